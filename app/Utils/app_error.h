@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A failure that a screen shows to the user: the message is the user-facing text.
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , _message(message)
+    {
+    }
+
+    const QString &message() const { return _message; }
+    // The text form that screens show: "Exception: " followed by the message.
+    QString displayText() const { return QStringLiteral("Exception: ") + _message; }
+
+private:
+    QString _message;
+};

@@ -1,0 +1,20 @@
+#include "host_window.h"
+
+HostWindow::HostWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Vantrel AI"));
+    // Logical pixels: Qt scales them by the screen's device pixel ratio.
+    setGeometry(QRect(kOrigin, kSize));
+}
+
+QWidget *HostWindow::window() const
+{
+    return const_cast<HostWindow *>(this);
+}
+
+void HostWindow::setRootView(QWidget *view)
+{
+    setCentralWidget(view);
+    view->setFocus();
+}

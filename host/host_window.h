@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/engine.h"
+
+#include <QMainWindow>
+
+// The studio's main window: hosts the app's root view as its only content.
+class HostWindow final : public QMainWindow, public engine::AppHost {
+    Q_OBJECT
+public:
+    static constexpr QPoint kOrigin{10, 10};
+    static constexpr QSize kSize{1280, 720};
+
+    explicit HostWindow(QWidget *parent = nullptr);
+
+    QWidget *window() const override;
+    void setRootView(QWidget *view) override;
+};

@@ -1,0 +1,45 @@
+#include "host_window.h"
+#include "plugins/native_plugins.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include <cstdio>
+
+namespace {
+
+// The app's command-line arguments: everything after the program name.
+QStringList entryArguments()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
+
+    HostWindow window;
+    RegisterNativePlugins(engine::Engine::instance());
+
+    const QString appPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
+    QLibrary appLibrary(appPath);
+    auto entry = reinterpret_cast<engine::AppEntry>(appLibrary.resolve(engine::appEntrySymbol));
+    if (!entry) {
+        std::fprintf(stderr, "Cannot load the application from %s: %s\n",
+                     qPrintable(appPath), qPrintable(appLibrary.errorString()));
+        return 1;
+    }
+
+    const QStringList arguments = entryArguments();
+    entry(&window, &arguments);
+    window.show();
+    return application.exec();
+}
