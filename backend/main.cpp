@@ -1,7 +1,90 @@
+#include "log.h"
+#include "server.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the database closes cleanly.
+void quitOnSignals(QCoreApplication &application)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application] {
+        char byte;
+        [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+        application.quit();
+    });
+    std::signal(SIGTERM, onTerminate);
+    std::signal(SIGINT, onTerminate);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(u"vantrel_backend"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"The local Vantrel AI backend and identity service, on 127.0.0.1 only."_s);
+    parser.addHelpOption();
+    const QCommandLineOption port(u"port"_s, u"Port to listen on; 0 picks a free one."_s,
+                                  u"N"_s, u"0"_s);
+    const QCommandLineOption data(u"data"_s,
+                                  u"Folder for the database, uploads and signing secret."_s,
+                                  u"DIR"_s);
+    const QCommandLineOption memory(u"memory"_s, u"Keep everything in memory; write nothing."_s);
+    parser.addOptions({port, data, memory});
+    parser.process(application);
+
+    bool ok = false;
+    const uint portNumber = parser.value(port).toUInt(&ok);
+    if (!ok || portNumber > 65535) {
+        std::fprintf(stderr, "vantrel_backend: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+    if (parser.isSet(memory) && parser.isSet(data)) {
+        std::fprintf(stderr, "vantrel_backend: --memory and --data exclude each other\n");
+        return 2;
+    }
+
+    backend::Server::Options options;
+    options.port = quint16(portNumber);
+    options.inMemory = parser.isSet(memory);
+    options.dataDir = parser.isSet(data) ? parser.value(data) : backend::Server::defaultDataDir();
+
+    backend::Server server;
+    QString error;
+    if (!server.start(options, &error)) {
+        std::fprintf(stderr, "vantrel_backend: %s\n", qPrintable(error));
+        return 1;
+    }
+    // scripts/run reads this first line to find the server.
+    std::fprintf(stdout, "vantrel_backend listening on %s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
+    qCInfo(lcBackend).noquote() << (options.inMemory ? u"storage in memory"_s
+                                                     : QString(u"data in "_s + server.dataDir()));
+
+    quitOnSignals(application);
+    return application.exec();
 }

@@ -1,0 +1,100 @@
+#include "http/event_stream.h"
+
+#include "http/request_context.h"
+
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+EventStream *EventStream::open(RequestContext &context, QObject *parent)
+{
+    return new EventStream(context.takeResponder(), parent);
+}
+
+EventStream::EventStream(std::unique_ptr<QHttpServerResponder> responder, QObject *parent)
+    : QObject(parent), _responder(std::move(responder)), _socket(_responder->socket())
+{
+    _responder->writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+    _responder->writeHeader("Content-Type", "text/event-stream; charset=utf-8");
+    _responder->writeHeader("Cache-Control", "no-cache");
+    _responder->writeHeader("Connection", "close");
+    _responder->writeBody("", 0); // ends the head so the client sees the answer begin
+    if (!_socket) {
+        finish(true);
+        return;
+    }
+    connect(_socket, &QTcpSocket::disconnected, this, [this] { finish(true); });
+    connect(_socket, &QObject::destroyed, this, [this] { finish(true); });
+}
+
+EventStream::~EventStream() = default;
+
+bool EventStream::isOpen() const { return _open; }
+
+QByteArray EventStream::frame(const QString &event, const QString &data)
+{
+    QByteArray out;
+    if (!event.isEmpty())
+        out += "event: " + event.toUtf8() + '\n';
+    static const QRegularExpression lineEnd(u"\r\n|\r|\n"_s);
+    for (const auto &line : data.split(lineEnd))
+        out += "data: " + line.toUtf8() + '\n';
+    out += '\n';
+    return out;
+}
+
+void EventStream::send(const QString &event, const QString &data)
+{
+    if (_open && _socket)
+        _responder->writeBody(frame(event, data));
+}
+
+void EventStream::sendJson(const QString &event, const QJsonValue &data)
+{
+    QByteArray text;
+    if (data.isObject())
+        text = QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
+    else if (data.isArray())
+        text = QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact);
+    else
+        text = QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    send(event, QString::fromUtf8(text));
+}
+
+void EventStream::comment(const QString &text)
+{
+    if (_open && _socket)
+        _responder->writeBody(": " + text.toUtf8() + "\n\n");
+}
+
+void EventStream::close()
+{
+    if (!_open)
+        return;
+    if (_socket)
+        _socket->disconnectFromHost(); // sends what is queued first
+    finish(false);
+}
+
+void EventStream::finish(bool clientLeft)
+{
+    if (!_open)
+        return;
+    _open = false;
+    if (_socket)
+        _socket->disconnect(this);
+    if (clientLeft)
+        emit clientGone();
+    emit closed();
+    deleteLater();
+}
+
+} // namespace backend

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QHttpServerResponder;
+class QJsonValue;
+class QTcpSocket;
+
+namespace backend {
+
+class RequestContext;
+
+// A text/event-stream answer. The route writes frames while the client listens; close()
+// ends the answer and the connection. The stream deletes itself once closed or abandoned.
+class EventStream final : public QObject {
+    Q_OBJECT
+public:
+    // Takes the request's connection over and sends the head at once. The handler then
+    // returns Response::takenOver().
+    static EventStream *open(RequestContext &context, QObject *parent = nullptr);
+    ~EventStream() override;
+
+    bool isOpen() const;
+    // One frame: "event: <name>" (left out when empty) and one "data:" line per line of data.
+    void send(const QString &event, const QString &data);
+    void sendJson(const QString &event, const QJsonValue &data);
+    void comment(const QString &text);  // a ":" line, keeps idle connections alive
+    void close();
+
+    // Formats one frame; exposed for tests.
+    static QByteArray frame(const QString &event, const QString &data);
+
+signals:
+    void clientGone();  // the client left before close(): stop producing
+    void closed();      // the stream ended, either way
+
+private:
+    EventStream(std::unique_ptr<QHttpServerResponder> responder, QObject *parent);
+    void finish(bool clientLeft);
+
+    std::unique_ptr<QHttpServerResponder> _responder;
+    QPointer<QTcpSocket> _socket;
+    bool _open = true;
+};
+
+} // namespace backend

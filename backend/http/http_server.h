@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+
+class QHttpServerResponder;
+
+namespace backend {
+
+class Router;
+class WebSocketHub;
+struct Response;
+
+// Writes a complete answer; for handlers that took the responder and answer later.
+void writeResponse(QHttpServerResponder &responder, const Response &response);
+
+// Qt's HTTP server with our router behind it; upgraded WebSocket connections go to the hub.
+class HttpServer final : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    HttpServer(const Router &router, WebSocketHub &hub, QObject *parent = nullptr);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    const Router &_router;
+};
+
+} // namespace backend

@@ -1,0 +1,129 @@
+#include "http/request_context.h"
+
+#include "http/http_error.h"
+
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+QString methodName(Method method)
+{
+    switch (method) {
+    case Method::Get: return u"GET"_s;
+    case Method::Post: return u"POST"_s;
+    case Method::Put: return u"PUT"_s;
+    case Method::Patch: return u"PATCH"_s;
+    case Method::Delete: return u"DELETE"_s;
+    case Method::Head: return u"HEAD"_s;
+    case Method::Options: return u"OPTIONS"_s;
+    case Method::Other: break;
+    }
+    return u"OTHER"_s;
+}
+
+RequestContext::RequestContext(Raw raw, ResponderFactory responderFactory)
+    : _raw(std::move(raw)), _responderFactory(std::move(responderFactory))
+{
+    const auto pieces = _raw.encodedPath.split(u'/', Qt::SkipEmptyParts);
+    for (const auto &piece : pieces)
+        _segments.append(QUrl::fromPercentEncoding(piece.toUtf8()));
+}
+
+QString RequestContext::path() const
+{
+    return u"/"_s + _segments.join(u'/');
+}
+
+QString RequestContext::param(const QString &name) const { return _params.value(name); }
+
+bool RequestContext::hasQuery(const QString &name) const { return _raw.query.hasQueryItem(name); }
+
+QString RequestContext::queryValue(const QString &name) const
+{
+    return _raw.query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+QByteArray RequestContext::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : _raw.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool RequestContext::declaresJson() const
+{
+    return header("content-type").toLower().contains("json");
+}
+
+QJsonValue RequestContext::json() const
+{
+    if (!_json) {
+        if (_raw.body.trimmed().isEmpty()) {
+            _json = QJsonValue(QJsonValue::Undefined);
+        } else {
+            // QJsonDocument reads only containers; wrapping lets scalars through too.
+            QJsonParseError error;
+            const auto document =
+                QJsonDocument::fromJson("[" + _raw.body + "\n]", &error);
+            if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+                throw HttpError::badRequest(u"Malformed JSON body"_s);
+            _json = document.array().first();
+        }
+    }
+    return *_json;
+}
+
+QJsonObject RequestContext::jsonObject() const
+{
+    const auto value = json();
+    if (value.isUndefined())
+        return {};
+    if (!value.isObject())
+        throw HttpError::badRequest(u"The request body must be a JSON object"_s);
+    return value.toObject();
+}
+
+QHash<QString, QString> RequestContext::form() const { return parseForm(_raw.body); }
+
+const AuthUser &RequestContext::user() const
+{
+    if (!_user)
+        throw HttpError::unauthorized(u"Not authenticated"_s);
+    return *_user;
+}
+
+std::unique_ptr<QHttpServerResponder> RequestContext::takeResponder()
+{
+    if (!_responderFactory || _responderTaken)
+        throw std::logic_error("the responder is not available");
+    _responderTaken = true;
+    return _responderFactory();
+}
+
+QHash<QString, QString> parseForm(const QByteArray &body)
+{
+    QHash<QString, QString> form;
+    for (const auto &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const auto eq = pair.indexOf('=');
+        auto key = eq < 0 ? pair : pair.left(eq);
+        auto value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        key.replace('+', ' ');
+        value.replace('+', ' ');
+        const auto name = QUrl::fromPercentEncoding(key);
+        if (!form.contains(name))
+            form.insert(name, QUrl::fromPercentEncoding(value));
+    }
+    return form;
+}
+
+} // namespace backend

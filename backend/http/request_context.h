@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHttpServerResponder;
+
+namespace backend {
+
+enum class Method { Get, Post, Put, Patch, Delete, Head, Options, Other };
+QString methodName(Method method);
+
+// The signed-in caller of a route, taken from a verified ID token.
+struct AuthUser {
+    QString uid;
+    QString email;
+    bool emailVerified = false;
+    QString signInProvider;
+    QJsonObject claims;
+};
+
+// Everything a handler needs about one request. Parsing helpers raise HttpError 400.
+class RequestContext {
+public:
+    using ResponderFactory = std::function<std::unique_ptr<QHttpServerResponder>()>;
+
+    struct Raw {
+        Method method = Method::Other;
+        QString encodedPath;  // as it came, percent-encoded
+        QUrlQuery query;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QHostAddress remoteAddress;
+    };
+
+    explicit RequestContext(Raw raw, ResponderFactory responderFactory = {});
+
+    Method method() const { return _raw.method; }
+    // Decoded path segments; an encoded "/" stays inside its segment.
+    const QStringList &segments() const { return _segments; }
+    QString path() const;
+
+    QString param(const QString &name) const;  // a {name} segment of the route pattern
+    void setParams(QHash<QString, QString> params) { _params = std::move(params); }
+
+    const QUrlQuery &query() const { return _raw.query; }
+    bool hasQuery(const QString &name) const;
+    QString queryValue(const QString &name) const;  // decoded, empty when absent
+
+    QByteArray header(const QByteArray &name) const;  // case-insensitive
+    const QList<QPair<QByteArray, QByteArray>> &headers() const { return _raw.headers; }
+    const QByteArray &body() const { return _raw.body; }
+    QHostAddress remoteAddress() const { return _raw.remoteAddress; }
+    bool declaresJson() const;
+
+    QJsonValue json() const;          // raises 400 on malformed JSON; undefined when empty
+    QJsonObject jsonObject() const;   // raises 400 unless an object; {} when the body is empty
+    QHash<QString, QString> form() const;  // application/x-www-form-urlencoded
+
+    bool hasUser() const { return _user.has_value(); }
+    const AuthUser &user() const;  // raises 401 when the route ran without a caller
+    void setUser(AuthUser user) { _user = std::move(user); }
+
+    // Takes the connection over for an answer written later (event streams, slow work).
+    // The handler then returns Response::takenOver().
+    std::unique_ptr<QHttpServerResponder> takeResponder();
+    bool responderTaken() const { return _responderTaken; }
+
+private:
+    Raw _raw;
+    QStringList _segments;
+    QHash<QString, QString> _params;
+    std::optional<AuthUser> _user;
+    ResponderFactory _responderFactory;
+    bool _responderTaken = false;
+    mutable std::optional<QJsonValue> _json;
+};
+
+// Decodes an application/x-www-form-urlencoded text ('+' is a blank); the first of repeated
+// keys wins.
+QHash<QString, QString> parseForm(const QByteArray &body);
+
+} // namespace backend

@@ -1,0 +1,98 @@
+#include "http/router.h"
+
+#include "http/http_error.h"
+#include "log.h"
+
+#include <QJsonObject>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+void Router::add(Method method, const QString &pattern, Handler handler, Access access)
+{
+    PathPattern parsed(pattern);
+    for (const auto &route : _routes) {
+        if (route.method == method && route.pattern.shape() == parsed.shape())
+            throw std::logic_error(QString(u"route registered twice: "_s + pattern).toStdString());
+    }
+    _routes.push_back({method, std::move(parsed), std::move(handler), access});
+}
+
+void Router::get(const QString &p, Handler h, Access a) { add(Method::Get, p, std::move(h), a); }
+void Router::post(const QString &p, Handler h, Access a) { add(Method::Post, p, std::move(h), a); }
+void Router::put(const QString &p, Handler h, Access a) { add(Method::Put, p, std::move(h), a); }
+void Router::patch(const QString &p, Handler h, Access a) { add(Method::Patch, p, std::move(h), a); }
+void Router::del(const QString &p, Handler h, Access a) { add(Method::Delete, p, std::move(h), a); }
+
+Response Router::dispatch(RequestContext &context) const
+{
+    try {
+        return run(context);
+    } catch (const HttpError &error) {
+        return Response::json(error.body(), error.status());
+    } catch (const std::exception &error) {
+        qCWarning(lcBackend).noquote() << "internal error on" << methodName(context.method())
+                                       << context.path() << ":" << error.what();
+    } catch (...) {
+        qCWarning(lcBackend).noquote() << "internal error on" << methodName(context.method())
+                                       << context.path();
+    }
+    return Response::error(500, u"Internal Server Error"_s);
+}
+
+Response Router::run(RequestContext &context) const
+{
+    if (context.body().size() > _maxBodyBytes)
+        throw HttpError(413, u"Request body too large"_s);
+
+    const Route *best = nullptr;
+    QHash<QString, QString> bestParams;
+    QStringList allowed;
+    for (const auto &route : _routes) {
+        auto params = route.pattern.match(context.segments());
+        if (!params)
+            continue;
+        if (route.method != context.method()) {
+            allowed.append(methodName(route.method));
+            continue;
+        }
+        if (!best || route.pattern.specificity() > best->pattern.specificity()) {
+            best = &route;
+            bestParams = std::move(*params);
+        }
+    }
+    if (!best) {
+        if (allowed.isEmpty())
+            throw HttpError::notFound();
+        allowed.removeDuplicates();
+        return Response::error(405, u"Method Not Allowed"_s)
+            .withHeader("Allow", allowed.join(u", "_s).toLatin1());
+    }
+    context.setParams(std::move(bestParams));
+
+    if (best->access == Access::Bearer) {
+        const auto token = bearerTokenOf(context.header("authorization"));
+        if (token.isEmpty())
+            throw HttpError::unauthorized(u"Not authenticated"_s);
+        if (!_verifier)
+            throw HttpError::unauthorized(u"Token verification is not available"_s);
+        context.setUser(_verifier(token));
+    }
+    if (context.declaresJson())
+        context.json(); // malformed JSON is refused before any handler sees it
+    return best->handler(context);
+}
+
+QString bearerTokenOf(const QByteArray &authorization)
+{
+    const auto value = authorization.trimmed();
+    constexpr QByteArrayView scheme = "bearer ";
+    if (value.size() <= scheme.size() || !value.first(scheme.size()).toLower().startsWith(scheme))
+        return {};
+    return QString::fromLatin1(value.mid(scheme.size()).trimmed());
+}
+
+} // namespace backend

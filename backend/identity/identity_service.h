@@ -1,0 +1,143 @@
+#pragma once
+
+#include "http/request_context.h"
+#include "identity/rate_limiter.h"
+#include "identity/user_store.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace backend {
+
+class Clock;
+class Database;
+
+struct IdentitySettings {
+    int passwordIterations = 310000;  // PBKDF2-HMAC-SHA256; tests lower it
+    int minPasswordLength = 6;
+    std::chrono::seconds idTokenLifetime{3600};
+    std::chrono::seconds customTokenLifetime{3600};
+    std::chrono::seconds idpTokenLifetime{3600};
+    std::chrono::seconds verifyEmailCodeLifetime{3 * 24 * 3600};
+    std::chrono::seconds passwordResetCodeLifetime{3600};
+    int failedSignInLimit = 5;  // failed password sign-ins per e-mail within the window
+    std::chrono::seconds failedSignInWindow{15 * 60};
+    int codeSendLimit = 5;  // e-mails with codes per address within the window
+    std::chrono::seconds codeSendWindow{3600};
+    // Switched off, the provider's sign-ins answer OPERATION_NOT_ALLOWED.
+    bool passwordSignInEnabled = true;
+    bool idpSignInEnabled = true;
+    bool customTokenSignInEnabled = true;
+};
+
+// An e-mail the service would have sent; the link opens /identity/action on this server.
+struct SentEmail {
+    QString kind;  // "VERIFY_EMAIL" or "PASSWORD_RESET"
+    QString email;
+    QString code;
+    QString link;
+    QDateTime sentAt;
+};
+
+// The identity service: Firebase Authentication's REST operations over our own store.
+// Each operation takes the request body and gives the answer body, or raises IdentityError.
+class IdentityService final : public QObject {
+    Q_OBJECT
+public:
+    IdentityService(Database &database, const Clock &clock, const QByteArray &secret,
+                    QString projectId, std::function<QString()> baseUrl,
+                    QObject *parent = nullptr);
+    ~IdentityService() override;
+
+    IdentitySettings &settings() { return _settings; }
+    void setIdTokenLifetime(std::chrono::seconds lifetime) { _settings.idTokenLifetime = lifetime; }
+    const QString &projectId() const { return _projectId; }
+    QString issuer() const;
+
+    QJsonObject signUp(const QJsonObject &request);
+    QJsonObject signInWithPassword(const QJsonObject &request);
+    QJsonObject signInWithCustomToken(const QJsonObject &request);
+    QJsonObject signInWithIdp(const QJsonObject &request);
+    QJsonObject lookup(const QJsonObject &request);
+    QJsonObject update(const QJsonObject &request);
+    QJsonObject sendOobCode(const QJsonObject &request);
+    QJsonObject resetPassword(const QJsonObject &request);
+    QJsonObject deleteAccount(const QJsonObject &request);
+    // The secure-token grant; fields from a form or a JSON body.
+    QJsonObject refresh(const QHash<QString, QString> &fields);
+
+    // The e-mail address a verify-e-mail code confirmed.
+    QString applyEmailVerification(const QString &code);
+    // The e-mail address a password-reset code belongs to, without using it up.
+    QString checkPasswordResetCode(const QString &code);
+
+    // The caller of a backend route. Raises IdentityError INVALID_ID_TOKEN, TOKEN_EXPIRED,
+    // USER_NOT_FOUND or USER_DISABLED.
+    AuthUser verifyIdToken(const QString &token);
+
+    // Tokens that only this server accepts: a custom token for signInWithCustomToken and an
+    // identity provider's token for signInWithIdp (there is no real provider here).
+    QString mintCustomToken(const QString &uid);
+    QString mintIdpToken(const QString &providerId, const QString &subject, const QString &email,
+                         const QString &displayName = {});
+
+    // Direct access for tests and features that manage accounts.
+    UserRecord createAccount(const QString &email, const QString &password, bool emailVerified);
+    struct Session {
+        QString idToken;
+        QString refreshToken;
+    };
+    Session signInDirectly(const QString &uid);
+    std::optional<UserRecord> user(const QString &uid);
+    std::optional<UserRecord> userByEmail(const QString &email);
+    void setUserDisabled(const QString &uid, bool disabled);
+
+    const QList<SentEmail> &outbox() const { return _outbox; }
+    std::optional<SentEmail> lastEmailTo(const QString &email) const;
+    void clearOutbox() { _outbox.clear(); }
+
+signals:
+    void userDeleted(const QString &uid);
+
+private:
+    struct TokenCheck {
+        UserRecord user;
+        QJsonObject claims;
+    };
+    TokenCheck checkIdToken(const QString &token);
+    Session startSession(UserRecord &user, const QString &provider);
+    QString makeIdToken(const UserRecord &user, const QString &provider, qint64 authTime) const;
+    QJsonObject tokenFields(const Session &session) const;
+    QJsonObject userJson(const UserRecord &user) const;
+    QJsonArray providerUserInfo(const UserRecord &user) const;
+    void validatePassword(const QString &password) const;
+    QString normalizedEmail(const QJsonValue &value) const;
+    void sendCode(const UserRecord &user, const QString &kind);
+    OobCodeRow usableCode(const QString &code, const QString &kind);
+    void setPassword(UserRecord &user, const QString &password);
+    QString newUid();
+
+    Database &_database;
+    const Clock &_clock;
+    UserStore _users;
+    RateLimiter _limiter;
+    IdentitySettings _settings;
+    QByteArray _idKey;
+    QByteArray _customKey;
+    QByteArray _idpKey;
+    QString _projectId;
+    std::function<QString()> _baseUrl;
+    QList<SentEmail> _outbox;
+};
+
+} // namespace backend

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace backend {
+
+class Clock;
+class Database;
+class IdentityService;
+class Router;
+class WebSocketHub;
+
+// What route families reach: one per Server, handed to every registerXxxRoutes function.
+struct ServerContext {
+    Database &database;
+    Clock &clock;
+    IdentityService &identity;
+    Router &router;
+    WebSocketHub &webSockets;
+    QString baseUrl;     // "http://127.0.0.1:PORT"
+    QString dataDir;     // empty in memory mode
+    QString uploadsDir;  // a throw-away folder in memory mode
+    QString apiKey;      // the identity API key
+};
+
+} // namespace backend

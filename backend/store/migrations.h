@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+
+#include <vector>
+
+namespace backend {
+
+class Database;
+
+// One step of the schema. Steps run in order, each in its own transaction, and the
+// database's user_version records the last one applied. Append new steps; never edit old ones.
+struct Migration {
+    int version;
+    QStringList statements;
+};
+
+const std::vector<Migration> &migrations();
+
+// Applies the steps the database has not seen yet; raises DatabaseError.
+void migrate(Database &database);
+
+} // namespace backend

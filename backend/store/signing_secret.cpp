@@ -1,0 +1,70 @@
+#include "store/signing_secret.h"
+
+#include "log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+constexpr auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+const QString fileName = u"signing-secret"_s;
+}
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    auto *generator = QRandomGenerator::system();
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(generator->bounded(256));
+    return bytes;
+}
+
+QByteArray loadOrCreateSigningSecret(const QString &dataDir, QString *error)
+{
+    if (dataDir.isEmpty())
+        return randomBytes(signingSecretBytes);
+
+    const auto path = QDir(dataDir).filePath(fileName);
+    QFile file(path);
+    if (file.exists()) {
+        constexpr auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        if (file.permissions() & others) {
+            file.setPermissions(ownerOnly);
+            qCWarning(lcBackend).noquote() << "tightened the permissions of" << path;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = u"cannot read "_s + path;
+            return {};
+        }
+        const auto secret = QByteArray::fromBase64(file.readAll().trimmed());
+        file.close();
+        if (secret.size() >= 32)
+            return secret;
+        qCWarning(lcBackend).noquote() << path << "is damaged; a new secret signs out every user";
+        if (!file.remove()) {
+            if (error)
+                *error = u"cannot replace "_s + path;
+            return {};
+        }
+    }
+
+    const auto secret = randomBytes(signingSecretBytes);
+    // Created owner-only from the start, so the key is never readable by others.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)
+        || file.write(secret.toBase64() + '\n') < 0 || !file.flush()) {
+        if (error)
+            *error = u"cannot write "_s + path;
+        file.remove();
+        return {};
+    }
+    return secret;
+}
+
+} // namespace backend

@@ -1,0 +1,102 @@
+#include "store/workspace_store.h"
+
+#include "store/database.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+QString isoText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+} // namespace
+
+bool WorkspaceStore::isServerKey(const QString &key)
+{
+    static const QStringList keys = {u"id"_s, u"owner_uid"_s, u"owner_name"_s, u"access"_s,
+                                     u"collaborator_count"_s, u"created_at"_s, u"updated_at"_s};
+    return keys.contains(key);
+}
+
+QString WorkspaceStore::create(const QString &ownerUid, const QJsonObject &fields,
+                               const QDateTime &now)
+{
+    QJsonObject data;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (!isServerKey(it.key()))
+            data.insert(it.key(), it.value());
+    }
+    const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _db.exec(u"INSERT INTO workspaces (id, owner_uid, data, created_at, updated_at) "
+             "VALUES (?, ?, ?, ?, ?)"_s,
+             {id, ownerUid, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)),
+              isoText(now), isoText(now)});
+    return id;
+}
+
+void WorkspaceStore::share(const QString &workspaceId, const QString &uid, const QString &access,
+                           const QDateTime &now)
+{
+    if (access != u"read"_s && access != u"write"_s)
+        throw std::invalid_argument("a share gives read or write access");
+    _db.exec(u"INSERT INTO workspace_shares (workspace_id, uid, access, created_at) "
+             "VALUES (?, ?, ?, ?) "
+             "ON CONFLICT (workspace_id, uid) DO UPDATE SET access = excluded.access"_s,
+             {workspaceId, uid, access, isoText(now)});
+}
+
+QString WorkspaceStore::accessOf(const QString &workspaceId, const QString &uid)
+{
+    return _db.scalar(u"SELECT CASE WHEN w.owner_uid = ? THEN 'owner' ELSE s.access END "
+                      "FROM workspaces w LEFT JOIN workspace_shares s "
+                      "ON s.workspace_id = w.id AND s.uid = ? "
+                      "WHERE w.id = ? AND (w.owner_uid = ? OR s.uid IS NOT NULL)"_s,
+                      {uid, uid, workspaceId, uid})
+        .toString();
+}
+
+QJsonArray WorkspaceStore::listFor(const QString &uid)
+{
+    auto query = _db.exec(
+        u"SELECT w.id, w.owner_uid, w.data, w.created_at, w.updated_at, "
+        "CASE WHEN w.owner_uid = ? THEN 'owner' ELSE s.access END, "
+        "COALESCE(NULLIF(u.display_name, ''), u.email), "
+        "(SELECT COUNT(*) FROM workspace_shares c WHERE c.workspace_id = w.id) "
+        "FROM workspaces w "
+        "LEFT JOIN workspace_shares s ON s.workspace_id = w.id AND s.uid = ? "
+        "LEFT JOIN users u ON u.uid = w.owner_uid "
+        "WHERE w.owner_uid = ? OR s.uid IS NOT NULL "
+        "ORDER BY w.owner_uid = ? DESC, w.created_at, w.id"_s,
+        {uid, uid, uid, uid});
+    QJsonArray list;
+    while (query.next()) {
+        auto workspace = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
+        workspace.insert(u"id"_s, query.value(0).toString());
+        workspace.insert(u"owner_uid"_s, query.value(1).toString());
+        workspace.insert(u"created_at"_s, query.value(3).toString());
+        workspace.insert(u"updated_at"_s, query.value(4).toString());
+        workspace.insert(u"access"_s, query.value(5).toString());
+        workspace.insert(u"owner_name"_s, query.value(6).isNull() ? QJsonValue()
+                                                                   : query.value(6).toString());
+        workspace.insert(u"collaborator_count"_s, query.value(7).toInt());
+        list.append(workspace);
+    }
+    return list;
+}
+
+void WorkspaceStore::removeUser(const QString &uid)
+{
+    _db.exec(u"DELETE FROM workspace_shares WHERE uid = ?"_s, {uid});
+    _db.exec(u"DELETE FROM workspaces WHERE owner_uid = ?"_s, {uid});
+}
+
+} // namespace backend

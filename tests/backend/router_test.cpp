@@ -1,0 +1,194 @@
+#include "http_client.h"
+
+#include "http/http_error.h"
+#include "http/http_server.h"
+#include "http/router.h"
+#include "server.h"
+#include "support/task_runner.h"
+
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using backend::HttpError;
+using backend::RequestContext;
+using backend::Response;
+using backend::Router;
+using namespace backend_tests;
+
+namespace {
+
+class RouterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto &router = backend.server().router();
+        const auto open = Router::Access::Public;
+        router.get(u"/echo/{name}"_s, [](RequestContext &request) {
+            return Response::json(QJsonObject{{u"name"_s, request.param(u"name"_s)},
+                                              {u"q"_s, request.queryValue(u"q"_s)}});
+        }, open);
+        router.get(u"/echo/fixed"_s, [](RequestContext &) {
+            return Response::json(QJsonObject{{u"name"_s, u"literal route"_s}});
+        }, open);
+        router.post(u"/echo"_s, [](RequestContext &request) {
+            return Response::json(request.jsonObject());
+        }, open);
+        router.get(u"/files/{path...}"_s, [](RequestContext &request) {
+            return Response::json(QJsonObject{{u"path"_s, request.param(u"path"_s)}});
+        }, open);
+        router.get(u"/boom"_s, [](RequestContext &) -> Response {
+            throw std::runtime_error("a bug in a handler");
+        }, open);
+        router.get(u"/rows"_s, [](RequestContext &) -> Response {
+            throw HttpError::unprocessable(
+                QJsonObject{{u"errors"_s, QJsonArray{u"row 2: no text"_s, u"row 5: bad date"_s}}});
+        }, open);
+        router.get(u"/later"_s, [](RequestContext &request) {
+            std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+            QTimer::singleShot(0, [responder] {
+                backend::writeResponse(*responder,
+                                       Response::json(QJsonObject{{u"late"_s, true}}, 202));
+            });
+            return Response::takenOver();
+        }, open);
+        router.get(u"/mine"_s, [](RequestContext &request) {
+            return Response::json(QJsonObject{{u"uid"_s, request.user().uid}});
+        });
+    }
+
+    QString url(const QString &path) const { return backend.baseUrl() + path; }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+};
+
+TEST_F(RouterTest, RefusalsAreJsonWithDetail)
+{
+    struct Case {
+        const char *name;
+        QByteArray verb;
+        QString path;
+        QByteArray body;
+        Headers headers;
+        int status;
+        QString detail;
+    };
+    const Headers json{{"Content-Type", "application/json"}};
+    const Case cases[] = {
+        {"unknown path", "GET", u"/nothing/here"_s, {}, {}, 404, u"Not Found"_s},
+        {"unknown root", "GET", u"/"_s, {}, {}, 404, u"Not Found"_s},
+        {"wrong method", "DELETE", u"/health"_s, {}, {}, 405, u"Method Not Allowed"_s},
+        {"unknown verb", "BREW", u"/health"_s, {}, {}, 405, u"Method Not Allowed"_s},
+        {"malformed JSON", "POST", u"/echo"_s, "{\"a\": ", json, 400, u"Malformed JSON body"_s},
+        {"JSON list for an object", "POST", u"/echo"_s, "[1, 2]", json, 400,
+         u"The request body must be a JSON object"_s},
+        {"handler bug", "GET", u"/boom"_s, {}, {}, 500, u"Internal Server Error"_s},
+        {"no token", "GET", u"/mine"_s, {}, {}, 401, u"Not authenticated"_s},
+        {"not a bearer", "GET", u"/mine"_s, {}, {{"Authorization", "Basic dTpw"}}, 401,
+         u"Not authenticated"_s},
+        {"garbage token", "GET", u"/mine"_s, {}, {{"Authorization", "Bearer abc.def"}}, 401,
+         u"Invalid authentication token"_s},
+    };
+    for (const auto &c : cases) {
+        const auto answer = http.send(c.verb, url(c.path), c.body, c.headers);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        EXPECT_EQ(answer.header("content-type"), "application/json") << c.name;
+        EXPECT_EQ(answer.detail(), c.detail) << c.name << ": " << answer.body.toStdString();
+    }
+    EXPECT_EQ(http.send("DELETE", url(u"/health"_s)).header("allow"), "GET");
+    // Still serving after every refusal above.
+    EXPECT_EQ(http.get(url(u"/health"_s)).object().value(u"status"_s).toString(), u"ok"_s);
+}
+
+TEST_F(RouterTest, DetailCanBeStructured)
+{
+    const auto answer = http.get(url(u"/rows"_s));
+    EXPECT_EQ(answer.status, 422);
+    const auto errors = answer.object().value(u"detail"_s).toObject().value(u"errors"_s).toArray();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[1].toString(), u"row 5: bad date"_s);
+}
+
+TEST_F(RouterTest, OversizedBodyIsRefused)
+{
+    backend.server().router().setMaxBodyBytes(1024);
+    const QByteArray big = "{\"text\": \"" + QByteArray(4096, 'x') + "\"}";
+    const auto refused = http.send("POST", url(u"/echo"_s), big, {{"Content-Type", "application/json"}});
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.detail(), u"Request body too large"_s);
+
+    const auto small = http.postJson(url(u"/echo"_s), {{u"text"_s, u"short"_s}});
+    EXPECT_EQ(small.status, 200);
+    EXPECT_EQ(small.object().value(u"text"_s).toString(), u"short"_s);
+}
+
+TEST_F(RouterTest, PathParametersAreDecodedAndLiteralsWin)
+{
+    struct Case {
+        QString path;
+        QString key;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"/echo/plain"_s, u"name"_s, u"plain"_s},
+        {u"/echo/a%2Fb%20c"_s, u"name"_s, u"a/b c"_s},  // an encoded slash stays in its segment
+        {u"/echo/%C3%A9t%C3%A9"_s, u"name"_s, u"été"_s},
+        {u"/echo/fixed"_s, u"name"_s, u"literal route"_s},
+        {u"/echo/x?q=a%26b"_s, u"q"_s, u"a&b"_s},
+        {u"/files/logos/my%20logo.png"_s, u"path"_s, u"logos/my logo.png"_s},
+    };
+    for (const auto &c : cases) {
+        const auto answer = http.get(url(c.path));
+        EXPECT_EQ(answer.status, 200) << c.path.toStdString();
+        EXPECT_EQ(answer.object().value(c.key).toString(), c.expected) << c.path.toStdString();
+    }
+    EXPECT_EQ(http.get(url(u"/echo/a/b"_s)).status, 404);
+    EXPECT_EQ(http.get(url(u"/files"_s)).status, 404);
+}
+
+TEST_F(RouterTest, HandlerMayAnswerLater)
+{
+    const auto answer = http.get(url(u"/later"_s));
+    EXPECT_EQ(answer.status, 202);
+    EXPECT_TRUE(answer.object().value(u"late"_s).toBool());
+    EXPECT_EQ(http.get(url(u"/health"_s)).status, 200); // the connection is usable again
+}
+
+TEST_F(RouterTest, RouteRegisteredTwiceIsAProgrammingError)
+{
+    auto &router = backend.server().router();
+    EXPECT_THROW(router.get(u"/echo/{other}"_s, [](RequestContext &) { return Response::empty(); }),
+                 std::logic_error);
+    EXPECT_NO_THROW(router.post(u"/echo/{other}"_s, [](RequestContext &) { return Response::empty(); }));
+}
+
+TEST_F(RouterTest, GarbageOnTheWireDoesNotStopTheServer)
+{
+    const QByteArray inputs[] = {
+        "NOT HTTP AT ALL\r\n\r\n",
+        "GET /health HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+        QByteArray(2048, '\0'),
+        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 3\r\n\r\n{{{",
+    };
+    for (const auto &input : inputs) {
+        QTcpSocket socket;
+        socket.connectToHost(u"127.0.0.1"_s, backend.server().port());
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.write(input);
+        testing_support::waitUntil([&] {
+            return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState;
+        }, std::chrono::milliseconds(100));
+        socket.abort();
+    }
+    EXPECT_EQ(http.get(url(u"/health"_s)).status, 200);
+}
+
+} // namespace
