@@ -26,20 +26,28 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
 
-    HostWindow window;
-    RegisterNativePlugins(engine::Engine::instance());
+    int exitCode = 0;
+    {
+        HostWindow window;
+        RegisterNativePlugins(engine::Engine::instance());
 
-    const QString appPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
-    QLibrary appLibrary(appPath);
-    auto entry = reinterpret_cast<engine::AppEntry>(appLibrary.resolve(engine::appEntrySymbol));
-    if (!entry) {
-        std::fprintf(stderr, "Cannot load the application from %s: %s\n",
-                     qPrintable(appPath), qPrintable(appLibrary.errorString()));
-        return 1;
+        const QString appPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
+        QLibrary appLibrary(appPath);
+        auto entry = reinterpret_cast<engine::AppEntry>(appLibrary.resolve(engine::appEntrySymbol));
+        if (!entry) {
+            std::fprintf(stderr, "Cannot load the application from %s: %s\n",
+                         qPrintable(appPath), qPrintable(appLibrary.errorString()));
+            engine::Engine::instance().reset();
+            return 1;
+        }
+
+        const QStringList arguments = entryArguments();
+        entry(&window, &arguments);
+        window.show();
+        exitCode = application.exec();
     }
-
-    const QStringList arguments = entryArguments();
-    entry(&window, &arguments);
-    window.show();
-    return application.exec();
+    // The plugins are QObjects: release them after the app's window and before the
+    // application object, not at static destruction.
+    engine::Engine::instance().reset();
+    return exitCode;
 }

@@ -40,8 +40,11 @@ struct TaskState<void> {
 template<typename T>
 void spin(const std::shared_ptr<TaskState<T>> &state, std::chrono::milliseconds limit)
 {
-    if (state->done)
+    if (state->done) {
+        if (state->error)
+            std::rethrow_exception(state->error);
         return;
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

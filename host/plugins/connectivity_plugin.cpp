@@ -1,0 +1,55 @@
+#include "connectivity_plugin.h"
+
+#include <QNetworkInformation>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ConnectivityPlugin::Reachability fromSystem(QNetworkInformation::Reachability reachability)
+{
+    using R = QNetworkInformation::Reachability;
+    switch (reachability) {
+    case R::Disconnected: return ConnectivityPlugin::Reachability::Disconnected;
+    case R::Local: return ConnectivityPlugin::Reachability::Local;
+    case R::Site: return ConnectivityPlugin::Reachability::Site;
+    case R::Online: return ConnectivityPlugin::Reachability::Online;
+    case R::Unknown: break;
+    }
+    return ConnectivityPlugin::Reachability::Unknown;
+}
+
+} // namespace
+
+ConnectivityPlugin::ConnectivityPlugin(QObject *parent)
+    : engine::ConnectivityMonitor(parent)
+{
+    // Loading again is harmless: it answers whether the loaded backend reports reachability.
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        qInfo("Connectivity: no network information backend is available; the app is treated as online.");
+        return;
+    }
+    auto *information = QNetworkInformation::instance();
+    applyReachability(fromSystem(information->reachability()));
+    connect(information, &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) { applyReachability(fromSystem(reachability)); });
+}
+
+bool ConnectivityPlugin::isOnline() const
+{
+    return _online;
+}
+
+bool ConnectivityPlugin::isOnlineFor(Reachability reachability)
+{
+    return reachability != Reachability::Disconnected;
+}
+
+void ConnectivityPlugin::applyReachability(Reachability reachability)
+{
+    const bool online = isOnlineFor(reachability);
+    if (online == _online)
+        return;
+    _online = online;
+    Q_EMIT onlineChanged(online);
+}

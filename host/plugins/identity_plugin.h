@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/identity_client.h"
+#include "identity_tokens.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace engine { class SecureStorage; }
+class IdentityRestTransport;
+class JoinedResult;
+class QJsonObject;
+
+// The identity client: Firebase Authentication's public REST protocol, against the hosted
+// service or the local backend. Keeps the refresh token and the user record in the secure
+// store, so that a later run starts signed in, also offline.
+class IdentityPlugin final : public engine::IdentityClient {
+    Q_OBJECT
+public:
+    static constexpr char kPluginName[] = "identity";
+    static constexpr char kRefreshTokenKey[] = "identity.refresh_token";
+    static constexpr char kUserKey[] = "identity.user";
+    static constexpr char kEndpointVariable[] = "VANTREL_IDENTITY_URL";
+
+    struct Endpoint {
+        QString prefix;      // "https://" or "http://127.0.0.1:PORT/"
+        QString apiKey;
+    };
+    // The build settings, with VANTREL_IDENTITY_URL in place of the prefix when it is set.
+    static Endpoint configuredEndpoint();
+
+    using Clock = std::function<QDateTime()>;
+
+    explicit IdentityPlugin(engine::SecureStorage *storage, QObject *parent = nullptr);
+    IdentityPlugin(engine::SecureStorage *storage, Endpoint endpoint, QObject *parent = nullptr);
+    ~IdentityPlugin() override;
+
+    // Tests shorten the request time-out and move the client's clock.
+    void setRequestTimeout(std::chrono::milliseconds timeout);
+    void setClock(Clock clock);
+
+    QCoro::Task<> initialize() override;
+    std::optional<engine::IdentityUser> currentUser() const override;
+
+    QCoro::Task<engine::UserCredential> signInWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<engine::UserCredential> createUserWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<engine::UserCredential> signInWithCustomToken(QString token) override;
+    QCoro::Task<engine::UserCredential> signInWithCredential(engine::IdpCredential credential) override;
+
+    QCoro::Task<> reloadUser() override;
+    QCoro::Task<QString> idToken(bool forceRefresh = false) override;
+
+    QCoro::Task<> sendEmailVerification() override;
+    QCoro::Task<> sendPasswordResetEmail(QString email) override;
+    QCoro::Task<> updateProfile(std::optional<QString> displayName, std::optional<QString> photoUrl) override;
+    QCoro::Task<> updateEmail(QString email) override;
+    QCoro::Task<> updatePassword(QString password) override;
+    QCoro::Task<> deleteUser() override;
+    QCoro::Task<> signOut() override;
+
+private:
+    QDateTime now() const;
+
+    QCoro::Task<engine::UserCredential> signIn(QString operation, QJsonObject body, std::optional<bool> isNewUser);
+    QCoro::Task<engine::IdentityUser> lookup(QString idToken);
+    // A request on behalf of the signed-in user: adds its ID token, and ends the session
+    // when the service refuses the user for good.
+    QCoro::Task<QJsonObject> userRequest(QString operation, QJsonObject body);
+    QCoro::Task<> updateAccount(QJsonObject body);
+
+    // The one refresh in flight, started when there is none.
+    QCoro::Task<QString> refreshTokens();
+    QCoro::Task<> runRefresh(std::shared_ptr<JoinedResult> pending, quint64 session, QString refreshToken);
+    QCoro::Task<> completeRestore(quint64 session);
+
+    void startSession(const engine::IdentityUser &user, const IdentityTokens &tokens);
+    void applyUser(const engine::IdentityUser &user);
+    QCoro::Task<> endSession();
+    // Brings the secure store in line with the session; concurrent calls join one writer.
+    QCoro::Task<> syncStore();
+
+    QPointer<engine::SecureStorage> _storage;
+    std::unique_ptr<IdentityRestTransport> _rest;
+    Clock _clock;
+
+    std::optional<engine::IdentityUser> _user;
+    IdentityTokens _tokens;
+    quint64 _session = 0;              // changes with every sign-in and sign-out
+    bool _initialized = false;
+    std::shared_ptr<JoinedResult> _refresh;
+    std::shared_ptr<JoinedResult> _storeSync;
+    bool _storeDirty = false;
+};
