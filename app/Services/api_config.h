@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Where the app finds its backend and the services around it. The values are settings of the
+// build; the environment variables VANTREL_API_BASE_URL and VANTREL_IDENTITY_URL override the
+// backend base URL and the identity prefix at run time (the run script and tests use them).
+class ApiConfig final {
+public:
+    ApiConfig() = delete;
+
+    // The backend origin without a trailing slash; every request path is appended to it.
+    static QString baseUrl();
+    // The host of the WebSocket origin when the base URL has neither scheme we know.
+    static QString defaultBackendHost();
+    // The WebSocket origin derived from the base URL each time it is read.
+    static QString wsUrl();
+
+    static QString identityUrl();
+    static QString identityApiKey();
+    static QString identityProjectId();
+    static QString supabaseUrl();
+    static QString supabasePublishableKey();
+    static QString hostedSignInUrl();
+    static QString downloadUrl();
+    static QString appVersion();
+
+    // Points every client at another base URL (a loopback test server); an empty text goes
+    // back to the environment and build settings.
+    static void setBaseUrlForTesting(const QString &baseUrl);
+};

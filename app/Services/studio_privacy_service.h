@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+// The user's privacy choices for this installation. Backend requests built with the common
+// headers read the switches at the moment they are built.
+class StudioPrivacyService final : public QObject {
+    Q_OBJECT
+public:
+    static StudioPrivacyService &instance();
+
+    static constexpr bool defaultIncognitoMode = false;
+    static constexpr bool defaultAiTrainingOptOut = true;
+
+    // Reads the stored choices once per run; an absent or unreadable key keeps its default,
+    // and a store that cannot be read still counts as loaded.
+    QCoro::Task<> ensureLoaded();
+    bool isLoaded() const { return _loaded; }
+
+    bool incognitoMode() const { return _settings.incognitoMode; }
+    bool aiTrainingOptOut() const { return _settings.aiTrainingOptOut; }
+
+    // Each setter takes effect and notifies at once, then stores the value; a failed write
+    // reaches the caller while the new value stays in force for this run.
+    QCoro::Task<> setIncognitoMode(bool on);
+    QCoro::Task<> setAiTrainingOptOut(bool on);
+
+    // Back to the defaults and not loaded, as at the start of a run.
+    void resetForTesting();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    StudioPrivacyService() = default;
+
+    struct Settings {
+        bool incognitoMode = defaultIncognitoMode;
+        bool aiTrainingOptOut = defaultAiTrainingOptOut;
+    };
+
+    void load();
+
+    Settings _settings;
+    bool _loaded = false;
+};

@@ -1,0 +1,66 @@
+#include "Services/api_config.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Restores the base URL and the environment after each case.
+class ApiConfigTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ApiConfig::setBaseUrlForTesting({});
+        qunsetenv("VANTREL_API_BASE_URL");
+        qunsetenv("VANTREL_IDENTITY_URL");
+    }
+};
+
+} // namespace
+
+TEST_F(ApiConfigTest, WebSocketOriginKeepsEverythingAfterTheScheme)
+{
+    struct Case {
+        QString base;
+        QString expected;
+    };
+    const QString fallback = QString(u"wss://"_s + ApiConfig::defaultBackendHost());
+    const Case cases[] = {
+        {u"https://api.example.com"_s, u"wss://api.example.com"_s},
+        {u"https://api.example.com/v1"_s, u"wss://api.example.com/v1"_s},
+        {u"http://127.0.0.1:8710"_s, u"ws://127.0.0.1:8710"_s},
+        {u"http://localhost:9000/https://x"_s, u"ws://localhost:9000/https://x"_s},
+        {u"ftp://files.example.com"_s, fallback},
+        {u"HTTPS://upper.example.com"_s, fallback},
+    };
+    for (const Case &c : cases) {
+        ApiConfig::setBaseUrlForTesting(c.base);
+        EXPECT_EQ(ApiConfig::wsUrl(), c.expected) << c.base.toStdString();
+    }
+}
+
+TEST_F(ApiConfigTest, BaseUrlComesFromTestThenEnvironmentThenBuildWithoutTrailingSlash)
+{
+    const QString built = ApiConfig::baseUrl();
+    EXPECT_FALSE(built.endsWith(u'/'));
+
+    qputenv("VANTREL_API_BASE_URL", "http://127.0.0.1:9999/");
+    EXPECT_EQ(ApiConfig::baseUrl(), u"http://127.0.0.1:9999"_s);
+
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:1234//"_s);
+    EXPECT_EQ(ApiConfig::baseUrl(), u"http://127.0.0.1:1234"_s);
+
+    ApiConfig::setBaseUrlForTesting({});
+    qunsetenv("VANTREL_API_BASE_URL");
+    EXPECT_EQ(ApiConfig::baseUrl(), built);
+}
+
+TEST_F(ApiConfigTest, IdentityUrlCanBeOverriddenAtRunTime)
+{
+    const QString built = ApiConfig::identityUrl();
+    qputenv("VANTREL_IDENTITY_URL", "http://127.0.0.1:5555/");
+    EXPECT_EQ(ApiConfig::identityUrl(), u"http://127.0.0.1:5555/"_s);
+    qunsetenv("VANTREL_IDENTITY_URL");
+    EXPECT_EQ(ApiConfig::identityUrl(), built);
+}
