@@ -1,0 +1,160 @@
+#include "Common/app_error_boundary.h"
+
+#include "Common/app_state_views.h"
+#include "Common/global_error_widget.h"
+#include "Theme/app_theme.h"
+#include "Utils/app_error.h"
+#include "engine/engine.h"
+
+#include <QDebug>
+#include <QPalette>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct BuilderState {
+    ErrorViewBuilder builder;
+    bool friendlyInstalled = false;
+};
+
+BuilderState &state()
+{
+    static BuilderState s;
+    return s;
+}
+
+ErrorViewBuilder globalBuilder()
+{
+    return [](const ErrorDetails &details) -> QWidget * { return new GlobalErrorWidget(details); };
+}
+
+} // namespace
+
+ErrorDetails ErrorDetails::from(const std::exception_ptr &error)
+{
+    ErrorDetails d;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AppError &e) {
+        d.error = u"AppError"_s;
+        d.text = e.message();
+    } catch (const engine::FacilityUnavailable &e) {
+        d.error = u"FacilityUnavailable"_s;
+        d.text = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        d.error = u"std::exception"_s;
+        d.text = QString::fromUtf8(e.what());
+    } catch (...) {
+        d.error = u"unknown"_s;
+        d.text = u"Unknown error"_s;
+    }
+    d.stack = u"(no stack trace is recorded for C++ exceptions)"_s;
+    return d;
+}
+
+namespace app_error_boundary {
+
+ErrorViewBuilder errorViewBuilder()
+{
+    BuilderState &s = state();
+    return s.builder ? s.builder : globalBuilder();
+}
+
+void setErrorViewBuilder(ErrorViewBuilder builder)
+{
+    state().builder = std::move(builder);
+}
+
+void installFriendlyErrorWidget()
+{
+    BuilderState &s = state();
+    if (s.friendlyInstalled)
+        return;
+    s.friendlyInstalled = true;
+    s.builder = &buildFriendlyErrorView;
+}
+
+bool friendlyErrorWidgetInstalled()
+{
+    return state().friendlyInstalled;
+}
+
+QWidget *buildFriendlyErrorView(const ErrorDetails &)
+{
+    auto *surface = new QWidget;
+    surface->setObjectName(u"friendlyErrorView"_s);
+    QColor background(0x10, 0x10, 0x14);
+    try {
+        background = AppThemeContext::colors().background;
+    } catch (...) {
+    }
+    surface->setAutoFillBackground(true);
+    QPalette palette = surface->palette();
+    palette.setColor(QPalette::Window, background);
+    surface->setPalette(palette);
+    auto *layout = new QVBoxLayout(surface);
+    layout->addWidget(new AppErrorView(u"This part of the page couldn't be shown"_s));
+    return surface;
+}
+
+void reportUncaught(const std::exception_ptr &error, const QString &where)
+{
+    const ErrorDetails d = ErrorDetails::from(error);
+    qWarning().noquote() << u"[Uncaught] %1: %2"_s.arg(where, d.text);
+}
+
+void runDetached(QCoro::Task<> task, const QString &where)
+{
+    [](QCoro::Task<> task, QString where) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            reportUncaught(std::current_exception(), where);
+        }
+    }(std::move(task), where);
+}
+
+void guarded(const std::function<void()> &function, const QString &where)
+{
+    try {
+        function();
+    } catch (...) {
+        reportUncaught(std::current_exception(), where);
+    }
+}
+
+void resetForTesting()
+{
+    state() = BuilderState{};
+}
+
+} // namespace app_error_boundary
+
+AppErrorSignals &AppErrorSignals::instance()
+{
+    static AppErrorSignals *signals_ = new AppErrorSignals;
+    return *signals_;
+}
+
+AppErrorBoundary::AppErrorBoundary(std::function<QWidget *()> build, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"appErrorBoundary"_s);
+    app_error_boundary::installFriendlyErrorWidget();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    try {
+        _child = build ? build() : nullptr;
+    } catch (...) {
+        const ErrorDetails details = ErrorDetails::from(std::current_exception());
+        qWarning().noquote() << u"[ErrorBoundary] a view failed to build: "_s + details.text;
+        _failed = true;
+        _child = app_error_boundary::errorViewBuilder()(details);
+    }
+    if (_child)
+        layout->addWidget(_child);
+}

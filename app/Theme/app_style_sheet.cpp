@@ -1,0 +1,355 @@
+#include "Theme/app_style_sheet.h"
+
+#include "Theme/app_fonts.h"
+#include "Theme/app_typography.h"
+#include "UI/icons.h"
+
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+using color_math::blendOver;
+using color_math::css;
+using color_math::withOpacity;
+
+namespace {
+
+// Typography classes: the name, the style and the colour role of the coloured text styles.
+struct TextClass {
+    const char *name;
+    const TextStyle &(*style)();
+    QColor AppColors::*color;
+};
+
+const TextClass kTextClasses[] = {
+    {"display-lg", &AppTypography::displayLarge, &AppColors::textPrimary},
+    {"display-md", &AppTypography::displayMedium, &AppColors::textPrimary},
+    {"heading-xl", &AppTypography::headingXl, &AppColors::textPrimary},
+    {"heading-lg", &AppTypography::headingLg, &AppColors::textPrimary},
+    {"heading-md", &AppTypography::headingMd, &AppColors::textPrimary},
+    {"heading-sm", &AppTypography::headingSm, &AppColors::textPrimary},
+    {"title-lg", &AppTypography::titleLg, &AppColors::textPrimary},
+    {"title-md", &AppTypography::titleMd, &AppColors::textPrimary},
+    {"title-sm", &AppTypography::titleSm, &AppColors::textPrimary},
+    {"body-lg", &AppTypography::bodyLg, &AppColors::textPrimary},
+    {"body-lg-medium", &AppTypography::bodyLgMedium, &AppColors::textPrimary},
+    {"body-md", &AppTypography::bodyMd, &AppColors::textSecondary},
+    {"body-md-medium", &AppTypography::bodyMdMedium, &AppColors::textPrimary},
+    {"body-sm", &AppTypography::bodySm, &AppColors::textSecondary},
+    {"body-sm-medium", &AppTypography::bodySmMedium, &AppColors::textPrimary},
+    {"label-md", &AppTypography::labelMd, &AppColors::textPrimary},
+    {"label", &AppTypography::label, &AppColors::textTertiary},
+    {"label-sm", &AppTypography::labelSm, &AppColors::textTertiary},
+    {"overline", &AppTypography::overline, &AppColors::textTertiary},
+    {"caption", &AppTypography::caption, &AppColors::textTertiary},
+    {"caption-medium", &AppTypography::captionMedium, &AppColors::textTertiary},
+    {"mono", &AppTypography::mono, &AppColors::textPrimary},
+};
+
+struct ColorClass {
+    const char *name;
+    QColor AppColors::*color;
+};
+
+const ColorClass kColorClasses[] = {
+    {"text-primary", &AppColors::textPrimary},
+    {"text-secondary", &AppColors::textSecondary},
+    {"text-tertiary", &AppColors::textTertiary},
+    {"text-muted", &AppColors::textTertiary},
+    {"text-on-primary", &AppColors::textOnPrimary},
+    {"text-accent", &AppColors::primary},
+    {"text-brand-end", &AppColors::accentGradientEnd},
+    {"text-success", &AppColors::success},
+    {"text-warning", &AppColors::warning},
+    {"text-error", &AppColors::error},
+    {"text-info", &AppColors::info},
+};
+
+QString assetKey(const AppColors &c)
+{
+    return u"%1-%2-%3-%4"_s.arg(color_math::toArgb(c.primary), 8, 16, QLatin1Char('0'))
+        .arg(color_math::toArgb(c.cardBorder), 8, 16, QLatin1Char('0'))
+        .arg(color_math::toArgb(c.textTertiary), 8, 16, QLatin1Char('0'))
+        .arg(color_math::toArgb(c.surface), 8, 16, QLatin1Char('0'));
+}
+
+void savePng(const QString &path, const QImage &image)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
+        file.commit();
+}
+
+// Draws at 1x and 2x (the @2x file is picked on high-density screens).
+template<typename Paint>
+void writeImage(const QString &dir, const QString &name, QSize size, Paint &&paint)
+{
+    for (int scale : {1, 2}) {
+        QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
+            paint(p);
+        }
+        image.setDevicePixelRatio(scale);
+        savePng(QDir(dir).filePath(scale == 1 ? name + u".png"_s : name + u"@2x.png"_s), image);
+    }
+}
+
+void paintSwitch(QPainter &p, QColor track, QColor thumb, bool on)
+{
+    const QRectF trackRect(1, 2, 38, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(trackRect, 10, 10);
+    p.setBrush(thumb);
+    const qreal d = 14;
+    const qreal x = on ? trackRect.right() - 3 - d : trackRect.left() + 3;
+    p.drawEllipse(QRectF(x, trackRect.center().y() - d / 2, d, d));
+}
+
+const char *kSheet = R"QSS(
+* { outline: none; }
+QMainWindow, QStackedWidget[class~="page-stack"] { background: {bg}; }
+QDialog { background: {card}; }
+QDialog[class~="floating"], QWidget[class~="transparent"] { background: transparent; }
+QWidget[class~="page"] { background: {bg}; }
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
+QScrollArea > QWidget#qt_scrollarea_viewport > QWidget { background: transparent; }
+
+QFrame[class~="card"] { background: {card}; border: 1px solid {border}; border-radius: 16px; }
+QFrame[class~="surface"] { background: {surface}; border: 1px solid {border}; border-radius: 16px; }
+QFrame[class~="elevated"] { background: {surfaceHi}; border: 1px solid {border}; border-radius: 16px; }
+QFrame[class~="tinted"] { background: {primary8}; border: 1px solid {primary15}; border-radius: 12px; }
+QFrame[class~="radius-sm"] { border-radius: 12px; }
+QFrame[class~="radius-lg"] { border-radius: 20px; }
+QFrame[class~="divider"] { background: {divider}; border: none; min-height: 1px; max-height: 1px; }
+QFrame[class~="divider-v"] { background: {divider}; border: none; min-width: 1px; max-width: 1px; }
+
+{textClasses}
+[class~="wordmark"] { font-family: "{script}"; font-size: 17px; font-weight: 600; color: {text}; }
+[class~="code"] { font-family: "{mono}"; font-size: 12px; font-weight: 600; color: {text}; }
+{colorClasses}
+
+QPushButton {
+    background: transparent; color: {text}; border: 1px solid {border}; border-radius: 16px;
+    padding: 14px 24px; min-height: 22px; min-width: 14px;
+    font-family: "{sans}"; font-size: 15px; font-weight: 600;
+}
+QPushButton:hover { background: {hover}; border-color: {borderHover}; }
+QPushButton:pressed { background: {pressed}; }
+QPushButton:disabled { color: {text3}; border-color: {border50}; }
+QPushButton[class~="primary"] { background: {primary}; color: #ffffff; border: 1px solid {primary}; }
+QPushButton[class~="primary"]:hover { background: {primaryHover}; border-color: {primaryHover}; }
+QPushButton[class~="primary"]:pressed { background: {primaryPressed}; border-color: {primaryPressed}; }
+QPushButton[class~="primary"]:disabled { background: {primary40}; border-color: transparent; color: rgba(255, 255, 255, 160); }
+QPushButton[class~="danger"] { background: {error}; color: #ffffff; border: 1px solid {error}; }
+QPushButton[class~="danger"]:hover { background: {errorHover}; }
+QPushButton[class~="text"] {
+    background: transparent; border: none; color: {primary}; border-radius: 12px;
+    padding: 8px 12px; min-height: 20px; font-size: 13px;
+}
+QPushButton[class~="text"]:hover { background: {primary8}; }
+QPushButton[class~="text"]:pressed { background: {primary12}; }
+QPushButton[class~="text"]:disabled { color: {text3}; background: transparent; }
+QPushButton[class~="ghost"] { background: transparent; border: none; color: {text2}; border-radius: 12px; padding: 8px 12px; min-height: 20px; font-size: 13px; }
+QPushButton[class~="ghost"]:hover { background: {hover}; color: {text}; }
+QPushButton[class~="small"] { padding: 8px 16px; min-height: 20px; border-radius: 12px; font-size: 13px; }
+
+QToolButton { background: transparent; border: none; border-radius: 10px; padding: 6px; color: {text2}; }
+QToolButton:hover { background: {hover}; color: {text}; }
+QToolButton:pressed { background: {pressed}; }
+QToolButton:checked { background: {primary12}; color: {primary}; }
+QToolButton[class~="chip"], QPushButton[class~="chip"] {
+    background: {surface}; border: 1px solid {border}; border-radius: 15px; padding: 5px 12px;
+    min-height: 18px; color: {text}; font-size: 12px; font-weight: 500;
+}
+QToolButton[class~="chip"]:hover, QPushButton[class~="chip"]:hover { border-color: {borderHover}; background: {surfaceHi}; }
+QToolButton[class~="chip"]:checked, QPushButton[class~="chip"]:checked { background: {primary15}; border-color: {primary}; color: {primary}; font-weight: 600; }
+
+QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox {
+    background: {surface}; color: {text}; border: 1px solid {border}; border-radius: 12px;
+    padding: 13px 16px; font-size: 14px;
+    selection-background-color: {primary35}; selection-color: {text};
+}
+QTextEdit, QPlainTextEdit { padding: 9px 12px; }
+QLineEdit { lineedit-password-character: 8226; }
+QLineEdit:hover, QTextEdit:hover, QPlainTextEdit:hover, QAbstractSpinBox:hover { border-color: {borderHover}; }
+QLineEdit:focus, QAbstractSpinBox:focus { border: 2px solid {primary}; padding: 12px 15px; }
+QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid {primary}; padding: 8px 11px; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled { border-color: {border50}; color: {text3}; }
+QLineEdit[class~="bare"], QLineEdit[class~="bare"]:focus, QLineEdit[class~="bare"]:hover,
+QTextEdit[class~="bare"], QTextEdit[class~="bare"]:focus, QTextEdit[class~="bare"]:hover,
+QPlainTextEdit[class~="bare"], QPlainTextEdit[class~="bare"]:focus, QPlainTextEdit[class~="bare"]:hover {
+    background: transparent; border: none; padding: 0px;
+}
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; background: transparent; width: 20px; }
+QAbstractSpinBox::up-arrow { image: url({assets}/chevron-up.png); width: 14px; height: 14px; }
+QAbstractSpinBox::down-arrow { image: url({assets}/chevron-down.png); width: 14px; height: 14px; }
+
+QComboBox {
+    background: {card}; color: {text}; border: 1px solid {border}; border-radius: 16px;
+    padding: 15px 40px 15px 18px; font-size: 14px;
+}
+QComboBox:hover { border-color: {borderHover}; }
+QComboBox:focus, QComboBox:on { border: 2px solid {primary}; padding: 14px 39px 14px 17px; }
+QComboBox::drop-down { border: none; width: 36px; subcontrol-origin: padding; subcontrol-position: center right; }
+QComboBox::down-arrow { image: url({assets}/chevron-down.png); width: 18px; height: 18px; }
+QComboBox QAbstractItemView {
+    background: {surface}; border: 1px solid {border}; border-radius: 12px; padding: 6px;
+    selection-background-color: {primary8}; selection-color: {primary}; color: {text};
+}
+
+QCheckBox, QRadioButton { spacing: 10px; color: {text}; font-size: 14px; }
+QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid {border}; border-radius: 6px; background: {surface}; }
+QCheckBox::indicator:hover { border-color: {text3}; }
+QCheckBox::indicator:checked { background: {primary}; border-color: {primary}; image: url({assets}/check.png); }
+QCheckBox::indicator:disabled { border-color: {border50}; background: transparent; }
+QCheckBox[class~="switch"]::indicator { width: 40px; height: 24px; border: none; border-radius: 0px; background: transparent; image: url({assets}/switch-off.png); }
+QCheckBox[class~="switch"]::indicator:checked { image: url({assets}/switch-on.png); background: transparent; }
+QRadioButton::indicator { width: 16px; height: 16px; border: 2px solid {border}; border-radius: 10px; background: {surface}; }
+QRadioButton::indicator:checked { border-color: {primary}; image: url({assets}/radio-dot.png); }
+
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 0px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px 2px; }
+QScrollBar::handle:vertical { background: {scroll}; border-radius: 3px; min-height: 36px; margin: 0px 2px; }
+QScrollBar::handle:horizontal { background: {scroll}; border-radius: 3px; min-width: 36px; margin: 2px 0px; }
+QScrollBar::handle:hover { background: {scrollHover}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+
+QMenu { background: {surface}; border: 1px solid {border}; border-radius: 14px; padding: 6px; }
+QMenu::item { padding: 8px 28px 8px 12px; border-radius: 8px; color: {text}; background: transparent; }
+QMenu::item:selected { background: {primary12}; color: {text}; }
+QMenu::item:disabled { color: {text3}; }
+QMenu::separator { height: 1px; background: {divider}; margin: 6px 8px; }
+QMenu::icon { padding-left: 8px; }
+
+QToolTip { background: {tipBg}; color: {tipText}; border: 1px solid {tipBorder}; border-radius: 8px; padding: 6px 10px; font-size: 12px; }
+
+QProgressBar { background: {border}; border: none; border-radius: 3px; min-height: 6px; max-height: 6px; color: transparent; }
+QProgressBar::chunk { background: {primary}; border-radius: 3px; }
+
+QSlider::groove:horizontal { height: 4px; background: {border}; border-radius: 2px; }
+QSlider::sub-page:horizontal { background: {primary}; border-radius: 2px; }
+QSlider::handle:horizontal { background: {primary}; width: 16px; height: 16px; margin: -6px 0px; border-radius: 8px; }
+QSlider::handle:horizontal:pressed { border: 4px solid {primary16}; margin: -10px -4px; border-radius: 12px; }
+
+QTabWidget::pane { border: none; }
+QTabBar { qproperty-drawBase: 0; qproperty-expanding: 0; }
+QTabBar::tab { background: transparent; color: {text2}; padding: 10px 16px; border: none; border-bottom: 2px solid transparent; font-size: 14px; font-weight: 600; }
+QTabBar::tab:hover { color: {text}; }
+QTabBar::tab:selected { color: {text}; border-bottom: 2px solid {primary}; }
+
+QAbstractItemView { background: {card}; border: 1px solid {border}; border-radius: 12px; color: {text}; selection-background-color: {primary12}; selection-color: {text}; alternate-background-color: {surface}; }
+QListView::item { padding: 8px 10px; border-radius: 8px; }
+QListView::item:hover { background: {hover}; }
+QListView::item:selected { background: {primary12}; color: {text}; }
+QHeaderView::section { background: {surface}; color: {text3}; border: none; border-bottom: 1px solid {divider}; padding: 8px 10px; font-size: 12px; font-weight: 600; }
+QTableView { gridline-color: {divider}; }
+QSplitter::handle { background: {divider}; }
+QGroupBox { border: 1px solid {border}; border-radius: 12px; margin-top: 14px; padding-top: 8px; }
+QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0px 4px; color: {text2}; }
+)QSS";
+
+} // namespace
+
+namespace app_style_sheet {
+
+QString writeAssets(const AppColors &c)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString dir = QDir(base).filePath(u"theme-assets/"_s + assetKey(c));
+    QDir().mkpath(dir);
+    writeImage(dir, u"check"_s, QSize(16, 16), [](QPainter &p) {
+        icons::paint(p, QRectF(1, 1, 14, 14), AppIcon::check, Qt::white);
+    });
+    writeImage(dir, u"radio-dot"_s, QSize(16, 16), [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.primary);
+        p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+    });
+    writeImage(dir, u"chevron-down"_s, QSize(18, 18), [&](QPainter &p) {
+        icons::paint(p, QRectF(0, 0, 18, 18), AppIcon::chevronDown, c.textTertiary);
+    });
+    writeImage(dir, u"chevron-up"_s, QSize(18, 18), [&](QPainter &p) {
+        icons::paint(p, QRectF(0, 0, 18, 18), AppIcon::chevronUp, c.textTertiary);
+    });
+    writeImage(dir, u"switch-on"_s, QSize(40, 24), [&](QPainter &p) { paintSwitch(p, c.primary, Qt::white, true); });
+    writeImage(dir, u"switch-off"_s, QSize(40, 24), [&](QPainter &p) {
+        paintSwitch(p, c.cardBorder, c.textTertiary, false);
+    });
+    return dir;
+}
+
+QString build(const AppColors &c, const QString &assetDir)
+{
+    const bool dark = c.isDark();
+    QHash<QString, QString> t;
+    t[u"bg"_s] = css(c.background);
+    t[u"surface"_s] = css(c.surface);
+    t[u"surfaceHi"_s] = css(c.surfaceElevated);
+    t[u"card"_s] = css(c.card);
+    t[u"border"_s] = css(c.cardBorder);
+    t[u"border50"_s] = css(withOpacity(c.cardBorder, 0.5));
+    t[u"borderHover"_s] = css(blendOver(withOpacity(c.textPrimary, dark ? 0.12 : 0.16), c.cardBorder));
+    t[u"divider"_s] = css(c.divider);
+    t[u"primary"_s] = css(c.primary);
+    t[u"primary8"_s] = css(withOpacity(c.primary, 0.08));
+    t[u"primary12"_s] = css(withOpacity(c.primary, 0.12));
+    t[u"primary15"_s] = css(withOpacity(c.primary, 0.15));
+    t[u"primary16"_s] = css(withOpacity(c.primary, 0.16));
+    t[u"primary35"_s] = css(withOpacity(c.primary, 0.35));
+    t[u"primary40"_s] = css(withOpacity(c.primary, 0.40));
+    t[u"primaryHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.primary));
+    t[u"primaryPressed"_s] = css(blendOver(withOpacity(Qt::black, 0.12), c.primary));
+    t[u"error"_s] = css(c.error);
+    t[u"errorHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.error));
+    t[u"text"_s] = css(c.textPrimary);
+    t[u"text2"_s] = css(c.textSecondary);
+    t[u"text3"_s] = css(c.textTertiary);
+    t[u"hover"_s] = css(withOpacity(c.textPrimary, dark ? 0.05 : 0.04));
+    t[u"pressed"_s] = css(withOpacity(c.textPrimary, dark ? 0.09 : 0.08));
+    t[u"scroll"_s] = css(withOpacity(c.textTertiary, dark ? 0.28 : 0.35));
+    t[u"scrollHover"_s] = css(withOpacity(c.textTertiary, 0.55));
+    t[u"tipBg"_s] = css(dark ? c.surfaceElevated : c.textPrimary);
+    t[u"tipText"_s] = css(dark ? c.textPrimary : c.background);
+    t[u"tipBorder"_s] = css(dark ? c.cardBorder : c.textPrimary);
+    t[u"sans"_s] = AppFonts::family(FontRole::body);
+    t[u"display"_s] = AppFonts::family(FontRole::display);
+    t[u"mono"_s] = AppFonts::family(FontRole::mono);
+    t[u"script"_s] = AppFonts::family(FontRole::script);
+    t[u"assets"_s] = QDir::fromNativeSeparators(assetDir);
+
+    QString textClasses;
+    for (const TextClass &tc : kTextClasses) {
+        const TextStyle style = tc.style().withColor(c.*(tc.color));
+        textClasses += u"[class~=\"%1\"] { %2 }\n"_s.arg(QString::fromLatin1(tc.name), style.css());
+    }
+    QString colorClasses;
+    for (const ColorClass &cc : kColorClasses)
+        colorClasses += u"[class~=\"%1\"] { color: %2; }\n"_s.arg(QString::fromLatin1(cc.name), css(c.*(cc.color)));
+    t[u"textClasses"_s] = textClasses;
+    t[u"colorClasses"_s] = colorClasses;
+
+    QString sheet = QString::fromUtf8(kSheet);
+    // Class lists first: they contain tokens of their own.
+    sheet.replace(u"{textClasses}"_s, t.take(u"textClasses"_s));
+    sheet.replace(u"{colorClasses}"_s, t.take(u"colorClasses"_s));
+    for (auto it = t.cbegin(); it != t.cend(); ++it)
+        sheet.replace(QString(u"{"_s + it.key() + u"}"_s), it.value());
+    return sheet;
+}
+
+} // namespace app_style_sheet

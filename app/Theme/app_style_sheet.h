@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Theme/app_colors.h"
+
+#include <QString>
+
+// The one style sheet of the application, generated from a colour set and the type scale.
+namespace app_style_sheet {
+
+// The style sheet text; images (check marks, switch tracks, arrows) are written as PNG files
+// into assetDir, which the sheet references.
+QString build(const AppColors &colors, const QString &assetDir);
+// Writes the images that build() references for these colours; returns the folder.
+QString writeAssets(const AppColors &colors);
+
+} // namespace app_style_sheet

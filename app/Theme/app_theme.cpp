@@ -1,0 +1,172 @@
+#include "Theme/app_theme.h"
+
+#include "Theme/app_fonts.h"
+#include "Theme/app_style_sheet.h"
+#include "Theme/theme_controller.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QStyleHints>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+using color_math::withOpacity;
+
+namespace {
+
+QPalette buildPalette(const AppColors &c)
+{
+    QPalette p;
+    const QColor text = c.textPrimary;
+    p.setColor(QPalette::Window, c.background);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, c.surface);
+    p.setColor(QPalette::AlternateBase, c.card);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, c.card);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, c.primary);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, c.textTertiary);
+    p.setColor(QPalette::Link, c.primary);
+    p.setColor(QPalette::LinkVisited, c.primaryDark);
+    p.setColor(QPalette::ToolTipBase, c.isDark() ? c.surfaceElevated : c.textPrimary);
+    p.setColor(QPalette::ToolTipText, c.isDark() ? c.textPrimary : c.background);
+    p.setColor(QPalette::Light, c.surfaceElevated);
+    p.setColor(QPalette::Midlight, c.cardBorder);
+    p.setColor(QPalette::Mid, c.cardBorder);
+    p.setColor(QPalette::Dark, c.divider);
+    p.setColor(QPalette::Shadow, c.shadow);
+    const QColor disabled = withOpacity(c.textTertiary, 0.6);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, c.cardBorder);
+    return p;
+}
+
+// Menus, tooltips and combo-box popups get rounded corners only on a translucent window.
+class PopupPolisher final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            const bool popup = qobject_cast<QMenu *>(w) || w->inherits("QTipLabel")
+                               || w->inherits("QComboBoxPrivateContainer");
+            if (popup && w->isWindow() && !w->testAttribute(Qt::WA_TranslucentBackground)) {
+                w->setAttribute(Qt::WA_TranslucentBackground);
+                w->setWindowFlag(Qt::FramelessWindowHint, true);
+                w->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+std::optional<bool> &capturedSystemDark()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
+} // namespace
+
+AppTheme &AppTheme::instance()
+{
+    static AppTheme *theme = new AppTheme;   // lives for the process
+    return *theme;
+}
+
+AppThemeData AppTheme::build(const AppColors &colors)
+{
+    AppFonts::load();
+    AppThemeData data;
+    data.colors = colors;
+    data.palette = buildPalette(colors);
+    data.styleSheet = app_style_sheet::build(colors, app_style_sheet::writeAssets(colors));
+    return data;
+}
+
+AppThemeData AppTheme::dark() { return build(ThemeController::instance().activeDarkColors()); }
+
+AppThemeData AppTheme::light() { return build(ThemeController::instance().activeLightColors()); }
+
+bool AppTheme::systemPrefersDark()
+{
+    auto &captured = capturedSystemDark();
+    if (!captured) {
+        // Read before our palette replaces the desktop's: a dark window colour means dark.
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        captured = window.lightness() < 128;
+    }
+    return *captured;
+}
+
+AppThemeData AppTheme::current()
+{
+    switch (ThemeController::instance().mode()) {
+    case ThemeMode::light: return light();
+    case ThemeMode::dark: return dark();
+    case ThemeMode::system: break;
+    }
+    return systemPrefersDark() ? dark() : light();
+}
+
+void AppTheme::applyBaseFont()
+{
+    AppFonts::load();
+    QFont base(AppFonts::family(FontRole::body));
+    base.setPixelSize(14);
+    base.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(base);
+}
+
+void AppTheme::install()
+{
+    if (_installed)
+        return;
+    _installed = true;
+    systemPrefersDark();   // captures the desktop's choice before the first apply
+    applyBaseFont();
+    static PopupPolisher *polisher = nullptr;
+    if (!polisher) {
+        polisher = new PopupPolisher(qApp);
+        qApp->installEventFilter(polisher);
+    }
+    apply(current());
+    _following = connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { apply(current()); });
+}
+
+void AppTheme::apply(const AppThemeData &theme)
+{
+    _active = theme.colors;
+    QApplication::setPalette(theme.palette);
+    qApp->setStyleSheet(theme.styleSheet);
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget *w : widgets)
+        w->update();
+    Q_EMIT applied();
+}
+
+void AppTheme::clearForTesting(bool uninstall)
+{
+    _active.reset();
+    if (uninstall && _installed) {
+        disconnect(_following);
+        _installed = false;
+    }
+}
+
+AppColors AppThemeContext::colors(const QObject *)
+{
+    const auto &active = AppTheme::instance().activeColors();
+    return active ? *active : AppColors::darkBase();
+}
+
+AppTextStyles AppThemeContext::text(const QObject *context)
+{
+    return AppTextStyles(colors(context));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Theme/app_colors.h"
+#include "Theme/app_typography.h"
+
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+class QApplication;
+
+// What Qt paints with for one colour set: the palette and the one style sheet of the whole
+// application, and the colour set itself for custom-painted widgets.
+struct AppThemeData {
+    AppColors colors;
+    QPalette palette;
+    QString styleSheet;
+};
+
+// Turns colour sets into themes and keeps the active one applied to the application.
+class AppTheme final : public QObject {
+    Q_OBJECT
+public:
+    static AppTheme &instance();
+
+    static AppThemeData dark();    // from ThemeController::activeDarkColors
+    static AppThemeData light();   // from ThemeController::activeLightColors
+    static AppThemeData build(const AppColors &colors);
+
+    // Loads the fonts, applies the theme of the controller's mode and re-applies it on every
+    // change of the controller. Safe to call more than once.
+    void install();
+    // Applies one theme to the application now (the gallery switches themes this way).
+    void apply(const AppThemeData &theme);
+    // The theme that the controller's mode selects now; system follows the desktop.
+    static AppThemeData current();
+    // The application's default font: Inter at 14 logical pixels.
+    static void applyBaseFont();
+    static bool systemPrefersDark();
+
+    const std::optional<AppColors> &activeColors() const { return _active; }
+    // Forgets the applied theme; with `uninstall` also stops following the controller.
+    void clearForTesting(bool uninstall = false);
+
+Q_SIGNALS:
+    // After a theme has been applied; custom-painted widgets repaint.
+    void applied();
+
+private:
+    AppTheme() = default;
+    bool _installed = false;
+    QMetaObject::Connection _following;
+    std::optional<AppColors> _active;
+};
+
+// The colour set and coloured text styles that screens read.
+class AppThemeContext {
+public:
+    // The active colour set; the dark base when no theme has been applied.
+    static AppColors colors(const QObject *context = nullptr);
+    static AppTextStyles text(const QObject *context = nullptr);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Widgets carry style classes, never colours: the generated style sheet gives each class its
+// look in the active theme. Classes are kept in the "class" property, separated by spaces.
+namespace style {
+
+void addClass(QWidget *widget, const QString &cls);
+void removeClass(QWidget *widget, const QString &cls);
+void setClass(QWidget *widget, const QString &classes);   // replaces every class
+void toggleClass(QWidget *widget, const QString &cls, bool on);
+bool hasClass(const QWidget *widget, const QString &cls);
+// Re-applies the style sheet after a property the sheet reads has changed.
+void repolish(QWidget *widget);
+
+} // namespace style

@@ -1,0 +1,205 @@
+#include "UI/Buttons/gradient_button.h"
+
+#include "Services/studio_ergonomics_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/design_tokens.h"
+#include "UI/Layout/pressable_scale.h"
+#include "animations.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kRadius = 16;
+constexpr int kCrossFadeMs = 200;
+constexpr int kSpinner = 18;
+} // namespace
+
+// Paints the gradient, the idle label and the loading content, cross-fading between them.
+class GradientSurface final : public QWidget {
+public:
+    explicit GradientSurface(GradientButton *owner) : _owner(owner)
+    {
+        setFixedHeight(GradientButton::kHeight);
+        setAttribute(Qt::WA_TranslucentBackground);
+        _fade = new QVariantAnimation(this);
+        _fade->setDuration(kCrossFadeMs);
+        connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            _loadingMix = v.toReal();
+            update();
+        });
+        _spin = new QVariantAnimation(this);
+        _spin->setStartValue(0.0);
+        _spin->setEndValue(360.0);
+        _spin->setDuration(900);
+        _spin->setLoopCount(-1);
+        connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            _angle = v.toReal();
+            update();
+        });
+    }
+
+    void setLoading(bool loading)
+    {
+        const qreal target = loading ? 1.0 : 0.0;
+        if (loading)
+            _spin->start();
+        else
+            _spin->stop();
+        if (animations::reducedMotion()) {
+            _loadingMix = target;
+            update();
+            return;
+        }
+        _fade->stop();
+        _fade->setStartValue(_loadingMix);
+        _fade->setEndValue(target);
+        _fade->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppColors c = AppThemeContext::colors();
+        const bool loading = _owner->isLoading();
+        const qreal alpha = loading ? 0.6 : 1.0;
+        QLinearGradient gradient(QPointF(0, 0), QPointF(width(), 0));
+        gradient.setColorAt(0.0, color_math::withOpacity(c.accent, alpha));
+        gradient.setColorAt(0.5, color_math::withOpacity(c.secondary, alpha));
+        gradient.setColorAt(1.0, color_math::withOpacity(c.primaryDark, alpha));
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        // A faint top sheen gives the fill some depth.
+        QLinearGradient sheen(QPointF(0, 0), QPointF(0, height()));
+        sheen.setColorAt(0.0, QColor(255, 255, 255, 28));
+        sheen.setColorAt(0.55, QColor(255, 255, 255, 0));
+        p.setBrush(sheen);
+        p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+
+        const QFont font = AppTypography::button().font();
+        p.setFont(font);
+        const QRect area = rect().adjusted(16, 0, -16, 0);
+        if (_loadingMix < 1.0) {
+            p.setOpacity(1.0 - _loadingMix);
+            p.setPen(Qt::white);
+            p.drawText(area, Qt::AlignCenter, p.fontMetrics().elidedText(_owner->_label, Qt::ElideRight, area.width()));
+        }
+        if (_loadingMix > 0.0) {
+            p.setOpacity(_loadingMix);
+            const QString text = _owner->_loadingLabel.value_or(_owner->_label);
+            const int textWidth = qMin(p.fontMetrics().horizontalAdvance(text), area.width() - kSpinner - 10);
+            const int total = kSpinner + 10 + textWidth;
+            const int x = area.left() + (area.width() - total) / 2;
+            const QRectF spinner(x + 1, (height() - kSpinner) / 2.0 + 1, kSpinner - 2, kSpinner - 2);
+            p.setPen(QPen(QColor(255, 255, 255, 60), 2));
+            p.drawEllipse(spinner);
+            p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(spinner, int(-_angle * 16), 100 * 16);
+            p.drawText(QRect(x + kSpinner + 10, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(text, Qt::ElideRight, textWidth));
+        }
+    }
+
+private:
+    GradientButton *_owner;
+    qreal _loadingMix = 0.0;
+    qreal _angle = 0.0;
+    QVariantAnimation *_fade = nullptr;
+    QVariantAnimation *_spin = nullptr;
+};
+
+GradientButton::GradientButton(QString label, std::function<void()> onPressed, QWidget *parent)
+    : QWidget(parent), _label(std::move(label)), _onPressed(std::move(onPressed))
+{
+    setObjectName(u"gradientButton"_s);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(_label);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _surface = new GradientSurface(this);
+    _pressable = new PressableScale(_surface, {}, 0.98);
+    layout->addWidget(_pressable);
+    setFixedHeight(kHeight);
+
+    // The brand glow: the primary colour, stronger on dark themes, only while idle.
+    auto *glow = new QGraphicsDropShadowEffect(this);
+    glow->setOffset(0, 4);
+    glow->setBlurRadius(16);
+    setGraphicsEffect(glow);
+    const auto applyGlow = [this, glow] {
+        const AppColors c = AppThemeContext::colors();
+        glow->setColor(AppElevation::brandGlow(c.primary, c.brightness).front().color);
+        glow->setEnabled(!_loading);
+        _surface->update();
+    };
+    applyGlow();
+    connect(&AppTheme::instance(), &AppTheme::applied, this, applyGlow);
+    _applyGlow = applyGlow;
+    updateTapHandler();
+}
+
+void GradientButton::setLabel(const QString &label)
+{
+    _label = label;
+    setAccessibleName(label);
+    _surface->update();
+}
+
+void GradientButton::setOnPressed(std::function<void()> onPressed)
+{
+    _onPressed = std::move(onPressed);
+    updateTapHandler();
+}
+
+void GradientButton::setLoading(bool loading, std::optional<QString> loadingLabel)
+{
+    _loadingLabel = std::move(loadingLabel);
+    if (loading != _loading) {
+        _loading = loading;
+        _surface->setLoading(loading);
+        updateTapHandler();
+        if (_applyGlow)
+            _applyGlow();
+    }
+    _surface->update();
+}
+
+QString GradientButton::displayedLabel() const
+{
+    return _loading ? _loadingLabel.value_or(_label) : _label;
+}
+
+void GradientButton::click()
+{
+    // The same path as a tap: nothing happens while loading or without an action.
+    if (isActionable()) {
+        StudioErgonomicsService::instance().feedbackLight();
+        _onPressed();
+    }
+}
+
+QSize GradientButton::sizeHint() const
+{
+    return QSize(320, kHeight);
+}
+
+void GradientButton::updateTapHandler()
+{
+    if (isActionable()) {
+        _pressable->setOnTap([this] {
+            if (isActionable())
+                _onPressed();
+        });
+    } else {
+        _pressable->setOnTap({});
+    }
+}

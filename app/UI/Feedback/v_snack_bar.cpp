@@ -1,0 +1,183 @@
+#include "UI/Feedback/v_snack_bar.h"
+
+#include "Services/studio_ergonomics_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/design_tokens.h"
+#include "Widgets/page_navigator.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kMaxWidth = 600;
+constexpr int kShadow = 14;
+constexpr char kDismissed[] = "_vantrelDismissed";
+
+void dismiss(VSnackBar *bar)
+{
+    if (!bar)
+        return;
+    bar->setProperty(kDismissed, true);
+    bar->hide();
+    bar->deleteLater();
+}
+
+// The page of a navigator that holds the context, else its window.
+QWidget *hostOf(QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        if (w->parentWidget() && qobject_cast<PageNavigator *>(w->parentWidget()))
+            return w;
+    }
+    return context->window();
+}
+
+} // namespace
+
+VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *host)
+    : QWidget(host), _message(message), _options(std::move(options))
+{
+    setObjectName(u"vSnackBar"_s);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kShadow + 16, kShadow + 12, kShadow + 10, kShadow + 12);
+    row->setSpacing(12);
+    auto *iconView = new IconView(icon(), ColorRole::textPrimary, 20);
+    iconView->setFixedColor(accent());
+    row->addWidget(iconView, 0, Qt::AlignVCenter);
+    _text = new QLabel(message);
+    _text->setWordWrap(true);
+    _text->setFont(AppTypography::bodyMdMedium().font());
+    _text->setProperty("class", u"text-primary"_s);
+    row->addWidget(_text, 1);
+    if (_options.action) {
+        _actionButton = new QPushButton(_options.action->label);
+        _actionButton->setProperty("class", u"text"_s);
+        _actionButton->setCursor(Qt::PointingHandCursor);
+        if (_options.action->textColor.isValid())
+            _actionButton->setStyleSheet(u"color: %1;"_s.arg(color_math::css(_options.action->textColor)));
+        connect(_actionButton, &QPushButton::clicked, this, &VSnackBar::triggerAction);
+        row->addWidget(_actionButton, 0, Qt::AlignVCenter);
+    } else {
+        row->addSpacing(6);
+    }
+    host->installEventFilter(this);
+}
+
+AppIcon VSnackBar::icon() const
+{
+    if (_options.icon)
+        return *_options.icon;
+    if (_options.isError)
+        return AppIcon::errorOutline;
+    if (_options.isSuccess)
+        return AppIcon::checkCircle;
+    return AppIcon::infoOutline;
+}
+
+QColor VSnackBar::accent() const
+{
+    const AppColors c = AppThemeContext::colors();
+    if (_options.isError)
+        return c.error;
+    if (_options.isSuccess)
+        return c.success;
+    return c.accentGradientEnd;
+}
+
+void VSnackBar::triggerAction()
+{
+    if (!_options.action)
+        return;
+    StudioErgonomicsService::instance().feedbackTap();
+    const auto handler = _options.action->onPressed;
+    QPointer<VSnackBar> self = this;
+    if (handler)
+        handler();
+    if (self)
+        dismiss(this);
+}
+
+void VSnackBar::placeInHost()
+{
+    QWidget *host = parentWidget();
+    if (!host)
+        return;
+    const int width = qMin(host->width() - 2 * kMargin, kMaxWidth) + 2 * kShadow;
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    setGeometry((host->width() - width) / 2, host->height() - kMargin - height + kShadow, width, height);
+    raise();
+}
+
+bool VSnackBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        placeInHost();
+    return QWidget::eventFilter(watched, event);
+}
+
+void VSnackBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppColors c = AppThemeContext::colors();
+    const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    shadow_painter::paint(p, card, 12, AppElevation::level1(c.brightness));
+    p.setPen(QPen(c.cardBorder, 1));
+    p.setBrush(c.card);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+VSnackBar *currentVSnackBar(QWidget *context)
+{
+    QWidget *host = hostOf(context);
+    if (!host)
+        return nullptr;
+    const auto bars = host->findChildren<VSnackBar *>(Qt::FindDirectChildrenOnly);
+    for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
+        if (!(*it)->property(kDismissed).toBool())
+            return *it;
+    }
+    return nullptr;
+}
+
+void hideVSnackBar(QWidget *context)
+{
+    dismiss(currentVSnackBar(context));
+}
+
+void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions options)
+{
+    QWidget *host = hostOf(context);
+    if (!host)
+        return;
+    hideVSnackBar(context);
+    auto &ergonomics = StudioErgonomicsService::instance();
+    if (options.isError)
+        ergonomics.feedbackError();
+    else if (options.isSuccess)
+        ergonomics.feedbackSuccess();
+    else
+        ergonomics.feedbackLight();
+
+    const bool hasAction = options.action.has_value();
+    const int duration = options.durationMs;
+    auto *bar = new VSnackBar(message, std::move(options), host);
+    bar->placeInHost();
+    bar->show();
+    if (!hasAction) {
+        QPointer<VSnackBar> guard = bar;
+        QTimer::singleShot(duration, bar, [guard] { dismiss(guard); });
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "UI/icons.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+struct SnackBarAction {
+    QString label;
+    QColor textColor;                 // invalid: the primary colour
+    std::function<void()> onPressed;
+};
+
+struct SnackBarOptions {
+    std::optional<SnackBarAction> action;
+    int durationMs = 3000;
+    std::optional<AppIcon> icon;
+    bool isError = false;
+    bool isSuccess = false;
+    // Chainable setters: SnackBarOptions{}.withLabel(...).withIcon(...).
+    SnackBarOptions withAction(decltype(action) value) const { auto copy = *this; copy.action = std::move(value); return copy; }
+    SnackBarOptions withDurationMs(decltype(durationMs) value) const { auto copy = *this; copy.durationMs = std::move(value); return copy; }
+    SnackBarOptions withIcon(decltype(icon) value) const { auto copy = *this; copy.icon = std::move(value); return copy; }
+    SnackBarOptions withIsError(decltype(isError) value) const { auto copy = *this; copy.isError = std::move(value); return copy; }
+    SnackBarOptions withIsSuccess(decltype(isSuccess) value) const { auto copy = *this; copy.isSuccess = std::move(value); return copy; }
+};
+
+// The floating snackbar of a page: icon, message and an optional action. One per page; a new
+// one replaces the old. With an action it stays until the action is used or it is replaced.
+class VSnackBar final : public QWidget {
+    Q_OBJECT
+public:
+    VSnackBar(const QString &message, SnackBarOptions options, QWidget *host);
+    QString message() const { return _message; }
+    bool isErrorLook() const { return _options.isError; }
+    bool isSuccessLook() const { return !_options.isError && _options.isSuccess; }
+    AppIcon icon() const;
+    QColor accent() const;
+    // Presses the action, as the user would.
+    void triggerAction();
+    void placeInHost();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString _message;
+    SnackBarOptions _options;
+    class QPushButton *_actionButton = nullptr;
+    class QLabel *_text = nullptr;
+};
+
+// Shows a snackbar on the page that holds the context (or its window).
+void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions options = {});
+// The snackbar shown on the context's page, or nullptr.
+VSnackBar *currentVSnackBar(QWidget *context);
+void hideVSnackBar(QWidget *context);

@@ -1,0 +1,232 @@
+#include "UI/Feedback/v_toast.h"
+
+#include "Services/studio_ergonomics_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/design_tokens.h"
+#include "UI/icons.h"
+#include "animations.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace Qt::StringLiterals;
+
+int VToast::hideAfterMs = 4000;
+QPointer<QWidget> VToast::_currentEntry;
+QPointer<QTimer> VToast::_hideTimer;
+
+namespace {
+
+constexpr int kSideMargin = 20;
+constexpr int kBottomMargin = 24;
+constexpr int kPadH = 16;
+constexpr int kPadV = 14;
+constexpr int kIcon = 22;
+constexpr int kClose = 18;
+constexpr int kShadow = 20;   // room for the shadow around the card
+
+struct SeverityLook {
+    AppIcon icon;
+    QColor AppColors::*accent;
+};
+
+SeverityLook lookOf(VToastSeverity s)
+{
+    switch (s) {
+    case VToastSeverity::success: return {AppIcon::checkCircle, &AppColors::success};
+    case VToastSeverity::error: return {AppIcon::errorCircle, &AppColors::error};
+    case VToastSeverity::info: return {AppIcon::infoCircle, &AppColors::info};
+    case VToastSeverity::warning: return {AppIcon::warning, &AppColors::warning};
+    }
+    return {AppIcon::infoCircle, &AppColors::info};
+}
+
+void playSignal(VToastSeverity s)
+{
+    auto &ergonomics = StudioErgonomicsService::instance();
+    switch (s) {
+    case VToastSeverity::success: ergonomics.feedbackSuccess(); break;
+    case VToastSeverity::error: ergonomics.feedbackError(); break;
+    case VToastSeverity::info: ergonomics.feedbackLight(); break;
+    case VToastSeverity::warning: ergonomics.feedbackError(); break;
+    }
+}
+
+// The window everything else lies in: up from the context through dialogs to the main window.
+QWidget *rootWindowOf(QWidget *context)
+{
+    QWidget *w = context ? context->window() : nullptr;
+    while (w && w->parentWidget())
+        w = w->parentWidget()->window();
+    if (!w)
+        w = QApplication::activeWindow();
+    if (!w) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && !top->isHidden() && top->windowType() == Qt::Window) {
+                w = top;
+                break;
+            }
+        }
+    }
+    return w;
+}
+
+QFont messageFont() { return AppTypography::bodyMd().font(); }
+
+} // namespace
+
+QString toString(VToastSeverity s)
+{
+    switch (s) {
+    case VToastSeverity::success: return u"VToastSeverity.success"_s;
+    case VToastSeverity::error: return u"VToastSeverity.error"_s;
+    case VToastSeverity::info: return u"VToastSeverity.info"_s;
+    case VToastSeverity::warning: return u"VToastSeverity.warning"_s;
+    }
+    return {};
+}
+
+VToastView::VToastView(QString message, VToastSeverity severity, std::function<void()> onDismiss, QWidget *parent)
+    : QWidget(parent), _message(std::move(message)), _severity(severity), _onDismiss(std::move(onDismiss))
+{
+    setObjectName(u"vToast"_s);
+    setAttribute(Qt::WA_TranslucentBackground);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    _entrance = new QVariantAnimation(this);
+    _entrance->setStartValue(0.0);
+    _entrance->setEndValue(1.0);
+    _entrance->setDuration(300);
+    _entrance->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _progress = v.toReal();
+        update();
+    });
+}
+
+void VToastView::playEntrance()
+{
+    if (animations::reducedMotion())
+        return;
+    _progress = 0;
+    _entrance->start();
+}
+
+QRect VToastView::textRect(int width) const
+{
+    const int left = kShadow + kPadH + kIcon + 12;
+    const int right = width - kShadow - kPadH - kClose - 8;
+    return QRect(left, kShadow + kPadV, qMax(40, right - left), 0);
+}
+
+int VToastView::heightForWidth(int width) const
+{
+    const QRect r = textRect(width);
+    const QFontMetrics fm(messageFont());
+    const int text = fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, _message).height();
+    return qMax(text, kIcon) + 2 * kPadV + 2 * kShadow;
+}
+
+QSize VToastView::sizeHint() const
+{
+    return QSize(480, heightForWidth(480));
+}
+
+QRect VToastView::closeRect() const
+{
+    const int h = height() - 2 * kShadow;
+    return QRect(width() - kShadow - kPadH - kClose - 4, kShadow + (h - kClose) / 2 - 4, kClose + 8, kClose + 8);
+}
+
+void VToastView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppColors c = AppThemeContext::colors();
+    const QColor accent = c.*(lookOf(_severity).accent);
+    const qreal lift = (1.0 - _progress) * 0.3 * (height() - 2 * kShadow);
+    p.setOpacity(_progress);
+    p.translate(0, lift);
+    const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    shadow_painter::paint(p, card, 16, {BoxShadow{color_math::withOpacity(c.shadow, 0.30), QPointF(0, 6), 20}});
+    p.setPen(QPen(color_math::withOpacity(accent, 0.40), 1));
+    p.setBrush(c.card);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+
+    const QRect text = textRect(width()).adjusted(0, 0, 0, int(card.height()) - 2 * kPadV);
+    const qreal iconY = card.center().y() - kIcon / 2.0;
+    icons::paint(p, QRectF(card.left() + kPadH, iconY, kIcon, kIcon), lookOf(_severity).icon, accent);
+    p.setFont(messageFont());
+    p.setPen(c.textPrimary);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _message);
+    const QRect close = closeRect();
+    icons::paint(p, QRectF(close.center().x() - kClose / 2.0, close.center().y() - kClose / 2.0 + 4, kClose, kClose),
+                 AppIcon::close, c.textTertiary);
+}
+
+void VToastView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (closeRect().adjusted(-4, -4, 4, 8).contains(event->position().toPoint())) {
+        StudioErgonomicsService::instance().feedbackTap();
+        if (_onDismiss)
+            _onDismiss();
+    }
+}
+
+void VToast::show(QWidget *context, const QString &message, VToastSeverity severity)
+{
+    playSignal(severity);
+    _dismiss();
+    QWidget *root = rootWindowOf(context);
+
+    // A window of its own, so that it lies above the pages and above any dialog.
+    auto *entry = new QWidget(root, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    entry->setObjectName(u"vToastEntry"_s);
+    entry->setAttribute(Qt::WA_TranslucentBackground);
+    entry->setAttribute(Qt::WA_ShowWithoutActivating);
+    entry->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(entry);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new VToastView(message, severity, [] { VToast::_dismiss(); });
+    layout->addWidget(view);
+
+    const QRect area = root ? QRect(root->mapToGlobal(QPoint(0, 0)), root->size()) : QRect(0, 0, 800, 600);
+    const int width = area.width() - 2 * kSideMargin + 2 * kShadow;
+    const int height = view->heightForWidth(width);
+    const int x = area.left() + (area.width() - width) / 2;
+    const int y = area.bottom() - kBottomMargin - height + kShadow;
+    entry->setGeometry(x, y, width, height);
+    _currentEntry = entry;
+    entry->show();
+    view->playEntrance();
+
+    auto *timer = new QTimer(entry);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] { VToast::_dismiss(); });
+    timer->start(hideAfterMs);
+    _hideTimer = timer;
+}
+
+void VToast::_dismiss()
+{
+    if (_hideTimer) {
+        _hideTimer->stop();
+        _hideTimer = nullptr;
+    }
+    if (_currentEntry) {
+        QWidget *entry = _currentEntry;
+        _currentEntry = nullptr;
+        entry->hide();
+        entry->deleteLater();
+    }
+}
+
+VToastView *VToast::current()
+{
+    return _currentEntry ? _currentEntry->findChild<VToastView *>() : nullptr;
+}

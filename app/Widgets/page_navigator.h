@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PageRoute;
+
+// A stack of full-size pages: the first one stays, pushed pages lie above it and can be
+// closed again, with a value for the one that pushed them. The app shell owns one as the root
+// navigator; animations::navigateTo pushes onto the nearest one.
+class PageNavigator final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageNavigator(QWidget *parent = nullptr);
+    ~PageNavigator() override;
+
+    // The navigator that holds the widget (its nearest ancestor, or itself); nullptr if none.
+    static PageNavigator *of(const QWidget *context);
+    // The outermost navigator above the widget.
+    static PageNavigator *rootOf(const QWidget *context);
+
+    // The page at the bottom, which cannot be closed. Replaces an earlier one.
+    void setRootPage(QWidget *page);
+    // Pushes a page (taking ownership) and completes with the value it is closed with, or with
+    // none when it is closed without one or the navigator goes away first.
+    QCoro::Task<std::optional<QVariant>> push(QWidget *page, const QString &routeName, int transitionMs);
+    bool canPop() const;
+    // Closes the top page (never the root page); returns whether one was closed.
+    bool pop(std::optional<QVariant> result = std::nullopt);
+
+    int depth() const { return int(_routes.size()); }   // pages, the root page included
+    QWidget *topPage() const;
+    QWidget *pageAt(int index) const;
+    QString routeNameAt(int index) const;
+
+Q_SIGNALS:
+    void pagesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutPages();
+    void settle();   // hides the pages that lie under an opaque top page
+
+    std::vector<QPointer<PageRoute>> _routes;
+};
+
+// The result of a pushed page, awaited by the one that pushed it. It outlives the route, and
+// the waiter resumes from the event loop, never inside the navigator's own code.
+class RouteResult final {
+public:
+    struct State {
+        bool done = false;
+        std::optional<QVariant> value;
+        std::coroutine_handle<> waiter;
+    };
+
+    RouteResult() : _state(std::make_shared<State>()) {}
+    void complete(std::optional<QVariant> value);
+
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        std::optional<QVariant> await_resume() { return state->value; }
+    };
+    Awaiter operator co_await() const { return Awaiter{_state}; }
+
+private:
+    std::shared_ptr<State> _state;
+};
+
+// One entry of the stack: the page and its result.
+class PageRoute final : public QObject {
+    Q_OBJECT
+public:
+    PageRoute(QWidget *page, QString name, QObject *parent);
+    QWidget *page() const { return _page; }
+    const QString &name() const { return _name; }
+    int transitionMs = 0;
+    bool closed = false;
+    RouteResult result;
+
+private:
+    QPointer<QWidget> _page;
+    QString _name;
+};

@@ -1,0 +1,98 @@
+#include "animations.h"
+
+#include "Services/studio_ergonomics_service.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct LastPush {
+    QString routeName;
+    qint64 at = 0;
+    bool any = false;
+};
+
+LastPush &lastPush()
+{
+    static LastPush last;
+    return last;
+}
+
+std::function<qint64()> &pushClock()
+{
+    static std::function<qint64()> now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    return now;
+}
+
+} // namespace
+
+namespace animations {
+
+bool reducedMotion()
+{
+    return StudioErgonomicsService::instance().reducedMotion();
+}
+
+QString routeNameFor(const QMetaObject &pageType)
+{
+    return u"/"_s + QString::fromLatin1(pageType.className());
+}
+
+QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, const QString &routeName,
+                                                std::function<QWidget *()> build)
+{
+    QPointer<QWidget> guard = context;
+    PageNavigator *navigator = guard ? PageNavigator::of(guard) : nullptr;
+    if (!navigator)
+        co_return std::nullopt;
+    LastPush &last = lastPush();
+    const qint64 now = pushClock()();
+    if (last.any && last.routeName == routeName && now - last.at < kRepeatGuardMs)
+        co_return std::nullopt;   // a double tap
+    last = LastPush{routeName, now, true};
+    auto *boundary = new AppErrorBoundary(std::move(build));
+    co_return co_await navigator->push(boundary, routeName, kPageTransitionMs);
+}
+
+QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, QWidget *page)
+{
+    if (!page)
+        co_return std::nullopt;
+    QPointer<QWidget> owned = page;
+    const QString name = routeNameFor(*page->metaObject());
+    const auto result = co_await navigateTo(context, name, [owned]() -> QWidget * { return owned.data(); });
+    // A page that was not pushed has no owner.
+    if (owned && !owned->parentWidget())
+        owned->deleteLater();
+    co_return result;
+}
+
+void safePop(QWidget *context)
+{
+    if (!context)
+        return;
+    if (PageNavigator *navigator = PageNavigator::of(context); navigator && navigator->canPop())
+        navigator->pop();
+}
+
+void popWithResult(QWidget *context, const QVariant &result)
+{
+    if (!context)
+        return;
+    if (PageNavigator *navigator = PageNavigator::of(context); navigator && navigator->canPop())
+        navigator->pop(result);
+}
+
+void setClockForTesting(std::function<qint64()> now)
+{
+    pushClock() = now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+void resetForTesting()
+{
+    lastPush() = LastPush{};
+}
+
+} // namespace animations

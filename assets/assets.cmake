@@ -1,0 +1,50 @@
+# Bundles the studio's fonts and sounds into a target as Qt resources (":/fonts/...",
+# ":/sounds/..."). Inter and Dancing Script come from Debian's font packages, Space Grotesk and
+# DM Mono from the fontsource files that scripts/setup-deps fetched; a missing file is left out
+# and the studio falls back to a system font at run time.
+function(vantrel_bundle_assets target)
+  set(assets_dir ${CMAKE_SOURCE_DIR}/assets)
+  set(files)
+  set(aliases)
+
+  set(system_fonts
+    /usr/share/fonts/opentype/inter/Inter-Regular.otf
+    /usr/share/fonts/opentype/inter/Inter-Medium.otf
+    /usr/share/fonts/opentype/inter/Inter-SemiBold.otf
+    /usr/share/fonts/opentype/inter/Inter-Bold.otf
+    /usr/share/fonts/opentype/inter/Inter-ExtraBold.otf
+    /usr/share/fonts/opentype/dancingscript/DancingScript-Regular.otf
+    /usr/share/fonts/opentype/dancingscript/DancingScript-Bold.otf)
+  foreach(font IN LISTS system_fonts)
+    if(EXISTS ${font})
+      get_filename_component(name ${font} NAME)
+      list(APPEND files ${font})
+      list(APPEND aliases fonts/${name})
+    else()
+      message(STATUS "Font not found, the studio will use a system font instead: ${font}")
+    endif()
+  endforeach()
+
+  file(GLOB fetched CONFIGURE_DEPENDS ${assets_dir}/fonts/fontsource/*.woff)
+  if(NOT fetched)
+    message(STATUS "Space Grotesk and DM Mono not fetched yet (run scripts/setup-deps)")
+  endif()
+  file(GLOB sounds CONFIGURE_DEPENDS ${assets_dir}/sounds/*.wav)
+  foreach(file IN LISTS fetched)
+    get_filename_component(name ${file} NAME)
+    list(APPEND files ${file})
+    list(APPEND aliases fonts/${name})
+  endforeach()
+  foreach(file IN LISTS sounds)
+    get_filename_component(name ${file} NAME)
+    list(APPEND files ${file})
+    list(APPEND aliases sounds/${name})
+  endforeach()
+
+  foreach(file alias IN ZIP_LISTS files aliases)
+    set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+  endforeach()
+  if(files)
+    qt_add_resources(${target} vantrel_assets PREFIX "/" FILES ${files})
+  endif()
+endfunction()

@@ -1,0 +1,213 @@
+#include "Services/preferences.h"
+#include "Theme/app_fonts.h"
+#include "Theme/app_style_sheet.h"
+#include "Theme/app_theme.h"
+#include "Theme/app_typography.h"
+#include "Theme/design_tokens.h"
+#include "Theme/style.h"
+#include "Theme/theme_controller.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using color_math::fromArgb;
+using color_math::hexText;
+
+namespace {
+
+class ThemeAssemblyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Preferences::instance().reopen(dir.filePath(u"preferences.ini"_s));
+        Preferences::instance().clear();
+        ThemeController::instance().resetForTesting();
+        AppTheme::instance().clearForTesting();
+    }
+    void TearDown() override { AppTheme::instance().clearForTesting(); }
+    QTemporaryDir dir;
+};
+
+// The rule of a selector in a generated sheet (the text between its braces).
+QString ruleOf(const QString &sheet, const QString &selector)
+{
+    const qsizetype at = sheet.indexOf(selector + u" {"_s);
+    if (at < 0)
+        return {};
+    const qsizetype open = sheet.indexOf(u'{', at);
+    return sheet.mid(open + 1, sheet.indexOf(u'}', open) - open - 1).trimmed();
+}
+
+TEST_F(ThemeAssemblyTest, ClassesTakeTheirColoursFromTheColourSet)
+{
+    const AppColors dark = ThemeController::instance().activeDarkColors();
+    const QString sheet = AppTheme::build(dark).styleSheet;
+    EXPECT_TRUE(ruleOf(sheet, u"[class~=\"text-muted\"]"_s).contains(u"#94a3b8"_s));
+    EXPECT_TRUE(ruleOf(sheet, u"QFrame[class~=\"card\"]"_s).contains(u"background: #171920"_s));
+    EXPECT_TRUE(ruleOf(sheet, u"QFrame[class~=\"card\"]"_s).contains(u"1px solid #232631"_s));
+    EXPECT_TRUE(ruleOf(sheet, u"[class~=\"body-md\"]"_s).contains(u"color: #949daf"_s));
+    EXPECT_TRUE(ruleOf(sheet, u"[class~=\"heading-sm\"]"_s).contains(u"font-size: 17px"_s));
+    EXPECT_TRUE(ruleOf(sheet, u"[class~=\"heading-sm\"]"_s).contains(AppFonts::family(FontRole::display)));
+    // No token is left unfilled.
+    EXPECT_FALSE(sheet.contains(u"{bg}"_s));
+    EXPECT_FALSE(QRegularExpression(u"\\{[a-zA-Z0-9]+\\}"_s).match(sheet).hasMatch());
+
+    // A new preset changes the sheet's primary colour.
+    ThemeController::instance().setPreset(u"emerald"_s);
+    const QString emerald = AppTheme::dark().styleSheet;
+    EXPECT_TRUE(ruleOf(emerald, u"QPushButton[class~=\"primary\"]"_s).contains(u"#10b981"_s));
+    // The light scaffold stays #F8F9FA whatever the preset.
+    EXPECT_EQ(hexText(AppTheme::light().palette.color(QPalette::Window)), u"#F8F9FA"_s);
+    EXPECT_EQ(hexText(AppTheme::dark().palette.color(QPalette::Window)), u"#070E0B"_s);
+}
+
+TEST_F(ThemeAssemblyTest, TooltipsAreInvertedInLightMode)
+{
+    const QString light = AppTheme::build(ThemeController::instance().activeLightColors()).styleSheet;
+    const QString tip = ruleOf(light, u"QToolTip"_s);
+    EXPECT_TRUE(tip.contains(u"background: #0f172a"_s)) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(u"color: #f8f9fa"_s)) << tip.toStdString();
+    const QString darkTip = ruleOf(AppTheme::build(ThemeController::instance().activeDarkColors()).styleSheet, u"QToolTip"_s);
+    EXPECT_TRUE(darkTip.contains(u"background: #1b1e26"_s)) << darkTip.toStdString();
+}
+
+TEST_F(ThemeAssemblyTest, FocusedAndDisabledInputsAndTheOffSwitch)
+{
+    const AppColors c = ThemeController::instance().activeDarkColors();
+    const QString sheet = AppTheme::build(c).styleSheet;
+    EXPECT_TRUE(ruleOf(sheet, u"QLineEdit:focus, QAbstractSpinBox:focus"_s).contains(u"solid #f43f5e"_s));
+    EXPECT_TRUE(sheet.contains(u"border-color: rgba(35, 38, 49, 128)"_s));   // cardBorder at 50 %
+    // The switch images are drawn in the set's colours.
+    const QImage off(app_style_sheet::writeAssets(c) + u"/switch-off.png"_s);
+    ASSERT_FALSE(off.isNull());
+    EXPECT_EQ(off.pixelColor(20, 5).rgb(), c.cardBorder.rgb());      // the track
+    EXPECT_EQ(off.pixelColor(11, 12).rgb(), c.textTertiary.rgb());   // the thumb at the left
+}
+
+TEST_F(ThemeAssemblyTest, ApplyingSetsPaletteSheetAndTheActiveColours)
+{
+    EXPECT_EQ(AppThemeContext::colors(), AppColors::darkBase());   // nothing applied yet
+    QSignalSpy spy(&AppTheme::instance(), &AppTheme::applied);
+    const AppThemeData light = AppTheme::build(ThemeController::instance().activeLightColors());
+    AppTheme::instance().apply(light);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(AppThemeContext::colors(), light.colors);
+    EXPECT_EQ(qApp->styleSheet(), light.styleSheet);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), light.colors.background);
+
+    QLabel label(u"muted"_s);
+    style::addClass(&label, u"caption text-muted"_s);
+    label.ensurePolished();
+    EXPECT_TRUE(style::hasClass(&label, u"text-muted"_s));
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), light.colors.textTertiary);
+    qApp->setStyleSheet({});
+}
+
+TEST_F(ThemeAssemblyTest, TheControllerModeSelectsTheAppliedTheme)
+{
+    ThemeController::instance().setMode(ThemeMode::light);
+    EXPECT_EQ(AppTheme::current().colors.brightness, Brightness::light);
+    ThemeController::instance().setMode(ThemeMode::dark);
+    EXPECT_EQ(AppTheme::current().colors.brightness, Brightness::dark);
+}
+
+TEST_F(ThemeAssemblyTest, InstalledThemeFollowsEveryChangeOfTheController)
+{
+    AppTheme::instance().install();
+    EXPECT_EQ(AppThemeContext::colors().brightness, Brightness::dark);
+    EXPECT_EQ(QApplication::font().family(), AppFonts::family(FontRole::body));
+    ThemeController::instance().setPreset(u"emerald"_s);
+    EXPECT_EQ(hexText(AppThemeContext::colors().primary), u"#10B981"_s);
+    EXPECT_TRUE(qApp->styleSheet().contains(u"#10b981"_s));
+    ThemeController::instance().setMode(ThemeMode::light);
+    EXPECT_EQ(AppThemeContext::colors().brightness, Brightness::light);
+    EXPECT_EQ(hexText(QApplication::palette().color(QPalette::Window)), u"#F8F9FA"_s);
+    ThemeController::instance().setCustomPrimary(fromArgb(0xFF7C3AED));
+    EXPECT_EQ(hexText(AppThemeContext::colors().primary), u"#7C3AED"_s);
+    AppTheme::instance().clearForTesting(true);
+    qApp->setStyleSheet({});
+}
+
+TEST(AppTextStylesTest, ColoursFollowTheSet)
+{
+    const AppTextStyles light(theme_derivation::lightColors(u"studio"_s, std::nullopt));
+    EXPECT_EQ(hexText(*light.bodyMd().color), u"#475569"_s);
+    EXPECT_EQ(hexText(*light.titleMd().color), u"#0F172A"_s);
+    const AppTextStyles dark(theme_derivation::darkColors(u"studio"_s, std::nullopt, std::nullopt));
+    EXPECT_EQ(hexText(*dark.bodyMd().color), u"#949DAF"_s);
+    EXPECT_EQ(hexText(*dark.titleMd().color), u"#F1F3F7"_s);
+    EXPECT_EQ(hexText(*dark.button().color), u"#FFFFFF"_s);
+    EXPECT_EQ(hexText(*light.button().color), u"#FFFFFF"_s);
+    EXPECT_EQ(dark.labelSmall(), (TextStyle{FontRole::body, 500, 11, 1.3, -0.1, AppColors::darkBase().textTertiary}));
+    EXPECT_EQ(dark.code().size, 12);
+    EXPECT_EQ(dark.code().role, FontRole::mono);
+}
+
+TEST(AppTypographyTest, ScaleAndVariants)
+{
+    struct Case { const char *name; const TextStyle &style; FontRole role; int weight; qreal size; qreal height; qreal spacing; };
+    const Case cases[] = {
+        {"displayLarge", AppTypography::displayLarge(), FontRole::display, 700, 40, 1.1, -0.5},
+        {"headingSm", AppTypography::headingSm(), FontRole::display, 600, 17, 1.35, 0},
+        {"titleMd", AppTypography::titleMd(), FontRole::body, 600, 15, 1.35, -0.1},
+        {"bodyMd", AppTypography::bodyMd(), FontRole::body, 400, 14, 1.55, -0.1},
+        {"labelMd", AppTypography::labelMd(), FontRole::body, 600, 13, 1.3, 0.1},
+        {"labelSm", AppTypography::labelSm(), FontRole::body, 600, 11, 1.3, 0.2},
+        {"overline", AppTypography::overline(), FontRole::body, 600, 11, 1.3, 0.8},
+        {"button", AppTypography::button(), FontRole::body, 600, 15, 1.0, -0.1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.style.role, c.role) << c.name;
+        EXPECT_EQ(c.style.weight, c.weight) << c.name;
+        EXPECT_EQ(c.style.size, c.size) << c.name;
+        EXPECT_EQ(c.style.lineHeight.value_or(-1), c.height) << c.name;
+        EXPECT_EQ(c.style.letterSpacing.value_or(-1), c.spacing) << c.name;
+        EXPECT_FALSE(c.style.color) << c.name;
+    }
+    EXPECT_EQ(AppTypography::label(), AppTypography::labelSm());
+    EXPECT_EQ(AppTypography::monoVariant({}), AppTypography::mono());
+    const TextStyle first = AppTypography::monoVariant(MonoOptions{}.withSize(18).withFontSize(10).withWeight(400).withFontWeight(700));
+    EXPECT_EQ(first.size, 18);
+    EXPECT_EQ(first.weight, 400);
+    EXPECT_EQ(AppTypography::monoVariant(MonoOptions{}.withFontSize(10)).size, 10);
+    EXPECT_EQ(AppTypography::wordmarkScript(Qt::red).role, FontRole::script);
+    EXPECT_EQ(AppTypography::wordmarkScript(Qt::red).weight, 600);
+}
+
+TEST(AppFontsTest, BundledFamiliesAreLoaded)
+{
+    AppFonts::load();
+    for (auto [role, family] : {std::pair{FontRole::body, u"Inter"_s}, std::pair{FontRole::display, u"Space Grotesk"_s},
+                                std::pair{FontRole::mono, u"DM Mono"_s}, std::pair{FontRole::script, u"Dancing Script"_s}}) {
+        EXPECT_TRUE(AppFonts::isBundled(role)) << family.toStdString();
+        EXPECT_EQ(AppFonts::family(role), family);
+        EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
+    }
+}
+
+TEST(DesignTokensTest, RadiiAndShadows)
+{
+    EXPECT_EQ(AppRadius::xsR(), 8);
+    EXPECT_EQ(AppRadius::mdR(), 16);
+    EXPECT_EQ(AppRadius::pillR(), 999);
+    const auto glow = AppElevation::brandGlow(fromArgb(0xFFF43F5E), Brightness::dark);
+    ASSERT_EQ(glow.size(), 1);
+    EXPECT_EQ(glow.front().color.alpha(), 46);   // 18 %
+    EXPECT_EQ(glow.front().offset, QPointF(0, 4));
+    EXPECT_EQ(glow.front().blur, 16);
+    EXPECT_EQ(AppElevation::brandGlow(fromArgb(0xFFF43F5E), Brightness::light).front().color.alpha(), 26);
+    const auto l3 = AppElevation::level3(Brightness::light).front();
+    EXPECT_EQ(hexText(l3.color), u"#1F1A1A3D"_s);
+    EXPECT_EQ(l3.offset, QPointF(0, 16));
+    EXPECT_EQ(l3.blur, 40);
+    EXPECT_EQ(AppElevation::level1(Brightness::dark).front().color.alpha(), 71);   // 28 % black
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+#include "ui_test_fixture.h"
+
+#include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/tip_banner.h"
+#include "UI/Inputs/v_dropdown.h"
+#include "UI/Inputs/v_field.h"
+#include "UI/Layout/pressable_scale.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class ControlsTest : public ui_testing::UiTest {
+protected:
+    void TearDown() override
+    {
+        TipBanner::rotationIntervalMs = 10000;
+        UiTest::TearDown();
+    }
+    // Shows the widget in a window of its own for the test.
+    template<typename W>
+    W *shown(W *widget, QSize size = QSize(480, 200))
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(widget);
+        layout->addStretch();
+        showAndWait(window.get(), size);
+        return widget;
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+// ---- VField ----
+
+TEST_F(ControlsTest, FieldPlaceholderJoinsLabelAndHint)
+{
+    struct Case { QString hint; QString expected; };
+    for (const Case &c : {Case{{}, u"Topic"_s}, Case{u"e.g. AI tools"_s, u"Topic · e.g. AI tools"_s}}) {
+        VField field(VFieldOptions{}.withLabel(u"Topic"_s).withHint(c.hint));
+        EXPECT_EQ(field.placeholder(), c.expected);
+        EXPECT_EQ(field.lineEdit()->placeholderText(), c.expected);
+    }
+}
+
+TEST_F(ControlsTest, ClearButtonFollowsTheTextAndClears)
+{
+    QStringList changes;
+    auto *field = shown(new VField(VFieldOptions{}.withLabel(u"Name"_s).withOnChanged([&](const QString &t) { changes << t; })));
+    EXPECT_FALSE(field->clearButtonVisible());
+    typeText(field->lineEdit(), u"a"_s);
+    EXPECT_TRUE(field->clearButtonVisible());
+    typeText(field->lineEdit(), u"bc"_s);
+    EXPECT_TRUE(field->clearButtonVisible());
+    field->lineEdit()->backspace();
+    field->lineEdit()->backspace();
+    field->lineEdit()->backspace();
+    EXPECT_FALSE(field->clearButtonVisible());
+    typeText(field->lineEdit(), u"xyz"_s);
+    changes.clear();
+    click(findWidget<ClearFieldButton>(field));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(field->clearButtonVisible());
+    EXPECT_EQ(changes, QStringList{QString()});   // one call, with ""
+}
+
+TEST_F(ControlsTest, ClearButtonWithoutOnChangedOnlyClears)
+{
+    auto *field = shown(new VField(VFieldOptions{}.withLabel(u"Name"_s).withInitialText(u"draft"_s)));
+    EXPECT_TRUE(field->clearButtonVisible());
+    click(findWidget<ClearFieldButton>(field));
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST_F(ControlsTest, ObscuredAndReadOnlyFieldsShowNoClearButton)
+{
+    auto *secret = shown(new VField(VFieldOptions{}.withLabel(u"Password"_s).withMaxLines(3).withObscureText(true).withInitialText(u"hunter2"_s)));
+    EXPECT_FALSE(secret->isMultiLine());
+    EXPECT_EQ(secret->lineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(secret->clearButtonVisible());
+
+    VField::setPromptToolFactory([](VField *, PromptTool, const QString &, int) { return new QLabel(u"tool"_s); });
+    auto *readOnly = new VField(VFieldOptions{}.withLabel(u"Date"_s).withReadOnly(true).withEnableDictation(true).withInitialText(u"today"_s));
+    shown(readOnly);
+    EXPECT_FALSE(readOnly->clearButtonVisible());
+    EXPECT_EQ(findLabel(readOnly, u"tool"_s), nullptr);   // no trailing tools at all
+    VField::setPromptToolFactory({});
+}
+
+TEST_F(ControlsTest, PromptToolsComeInOrderAfterTheClearButton)
+{
+    QStringList asked;
+    VField::setPromptToolFactory([&](VField *, PromptTool tool, const QString &task, int size) {
+        EXPECT_EQ(task, u"video"_s);
+        EXPECT_EQ(size, 18);
+        asked << QString::number(int(tool));
+        auto *label = new QLabel(u"tool"_s);
+        return label;
+    });
+    auto *field = shown(new VField(VFieldOptions{}.withLabel(u"Prompt"_s).withEnableDictation(true).withEnablePromptImprover(true).withEnablePromptHistory(true).withTaskType(u"video"_s).withObscureText(true)));
+    EXPECT_EQ(asked, (QStringList{QString::number(int(PromptTool::history)), QString::number(int(PromptTool::improver)),
+                                  QString::number(int(PromptTool::dictation))}));
+    EXPECT_EQ(findAll<QLabel>(field).back()->toolTip(), u"Speak instead of typing"_s);
+    typeText(field->lineEdit(), u"x"_s);
+    EXPECT_TRUE(field->clearButtonVisible());   // in the tools row the clear button follows the text
+    VField::setPromptToolFactory({});
+}
+
+TEST_F(ControlsTest, SubmitShortcutInSingleAndMultiLineFields)
+{
+    int submits = 0;
+    QStringList submitted;
+    auto *single = new VField(VFieldOptions{}.withLabel(u"One"_s).withOnSubmitted([&](const QString &t) { submitted << t; }).withOnSubmitShortcut([&] { ++submits; }));
+    auto *multi = new VField(VFieldOptions{}.withLabel(u"Many"_s).withMaxLines(4).withOnSubmitShortcut([&] { ++submits; }));
+    window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->addWidget(single);
+    layout->addWidget(multi);
+    showAndWait(window.get(), QSize(480, 320));
+
+    typeText(single->lineEdit(), u"hi"_s);
+    pressKey(single->lineEdit(), Qt::Key_Return, Qt::ControlModifier);
+    pressKey(single->lineEdit(), Qt::Key_Enter, Qt::MetaModifier);
+    EXPECT_EQ(submits, 2);
+    EXPECT_TRUE(submitted.isEmpty());
+    pressKey(single->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringList{u"hi"_s});
+
+    typeText(multi->textEdit(), u"line"_s);
+    pressKey(multi->textEdit(), Qt::Key_Return);
+    typeText(multi->textEdit(), u"two"_s);
+    EXPECT_EQ(multi->text(), u"line\ntwo"_s);   // Enter alone breaks the line
+    pressKey(multi->textEdit(), Qt::Key_Return, Qt::ControlModifier);
+    pressKey(multi->textEdit(), Qt::Key_Return, Qt::MetaModifier);
+    EXPECT_EQ(submits, 4);
+    EXPECT_EQ(multi->text(), u"line\ntwo"_s);
+}
+
+TEST_F(ControlsTest, InputActionAndLengthLimit)
+{
+    EXPECT_EQ(VField(VFieldOptions{}.withLabel(u"a"_s)).inputAction(), VField::InputAction::done);
+    EXPECT_EQ(VField(VFieldOptions{}.withLabel(u"a"_s).withOnSubmitted([](const QString &) {})).inputAction(), VField::InputAction::send);
+    EXPECT_EQ(VField(VFieldOptions{}.withLabel(u"a"_s).withMaxLines(3)).inputAction(), VField::InputAction::newline);
+
+    auto *limited = shown(new VField(VFieldOptions{}.withLabel(u"Title"_s).withMaxLength(5)));
+    typeText(limited->lineEdit(), u"abcdefgh"_s);
+    EXPECT_EQ(limited->text(), u"abcde"_s);
+    auto *limitedMulti = new VField(VFieldOptions{}.withLabel(u"Body"_s).withMaxLines(3).withMaxLength(4));
+    shown(limitedMulti);
+    typeText(limitedMulti->textEdit(), u"123456"_s);
+    EXPECT_EQ(limitedMulti->text(), u"1234"_s);
+}
+
+TEST_F(ControlsTest, DraftHookSeesFieldsWithAKey)
+{
+    QStringList keys;
+    VField::setDraftAutoSaveHook([&](VField *field, const QString &key) {
+        keys << key;
+        field->setBanner(new QLabel(u"Draft restored"_s));
+    });
+    VField with(VFieldOptions{}.withLabel(u"a"_s).withDraftKey(u"script"_s));
+    VField without(VFieldOptions{}.withLabel(u"b"_s));
+    EXPECT_EQ(keys, QStringList{u"script"_s});
+    EXPECT_NE(findLabel(&with, u"Draft restored"_s), nullptr);
+    VField::setDraftAutoSaveHook({});
+}
+
+// ---- VDropdown ----
+
+TEST_F(ControlsTest, DropdownShowsItsLabelUntilAChoice)
+{
+    QStringList chosen;
+    auto *dropdown = shown(new VDropdown(VDropdownOptions{}.withLabel(u"Platform"_s).withItems({u"LinkedIn"_s, u"TikTok"_s}).withOnChanged([&](const QString &v) { chosen << v; })));
+    EXPECT_TRUE(dropdown->showsPlaceholder());
+    EXPECT_EQ(dropdown->displayText(), u"Platform"_s);
+    click(dropdown);
+    ASSERT_NE(dropdown->menu(), nullptr);
+    EXPECT_EQ(dropdown->menu()->entries(), (QStringList{u"LinkedIn"_s, u"TikTok"_s}));
+    QTest::mouseClick(dropdown->menu(), Qt::LeftButton, Qt::NoModifier, dropdown->menu()->entryRect(1).center());
+    EXPECT_EQ(chosen, QStringList{u"TikTok"_s});
+    EXPECT_EQ(dropdown->value(), u"TikTok"_s);
+    EXPECT_EQ(dropdown->displayText(), u"TikTok"_s);
+    EXPECT_EQ(dropdown->menu(), nullptr);   // closed once an item is chosen
+}
+
+// ---- PressableScale ----
+
+TEST_F(ControlsTest, PressableWithoutActionNeverReacts)
+{
+    auto *pressable = shown(new PressableScale(new QLabel(u"card"_s)));
+    QTest::mousePress(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_FALSE(pressable->isPressed());
+    QTest::mouseRelease(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_EQ(pressable->currentScale(), 1.0);
+    EXPECT_TRUE(feedback.empty());
+    EXPECT_NE(pressable->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(ControlsTest, PressableShrinksWhilePressedAndTapsAfterTheHapticSignal)
+{
+    std::vector<FeedbackSignal> atTap;
+    auto *pressable = shown(new PressableScale(new QLabel(u"card"_s), [&] { atTap = feedback; }, 0.97));
+    EXPECT_EQ(pressable->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mousePress(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_TRUE(pressable->isPressed());
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() <= 0.971; }, std::chrono::milliseconds(1000)));
+    QTest::mouseRelease(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_FALSE(pressable->isPressed());
+    EXPECT_EQ(atTap, std::vector<FeedbackSignal>{FeedbackSignal::lightImpact});
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() == 1.0; }, std::chrono::milliseconds(1000)));
+}
+
+TEST_F(ControlsTest, PressableUnderReducedMotionTapsWithoutScaling)
+{
+    StudioErgonomicsService::instance().setReducedMotion(true);
+    int taps = 0;
+    auto *pressable = shown(new PressableScale(new QLabel(u"card"_s), [&] { ++taps; }));
+    QTest::mousePress(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    pump(120);
+    EXPECT_EQ(pressable->currentScale(), 1.0);
+    QTest::mouseRelease(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(feedback, std::vector<FeedbackSignal>{FeedbackSignal::lightImpact});
+}
+
+// ---- GradientButton ----
+
+TEST_F(ControlsTest, GradientButtonLoadingIgnoresTapsAndShowsItsLoadingLabel)
+{
+    int presses = 0;
+    auto *button = shown(new GradientButton(u"Generate"_s, [&] { ++presses; }));
+    click(button);
+    EXPECT_EQ(presses, 1);
+    button->setLoading(true, u"Generating…"_s);
+    EXPECT_EQ(button->displayedLabel(), u"Generating…"_s);
+    click(button);
+    button->click();
+    EXPECT_EQ(presses, 1);
+    button->setLoading(true);
+    EXPECT_EQ(button->displayedLabel(), u"Generate"_s);   // no loading label: the label
+    button->setLoading(false);
+    click(button);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(button->height(), GradientButton::kHeight);
+}
+
+TEST_F(ControlsTest, GradientButtonWithoutActionDoesNothing)
+{
+    auto *button = shown(new GradientButton(u"Save"_s));
+    click(button);
+    EXPECT_FALSE(button->isActionable());
+    EXPECT_TRUE(feedback.empty());
+}
+
+// ---- TipBanner ----
+
+TEST_F(ControlsTest, TipBannerRotatesAndPausesWhileHovered)
+{
+    TipBanner::rotationIntervalMs = 40;
+    auto *single = new TipBanner({u"only"_s});
+    auto *banner = new TipBanner({u"one"_s, u"two"_s, u"three"_s});
+    auto *empty = new TipBanner({});
+    EXPECT_EQ(banner->currentTip(), u"one"_s);   // the first tip from the start
+    window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->addWidget(single);
+    layout->addWidget(banner);
+    layout->addWidget(empty);
+    showAndWait(window.get(), QSize(480, 300));
+    EXPECT_EQ(empty->height(), 0);
+    EXPECT_FALSE(single->isRotating());
+    ASSERT_TRUE(waitUntil([&] { return banner->currentIndex() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return banner->currentIndex() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return banner->currentIndex() == 0; }));   // wraps
+    hover(banner, true);
+    EXPECT_TRUE(banner->isHovered());
+    const int held = banner->currentIndex();
+    pump(150);   // several ticks pass without effect
+    EXPECT_EQ(banner->currentIndex(), held);
+    hover(banner, false);
+    EXPECT_TRUE(waitUntil([&] { return banner->currentIndex() != held; }));
+    EXPECT_EQ(single->currentTip(), u"only"_s);
+}
+
+} // namespace

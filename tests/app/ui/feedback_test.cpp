@@ -1,0 +1,319 @@
+#include "ui_test_fixture.h"
+
+#include "Common/app_state_views.h"
+#include "Common/incognito_indicators.h"
+#include "Services/studio_privacy_service.h"
+#include "UI/Feedback/v_dialog.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/Feedback/v_toast.h"
+#include "Widgets/platform_style.h"
+#include "support/fake_identity_client.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using Signals = std::vector<FeedbackSignal>;
+
+namespace {
+
+class FeedbackTest : public ui_testing::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        StudioPrivacyService::instance().resetForTesting();
+        root = std::make_unique<QWidget>();
+        root->setObjectName(u"root"_s);
+        showAndWait(root.get(), QSize(900, 640));
+    }
+    void TearDown() override
+    {
+        root.reset();
+        StudioPrivacyService::instance().resetForTesting();
+        UiTest::TearDown();
+    }
+    std::unique_ptr<QWidget> root;
+};
+
+// ---- toasts ----
+
+TEST_F(FeedbackTest, ANewToastReplacesTheOldOneAndRestartsTheTime)
+{
+    VToast::hideAfterMs = 300;
+    VToast::show(root.get(), u"first"_s, VToastSeverity::info);
+    ASSERT_NE(VToast::current(), nullptr);
+    EXPECT_EQ(VToast::current()->message(), u"first"_s);
+    pump(150);
+    VToast::show(root.get(), u"second"_s, VToastSeverity::success);
+    ASSERT_NE(VToast::current(), nullptr);
+    EXPECT_EQ(VToast::current()->message(), u"second"_s);
+    EXPECT_NE(VToast::current()->window(), root.get());   // a window of its own over the root
+    pump(200);   // past the first toast's end: the second stays for its own time
+    ASSERT_NE(VToast::current(), nullptr);
+    EXPECT_TRUE(waitUntil([] { return VToast::current() == nullptr; }, std::chrono::milliseconds(1000)));
+}
+
+TEST_F(FeedbackTest, ClosingAToastCancelsItsTimer)
+{
+    VToast::hideAfterMs = 200;
+    VToast::show(root.get(), u"closable"_s, VToastSeverity::error);
+    VToastView *view = VToast::current();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->closeRect().center());
+    EXPECT_EQ(VToast::current(), nullptr);
+    pump(120);
+    VToast::hideAfterMs = 300;
+    VToast::show(root.get(), u"later"_s, VToastSeverity::info);
+    pump(150);   // the old timer would have fired by now
+    ASSERT_NE(VToast::current(), nullptr);
+    EXPECT_EQ(VToast::current()->message(), u"later"_s);
+    VToast::_dismiss();
+    VToast::_dismiss();   // safe when none is shown
+}
+
+TEST_F(FeedbackTest, ToastsGiveTheSignalOfTheirSeverityAndFloatAboveDialogs)
+{
+    const std::pair<VToastSeverity, FeedbackSignal> rows[] = {
+        {VToastSeverity::error, FeedbackSignal::heavyImpact},
+        {VToastSeverity::info, FeedbackSignal::lightImpact},
+        {VToastSeverity::warning, FeedbackSignal::heavyImpact},
+    };
+    for (const auto &[severity, signal] : rows) {
+        feedback.clear();
+        VToast::show(root.get(), u"x"_s, severity);
+        EXPECT_EQ(feedback, Signals{signal}) << toString(severity).toStdString();
+    }
+    feedback.clear();
+    VToast::show(root.get(), u"x"_s, VToastSeverity::success);
+    EXPECT_EQ(feedback, (Signals{FeedbackSignal::mediumImpact, FeedbackSignal::clickSound}));
+    EXPECT_EQ(toString(VToastSeverity::warning), u"VToastSeverity.warning"_s);
+
+    QDialog dialog(root.get());
+    dialog.show();
+    VToast::show(&dialog, u"over the dialog"_s, VToastSeverity::info);
+    QWidget *entry = VToast::current()->window();
+    EXPECT_EQ(entry->windowType(), Qt::ToolTip);   // a window that stays above the dialog
+    EXPECT_EQ(entry->parentWidget(), root.get());  // placed over the root window
+    EXPECT_EQ(entry->width(), root->width() - 40 + 40);   // 20 px from each edge, plus the shadow room
+}
+
+// ---- snackbars ----
+
+TEST_F(FeedbackTest, SnackBarErrorWinsOverSuccess)
+{
+    showVSnackBar(root.get(), u"failed"_s, SnackBarOptions{}.withIsError(true).withIsSuccess(true));
+    VSnackBar *bar = currentVSnackBar(root.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isErrorLook());
+    EXPECT_FALSE(bar->isSuccessLook());
+    EXPECT_EQ(bar->icon(), AppIcon::errorOutline);
+    EXPECT_EQ(bar->accent(), AppThemeContext::colors().error);
+    EXPECT_EQ(feedback, Signals{FeedbackSignal::heavyImpact});
+
+    feedback.clear();
+    showVSnackBar(root.get(), u"plain"_s);
+    EXPECT_EQ(feedback, Signals{FeedbackSignal::lightImpact});
+    EXPECT_EQ(currentVSnackBar(root.get())->accent(), AppThemeContext::colors().accentGradientEnd);
+    EXPECT_EQ(findAll<VSnackBar>(root.get()).size(), 2);   // the old one is on its way out
+    EXPECT_FALSE(findAll<VSnackBar>(root.get()).front()->isVisible());
+}
+
+TEST_F(FeedbackTest, SnackBarWithAnActionStaysUntilItIsUsed)
+{
+    Signals atPress;
+    showVSnackBar(root.get(), u"Post deleted"_s,
+                  SnackBarOptions{}.withAction(SnackBarAction{u"Undo"_s, {}, [&] { atPress = feedback; }}).withDurationMs(50));
+    QPointer<VSnackBar> bar = currentVSnackBar(root.get());
+    feedback.clear();
+    pump(150);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    click(findButton(bar, u"Undo"_s));
+    EXPECT_EQ(atPress, Signals{FeedbackSignal::selectionClick});   // the tap comes first
+    EXPECT_TRUE(waitUntil([&] { return !bar; }));
+
+    showVSnackBar(root.get(), u"Saved"_s, SnackBarOptions{}.withDurationMs(50).withIsSuccess(true));
+    QPointer<VSnackBar> timed = currentVSnackBar(root.get());
+    EXPECT_TRUE(waitUntil([&] { return !timed; }));
+}
+
+// ---- ergonomics ----
+
+TEST_F(FeedbackTest, FeedbackFollowsTheTwoSwitches)
+{
+    auto &e = StudioErgonomicsService::instance();
+    struct Case { bool haptics; bool sounds; Signals success; Signals complete; };
+    const Case cases[] = {
+        {true, true, {FeedbackSignal::mediumImpact, FeedbackSignal::clickSound},
+         {FeedbackSignal::alertSound, FeedbackSignal::mediumImpact, FeedbackSignal::clickSound}},
+        {false, true, {FeedbackSignal::clickSound}, {FeedbackSignal::alertSound}},
+        {true, false, {FeedbackSignal::mediumImpact}, {FeedbackSignal::mediumImpact}},
+        {false, false, {}, {}},
+    };
+    for (const auto &c : cases) {
+        e.setHapticFeedback(c.haptics);
+        e.setUiSoundEffects(c.sounds);
+        feedback.clear();
+        e.feedbackSuccess();
+        EXPECT_EQ(feedback, c.success) << c.haptics << c.sounds;
+        feedback.clear();
+        GenerationNotificationService::instance().notifyGenerationComplete();
+        EXPECT_EQ(feedback, c.complete) << c.haptics << c.sounds;
+        feedback.clear();
+        e.feedbackTap();
+        e.feedbackSelection();
+        e.feedbackLight();
+        e.feedbackCopy();
+        e.feedbackError();
+        const Signals haptic = c.haptics ? Signals{FeedbackSignal::selectionClick, FeedbackSignal::selectionClick,
+                                                   FeedbackSignal::lightImpact, FeedbackSignal::lightImpact,
+                                                   FeedbackSignal::heavyImpact}
+                                         : Signals{};
+        EXPECT_EQ(feedback, haptic) << c.haptics << c.sounds;
+    }
+}
+
+TEST_F(FeedbackTest, ErgonomicsLoadOnceAndStore)
+{
+    auto &e = StudioErgonomicsService::instance();
+    Preferences::instance().setValue(QString::fromLatin1(ergonomics_keys::reducedMotion), true);
+    Preferences::instance().setValue(QString::fromLatin1(ergonomics_keys::autoScroll), false);
+    QSignalSpy spy(&e, &StudioErgonomicsService::changed);
+    EXPECT_FALSE(e.reducedMotion());   // off until loaded
+    runTask(e.ensureLoaded());
+    EXPECT_TRUE(e.loaded());
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(e.reducedMotion());
+    EXPECT_FALSE(e.autoScrollOutput());
+    EXPECT_FALSE(e.compactAssetGrid());
+    EXPECT_TRUE(e.uiSoundEffects());
+    EXPECT_TRUE(e.hapticFeedback());
+    EXPECT_TRUE(animations::reducedMotion());
+    Preferences::instance().setValue(QString::fromLatin1(ergonomics_keys::reducedMotion), false);
+    runTask(e.ensureLoaded());
+    EXPECT_TRUE(e.reducedMotion());   // read once per run
+    e.setCompactAssetGrid(true);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(Preferences::instance().boolValue(QString::fromLatin1(ergonomics_keys::compactGrid), false));
+}
+
+TEST_F(FeedbackTest, TheDesktopPlatformPlaysNothingWithoutAnAudioDevice)
+{
+    auto &e = StudioErgonomicsService::instance();
+    e.setPlatform(nullptr);   // the real one
+    EXPECT_NO_THROW(e.feedbackSuccess());
+    EXPECT_NO_THROW(GenerationNotificationService::instance().notifyGenerationComplete());
+}
+
+// ---- state views and incognito ----
+
+TEST_F(FeedbackTest, IncognitoBannerAndChipFollowTheService)
+{
+    auto *layout = new QVBoxLayout(root.get());
+    auto *banner = new IncognitoActiveBanner;
+    auto *chip = new IncognitoToggleChip;
+    auto *other = new IncognitoActiveBanner;
+    layout->addWidget(banner);
+    layout->addWidget(chip);
+    layout->addWidget(other);
+    layout->addStretch();
+    pump();
+    EXPECT_FALSE(banner->isVisible());   // takes no space while off
+    EXPECT_FALSE(chip->showsOn());
+    EXPECT_EQ(chip->toolTip(), u"Incognito OFF: Generates normally with history"_s);
+
+    click(chip);
+    ASSERT_TRUE(waitUntil([] { return StudioPrivacyService::instance().incognitoMode(); }));
+    pump();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_TRUE(chip->showsOn());
+    EXPECT_EQ(chip->toolTip(), u"Incognito ON: Prompt and outputs are not recorded"_s);
+    EXPECT_NE(findLabel(banner, u"Incognito Mode Active"_s), nullptr);
+
+    click(other->turnOffButton());
+    ASSERT_TRUE(waitUntil([] { return !StudioPrivacyService::instance().incognitoMode(); }));
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_FALSE(other->isVisible());
+    EXPECT_FALSE(chip->showsOn());
+}
+
+TEST_F(FeedbackTest, StateViewsShowTheirTexts)
+{
+    AppLoadingView loading(u"Signing you in…"_s);
+    EXPECT_EQ(loading.message(), u"Signing you in…"_s);
+    for (const QString &message : {u"Could not load projects"_s, u"Timeout"_s}) {
+        AppErrorView error(message);
+        EXPECT_EQ(error.message(), message);
+        EXPECT_NE(findLabel(&error, u"Check your connection and try again — nothing was lost."_s), nullptr);
+    }
+}
+
+// ---- platform icons ----
+
+TEST_F(FeedbackTest, PlatformIconsAndColoursCompareTheIdExactly)
+{
+    struct Case { QString id; AppIcon icon; const char *color; };
+    const Case cases[] = {
+        {u"linkedin"_s, AppIcon::briefcase, "#0A9ED6"}, {u"instagram"_s, AppIcon::camera, "#E040FB"},
+        {u"youtube"_s, AppIcon::playScreen, "#FF4B4B"}, {u"twitter"_s, AppIcon::hashTag, "#1D1D1D"},
+        {u"reddit"_s, AppIcon::forum, "#FF4500"}, {u"tiktok"_s, AppIcon::musicNote, "#06D6A0"},
+        {u"facebook"_s, AppIcon::thumbUp, "#1877F2"}, {u"LinkedIn"_s, AppIcon::globe, "#6C63FF"},
+        {u""_s, AppIcon::globe, "#6C63FF"}, {u"x"_s, AppIcon::globe, "#6C63FF"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Widgets::platformIcon(c.id), c.icon) << c.id.toStdString();
+        EXPECT_EQ(color_math::hexText(Widgets::platformColor(c.id)), QLatin1String(c.color)) << c.id.toStdString();
+    }
+}
+
+// ---- verification dialog ----
+
+class LoginPage final : public QLabel {
+public:
+    LoginPage() : QLabel(u"login"_s) {}
+};
+
+TEST_F(FeedbackTest, VerificationDialogIgnoresEscapeAndLeadsToLogin)
+{
+    ScopedFakeIdentity identity;
+    identity->signInAs();
+    StudioErgonomicsService::instance().setReducedMotion(true);
+    v_dialog::setOnboardingPageBuilder(u"/VantrelOnboardingPage"_s, [] { return new LoginPage; });
+    auto *navigator = new PageNavigator(root.get());
+    auto *page = new QLabel(u"account"_s);
+    navigator->setRootPage(page);
+    navigator->resize(root->size());
+    navigator->show();
+
+    v_dialog::verificationDialogue(page);
+    auto *dialog = findWidget<VerificationDialog>(root.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    pressKey(dialog, Qt::Key_Escape);
+    dialog->reject();
+    EXPECT_FALSE(dialog->close());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(findLabel(dialog, u"Verification Email Sent"_s), nullptr);
+
+    QPointer<VerificationDialog> guard = dialog;
+    click(dialog->goToLoginButton());
+    EXPECT_TRUE(!guard || !guard->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    EXPECT_FALSE(identity->currentUser());
+    EXPECT_EQ(navigator->routeNameAt(1), u"/VantrelOnboardingPage"_s);
+    v_dialog::setOnboardingPageBuilder({}, {});
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "ui_test_fixture.h"
+
+#include "Common/app_state_views.h"
+#include "Common/global_error_widget.h"
+#include "Utils/app_error.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class DetailPage final : public QLabel {
+    Q_OBJECT
+public:
+    explicit DetailPage(QString text = u"detail"_s) : QLabel(std::move(text)) {}
+};
+
+class OtherPage final : public QLabel {
+    Q_OBJECT
+public:
+    OtherPage() : QLabel(u"other"_s) {}
+};
+
+class BrokenPage final : public QLabel {
+    Q_OBJECT
+public:
+    BrokenPage() : QLabel(u"broken"_s) { throw AppError(u"the page could not load its data"_s); }
+};
+
+class NavigationTest : public ui_testing::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        StudioErgonomicsService::instance().setReducedMotion(true);   // pushes take no time
+        navigator = new PageNavigator;
+        home = new QLabel(u"home"_s);
+        navigator->setRootPage(home);
+        showAndWait(navigator, QSize(800, 600));
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        UiTest::TearDown();
+    }
+    // Pushes without waiting for the page to close.
+    template<typename Page>
+    void open(QWidget *from) { app_error_boundary::runDetached([](QWidget *ctx) -> QCoro::Task<> { co_await animations::navigateTo<Page>(ctx); }(from), u"test"_s); }
+
+    PageNavigator *navigator = nullptr;
+    QLabel *home = nullptr;
+};
+
+TEST_F(NavigationTest, SamePageTwiceWithinTheGuardIsPushedOnce)
+{
+    open<DetailPage>(home);
+    now += 300;
+    open<DetailPage>(home);
+    EXPECT_EQ(navigator->depth(), 2);
+    now += 300;   // 600 ms after the first push
+    open<DetailPage>(home);
+    EXPECT_EQ(navigator->depth(), 3);
+    EXPECT_EQ(navigator->routeNameAt(1), u"/DetailPage"_s);
+}
+
+TEST_F(NavigationTest, DifferentPagesAreAllPushed)
+{
+    open<DetailPage>(home);
+    now += 100;
+    open<OtherPage>(home);
+    now += 100;
+    open<DetailPage>(home);   // the guard compares only with the last push
+    EXPECT_EQ(navigator->depth(), 4);
+}
+
+TEST_F(NavigationTest, ThePushCompletesWithTheValueThePageClosesWith)
+{
+    std::optional<QVariant> result;
+    bool done = false;
+    app_error_boundary::runDetached([](QWidget *ctx, std::optional<QVariant> *out, bool *flag) -> QCoro::Task<> {
+        *out = co_await animations::navigateTo<DetailPage>(ctx);
+        *flag = true;
+    }(home, &result, &done), u"test"_s);
+    ASSERT_EQ(navigator->depth(), 2);
+    auto *page = findWidget<DetailPage>(navigator);
+    ASSERT_NE(page, nullptr);
+    animations::popWithResult(page, true);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->toBool(), true);
+
+    // Closing without a value, and the typed form.
+    now += 1000;
+    std::optional<bool> typed = true;
+    done = false;
+    app_error_boundary::runDetached([](QWidget *ctx, std::optional<bool> *out, bool *flag) -> QCoro::Task<> {
+        *out = co_await animations::resultAs<bool>(animations::navigateTo<DetailPage>(ctx));
+        *flag = true;
+    }(home, &typed, &done), u"test"_s);
+    animations::safePop(findWidget<DetailPage>(navigator));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(typed);
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(NavigationTest, SafePopOnTheFirstPageDoesNothing)
+{
+    animations::safePop(home);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_TRUE(home->isVisible());
+    animations::safePop(nullptr);
+}
+
+TEST_F(NavigationTest, NoNavigatorMeansNothingIsPushed)
+{
+    QLabel stray(u"stray"_s);
+    EXPECT_EQ(runTask(animations::navigateTo<DetailPage>(&stray)), std::nullopt);
+    EXPECT_EQ(runTask(animations::navigateTo<DetailPage>(nullptr)), std::nullopt);
+}
+
+TEST_F(NavigationTest, PushWithTransitionFadesInAndSettles)
+{
+    StudioErgonomicsService::instance().setReducedMotion(false);
+    open<DetailPage>(home);
+    auto *page = findWidget<DetailPage>(navigator);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(home->isVisible());   // still visible beneath while the page fades in
+    EXPECT_TRUE(waitUntil([&] { return !home->isVisible(); }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(NavigationTest, APageWhoseConstructionThrowsIsReplacedByTheErrorView)
+{
+    EXPECT_FALSE(app_error_boundary::friendlyErrorWidgetInstalled());
+    open<BrokenPage>(home);
+    ASSERT_EQ(navigator->depth(), 2);
+    auto *boundary = qobject_cast<AppErrorBoundary *>(navigator->topPage());
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_TRUE(boundary->failed());
+    // The boundary installed the friendly builder before building its child.
+    EXPECT_TRUE(app_error_boundary::friendlyErrorWidgetInstalled());
+    auto *view = findWidget<AppErrorView>(boundary);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->message(), u"This part of the page couldn't be shown"_s);
+    EXPECT_NE(findLabel(boundary, AppErrorView::hint()), nullptr);
+    // The rest of the app stays usable: the broken page can be closed.
+    animations::safePop(boundary);
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(NavigationTest, BeforeAnyBoundaryTheFullPageErrorViewIsUsed)
+{
+    const ErrorDetails details = ErrorDetails::from(std::make_exception_ptr(AppError(u"boom"_s)));
+    std::unique_ptr<QWidget> early(app_error_boundary::errorViewBuilder()(details));
+    EXPECT_NE(qobject_cast<GlobalErrorWidget *>(early.get()), nullptr);
+    EXPECT_NE(findLabel(early.get(), u"Something went wrong"_s), nullptr);
+    AppErrorBoundary boundary([] { return new QLabel(u"fine"_s); });
+    EXPECT_FALSE(boundary.failed());
+    std::unique_ptr<QWidget> later(app_error_boundary::errorViewBuilder()(details));
+    EXPECT_EQ(findWidget<GlobalErrorWidget>(later.get()), nullptr);
+    EXPECT_NE(findWidget<AppErrorView>(later.get()), nullptr);
+    // Installing again changes nothing.
+    app_error_boundary::setErrorViewBuilder({});
+    app_error_boundary::installFriendlyErrorWidget();
+    std::unique_ptr<QWidget> again(app_error_boundary::errorViewBuilder()(details));
+    EXPECT_NE(qobject_cast<GlobalErrorWidget *>(again.get()), nullptr);
+}
+
+TEST_F(NavigationTest, GlobalErrorViewTryAgainAndCopy)
+{
+    GlobalErrorWidget::copiedResetMs = 400;
+    const ErrorDetails details = ErrorDetails::from(std::make_exception_ptr(AppError(u"boom"_s)));
+    auto *view = new GlobalErrorWidget(details);
+    app_error_boundary::runDetached([](PageNavigator *nav, QWidget *page) -> QCoro::Task<> {
+        co_await nav->push(page, u"/GlobalErrorWidget"_s, 0);
+    }(navigator, view), u"test"_s);
+    ASSERT_EQ(navigator->depth(), 2);
+
+    click(findButton(view, u"View Diagnostics"_s));
+    EXPECT_TRUE(view->diagnosticsOpen());
+    EXPECT_NE(findButton(view, u"Hide Diagnostics"_s), nullptr);
+    EXPECT_TRUE(isShown(findLabel(view, u"boom"_s)));
+
+    QAbstractButton *copy = findButton(view, u"Copy"_s);
+    click(copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Error: boom\n\nStack:\n"_s + details.stack);
+    EXPECT_EQ(copy->text(), u"Copied"_s);
+    pump(200);
+    QApplication::clipboard()->clear();
+    click(copy);   // again within the reset time: copies again, the label still returns on time
+    EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return copy->text() == u"Copy"_s; }, std::chrono::milliseconds(300)));
+
+    QSignalSpy rebuild(&AppErrorSignals::instance(), &AppErrorSignals::rebuildRequested);
+    click(findButton(view, u"Try Again"_s));   // a page that can be closed closes
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(rebuild.count(), 0);
+    GlobalErrorWidget::copiedResetMs = 2000;
+}
+
+QStringList *capturedLines = nullptr;
+void captureLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (capturedLines)
+        capturedLines->append(message);
+}
+
+TEST_F(NavigationTest, AnErrorNobodyAwaitsBecomesOneDiagnosticLine)
+{
+    QStringList lines;
+    capturedLines = &lines;
+    const auto previous = qInstallMessageHandler(captureLine);
+    app_error_boundary::runDetached([]() -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw AppError(u"quota exceeded"_s);
+    }(), u"ExportService.export"_s);
+    EXPECT_TRUE(waitUntil([&] { return !lines.isEmpty(); }));
+    app_error_boundary::guarded([] { throw std::runtime_error("bad state"); }, u"Slot"_s);
+    qInstallMessageHandler(previous);
+    capturedLines = nullptr;
+    EXPECT_EQ(lines, (QStringList{u"[Uncaught] ExportService.export: quota exceeded"_s, u"[Uncaught] Slot: bad state"_s}));
+}
+
+TEST_F(NavigationTest, TryAgainOnTheFirstPageRebuildsTheApplication)
+{
+    auto *view = new GlobalErrorWidget(ErrorDetails{u"e"_s, u"e"_s, {}});
+    navigator->setRootPage(view);
+    QSignalSpy rebuild(&AppErrorSignals::instance(), &AppErrorSignals::rebuildRequested);
+    click(findButton(view, u"Try Again"_s));
+    EXPECT_EQ(rebuild.count(), 1);
+}
+
+} // namespace
+
+#include "navigation_test.moc"

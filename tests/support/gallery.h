@@ -1,0 +1,39 @@
+#pragma once
+
+// Renders widgets to PNG files for a person to look at (never compared by pixels): each widget
+// in the dark and light themes, at a narrow and a wide window width, under
+// $VANTREL_TEST_OUTPUT/gallery, by default <build>/test-output/gallery.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace testing_support::gallery {
+
+struct Options {
+    int narrowWidth = 390;
+    int wideWidth = 1180;
+    std::optional<int> height;   // otherwise the height the content asks for at that width
+    int padding = 24;            // page space around the widget
+    bool fullPage = false;       // the widget fills the window (screens), no padding
+    // Chainable setters: Options{}.withLabel(...).withIcon(...).
+    Options withNarrowWidth(decltype(narrowWidth) value) const { auto copy = *this; copy.narrowWidth = std::move(value); return copy; }
+    Options withWideWidth(decltype(wideWidth) value) const { auto copy = *this; copy.wideWidth = std::move(value); return copy; }
+    Options withHeight(decltype(height) value) const { auto copy = *this; copy.height = std::move(value); return copy; }
+    Options withPadding(decltype(padding) value) const { auto copy = *this; copy.padding = std::move(value); return copy; }
+    Options withFullPage(decltype(fullPage) value) const { auto copy = *this; copy.fullPage = std::move(value); return copy; }
+};
+
+// The folder the pictures go to; created when missing.
+QString outputDir();
+// Builds the widget afresh for each theme and width and writes
+// <name>-<dark|light>-<narrow|wide>.png; returns the paths written.
+QStringList render(const QString &name, const std::function<QWidget *()> &build, Options options = {});
+// Renders a widget that is already on screen as it is, to <name>.png.
+QString snapshot(const QString &name, QWidget *widget);
+
+} // namespace testing_support::gallery
