@@ -76,4 +76,13 @@ void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxS
     }
 }
 
+void paintCard(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows,
+               const QColor &fill, const QColor &border)
+{
+    paint(painter, rect, radius, shadows);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
 } // namespace shadow_painter

@@ -39,4 +39,8 @@ namespace shadow_painter {
 void paint(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows);
 // The space a shadow needs around its rectangle.
 qreal margin(const QList<BoxShadow> &shadows);
+// A floating card: its shadows, then the rounded rectangle filled and outlined (a hairline
+// drawn inside the rectangle).
+void paintCard(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows,
+               const QColor &fill, const QColor &border);
 } // namespace shadow_painter

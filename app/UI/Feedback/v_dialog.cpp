@@ -156,10 +156,7 @@ void VerificationDialog::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors();
     const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-    shadow_painter::paint(p, card, 20, AppElevation::level3(c.brightness));
-    p.setPen(QPen(c.cardBorder, 1));
-    p.setBrush(c.card);
-    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    shadow_painter::paintCard(p, card, 20, AppElevation::level3(c.brightness), c.card, c.cardBorder);
 }
 
 namespace v_dialog {

@@ -133,10 +133,7 @@ void VSnackBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors();
     const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-    shadow_painter::paint(p, card, 12, AppElevation::level1(c.brightness));
-    p.setPen(QPen(c.cardBorder, 1));
-    p.setBrush(c.card);
-    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    shadow_painter::paintCard(p, card, 12, AppElevation::level1(c.brightness), c.card, c.cardBorder);
 }
 
 VSnackBar *currentVSnackBar(QWidget *context)

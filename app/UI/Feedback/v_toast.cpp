@@ -153,10 +153,8 @@ void VToastView::paintEvent(QPaintEvent *)
     p.setOpacity(_progress);
     p.translate(0, lift);
     const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-    shadow_painter::paint(p, card, 16, {BoxShadow{color_math::withOpacity(c.shadow, 0.30), QPointF(0, 6), 20}});
-    p.setPen(QPen(color_math::withOpacity(accent, 0.40), 1));
-    p.setBrush(c.card);
-    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    const QList<BoxShadow> shadow{BoxShadow{color_math::withOpacity(c.shadow, 0.30), QPointF(0, 6), 20}};
+    shadow_painter::paintCard(p, card, 16, shadow, c.card, color_math::withOpacity(accent, 0.40));
 
     const QRect text = textRect(width()).adjusted(0, 0, 0, int(card.height()) - 2 * kPadV);
     const qreal iconY = card.center().y() - kIcon / 2.0;

@@ -214,10 +214,7 @@ void DropdownMenu::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors();
     const QRectF panel = QRectF(rect()).adjusted(kShadowPad, kShadowPad, -kShadowPad, -kShadowPad);
-    shadow_painter::paint(p, panel, kRadius, AppElevation::level1(c.brightness));
-    p.setPen(QPen(c.cardBorder, 1));
-    p.setBrush(c.card);
-    p.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    shadow_painter::paintCard(p, panel, kRadius, AppElevation::level1(c.brightness), c.card, c.cardBorder);
 
     p.setClipRect(panel.adjusted(1, kMenuPad / 2.0, -1, -kMenuPad / 2.0));
     const QFont regular = AppTypography::bodyMd().font();
