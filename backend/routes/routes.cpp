@@ -10,6 +10,13 @@ void registerRoutes(Router &router, ServerContext &context)
     registerIdentityActionRoutes(router, context);
     registerHealthRoutes(router, context);
     registerWorkspaceRoutes(router, context);
+    registerSocialPostRoutes(router, context);
+    registerProjectRoutes(router, context);
+    registerGenerationRoutes(router, context);
+    registerStorageRoutes(router, context);
+    registerSessionRoutes(router, context);
+    registerBootstrapRoutes(router, context);
+    registerLocalSettingsRoutes(router, context);
 }
 
 } // namespace backend

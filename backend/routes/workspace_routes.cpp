@@ -1,13 +1,30 @@
 #include "routes/routes.h"
 
+#include "clock.h"
+#include "http/http_error.h"
 #include "http/router.h"
 #include "identity/identity_service.h"
+#include "routes/multipart_form.h"
+#include "routes/workspace_access.h"
 #include "server_context.h"
+#include "store/database.h"
+#include "store/post_csv.h"
+#include "store/post_store.h"
+#include "store/project_store.h"
 #include "store/workspace_store.h"
 
 using namespace Qt::StringLiterals;
 
 namespace backend {
+
+namespace {
+
+QString nameOf(const QJsonObject &fields)
+{
+    return fields.value(u"name"_s).toString().trimmed();
+}
+
+} // namespace
 
 void registerWorkspaceRoutes(Router &router, ServerContext &context)
 {
@@ -15,9 +32,103 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(WorkspaceStore(context.database).listFor(request.user().uid));
     });
 
+    router.post(u"/workspaces/create"_s, [&context](RequestContext &request) {
+        const auto fields = request.jsonObject();
+        if (fields.contains(u"name"_s) && !fields.value(u"name"_s).isString())
+            throw HttpError::unprocessable(u"The workspace name must be text."_s);
+        if (nameOf(fields).isEmpty())
+            throw HttpError::unprocessable(u"A workspace needs a name."_s);
+        WorkspaceStore store(context.database);
+        const auto uid = request.user().uid;
+        const auto id = store.create(uid, fields, context.clock.now());
+        return Response::json(store.getFor(id, uid));
+    });
+
+    router.get(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
+        return Response::json(WorkspaceStore(context.database).getFor(id, request.user().uid));
+    });
+
+    router.patch(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"workspace"_s);
+        const auto fields = request.jsonObject();
+        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
+        if (fields.contains(u"name"_s) && nameOf(fields).isEmpty())
+            throw HttpError::unprocessable(u"A workspace needs a name."_s);
+        WorkspaceStore store(context.database);
+        store.update(id, fields, context.clock.now());
+        return Response::json(store.getFor(id, request.user().uid));
+    });
+
+    router.del(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
+        WorkspaceStore(context.database).remove(id);
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+
+    router.get(u"/workspaces/{workspace}/summary"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"workspace"_s);
+        const auto access = requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
+        const auto counts = PostStore(context.database).countsByStatus(id);
+        int total = 0;
+        for (const auto &value : counts)
+            total += value.toInt();
+        const auto workspace = WorkspaceStore(context.database).getFor(id, request.user().uid);
+        return Response::json(QJsonObject{
+            {u"workspace_id"_s, id},
+            {u"name"_s, workspace.value(u"name"_s)},
+            {u"access"_s, access},
+            {u"post_counts"_s, counts},
+            {u"total_posts"_s, total},
+            {u"project_count"_s, ProjectStore(context.database).countIn(id)},
+        });
+    });
+
+    router.post(u"/workspaces/{workspace}/logo"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
+        const auto url = uploads::storeImage(filePart(request, u"file"_s), context.uploadsDir,
+                                             context.baseUrl);
+        const QJsonObject change{{u"logo_url"_s, url}};
+        WorkspaceStore(context.database).update(id, change, context.clock.now());
+        return Response::json(QJsonObject{{u"logo_url"_s, url}});
+    });
+
+    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
+        const auto file = filePart(request, u"file"_s);
+        const auto import = post_csv::read(file.data);
+        if (!import.errors.isEmpty())
+            throw HttpError::unprocessable(
+                QJsonObject{{u"errors"_s, QJsonArray::fromStringList(import.errors)}});
+        // All rows or none.
+        Database::Transaction transaction(context.database);
+        PostStore store(context.database);
+        const auto now = context.clock.now();
+        for (const auto &post : import.posts)
+            store.create(id, request.user().uid, post.toObject(), now);
+        transaction.commit();
+        const auto count = int(import.posts.size());
+        return Response::json(QJsonObject{
+            {u"message"_s, count == 1 ? u"Imported 1 post."_s : u"Imported %1 posts."_s.arg(count)},
+            {u"imported"_s, count},
+        });
+    });
+
+    router.get(u"/workspaces/{workspace}/social-posts/export-csv"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
+        return Response::bytes(post_csv::write(PostStore(context.database).listInOrder(id)),
+                               "text/csv; charset=utf-8");
+    });
+
     QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity,
                      [&context](const QString &uid) {
                          WorkspaceStore(context.database).removeUser(uid);
+                         ProjectStore(context.database).removeUser(uid);
                      });
 }
 

@@ -72,6 +72,73 @@ const std::vector<Migration> &migrations()
                 PRIMARY KEY (workspace_id, uid)))"_s,
              u"CREATE INDEX workspace_shares_uid ON workspace_shares(uid)"_s,
          }},
+        {3,
+         {
+             // Device sessions of the app; a revoked one answers 410 to its heartbeat.
+             uR"(CREATE TABLE device_sessions (
+                session_id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                device_name TEXT NOT NULL DEFAULT '',
+                device_type TEXT NOT NULL DEFAULT '',
+                platform TEXT NOT NULL DEFAULT '',
+                ip_address TEXT NOT NULL DEFAULT '',
+                location TEXT NOT NULL DEFAULT '',
+                is_revoked INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL,
+                last_active_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX device_sessions_uid ON device_sessions(uid)"_s,
+             // Settings operators change at run time, such as the versions the app is told.
+             u"CREATE TABLE system_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"_s,
+         }},
+        {4,
+         {
+             // Posts of a workspace; fields other than status and times live in data (JSON).
+             uR"(CREATE TABLE social_posts (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                author_uid TEXT NOT NULL,
+                status TEXT NOT NULL DEFAULT 'draft',
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX social_posts_workspace ON social_posts(workspace_id, status)"_s,
+             uR"(CREATE TABLE projects (
+                id TEXT PRIMARY KEY,
+                owner_uid TEXT NOT NULL,
+                workspace_id TEXT,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX projects_owner ON projects(owner_uid)"_s,
+             u"CREATE INDEX projects_workspace ON projects(workspace_id)"_s,
+             // A retried creation with the same key answers the first project.
+             uR"(CREATE TABLE project_idempotency (
+                uid TEXT NOT NULL,
+                idem_key TEXT NOT NULL,
+                project_id TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                PRIMARY KEY (uid, idem_key)))"_s,
+             uR"(CREATE TABLE generations (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                type TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX generations_uid_type ON generations(uid, type)"_s,
+         }},
+        {5,
+         {
+             // Which e-mails each user allows (one JSON record per user), and the e-mails the
+             // backend would have sent: the local stand-in for delivery.
+             u"CREATE TABLE email_preferences (uid TEXT PRIMARY KEY, data TEXT NOT NULL DEFAULT '{}')"_s,
+             uR"(CREATE TABLE email_outbox (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                kind TEXT NOT NULL,
+                recipient TEXT NOT NULL,
+                payload TEXT NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+         }},
     };
     return steps;
 }

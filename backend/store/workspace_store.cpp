@@ -66,6 +66,47 @@ QString WorkspaceStore::accessOf(const QString &workspaceId, const QString &uid)
 
 QJsonArray WorkspaceStore::listFor(const QString &uid)
 {
+    return select(uid, {});
+}
+
+QJsonObject WorkspaceStore::getFor(const QString &workspaceId, const QString &uid)
+{
+    const auto list = select(uid, workspaceId);
+    return list.isEmpty() ? QJsonObject() : list.first().toObject();
+}
+
+void WorkspaceStore::update(const QString &workspaceId, const QJsonObject &fields,
+                            const QDateTime &now)
+{
+    const auto stored = _db.scalar(u"SELECT data FROM workspaces WHERE id = ?"_s, {workspaceId});
+    if (!stored.isValid())
+        return;
+    auto data = QJsonDocument::fromJson(stored.toString().toUtf8()).object();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (isServerKey(it.key()))
+            continue;
+        if (it.value().isNull())
+            data.remove(it.key());
+        else
+            data.insert(it.key(), it.value());
+    }
+    _db.exec(u"UPDATE workspaces SET data = ?, updated_at = ? WHERE id = ?"_s,
+             {QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)), isoText(now),
+              workspaceId});
+}
+
+void WorkspaceStore::remove(const QString &workspaceId)
+{
+    Database::Transaction transaction(_db);
+    _db.exec(u"DELETE FROM social_posts WHERE workspace_id = ?"_s, {workspaceId});
+    _db.exec(u"UPDATE projects SET workspace_id = NULL WHERE workspace_id = ?"_s, {workspaceId});
+    _db.exec(u"DELETE FROM workspace_shares WHERE workspace_id = ?"_s, {workspaceId});
+    _db.exec(u"DELETE FROM workspaces WHERE id = ?"_s, {workspaceId});
+    transaction.commit();
+}
+
+QJsonArray WorkspaceStore::select(const QString &uid, const QString &onlyId)
+{
     auto query = _db.exec(
         u"SELECT w.id, w.owner_uid, w.data, w.created_at, w.updated_at, "
         "CASE WHEN w.owner_uid = ? THEN 'owner' ELSE s.access END, "
@@ -74,9 +115,9 @@ QJsonArray WorkspaceStore::listFor(const QString &uid)
         "FROM workspaces w "
         "LEFT JOIN workspace_shares s ON s.workspace_id = w.id AND s.uid = ? "
         "LEFT JOIN users u ON u.uid = w.owner_uid "
-        "WHERE w.owner_uid = ? OR s.uid IS NOT NULL "
+        "WHERE (w.owner_uid = ? OR s.uid IS NOT NULL) AND (COALESCE(?, '') = '' OR w.id = ?) "
         "ORDER BY w.owner_uid = ? DESC, w.created_at, w.id"_s,
-        {uid, uid, uid, uid});
+        {uid, uid, uid, onlyId, onlyId, uid});
     QJsonArray list;
     while (query.next()) {
         auto workspace = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
@@ -95,6 +136,8 @@ QJsonArray WorkspaceStore::listFor(const QString &uid)
 
 void WorkspaceStore::removeUser(const QString &uid)
 {
+    _db.exec(u"DELETE FROM social_posts WHERE workspace_id IN "
+             "(SELECT id FROM workspaces WHERE owner_uid = ?)"_s, {uid});
     _db.exec(u"DELETE FROM workspace_shares WHERE uid = ?"_s, {uid});
     _db.exec(u"DELETE FROM workspaces WHERE owner_uid = ?"_s, {uid});
 }

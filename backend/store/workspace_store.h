@@ -26,6 +26,13 @@ public:
     // its written form with "id", "access", "owner_uid", "owner_name", "collaborator_count",
     // "created_at" and "updated_at".
     QJsonArray listFor(const QString &uid);
+    // One workspace in the written form of listFor, or an empty object when the user may not
+    // see it.
+    QJsonObject getFor(const QString &workspaceId, const QString &uid);
+    // Merges the changed fields (server keys ignored; null removes a field).
+    void update(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now);
+    // Removes the workspace with its shares, posts and the link of its projects.
+    void remove(const QString &workspaceId);
     // Forgets a deleted account: its workspaces and its shares.
     void removeUser(const QString &uid);
 
@@ -33,6 +40,9 @@ public:
     static bool isServerKey(const QString &key);
 
 private:
+    // Workspaces the user may see, all or the one with the id.
+    QJsonArray select(const QString &uid, const QString &onlyId);
+
     Database &_db;
 };
 

@@ -1,0 +1,157 @@
+#include "routes/routes.h"
+
+#include "http/http_error.h"
+#include "http/request_context.h"
+#include "http/response.h"
+#include "http/router.h"
+#include "log.h"
+#include "server_context.h"
+#include "store/database.h"
+#include "clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+// The topics of the e-mail preference record and their defaults.
+const QList<std::pair<QString, bool>> kEmailTopics = {
+    {u"video_render_ready"_s, true},      {u"social_post_published"_s, true},
+    {u"social_post_failed"_s, true},      {u"token_expiring_alert"_s, true},
+    {u"weekly_growth_digest"_s, true},    {u"workspace_invites"_s, true},
+    {u"security_alerts"_s, true},         {u"product_updates_and_tips"_s, false},
+};
+
+QJsonObject storedPreferences(Database &database, const QString &uid)
+{
+    QJsonObject record;
+    for (const auto &[topic, fallback] : kEmailTopics)
+        record.insert(topic, fallback);
+    const QVariant stored = database.scalar(u"SELECT data FROM email_preferences WHERE uid = ?"_s, {uid});
+    const QJsonObject saved = QJsonDocument::fromJson(stored.toString().toUtf8()).object();
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        record.insert(it.key(), it.value());
+    return record;
+}
+
+// Fillers and spacing removed, the first letter raised and the sentence closed.
+QString polish(const QString &raw, bool removeFillers, bool smartPunctuation)
+{
+    QString text = raw;
+    if (removeFillers) {
+        static const QRegularExpression fillers(
+            u"\\b(um+|uh+|er|ah|like|you know|basically|actually|sort of|kind of|i mean)\\b[,.]?"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        text.replace(fillers, u" "_s);
+    }
+    static const QRegularExpression spaceBeforeMark(u"\\s+([,.!?;:])"_s);
+    static const QRegularExpression gaps(u"\\s+"_s);
+    text.replace(gaps, u" "_s);
+    text.replace(spaceBeforeMark, u"\\1"_s);
+    text = text.trimmed();
+    if (text.isEmpty() || !smartPunctuation)
+        return text;
+    static const QRegularExpression lonelyI(u"\\bi\\b"_s);
+    text.replace(lonelyI, u"I"_s);
+    // Capitals after every sentence end, and at the start.
+    bool raise = true;
+    for (QChar &c : text) {
+        if (raise && c.isLetter()) {
+            c = c.toUpper();
+            raise = false;
+        } else if (c == u'.' || c == u'?' || c == u'!') {
+            raise = true;
+        }
+    }
+    if (!text.endsWith(u'.') && !text.endsWith(u'?') && !text.endsWith(u'!'))
+        text += u'.';
+    return text;
+}
+
+bool flag(const QJsonObject &body, const QString &key, bool fallback)
+{
+    const QJsonValue value = body.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isBool())
+        throw HttpError(422, u"\"%1\" must be true or false"_s.arg(key));
+    return value.toBool();
+}
+
+QString requiredText(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (!value.isString() || value.toString().trimmed().isEmpty())
+        throw HttpError(422, u"\"%1\" is required"_s.arg(key));
+    return value.toString().trimmed();
+}
+
+// The local stand-in for mail delivery: the outbox table and a console line. Mail only goes
+// to the signed-in caller's own address, so the endpoints cannot be used to mail strangers.
+Response sendToOutbox(ServerContext &context, RequestContext &request, const QString &kind, const QString &addressKey)
+{
+    const QJsonObject body = request.jsonObject();
+    const QString address = requiredText(body, addressKey);
+    const QString own = request.user().email;
+    if (own.isEmpty() || address.compare(own, Qt::CaseInsensitive) != 0)
+        throw HttpError(403, u"E-mails can only be sent to your own address"_s);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    context.database.exec(
+        u"INSERT INTO email_outbox (id, uid, kind, recipient, payload, created_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
+        {id, request.user().uid, kind, address, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
+         context.clock.now().toUTC().toString(Qt::ISODateWithMs)});
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << address << "written to the outbox";
+    return Response::json(QJsonObject{{u"success"_s, true}, {u"id"_s, id}, {u"kind"_s, kind}});
+}
+
+} // namespace
+
+void registerLocalSettingsRoutes(Router &router, ServerContext &context)
+{
+    router.post(u"/voice-dictation/polish"_s, [](RequestContext &request) {
+        const QJsonObject body = request.jsonObject();
+        const QJsonValue raw = body.value(u"raw_text"_s);
+        if (!raw.isString())
+            throw HttpError(422, u"\"raw_text\" must be a text"_s);
+        const QString polished = polish(raw.toString(), flag(body, u"remove_fillers"_s, true),
+                                        flag(body, u"smart_punctuation"_s, true));
+        return Response::json(QJsonObject{{u"polished_text"_s, polished}});
+    });
+
+    router.get(u"/api/user/email-preferences"_s, [&context](RequestContext &request) {
+        return Response::json(storedPreferences(context.database, request.user().uid));
+    });
+
+    router.post(u"/api/user/email-preferences"_s, [&context](RequestContext &request) {
+        const QJsonObject body = request.jsonObject();
+        QJsonObject record = storedPreferences(context.database, request.user().uid);
+        for (const auto &[topic, fallback] : kEmailTopics)
+            record.insert(topic, flag(body, topic, record.value(topic).toBool(fallback)));
+        context.database.exec(
+            u"INSERT INTO email_preferences (uid, data) VALUES (?, ?) ON CONFLICT(uid) DO UPDATE SET data = excluded.data"_s,
+            {request.user().uid, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))});
+        return Response::json(record);
+    });
+
+    const QList<std::pair<QString, QString>> samples = {
+        {u"/send-brand-voice-trained"_s, u"email"_s},   {u"/send-workspace-invite"_s, u"recipient_email"_s},
+        {u"/send-channel-token-expiring"_s, u"email"_s}, {u"/send-video-export-download"_s, u"email"_s},
+        {u"/send-weekly-digest"_s, u"email"_s},          {u"/send-feedback-email"_s, u"email"_s},
+    };
+    for (const auto &[path, addressKey] : samples) {
+        const QString kind = path.mid(1);
+        const QString key = addressKey;
+        router.post(path, [&context, kind, key](RequestContext &request) {
+            return sendToOutbox(context, request, kind, key);
+        });
+    }
+}
+
+} // namespace backend

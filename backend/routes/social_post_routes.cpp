@@ -1,0 +1,164 @@
+#include "routes/routes.h"
+
+#include "clock.h"
+#include "generate/post_text.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/database.h"
+#include "store/post_store.h"
+#include "store/workspace_store.h"
+
+#include <QDateTime>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+void checkStatus(const QJsonObject &fields)
+{
+    if (fields.contains(u"status"_s) && !PostStore::statuses().contains(fields.value(u"status"_s).toString()))
+        throw HttpError::unprocessable(u"Unknown post status."_s);
+}
+
+void checkTimes(const QJsonObject &fields)
+{
+    for (const auto &key : {u"scheduled_at"_s, u"published_at"_s}) {
+        const auto value = fields.value(key);
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (!value.isString() || !QDateTime::fromString(value.toString(), Qt::ISODateWithMs).isValid())
+            throw HttpError::unprocessable(u"%1 must be an ISO-8601 time."_s.arg(key));
+    }
+}
+
+// The post, after checking that the caller has the right on its workspace.
+QJsonObject postFor(ServerContext &context, const QString &postId, const QString &uid, Need need)
+{
+    const auto post = PostStore(context.database).get(postId);
+    const auto workspace = post.value(u"workspace_id"_s).toString();
+    if (post.isEmpty() || WorkspaceStore(context.database).accessOf(workspace, uid).isEmpty())
+        throw HttpError::notFound(u"Post not found."_s);
+    requireWorkspaceAccess(context.database, workspace, uid, need);
+    return post;
+}
+
+} // namespace
+
+void registerSocialPostRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/social-posts"_s, [&context](RequestContext &request) {
+        const auto workspace = request.queryValue(u"workspace_id"_s);
+        if (workspace.isEmpty())
+            throw HttpError::unprocessable(u"workspace_id is required."_s);
+        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
+        const auto status = request.queryValue(u"status"_s);
+        if (!status.isEmpty() && !PostStore::statuses().contains(status))
+            throw HttpError::unprocessable(u"Unknown post status."_s);
+        return Response::json(PostStore(context.database).list(workspace, status));
+    });
+
+    router.post(u"/social-posts/create"_s, [&context](RequestContext &request) {
+        const auto fields = request.jsonObject();
+        const auto workspace = fields.value(u"workspace_id"_s).toString();
+        if (workspace.isEmpty())
+            throw HttpError::unprocessable(u"workspace_id is required."_s);
+        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
+        if (fields.value(u"platform"_s).toString().trimmed().isEmpty())
+            throw HttpError::unprocessable(u"A post needs a platform."_s);
+        checkStatus(fields);
+        checkTimes(fields);
+        PostStore store(context.database);
+        const auto id = store.create(workspace, request.user().uid, fields, context.clock.now());
+        return Response::json(store.get(id));
+    });
+
+    router.patch(u"/social-posts/{post}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"post"_s);
+        const auto fields = request.jsonObject();
+        postFor(context, id, request.user().uid, Need::Write);
+        checkStatus(fields);
+        checkTimes(fields);
+        PostStore store(context.database);
+        store.update(id, fields, context.clock.now());
+        return Response::json(store.get(id));
+    });
+
+    router.post(u"/social-posts/bulk"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto action = body.value(u"action"_s).toString();
+        const auto ids = body.value(u"post_ids"_s);
+        if (!ids.isArray() || ids.toArray().isEmpty())
+            throw HttpError::unprocessable(u"post_ids must be a list of post ids."_s);
+        QJsonObject change;
+        Need need = Need::Write;
+        if (action == u"delete"_s) {
+            need = Need::Owner;
+        } else if (action == u"reschedule"_s) {
+            if (!body.value(u"scheduled_at"_s).isString())
+                throw HttpError::unprocessable(u"reschedule needs scheduled_at."_s);
+            change.insert(u"scheduled_at"_s, body.value(u"scheduled_at"_s));
+            change.insert(u"status"_s, body.value(u"status"_s).toString(u"scheduled"_s));
+        } else if (action == u"status"_s) {
+            if (!body.value(u"status"_s).isString())
+                throw HttpError::unprocessable(u"status needs a status."_s);
+            change.insert(u"status"_s, body.value(u"status"_s));
+            if (body.value(u"scheduled_at"_s).isString())
+                change.insert(u"scheduled_at"_s, body.value(u"scheduled_at"_s));
+        } else {
+            throw HttpError::unprocessable(u"Unknown bulk action."_s);
+        }
+        checkStatus(change);
+        checkTimes(change);
+        QStringList postIds;
+        for (const auto &value : ids.toArray()) {
+            if (!value.isString())
+                throw HttpError::unprocessable(u"post_ids must be a list of post ids."_s);
+            postIds.append(value.toString());
+        }
+        // Every post is checked before any changes.
+        for (const auto &id : postIds)
+            postFor(context, id, request.user().uid, need);
+        Database::Transaction transaction(context.database);
+        PostStore store(context.database);
+        const auto now = context.clock.now();
+        for (const auto &id : postIds) {
+            if (action == u"delete"_s)
+                store.remove(id);
+            else
+                store.update(id, change, now);
+        }
+        transaction.commit();
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"count"_s, int(postIds.size())}});
+    });
+
+    router.post(u"/social-posts/generate"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspaceId = body.value(u"workspace_id"_s).toString();
+        if (workspaceId.isEmpty())
+            throw HttpError::unprocessable(u"workspace_id is required."_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        const auto topic = body.value(u"topic"_s).toString();
+        const auto platform = body.value(u"platform"_s).toString(u"instagram"_s);
+        if (topic.trimmed().isEmpty())
+            throw HttpError::unprocessable(u"A topic is required."_s);
+        const auto workspace = WorkspaceStore(context.database).getFor(workspaceId, request.user().uid);
+        const auto brand = post_text::Brand::fromWorkspace(workspace);
+        const auto text = post_text::generate(topic, platform, brand, body.value(u"answers"_s).toObject());
+        const auto rules = post_text::rulesFor(platform);
+        return Response::json(QJsonObject{
+            {u"text"_s, text},
+            {u"content"_s, text},
+            {u"platform"_s, platform},
+            {u"hashtags"_s, QJsonArray::fromStringList(post_text::hashtags(topic, brand, rules.hashtags))},
+            {u"image_url"_s, QJsonValue::Null},
+        });
+    });
+}
+
+} // namespace backend

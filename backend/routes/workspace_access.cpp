@@ -1,0 +1,38 @@
+#include "routes/workspace_access.h"
+
+#include "http/http_error.h"
+#include "store/workspace_store.h"
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+bool accessSatisfies(const QString &access, Need need)
+{
+    switch (need) {
+    case Need::Read:
+        return !access.isEmpty();
+    case Need::Write:
+        return access == u"owner"_s || access == u"write"_s;
+    case Need::Owner:
+        return access == u"owner"_s;
+    }
+    return false;
+}
+
+QString requireWorkspaceAccess(Database &database, const QString &workspaceId, const QString &uid,
+                               Need need)
+{
+    const auto access = workspaceId.isEmpty() ? QString()
+                                              : WorkspaceStore(database).accessOf(workspaceId, uid);
+    if (access.isEmpty())
+        throw HttpError::notFound(u"Workspace not found."_s);
+    if (!accessSatisfies(access, need)) {
+        throw HttpError::forbidden(need == Need::Owner
+                                       ? u"Only the workspace owner can do this."_s
+                                       : u"You have read-only access to this workspace."_s);
+    }
+    return access;
+}
+
+} // namespace backend

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace backend {
+
+class Database;
+
+// The caller's right on a workspace, checked before a route touches it: 404 when the user
+// cannot see the workspace at all, 403 with a detail when the right is too weak.
+enum class Need { Read, Write, Owner };
+// Gives the user's access ("owner", "write" or "read").
+QString requireWorkspaceAccess(Database &database, const QString &workspaceId, const QString &uid,
+                               Need need);
+// Whether an access text satisfies a need.
+bool accessSatisfies(const QString &access, Need need);
+
+} // namespace backend

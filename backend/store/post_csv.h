@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace backend::post_csv {
+
+// The columns of an export, in order; an import needs "platform" and "text" and may leave
+// out or reorder the others.
+const QStringList &columns();
+
+// RFC 4180 text: a header row, CRLF line ends, fields quoted when they hold a comma, a quote,
+// a line break or leading/trailing blanks.
+QByteArray write(const QJsonArray &posts);
+
+// Records of a CSV text (quoted fields may hold commas, doubled quotes and line breaks).
+// Raises std::runtime_error for a quote left open or text after a closing quote.
+QList<QStringList> parse(const QByteArray &text);
+
+struct Import {
+    QJsonArray posts{};       // post fields, one object per accepted row
+    QStringList errors{};     // "Row N: ..." (the header is row 1)
+};
+// Reads the rows as posts; any error rejects the whole file.
+Import read(const QByteArray &text);
+
+} // namespace backend::post_csv

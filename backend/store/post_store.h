@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+class QDateTime;
+
+namespace backend {
+
+class Database;
+
+// Social posts of a workspace. The status is a column (lists filter and count by it); the
+// other fields the app sends are kept as JSON. Access is the routes' business.
+class PostStore {
+public:
+    explicit PostStore(Database &database) : _db(database) {}
+
+    static const QStringList &statuses();  // "draft", "scheduled", "published", "failed"
+    static bool isServerKey(const QString &key);
+
+    // A new post; gives its id. The status must be one of statuses().
+    QString create(const QString &workspaceId, const QString &authorUid, const QJsonObject &fields,
+                   const QDateTime &now);
+    // The post in its written form, or an empty object.
+    QJsonObject get(const QString &postId);
+    // The workspace's posts, newest first, optionally of one status.
+    QJsonArray list(const QString &workspaceId, const QString &status = {});
+    // The workspace's posts in the order they were made (exports keep it).
+    QJsonArray listInOrder(const QString &workspaceId);
+    // Merges the changed fields; a null value removes a field.
+    void update(const QString &postId, const QJsonObject &fields, const QDateTime &now);
+    void remove(const QString &postId);
+    // Number of the workspace's posts per status, every status present.
+    QJsonObject countsByStatus(const QString &workspaceId);
+
+private:
+    Database &_db;
+};
+
+} // namespace backend

@@ -1,0 +1,183 @@
+#include "store/project_store.h"
+
+#include "store/database.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+QString isoText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QJsonObject projectForm(const QSqlQuery &query)
+{
+    auto project = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object();
+    project.insert(u"id"_s, query.value(0).toString());
+    project.insert(u"owner_uid"_s, query.value(1).toString());
+    project.insert(u"workspace_id"_s, query.value(2).isNull() ? QJsonValue()
+                                                              : query.value(2).toString());
+    project.insert(u"created_at"_s, query.value(4).toString());
+    project.insert(u"updated_at"_s, query.value(5).toString());
+    if (!project.contains(u"is_favorite"_s))
+        project.insert(u"is_favorite"_s, false);
+    if (!project.value(u"image_urls"_s).isArray())
+        project.insert(u"image_urls"_s, QJsonArray());
+    if (!project.contains(u"video_url"_s))
+        project.insert(u"video_url"_s, QJsonValue::Null);
+    return project;
+}
+
+constexpr auto projectColumns = "id, owner_uid, workspace_id, data, created_at, updated_at";
+
+} // namespace
+
+bool ProjectStore::isServerKey(const QString &key)
+{
+    static const QStringList keys = {u"id"_s, u"owner_uid"_s, u"workspace_id"_s, u"created_at"_s,
+                                     u"updated_at"_s};
+    return keys.contains(key);
+}
+
+QString ProjectStore::create(const QString &ownerUid, const QString &workspaceId,
+                             const QJsonObject &fields, const QDateTime &now,
+                             const QString &idempotencyKey)
+{
+    Database::Transaction transaction(_db);
+    if (!idempotencyKey.isEmpty()) {
+        const auto earlier = _db.scalar(u"SELECT project_id FROM project_idempotency "
+                                        "WHERE uid = ? AND idem_key = ?"_s,
+                                        {ownerUid, idempotencyKey});
+        if (earlier.isValid())
+            return earlier.toString();
+    }
+    QJsonObject data;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (!isServerKey(it.key()))
+            data.insert(it.key(), it.value());
+    }
+    const auto id = newId();
+    _db.exec(u"INSERT INTO projects (id, owner_uid, workspace_id, data, created_at, updated_at) "
+             "VALUES (?, ?, ?, ?, ?, ?)"_s,
+             {id, ownerUid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId),
+              compact(data), isoText(now), isoText(now)});
+    if (!idempotencyKey.isEmpty()) {
+        _db.exec(u"INSERT INTO project_idempotency (uid, idem_key, project_id, created_at) "
+                 "VALUES (?, ?, ?, ?)"_s,
+                 {ownerUid, idempotencyKey, id, isoText(now)});
+    }
+    transaction.commit();
+    return id;
+}
+
+QJsonObject ProjectStore::get(const QString &projectId)
+{
+    auto query = _db.exec(u"SELECT %1 FROM projects WHERE id = ?"_s.arg(QLatin1String(projectColumns)),
+                          {projectId});
+    return query.next() ? projectForm(query) : QJsonObject();
+}
+
+QJsonArray ProjectStore::list(const QString &uid, const QStringList &visibleWorkspaces,
+                              const std::optional<QString> &onlyWorkspace)
+{
+    auto query = _db.exec(u"SELECT %1 FROM projects ORDER BY created_at DESC, id"_s.arg(
+                              QLatin1String(projectColumns)));
+    QJsonArray list;
+    while (query.next()) {
+        const auto workspace = query.value(2).toString();
+        const bool visible = query.value(1).toString() == uid
+                             || (!workspace.isEmpty() && visibleWorkspaces.contains(workspace));
+        if (!visible || (onlyWorkspace && workspace != *onlyWorkspace))
+            continue;
+        list.append(projectForm(query));
+    }
+    return list;
+}
+
+void ProjectStore::update(const QString &projectId, const QJsonObject &fields, const QDateTime &now)
+{
+    const auto stored = _db.scalar(u"SELECT data FROM projects WHERE id = ?"_s, {projectId});
+    if (!stored.isValid())
+        return;
+    auto data = QJsonDocument::fromJson(stored.toString().toUtf8()).object();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (isServerKey(it.key()))
+            continue;
+        if (it.value().isNull())
+            data.remove(it.key());
+        else
+            data.insert(it.key(), it.value());
+    }
+    _db.exec(u"UPDATE projects SET data = ?, updated_at = ? WHERE id = ?"_s,
+             {compact(data), isoText(now), projectId});
+}
+
+void ProjectStore::remove(const QString &projectId)
+{
+    _db.exec(u"DELETE FROM projects WHERE id = ?"_s, {projectId});
+}
+
+int ProjectStore::countIn(const QString &workspaceId)
+{
+    return _db.scalar(u"SELECT COUNT(*) FROM projects WHERE workspace_id = ?"_s, {workspaceId})
+        .toInt();
+}
+
+void ProjectStore::removeUser(const QString &uid)
+{
+    _db.exec(u"DELETE FROM project_idempotency WHERE uid = ?"_s, {uid});
+    _db.exec(u"DELETE FROM projects WHERE owner_uid = ?"_s, {uid});
+    _db.exec(u"DELETE FROM generations WHERE uid = ?"_s, {uid});
+}
+
+QString GenerationStore::save(const QString &uid, const QString &type, const QJsonObject &fields,
+                              const QDateTime &now)
+{
+    QJsonObject data = fields;
+    for (const auto &key : {u"id"_s, u"uid"_s, u"type"_s, u"created_at"_s})
+        data.remove(key);
+    const auto id = newId();
+    _db.exec(u"INSERT INTO generations (id, uid, type, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
+             {id, uid, type, compact(data), isoText(now)});
+    return id;
+}
+
+QJsonArray GenerationStore::list(const QString &uid, const QString &type)
+{
+    auto query = _db.exec(u"SELECT id, type, data, created_at FROM generations "
+                          "WHERE uid = ? AND type = ? ORDER BY created_at DESC, id"_s,
+                          {uid, type});
+    QJsonArray list;
+    while (query.next()) {
+        auto generation = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
+        generation.insert(u"id"_s, query.value(0).toString());
+        generation.insert(u"type"_s, query.value(1).toString());
+        generation.insert(u"created_at"_s, query.value(3).toString());
+        list.append(generation);
+    }
+    return list;
+}
+
+bool GenerationStore::remove(const QString &uid, const QString &generationId)
+{
+    auto query = _db.exec(u"DELETE FROM generations WHERE uid = ? AND id = ?"_s, {uid, generationId});
+    return query.numRowsAffected() > 0;
+}
+
+void GenerationStore::removeAll(const QString &uid)
+{
+    _db.exec(u"DELETE FROM generations WHERE uid = ?"_s, {uid});
+}
+
+} // namespace backend

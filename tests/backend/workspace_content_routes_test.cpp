@@ -1,0 +1,179 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "generate/post_text.h"
+#include "routes/multipart_form.h"
+#include "server.h"
+#include "store/post_csv.h"
+#include "store/workspace_store.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+
+namespace {
+
+class ContentRoutes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        other = backend.createUser();
+        const auto created = call("POST", u"/workspaces/create"_s, owner, QJsonObject{{u"name"_s, u"Mine"_s}});
+        ASSERT_EQ(created.status, 200) << created.body.toStdString();
+        workspace = created.object().value(u"id"_s).toString();
+        const QJsonObject post{{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}, {u"text"_s, u"hi"_s}};
+        postId = call("POST", u"/social-posts/create"_s, owner, post).object().value(u"id"_s).toString();
+        ASSERT_FALSE(postId.isEmpty());
+    }
+
+    Answer call(const QByteArray &verb, const QString &path,
+                const testing_support::InProcessBackend::TestUser &who, const QJsonObject &body = {},
+                Headers headers = {})
+    {
+        headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + who.idToken.toUtf8())));
+        QByteArray data;
+        if (!body.isEmpty()) {
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        }
+        return http.send(verb, backend.baseUrl() + path, data, headers);
+    }
+
+    void share(const QString &access)
+    {
+        backend::WorkspaceStore(backend.server().database())
+            .share(workspace, other.uid, access, backend.server().clock().now());
+    }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    testing_support::InProcessBackend::TestUser owner, other;
+    QString workspace, postId;
+};
+
+} // namespace
+
+TEST_F(ContentRoutes, StrangerSeesNothingAndChangesNothing)
+{
+    const auto wsPath = u"/workspaces/"_s + workspace;
+    const QJsonObject rename{{u"name"_s, u"stolen"_s}};
+    EXPECT_EQ(call("GET", wsPath, other).status, 404);
+    EXPECT_EQ(call("PATCH", wsPath, other, rename).status, 404);
+    EXPECT_EQ(call("DELETE", wsPath, other).status, 404);
+    EXPECT_EQ(call("GET", wsPath + u"/summary"_s, other).status, 404);
+    EXPECT_EQ(call("GET", u"/social-posts?workspace_id="_s + workspace, other).status, 404);
+    EXPECT_EQ(call("PATCH", u"/social-posts/"_s + postId, other, QJsonObject{{u"text"_s, u"x"_s}}).status, 404);
+    const QJsonObject bulk{{u"action"_s, u"delete"_s}, {u"post_ids"_s, QJsonArray{postId}}};
+    EXPECT_EQ(call("POST", u"/social-posts/bulk"_s, other, bulk).status, 404);
+    EXPECT_EQ(call("GET", wsPath + u"/social-posts/export-csv"_s, other).status, 404);
+    EXPECT_TRUE(call("GET", u"/workspaces"_s, other).array().isEmpty());
+    EXPECT_EQ(call("GET", u"/workspaces"_s, backend.createUser()).status, 200);
+    EXPECT_EQ(call("GET", wsPath, owner).object().value(u"name"_s).toString(), u"Mine"_s);
+    EXPECT_EQ(call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array().size(), 1);
+    EXPECT_EQ(http.get(backend.baseUrl() + wsPath).status, 401);
+}
+
+TEST_F(ContentRoutes, ReadShareReadsButCannotWriteAndWriteShareCannotDelete)
+{
+    share(u"read"_s);
+    const auto wsPath = u"/workspaces/"_s + workspace;
+    const auto seen = call("GET", wsPath, other);
+    EXPECT_EQ(seen.status, 200);
+    EXPECT_EQ(seen.object().value(u"access"_s).toString(), u"read"_s);
+    EXPECT_EQ(call("GET", u"/workspaces"_s, other).array().first().toObject().value(u"access"_s).toString(), u"read"_s);
+    const auto refused = call("PATCH", wsPath, other, QJsonObject{{u"name"_s, u"x"_s}});
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_FALSE(refused.detail().isEmpty());
+    const QJsonObject post{{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}, {u"text"_s, u"y"_s}};
+    EXPECT_EQ(call("POST", u"/social-posts/create"_s, other, post).status, 403);
+    EXPECT_EQ(call("PATCH", u"/social-posts/"_s + postId, other, QJsonObject{{u"text"_s, u"x"_s}}).status, 403);
+
+    share(u"write"_s);
+    EXPECT_EQ(call("PATCH", wsPath, other, QJsonObject{{u"tone"_s, u"calm"_s}}).status, 200);
+    EXPECT_EQ(call("POST", u"/social-posts/create"_s, other, post).status, 200);
+    EXPECT_EQ(call("DELETE", wsPath, other).status, 403);
+    const QJsonObject bulk{{u"action"_s, u"delete"_s}, {u"post_ids"_s, QJsonArray{postId}}};
+    EXPECT_EQ(call("POST", u"/social-posts/bulk"_s, other, bulk).status, 403);
+    EXPECT_EQ(call("DELETE", wsPath, owner).status, 200);
+    EXPECT_EQ(call("GET", wsPath, other).status, 404);
+}
+
+TEST_F(ContentRoutes, ProjectCreationHonoursTheIdempotencyKey)
+{
+    const QJsonObject body{{u"project_name"_s, u"P"_s}, {u"workspace_id"_s, workspace}};
+    const Headers key{{"Idempotency-Key", "abc-1"}};
+    const auto first = call("POST", u"/projects/create"_s, owner, body, key).object().value(u"id"_s).toString();
+    const auto again = call("POST", u"/projects/create"_s, owner, body, key).object().value(u"id"_s).toString();
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(call("GET", u"/projects"_s, owner).array().size(), 1);
+    // The same key from another user is theirs alone, and needs write access to the workspace.
+    EXPECT_EQ(call("POST", u"/projects/create"_s, other, body, key).status, 404);
+    const auto theirs = call("POST", u"/projects/create"_s, other, QJsonObject{{u"project_name"_s, u"Q"_s}}, key);
+    EXPECT_NE(theirs.object().value(u"id"_s).toString(), first);
+    EXPECT_EQ(call("DELETE", u"/projects/"_s + first, other).status, 404);
+    const QJsonObject update{{u"project_id"_s, first}, {u"data"_s, QJsonObject{{u"is_favorite"_s, true}}}};
+    EXPECT_EQ(call("PATCH", u"/projects/update"_s, other, update).status, 404);
+}
+
+TEST_F(ContentRoutes, GenerationsBelongToTheirUser)
+{
+    const QJsonObject body{{u"type"_s, u"script"_s}, {u"result"_s, u"r"_s}, {u"prompt"_s, u"p"_s}};
+    const auto saved = call("POST", u"/generations"_s, owner, body);
+    EXPECT_EQ(saved.status, 201);
+    const auto id = saved.object().value(u"id"_s).toString();
+    EXPECT_TRUE(call("GET", u"/generations?type=script"_s, other).array().isEmpty());
+    EXPECT_EQ(call("DELETE", u"/generations/"_s + id, other).status, 404);
+    EXPECT_EQ(call("DELETE", u"/generations"_s, other).status, 200);
+    EXPECT_EQ(call("GET", u"/generations?type=script"_s, owner).array().size(), 1);
+    EXPECT_EQ(call("GET", u"/generations?type=hooks"_s, owner).array().size(), 0);
+}
+
+TEST(PostCsv, ParsesQuotedFieldsAndReportsBadFiles)
+{
+    const auto records = backend::post_csv::parse("a,\"b,1\",\"say \"\"hi\"\"\"\r\n\"multi\nline\",,\r\n\r\nlast");
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records.at(0), (QStringList{u"a"_s, u"b,1"_s, u"say \"hi\""_s}));
+    EXPECT_EQ(records.at(1), (QStringList{u"multi\nline"_s, QString(), QString()}));
+    EXPECT_EQ(records.at(2), (QStringList{u"last"_s}));
+    EXPECT_THROW(backend::post_csv::parse("\"open"), std::runtime_error);
+    EXPECT_THROW(backend::post_csv::parse("\"a\"b"), std::runtime_error);
+
+    const auto noHeader = backend::post_csv::read("status\r\ndraft\r\n");
+    EXPECT_EQ(noHeader.errors.size(), 2);
+    const auto badTime = backend::post_csv::read("platform,text,scheduled_at\nx,hi,tomorrow\nx,ok,\n");
+    EXPECT_EQ(badTime.errors, QStringList{u"Row 2: scheduled_at is not an ISO-8601 time."_s});
+}
+
+TEST(PostText, DeterministicAndWithinThePlatformLength)
+{
+    backend::post_text::Brand brand{.name = u"Nordic Trails"_s, .niche = u"hiking gear"_s,
+                                    .tone = u"bold"_s, .audience = u"weekend hikers"_s};
+    for (const auto &platform : {u"x"_s, u"bluesky"_s, u"instagram"_s, u"linkedin"_s, u"threads"_s}) {
+        const auto topic = u"choosing boots for wet autumn trails in the mountains"_s;
+        const auto text = backend::post_text::generate(topic, platform, brand);
+        EXPECT_EQ(text, backend::post_text::generate(topic, platform, brand));
+        EXPECT_LE(text.size(), backend::post_text::rulesFor(platform).maxLength) << platform.toStdString();
+        EXPECT_TRUE(text.contains(u'#')) << text.toStdString();
+    }
+    const auto post = backend::post_text::generate(u"trail snacks"_s, u"instagram"_s, brand);
+    EXPECT_TRUE(post.contains(u"Nordic Trails"_s));
+    EXPECT_TRUE(post.contains(u"weekend hikers"_s));
+    EXPECT_TRUE(post.contains(u"#TrailSnacks"_s));
+    EXPECT_TRUE(post.contains(u"#NordicTrails"_s));
+}
+
+TEST(Uploads, ImageTypesByMagicBytesAndStoredNames)
+{
+    EXPECT_EQ(backend::uploads::imageTypeOf("\x89PNG\r\n\x1a\nrest"), "image/png");
+    EXPECT_EQ(backend::uploads::imageTypeOf("\xff\xd8\xff\xe0"), "image/jpeg");
+    EXPECT_EQ(backend::uploads::imageTypeOf("GIF89a..."), "image/gif");
+    EXPECT_EQ(backend::uploads::imageTypeOf(QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)), "image/webp");
+    EXPECT_EQ(backend::uploads::imageTypeOf("<svg></svg>"), "");
+    EXPECT_TRUE(backend::uploads::isStoredName(u"0f8fad5b-d9cb-469f-a165-70867728950e.png"_s));
+    EXPECT_FALSE(backend::uploads::isStoredName(u"../0f8fad5b-d9cb-469f-a165-70867728950e.png"_s));
+    EXPECT_FALSE(backend::uploads::isStoredName(u"secret.txt"_s));
+}
