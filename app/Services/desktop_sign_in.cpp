@@ -1,0 +1,252 @@
+#include "Services/desktop_sign_in.h"
+
+#include "Services/api_config.h"
+#include "Utils/app_error.h"
+
+#include <QAbstractHttpServer>
+#include <QDebug>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QCoroSignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString successPage = uR"page(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Vantrel AI — Signed In</title>
+<style>body{background:#0d0f14;color:#e8eaf0;font-family:sans-serif;display:flex;align-items:center;justify-content:center;height:100vh;margin:0}
+.card{background:#181b23;border-radius:16px;padding:40px;text-align:center;max-width:420px}
+.badge{width:64px;height:64px;border-radius:50%;background:#22c55e;color:#fff;font-size:34px;line-height:64px;margin:0 auto 16px}
+button{margin-top:20px;padding:10px 22px;border:0;border-radius:10px;background:#6366f1;color:#fff;font-size:15px;cursor:pointer}</style></head>
+<body><div class="card"><div class="badge">✓</div><h1>Authentication Successful!</h1>
+<p>You have signed in to Vantrel AI Desktop. You can close this window and return to the application.</p>
+<button onclick="window.close()">Close Window</button></div></body></html>)page"_s;
+
+const QString errorPage = uR"page(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Vantrel AI — Error</title>
+<style>body{background:#0d0f14;color:#e8eaf0;font-family:sans-serif;display:flex;align-items:center;justify-content:center;height:100vh;margin:0}
+.card{background:#181b23;border-radius:16px;padding:40px;text-align:center;max-width:420px}h1{color:#ef4444}</style></head>
+<body><div class="card"><h1>Sign-In Error</h1><p>State verification failed (CSRF mismatch).</p></div></body></html>)page"_s;
+
+QString randomState()
+{
+    QByteArray bytes(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toHex());
+}
+
+// Compares without leaving the position of the first difference in the timing.
+bool sameState(const QString &given, const QString &expected)
+{
+    const QByteArray a = given.toUtf8();
+    const QByteArray b = expected.toUtf8();
+    unsigned char difference = a.size() == b.size() ? 0 : 1;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        difference |= static_cast<unsigned char>(b[i] ^ (i < a.size() ? a[i] : 0));
+    return difference == 0 && !given.isEmpty();
+}
+
+QString originOf(const QString &address)
+{
+    const QUrl url(address);
+    return url.isValid() && !url.host().isEmpty() ? url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString()
+                                                  : QString();
+}
+
+QByteArray mediaTypeOf(const QByteArray &contentType)
+{
+    return contentType.split(';').first().trimmed().toLower();
+}
+
+class LoopbackServer final : public QAbstractHttpServer {
+public:
+    explicit LoopbackServer(DesktopAuthServer &owner) : _owner(owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        DesktopAuthServer::Incoming incoming;
+        switch (request.method()) {
+        case QHttpServerRequest::Method::Get: incoming.method = "GET"; break;
+        case QHttpServerRequest::Method::Post: incoming.method = "POST"; break;
+        case QHttpServerRequest::Method::Options: incoming.method = "OPTIONS"; break;
+        default: incoming.method = "OTHER"; break;
+        }
+        incoming.path = request.url().path();
+        for (const auto &item : QUrlQuery(request.url()).queryItems(QUrl::FullyDecoded))
+            incoming.query.append({item.first, item.second});
+        incoming.contentType = request.value("content-type");
+        incoming.origin = request.value("origin");
+        incoming.body = request.body();
+        const DesktopAuthServer::Outgoing outgoing = _owner.answer(incoming);
+        QHttpServerResponder responder = makeResponder(request, socket);
+        responder.writeStatusLine(QHttpServerResponder::StatusCode(outgoing.status));
+        for (const auto &[name, value] : outgoing.headers)
+            responder.writeHeader(name, value);
+        responder.writeHeader("Content-Length", QByteArray::number(outgoing.body.size()));
+        responder.writeBody(outgoing.body);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
+
+private:
+    DesktopAuthServer &_owner;
+};
+
+} // namespace
+
+DesktopAuthServer::DesktopAuthServer(QObject *parent)
+    : QObject(parent), _expectedState(randomState()), _allowedOrigin(originOf(ApiConfig::hostedSignInUrl()))
+{
+}
+
+DesktopAuthServer::~DesktopAuthServer()
+{
+    close();
+}
+
+quint16 DesktopAuthServer::start()
+{
+    auto server = std::make_unique<LoopbackServer>(*this);
+    const quint16 port = server->listen(QHostAddress::LocalHost, 0);
+    if (port == 0)
+        throw AppError(u"Could not start the sign-in callback server."_s);
+    _server = std::move(server);
+    return port;
+}
+
+bool DesktopAuthServer::isListening() const
+{
+    return _server && !_server->servers().isEmpty();
+}
+
+void DesktopAuthServer::close()
+{
+    if (!_server)
+        return;
+    // Dropping the server closes its listening socket and the connections it holds.
+    _server.release()->deleteLater();
+}
+
+void DesktopAuthServer::deliver(DesktopAuthResult result)
+{
+    if (_result)
+        return;
+    _result = std::move(result);
+    emit resultDelivered();
+}
+
+QCoro::Task<DesktopAuthResult> DesktopAuthServer::waitForResult()
+{
+    if (!_result)
+        co_await qCoro(this, &DesktopAuthServer::resultDelivered, _wait);
+    close();
+    if (!_result) {
+        DesktopAuthResult cancelled;
+        cancelled.error = u"cancelled"_s;
+        co_return cancelled;
+    }
+    co_return DesktopAuthResult(*_result);
+}
+
+DesktopAuthServer::Outgoing DesktopAuthServer::answer(const Incoming &request)
+{
+    Outgoing out;
+    // CORS only for the hosted sign-in page; other sites' scripts get no readable answer.
+    const QString origin = QString::fromUtf8(request.origin);
+    if (!origin.isEmpty() && origin == _allowedOrigin) {
+        out.headers = {{"Access-Control-Allow-Origin", request.origin},
+                       {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                       {"Access-Control-Allow-Headers", "Content-Type, Authorization"},
+                       {"Access-Control-Allow-Private-Network", "true"},
+                       {"Access-Control-Max-Age", "86400"},
+                       {"Vary", "Origin"}};
+    }
+    if (request.method == "OPTIONS") {
+        out.status = 204;
+        return out;
+    }
+    if (request.path != u"/callback"_s) {
+        out.status = 404;
+        return out;
+    }
+
+    QHash<QString, QString> values;
+    const QStringList keys{u"idToken"_s, u"accessToken"_s, u"firebaseIdToken"_s, u"state"_s, u"error"_s};
+    const QByteArray mediaType = mediaTypeOf(request.contentType);
+    if (request.method == "GET") {
+        for (const auto &[key, value] : request.query) {
+            if (keys.contains(key) && !values.contains(key))
+                values.insert(key, value);
+        }
+    } else if (request.method == "POST") {
+        if (mediaType.contains("application/json")) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+            if (!document.isObject()) {
+                qWarning().noquote() << u"[DesktopAuthServer] Error parsing body: "_s + error.errorString();
+            } else {
+                for (const QString &key : keys) {
+                    const QJsonValue value = document.object().value(key);
+                    if (value.isString())
+                        values.insert(key, value.toString());
+                    else if (!value.isUndefined()) {
+                        qWarning().noquote() << u"[DesktopAuthServer] Error parsing body: "_s + key + u" is not text"_s;
+                        break;
+                    }
+                }
+            }
+        } else {
+            const QUrlQuery form(QString::fromUtf8(request.body).replace(u'+', u' '));
+            for (const QString &key : keys) {
+                if (form.hasQueryItem(key))
+                    values.insert(key, form.queryItemValue(key, QUrl::FullyDecoded));
+            }
+        }
+    }
+
+    const bool wantsJson = mediaType == "application/json";
+    bool formatJson = false;
+    for (const auto &[key, value] : request.query)
+        formatJson = formatJson || (key == u"format"_s && value == u"json"_s);
+
+    if (!sameState(values.value(u"state"_s), _expectedState)) {
+        out.status = 403;
+        if (wantsJson) {
+            out.headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
+            out.body = R"({"error": "state_mismatch"})";
+        } else {
+            out.headers.emplaceBack("Content-Type", "text/html; charset=utf-8");
+            out.body = errorPage.toUtf8();
+        }
+        // A stray or forged callback does not end the sign-in: the real one may still come.
+        return out;
+    }
+
+    if (wantsJson || formatJson) {
+        out.headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
+        out.body = R"({"status": "ok"})";
+    } else {
+        out.headers.emplaceBack("Content-Type", "text/html; charset=utf-8");
+        out.body = successPage.toUtf8();
+    }
+    const auto optionalOf = [&values](const QString &key) -> std::optional<QString> {
+        if (!values.contains(key))
+            return std::nullopt;
+        return values.value(key);
+    };
+    DesktopAuthResult result;
+    result.idToken = optionalOf(u"idToken"_s);
+    result.accessToken = optionalOf(u"accessToken"_s);
+    result.firebaseIdToken = optionalOf(u"firebaseIdToken"_s);
+    result.error = optionalOf(u"error"_s);
+    // After the answer is on its way.
+    QMetaObject::invokeMethod(this, [this, result] { deliver(result); }, Qt::QueuedConnection);
+    return out;
+}

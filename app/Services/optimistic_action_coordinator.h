@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+// Deletes from a list at once on screen, offers "Undo" for a few seconds, and only then
+// deletes on the backend; a refused delete puts the item back. Pending deletes belong to the
+// coordinator, not the screen: they commit on time even when the screen has closed, and
+// they are committed when the app quits.
+class OptimisticActionCoordinator final : public QObject {
+    Q_OBJECT
+public:
+    static OptimisticActionCoordinator &instance();
+
+    static constexpr std::chrono::milliseconds defaultUndoWindow{4'000};
+    static constexpr std::chrono::milliseconds restoredMessageDuration{2'000};
+    // How long quitting waits for the pending deletes to reach the backend.
+    static constexpr std::chrono::milliseconds quitCommitBound{3'000};
+
+    using Commit = std::function<QCoro::Task<>()>;
+
+    // Returns at once; hide runs now, the commit after the undo window.
+    void performOptimisticDelete(const QString &key, QWidget *context, const QString &label, Commit commit,
+                                 std::function<void()> hide, std::function<void()> restore);
+
+    // Commits the pending delete of a key now.
+    void _commitPending(const QString &key);
+    // Commits every pending delete and waits for them, within quitCommitBound.
+    void commitAllPending();
+
+    bool isPending(const QString &key) const { return _pending.contains(key); }
+    int inFlight() const { return _inFlight; }
+
+    void setUndoWindowForTesting(std::chrono::milliseconds window) { _undoWindow = window; }
+    void resetForTesting();
+
+private:
+    OptimisticActionCoordinator();
+
+    struct Delete {
+        QString key;
+        QString label;
+        QPointer<QWidget> context;
+        Commit commit;
+        std::function<void()> restore;
+        bool undone = false;
+        bool commitBegun = false;
+    };
+    struct _PendingOptimisticAction {
+        QTimer *timer = nullptr;
+        std::shared_ptr<Delete> action;
+    };
+
+    QCoro::Task<> runCommit(std::shared_ptr<Delete> action);
+    void undo(const std::shared_ptr<Delete> &action);
+    static bool isShown(const QPointer<QWidget> &context);
+
+    QHash<QString, _PendingOptimisticAction> _pending;
+    std::chrono::milliseconds _undoWindow = defaultUndoWindow;
+    int _inFlight = 0;
+};
