@@ -1,6 +1,8 @@
 #include "Services/studio_privacy_service.h"
 
+#include "Services/draft_auto_save_service.h"
 #include "Services/preferences.h"
+#include "Services/prompt_history_service.h"
 
 #include <QDebug>
 
@@ -10,6 +12,15 @@ namespace {
 
 const QString kIncognitoModeKey = u"vantrelai_privacy_incognito_mode"_s;
 const QString kAiTrainingOptOutKey = u"vantrelai_privacy_ai_training_opt_out"_s;
+const QString kAnonymousAnalyticsKey = u"vantrelai_privacy_anonymous_analytics"_s;
+const QString kCacheRetentionDaysKey = u"vantrelai_privacy_cache_retention_days"_s;
+
+// Keys that hold cached or temporary data rather than a choice of the user.
+bool isCacheKey(const QString &key)
+{
+    return key.startsWith(u"draft_"_s) || key.startsWith(u"temp_"_s) || key.startsWith(u"cache_"_s)
+           || key.contains(u"recent_search"_s) || key.startsWith(DraftAutoSaveService::draftKeyPrefix);
+}
 
 // A stored flag, or the default when the key is absent or holds something that is no flag.
 bool readFlag(const Preferences &store, const QString &key, bool defaultValue)
@@ -53,6 +64,8 @@ void StudioPrivacyService::load()
     }
     _settings.incognitoMode = readFlag(store, kIncognitoModeKey, defaultIncognitoMode);
     _settings.aiTrainingOptOut = readFlag(store, kAiTrainingOptOutKey, defaultAiTrainingOptOut);
+    _settings.anonymousAnalytics = readFlag(store, kAnonymousAnalyticsKey, defaultAnonymousAnalytics);
+    _settings.cacheRetentionDays = store.intValue(kCacheRetentionDaysKey, defaultCacheRetentionDays);
     emit changed();
 }
 
@@ -70,6 +83,33 @@ QCoro::Task<> StudioPrivacyService::setAiTrainingOptOut(bool on)
     emit changed();
     Preferences::instance().setValue(kAiTrainingOptOutKey, on);
     co_return;
+}
+
+QCoro::Task<> StudioPrivacyService::setAnonymousAnalytics(bool on)
+{
+    _settings.anonymousAnalytics = on;
+    emit changed();
+    Preferences::instance().setValue(kAnonymousAnalyticsKey, on);
+    co_return;
+}
+
+QCoro::Task<> StudioPrivacyService::setCacheRetentionDays(int days)
+{
+    _settings.cacheRetentionDays = days;
+    emit changed();
+    Preferences::instance().setValue(kCacheRetentionDaysKey, days);
+    co_return;
+}
+
+QCoro::Task<> StudioPrivacyService::clearLocalCache()
+{
+    co_await PromptHistoryService::instance().clearHistory();
+    Preferences &store = Preferences::instance();
+    for (const QString &key : store.keys()) {
+        if (isCacheKey(key))
+            store.remove(key);
+    }
+    emit changed();
 }
 
 void StudioPrivacyService::resetForTesting()

@@ -12,6 +12,8 @@ public:
 
     static constexpr bool defaultIncognitoMode = false;
     static constexpr bool defaultAiTrainingOptOut = true;
+    static constexpr bool defaultAnonymousAnalytics = true;
+    static constexpr int defaultCacheRetentionDays = 30;   // 0 keeps cached data for ever
 
     // Reads the stored choices once per run; an absent or unreadable key keeps its default,
     // and a store that cannot be read still counts as loaded.
@@ -20,11 +22,19 @@ public:
 
     bool incognitoMode() const { return _settings.incognitoMode; }
     bool aiTrainingOptOut() const { return _settings.aiTrainingOptOut; }
+    bool anonymousAnalytics() const { return _settings.anonymousAnalytics; }
+    int cacheRetentionDays() const { return _settings.cacheRetentionDays; }
 
     // Each setter takes effect and notifies at once, then stores the value; a failed write
     // reaches the caller while the new value stays in force for this run.
     QCoro::Task<> setIncognitoMode(bool on);
     QCoro::Task<> setAiTrainingOptOut(bool on);
+    QCoro::Task<> setAnonymousAnalytics(bool on);
+    QCoro::Task<> setCacheRetentionDays(int days);
+
+    // Empties the prompt history and removes the cached and temporary keys and the auto-saved
+    // drafts; the choices of the preference services stay. Store failures reach the caller.
+    QCoro::Task<> clearLocalCache();
 
     // Back to the defaults and not loaded, as at the start of a run.
     void resetForTesting();
@@ -38,6 +48,8 @@ private:
     struct Settings {
         bool incognitoMode = defaultIncognitoMode;
         bool aiTrainingOptOut = defaultAiTrainingOptOut;
+        bool anonymousAnalytics = defaultAnonymousAnalytics;
+        int cacheRetentionDays = defaultCacheRetentionDays;
     };
 
     void load();
