@@ -1,4 +1,5 @@
 #include "store/post_store.h"
+#include "store/stored_values.h"
 
 #include "store/database.h"
 
@@ -16,11 +17,8 @@ namespace backend {
 
 namespace {
 
-QString isoText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
+using stored::isoText;
+using stored::compact;
 
 const QStringList engagementKeys = {u"impressions"_s, u"likes"_s, u"comments"_s, u"shares"_s};
 

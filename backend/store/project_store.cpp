@@ -1,4 +1,5 @@
 #include "store/project_store.h"
+#include "store/stored_values.h"
 
 #include "store/database.h"
 
@@ -14,11 +15,8 @@ namespace backend {
 
 namespace {
 
-QString isoText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-QString compact(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
+using stored::isoText;
+using stored::compact;
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QJsonObject projectForm(const QSqlQuery &query)

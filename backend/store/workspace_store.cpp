@@ -1,4 +1,5 @@
 #include "store/workspace_store.h"
+#include "store/stored_values.h"
 
 #include "store/database.h"
 
@@ -16,7 +17,7 @@ namespace backend {
 
 namespace {
 
-QString isoText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+using stored::isoText;
 
 } // namespace
 
