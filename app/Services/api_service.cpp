@@ -389,6 +389,15 @@ QCoro::Task<> ApiService::deleteAllGenerations()
     requireOk(answer, u"Failed to delete generations."_s);
 }
 
+QCoro::Task<QJsonObject> ApiService::exportUserData()
+{
+    const Request request{.method = "GET", .path = u"/user/export-data"_s};
+    const auto answer = co_await backend_request::send(request);
+    if (answer.status != 200)
+        co_return QJsonObject{{u"error"_s, u"Failed to export cloud data (%1)"_s.arg(answer.status)}};
+    co_return answer.objectOrEmpty();
+}
+
 // --- ad-hoc image -------------------------------------------------------------------------
 
 QCoro::Task<QString> ApiService::uploadAdhocImage(QString fileName, QByteArray bytes)

@@ -64,6 +64,8 @@ public:
     static QCoro::Task<> saveGeneration(GenerationToSave generation);
     static QCoro::Task<> deleteGeneration(QString generationId);
     static QCoro::Task<> deleteAllGenerations();
+    // Everything the backend holds for the user; {"error": ...} on an answer other than 200.
+    static QCoro::Task<QJsonObject> exportUserData();
 
     // Ad-hoc image
     static QCoro::Task<QString> uploadAdhocImage(QString fileName, QByteArray bytes);

@@ -1,10 +1,16 @@
 #include "Services/studio_privacy_service.h"
 
+#include "Services/api_service.h"
 #include "Services/draft_auto_save_service.h"
 #include "Services/preferences.h"
 #include "Services/prompt_history_service.h"
+#include "Services/save_file_io.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +42,22 @@ bool readFlag(const Preferences &store, const QString &key, bool defaultValue)
     if (text == u"false"_s || text == u"0"_s)
         return false;
     return defaultValue;
+}
+
+// Halves the leading indentation of QJsonDocument's four-space output.
+QByteArray indentedByTwo(const QByteArray &json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    for (const QByteArray &line : json.split('\n')) {
+        qsizetype spaces = 0;
+        while (spaces < line.size() && line.at(spaces) == ' ')
+            ++spaces;
+        if (!out.isEmpty())
+            out.append('\n');
+        out.append(QByteArray(spaces / 2, ' ')).append(line.mid(spaces));
+    }
+    return out;
 }
 
 } // namespace
@@ -110,6 +132,59 @@ QCoro::Task<> StudioPrivacyService::clearLocalCache()
             store.remove(key);
     }
     emit changed();
+}
+
+QCoro::Task<bool> StudioPrivacyService::purgeAllGenerationsCloud()
+{
+    try {
+        co_await ApiService::deleteAllGenerations();
+        co_await clearLocalCache();
+    } catch (const std::exception &error) {
+        qDebug() << "Cloud generations not purged:" << error.what();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> StudioPrivacyService::exportAllUserData()
+{
+    try {
+        co_await ensureLoaded();
+        PromptHistoryService &history = PromptHistoryService::instance();
+        co_await history.ensureLoaded();
+        const QJsonObject cloud = co_await ApiService::exportUserData();
+
+        QJsonArray prompts;
+        for (const PromptHistoryItem &item : history.items())
+            prompts.append(item.toJson());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QJsonObject metadata{
+            {u"version"_s, u"1.0"_s},
+            {u"exported_at"_s, now.toString(Qt::ISODateWithMs)},
+            {u"generator"_s, u"Vantrel AI Privacy & Data Portability Suite"_s},
+            {u"compliance"_s, u"GDPR Article 20 / CCPA Data Portability"_s},
+        };
+        const QJsonObject preferences{
+            {u"incognito_mode"_s, _settings.incognitoMode},
+            {u"anonymous_analytics"_s, _settings.anonymousAnalytics},
+            {u"ai_training_opt_out"_s, _settings.aiTrainingOptOut},
+            {u"cache_retention_days"_s, _settings.cacheRetentionDays},
+        };
+        const QJsonObject document{
+            {u"export_metadata"_s, metadata},
+            {u"cloud_data"_s, cloud},
+            {u"local_prompt_history"_s, prompts},
+            {u"privacy_preferences"_s, preferences},
+        };
+        // QJsonDocument writes four spaces per level; the file uses two.
+        const QByteArray bytes = indentedByTwo(QJsonDocument(document).toJson(QJsonDocument::Indented));
+        const QString name = u"vantrelai_data_export_%1.json"_s.arg(now.toMSecsSinceEpoch());
+        co_await save_file_io::saveFileBytes(bytes, name);
+    } catch (const std::exception &error) {
+        qDebug() << "User data not exported:" << error.what();
+        co_return false;
+    }
+    co_return true;
 }
 
 void StudioPrivacyService::resetForTesting()

@@ -36,6 +36,14 @@ public:
     // drafts; the choices of the preference services stay. Store failures reach the caller.
     QCoro::Task<> clearLocalCache();
 
+    // Deletes every saved generation on the backend, then clears the local cache. Never raises:
+    // false when nobody is signed in or a step failed.
+    QCoro::Task<bool> purgeAllGenerationsCloud();
+    // Builds one JSON file of the cloud data, the prompt history and these choices and hands it
+    // to the save step. Never raises: false when the export could not be built or saved. A
+    // failed cloud answer goes into the file as its error object.
+    QCoro::Task<bool> exportAllUserData();
+
     // Back to the defaults and not loaded, as at the start of a run.
     void resetForTesting();
 

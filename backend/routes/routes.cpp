@@ -17,6 +17,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerSessionRoutes(router, context);
     registerBootstrapRoutes(router, context);
     registerLocalSettingsRoutes(router, context);
+    registerAccountRoutes(router, context);
 }
 
 } // namespace backend

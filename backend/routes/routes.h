@@ -18,5 +18,6 @@ void registerStorageRoutes(Router &router, ServerContext &context);
 void registerSessionRoutes(Router &router, ServerContext &context);
 void registerBootstrapRoutes(Router &router, ServerContext &context);
 void registerLocalSettingsRoutes(Router &router, ServerContext &context);
+void registerAccountRoutes(Router &router, ServerContext &context);
 
 } // namespace backend
