@@ -118,14 +118,7 @@ void PostStore::update(const QString &postId, const QJsonObject &fields, const Q
         if (!statuses().contains(status))
             throw std::invalid_argument("unknown post status");
     }
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (isServerKey(it.key()))
-            continue;
-        if (it.value().isNull())
-            data.remove(it.key());
-        else
-            data.insert(it.key(), it.value());
-    }
+    stored::mergeFields(data, fields, &PostStore::isServerKey);
     _db.exec(u"UPDATE social_posts SET status = ?, data = ?, updated_at = ? WHERE id = ?"_s,
              {status, compact(data), isoText(now), postId});
 }

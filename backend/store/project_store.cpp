@@ -109,14 +109,7 @@ void ProjectStore::update(const QString &projectId, const QJsonObject &fields, c
     if (!stored.isValid())
         return;
     auto data = QJsonDocument::fromJson(stored.toString().toUtf8()).object();
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (isServerKey(it.key()))
-            continue;
-        if (it.value().isNull())
-            data.remove(it.key());
-        else
-            data.insert(it.key(), it.value());
-    }
+    stored::mergeFields(data, fields, &ProjectStore::isServerKey);
     _db.exec(u"UPDATE projects SET data = ?, updated_at = ? WHERE id = ?"_s,
              {compact(data), isoText(now), projectId});
 }

@@ -83,17 +83,9 @@ void WorkspaceStore::update(const QString &workspaceId, const QJsonObject &field
     if (!stored.isValid())
         return;
     auto data = QJsonDocument::fromJson(stored.toString().toUtf8()).object();
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (isServerKey(it.key()))
-            continue;
-        if (it.value().isNull())
-            data.remove(it.key());
-        else
-            data.insert(it.key(), it.value());
-    }
+    stored::mergeFields(data, fields, &WorkspaceStore::isServerKey);
     _db.exec(u"UPDATE workspaces SET data = ?, updated_at = ? WHERE id = ?"_s,
-             {QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)), isoText(now),
-              workspaceId});
+             {stored::compact(data), isoText(now), workspaceId});
 }
 
 void WorkspaceStore::remove(const QString &workspaceId)
