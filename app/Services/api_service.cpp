@@ -1,4 +1,5 @@
 #include "Services/api_service.h"
+#include "Services/api_service_support.h"
 
 #include "Services/backend_request.h"
 #include "Services/studio_insights_service.h"
@@ -21,7 +22,10 @@ namespace {
 
 std::chrono::milliseconds g_longTimeout = ApiService::defaultLongTimeout;
 
-// A JSON value as text, or none when it is absent or null.
+} // namespace
+
+namespace api_support {
+
 std::optional<QString> textForm(const QJsonValue &value)
 {
     if (value.isString())
@@ -35,7 +39,6 @@ std::optional<QString> textForm(const QJsonValue &value)
     return std::nullopt;
 }
 
-// A media type such as "image/png" or "image/jpeg; q=1"; anything else is refused before sending.
 void checkMediaType(const QString &mimeType)
 {
     static const QRegularExpression pattern(
@@ -44,14 +47,17 @@ void checkMediaType(const QString &mimeType)
         throw AppError(u"Invalid media type: \"%1\"."_s.arg(mimeType));
 }
 
-// A change the server refused is a failure, not a silent success.
-void requireOk(const Answer &answer, const QString &fallback)
+void requireOk(const backend_request::Answer &answer, const QString &fallback)
 {
     if (answer.status != 200)
         throw AppError(supabase_service::_errorFrom(answer, fallback));
 }
 
-} // namespace
+} // namespace api_support
+
+using api_support::checkMediaType;
+using api_support::requireOk;
+using api_support::textForm;
 
 std::chrono::milliseconds ApiService::longTimeout() { return g_longTimeout; }
 

@@ -70,6 +70,15 @@ public:
     // Ad-hoc image
     static QCoro::Task<QString> uploadAdhocImage(QString fileName, QByteArray bytes);
 
+    // Platform connection and publishing (api_service_publishing.cpp)
+
+    // Planning and analytics (api_service_planning.cpp)
+
+    // Creative pipeline (api_service_creative.cpp)
+
+    // Developer keys, MCP servers, messaging bots, operators' console, account
+    // (api_service_developer.cpp)
+
     // The bound of generatePostContent and of each createProject attempt (60 s); tests
     // shorten it. A zero duration restores the default.
     static constexpr std::chrono::milliseconds defaultLongTimeout{60000};
