@@ -1,8 +1,13 @@
 #include "Services/api_config.h"
+#include "Services/app_config_service.h"
+#include "Services/connectivity_service.h"
+#include "Services/cookie_consent_service.h"
+#include "Services/feedback_prompt_service.h"
+#include "Services/offline_cache_service.h"
 #include "Services/studio_ergonomics_service.h"
 #include "Services/studio_privacy_service.h"
+#include "Shell/my_app.h"
 #include "Theme/app_theme.h"
-#include "Theme/style.h"
 #include "Theme/theme_controller.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -10,9 +15,8 @@
 
 #include <QCoroTask>
 #include <QDebug>
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QTimer>
 
 #include <exception>
 
@@ -25,36 +29,32 @@ void logStartupFailure(const char *step, const char *error)
     qWarning().noquote() << "[Startup]" << step << "failed (non-fatal):" << error;
 }
 
-// Stands in for the root view until the shell exists: the wordmark on the studio background.
-QWidget *placeholderRootView()
+// Background work that keeps its defaults when it fails: one line, the guard text then the
+// error.
+void startGuarded(QCoro::Task<> task, const char *guardLine)
 {
-    auto *root = new QWidget;
-    style::addClass(root, u"page"_s);
-    auto *layout = new QVBoxLayout(root);
-    layout->addStretch();
-    auto *wordmark = new QLabel(u"Vantrel AI"_s);
-    style::addClass(wordmark, u"wordmark text-primary"_s);
-    wordmark->setAlignment(Qt::AlignCenter);
-    layout->addWidget(wordmark);
-    layout->addStretch();
-    return root;
-}
-
-// Background work that keeps its defaults when it fails.
-void startDetached(QCoro::Task<> task, const char *step)
-{
-    [](QCoro::Task<> task, const char *step) -> QCoro::Task<> {
+    [](QCoro::Task<> task, const char *guardLine) -> QCoro::Task<> {
         try {
             co_await std::move(task);
         } catch (const std::exception &error) {
-            logStartupFailure(step, error.what());
+            qWarning().noquote() << guardLine << error.what();
+        } catch (...) {
+            qWarning().noquote() << guardLine << "unknown error";
         }
-    }(std::move(task), step);
+    }(std::move(task), guardLine);
 }
 
-// The start-up steps that must be done before anything can send a backend request: the
-// privacy switches are loaded first, so a restart never sends a request without the incognito
-// headers the user switched on. Each failure is one line; the start goes on.
+QCoro::Task<> start(engine::AppHost *host);
+
+// The identity client is what every page asks first; without it the user gets the reason and
+// a Retry instead of an empty window.
+void showStartupError(engine::AppHost *host, const QString &reason)
+{
+    qWarning().noquote() << "[Startup] Identity client initialisation failed:" << reason;
+    // Retry starts again from the event loop: the page that holds the button is replaced then.
+    host->setRootView(new StartupErrorPage(reason, [host] { QTimer::singleShot(0, [host] { start(host); }); }));
+}
+
 QCoro::Task<> start(engine::AppHost *host)
 {
     // Facilities are looked up before each await: a lookup that raises inside an awaited
@@ -70,22 +70,44 @@ QCoro::Task<> start(engine::AppHost *host)
         logStartupFailure("Firebase core initialisation", "no Firebase core facility");
     }
 
-    if (auto *identity = engine::Engine::instance().find<engine::IdentityClient>()) {
-        try {
-            co_await identity->initialize();
-        } catch (const std::exception &error) {
-            logStartupFailure("Identity client initialisation", error.what());
-        }
-    } else {
-        logStartupFailure("Identity client initialisation", "no identity client facility");
+    auto *identity = engine::Engine::instance().find<engine::IdentityClient>();
+    if (!identity) {
+        showStartupError(host, u"No identity client is available."_s);
+        co_return;
+    }
+    QString identityFailure;
+    try {
+        co_await identity->initialize();
+    } catch (const std::exception &error) {
+        identityFailure = QString::fromUtf8(error.what());
+        if (identityFailure.isEmpty())
+            identityFailure = u"Unknown error."_s;
+    }
+    if (!identityFailure.isEmpty()) {
+        showStartupError(host, identityFailure);
+        co_return;
     }
 
+    // The privacy switches come before anything that can send a backend request, so a restart
+    // never sends one without the incognito headers the user switched on.
     try {
         co_await StudioPrivacyService::instance().ensureLoaded();
     } catch (const std::exception &error) {
         logStartupFailure("StudioPrivacyService.ensureLoaded", error.what());
     }
-    host->setRootView(placeholderRootView());
+
+    // Started in this order, none awaited: the first frame does not wait for disk or network.
+    startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
+    startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
+    startGuarded(CookieConsentService::init(), "CookieConsentService.init failed (non-fatal): ");
+    startGuarded(FeedbackPromptService::init(), "FeedbackPromptService.init failed (non-fatal): ");
+    startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
+    startGuarded(StudioErgonomicsService::instance().ensureLoaded(), "StudioErgonomicsService.ensureLoaded failed: ");
+    startGuarded(AppConfigService::instance().initialize(), "AppConfigService.initialize failed (non-fatal): ");
+    startGuarded(AnalyticsService::requestTrackingAuthorization(),
+                 "AnalyticsService.requestTrackingAuthorization failed (non-fatal): ");
+
+    host->setRootView(new MyApp);
 }
 
 } // namespace
@@ -95,7 +117,5 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     Q_UNUSED(arguments); // the app reads no command line
     // The first frames use the dark studio look until the stored theme has been read.
     AppTheme::instance().install();
-    startDetached(ThemeController::instance().init(), "ThemeController.init");
-    startDetached(StudioErgonomicsService::instance().ensureLoaded(), "StudioErgonomicsService.ensureLoaded");
     start(host);
 }

@@ -2,6 +2,8 @@
 
 #include "build_settings.h"
 
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -79,7 +81,19 @@ QString ApiConfig::supabasePublishableKey()
 
 QString ApiConfig::hostedSignInUrl()
 {
-    return QString::fromUtf8(build_settings::hostedSignInUrl);
+    const QString built = QString::fromUtf8(build_settings::hostedSignInUrl);
+    const QString overridden = qEnvironmentVariable("VANTREL_API_BASE_URL");
+    if (overridden.isEmpty())
+        return built;
+    // The page is served by the backend, so it moves with the backend's origin.
+    const QUrl base(withoutTrailingSlash(overridden));
+    QUrl page(built);
+    if (!base.isValid() || base.host().isEmpty() || !page.isValid())
+        return built;
+    page.setScheme(base.scheme());
+    page.setHost(base.host());
+    page.setPort(base.port());
+    return page.toString();
 }
 
 QString ApiConfig::downloadUrl()

@@ -21,6 +21,7 @@ public:
     static QString identityProjectId();
     static QString supabaseUrl();
     static QString supabasePublishableKey();
+    // The hosted sign-in page; on the origin of VANTREL_API_BASE_URL when that is set.
     static QString hostedSignInUrl();
     static QString downloadUrl();
     static QString appVersion();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -71,8 +72,72 @@ public:
     static QCoro::Task<QString> uploadAdhocImage(QString fileName, QByteArray bytes);
 
     // Platform connection and publishing (api_service_publishing.cpp)
+    // LinkedIn, Reddit and YouTube: status maps, consent links, disconnects, posting.
+    static QCoro::Task<QJsonObject> getLinkedInStatus();
+    static QCoro::Task<QString> getLinkedInConnectUrl();
+    static QCoro::Task<> disconnectLinkedIn();
+    static QCoro::Task<QJsonObject> scheduleLinkedInPost(std::optional<QByteArray> imageBytes,
+                                                         std::optional<QString> imageFileName,
+                                                         std::optional<QString> imageMimeType,
+                                                         QDateTime publishAt,
+                                                         std::optional<QString> socialPostId, QString text,
+                                                         std::optional<QByteArray> videoBytes = {},
+                                                         std::optional<QString> videoFileName = {},
+                                                         std::optional<QString> videoMimeType = {});
+    static QCoro::Task<QJsonObject> publishLinkedInNow(std::optional<QByteArray> imageBytes,
+                                                       std::optional<QString> imageFileName,
+                                                       std::optional<QString> imageMimeType, QString text,
+                                                       std::optional<QByteArray> videoBytes = {},
+                                                       std::optional<QString> videoFileName = {},
+                                                       std::optional<QString> videoMimeType = {});
+    static QCoro::Task<QJsonObject> getRedditStatus();
+    static QCoro::Task<QString> getRedditConnectUrl();
+    static QCoro::Task<> disconnectReddit();
+    static QCoro::Task<QJsonObject> scheduleRedditPost(QDateTime publishAt, QString subreddit, QString text,
+                                                       QString title, std::optional<QString> url = {});
+    static QCoro::Task<QJsonObject> publishRedditNow(QString subreddit, QString text, QString title,
+                                                     std::optional<QString> url = {});
+    static QCoro::Task<QJsonObject> getYouTubeStatus();
+    static QCoro::Task<QString> getYouTubeConnectUrl();
+    static QCoro::Task<> disconnectYouTube();
+    static QCoro::Task<QJsonObject> uploadYouTubeVideo(QString description, QString privacyStatus,
+                                                       std::optional<QDateTime> publishAt, QString tags,
+                                                       QString title, QByteArray videoBytes,
+                                                       QString videoFileName);
+    // The publishing platforms with their connection state; empty on a refused answer.
+    static QCoro::Task<QList<QJsonObject>> getPlatforms();
 
     // Planning and analytics (api_service_planning.cpp)
+    static QCoro::Task<QList<QJsonObject>> getCadences(QString workspaceId);
+    static QCoro::Task<QJsonObject> createCadence(QString workspaceId, QJsonObject cadence);
+    static QCoro::Task<QJsonObject> updateCadence(QString workspaceId, QString cadenceId,
+                                                  QJsonObject cadence);
+    static QCoro::Task<> deleteCadence(QString workspaceId, QString cadenceId);
+    static QCoro::Task<> toggleCadence(QString workspaceId, QString cadenceId, bool active);
+    // The end goes out as UTC ISO-8601 so the backend reads the same instant whatever the
+    // zone of the caller; none ends the pause.
+    static QCoro::Task<QJsonObject> pauseCadenceUntil(QString workspaceId, QString cadenceId,
+                                                      std::optional<QDateTime> until);
+    static QCoro::Task<QJsonObject> runCadenceNow(QString workspaceId, QString cadenceId);
+    static QCoro::Task<QList<QJsonObject>> getCadenceHistory(QString workspaceId, QString cadenceId);
+    static QCoro::Task<QJsonObject> getBestPostingTimes(QString workspaceId);
+    static QCoro::Task<QJsonObject> generateContentPlanDrafts(int days, bool generateImages,
+                                                              QStringList platforms,
+                                                              QString workspaceId);
+    static QCoro::Task<QJsonObject> getPostAnalytics(QString workspaceId);
+    static QCoro::Task<QJsonObject> syncLinkedInAnalytics(QString workspaceId);
+    static QCoro::Task<QJsonObject> getContentVelocity();
+    static QCoro::Task<QString> exportAnalyticsCSV(QString workspaceId);
+    static QCoro::Task<QJsonObject> runPostMortem(QString workspaceId);
+    static QCoro::Task<QJsonObject> getLatestPostMortem(QString workspaceId);
+    static QCoro::Task<QJsonObject> updateLearnedRule(bool active, QString ruleId, QString workspaceId);
+    static QCoro::Task<> deleteLearnedRule(QString ruleId, QString workspaceId);
+    // The bounds of the content planner (120 s) and of a post-mortem run (60 s); tests shorten
+    // them. A zero duration restores the defaults.
+    static constexpr std::chrono::milliseconds defaultPlannerTimeout{120000};
+    static constexpr std::chrono::milliseconds defaultPostMortemTimeout{60000};
+    static void setPlanningTimeoutsForTesting(std::chrono::milliseconds planner,
+                                              std::chrono::milliseconds postMortem);
 
     // Creative pipeline (api_service_creative.cpp)
 

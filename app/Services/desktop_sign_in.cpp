@@ -1,5 +1,7 @@
 #include "Services/desktop_sign_in.h"
 
+#include <QTcpServer>
+
 #include "Services/api_config.h"
 #include "Utils/app_error.h"
 
@@ -130,7 +132,10 @@ void DesktopAuthServer::close()
 {
     if (!_server)
         return;
-    // Dropping the server closes its listening socket and the connections it holds.
+    // The port closes now; the server itself may be answering the callback that ended the
+    // wait, so it goes once that answer is out, with the connections it holds.
+    for (QTcpServer *listener : _server->servers())
+        listener->close();
     _server.release()->deleteLater();
 }
 

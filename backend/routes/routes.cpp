@@ -18,6 +18,12 @@ void registerRoutes(Router &router, ServerContext &context)
     registerBootstrapRoutes(router, context);
     registerLocalSettingsRoutes(router, context);
     registerAccountRoutes(router, context);
+    registerPlanningRoutes(router, context);
+    registerAnalyticsRoutes(router, context);
+    registerRagRoutes(router, context);
+    registerPromptRoutes(router, context);
+    registerDesktopAuthRoutes(router, context);
+    registerSharingRoutes(router, context);
 }
 
 } // namespace backend

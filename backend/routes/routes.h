@@ -19,5 +19,11 @@ void registerSessionRoutes(Router &router, ServerContext &context);
 void registerBootstrapRoutes(Router &router, ServerContext &context);
 void registerLocalSettingsRoutes(Router &router, ServerContext &context);
 void registerAccountRoutes(Router &router, ServerContext &context);
+void registerPlanningRoutes(Router &router, ServerContext &context);
+void registerAnalyticsRoutes(Router &router, ServerContext &context);
+void registerRagRoutes(Router &router, ServerContext &context);
+void registerPromptRoutes(Router &router, ServerContext &context);
+void registerDesktopAuthRoutes(Router &router, ServerContext &context);
+void registerSharingRoutes(Router &router, ServerContext &context);  // with feedback and publishing
 
 } // namespace backend

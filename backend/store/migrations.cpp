@@ -139,6 +139,171 @@ const std::vector<Migration> &migrations()
                 payload TEXT NOT NULL,
                 created_at TEXT NOT NULL))"_s,
          }},
+        {10,
+         {
+             // Knowledge-base documents of a workspace; retrieval chunks them when it ranks.
+             uR"(CREATE TABLE kb_documents (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                author_uid TEXT NOT NULL,
+                title TEXT NOT NULL DEFAULT '',
+                source_type TEXT NOT NULL DEFAULT '',
+                text TEXT NOT NULL DEFAULT '',
+                url TEXT NOT NULL DEFAULT '',
+                file_name TEXT NOT NULL DEFAULT '',
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX kb_documents_workspace ON kb_documents(workspace_id)"_s,
+             // Chat conversations belong to one user inside one workspace.
+             uR"(CREATE TABLE chat_conversations (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                owner_uid TEXT NOT NULL,
+                title TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX chat_conversations_owner ON chat_conversations(workspace_id, owner_uid)"_s,
+             uR"(CREATE TABLE chat_messages (
+                id TEXT PRIMARY KEY,
+                conversation_id TEXT NOT NULL REFERENCES chat_conversations(id) ON DELETE CASCADE,
+                role TEXT NOT NULL,
+                content TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX chat_messages_conversation ON chat_messages(conversation_id)"_s,
+             // Actions the assistant proposed; confirm or cancel resolves a pending one once.
+             uR"(CREATE TABLE chat_actions (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                conversation_id TEXT,
+                uid TEXT NOT NULL,
+                type TEXT NOT NULL,
+                params TEXT NOT NULL DEFAULT '{}',
+                status TEXT NOT NULL CHECK (status IN ('pending', 'completed', 'cancelled')),
+                result TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+         }},
+        {15,
+         {
+             // Invite links of workspaces; only the owner makes them and revoking keeps the row.
+             uR"(CREATE TABLE workspace_share_links (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                token TEXT NOT NULL UNIQUE,
+                permission TEXT NOT NULL CHECK (permission IN ('read', 'write')),
+                created_by TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                revoked INTEGER NOT NULL DEFAULT 0))"_s,
+             u"CREATE INDEX workspace_share_links_workspace ON workspace_share_links(workspace_id)"_s,
+             uR"(CREATE TABLE workspace_activity (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                uid TEXT NOT NULL,
+                action TEXT NOT NULL,
+                details TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX workspace_activity_workspace ON workspace_activity(workspace_id, created_at)"_s,
+             // Users who joined a project by link, and its public read-only links.
+             uR"(CREATE TABLE project_members (
+                project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+                uid TEXT NOT NULL,
+                permission TEXT NOT NULL CHECK (permission IN ('read', 'write')),
+                joined_at TEXT NOT NULL,
+                PRIMARY KEY (project_id, uid)))"_s,
+             uR"(CREATE TABLE project_public_shares (
+                id TEXT PRIMARY KEY,
+                project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+                token TEXT NOT NULL UNIQUE,
+                created_by TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                expires_at INTEGER,
+                revoked INTEGER NOT NULL DEFAULT 0,
+                view_count INTEGER NOT NULL DEFAULT 0))"_s,
+             u"CREATE INDEX project_public_shares_project ON project_public_shares(project_id)"_s,
+         }},
+        {16,
+         {
+             uR"(CREATE TABLE feedback (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                category TEXT NOT NULL,
+                message TEXT NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+         }},
+        {17,
+         {
+             // Publishing accounts per user and platform; a connect state lives for one consent.
+             uR"(CREATE TABLE platform_connections (
+                uid TEXT NOT NULL,
+                platform TEXT NOT NULL,
+                account_name TEXT NOT NULL DEFAULT '',
+                connected_at TEXT NOT NULL,
+                PRIMARY KEY (uid, platform)))"_s,
+             uR"(CREATE TABLE platform_connect_states (
+                state TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                platform TEXT NOT NULL,
+                expires_at INTEGER NOT NULL,
+                used INTEGER NOT NULL DEFAULT 0))"_s,
+             // Posts handed to a platform, now or at publish_at (milliseconds, UTC).
+             uR"(CREATE TABLE platform_posts (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                platform TEXT NOT NULL,
+                status TEXT NOT NULL CHECK (status IN ('scheduled', 'published', 'failed')),
+                data TEXT NOT NULL DEFAULT '{}',
+                publish_at INTEGER,
+                social_post_id TEXT,
+                error TEXT,
+                created_at TEXT NOT NULL,
+                published_at TEXT))"_s,
+             u"CREATE INDEX platform_posts_due ON platform_posts(status, publish_at)"_s,
+         }},
+        {20,
+         {
+             // Recurring posting cadences; the fields the app sends live in data (JSON), the
+             // run state in columns of the server's.
+             uR"(CREATE TABLE cadences (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL,
+                last_run_at TEXT,
+                last_run_status TEXT,
+                last_run_error TEXT,
+                next_run_at TEXT))"_s,
+             u"CREATE INDEX cadences_workspace ON cadences(workspace_id)"_s,
+             uR"(CREATE TABLE cadence_runs (
+                id TEXT PRIMARY KEY,
+                cadence_id TEXT NOT NULL REFERENCES cadences(id) ON DELETE CASCADE,
+                workspace_id TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                ran_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX cadence_runs_cadence ON cadence_runs(cadence_id, ran_at)"_s,
+         }},
+        {21,
+         {
+             // Engagement post-mortems of a workspace and the content rules learned from them;
+             // a rule_key names what a rule is about, so a later analysis updates it in place.
+             uR"(CREATE TABLE post_mortems (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX post_mortems_workspace ON post_mortems(workspace_id, created_at)"_s,
+             uR"(CREATE TABLE learned_rules (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                post_mortem_id TEXT,
+                rule_key TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                is_active INTEGER NOT NULL DEFAULT 1,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL,
+                UNIQUE (workspace_id, rule_key)))"_s,
+         }},
     };
     return steps;
 }

@@ -92,7 +92,8 @@ bool TipBanner::isRotating() const
 
 void TipBanner::tick()
 {
-    if (_hovered || _tips.size() < 2)
+    // A tick while hovered, or after the banner has left the screen, changes nothing.
+    if (_hovered || _tips.size() < 2 || !isVisible())
         return;
     _previous = _index;
     _index = (_index + 1) % int(_tips.size());

@@ -1,5 +1,7 @@
 #include "Services/api_config.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -63,4 +65,34 @@ TEST_F(ApiConfigTest, IdentityUrlCanBeOverriddenAtRunTime)
     EXPECT_EQ(ApiConfig::identityUrl(), u"http://127.0.0.1:5555/"_s);
     qunsetenv("VANTREL_IDENTITY_URL");
     EXPECT_EQ(ApiConfig::identityUrl(), built);
+}
+
+TEST_F(ApiConfigTest, HostedSignInPageFollowsTheOverriddenBackendOrigin)
+{
+    const QString built = ApiConfig::hostedSignInUrl();
+    const QUrl builtUrl(built);
+    ASSERT_TRUE(builtUrl.isValid());
+
+    struct Case {
+        QByteArray base;
+        QString expectedOrigin;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9999", u"http://127.0.0.1:9999"_s},
+        {"http://127.0.0.1:9999/", u"http://127.0.0.1:9999"_s},
+        {"https://studio.example.com/api", u"https://studio.example.com"_s},
+    };
+    for (const Case &c : cases) {
+        qputenv("VANTREL_API_BASE_URL", c.base);
+        const QUrl page(ApiConfig::hostedSignInUrl());
+        EXPECT_EQ(page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString(), c.expectedOrigin) << c.base.constData();
+        EXPECT_EQ(page.path(), builtUrl.path()) << c.base.constData();
+    }
+
+    // A test base URL alone does not move the page; neither does an unusable override.
+    qunsetenv("VANTREL_API_BASE_URL");
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:1234"_s);
+    EXPECT_EQ(ApiConfig::hostedSignInUrl(), built);
+    qputenv("VANTREL_API_BASE_URL", "not a url");
+    EXPECT_EQ(ApiConfig::hostedSignInUrl(), built);
 }

@@ -1,9 +1,16 @@
+#include "Routes/app_router.h"
+#include "Services/app_config_service.h"
 #include "Services/preferences.h"
 #include "Services/studio_privacy_service.h"
+#include "Shell/my_app.h"
 #include "engine/engine.h"
+#include "engine/identity_client.h"
 #include "services_fixture.h"
 #include "support/task_runner.h"
+#include "support/widget_helpers.h"
 
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -20,30 +27,130 @@ public:
     void setRootView(QWidget *view) override
     {
         root.reset(view);
+        ++views;
         privacyLoadedFirst = StudioPrivacyService::instance().isLoaded();
         incognitoAtRoot = StudioPrivacyService::instance().incognitoMode();
+        bootstrapStarted = AppConfigService::instance().isLoading();
     }
     std::unique_ptr<QWidget> root;
+    int views = 0;
     bool privacyLoadedFirst = false;
     bool incognitoAtRoot = false;
+    bool bootstrapStarted = false;
+};
+
+// An identity client whose start fails until told otherwise.
+class FailingIdentityClient final : public engine::IdentityClient {
+public:
+    using engine::IdentityClient::IdentityClient;
+    bool failing = true;
+    int initializeCalls = 0;
+    QCoro::Task<> initialize() override
+    {
+        ++initializeCalls;
+        if (failing)
+            throw engine::IdentityError(u"network-request-failed"_s, u"The identity service cannot be reached."_s);
+        co_return;
+    }
+    std::optional<engine::IdentityUser> currentUser() const override { return std::nullopt; }
+    QCoro::Task<engine::UserCredential> signInWithEmailAndPassword(QString, QString) override { co_return {}; }
+    QCoro::Task<engine::UserCredential> createUserWithEmailAndPassword(QString, QString) override { co_return {}; }
+    QCoro::Task<engine::UserCredential> signInWithCustomToken(QString) override { co_return {}; }
+    QCoro::Task<engine::UserCredential> signInWithCredential(engine::IdpCredential) override { co_return {}; }
+    QCoro::Task<> reloadUser() override { co_return; }
+    QCoro::Task<QString> idToken(bool) override { co_return QString(); }
+    QCoro::Task<> sendEmailVerification() override { co_return; }
+    QCoro::Task<> sendPasswordResetEmail(QString) override { co_return; }
+    QCoro::Task<> updateProfile(std::optional<QString>, std::optional<QString>) override { co_return; }
+    QCoro::Task<> updateEmail(QString) override { co_return; }
+    QCoro::Task<> updatePassword(QString) override { co_return; }
+    QCoro::Task<> deleteUser() override { co_return; }
+    QCoro::Task<> signOut() override { co_return; }
+};
+
+class AppEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StudioPrivacyService::instance().resetForTesting();
+        AppConfigService::instance().resetForTesting();
+        AppRouter::router().resetForTesting();
+        // The bootstrap goes to a server that answers nothing useful: the defaults stay.
+        server.answer("GET", u"/system/bootstrap"_s, ScriptedAnswer::json(503, R"({"detail": "down"})"));
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    }
+    void TearDown() override
+    {
+        host.root.reset();
+        ApiConfig::setBaseUrlForTesting({});
+        StudioPrivacyService::instance().resetForTesting();
+        AppRouter::router().resetForTesting();
+        engine::Engine::instance().reset();
+        AppConfigService::instance().resetForTesting();
+    }
+    void clickRetry()
+    {
+        auto *retry = findWidget<QPushButton>(host.root.get(), [](QPushButton *b) { return b->text() == u"Retry"_s; });
+        ASSERT_NE(retry, nullptr);
+        QTest::mouseClick(retry, Qt::LeftButton);
+    }
+    ScopedPreferencesFile preferences;
+    ScriptedServer server;
+    RecordingHost host;
+    const QStringList arguments;
 };
 
 } // namespace
 
-TEST(AppEntry, LoadsThePrivacySwitchesBeforeTheRootViewAndSurvivesMissingFacilities)
+TEST_F(AppEntryTest, LoadsThePrivacySwitchesBeforeTheRootViewAndSurvivesMissingFacilities)
 {
-    ScopedPreferencesFile preferences;
-    StudioPrivacyService::instance().resetForTesting();
     Preferences::instance().setValue(u"vantrelai_privacy_incognito_mode"_s, true);
     ScopedFakeIdentity identity; // no Firebase core registered: that step logs and goes on
 
-    RecordingHost host;
-    const QStringList arguments;
     vantrel_app_entry(&host, &arguments);
 
     ASSERT_TRUE(waitUntil([&] { return host.root != nullptr; }));
     EXPECT_EQ(identity->initializeCalls(), 1);
     EXPECT_TRUE(host.privacyLoadedFirst);
     EXPECT_TRUE(host.incognitoAtRoot);
-    StudioPrivacyService::instance().resetForTesting();
+    EXPECT_TRUE(host.bootstrapStarted) << "the bootstrap is started, not awaited, before the root view";
+    EXPECT_NE(qobject_cast<MyApp *>(host.root.get()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1 && !AppConfigService::instance().isLoading(); }));
+    EXPECT_FALSE(AppConfigService::instance().forceUpdate()) << "a failed bootstrap keeps the defaults";
+}
+
+TEST_F(AppEntryTest, AFailingIdentityStartShowsRetryInsteadOfAnEmptyWindow)
+{
+    engine::Engine::instance().reset();
+    auto owned = std::make_unique<FailingIdentityClient>();
+    FailingIdentityClient *identity = owned.get();
+    engine::Engine::instance().registrarForPlugin(u"firebase_auth"_s).publish(std::move(owned));
+
+    vantrel_app_entry(&host, &arguments);
+    ASSERT_TRUE(waitUntil([&] { return host.root != nullptr; }));
+    EXPECT_NE(qobject_cast<StartupErrorPage *>(host.root.get()), nullptr);
+    EXPECT_FALSE(AppConfigService::instance().isLoading()) << "no service starts without the identity client";
+    EXPECT_EQ(server.requestCount(), 0);
+
+    clickRetry();   // still failing: the page stays, with the reason
+    ASSERT_TRUE(waitUntil([&] { return identity->initializeCalls == 2 && host.views == 2; }));
+    EXPECT_NE(qobject_cast<StartupErrorPage *>(host.root.get()), nullptr);
+
+    identity->failing = false;
+    clickRetry();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MyApp *>(host.root.get()) != nullptr; }));
+    EXPECT_EQ(identity->initializeCalls, 3);
+}
+
+TEST_F(AppEntryTest, NoIdentityClientAtAllShowsTheStartUpErrorPage)
+{
+    engine::Engine::instance().reset();
+    vantrel_app_entry(&host, &arguments);
+    ASSERT_TRUE(waitUntil([&] { return host.root != nullptr; }));
+    EXPECT_NE(qobject_cast<StartupErrorPage *>(host.root.get()), nullptr);
+
+    ScopedFakeIdentity identity;   // the plugin is there now
+    clickRetry();
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MyApp *>(host.root.get()) != nullptr; }));
+    EXPECT_EQ(identity->initializeCalls(), 1);
 }

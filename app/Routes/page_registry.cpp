@@ -1,4 +1,4 @@
-#include "Router/page_registry.h"
+#include "Routes/page_registry.h"
 
 #include <QHash>
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Routes/page_registry.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+namespace engine {
+struct IdentityUser;
+}
+
+// What a location shows: a page of the table, the shell on a tab, or the not-found view.
+struct RouteTarget {
+    enum class Kind { Page, Shell, NotFound };
+    Kind kind = Kind::NotFound;
+    QString pageName = {};          // Kind::Page: the page's class name
+    pages::PageArgs args = {};
+    int shellTab = 0;               // Kind::Shell: the initial tab
+    QString overlayPage = {};       // a page opened above the shell ("/settings")
+    QString location = {};
+};
+
+// The application's route table, its guard and the tool ids. One router for the process: it
+// keeps the current location and decides it again whenever the signed-in user changes.
+class AppRouter final : public QObject {
+    Q_OBJECT
+public:
+    static AppRouter &router();
+    static inline const QString rootNavigatorKey = QStringLiteral("root");
+
+    QString location() const { return _location; }
+    // Goes to a location through the guard; emits locationChanged when it differs.
+    void go(const QString &location);
+    // Runs the guard again for the current location (every sign-in state change does).
+    void refresh();
+
+    // Where the guard sends a location for this user, or none to stay.
+    static std::optional<QString> redirect(const QString &location,
+                                           const std::optional<engine::IdentityUser> &user);
+    static RouteTarget match(const QString &location);
+    // Builds the page of a location (never nullptr): the shell is built through MainPage's
+    // factory, an unbuilt screen or an unknown location gives the error page.
+    static QWidget *build(const RouteTarget &target);
+
+    // The page class name for a tool id ("" when the id is not a tool).
+    static QString toolPageName(const QString &toolId);
+    static bool hasToolPage(const QString &toolId);
+    static RouteTarget _resolveToolPage(const QString &toolId);
+    static QString _effectiveWsId();
+    static std::optional<engine::IdentityUser> _safeCurrentUser();
+
+    static QWidget *notFoundPage(const QString &location);
+
+    // Back to "/" with no subscription (tests).
+    void resetForTesting();
+
+Q_SIGNALS:
+    void locationChanged(const QString &location);
+
+private:
+    AppRouter();
+    void subscribe();
+    QString _location = QStringLiteral("/");
+    QMetaObject::Connection _authSubscription;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QStackedWidget;
+class QLabel;
+class QAbstractButton;
+struct Workspace;
+
+// The signed-in shell: four tabs with a side rail on wide windows and a floating bottom bar on
+// narrow ones.
+class MainPage final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTabCount = 4;
+    explicit MainPage(int initialIndex = 0, QWidget *parent = nullptr);
+
+    int selectedIndex() const { return _selected; }
+    int visibleIndex() const;
+    void _select(int index);
+    bool hasSideNav() const { return _sideNavShown; }
+    QWidget *tabPage(int index) const;
+    // The class names of the tab pages, in order.
+    static QStringList tabPageNames();
+
+Q_SIGNALS:
+    void selectedChanged(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void relayout();
+    void syncMarks();
+    QWidget *buildSideNav();
+    QWidget *buildBottomBar();
+    QWidget *buildBottomSection();
+
+    int _selected = 0;
+    bool _sideNavShown = false;
+    bool _expanded = false;
+    QStackedWidget *_stack = nullptr;
+    QWidget *_sideNav = nullptr;
+    QWidget *_bottomBar = nullptr;
+    QList<QAbstractButton *> _railLabels;   // hidden when the rail is collapsed
+    std::array<QAbstractButton *, kTabCount> _railItems{};
+    std::array<QAbstractButton *, kTabCount> _barItems{};
+    class QToolButton *_barSettings = nullptr;
+    bool _tourAsked = false;
+};
+
+// The small rounded square picture of a workspace: its logo, or the workspaces icon on its
+// brand colour.
+class WorkspaceAvatar final : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceAvatar(const Workspace &workspace, int size, QWidget *parent = nullptr);
+    QColor colour() const { return _colour; }
+    static QPixmap _fallbackIcon(const QColor &colour, qreal radius, int size);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor _colour;
+    int _size;
+};

@@ -1,0 +1,194 @@
+#include "rag/chat_reply.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace backend::rag {
+
+namespace {
+
+constexpr int titleWords = 6;
+constexpr int wordsPerToken = 3;
+constexpr int maxSentencesPerPassage = 2;
+
+QString field(const QJsonObject &workspace, const QString &key)
+{
+    return workspace.value(key).toString().trimmed();
+}
+
+// The sentences of a passage that share most terms with the question, in passage order.
+QString relevantPart(const QString &passage, const QString &question)
+{
+    static const QRegularExpression boundary(u"(?<=[.!?])\\s+"_s);
+    const auto sentences = passage.split(boundary, Qt::SkipEmptyParts);
+    const auto terms = tokenize(question);
+    const QSet<QString> wanted(terms.cbegin(), terms.cend());
+    QList<std::pair<int, qsizetype>> scored;
+    for (qsizetype i = 0; i < sentences.size(); ++i) {
+        int score = 0;
+        for (const auto &token : tokenize(sentences[i]))
+            score += wanted.contains(token) ? 1 : 0;
+        scored.append({score, i});
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<qsizetype> keep;
+    for (const auto &[score, index] : scored) {
+        if (keep.size() >= maxSentencesPerPassage || (score == 0 && !keep.isEmpty()))
+            break;
+        keep.append(index);
+    }
+    std::sort(keep.begin(), keep.end());
+    QStringList parts;
+    for (const auto index : keep)
+        parts.append(sentences[index].simplified());
+    return parts.join(u' ');
+}
+
+} // namespace
+
+BrandContext BrandContext::fromWorkspace(const QJsonObject &workspace)
+{
+    BrandContext brand;
+    brand.name = field(workspace, u"brand_name"_s);
+    if (brand.name.isEmpty())
+        brand.name = field(workspace, u"name"_s);
+    brand.niche = field(workspace, u"niche"_s);
+    brand.tone = field(workspace, u"tone"_s);
+    brand.audience = field(workspace, u"target_audience"_s);
+    brand.description = field(workspace, u"brand_description"_s);
+    return brand;
+}
+
+bool BrandContext::isEmpty() const
+{
+    return name.isEmpty() && niche.isEmpty() && tone.isEmpty() && audience.isEmpty() && description.isEmpty();
+}
+
+std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime &now)
+{
+    static const QRegularExpression ask(u"\\b(schedule|create|draft|write|make)\\b.*\\bposts?\\b"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto match = ask.match(message);
+    if (!match.hasMatch())
+        return std::nullopt;
+    PostRequest request;
+    request.type = match.captured(1).toLower() == u"schedule"_s ? u"schedule_post"_s : u"create_post"_s;
+
+    static const QList<std::pair<QString, QString>> platforms = {
+        {u"linkedin"_s, u"linkedin"_s}, {u"twitter"_s, u"twitter"_s}, {u"instagram"_s, u"instagram"_s},
+        {u"facebook"_s, u"facebook"_s}, {u"tiktok"_s, u"tiktok"_s}, {u"youtube"_s, u"youtube"_s},
+        {u"reddit"_s, u"reddit"_s}, {u"threads"_s, u"threads"_s},
+    };
+    const auto lower = message.toLower();
+    request.platform = u"linkedin"_s;
+    for (const auto &[word, id] : platforms) {
+        if (lower.contains(word)) {
+            request.platform = id;
+            break;
+        }
+    }
+    static const QRegularExpression about(u"\\b(?:about|on)\\s+(.+?)(?:\\s+(?:for|on|at|tomorrow|today)\\b.*)?[.!?]*$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto topic = about.match(message);
+    request.topic = topic.hasMatch() ? topic.captured(1).trimmed() : message.trimmed();
+
+    if (request.type == u"schedule_post"_s) {
+        static const QRegularExpression iso(u"\\b(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(?::\\d{2})?(?:\\.\\d+)?Z?)"_s);
+        static const QRegularExpression clock(u"\\bat\\s+(\\d{1,2})(?::(\\d{2}))?\\s*(am|pm)?\\b"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = iso.match(message); m.hasMatch()) {
+            auto time = QDateTime::fromString(m.captured(1), Qt::ISODateWithMs);
+            if (time.isValid())
+                request.scheduledAt = time.toUTC();
+        }
+        if (!request.scheduledAt) {
+            // Tomorrow, at the hour given or at nine (UTC).
+            int hour = 9;
+            int minute = 0;
+            if (const auto m = clock.match(message); m.hasMatch()) {
+                hour = m.captured(1).toInt() % 24;
+                minute = m.captured(2).toInt() % 60;
+                const auto half = m.captured(3).toLower();
+                if (half == u"pm"_s && hour < 12)
+                    hour += 12;
+                if (half == u"am"_s && hour == 12)
+                    hour = 0;
+            }
+            const auto day = lower.contains(u"today"_s) ? now.toUTC().date() : now.toUTC().date().addDays(1);
+            request.scheduledAt = QDateTime(day, QTime(hour, minute), Qt::UTC);
+        }
+    }
+    return request;
+}
+
+QString composeReply(const QString &message, const QList<Hit> &hits, const BrandContext &brand)
+{
+    QStringList lines;
+    if (hits.isEmpty()) {
+        lines.append(u"I could not find anything about that in your knowledge base yet. "
+                     "Add documents on the subject and I will draw on them."_s);
+    } else {
+        lines.append(u"Here is what your knowledge base says:"_s);
+        for (const auto &hit : hits) {
+            const auto part = relevantPart(hit.chunk.text, message);
+            if (!part.isEmpty())
+                lines.append(u"- From \"%1\": %2"_s.arg(hit.chunk.title, part));
+        }
+    }
+    if (!brand.isEmpty()) {
+        QStringList context;
+        if (!brand.tone.isEmpty())
+            context.append(u"a %1 tone"_s.arg(brand.tone));
+        if (!brand.audience.isEmpty())
+            context.append(u"an audience of %1"_s.arg(brand.audience));
+        if (!brand.niche.isEmpty())
+            context.append(u"the %1 niche"_s.arg(brand.niche));
+        const auto who = brand.name.isEmpty() ? u"your brand"_s : brand.name;
+        if (!context.isEmpty())
+            lines.append(u"For %1, keep to %2."_s.arg(who, context.join(u", "_s)));
+        else if (!brand.description.isEmpty())
+            lines.append(u"For %1: %2"_s.arg(who, brand.description));
+    }
+    return lines.join(u'\n');
+}
+
+QString titleFrom(const QString &message)
+{
+    auto words = message.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return u"New conversation"_s;
+    const bool cut = words.size() > titleWords;
+    if (cut)
+        words.resize(titleWords);
+    auto title = words.join(u' ');
+    while (!title.isEmpty() && QString(u".,;:!?"_s).contains(title.back()))
+        title.chop(1);
+    if (!title.isEmpty())
+        title[0] = title[0].toUpper();
+    return cut ? QString(title + u"…"_s) : title;
+}
+
+QStringList tokenPieces(const QString &reply)
+{
+    // Pieces keep their blanks and line breaks so that joining them gives the reply back.
+    QStringList pieces;
+    QString current;
+    int words = 0;
+    for (const QChar c : reply) {
+        current += c;
+        if (c == u' ' || c == u'\n') {
+            if (++words >= wordsPerToken) {
+                pieces.append(current);
+                current.clear();
+                words = 0;
+            }
+        }
+    }
+    if (!current.isEmpty())
+        pieces.append(current);
+    return pieces;
+}
+
+} // namespace backend::rag

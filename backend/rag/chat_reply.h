@@ -1,0 +1,46 @@
+#pragma once
+
+#include "rag/ranking.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace backend::rag {
+
+// The brand context of a workspace as the assistant speaks of it.
+struct BrandContext {
+    QString name{};
+    QString niche{};
+    QString tone{};
+    QString audience{};
+    QString description{};
+
+    static BrandContext fromWorkspace(const QJsonObject &workspace);
+    bool isEmpty() const;
+};
+
+// A post the message asks the assistant to create or schedule.
+struct PostRequest {
+    QString type{};       // "create_post" or "schedule_post"
+    QString platform{};
+    QString topic{};
+    std::optional<QDateTime> scheduledAt{};  // UTC, for "schedule_post"
+};
+
+// Whether the message asks for a post to be created or scheduled, and what it asks for.
+std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime &now);
+
+// The reply composed from the retrieved passages and the brand.
+QString composeReply(const QString &message, const QList<Hit> &hits, const BrandContext &brand);
+
+// A short conversation title from its first message.
+QString titleFrom(const QString &message);
+
+// The reply cut into the pieces that go out as token events.
+QStringList tokenPieces(const QString &reply);
+
+} // namespace backend::rag

@@ -1,0 +1,197 @@
+#include "routes/routes.h"
+
+#include "analytics/post_figures.h"
+#include "clock.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/database.h"
+#include "store/post_mortem_store.h"
+#include "store/post_store.h"
+#include "store/stored_values.h"
+#include "store/workspace_store.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+constexpr int weekDays = 7;
+constexpr int monthDays = 30;
+
+bool hasLinkedInConnection(Database &database, const QString &uid)
+{
+    try {
+        return database.scalar(u"SELECT COUNT(*) FROM platform_connections WHERE uid = ? AND platform = ?"_s,
+                               {uid, u"linkedin"_s})
+                   .toInt() > 0;
+    } catch (const DatabaseError &) {
+        return false;  // no publishing accounts kept in this database
+    }
+}
+
+bool since(const QJsonValue &time, const QDateTime &start)
+{
+    const auto at = QDateTime::fromString(time.toString(), Qt::ISODateWithMs);
+    return at.isValid() && at >= start;
+}
+
+QJsonObject velocityOf(ServerContext &context, const QString &uid)
+{
+    const auto now = context.clock.now();
+    const auto weekAgo = now.addDays(-weekDays);
+    const auto monthAgo = now.addDays(-monthDays);
+    int week = 0, month = 0, published = 0;
+    const auto workspaces = WorkspaceStore(context.database).listFor(uid);
+    PostStore posts(context.database);
+    for (const auto &workspace : workspaces) {
+        for (const auto &value : posts.list(workspace.toObject().value(u"id"_s).toString())) {
+            const auto post = value.toObject();
+            if (since(post.value(u"created_at"_s), weekAgo))
+                ++week;
+            if (since(post.value(u"created_at"_s), monthAgo))
+                ++month;
+            if (post.value(u"status"_s).toString() == u"published"_s && since(post.value(u"published_at"_s), monthAgo))
+                ++published;
+        }
+    }
+    auto query = context.database.exec(u"SELECT type, COUNT(*) AS uses FROM generations WHERE uid = ? "
+                                       "AND created_at >= ? GROUP BY type ORDER BY uses DESC, type"_s,
+                                       {uid, stored::isoText(monthAgo)});
+    int generations = 0;
+    QJsonValue topFeature = QJsonValue::Null;
+    QJsonObject byFeature;
+    while (query.next()) {
+        if (topFeature.isNull())
+            topFeature = query.value(0).toString();
+        byFeature.insert(query.value(0).toString(), query.value(1).toInt());
+        generations += query.value(1).toInt();
+    }
+    return QJsonObject{
+        {u"workspaces"_s, int(workspaces.size())},
+        {u"posts_last_7_days"_s, week},
+        {u"posts_last_30_days"_s, month},
+        {u"published_last_30_days"_s, published},
+        {u"weekly_average"_s, std::round(month * 10.0 * weekDays / monthDays) / 10.0},
+        {u"generations_last_30_days"_s, generations},
+        {u"generations_by_feature"_s, byFeature},
+        {u"top_feature"_s, topFeature},
+    };
+}
+
+} // namespace
+
+void registerAnalyticsRoutes(Router &router, ServerContext &context)
+{
+    const auto need = [&context](RequestContext &request, Need level) {
+        const auto workspace = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspace, request.user().uid, level);
+        return workspace;
+    };
+
+    router.get(u"/analytics/workspace/{workspace}/best-times"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Read);
+        return Response::json(post_figures::bestTimes(PostStore(context.database).list(workspace)));
+    });
+
+    router.get(u"/analytics/workspace/{workspace}"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Read);
+        PostStore store(context.database);
+        const auto posts = store.list(workspace);
+        auto answer = post_figures::totals(posts);
+        answer.insert(u"post_counts"_s, store.countsByStatus(workspace));
+        answer.insert(u"total_posts"_s, int(posts.size()));
+        return Response::json(answer);
+    });
+
+    router.post(u"/analytics/sync-linkedin/{workspace}"_s, [&context, need](RequestContext &request) {
+        need(request, Need::Write);
+        if (!hasLinkedInConnection(context.database, request.user().uid))
+            throw HttpError::badRequest(u"Connect a LinkedIn account to sync its analytics."_s);
+        // The local service keeps no LinkedIn figures of its own beyond the stored posts.
+        return Response::json(QJsonObject{{u"synced"_s, 0}, {u"message"_s, u"LinkedIn metrics are up to date."_s}});
+    });
+
+    router.get(u"/analytics/velocity"_s, [&context](RequestContext &request) {
+        return Response::json(velocityOf(context, request.user().uid));
+    });
+
+    router.get(u"/workspaces/{workspace}/analytics/export-csv"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Read);
+        return Response::bytes(post_figures::analyticsCsv(PostStore(context.database).listInOrder(workspace)),
+                               "text/csv; charset=utf-8")
+            .withHeader("Content-Disposition", "attachment; filename=\"analytics.csv\"");
+    });
+
+    router.post(u"/workspaces/{workspace}/post-mortem/run"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Write);
+        const auto result = post_figures::postMortem(PostStore(context.database).list(workspace));
+        PostMortemStore store(context.database);
+        if (!result.enoughData) {
+            return Response::json(QJsonObject{
+                {u"has_enough_data"_s, false},
+                {u"post_mortem"_s, QJsonValue::Null},
+                {u"learned_rules"_s, store.rules(workspace)},
+                {u"message"_s, u"Publish at least %1 posts with their results to run a post-mortem."_s
+                                   .arg(post_figures::minPostsForPostMortem)},
+            });
+        }
+        const auto now = context.clock.now();
+        Database::Transaction transaction(context.database);
+        const auto report = store.save(workspace, result.report, now);
+        for (const auto &rule : result.rules)
+            store.learn(workspace, report.value(u"id"_s).toString(), rule, now);
+        transaction.commit();
+        return Response::json(QJsonObject{
+            {u"has_enough_data"_s, true},
+            {u"post_mortem"_s, report},
+            {u"learned_rules"_s, store.rules(workspace)},
+            {u"message"_s, u"Post-mortem complete: %1 rules learned."_s.arg(result.rules.size())},
+        });
+    });
+
+    router.get(u"/workspaces/{workspace}/post-mortem/latest"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Read);
+        PostMortemStore store(context.database);
+        const auto report = store.latest(workspace);
+        return Response::json(QJsonObject{
+            {u"has_post_mortem"_s, !report.isEmpty()},
+            {u"post_mortem"_s, report.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(report)},
+            {u"learned_rules"_s, store.rules(workspace)},
+        });
+    });
+
+    router.patch(u"/workspaces/{workspace}/learned-rules/{rule}"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Write);
+        PostMortemStore store(context.database);
+        const auto id = request.param(u"rule"_s);
+        if (store.rule(workspace, id).isEmpty())
+            throw HttpError::notFound(u"Rule not found."_s);
+        const auto active = request.jsonObject().value(u"is_active"_s);
+        if (!active.isBool())
+            throw HttpError::unprocessable(u"is_active must be true or false."_s);
+        store.setRuleActive(id, active.toBool(), context.clock.now());
+        return Response::json(store.rule(workspace, id));
+    });
+
+    router.del(u"/workspaces/{workspace}/learned-rules/{rule}"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Write);
+        PostMortemStore store(context.database);
+        const auto id = request.param(u"rule"_s);
+        if (store.rule(workspace, id).isEmpty())
+            throw HttpError::notFound(u"Rule not found."_s);
+        store.removeRule(id);
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+}
+
+} // namespace backend

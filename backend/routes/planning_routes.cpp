@@ -1,0 +1,405 @@
+#include "routes/routes.h"
+
+#include "clock.h"
+#include "generate/post_text.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/cadence_schedule.h"
+#include "store/cadence_store.h"
+#include "store/database.h"
+#include "store/post_store.h"
+#include "store/stored_values.h"
+#include "store/workspace_store.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+constexpr int maxPlanDays = 31;
+constexpr int maxLeadTimeHours = 24 * 14;
+// The hour (UTC) at which planned drafts are placed.
+constexpr int plannedHour = 9;
+
+const QStringList &defaultPillars()
+{
+    static const QStringList pillars = {
+        u"Actionable Framework & Tactical How-To"_s,
+        u"Real-World Teardown or Honest Failure Lesson"_s,
+        u"Contrarian Hot Take & Industry Myth-Busting"_s,
+        u"Curated Stack of High-Value Tools & Resources"_s,
+    };
+    return pillars;
+}
+
+const QStringList &plannerPlatforms()
+{
+    static const QStringList platforms = {u"linkedin"_s, u"reddit"_s, u"youtube"_s, u"instagram"_s,
+                                          u"tiktok"_s,   u"x"_s,      u"facebook"_s};
+    return platforms;
+}
+
+bool present(const QJsonObject &fields, const QString &key)
+{
+    const auto value = fields.value(key);
+    return !value.isUndefined() && !value.isNull();
+}
+
+void requireText(const QJsonObject &fields, const QString &key, const QStringList &allowed = {})
+{
+    if (!present(fields, key))
+        return;
+    const auto value = fields.value(key);
+    if (!value.isString() || (!allowed.isEmpty() && !allowed.contains(value.toString())))
+        throw HttpError::unprocessable(allowed.isEmpty()
+                                           ? u"%1 must be text."_s.arg(key)
+                                           : u"%1 must be one of: %2."_s.arg(key, allowed.join(u", "_s)));
+}
+
+void requireInteger(const QJsonObject &fields, const QString &key, int low, int high)
+{
+    if (!present(fields, key))
+        return;
+    const auto value = fields.value(key);
+    if (!value.isDouble() || value.toDouble() < low || value.toDouble() > high)
+        throw HttpError::unprocessable(u"%1 must be a number from %2 to %3."_s.arg(key).arg(low).arg(high));
+}
+
+void requireFlag(const QJsonObject &fields, const QString &key)
+{
+    if (present(fields, key) && !fields.value(key).isBool())
+        throw HttpError::unprocessable(u"%1 must be true or false."_s.arg(key));
+}
+
+// Refuses a cadence the schedule could not run; missing keys take the record's defaults.
+void checkCadence(const QJsonObject &fields)
+{
+    requireText(fields, u"title"_s);
+    requireText(fields, u"platform"_s);
+    if (present(fields, u"platform"_s) && fields.value(u"platform"_s).toString().trimmed().isEmpty())
+        throw HttpError::unprocessable(u"A cadence needs a platform."_s);
+    requireText(fields, u"topic_prompt"_s);
+    requireText(fields, u"cadence_type"_s, {u"weekly"_s, u"biweekly"_s, u"daily"_s, u"monthly"_s});
+    requireText(fields, u"target_mode"_s, {u"auto_draft"_s, u"auto_schedule"_s});
+    requireText(fields, u"automation_level"_s, {u"draft_for_review"_s, u"auto_schedule"_s, u"auto_publish"_s});
+    requireInteger(fields, u"day_of_month"_s, 1, 31);
+    requireInteger(fields, u"hour"_s, 0, 23);
+    requireInteger(fields, u"minute"_s, 0, 59);
+    requireInteger(fields, u"lead_time_hours"_s, 0, maxLeadTimeHours);
+    requireFlag(fields, u"is_active"_s);
+    requireFlag(fields, u"wants_image"_s);
+    requireFlag(fields, u"use_optimal_timing"_s);
+    if (present(fields, u"days_of_week"_s)) {
+        const auto days = fields.value(u"days_of_week"_s);
+        if (!days.isArray() || days.toArray().isEmpty())
+            throw HttpError::unprocessable(u"days_of_week must list weekdays from 1 to 7."_s);
+        for (const auto &day : days.toArray()) {
+            if (!day.isDouble() || day.toDouble() < 1 || day.toDouble() >= 8)
+                throw HttpError::unprocessable(u"days_of_week must list weekdays from 1 to 7."_s);
+        }
+    }
+    if (present(fields, u"timezone"_s)) {
+        const auto zone = fields.value(u"timezone"_s);
+        if (!zone.isString() || !QTimeZone(zone.toString().toUtf8()).isValid())
+            throw HttpError::unprocessable(u"timezone must be a known time zone."_s);
+    }
+    for (const auto &key : {u"content_source"_s, u"guardrails"_s}) {
+        if (present(fields, key) && !fields.value(key).isObject())
+            throw HttpError::unprocessable(u"%1 must be an object."_s.arg(key));
+    }
+}
+
+// The pause end as stored: UTC text, or null. A time without a zone is read in the cadence's
+// own zone.
+QJsonValue pauseEnd(const QJsonValue &value, const QJsonObject &cadence)
+{
+    if (value.isUndefined() || value.isNull())
+        return QJsonValue::Null;
+    const auto time = value.isString()
+        ? cadence_schedule::readTime(value.toString(), cadence_schedule::zoneOf(cadence))
+        : std::nullopt;
+    if (!time)
+        throw HttpError::unprocessable(u"paused_until must be an ISO-8601 time or null."_s);
+    return stored::isoText(*time);
+}
+
+class CadenceRoutes {
+public:
+    explicit CadenceRoutes(ServerContext &context) : _context(context) {}
+
+    QJsonObject cadenceOr404(const QString &workspaceId, const QString &cadenceId)
+    {
+        auto cadence = CadenceStore(_context.database).get(workspaceId, cadenceId);
+        if (cadence.isEmpty())
+            throw HttpError::notFound(u"Cadence not found."_s);
+        return cadence;
+    }
+
+    // Normalises what the app sent and stores it; gives the cadence in its written form.
+    QJsonObject save(const QString &workspaceId, const QString &cadenceId, QJsonObject fields)
+    {
+        checkCadence(fields);
+        fields.insert(u"paused_until"_s, pauseEnd(fields.value(u"paused_until"_s), fields));
+        CadenceStore store(_context.database);
+        const auto now = _context.clock.now();
+        Database::Transaction transaction(_context.database);
+        QString id = cadenceId;
+        if (id.isEmpty())
+            id = store.create(workspaceId, fields, now);
+        else
+            store.replace(id, fields, now);
+        refreshNextRun(workspaceId, id);
+        transaction.commit();
+        return store.get(workspaceId, id);
+    }
+
+    void refreshNextRun(const QString &workspaceId, const QString &cadenceId)
+    {
+        CadenceStore store(_context.database);
+        store.setNextRun(cadenceId, cadence_schedule::nextRun(store.get(workspaceId, cadenceId), _context.clock.now()));
+    }
+
+    // Writes one post now, as the cadence would at its next run, and records the run.
+    QJsonObject runNow(const QString &workspaceId, const QString &uid, const QJsonObject &cadence)
+    {
+        const auto now = _context.clock.now();
+        auto source = cadence.value(u"content_source"_s).toObject();
+        const auto [topic, pillar] = nextTopic(cadence, source);
+
+        const auto workspace = WorkspaceStore(_context.database).getFor(workspaceId, uid);
+        auto brand = post_text::Brand::fromWorkspace(workspace);
+        const auto guardrails = cadence.value(u"guardrails"_s).toObject();
+        if (!guardrails.value(u"tone"_s).toString().isEmpty())
+            brand.tone = guardrails.value(u"tone"_s).toString();
+        if (!guardrails.value(u"target_audience"_s).toString().isEmpty())
+            brand.audience = guardrails.value(u"target_audience"_s).toString();
+        const auto platform = cadence.value(u"platform"_s).toString(u"linkedin"_s);
+        const auto text = post_text::generate(topic, platform, brand);
+
+        const auto next = cadence_schedule::nextRun(cadence, now);
+        const auto level = automationLevel(cadence);
+        QJsonObject post{{u"workspace_id"_s, workspaceId},
+                         {u"platform"_s, platform},
+                         {u"text"_s, text},
+                         {u"cadence_id"_s, cadence.value(u"id"_s)}};
+        if (!pillar.isEmpty())
+            post.insert(u"content_pillar"_s, pillar);
+        QString status = u"draft"_s;
+        if (level != u"draft_for_review"_s) {
+            // Scheduled for the cadence's next slot; an auto-published cadence goes out at once.
+            status = u"scheduled"_s;
+            const auto at = level == u"auto_publish"_s || !next ? now : *next;
+            post.insert(u"scheduled_at"_s, stored::isoText(at));
+        }
+        post.insert(u"status"_s, status);
+
+        Database::Transaction transaction(_context.database);
+        PostStore posts(_context.database);
+        const auto postId = posts.create(workspaceId, uid, post, now);
+        CadenceStore store(_context.database);
+        const auto id = cadence.value(u"id"_s).toString();
+        if (!source.isEmpty())
+            store.change(id, QJsonObject{{u"content_source"_s, source}}, now);
+        store.recordRunState(id, now, u"success"_s, {});
+        store.setNextRun(id, next);
+        const QJsonObject run{{u"post_id"_s, postId}, {u"status"_s, u"success"_s}, {u"post_status"_s, status},
+                              {u"topic"_s, topic},    {u"text"_s, text},          {u"trigger"_s, u"manual"_s}};
+        const auto runId = store.addRun(id, workspaceId, run, now);
+        transaction.commit();
+
+        return QJsonObject{{u"run_id"_s, runId},
+                           {u"post_id"_s, postId},
+                           {u"post_status"_s, status},
+                           {u"text"_s, text},
+                           {u"topic"_s, topic},
+                           {u"next_run_at"_s, next ? QJsonValue(stored::isoText(*next)) : QJsonValue(QJsonValue::Null)}};
+    }
+
+    static QString automationLevel(const QJsonObject &cadence)
+    {
+        const auto level = cadence.value(u"automation_level"_s).toString();
+        if (!level.isEmpty())
+            return level;
+        return cadence.value(u"target_mode"_s).toString() == u"auto_schedule"_s ? u"auto_schedule"_s
+                                                                               : u"draft_for_review"_s;
+    }
+
+    // The topic of the next run by the cadence's content source, advancing its rotation.
+    static std::pair<QString, QString> nextTopic(const QJsonObject &cadence, QJsonObject &source)
+    {
+        const auto prompt = cadence.value(u"topic_prompt"_s).toString();
+        const auto mode = source.value(u"mode"_s).toString(u"autonomous_ideation"_s);
+        const auto rotate = [&source](const QString &listKey, const QString &indexKey) -> QString {
+            QStringList items;
+            for (const auto &item : source.value(listKey).toArray())
+                if (!item.toString().trimmed().isEmpty())
+                    items.append(item.toString());
+            if (items.isEmpty() && listKey == u"pillars"_s)
+                items = defaultPillars();
+            if (items.isEmpty())
+                return {};
+            const int index = std::max(0, source.value(indexKey).toInt()) % int(items.size());
+            source.insert(indexKey, (index + 1) % int(items.size()));
+            return items.at(index);
+        };
+        if (mode == u"pillar_rotation"_s) {
+            const auto pillar = rotate(u"pillars"_s, u"current_pillar_index"_s);
+            return {prompt.isEmpty() ? pillar : u"%1: %2"_s.arg(pillar, prompt), pillar};
+        }
+        if (mode == u"idea_bank"_s) {
+            const auto idea = rotate(u"ideas"_s, u"current_idea_index"_s);
+            if (!idea.isEmpty())
+                return {idea, {}};
+        }
+        source = {};
+        if (mode == u"knowledge_base"_s) {
+            const auto focus = cadence.value(u"content_source"_s).toObject().value(u"knowledge_base_focus"_s).toString();
+            if (!focus.isEmpty())
+                return {prompt.isEmpty() ? focus : u"%1: %2"_s.arg(prompt, focus), {}};
+        }
+        return {prompt.isEmpty() ? cadence.value(u"title"_s).toString(u"Untitled Cadence"_s) : prompt, {}};
+    }
+
+private:
+    ServerContext &_context;
+};
+
+} // namespace
+
+void registerPlanningRoutes(Router &router, ServerContext &context)
+{
+    auto routes = std::make_shared<CadenceRoutes>(context);
+    const auto need = [&context](RequestContext &request, Need level) {
+        const auto workspace = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspace, request.user().uid, level);
+        return workspace;
+    };
+
+    router.get(u"/workspaces/{workspace}/cadences"_s, [&context, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Read);
+        return Response::json(CadenceStore(context.database).list(workspace));
+    });
+
+    router.post(u"/workspaces/{workspace}/cadences"_s, [routes, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Write);
+        return Response::json(routes->save(workspace, {}, request.jsonObject()));
+    });
+
+    router.put(u"/workspaces/{workspace}/cadences/{cadence}"_s, [routes, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Write);
+        const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
+        return Response::json(routes->save(workspace, id, request.jsonObject()));
+    });
+
+    router.del(u"/workspaces/{workspace}/cadences/{cadence}"_s, [&context, routes, need](RequestContext &request) {
+        const auto workspace = need(request, Need::Write);
+        const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
+        Database::Transaction transaction(context.database);
+        CadenceStore(context.database).remove(id);
+        transaction.commit();
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+
+    router.post(u"/workspaces/{workspace}/cadences/{cadence}/toggle"_s,
+                [&context, routes, need](RequestContext &request) {
+                    const auto workspace = need(request, Need::Write);
+                    const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
+                    const auto active = request.jsonObject().value(u"is_active"_s);
+                    if (!active.isBool())
+                        throw HttpError::unprocessable(u"is_active must be true or false."_s);
+                    CadenceStore store(context.database);
+                    store.change(id, QJsonObject{{u"is_active"_s, active}}, context.clock.now());
+                    routes->refreshNextRun(workspace, id);
+                    return Response::json(store.get(workspace, id));
+                });
+
+    router.post(u"/workspaces/{workspace}/cadences/{cadence}/pause"_s,
+                [&context, routes, need](RequestContext &request) {
+                    const auto workspace = need(request, Need::Write);
+                    const auto cadence = routes->cadenceOr404(workspace, request.param(u"cadence"_s));
+                    const auto body = request.jsonObject();
+                    if (!body.contains(u"paused_until"_s))
+                        throw HttpError::unprocessable(u"paused_until is required (null ends the pause)."_s);
+                    const auto id = cadence.value(u"id"_s).toString();
+                    const auto end = pauseEnd(body.value(u"paused_until"_s), cadence);
+                    CadenceStore store(context.database);
+                    auto changed = cadence;
+                    changed.insert(u"paused_until"_s, end);
+                    store.replace(id, changed, context.clock.now());
+                    routes->refreshNextRun(workspace, id);
+                    return Response::json(store.get(workspace, id));
+                });
+
+    router.post(u"/workspaces/{workspace}/cadences/{cadence}/run-now"_s,
+                [routes, need](RequestContext &request) {
+                    const auto workspace = need(request, Need::Write);
+                    const auto cadence = routes->cadenceOr404(workspace, request.param(u"cadence"_s));
+                    return Response::json(routes->runNow(workspace, request.user().uid, cadence));
+                });
+
+    router.get(u"/workspaces/{workspace}/cadences/{cadence}/history"_s,
+               [&context, routes, need](RequestContext &request) {
+                   const auto workspace = need(request, Need::Read);
+                   const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
+                   return Response::json(CadenceStore(context.database).runs(id));
+               });
+
+    router.post(u"/content-plan/generate-drafts"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspaceId = body.value(u"workspace_id"_s).toString();
+        if (workspaceId.isEmpty())
+            throw HttpError::unprocessable(u"workspace_id is required."_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        const auto days = body.value(u"days"_s);
+        if (!days.isDouble() || days.toDouble() < 1 || days.toDouble() > maxPlanDays)
+            throw HttpError::unprocessable(u"days must be a number from 1 to %1."_s.arg(maxPlanDays));
+        const auto platforms = body.value(u"platforms"_s);
+        if (!platforms.isArray() || platforms.toArray().isEmpty())
+            throw HttpError::unprocessable(u"platforms must list at least one platform."_s);
+
+        QStringList wanted, failed;
+        for (const auto &value : platforms.toArray()) {
+            const auto platform = value.toString().trimmed().toLower();
+            if (!plannerPlatforms().contains(platform))
+                failed.append(value.isString() ? value.toString() : value.toVariant().toString());
+            else if (!wanted.contains(platform))
+                wanted.append(platform);
+        }
+
+        const auto workspace = WorkspaceStore(context.database).getFor(workspaceId, request.user().uid);
+        const auto brand = post_text::Brand::fromWorkspace(workspace);
+        const auto subject = brand.niche.isEmpty() ? brand.name : brand.niche;
+        const auto now = context.clock.now();
+        PostStore store(context.database);
+        QJsonArray drafts;
+        Database::Transaction transaction(context.database);
+        const int dayCount = int(days.toDouble());
+        for (int day = 0; day < dayCount; ++day) {
+            const auto pillar = defaultPillars().at(day % defaultPillars().size());
+            const auto topic = subject.isEmpty() ? pillar : u"%1 for %2"_s.arg(pillar, subject);
+            const QDateTime planned(now.date().addDays(day + 1), QTime(plannedHour, 0), QTimeZone::utc());
+            for (const auto &platform : wanted) {
+                const QJsonObject post{{u"workspace_id"_s, workspaceId},
+                                       {u"platform"_s, platform},
+                                       {u"text"_s, post_text::generate(topic, platform, brand)},
+                                       {u"status"_s, u"draft"_s},
+                                       {u"planned_date"_s, stored::isoText(planned)},
+                                       {u"content_pillar"_s, pillar}};
+                drafts.append(store.get(store.create(workspaceId, request.user().uid, post, now)));
+            }
+        }
+        transaction.commit();
+        return Response::json(QJsonObject{{u"drafts"_s, drafts},
+                                          {u"failed_platforms"_s, QJsonArray::fromStringList(failed)},
+                                          {u"count"_s, int(drafts.size())}});
+    });
+}
+
+} // namespace backend

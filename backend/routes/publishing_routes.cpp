@@ -1,0 +1,411 @@
+#include "routes/sharing_families.h"
+
+#include "clock.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "jobs/publishing_scheduler.h"
+#include "routes/multipart_form.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/post_store.h"
+#include "store/publishing_store.h"
+#include "store/sharing_store.h"
+#include "store/stored_values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+constexpr qint64 connectStateLifetimeMs = 10 * 60 * 1000;
+constexpr qsizetype maxLinkedInText = 3000;
+constexpr qsizetype maxRedditTitle = 300;
+constexpr qsizetype maxRedditText = 40000;
+constexpr qsizetype maxYouTubeTitle = 100;
+constexpr qsizetype maxYouTubeDescription = 5000;
+
+QString notConnected(const QString &platform)
+{
+    return u"Your %1 account is not connected."_s.arg(PublishingStore::displayName(platform));
+}
+
+// The account name the consent page gives each platform, from the user's own profile.
+QString accountNameFor(Database &database, const QString &uid, const QString &platform)
+{
+    const auto user = userSummary(database, uid);
+    auto name = user.value(u"display_name"_s).toString();
+    if (name.isEmpty())
+        name = u"Vantrel user"_s;
+    if (platform == u"reddit"_s) {
+        static const QRegularExpression notAllowed(u"[^A-Za-z0-9_-]"_s);
+        auto username = user.value(u"email"_s).toString().section(u'@', 0, 0);
+        username.replace(notAllowed, u"_"_s);
+        return username.isEmpty() ? u"vantrel_user"_s : username.left(20);
+    }
+    if (platform == u"youtube"_s)
+        return name + u"'s channel"_s;
+    return name;
+}
+
+QJsonObject statusOf(Database &database, const QString &uid, const QString &platform)
+{
+    const auto account = PublishingStore(database).accountName(uid, platform);
+    QJsonObject status{{u"platform"_s, platform}, {u"connected"_s, account.has_value()}, {u"configured"_s, true}};
+    const QString key = platform == u"reddit"_s ? u"username"_s
+                        : platform == u"youtube"_s ? u"channel_title"_s
+                                                   : u"name"_s;
+    status.insert(key, account ? QJsonValue(*account) : QJsonValue(QJsonValue::Null));
+    return status;
+}
+
+void requireConnected(Database &database, const QString &uid, const QString &platform)
+{
+    if (!PublishingStore(database).accountName(uid, platform))
+        throw HttpError::badRequest(notConnected(platform));
+}
+
+// Text fields of a multipart body; the first of repeated names wins.
+struct Form {
+    QList<FormPart> parts;
+
+    QString text(const QString &name) const
+    {
+        for (const auto &part : parts) {
+            if (part.name == name && !part.fileName)
+                return QString::fromUtf8(part.data);
+        }
+        return {};
+    }
+    const FormPart *file(const QString &name) const
+    {
+        for (const auto &part : parts) {
+            if (part.name == name && part.fileName)
+                return &part;
+        }
+        return nullptr;
+    }
+};
+
+// A publish time in ISO-8601; a time without a zone is taken as UTC.
+qint64 publishTimeFrom(const Form &form, bool required, bool *given)
+{
+    const auto text = form.text(u"publish_at"_s).trimmed();
+    *given = !text.isEmpty();
+    if (text.isEmpty()) {
+        if (required)
+            throw HttpError::unprocessable(u"publish_at is required."_s);
+        return 0;
+    }
+    auto time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        throw HttpError::unprocessable(u"publish_at must be an ISO-8601 time."_s);
+    if (time.timeSpec() == Qt::LocalTime)
+        time.setTimeZone(QTimeZone::utc());
+    return time.toMSecsSinceEpoch();
+}
+
+QJsonObject mediaSummary(const FormPart &part)
+{
+    return {{u"file_name"_s, part.fileName.value_or(QString())},
+            {u"content_type"_s, QString::fromLatin1(part.contentType)},
+            {u"size"_s, qint64(part.data.size())}};
+}
+
+// The workspace post a scheduled platform post mirrors; the caller must be allowed to change it.
+QString mirroredPost(ServerContext &context, const QString &postId, const QString &uid)
+{
+    if (postId.isEmpty())
+        return {};
+    const auto post = PostStore(context.database).get(postId);
+    if (post.isEmpty())
+        throw HttpError::notFound(u"Post not found."_s);
+    requireWorkspaceAccess(context.database, post.value(u"workspace_id"_s).toString(), uid, Need::Write);
+    return postId;
+}
+
+QJsonObject answerFor(Database &database, const QString &id)
+{
+    auto post = PublishingStore(database).post(id);
+    post.remove(u"user_id"_s);
+    return post;
+}
+
+// The local stand-in for a platform's consent screen. Everything it echoes is escaped.
+QString consentPage(const QString &title, const QString &body)
+{
+    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"_s + title.toHtmlEscaped()
+           + u"</title><style>body{font-family:sans-serif;max-width:32em;margin:4em auto;}"
+             "button{padding:.5em 1.5em;margin-right:1em;}</style></head><body><h1>"_s
+           + title.toHtmlEscaped() + u"</h1>"_s + body + u"</body></html>"_s;
+}
+
+PublishingStore::ConnectState usableState(ServerContext &context, const QString &platform, const QString &state)
+{
+    const auto found = PublishingStore(context.database).state(state);
+    if (!found || found->platform != platform || found->used || found->expiresAtMs <= context.clock.nowMs())
+        throw HttpError::badRequest(u"This connection link is not valid or has expired. Start again from Vantrel AI."_s);
+    return *found;
+}
+
+void registerConnectionRoutes(Router &router, ServerContext &context, const QString &platform)
+{
+    const QString base = u"/"_s + platform;
+    router.get(base + u"/status"_s, [&context, platform](RequestContext &request) {
+        return Response::json(statusOf(context.database, request.user().uid, platform));
+    });
+
+    router.get(base + u"/connect-url"_s, [&context, platform, base](RequestContext &request) {
+        const auto state = PublishingStore(context.database)
+                               .createState(request.user().uid, platform, context.clock.nowMs() + connectStateLifetimeMs);
+        QUrl url(context.baseUrl + base + u"/connect"_s);
+        QUrlQuery query;
+        query.addQueryItem(u"state"_s, state);
+        url.setQuery(query);
+        return Response::json(QJsonObject{{u"url"_s, url.toString(QUrl::FullyEncoded)}});
+    });
+
+    // The consent page is opened in the browser, which has no bearer token: the one-use state
+    // names the user who asked for the link, and only a POST from the page connects.
+    router.get(base + u"/connect"_s, [&context, platform, base](RequestContext &request) {
+        const auto stateText = request.queryValue(u"state"_s);
+        const auto title = u"Connect %1"_s.arg(PublishingStore::displayName(platform));
+        try {
+            const auto state = usableState(context, platform, stateText);
+            const auto user = userSummary(context.database, state.uid);
+            const QString body = u"<p>Vantrel AI asks to publish to your "_s + PublishingStore::displayName(platform)
+                              + u" account for "_s + user.value(u"email"_s).toString().toHtmlEscaped()
+                              + u".</p><form method=\"post\" action=\""_s + base + u"/connect\">"
+                                "<input type=\"hidden\" name=\"state\" value=\""_s + stateText.toHtmlEscaped()
+                              + u"\"><button name=\"decision\" value=\"allow\">Allow</button>"
+                                "<button name=\"decision\" value=\"deny\">Cancel</button></form>"_s;
+            return Response::html(consentPage(title, body));
+        } catch (const HttpError &error) {
+            const auto detail = error.body().value(u"detail"_s).toString();
+            return Response::html(consentPage(title, u"<p>"_s + detail.toHtmlEscaped() + u"</p>"_s), error.status());
+        }
+    }, Router::Access::Public);
+
+    router.post(base + u"/connect"_s, [&context, platform](RequestContext &request) {
+        const auto form = request.form();
+        const auto stateText = form.value(u"state"_s);
+        const auto name = PublishingStore::displayName(platform);
+        try {
+            const auto state = usableState(context, platform, stateText);
+            PublishingStore store(context.database);
+            if (!store.consumeState(stateText))
+                throw HttpError::badRequest(u"This connection link has already been used."_s);
+            if (form.value(u"decision"_s) != u"allow"_s)
+                return Response::html(consentPage(u"%1 not connected"_s.arg(name),
+                                                  u"<p>Nothing was changed. You can close this window.</p>"_s));
+            store.connect(state.uid, platform, accountNameFor(context.database, state.uid, platform), context.clock.now());
+            return Response::html(consentPage(u"%1 connected"_s.arg(name),
+                                              u"<p>You can close this window and return to Vantrel AI.</p>"_s));
+        } catch (const HttpError &error) {
+            const auto detail = error.body().value(u"detail"_s).toString();
+            return Response::html(consentPage(u"Connect %1"_s.arg(name), u"<p>"_s + detail.toHtmlEscaped() + u"</p>"_s),
+                                  error.status());
+        }
+    }, Router::Access::Public);
+
+    router.post(base + u"/disconnect"_s, [&context, platform](RequestContext &request) {
+        PublishingStore(context.database).disconnect(request.user().uid, platform);
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"connected"_s, false}});
+    });
+}
+
+QJsonObject linkedInData(const Form &form)
+{
+    const auto text = form.text(u"text"_s);
+    const auto *image = form.file(u"image"_s);
+    const auto *video = form.file(u"video"_s);
+    if (text.trimmed().isEmpty() && !image && !video)
+        throw HttpError::unprocessable(u"text is required."_s);
+    if (text.size() > maxLinkedInText)
+        throw HttpError::unprocessable(u"text is longer than LinkedIn allows."_s);
+    QJsonObject data{{u"text"_s, text}};
+    if (image) {
+        if (uploads::imageTypeOf(image->data).isEmpty())
+            throw HttpError(415, u"The image is not a PNG, JPEG, WebP or GIF file."_s);
+        data.insert(u"image"_s, mediaSummary(*image));
+    }
+    if (video)
+        data.insert(u"video"_s, mediaSummary(*video));
+    return data;
+}
+
+QJsonObject redditData(const Form &form)
+{
+    static const QRegularExpression subredditPattern(u"^[A-Za-z0-9_]{2,21}$"_s);
+    auto subreddit = form.text(u"subreddit"_s).trimmed();
+    if (subreddit.startsWith(u"r/"_s))
+        subreddit = subreddit.mid(2);
+    if (!subredditPattern.match(subreddit).hasMatch())
+        throw HttpError::unprocessable(u"subreddit must be a subreddit name."_s);
+    const auto title = form.text(u"title"_s).trimmed();
+    if (title.isEmpty() || title.size() > maxRedditTitle)
+        throw HttpError::unprocessable(u"title is required and at most 300 characters."_s);
+    const auto text = form.text(u"text"_s);
+    if (text.size() > maxRedditText)
+        throw HttpError::unprocessable(u"text is longer than Reddit allows."_s);
+    QJsonObject data{{u"subreddit"_s, subreddit}, {u"title"_s, title}, {u"text"_s, text}};
+    const auto link = form.text(u"url"_s).trimmed();
+    if (!link.isEmpty()) {
+        const QUrl url(link, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+            throw HttpError::unprocessable(u"url must be an http or https address."_s);
+        data.insert(u"url"_s, link);
+    }
+    return data;
+}
+
+void registerPostRoutes(Router &router, ServerContext &context)
+{
+    router.post(u"/linkedin/posts/publish-now"_s, [&context](RequestContext &request) {
+        const auto uid = request.user().uid;
+        requireConnected(context.database, uid, u"linkedin"_s);
+        const auto data = linkedInData(Form{multipartParts(request)});
+        const auto id = PublishingStore(context.database).addPost(uid, u"linkedin"_s, data, std::nullopt, {}, context.clock.now());
+        return Response::json(answerFor(context.database, id));
+    });
+
+    router.post(u"/linkedin/posts/schedule"_s, [&context](RequestContext &request) {
+        const auto uid = request.user().uid;
+        requireConnected(context.database, uid, u"linkedin"_s);
+        const Form form{multipartParts(request)};
+        const auto data = linkedInData(form);
+        bool given = false;
+        const auto publishAt = publishTimeFrom(form, true, &given);
+        const auto postId = mirroredPost(context, form.text(u"social_post_id"_s).trimmed(), uid);
+        const auto id = PublishingStore(context.database).addPost(uid, u"linkedin"_s, data, publishAt, postId, context.clock.now());
+        if (!postId.isEmpty()) {
+            const QString when = stored::isoText(QDateTime::fromMSecsSinceEpoch(publishAt, QTimeZone::utc()));
+            PostStore(context.database)
+                .update(postId, QJsonObject{{u"status"_s, u"scheduled"_s}, {u"scheduled_at"_s, when}}, context.clock.now());
+        }
+        return Response::json(answerFor(context.database, id));
+    });
+
+    router.post(u"/reddit/posts/publish-now"_s, [&context](RequestContext &request) {
+        const auto uid = request.user().uid;
+        requireConnected(context.database, uid, u"reddit"_s);
+        const auto data = redditData(Form{multipartParts(request)});
+        const auto id = PublishingStore(context.database).addPost(uid, u"reddit"_s, data, std::nullopt, {}, context.clock.now());
+        return Response::json(answerFor(context.database, id));
+    });
+
+    router.post(u"/reddit/posts/schedule"_s, [&context](RequestContext &request) {
+        const auto uid = request.user().uid;
+        requireConnected(context.database, uid, u"reddit"_s);
+        const Form form{multipartParts(request)};
+        const auto data = redditData(form);
+        bool given = false;
+        const auto publishAt = publishTimeFrom(form, true, &given);
+        const auto id = PublishingStore(context.database).addPost(uid, u"reddit"_s, data, publishAt, {}, context.clock.now());
+        return Response::json(answerFor(context.database, id));
+    });
+
+    router.post(u"/youtube/upload"_s, [&context](RequestContext &request) {
+        const auto uid = request.user().uid;
+        requireConnected(context.database, uid, u"youtube"_s);
+        const Form form{multipartParts(request)};
+        const auto title = form.text(u"title"_s).trimmed();
+        if (title.isEmpty() || title.size() > maxYouTubeTitle)
+            throw HttpError::unprocessable(u"title is required and at most 100 characters."_s);
+        const auto description = form.text(u"description"_s);
+        if (description.size() > maxYouTubeDescription)
+            throw HttpError::unprocessable(u"description is longer than YouTube allows."_s);
+        auto privacy = form.text(u"privacy_status"_s).trimmed();
+        if (privacy.isEmpty())
+            privacy = u"private"_s;
+        if (privacy != u"public"_s && privacy != u"private"_s && privacy != u"unlisted"_s)
+            throw HttpError::unprocessable(u"privacy_status must be public, private or unlisted."_s);
+        const auto *video = form.file(u"video"_s);
+        if (!video || video->data.isEmpty())
+            throw HttpError::unprocessable(u"A video file is required."_s);
+        bool given = false;
+        const auto publishAt = publishTimeFrom(form, false, &given);
+
+        // Only video types are served back as such; anything else is served as plain bytes.
+        static const QRegularExpression videoType(u"^video/[A-Za-z0-9.+-]+$"_s);
+        const auto type = videoType.match(QString::fromLatin1(video->contentType)).hasMatch()
+                              ? QString::fromLatin1(video->contentType)
+                              : u"application/octet-stream"_s;
+        // Stored under a name of our own; the sender's file name is only recorded.
+        const auto videoId = QUuid::createUuid().toString(QUuid::Id128);
+        QDir().mkpath(QDir(context.uploadsDir).filePath(u"videos"_s));
+        QFile file(QDir(context.uploadsDir).filePath(u"videos/"_s + videoId));
+        if (!file.open(QIODevice::WriteOnly) || file.write(video->data) != video->data.size())
+            throw HttpError(500, u"The video could not be stored."_s);
+        file.close();
+        QFile typeFile(QDir(context.uploadsDir).filePath(u"videos/"_s + videoId + u".type"_s));
+        if (typeFile.open(QIODevice::WriteOnly))
+            typeFile.write(type.toLatin1());
+
+        QStringList tags;
+        for (const auto &tag : form.text(u"tags"_s).split(u',', Qt::SkipEmptyParts)) {
+            if (!tag.trimmed().isEmpty())
+                tags.append(tag.trimmed());
+        }
+        const QString videoUrl = context.baseUrl + u"/youtube/videos/"_s + videoId;
+        const QJsonObject data{{u"title"_s, title},
+                               {u"description"_s, description},
+                               {u"tags"_s, QJsonArray::fromStringList(tags)},
+                               {u"privacy_status"_s, privacy},
+                               {u"video_id"_s, videoId},
+                               {u"video_url"_s, videoUrl},
+                               {u"video"_s, mediaSummary(*video)}};
+        const auto id = PublishingStore(context.database)
+                            .addPost(uid, u"youtube"_s, data, given ? std::optional<qint64>(publishAt) : std::nullopt,
+                                     {}, context.clock.now());
+        return Response::json(answerFor(context.database, id));
+    });
+
+    // Served by its unguessable id, as video links opened in a browser must be.
+    router.get(u"/youtube/videos/{video}"_s, [&context](RequestContext &request) {
+        static const QRegularExpression idPattern(u"^[0-9a-f]{32}$"_s);
+        const auto id = request.param(u"video"_s);
+        if (!idPattern.match(id).hasMatch())
+            throw HttpError::notFound();
+        QFile file(QDir(context.uploadsDir).filePath(u"videos/"_s + id));
+        if (!file.open(QIODevice::ReadOnly))
+            throw HttpError::notFound();
+        QFile typeFile(QDir(context.uploadsDir).filePath(u"videos/"_s + id + u".type"_s));
+        const auto type = typeFile.open(QIODevice::ReadOnly) ? typeFile.readAll().trimmed() : QByteArray();
+        return Response::bytes(file.readAll(), type.isEmpty() ? QByteArray("application/octet-stream") : type);
+    }, Router::Access::Public);
+}
+
+} // namespace
+
+void registerPublishingRoutes(Router &router, ServerContext &context)
+{
+    for (const auto &platform : PublishingStore::platforms())
+        registerConnectionRoutes(router, context, platform);
+    registerPostRoutes(router, context);
+
+    // The scheduler lives as long as the routes that feed it.
+    auto scheduler = std::make_shared<PublishingScheduler>(context);
+    router.get(u"/platforms"_s, [&context, scheduler](RequestContext &request) {
+        QJsonArray platforms;
+        for (const auto &platform : PublishingStore::platforms()) {
+            auto status = statusOf(context.database, request.user().uid, platform);
+            status.insert(u"id"_s, platform);
+            status.insert(u"name"_s, PublishingStore::displayName(platform));
+            platforms.append(status);
+        }
+        return Response::json(QJsonObject{{u"platforms"_s, platforms}});
+    });
+}
+
+} // namespace backend

@@ -1,0 +1,99 @@
+#include "store/cadence_schedule.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace backend::cadence_schedule {
+
+namespace {
+
+// Far enough to reach the next month's day and a fortnight's second week.
+constexpr int searchDays = 70;
+
+QSet<int> weekdaysOf(const QJsonObject &cadence)
+{
+    const auto value = cadence.value(u"days_of_week"_s);
+    if (!value.isArray())
+        return {1};
+    QSet<int> days;
+    for (const auto &day : value.toArray())
+        days.insert(int(day.toDouble()));
+    return days;
+}
+
+bool firesOn(const QJsonObject &cadence, const QDate &date, const QDate &anchor, const QSet<int> &days)
+{
+    const auto type = cadence.value(u"cadence_type"_s).toString(u"weekly"_s);
+    if (type == u"daily"_s)
+        return true;
+    if (type == u"monthly"_s) {
+        const int wanted = std::clamp(cadence.value(u"day_of_month"_s).toInt(1), 1, 31);
+        return date.day() == std::min(wanted, date.daysInMonth());
+    }
+    if (!days.contains(date.dayOfWeek()))
+        return false;
+    if (type != u"biweekly"_s)
+        return true;
+    const auto monday = [](const QDate &d) { return d.addDays(1 - d.dayOfWeek()); };
+    const qint64 weeks = monday(anchor).daysTo(monday(date)) / 7;
+    return weeks % 2 == 0;
+}
+
+} // namespace
+
+QTimeZone zoneOf(const QJsonObject &cadence)
+{
+    const auto id = cadence.value(u"timezone"_s).toString(u"UTC"_s).toUtf8();
+    const QTimeZone zone(id);
+    return zone.isValid() ? zone : QTimeZone::utc();
+}
+
+std::optional<QDateTime> nextRunAfter(const QJsonObject &cadence, const QDateTime &after)
+{
+    const auto zone = zoneOf(cadence);
+    const auto days = weekdaysOf(cadence);
+    const QTime at(std::clamp(cadence.value(u"hour"_s).toInt(9), 0, 23),
+                   std::clamp(cadence.value(u"minute"_s).toInt(0), 0, 59));
+    const QDate start = after.toTimeZone(zone).date();
+    const auto created = QDateTime::fromString(cadence.value(u"created_at"_s).toString(), Qt::ISODateWithMs);
+    const QDate anchor = created.isValid() ? created.toTimeZone(zone).date() : start;
+    for (int offset = 0; offset <= searchDays; ++offset) {
+        const QDate date = start.addDays(offset);
+        if (!firesOn(cadence, date, anchor, days))
+            continue;
+        const QDateTime candidate(date, at, zone);
+        if (candidate.isValid() && candidate > after)
+            return candidate.toUTC();
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> nextRun(const QJsonObject &cadence, const QDateTime &now)
+{
+    if (!cadence.value(u"is_active"_s).toBool(true))
+        return std::nullopt;
+    QDateTime from = now;
+    const auto paused = readTime(cadence.value(u"paused_until"_s).toString(), QTimeZone::utc());
+    if (paused && *paused > from)
+        from = *paused;
+    return nextRunAfter(cadence, from);
+}
+
+std::optional<QDateTime> readTime(const QString &text, const QTimeZone &zone)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    auto time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    if (time.timeSpec() == Qt::LocalTime)
+        time = QDateTime(time.date(), time.time(), zone);
+    return time.isValid() ? std::optional(time.toUTC()) : std::nullopt;
+}
+
+} // namespace backend::cadence_schedule

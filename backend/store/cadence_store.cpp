@@ -1,0 +1,157 @@
+#include "store/cadence_store.h"
+#include "store/stored_values.h"
+
+#include "store/database.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+using stored::compact;
+using stored::isoText;
+
+constexpr auto columns = "id, workspace_id, data, created_at, updated_at, last_run_at, "
+                         "last_run_status, last_run_error, next_run_at";
+
+QJsonValue textOrNull(const QVariant &value)
+{
+    return value.isNull() || value.toString().isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                         : QJsonValue(value.toString());
+}
+
+QJsonObject writtenForm(const QSqlQuery &query)
+{
+    auto cadence = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
+    cadence.insert(u"id"_s, query.value(0).toString());
+    cadence.insert(u"workspace_id"_s, query.value(1).toString());
+    cadence.insert(u"created_at"_s, query.value(3).toString());
+    cadence.insert(u"updated_at"_s, query.value(4).toString());
+    cadence.insert(u"last_run_at"_s, textOrNull(query.value(5)));
+    cadence.insert(u"last_run_status"_s, textOrNull(query.value(6)));
+    cadence.insert(u"last_run_error"_s, textOrNull(query.value(7)));
+    cadence.insert(u"next_run_at"_s, textOrNull(query.value(8)));
+    if (!cadence.contains(u"paused_until"_s))
+        cadence.insert(u"paused_until"_s, QJsonValue::Null);
+    return cadence;
+}
+
+QJsonObject appFields(const QJsonObject &fields)
+{
+    QJsonObject data;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (!CadenceStore::isServerKey(it.key()) && !it.value().isNull())
+            data.insert(it.key(), it.value());
+    }
+    return data;
+}
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+} // namespace
+
+bool CadenceStore::isServerKey(const QString &key)
+{
+    static const QStringList keys = {u"id"_s, u"workspace_id"_s, u"created_at"_s, u"updated_at"_s,
+                                     u"last_run_at"_s, u"last_run_status"_s, u"last_run_error"_s,
+                                     u"next_run_at"_s};
+    return keys.contains(key);
+}
+
+QJsonArray CadenceStore::list(const QString &workspaceId)
+{
+    auto query = _db.exec(u"SELECT %1 FROM cadences WHERE workspace_id = ? ORDER BY created_at, rowid"_s
+                              .arg(QLatin1String(columns)),
+                          {workspaceId});
+    QJsonArray list;
+    while (query.next())
+        list.append(writtenForm(query));
+    return list;
+}
+
+QJsonObject CadenceStore::get(const QString &workspaceId, const QString &cadenceId)
+{
+    auto query = _db.exec(u"SELECT %1 FROM cadences WHERE id = ? AND workspace_id = ?"_s
+                              .arg(QLatin1String(columns)),
+                          {cadenceId, workspaceId});
+    return query.next() ? writtenForm(query) : QJsonObject();
+}
+
+QString CadenceStore::create(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now)
+{
+    const auto id = newId();
+    _db.exec(u"INSERT INTO cadences (id, workspace_id, data, created_at, updated_at) VALUES (?, ?, ?, ?, ?)"_s,
+             {id, workspaceId, compact(appFields(fields)), isoText(now), isoText(now)});
+    return id;
+}
+
+void CadenceStore::replace(const QString &cadenceId, const QJsonObject &fields, const QDateTime &now)
+{
+    _db.exec(u"UPDATE cadences SET data = ?, updated_at = ? WHERE id = ?"_s,
+             {compact(appFields(fields)), isoText(now), cadenceId});
+}
+
+void CadenceStore::change(const QString &cadenceId, const QJsonObject &fields, const QDateTime &now)
+{
+    auto query = _db.exec(u"SELECT data FROM cadences WHERE id = ?"_s, {cadenceId});
+    if (!query.next())
+        return;
+    auto data = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+    stored::mergeFields(data, fields, &CadenceStore::isServerKey);
+    _db.exec(u"UPDATE cadences SET data = ?, updated_at = ? WHERE id = ?"_s,
+             {compact(data), isoText(now), cadenceId});
+}
+
+void CadenceStore::setNextRun(const QString &cadenceId, const std::optional<QDateTime> &nextRun)
+{
+    _db.exec(u"UPDATE cadences SET next_run_at = ? WHERE id = ?"_s,
+             {nextRun ? QVariant(isoText(*nextRun)) : QVariant(QMetaType(QMetaType::QString)), cadenceId});
+}
+
+void CadenceStore::recordRunState(const QString &cadenceId, const QDateTime &ranAt, const QString &status,
+                                  const QString &error)
+{
+    _db.exec(u"UPDATE cadences SET last_run_at = ?, last_run_status = ?, last_run_error = ? WHERE id = ?"_s,
+             {isoText(ranAt), status, error.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(error),
+              cadenceId});
+}
+
+void CadenceStore::remove(const QString &cadenceId)
+{
+    _db.exec(u"DELETE FROM cadence_runs WHERE cadence_id = ?"_s, {cadenceId});
+    _db.exec(u"DELETE FROM cadences WHERE id = ?"_s, {cadenceId});
+}
+
+QString CadenceStore::addRun(const QString &cadenceId, const QString &workspaceId, const QJsonObject &run,
+                             const QDateTime &ranAt)
+{
+    const auto id = newId();
+    _db.exec(u"INSERT INTO cadence_runs (id, cadence_id, workspace_id, data, ran_at) VALUES (?, ?, ?, ?, ?)"_s,
+             {id, cadenceId, workspaceId, compact(run), isoText(ranAt)});
+    return id;
+}
+
+QJsonArray CadenceStore::runs(const QString &cadenceId)
+{
+    auto query = _db.exec(u"SELECT id, cadence_id, data, ran_at FROM cadence_runs WHERE cadence_id = ? "
+                          "ORDER BY ran_at DESC, rowid DESC"_s,
+                          {cadenceId});
+    QJsonArray list;
+    while (query.next()) {
+        auto run = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
+        run.insert(u"id"_s, query.value(0).toString());
+        run.insert(u"cadence_id"_s, query.value(1).toString());
+        run.insert(u"ran_at"_s, query.value(3).toString());
+        list.append(run);
+    }
+    return list;
+}
+
+} // namespace backend

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class QDateTime;
+
+namespace backend {
+
+class Database;
+
+// Recurring posting cadences of a workspace and the history of their runs. The fields the app
+// sends are kept as JSON; id, times and the run state are the server's. Access is the routes'
+// business.
+class CadenceStore {
+public:
+    explicit CadenceStore(Database &database) : _db(database) {}
+
+    static bool isServerKey(const QString &key);
+
+    // The workspace's cadences in their written form, oldest first.
+    QJsonArray list(const QString &workspaceId);
+    // One cadence of the workspace, or an empty object.
+    QJsonObject get(const QString &workspaceId, const QString &cadenceId);
+    QString create(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now);
+    // Replaces the app's fields; the run state stays.
+    void replace(const QString &cadenceId, const QJsonObject &fields, const QDateTime &now);
+    // Merges changed fields (null removes one).
+    void change(const QString &cadenceId, const QJsonObject &fields, const QDateTime &now);
+    void setNextRun(const QString &cadenceId, const std::optional<QDateTime> &nextRun);
+    void recordRunState(const QString &cadenceId, const QDateTime &ranAt, const QString &status,
+                        const QString &error);
+    void remove(const QString &cadenceId);
+
+    // One run of a cadence; gives its id.
+    QString addRun(const QString &cadenceId, const QString &workspaceId, const QJsonObject &run,
+                   const QDateTime &ranAt);
+    // Runs of a cadence, newest first.
+    QJsonArray runs(const QString &cadenceId);
+
+private:
+    Database &_db;
+};
+
+} // namespace backend

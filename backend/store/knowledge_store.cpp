@@ -1,0 +1,242 @@
+#include "store/knowledge_store.h"
+
+#include "store/database.h"
+#include "store/stored_values.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+using stored::compact;
+using stored::isoText;
+
+constexpr int previewLength = 200;
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+const QString documentColumns =
+    u"id, workspace_id, title, source_type, text, url, file_name, created_at, updated_at"_s;
+
+QJsonObject documentFrom(const QSqlQuery &query, bool withText)
+{
+    const auto text = query.value(4).toString();
+    QJsonObject document{
+        {u"id"_s, query.value(0).toString()},
+        {u"workspace_id"_s, query.value(1).toString()},
+        {u"title"_s, query.value(2).toString()},
+        {u"source_type"_s, query.value(3).toString()},
+        {u"url"_s, textOrNull(query.value(5).toString())},
+        {u"file_name"_s, textOrNull(query.value(6).toString())},
+        {u"char_count"_s, int(text.size())},
+        {u"created_at"_s, query.value(7).toString()},
+        {u"updated_at"_s, query.value(8).toString()},
+    };
+    if (withText)
+        document.insert(u"text"_s, text);
+    else
+        document.insert(u"preview"_s, text.left(previewLength).simplified());
+    return document;
+}
+
+QJsonObject parsed(const QString &json)
+{
+    return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+} // namespace
+
+QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, const NewDocument &document,
+                               const QDateTime &now)
+{
+    const auto id = newId();
+    _db.exec(u"INSERT INTO kb_documents (id, workspace_id, author_uid, title, source_type, text, url, file_name, "
+             "created_at, updated_at) VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), "
+             "COALESCE(?, ''), COALESCE(?, ''), ?, ?)"_s,
+             {id, workspaceId, uid, document.title, document.sourceType, document.text, document.url,
+              document.fileName, isoText(now), isoText(now)});
+    return id;
+}
+
+QJsonObject KnowledgeStore::get(const QString &workspaceId, const QString &documentId)
+{
+    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE id = ? AND workspace_id = ?"_s.arg(documentColumns),
+                          {documentId, workspaceId});
+    return query.next() ? documentFrom(query, true) : QJsonObject();
+}
+
+QJsonArray KnowledgeStore::list(const QString &workspaceId)
+{
+    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE workspace_id = ? ORDER BY created_at DESC, rowid DESC"_s
+                              .arg(documentColumns),
+                          {workspaceId});
+    QJsonArray documents;
+    while (query.next())
+        documents.append(documentFrom(query, false));
+    return documents;
+}
+
+QJsonArray KnowledgeStore::listWithText(const QString &workspaceId)
+{
+    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE workspace_id = ? ORDER BY created_at, rowid"_s
+                              .arg(documentColumns),
+                          {workspaceId});
+    QJsonArray documents;
+    while (query.next())
+        documents.append(documentFrom(query, true));
+    return documents;
+}
+
+void KnowledgeStore::update(const QString &documentId, const QString &title, const QString *text,
+                            const QDateTime &now)
+{
+    if (text)
+        _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), text = COALESCE(?, ''), updated_at = ? WHERE id = ?"_s,
+                 {title, *text, isoText(now), documentId});
+    else
+        _db.exec(u"UPDATE kb_documents SET title = COALESCE(?, ''), updated_at = ? WHERE id = ?"_s,
+                 {title, isoText(now), documentId});
+}
+
+void KnowledgeStore::remove(const QString &documentId)
+{
+    _db.exec(u"DELETE FROM kb_documents WHERE id = ?"_s, {documentId});
+}
+
+QString ChatStore::createConversation(const QString &workspaceId, const QString &uid, const QString &title,
+                                      const QDateTime &now)
+{
+    const auto id = newId();
+    _db.exec(u"INSERT INTO chat_conversations (id, workspace_id, owner_uid, title, created_at, updated_at) "
+             "VALUES (?, ?, ?, ?, ?, ?)"_s,
+             {id, workspaceId, uid, title, isoText(now), isoText(now)});
+    return id;
+}
+
+QJsonObject ChatStore::conversation(const QString &workspaceId, const QString &uid, const QString &conversationId)
+{
+    auto query = _db.exec(u"SELECT c.id, c.workspace_id, c.title, c.created_at, c.updated_at, "
+                          "(SELECT COUNT(*) FROM chat_messages m WHERE m.conversation_id = c.id) "
+                          "FROM chat_conversations c WHERE c.id = ? AND c.workspace_id = ? AND c.owner_uid = ?"_s,
+                          {conversationId, workspaceId, uid});
+    if (!query.next())
+        return {};
+    return QJsonObject{
+        {u"id"_s, query.value(0).toString()},       {u"workspace_id"_s, query.value(1).toString()},
+        {u"title"_s, query.value(2).toString()},    {u"created_at"_s, query.value(3).toString()},
+        {u"updated_at"_s, query.value(4).toString()}, {u"message_count"_s, query.value(5).toInt()},
+    };
+}
+
+QJsonArray ChatStore::conversations(const QString &workspaceId, const QString &uid)
+{
+    auto query = _db.exec(u"SELECT id FROM chat_conversations WHERE workspace_id = ? AND owner_uid = ? "
+                          "ORDER BY updated_at DESC, rowid DESC"_s,
+                          {workspaceId, uid});
+    QStringList ids;
+    while (query.next())
+        ids.append(query.value(0).toString());
+    QJsonArray list;
+    for (const auto &id : ids)
+        list.append(conversation(workspaceId, uid, id));
+    return list;
+}
+
+void ChatStore::renameConversation(const QString &conversationId, const QString &title, const QDateTime &now)
+{
+    _db.exec(u"UPDATE chat_conversations SET title = ?, updated_at = ? WHERE id = ?"_s,
+             {title, isoText(now), conversationId});
+}
+
+void ChatStore::removeConversation(const QString &conversationId)
+{
+    Database::Transaction transaction(_db);
+    _db.exec(u"DELETE FROM chat_messages WHERE conversation_id = ?"_s, {conversationId});
+    _db.exec(u"DELETE FROM chat_conversations WHERE id = ?"_s, {conversationId});
+    transaction.commit();
+}
+
+QString ChatStore::addMessage(const QString &conversationId, const QString &role, const QString &content,
+                              const QJsonObject &extra, const QDateTime &now)
+{
+    const auto id = newId();
+    _db.exec(u"INSERT INTO chat_messages (id, conversation_id, role, content, data, created_at) "
+             "VALUES (?, ?, ?, ?, ?, ?)"_s,
+             {id, conversationId, role, content, compact(extra), isoText(now)});
+    _db.exec(u"UPDATE chat_conversations SET updated_at = ? WHERE id = ?"_s, {isoText(now), conversationId});
+    return id;
+}
+
+QJsonArray ChatStore::messages(const QString &conversationId)
+{
+    auto query = _db.exec(u"SELECT id, role, content, data, created_at FROM chat_messages "
+                          "WHERE conversation_id = ? ORDER BY created_at, rowid"_s,
+                          {conversationId});
+    QJsonArray list;
+    while (query.next()) {
+        auto message = parsed(query.value(3).toString());
+        message.insert(u"id"_s, query.value(0).toString());
+        message.insert(u"conversation_id"_s, conversationId);
+        message.insert(u"role"_s, query.value(1).toString());
+        message.insert(u"content"_s, query.value(2).toString());
+        message.insert(u"created_at"_s, query.value(4).toString());
+        list.append(message);
+    }
+    return list;
+}
+
+QString ChatStore::createAction(const QString &workspaceId, const QString &conversationId, const QString &uid,
+                                const QString &type, const QJsonObject &params, const QDateTime &now)
+{
+    const auto id = newId();
+    _db.exec(u"INSERT INTO chat_actions (id, workspace_id, conversation_id, uid, type, params, status, result, "
+             "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', '{}', ?, ?)"_s,
+             {id, workspaceId, conversationId, uid, type, compact(params), isoText(now), isoText(now)});
+    return id;
+}
+
+QJsonObject ChatStore::action(const QString &workspaceId, const QString &actionId)
+{
+    auto query = _db.exec(u"SELECT id, workspace_id, conversation_id, type, params, status, result, created_at, "
+                          "updated_at FROM chat_actions WHERE id = ? AND workspace_id = ?"_s,
+                          {actionId, workspaceId});
+    if (!query.next())
+        return {};
+    return QJsonObject{
+        {u"id"_s, query.value(0).toString()},
+        {u"workspace_id"_s, query.value(1).toString()},
+        {u"conversation_id"_s, query.value(2).toString()},
+        {u"type"_s, query.value(3).toString()},
+        {u"params"_s, parsed(query.value(4).toString())},
+        {u"status"_s, query.value(5).toString()},
+        {u"result"_s, parsed(query.value(6).toString())},
+        {u"created_at"_s, query.value(7).toString()},
+        {u"updated_at"_s, query.value(8).toString()},
+    };
+}
+
+bool ChatStore::resolveAction(const QString &actionId, const QString &status, const QJsonObject &result,
+                              const QDateTime &now)
+{
+    auto query = _db.exec(u"UPDATE chat_actions SET status = ?, result = ?, updated_at = ? "
+                          "WHERE id = ? AND status = 'pending'"_s,
+                          {status, compact(result), isoText(now), actionId});
+    return query.numRowsAffected() > 0;
+}
+
+} // namespace backend

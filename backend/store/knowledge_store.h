@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+class QDateTime;
+
+namespace backend {
+
+class Database;
+
+// A workspace's knowledge-base documents. Access is the routes' business.
+class KnowledgeStore {
+public:
+    explicit KnowledgeStore(Database &database) : _db(database) {}
+
+    struct NewDocument {
+        QString title{};
+        QString sourceType{};
+        QString text{};
+        QString url{};
+        QString fileName{};
+    };
+    QString create(const QString &workspaceId, const QString &uid, const NewDocument &document,
+                   const QDateTime &now);
+    // The document with its text, or an empty object when it is not in the workspace.
+    QJsonObject get(const QString &workspaceId, const QString &documentId);
+    // The workspace's documents, newest first, each with a short preview in place of its text.
+    QJsonArray list(const QString &workspaceId);
+    // Every document with its full text, oldest first (retrieval reads them).
+    QJsonArray listWithText(const QString &workspaceId);
+    // Changes the title and, when given, the text.
+    void update(const QString &documentId, const QString &title, const QString *text, const QDateTime &now);
+    void remove(const QString &documentId);
+
+private:
+    Database &_db;
+};
+
+// Conversations of the workspace chat, their messages, and the actions the assistant proposes.
+class ChatStore {
+public:
+    explicit ChatStore(Database &database) : _db(database) {}
+
+    QString createConversation(const QString &workspaceId, const QString &uid, const QString &title,
+                               const QDateTime &now);
+    // The conversation when it belongs to the user in the workspace, else an empty object.
+    QJsonObject conversation(const QString &workspaceId, const QString &uid, const QString &conversationId);
+    // The user's conversations in the workspace, most recently active first.
+    QJsonArray conversations(const QString &workspaceId, const QString &uid);
+    void renameConversation(const QString &conversationId, const QString &title, const QDateTime &now);
+    void removeConversation(const QString &conversationId);
+
+    QString addMessage(const QString &conversationId, const QString &role, const QString &content,
+                       const QJsonObject &extra, const QDateTime &now);
+    QJsonArray messages(const QString &conversationId);
+
+    QString createAction(const QString &workspaceId, const QString &conversationId, const QString &uid,
+                         const QString &type, const QJsonObject &params, const QDateTime &now);
+    // The action in the workspace, or an empty object.
+    QJsonObject action(const QString &workspaceId, const QString &actionId);
+    // Moves a pending action to its final status; false when it was no longer pending.
+    bool resolveAction(const QString &actionId, const QString &status, const QJsonObject &result,
+                       const QDateTime &now);
+
+private:
+    Database &_db;
+};
+
+} // namespace backend

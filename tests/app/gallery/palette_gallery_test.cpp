@@ -1,0 +1,82 @@
+#include "../palette/palette_fixture.h"
+
+#include "Theme/app_theme.h"
+#include "support/gallery.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using namespace palette_testing;
+
+namespace {
+
+void expectWritten(const QStringList &paths)
+{
+    EXPECT_FALSE(paths.isEmpty());
+    for (const QString &path : paths)
+        EXPECT_GT(QFileInfo(path).size(), 500) << path.toStdString();
+}
+
+} // namespace
+
+class PaletteGallery : public PaletteFixture {
+protected:
+    void SetUp() override
+    {
+        PaletteFixture::SetUp();
+        for (const QString &page : {u"ScriptGeneratorPage"_s, u"RemoveBgPage"_s, u"IdeasGeneratorPage"_s,
+                                    u"SkillsHubPage"_s, u"InsightsPage"_s, u"SettingsPage"_s, u"ContentCalendarPage"_s,
+                                    u"VoiceDictationSettingsPage"_s, u"StudioSafetySettingsPage"_s, u"IntegrationsPage"_s,
+                                    u"HistoryPage"_s, u"EmailNotificationsPage"_s, u"ChangePasswordScreen"_s,
+                                    u"PrivacySettingsPage"_s, u"LegalHubPage"_s, u"DeveloperMcpPage"_s, u"AboutPage"_s})
+            registerStandIn(page);
+        Workspace nike = WorkspaceContextService::instance().workspaces().at(1);
+        nike.connectedAccounts = {{u"instagram"_s, true}, {u"youtube"_s, true}};
+        runTask(WorkspaceContextService::instance().setActive(nike));
+        runTask(identity->updateProfile(u"ada Lovelace"_s, std::nullopt));
+    }
+};
+
+TEST_F(PaletteGallery, CommandPalette)
+{
+    const auto options = gallery::Options{}.withHeight(600).withNarrowWidth(430).withWideWidth(700);
+    expectWritten(gallery::render(u"palette-all"_s, [] { return new GlobalCommandPalette; }, options));
+    expectWritten(gallery::render(u"palette-filtered"_s, [] {
+        auto *palette = new GlobalCommandPalette;
+        palette->searchField()->setText(u"switch"_s);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        palette->_onKeyDown(&down);
+        return palette;
+    }, options.withHeight(360)));
+    expectWritten(gallery::render(u"palette-empty"_s, [] {
+        auto *palette = new GlobalCommandPalette;
+        palette->searchField()->setText(u"zzzz"_s);
+        return palette;
+    }, options.withHeight(300)));
+}
+
+TEST_F(PaletteGallery, CommandPaletteOverTheWindow)
+{
+    for (bool dark : {true, false}) {
+        AppTheme::instance().apply(dark ? AppTheme::dark() : AppTheme::light());
+        GlobalCommandPalette::show(navigator);
+        pump(300);
+        EXPECT_GT(QFileInfo(gallery::snapshot(dark ? u"palette-window-dark"_s : u"palette-window-light"_s, window.get())).size(), 500);
+        closeAnyPalette();
+    }
+}
+
+TEST_F(PaletteGallery, SettingsDialogTabs)
+{
+    const std::pair<SettingsTab, QString> tabs[] = {
+        {SettingsTab::general, u"general"_s}, {SettingsTab::models, u"models"_s},
+        {SettingsTab::platforms, u"platforms"_s}, {SettingsTab::workspace, u"workspace"_s},
+        {SettingsTab::account, u"account"_s}, {SettingsTab::advanced, u"advanced"_s},
+    };
+    const auto options = gallery::Options{}.withHeight(580).withNarrowWidth(390).withWideWidth(860).withPadding(0);
+    for (const auto &[tab, key] : tabs) {
+        expectWritten(gallery::render(QString(u"settings-"_s + key), [tab] {
+            return new SettingsModalDialog(nullptr, tab);
+        }, options));
+    }
+}

@@ -1,0 +1,107 @@
+#include "Common/app_error_boundary.h"
+#include "Models/workspace.h"
+#include "Routes/app_router.h"
+#include "Services/preferences.h"
+#include "Services/connectivity_service.h"
+#include "Services/feedback_prompt_service.h"
+#include "Services/studio_privacy_service.h"
+#include "Shell/forced_update_screen.h"
+#include "Shell/main_page.h"
+#include "Shell/my_app.h"
+#include "Theme/theme_controller.h"
+#include "support/fake_identity_client.h"
+#include "support/gallery.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class ShellGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Preferences::instance().reopen(dir.filePath(u"preferences.ini"_s));
+        Preferences::instance().clear();
+        ThemeController::instance().resetForTesting();
+        StudioPrivacyService::instance().resetForTesting();
+        app_error_boundary::resetForTesting();
+        identity->signInAs(u"ada"_s);
+    }
+    void TearDown() override
+    {
+        ConnectivityService::instance().resetForTesting();
+        FeedbackPromptService::resetForTesting();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    QTemporaryDir dir;
+    ScopedFakeIdentity identity;
+};
+
+const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(760);
+
+} // namespace
+
+TEST_F(ShellGallery, MainPage)
+{
+    expectWritten(gallery::render(u"shell-main-page"_s, [] { return new MainPage(1); }, kScreen));
+    expectWritten(gallery::render(u"shell-main-page-laptop"_s, [] { return new MainPage(0); },
+                                  kScreen.withNarrowWidth(960).withWideWidth(1500)));
+}
+
+TEST_F(ShellGallery, ForcedUpdateScreen)
+{
+    expectWritten(gallery::render(u"shell-forced-update"_s, [] {
+        return new ForcedUpdateScreen(u"1.0.0"_s, u"2.4.0"_s, u"https://example.com/download"_s,
+                                      u"• Faster renders\n• New caption styles"_s);
+    }, kScreen));
+}
+
+TEST_F(ShellGallery, ErrorAndStartUpPages)
+{
+    expectWritten(gallery::render(u"shell-not-found"_s, [] { return AppRouter::notFoundPage(u"/nowhere"_s); }, kScreen));
+    expectWritten(gallery::render(u"shell-startup-error"_s, [] {
+        return new StartupErrorPage(u"The identity service cannot be reached."_s, [] {});
+    }, kScreen));
+}
+
+TEST_F(ShellGallery, GatesOverAPage)
+{
+    ConnectivityService::instance()._updateStatus(QStringList{u"none"_s});
+    expectWritten(gallery::render(u"shell-offline-banner"_s, [] {
+        auto *label = new QLabel(u"Page content"_s);
+        label->setAlignment(Qt::AlignCenter);
+        return new ConnectivityBanner(label);
+    }, gallery::Options{}.withHeight(200)));
+    FeedbackPromptService::shouldShowNotifier().setValue(true);
+    expectWritten(gallery::render(u"shell-feedback-prompt"_s, [] {
+        return new FeedbackPromptGate(new QLabel(u"Page content"_s));
+    }, kScreen));
+}
+
+TEST_F(ShellGallery, WorkspaceAvatars)
+{
+    expectWritten(gallery::render(u"shell-workspace-avatars"_s, [] {
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        for (const char *colour : {"#7C5CFC", "#10B981", "nonsense", "#E11D48"}) {
+            Workspace workspace;
+            workspace.brandColor = QString::fromLatin1(colour);
+            layout->addWidget(new WorkspaceAvatar(workspace, 40));
+        }
+        layout->addStretch();
+        return row;
+    }));
+}

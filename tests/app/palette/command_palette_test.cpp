@@ -1,0 +1,321 @@
+#include "palette_fixture.h"
+
+#include "Shell/shell_modal_barrier.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace palette_testing;
+
+namespace {
+
+QStringList shownIds(const GlobalCommandPalette *palette)
+{
+    QStringList ids;
+    for (const auto &item : palette->shownItems())
+        ids << item.id;
+    return ids;
+}
+
+void typeQuery(GlobalCommandPalette *palette, const QString &text)
+{
+    palette->searchField()->setFocus();
+    palette->searchField()->clear();
+    QTest::keyClicks(palette->searchField(), text);
+}
+
+} // namespace
+
+class CommandPaletteTest : public PaletteFixture {};
+
+TEST_F(CommandPaletteTest, OpensOverTheRootNavigatorOneAtATimeAndEscapeCloses)
+{
+    bool finished = false;
+    [](bool *finished, QWidget *context) -> QCoro::Task<> {
+        co_await GlobalCommandPalette::show(context);
+        *finished = true;
+    }(&finished, homeField);
+    GlobalCommandPalette *palette = GlobalCommandPalette::current();
+    ASSERT_NE(palette, nullptr);
+    auto *barrier = qobject_cast<ShellModalBarrier *>(palette->parentWidget());
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_EQ(barrier->parentWidget(), navigator) << "shown on the root navigator, not the page";
+    EXPECT_EQ(barrier->accessibleName(), u"Command Palette"_s);
+    EXPECT_EQ(palette->searchField()->placeholderText(),
+              u"Type a command, tool (\"New Script\", \"Remove BG\"), or workspace (\"Nike\")..."_s);
+    pump(250);
+    EXPECT_TRUE(palette->hasFocus()) << "keys act at once, the field is not focused";
+    EXPECT_LE(palette->width(), GlobalCommandPalette::kPanelWidth);
+
+    // A second request while open does nothing.
+    GlobalCommandPalette::show(navigator);
+    EXPECT_EQ(navigator->findChildren<GlobalCommandPalette *>().size(), 1);
+
+    // A tap on the dimmed area beside the panel leaves it open.
+    QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    pump(50);
+    EXPECT_EQ(GlobalCommandPalette::current(), palette);
+
+    sendKey(palette, Qt::Key_Escape);
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(navigator->findChildren<GlobalCommandPalette *>().isEmpty());
+}
+
+TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
+{
+    GlobalCommandPalette *palette = openPalette();
+    const QStringList ids = shownIds(palette);
+    // No page is built here: the commands that act in place and the workspace rows remain.
+    EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s}));
+    const QStringList headers = [&] {
+        QStringList texts;
+        for (auto *label : palette->findChildren<QLabel *>()) {
+            if (label->parentWidget() && label->parentWidget()->objectName() == u"paletteGroupHeader"_s
+                && !label->isHidden())
+                texts << label->text();
+        }
+        return texts;
+    }();
+    EXPECT_TRUE(headers.contains(u"QUICK ACTIONS"_s));
+    EXPECT_TRUE(headers.contains(u"WORKSPACES"_s));
+
+    registerStandIn(u"ScriptGeneratorPage"_s);
+    typeQuery(palette, u"script"_s);
+    EXPECT_EQ(shownIds(palette), QStringList{u"tool_script"_s}) << "a page registered while open shows at the next rebuild";
+}
+
+TEST_F(CommandPaletteTest, UserWithoutWorkspacesSeesNoWorkspacesHeader)
+{
+    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, "[]"));
+    WorkspaceContextService::instance().resetForTesting();
+    runTask(WorkspaceContextService::instance().refresh());
+    GlobalCommandPalette *palette = openPalette();
+    for (const auto &item : palette->shownItems())
+        EXPECT_NE(item.category, CommandCategory::workspaces);
+    for (auto *label : palette->findChildren<QLabel *>())
+        EXPECT_NE(label->text(), u"WORKSPACES"_s);
+}
+
+TEST_F(CommandPaletteTest, ArrowsWrapEnterRunsAndTypingResetsTheSelection)
+{
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"switch"_s);   // the theme command and two workspace rows
+    ASSERT_EQ(palette->shownItems().size(), 3);
+    QWidget *target = palette->searchField();   // keys typed into the field reach the handler too
+
+    struct Step { int key; bool repeat; int expected; };
+    const Step steps[] = {
+        {Qt::Key_Down, false, 1}, {Qt::Key_Down, false, 2}, {Qt::Key_Down, false, 0},
+        {Qt::Key_Up, false, 2}, {Qt::Key_Down, true, 2} /* held: no move */, {Qt::Key_Up, false, 1},
+    };
+    for (const Step &s : steps) {
+        sendKey(target, s.key, Qt::NoModifier, s.repeat);
+        EXPECT_EQ(palette->selectedIndex(), s.expected);
+    }
+    EXPECT_TRUE(palette->rows().at(1)->isSelected());
+    EXPECT_FALSE(palette->rows().at(0)->isSelected());
+
+    // Key-up events are ignored.
+    sendKey(target, Qt::Key_Down, Qt::NoModifier, false, QEvent::KeyRelease);
+    EXPECT_EQ(palette->selectedIndex(), 1);
+
+    QTest::keyClicks(target, u" "_s);
+    EXPECT_EQ(palette->selectedIndex(), 0);
+
+    typeQuery(palette, u"nike"_s);
+    ASSERT_EQ(palette->shownItems().size(), 1);
+    sendKey(target, Qt::Key_Down);
+    EXPECT_EQ(palette->selectedIndex(), 0);
+    sendKey(target, Qt::Key_Up);
+    EXPECT_EQ(palette->selectedIndex(), 0);
+
+    // The keypad's Enter is not handled; the main one runs the row.
+    sendKey(target, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_NE(GlobalCommandPalette::current(), nullptr);
+    sendKey(target, Qt::Key_Return);
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+    EXPECT_TRUE(waitUntil([] {
+        const auto active = WorkspaceContextService::instance().activeWorkspace();
+        return active && active->id == u"w-nike"_s;
+    }));
+}
+
+TEST_F(CommandPaletteTest, WithNothingMatchingOnlyEscapeActs)
+{
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"zzzz-nothing"_s);
+    EXPECT_TRUE(palette->shownItems().isEmpty());
+    EXPECT_FALSE(palette->findChild<QWidget *>(u"paletteEmptyState"_s)->isHidden());
+    EXPECT_TRUE(palette->findChild<QScrollArea *>(u"paletteResults"_s)->isHidden());
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}) {
+        sendKey(palette->searchField(), key);
+        EXPECT_EQ(palette->selectedIndex(), 0);
+        EXPECT_EQ(GlobalCommandPalette::current(), palette);
+    }
+    sendKey(palette->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+}
+
+TEST_F(CommandPaletteTest, ArrowMovesScrollTheListToTheRow)
+{
+    for (const QString &page : {u"ScriptGeneratorPage"_s, u"RemoveBgPage"_s, u"IdeasGeneratorPage"_s, u"CaptionGeneratorPage"_s,
+                                u"TextToImagePage"_s, u"VoiceoverGeneratorPage"_s, u"FacelessVideoPage"_s,
+                                u"MotionGraphicsPage"_s, u"AvatarStudioPage"_s, u"StoryboardStudioPage"_s,
+                                u"SettingsPage"_s, u"ProjectsPage"_s})
+        registerStandIn(page);
+    window->resize(900, 420);
+    GlobalCommandPalette *palette = openPalette();
+    pump(250);
+    QScrollBar *bar = palette->findChild<QScrollArea *>(u"paletteResults"_s)->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list is taller than the panel";
+    const int count = int(palette->shownItems().size());
+    sendKey(palette, Qt::Key_Up);   // wraps to the last row
+    EXPECT_EQ(palette->selectedIndex(), count - 1);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+    sendKey(palette, Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == 0; }));
+}
+
+TEST_F(CommandPaletteTest, RunningAToolPushesItsPageOnTheRootNavigatorAndRecordsIt)
+{
+    registerStandIn(u"KineticCaptionsPage"_s);
+    registerStandIn(u"SettingsPage"_s);
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"kinetic captions"_s);
+    ASSERT_EQ(shownIds(palette), QStringList{u"tool_kinetic_captions"_s});
+    sendKey(palette->searchField(), Qt::Key_Return);
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    EXPECT_EQ(topPageName(), u"KineticCaptionsPage"_s);
+    EXPECT_EQ(builtWith[u"KineticCaptionsPage"_s].workspaceId, u"w-acme"_s) << "the first listed workspace is active";
+    EXPECT_TRUE(waitUntil([] { return RecentToolsService::instance().tools() == QStringList{u"kinetic_captions"_s}; }));
+
+    // A settings command, run by a tap, opens its page and records nothing.
+    now += 1000;
+    palette = openPalette();
+    typeQuery(palette, u"preferences"_s);
+    ASSERT_EQ(shownIds(palette), QStringList{u"nav_settings"_s});
+    click(palette->rows().first());
+    EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 3; }));
+    EXPECT_EQ(topPageName(), u"SettingsPage"_s);
+    pump(50);
+    EXPECT_EQ(RecentToolsService::instance().tools(), QStringList{u"kinetic_captions"_s});
+}
+
+TEST_F(CommandPaletteTest, WorkspaceRowSwitchesAndConfirmsOnTheWindow)
+{
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"nike"_s);
+    ASSERT_EQ(shownIds(palette), QStringList{u"ws_w-nike"_s});
+    EXPECT_EQ(palette->shownItems().first().keyHint, u"↵ Switch"_s);
+    click(palette->rows().first());
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return snackText() == u"Switched to workspace \"Nike\""_s; }));
+    EXPECT_EQ(WorkspaceContextService::instance().activeWorkspace()->id, u"w-nike"_s);
+    EXPECT_TRUE(RecentToolsService::instance().tools().isEmpty());
+
+    // The row of the active workspace switches again and still confirms.
+    hideVSnackBar(navigator);
+    EXPECT_TRUE(snackText().isEmpty());
+    closeAnyPalette();
+    palette = openPalette();
+    typeQuery(palette, u"nike"_s);
+    EXPECT_EQ(palette->shownItems().first().keyHint, u"Active"_s);
+    sendKey(palette->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return snackText() == u"Switched to workspace \"Nike\""_s; }));
+    EXPECT_EQ(WorkspaceContextService::instance().activeWorkspace()->id, u"w-nike"_s);
+}
+
+TEST_F(CommandPaletteTest, CopyLastPromptCopiesTheNewestPromptWhole)
+{
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"copy last"_s);
+    sendKey(palette->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return snackText() == u"No previous prompts found in history."_s; }));
+
+    const QString older = u"an older prompt"_s;
+    const QString newest = QString(QString(55, u'x') + u"tail"_s);
+    runTask(PromptHistoryService::instance().recordPrompt(older));
+    runTask(PromptHistoryService::instance().recordPrompt(newest));
+    QGuiApplication::clipboard()->clear();
+    palette = openPalette();
+    typeQuery(palette, u"clipboard"_s);
+    sendKey(palette->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return snackText().startsWith(u"Copied prompt: "_s); }));
+    EXPECT_EQ(snackText(), QString(u"Copied prompt: \""_s + QString(55, u'x') + u"...\""_s));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), newest);
+}
+
+TEST_F(CommandPaletteTest, ToggleThemeAndPromptHistoryActInPlace)
+{
+    struct Case { ThemeMode from; ThemeMode to; };
+    for (const Case &c : {Case{ThemeMode::light, ThemeMode::dark}, Case{ThemeMode::dark, ThemeMode::light},
+                          Case{ThemeMode::system, ThemeMode::dark}}) {
+        ThemeController::instance().setMode(c.from);
+        GlobalCommandPalette *palette = openPalette();
+        typeQuery(palette, u"appearance"_s);
+        sendKey(palette->searchField(), Qt::Key_Return);
+        EXPECT_EQ(ThemeController::instance().mode(), c.to);
+        EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+        closeAnyPalette();
+    }
+
+    // The prompt history sheet opens through the page table for the "general" category.
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"rollback"_s);
+    EXPECT_TRUE(palette->shownItems().isEmpty()) << "not offered before the sheet is built";
+    palette->close();
+    closeAnyPalette();
+    registerStandIn(command_catalogue::kPromptHistorySheet);
+    palette = openPalette();
+    typeQuery(palette, u"rollback"_s);
+    ASSERT_EQ(shownIds(palette), QStringList{u"prompt_history"_s});
+    sendKey(palette->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return topPageName() == command_catalogue::kPromptHistorySheet; }));
+    EXPECT_EQ(builtWith[command_catalogue::kPromptHistorySheet].extra.value(u"category"_s).toString(), u"general"_s);
+}
+
+TEST_F(CommandPaletteTest, EscBadgeCloses)
+{
+    GlobalCommandPalette *palette = openPalette();
+    auto *esc = palette->findChild<QToolButton *>(u"paletteEscBadge"_s);
+    ASSERT_NE(esc, nullptr);
+    click(esc);
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+}
+
+TEST_F(CommandPaletteTest, GateOpensOnCtrlKAndMetaKOnly)
+{
+    struct Case { const char *name; Qt::KeyboardModifiers modifiers; bool opens; };
+    const Case cases[] = {
+        {"Ctrl+K", Qt::ControlModifier, true},
+        {"Meta+K", Qt::MetaModifier, true},
+        {"Ctrl+Shift+K", Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"Ctrl+Alt+K", Qt::ControlModifier | Qt::AltModifier, false},
+        {"K", Qt::NoModifier, false},
+    };
+    for (const Case &c : cases) {
+        homeField->setFocus();
+        sendKey(homeField, Qt::Key_K, c.modifiers);
+        EXPECT_EQ(GlobalCommandPalette::current() != nullptr, c.opens) << c.name;
+        if (auto *palette = GlobalCommandPalette::current()) {
+            EXPECT_EQ(palette->parentWidget()->parentWidget(), navigator) << c.name;
+        }
+        closeAnyPalette();
+    }
+
+    // Through the window system too, from a focused text field that has its own use of Ctrl+K.
+    window->activateWindow();
+    homeField->setFocus();
+    homeField->setText(u"keep me"_s);
+    homeField->setCursorPosition(0);
+    QTest::keyClick(homeField, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_NE(GlobalCommandPalette::current(), nullptr);
+    EXPECT_EQ(homeField->text(), u"keep me"_s);
+}

@@ -1,0 +1,225 @@
+#include "palette_fixture.h"
+
+#include "Services/session_service.h"
+#include "Shell/shell_modal_barrier.h"
+#include "UI/Inputs/v_dropdown.h"
+#include "support/fake_facilities.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace palette_testing;
+
+namespace {
+
+template<typename T>
+T *setting(QWidget *dialog, const QString &label)
+{
+    return dialog->findChild<T *>(QString(u"setting:"_s + label));
+}
+
+QWidget *tabItem(QWidget *dialog, const QString &key, bool chip)
+{
+    return dialog->findChild<QWidget *>(QString((chip ? u"settingsChip_"_s : u"settingsTab_"_s) + key));
+}
+
+QString labelText(QWidget *root, const QString &name)
+{
+    auto *label = root->findChild<QLabel *>(name);
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class SettingsModalDialogTest : public PaletteFixture {
+protected:
+    SettingsModalDialog *openDialog()
+    {
+        SettingsModalDialog::show(navigator);
+        SettingsModalDialog *dialog = SettingsModalDialog::current();
+        EXPECT_NE(dialog, nullptr);
+        pump(250);
+        return dialog;
+    }
+    void chooseTab(SettingsModalDialog *dialog, const QString &key)
+    {
+        QWidget *item = tabItem(dialog, key, dialog->isNarrow());
+        ASSERT_NE(item, nullptr) << key.toStdString();
+        click(item);
+        pump(20);
+    }
+};
+
+TEST_F(SettingsModalDialogTest, LayoutFollowsTheScreenWidth)
+{
+    struct Case { int width; bool narrow; };
+    for (const Case &c : {Case{679, true}, Case{680, false}, Case{1024, false}, Case{390, true}}) {
+        window->resize(c.width, 760);
+        pump(20);
+        SettingsModalDialog *dialog = openDialog();
+        EXPECT_EQ(dialog->isNarrow(), c.narrow) << c.width;
+        EXPECT_EQ(dialog->findChild<QWidget *>(u"settingsSidebar"_s) != nullptr, !c.narrow) << c.width;
+        EXPECT_EQ(dialog->findChild<QWidget *>(u"settingsChipRow"_s) != nullptr, c.narrow) << c.width;
+        if (c.narrow) {
+            EXPECT_EQ(dialog->width(), c.width - 24) << c.width;
+        } else {
+            EXPECT_EQ(dialog->width(), qMin(SettingsModalDialog::kWideWidth, c.width - 64)) << c.width;
+            EXPECT_LE(dialog->height(), SettingsModalDialog::kWideHeight);
+        }
+        // Every tab is reachable in either layout.
+        for (const QString &key : {u"general"_s, u"models"_s, u"platforms"_s, u"workspace"_s, u"account"_s, u"advanced"_s}) {
+            chooseTab(dialog, key);
+            EXPECT_NE(dialog->findChild<QScrollArea *>(QString(u"settingsContent_"_s + key)), nullptr)
+                << key.toStdString() << " at " << c.width;
+        }
+        closeAnyPalette();
+    }
+}
+
+TEST_F(SettingsModalDialogTest, StartsOnGeneralWithTheInitialValuesEveryTime)
+{
+    SettingsModalDialog *dialog = openDialog();
+    EXPECT_EQ(dialog->currentTab(), SettingsTab::general);
+    EXPECT_EQ(setting<VDropdown>(dialog, u"Default Aspect Ratio"_s)->value(), u"9:16 (Shorts / Reels / TikTok)"_s);
+    EXPECT_EQ(setting<VDropdown>(dialog, u"Export Render Quality"_s)->value(), u"4K Ultra HD (60 fps)"_s);
+    EXPECT_TRUE(setting<QCheckBox>(dialog, u"Auto-Save Cloud Drafts"_s)->isChecked());
+    EXPECT_TRUE(setting<QCheckBox>(dialog, u"Studio Haptics & Feedback Sounds"_s)->isChecked());
+
+    chooseTab(dialog, u"models"_s);
+    EXPECT_EQ(dialog->currentTab(), SettingsTab::models);
+    auto *effort = setting<VDropdown>(dialog, u"Reasoning Effort"_s);
+    EXPECT_EQ(effort->value(), u"High (Optimal Creative Quality)"_s);
+    EXPECT_EQ(effort->items(), (QStringList{u"High (Optimal Creative Quality)"_s, u"Medium (Balanced Speed & Precision)"_s,
+                                            u"Low (Rapid First Pass)"_s}));
+    EXPECT_EQ(setting<VDropdown>(dialog, u"Default Creative Model"_s)->value(), u"Claude 3.7 Sonnet (Thinking)"_s);
+    effort->choose(u"Low (Rapid First Pass)"_s);
+    setting<QCheckBox>(dialog, u"Auto-Improve Creation Prompts"_s)->setChecked(false);
+    EXPECT_EQ(dialog->values().reasoningEffort, u"Low (Rapid First Pass)"_s);
+    EXPECT_FALSE(dialog->values().autoImprovePrompts);
+
+    // Values survive a tab change...
+    chooseTab(dialog, u"platforms"_s);
+    EXPECT_TRUE(setting<QCheckBox>(dialog, u"Desktop NLE Bridge (Premiere & DaVinci)"_s)->isChecked());
+    chooseTab(dialog, u"models"_s);
+    EXPECT_EQ(setting<VDropdown>(dialog, u"Reasoning Effort"_s)->value(), u"Low (Rapid First Pass)"_s);
+
+    // ...but not the dialog closing: the next opening starts afresh.
+    click(dialog->findChild<QToolButton *>(u"settingsCloseButton"_s));
+    EXPECT_EQ(SettingsModalDialog::current(), nullptr);
+    closeAnyPalette();
+    dialog = openDialog();
+    EXPECT_EQ(dialog->currentTab(), SettingsTab::general);
+    EXPECT_EQ(dialog->values().reasoningEffort, u"High (Optimal Creative Quality)"_s);
+    EXPECT_TRUE(dialog->values().autoImprovePrompts);
+}
+
+TEST_F(SettingsModalDialogTest, BarrierTapCloses)
+{
+    SettingsModalDialog *dialog = openDialog();
+    auto *barrier = qobject_cast<ShellModalBarrier *>(dialog->parentWidget());
+    ASSERT_NE(barrier, nullptr);
+    QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_EQ(SettingsModalDialog::current(), nullptr);
+}
+
+TEST_F(SettingsModalDialogTest, AccountAndWorkspaceCardsReadTheirSourcesOnEachBuild)
+{
+    Workspace nike = WorkspaceContextService::instance().workspaces().at(1);
+    SettingsModalDialog *dialog = openDialog();
+    chooseTab(dialog, u"workspace"_s);
+    EXPECT_EQ(labelText(dialog, u"settingsWorkspaceName"_s), u"Acme"_s);
+    WorkspaceContextService::instance().resetForTesting();
+    chooseTab(dialog, u"general"_s);
+    chooseTab(dialog, u"workspace"_s);
+    EXPECT_EQ(labelText(dialog, u"settingsWorkspaceName"_s), u"My Creator Workspace"_s);
+
+    struct Case { const char *name; std::optional<QString> displayName; QString letter; QString shown; };
+    const Case cases[] = {
+        {"lower-case name", u"ada"_s, u"A"_s, u"ada"_s},
+        {"no name", std::nullopt, u"C"_s, u"Creator"_s},
+    };
+    for (const Case &c : cases) {
+        identity->signInAs(u"user-1"_s);
+        if (c.displayName)
+            runTask(identity->updateProfile(c.displayName, std::nullopt));
+        chooseTab(dialog, u"general"_s);
+        chooseTab(dialog, u"account"_s);
+        EXPECT_EQ(dialog->findChild<QWidget *>(u"settingsAvatar"_s)->accessibleName(), c.letter) << c.name;
+        EXPECT_EQ(labelText(dialog, u"settingsProfileName"_s), c.shown) << c.name;
+        EXPECT_EQ(labelText(dialog, u"settingsProfileEmail"_s), u"user-1@example.test"_s) << c.name;
+    }
+    identity->setSignedOut();
+    chooseTab(dialog, u"general"_s);
+    chooseTab(dialog, u"account"_s);
+    EXPECT_EQ(labelText(dialog, u"settingsProfileEmail"_s), SettingsModalDialog::kPlaceholderEmail);
+
+    // The active workspace's name and its connected accounts.
+    nike.connectedAccounts = {{u"instagram"_s, true}, {u"linkedin"_s, false}};
+    runTask(WorkspaceContextService::instance().setActive(nike));
+    chooseTab(dialog, u"workspace"_s);
+    EXPECT_EQ(labelText(dialog, u"settingsWorkspaceName"_s), u"Nike"_s);
+    chooseTab(dialog, u"platforms"_s);
+    const auto status = [&](const QString &platform) {
+        auto *tile = dialog->findChild<QWidget *>(QString(u"platformTile:"_s + platform));
+        return tile ? labelText(tile, u"platformStatus"_s) : QString();
+    };
+    EXPECT_EQ(status(u"Instagram"_s), u"Connected · Reels & Stories enabled"_s);
+    EXPECT_EQ(status(u"LinkedIn"_s), u"Connect account"_s);
+    EXPECT_EQ(status(u"TikTok"_s), u"Connect account"_s);
+}
+
+TEST_F(SettingsModalDialogTest, LinksOpenRegisteredPagesOverTheDialog)
+{
+    registerStandIn(u"ChangePasswordScreen"_s);
+    SettingsModalDialog *dialog = openDialog();
+    chooseTab(dialog, u"account"_s);
+    auto *change = dialog->findChild<QPushButton *>(u"settingsLink:ChangePasswordScreen"_s);
+    auto *legal = dialog->findChild<QPushButton *>(u"settingsLink:LegalHubPage"_s);
+    ASSERT_NE(change, nullptr);
+    ASSERT_NE(legal, nullptr);
+    EXPECT_FALSE(change->isHidden());
+    EXPECT_TRUE(legal->isHidden()) << "a page that is not built is not offered";
+
+    click(change);
+    EXPECT_TRUE(waitUntil([&] { return topPageName() == u"ChangePasswordScreen"_s; }));
+    navigator->pop();
+    pump(500);
+    EXPECT_EQ(SettingsModalDialog::current(), dialog);
+    EXPECT_EQ(dialog->currentTab(), SettingsTab::account);
+    EXPECT_TRUE(isShown(dialog));
+}
+
+TEST_F(SettingsModalDialogTest, SignOutRunsTheSignOutRoutineAndOpensTheSignInScreen)
+{
+    registerStandIn(u"LoginScreen"_s);
+    SettingsModalDialog *dialog = openDialog();
+    chooseTab(dialog, u"account"_s);
+    click(dialog->findChild<QPushButton *>(u"settingsLogOut"_s));
+    EXPECT_TRUE(waitUntil([&] { return !identity->currentUser().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return topPageName() == u"LoginScreen"_s; }));
+    EXPECT_EQ(SettingsModalDialog::current(), nullptr);
+}
+
+TEST_F(SettingsModalDialogTest, DialogClosedDuringSignOutPushesNothing)
+{
+    registerStandIn(u"LoginScreen"_s);
+    // A stored session makes the routine revoke it first; the backend answers slowly.
+    [[maybe_unused]] const FakeFacilities facilities = installFakeFacilities();
+    runTask(SessionService().saveSessionId(u"session-1"_s));
+    server.answer("POST", u"/auth/session/revoke"_s,
+                  ScriptedAnswer::trickle(200, {"{", "}"}, std::chrono::milliseconds(300), "application/json"));
+    SettingsModalDialog *dialog = openDialog();
+    chooseTab(dialog, u"account"_s);
+    click(dialog->findChild<QPushButton *>(u"settingsLogOut"_s));
+    auto *barrier = qobject_cast<ShellModalBarrier *>(dialog->parentWidget());
+    ASSERT_NE(barrier, nullptr);
+    ASSERT_TRUE(identity->currentUser().has_value()) << "still signing out";
+    QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_TRUE(waitUntil([&] { return !identity->currentUser().has_value(); }, std::chrono::seconds(9)));
+    pump(100);
+    EXPECT_EQ(navigator->depth(), 1) << "no sign-in screen pushed by a closed dialog";
+}

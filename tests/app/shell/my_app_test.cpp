@@ -1,0 +1,159 @@
+#include "Routes/app_router.h"
+#include "Routes/page_registry.h"
+#include "Services/app_config_service.h"
+#include "Services/connectivity_service.h"
+#include "Services/feedback_prompt_service.h"
+#include "Shell/forced_update_screen.h"
+#include "Shell/main_page.h"
+#include "Shell/my_app.h"
+#include "Widgets/page_navigator.h"
+#include "animations.h"
+#include "app/services/services_fixture.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+const QStringList kStandIns = {u"VantrelOnboardingPage"_s, u"VerifyEmailScreen"_s, u"SettingsPage"_s};
+
+class MyAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const QString &name : kStandIns) {
+            pages::registerPage(name, [name](const pages::PageArgs &) {
+                auto *page = new QWidget;
+                page->setObjectName(name);
+                return page;
+            });
+        }
+        AppRouter::router().resetForTesting();
+        AppConfigService::instance().resetForTesting();
+        AppConfigService::instance().setPackageVersionForTesting(u"1.0.0"_s);
+        ConnectivityService::instance().resetForTesting();
+        FeedbackPromptService::resetForTesting();
+        animations::resetForTesting();
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    }
+    void TearDown() override
+    {
+        for (const QString &name : kStandIns)
+            pages::unregisterForTesting(name);
+        ApiConfig::setBaseUrlForTesting({});
+        AppRouter::router().resetForTesting();
+        AppConfigService::instance().resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        FeedbackPromptService::resetForTesting();
+    }
+
+    std::unique_ptr<MyApp> shown()
+    {
+        auto app = std::make_unique<MyApp>();
+        app->resize(1000, 700);
+        app->show();
+        return app;
+    }
+    static QString rootName(MyApp &app) { return app.navigator()->pageAt(0)->objectName(); }
+
+    ScopedPreferencesFile preferences;
+    ScopedFakeIdentity identity;
+    ScriptedServer server;
+};
+
+} // namespace
+
+TEST_F(MyAppTest, RoutesTheFirstPageByTheSignedInState)
+{
+    {
+        auto app = shown();
+        EXPECT_EQ(rootName(*app), u"VantrelOnboardingPage"_s) << "signed out";
+
+        identity->signInAs();
+        EXPECT_NE(qobject_cast<MainPage *>(app->navigator()->pageAt(0)), nullptr) << "verified";
+
+        identity->setSignedOut();
+        EXPECT_EQ(rootName(*app), u"VantrelOnboardingPage"_s) << "a sign-out anywhere ends on the first-run page";
+    }
+    AppRouter::router().resetForTesting();
+    runTask(identity->signInWithEmailAndPassword(u"new@example.com"_s, u"secret"_s));   // not verified
+    auto app = shown();
+    EXPECT_EQ(rootName(*app), u"VerifyEmailScreen"_s) << "unverified";
+}
+
+TEST_F(MyAppTest, SettingsRouteOpensTheHubAboveTheShell)
+{
+    identity->signInAs();
+    auto app = shown();
+    AppRouter::router().go(u"/settings"_s);
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 2; }));
+    EXPECT_NE(qobject_cast<MainPage *>(app->navigator()->pageAt(0)), nullptr);
+    EXPECT_NE(app->navigator()->topPage()->findChild<QWidget *>(u"SettingsPage"_s), nullptr);
+}
+
+TEST_F(MyAppTest, ForcedUpdateTakesOverAndResumeBringsThePageBack)
+{
+    identity->signInAs();
+    auto app = shown();
+    server.answerInTurn("GET", u"/system/bootstrap"_s,
+                        {ScriptedAnswer::json(200, R"({"min_version": "9.0.0", "download_url": "https://example.com/dl", "changelog": "Faster."})"),
+                         ScriptedAnswer::json(200, R"({"min_version": "1.0.0"})")});
+    runTask(AppConfigService::instance().initialize());
+
+    ASSERT_NE(app->forcedUpdateScreen(), nullptr);
+    EXPECT_TRUE(app->forcedUpdateScreen()->isVisible());
+    EXPECT_FALSE(app->navigator()->isVisible()) << "nothing of the routed page shows";
+    auto *required = app->forcedUpdateScreen()->findChild<QLabel *>(u"RequiredVersionChip"_s);
+    ASSERT_NE(required, nullptr);
+    EXPECT_EQ(required->text(), u"Required: v9.0.0"_s);
+    EXPECT_NE(app->forcedUpdateScreen()->findChild<QWidget *>(u"WhatsNewBox"_s), nullptr);
+
+    app->onResumed();   // the window is active again: the bootstrap runs again
+    ASSERT_TRUE(waitUntil([&] { return app->forcedUpdateScreen() == nullptr; }));
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_TRUE(app->navigator()->isVisible());
+}
+
+TEST(ForcedUpdateScreen, ShowsNoWhatsNewWithoutAChangelog)
+{
+    ForcedUpdateScreen screen(u"1.0.0"_s, u"2.0.0"_s, u"https://example.com"_s, QString());
+    EXPECT_EQ(screen.findChild<QWidget *>(u"WhatsNewBox"_s), nullptr);
+    EXPECT_EQ(screen.findChild<QLabel *>(u"CurrentVersionChip"_s)->text(), u"Current: v1.0.0"_s);
+}
+
+TEST_F(MyAppTest, OfflineBannerComesAndGoesWithoutRebuildingThePage)
+{
+    identity->signInAs();
+    auto app = shown();
+    QWidget *page = app->navigator()->pageAt(0);
+    auto *banner = findWidget<ConnectivityBanner>(app.get());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->bannerShown());
+
+    ConnectivityService::instance()._updateStatus(QStringList{u"none"_s});
+    EXPECT_TRUE(banner->bannerShown());
+    EXPECT_EQ(app->navigator()->pageAt(0), page);
+    ConnectivityService::instance()._updateStatus(QStringList{u"wifi"_s});
+    EXPECT_FALSE(banner->bannerShown());
+}
+
+TEST_F(MyAppTest, FeedbackPromptScrimCountsAsNoThanks)
+{
+    auto app = shown();
+    auto *gate = findWidget<FeedbackPromptGate>(app.get());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->overlay(), nullptr);
+
+    FeedbackPromptService::shouldShowNotifier().setValue(true);
+    ASSERT_NE(gate->overlay(), nullptr);
+    QTest::mouseClick(gate->overlay(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(waitUntil([&] { return gate->overlay() == nullptr; }));
+    EXPECT_FALSE(Preferences::instance().value(FeedbackPromptService::optedOutKey).toBool());
+}

@@ -1,0 +1,137 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "server.h"
+#include "store/workspace_store.h"
+
+#include <QJsonDocument>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+
+namespace {
+
+class PlanningRoutes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        reader = backend.createUser();
+        stranger = backend.createUser();
+        workspace = call("POST", u"/workspaces/create"_s, owner, QJsonObject{{u"name"_s, u"Mine"_s}})
+                        .object().value(u"id"_s).toString();
+        ASSERT_FALSE(workspace.isEmpty());
+        backend::WorkspaceStore(backend.server().database())
+            .share(workspace, reader.uid, u"read"_s, backend.server().clock().now());
+        const QJsonObject cadence{{u"platform"_s, u"x"_s}, {u"timezone"_s, u"Europe/Berlin"_s}};
+        const auto created = call("POST", base() + u"/cadences"_s, owner, cadence);
+        ASSERT_EQ(created.status, 200) << created.body.toStdString();
+        cadenceId = created.object().value(u"id"_s).toString();
+    }
+
+    Answer call(const QByteArray &verb, const QString &path, const testing_support::InProcessBackend::TestUser &who,
+                const QJsonObject &body = {})
+    {
+        Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + who.idToken.toUtf8()))};
+        QByteArray data;
+        if (!body.isEmpty()) {
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        }
+        return http.send(verb, backend.baseUrl() + path, data, headers);
+    }
+    QString base() const { return u"/workspaces/"_s + workspace; }
+    QString cadence() const { return base() + u"/cadences/"_s + cadenceId; }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    testing_support::InProcessBackend::TestUser owner, reader, stranger;
+    QString workspace, cadenceId;
+};
+
+} // namespace
+
+TEST_F(PlanningRoutes, EveryRouteChecksTheCallersRight)
+{
+    struct Case {
+        QByteArray verb;
+        QString path;
+        QJsonObject body;
+        bool writes;
+    };
+    const QJsonObject active{{u"is_active"_s, false}};
+    const QJsonObject plan{{u"workspace_id"_s, workspace}, {u"days"_s, 1}, {u"platforms"_s, QJsonArray{u"x"_s}}};
+    const QList<Case> cases = {
+        {"GET", base() + u"/cadences"_s, {}, false},
+        {"POST", base() + u"/cadences"_s, {{u"platform"_s, u"x"_s}}, true},
+        {"PUT", cadence(), {{u"platform"_s, u"x"_s}}, true},
+        {"POST", cadence() + u"/toggle"_s, active, true},
+        {"POST", cadence() + u"/pause"_s, {{u"paused_until"_s, QJsonValue::Null}}, true},
+        {"POST", cadence() + u"/run-now"_s, {}, true},
+        {"GET", cadence() + u"/history"_s, {}, false},
+        {"POST", u"/content-plan/generate-drafts"_s, plan, true},
+        {"GET", u"/analytics/workspace/"_s + workspace, {}, false},
+        {"GET", u"/analytics/workspace/"_s + workspace + u"/best-times"_s, {}, false},
+        {"POST", u"/analytics/sync-linkedin/"_s + workspace, {}, true},
+        {"GET", base() + u"/analytics/export-csv"_s, {}, false},
+        {"POST", base() + u"/post-mortem/run"_s, {}, true},
+        {"GET", base() + u"/post-mortem/latest"_s, {}, false},
+        {"PATCH", base() + u"/learned-rules/none"_s, active, true},
+        {"DELETE", base() + u"/learned-rules/none"_s, {}, true},
+        {"DELETE", cadence(), {}, true},
+    };
+    for (const auto &c : cases) {
+        const auto name = QString(QString::fromLatin1(c.verb) + u' ' + c.path).toStdString();
+        EXPECT_EQ(call(c.verb, c.path, stranger, c.body).status, 404) << name;
+        const auto read = call(c.verb, c.path, reader, c.body);
+        if (c.writes)
+            EXPECT_EQ(read.status, 403) << name;
+        else
+            EXPECT_EQ(read.status, 200) << name << read.body.toStdString();
+        EXPECT_EQ(http.send(c.verb, backend.baseUrl() + c.path).status, 401) << name;
+    }
+    // Nothing the refused callers sent changed the cadence.
+    const auto list = call("GET", base() + u"/cadences"_s, owner).array();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_TRUE(list.first().toObject().value(u"is_active"_s).toBool(true));
+    EXPECT_TRUE(call("GET", cadence() + u"/history"_s, owner).array().isEmpty());
+}
+
+TEST_F(PlanningRoutes, MalformedCadencesAreRefused)
+{
+    const QList<std::pair<const char *, QJsonObject>> cases = {
+        {"unknown type", {{u"cadence_type"_s, u"Daily"_s}}},
+        {"hour", {{u"hour"_s, 24}}},
+        {"minute text", {{u"minute"_s, u"5"_s}}},
+        {"weekday 0", {{u"days_of_week"_s, QJsonArray{0}}}},
+        {"weekday text", {{u"days_of_week"_s, QJsonArray{u"1"_s}}}},
+        {"no weekdays", {{u"days_of_week"_s, QJsonArray{}}}},
+        {"zone", {{u"timezone"_s, u"Mars/Base"_s}}},
+        {"level", {{u"automation_level"_s, u"yolo"_s}}},
+        {"flag", {{u"is_active"_s, 1}}},
+        {"guardrails", {{u"guardrails"_s, u"none"_s}}},
+        {"pause", {{u"paused_until"_s, u"soon"_s}}},
+        {"empty platform", {{u"platform"_s, u" "_s}}},
+    };
+    for (const auto &[name, body] : cases)
+        EXPECT_EQ(call("POST", base() + u"/cadences"_s, owner, body).status, 422) << name;
+    EXPECT_EQ(call("GET", base() + u"/cadences"_s, owner).array().size(), 1);
+    EXPECT_EQ(call("POST", cadence() + u"/toggle"_s, owner, QJsonObject{{u"is_active"_s, u"no"_s}}).status, 422);
+    EXPECT_EQ(call("POST", cadence() + u"/pause"_s, owner, QJsonObject{{u"x"_s, 1}}).status, 422);
+    EXPECT_EQ(call("POST", base() + u"/cadences/missing/run-now"_s, owner).status, 404);
+}
+
+TEST_F(PlanningRoutes, PauseEndIsStoredInUtc)
+{
+    const auto zoned = call("POST", cadence() + u"/pause"_s, owner,
+                            QJsonObject{{u"paused_until"_s, u"2026-07-01T12:00:00+02:00"_s}});
+    ASSERT_EQ(zoned.status, 200) << zoned.body.toStdString();
+    EXPECT_EQ(zoned.object().value(u"paused_until"_s).toString(), u"2026-07-01T10:00:00.000Z"_s);
+    // A time without a zone is read in the cadence's own zone (Berlin, two hours ahead in July).
+    const auto bare = call("POST", cadence() + u"/pause"_s, owner,
+                           QJsonObject{{u"paused_until"_s, u"2026-07-01T12:00:00"_s}});
+    EXPECT_EQ(bare.object().value(u"paused_until"_s).toString(), u"2026-07-01T10:00:00.000Z"_s);
+}

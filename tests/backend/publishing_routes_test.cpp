@@ -1,0 +1,239 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "jobs/publishing_scheduler.h"
+#include "server.h"
+#include "store/post_store.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+#include "support/task_runner.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+using User = testing_support::InProcessBackend::TestUser;
+
+namespace {
+
+// Makes the scheduler of the backend built next look every few milliseconds.
+struct FastScheduler {
+    FastScheduler() { backend::PublishingScheduler::setIntervalForTesting(std::chrono::milliseconds(10)); }
+    ~FastScheduler() { backend::PublishingScheduler::setIntervalForTesting(std::chrono::milliseconds(0)); }
+};
+
+using Fields = QList<std::pair<QString, QByteArray>>;
+struct File {
+    QString field, fileName;
+    QByteArray type, bytes;
+};
+
+class PublishingRoutes : public ::testing::Test {
+protected:
+    void SetUp() override { user = backend.createUser(u"poster@example.com"_s); }
+
+    Answer call(const QByteArray &verb, const QString &path, const QByteArray &body = {}, Headers headers = {})
+    {
+        headers.append({"Authorization", "Bearer " + user.idToken.toUtf8()});
+        return http.send(verb, backend.baseUrl() + path, body, headers);
+    }
+
+    Answer multipart(const QString &path, const Fields &fields, const QList<File> &files = {})
+    {
+        QByteArray body;
+        const QByteArray boundary = "----vantrel-test-boundary";
+        for (const auto &[name, value] : fields) {
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() + "\"\r\n\r\n"
+                    + value + "\r\n";
+        }
+        for (const auto &file : files) {
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + file.field.toUtf8()
+                    + "\"; filename=\"" + file.fileName.toUtf8() + "\"\r\nContent-Type: " + file.type + "\r\n\r\n"
+                    + file.bytes + "\r\n";
+        }
+        body += "--" + boundary + "--\r\n";
+        return call("POST", path, body, {{"Content-Type", "multipart/form-data; boundary=" + boundary}});
+    }
+
+    // Walks the consent page the connect link opens, as a browser would.
+    void connect(const QString &platform, const QByteArray &decision = "allow")
+    {
+        const auto link = call("GET", u"/%1/connect-url"_s.arg(platform)).object().value(u"url"_s).toString();
+        ASSERT_TRUE(link.startsWith(backend.baseUrl())) << link.toStdString();
+        const auto page = http.get(link);
+        ASSERT_EQ(page.status, 200);
+        EXPECT_TRUE(page.body.contains(user.email.toUtf8())) << page.body.toStdString();
+        const auto state = QUrlQuery(QUrl(link)).queryItemValue(u"state"_s, QUrl::FullyDecoded);
+        const auto answer = http.send("POST", backend.baseUrl() + u"/%1/connect"_s.arg(platform),
+                                      "state=" + QUrl::toPercentEncoding(state) + "&decision=" + decision,
+                                      {{"Content-Type", "application/x-www-form-urlencoded"}});
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        lastState = state;
+    }
+
+    FastScheduler fast;
+    testing_support::InProcessBackend backend;
+    Http http;
+    User user;
+    QString lastState;
+};
+
+} // namespace
+
+TEST_F(PublishingRoutes, ConsentPageConnectsOnlyTheUserWhoAskedAndOnlyOnce)
+{
+    for (const auto &platform : {u"linkedin"_s, u"reddit"_s, u"youtube"_s}) {
+        const auto before = call("GET", u"/%1/status"_s.arg(platform)).object();
+        EXPECT_FALSE(before.value(u"connected"_s).toBool()) << platform.toStdString();
+        EXPECT_TRUE(before.value(u"configured"_s).toBool());
+        connect(platform, "deny");
+        EXPECT_FALSE(call("GET", u"/%1/status"_s.arg(platform)).object().value(u"connected"_s).toBool());
+        connect(platform);
+        EXPECT_TRUE(call("GET", u"/%1/status"_s.arg(platform)).object().value(u"connected"_s).toBool());
+        // A used state cannot connect again.
+        const auto replay = http.send("POST", backend.baseUrl() + u"/%1/connect"_s.arg(platform),
+                                      "state=" + QUrl::toPercentEncoding(lastState) + "&decision=allow",
+                                      {{"Content-Type", "application/x-www-form-urlencoded"}});
+        EXPECT_EQ(replay.status, 400);
+    }
+    EXPECT_EQ(call("GET", u"/reddit/status"_s).object().value(u"username"_s).toString(), u"poster"_s);
+    EXPECT_FALSE(call("GET", u"/youtube/status"_s).object().value(u"channel_title"_s).toString().isEmpty());
+
+    // Another user stays unconnected.
+    const auto other = backend.createUser();
+    EXPECT_FALSE(http.get(backend.baseUrl() + u"/linkedin/status"_s, other.idToken).object().value(u"connected"_s).toBool());
+
+    EXPECT_EQ(call("POST", u"/linkedin/disconnect"_s).status, 200);
+    EXPECT_FALSE(call("GET", u"/linkedin/status"_s).object().value(u"connected"_s).toBool());
+    const auto platforms = call("GET", u"/platforms"_s).object().value(u"platforms"_s).toArray();
+    ASSERT_EQ(platforms.size(), 3);
+    EXPECT_FALSE(platforms.at(0).toObject().value(u"connected"_s).toBool());
+    EXPECT_TRUE(platforms.at(1).toObject().value(u"connected"_s).toBool());
+}
+
+TEST_F(PublishingRoutes, ConsentPageEscapesWhatItEchoesAndRefusesStrangeStates)
+{
+    const auto page = http.get(backend.baseUrl() + u"/linkedin/connect?state=%3Cscript%3Ealert(1)%3C%2Fscript%3E"_s);
+    EXPECT_EQ(page.status, 400);
+    EXPECT_FALSE(page.body.contains("<script>"));
+    // A state made for one platform does not connect another.
+    const auto link = call("GET", u"/linkedin/connect-url"_s).object().value(u"url"_s).toString();
+    const auto state = QUrlQuery(QUrl(link)).queryItemValue(u"state"_s, QUrl::FullyDecoded);
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/reddit/connect?state="_s + state).status, 400);
+    backend.server().clock().advance(std::chrono::minutes(11));
+    EXPECT_EQ(http.get(link).status, 400) << "the state expired";
+    backend.server().clock().reset();
+}
+
+TEST_F(PublishingRoutes, PublishingNeedsAConnectionAndValidFields)
+{
+    EXPECT_EQ(multipart(u"/linkedin/posts/publish-now"_s, {{u"text"_s, "Hello"}}).status, 400);
+    connect(u"linkedin"_s);
+    connect(u"reddit"_s);
+    const auto published = multipart(u"/linkedin/posts/publish-now"_s, {{u"text"_s, "Hello"}});
+    ASSERT_EQ(published.status, 200) << published.body.toStdString();
+    EXPECT_EQ(published.object().value(u"status"_s).toString(), u"published"_s);
+    EXPECT_EQ(multipart(u"/linkedin/posts/publish-now"_s, {{u"text"_s, " "}}).status, 422);
+    EXPECT_EQ(multipart(u"/linkedin/posts/publish-now"_s, {{u"text"_s, "x"}},
+                        {{u"image"_s, u"a.png"_s, "image/png", "not an image"}}).status,
+              415);
+    EXPECT_EQ(multipart(u"/linkedin/posts/schedule"_s, {{u"text"_s, "x"}, {u"publish_at"_s, "tomorrow"}}).status, 422);
+
+    struct Case {
+        const char *name;
+        Fields fields;
+        int status;
+    };
+    const Case reddit[] = {
+        {"valid", {{u"subreddit"_s, "r/baking"}, {u"title"_s, "Bread"}, {u"text"_s, "Body"}}, 200},
+        {"with link", {{u"subreddit"_s, "baking"}, {u"title"_s, "Bread"}, {u"url"_s, "https://example.com/b"}}, 200},
+        {"bad subreddit", {{u"subreddit"_s, "../etc"}, {u"title"_s, "Bread"}}, 422},
+        {"no title", {{u"subreddit"_s, "baking"}, {u"title"_s, " "}}, 422},
+        {"script link", {{u"subreddit"_s, "baking"}, {u"title"_s, "T"}, {u"url"_s, "javascript:alert(1)"}}, 422},
+    };
+    for (const auto &c : reddit)
+        EXPECT_EQ(multipart(u"/reddit/posts/publish-now"_s, c.fields).status, c.status) << c.name;
+}
+
+TEST_F(PublishingRoutes, SchedulerPublishesAtTheGivenTimeAndUpdatesTheWorkspacePost)
+{
+    connect(u"linkedin"_s);
+    const auto workspace = http.postJson(backend.baseUrl() + u"/workspaces/create"_s,
+                                         QJsonObject{{u"name"_s, u"W"_s}}, user.idToken)
+                               .object()
+                               .value(u"id"_s)
+                               .toString();
+    const auto postId = http.postJson(backend.baseUrl() + u"/social-posts/create"_s,
+                                      QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"linkedin"_s},
+                                                  {u"text"_s, u"Launch day"_s}},
+                                      user.idToken)
+                            .object()
+                            .value(u"id"_s)
+                            .toString();
+    ASSERT_FALSE(postId.isEmpty());
+    const auto at = backend.server().clock().now().addSecs(300);
+    const auto scheduled = multipart(u"/linkedin/posts/schedule"_s,
+                                     {{u"text"_s, "Launch day"},
+                                      {u"publish_at"_s, at.toString(Qt::ISODateWithMs).toUtf8()},
+                                      {u"social_post_id"_s, postId.toUtf8()}});
+    ASSERT_EQ(scheduled.status, 200) << scheduled.body.toStdString();
+    EXPECT_EQ(scheduled.object().value(u"status"_s).toString(), u"scheduled"_s);
+    backend::PostStore posts(backend.server().database());
+    EXPECT_EQ(posts.get(postId).value(u"status"_s).toString(), u"scheduled"_s);
+
+    // Not yet: the scheduler runs but the time has not come.
+    EXPECT_FALSE(testing_support::waitUntil(
+        [&] { return posts.get(postId).value(u"status"_s).toString() == u"published"_s; }, std::chrono::milliseconds(100)));
+    backend.server().clock().advance(std::chrono::seconds(301));
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return posts.get(postId).value(u"status"_s).toString() == u"published"_s; }));
+    EXPECT_FALSE(posts.get(postId).value(u"published_at"_s).toString().isEmpty());
+
+    // Another user's post cannot be mirrored.
+    user = backend.createUser();
+    connect(u"linkedin"_s);
+    EXPECT_EQ(multipart(u"/linkedin/posts/schedule"_s,
+                        {{u"text"_s, "x"}, {u"publish_at"_s, at.toString(Qt::ISODateWithMs).toUtf8()},
+                         {u"social_post_id"_s, postId.toUtf8()}})
+                  .status,
+              404);
+}
+
+TEST_F(PublishingRoutes, ScheduledPostFailsWhenTheAccountIsDisconnectedFirst)
+{
+    connect(u"reddit"_s);
+    const auto at = backend.server().clock().now().addSecs(60);
+    const auto scheduled = multipart(u"/reddit/posts/schedule"_s,
+                                     {{u"subreddit"_s, "baking"}, {u"title"_s, "Bread"},
+                                      {u"publish_at"_s, at.toString(Qt::ISODateWithMs).toUtf8()}});
+    ASSERT_EQ(scheduled.status, 200) << scheduled.body.toStdString();
+    call("POST", u"/reddit/disconnect"_s);
+    backend.server().clock().advance(std::chrono::seconds(61));
+    EXPECT_EQ(backend::publishDuePosts(backend.server().context()), 1);
+    EXPECT_EQ(backend::publishDuePosts(backend.server().context()), 0) << "a post is handled once";
+}
+
+TEST_F(PublishingRoutes, YouTubeUploadIsStoredAndServedBack)
+{
+    connect(u"youtube"_s);
+    const QByteArray video("\x00\x00\x00\x18" "ftypmp42 fake video bytes", 29);
+    const auto uploaded = multipart(u"/youtube/upload"_s,
+                                    {{u"title"_s, "My video"}, {u"description"_s, "About"}, {u"tags"_s, "a, b"},
+                                     {u"privacy_status"_s, "unlisted"}},
+                                    {{u"video"_s, u"../../clip.mp4"_s, "video/mp4", video}});
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body.toStdString();
+    const auto url = uploaded.object().value(u"video_url"_s).toString();
+    ASSERT_TRUE(url.startsWith(backend.baseUrl()));
+    const auto served = http.get(url);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, video);
+    EXPECT_EQ(served.header("Content-Type"), "video/mp4");
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/youtube/videos/..%2F..%2Fsecret"_s).status, 404);
+    EXPECT_EQ(multipart(u"/youtube/upload"_s, {{u"title"_s, "No file"}}).status, 422);
+    EXPECT_EQ(multipart(u"/youtube/upload"_s, {{u"title"_s, "T"}, {u"privacy_status"_s, "everyone"}},
+                        {{u"video"_s, u"v.mp4"_s, "video/mp4", video}})
+                  .status,
+              422);
+}

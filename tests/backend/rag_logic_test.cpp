@@ -1,0 +1,161 @@
+#include "rag/chat_reply.h"
+#include "rag/pdf_text.h"
+#include "rag/ranking.h"
+#include "rag/url_fetch.h"
+
+#include "http/http_error.h"
+
+#include <QHostAddress>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend::rag;
+
+namespace {
+
+// A one-page PDF whose content stream draws the given operators, compressed or not.
+QByteArray pdfWith(const QByteArray &content, bool compressed)
+{
+    QByteArray data = content;
+    QByteArray filter;
+    if (compressed) {
+        data = qCompress(content).mid(4);  // a zlib stream without Qt's size prefix
+        filter = " /Filter /FlateDecode";
+    }
+    QByteArray pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                     "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                     "3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R >> endobj\n";
+    pdf += "4 0 obj << /Length " + QByteArray::number(data.size()) + filter + " >>\nstream\n" + data
+        + "\nendstream\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+TEST(RagRanking, PicksThePassageThatIsAboutTheQuestion)
+{
+    QList<Chunk> chunks;
+    chunks += chunkDocument(u"d1"_s, u"Shipping"_s, u"We ship bread across the country in two days. Parcels leave on Monday."_s);
+    chunks += chunkDocument(u"d2"_s, u"Refunds"_s, u"Refunds are paid within 14 days of a return. Keep the receipt."_s);
+    chunks += chunkDocument(u"d3"_s, u"Recipes"_s, u"Our sourdough rests for 36 hours before baking."_s);
+
+    const auto hits = rank(chunks, u"How long do refunds take?"_s, 3);
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_EQ(hits.first().chunk.documentId, u"d2"_s);
+    EXPECT_EQ(hits.size(), 1) << "only passages sharing a term are given";
+
+    EXPECT_TRUE(rank(chunks, u"what is the"_s, 3).isEmpty()) << "common words alone match nothing";
+    EXPECT_TRUE(rank({}, u"refunds"_s, 3).isEmpty());
+}
+
+TEST(RagRanking, RareTermsOutweighCommonOnesAndLongDocumentsAreChunked)
+{
+    QList<Chunk> chunks;
+    for (int i = 0; i < 5; ++i)
+        chunks += chunkDocument(u"common%1"_s.arg(i), u"Bread"_s, u"Bread bread bread, all about bread."_s);
+    chunks += chunkDocument(u"rare"_s, u"Croissant"_s, u"The croissant uses bread flour."_s);
+    const auto hits = rank(chunks, u"croissant bread"_s, 2);
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_EQ(hits.first().chunk.documentId, u"rare"_s);
+
+    QStringList sentences;
+    for (int i = 0; i < 60; ++i)
+        sentences << u"Sentence number %1 has a few words in it."_s.arg(i);
+    const auto long_ = chunkDocument(u"long"_s, u"Long"_s, sentences.join(u' '), 50);
+    EXPECT_GT(long_.size(), 5);
+    for (const auto &chunk : long_)
+        EXPECT_LE(chunk.text.split(u' ').size(), 60);
+    EXPECT_TRUE(long_.last().text.contains(u"number 59"_s)) << "nothing at the end is lost";
+}
+
+TEST(RagPdfText, ReadsPlainAndFlateStreamsAndRefusesTheRest)
+{
+    const QByteArray content = "BT /F1 12 Tf 72 712 Td (Hello \\(PDF\\) world) Tj T* [(Split) -300 (words)] TJ ET";
+    for (const bool compressed : {false, true}) {
+        const auto text = extractPdfText(pdfWith(content, compressed));
+        ASSERT_TRUE(text.has_value()) << compressed;
+        EXPECT_EQ(*text, u"Hello (PDF) world\nSplit words"_s) << compressed;
+    }
+    EXPECT_FALSE(extractPdfText("not a pdf").has_value());
+    EXPECT_FALSE(extractPdfText(pdfWith("0 0 m 10 10 l S", false)).has_value()) << "no text operators";
+    auto encrypted = pdfWith(content, false);
+    encrypted.replace("trailer <<", "trailer << /Encrypt 9 0 R");
+    EXPECT_FALSE(extractPdfText(encrypted).has_value());
+    auto corrupt = pdfWith(content, true);
+    corrupt[corrupt.indexOf("stream\n") + 9] ^= 0x55;
+    EXPECT_NO_THROW(extractPdfText(corrupt));
+}
+
+TEST(RagUrlFetch, RefusesOtherSchemesAndNonPublicAddresses)
+{
+    setPrivateFetchAllowed(false);
+    struct Case {
+        const char *url;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ftp://example.com/file", true},     {"file:///etc/passwd", true},
+        {"javascript:alert(1)", true},        {"http://127.0.0.1:8080/", true},
+        {"http://localhost/", true},          {"http://10.1.2.3/", true},
+        {"http://172.20.0.1/", true},         {"http://192.168.1.1/", true},
+        {"http://169.254.169.254/latest", true}, {"http://[::1]/", true},
+        {"http://[fe80::1]/", true},          {"http://[::ffff:127.0.0.1]/", true},
+        {"http://0.0.0.0/", true},            {"https://93.184.216.34/page", false},
+    };
+    for (const auto &c : cases) {
+        bool refused = false;
+        try {
+            checkFetchUrl(QString::fromLatin1(c.url));
+        } catch (const backend::HttpError &error) {
+            refused = true;
+            EXPECT_EQ(error.status(), 422) << c.url;
+        }
+        EXPECT_EQ(refused, c.refused) << c.url;
+    }
+    setPrivateFetchAllowed(true);
+    EXPECT_NO_THROW(checkFetchUrl(u"http://127.0.0.1:8080/"_s));
+    EXPECT_THROW(checkFetchUrl(u"ftp://127.0.0.1/"_s), backend::HttpError);
+    setPrivateFetchAllowed(false);
+}
+
+TEST(RagUrlFetch, HtmlBecomesReadableText)
+{
+    const auto page = pageFromBody("<html><head><title>Our &amp; Story</title><style>p{}</style></head>"
+                                   "<body><script>var x = 1;</script><h1>Welcome</h1><p>Fresh&nbsp;bread &#8212; daily.</p>"
+                                   "<!-- hidden --></body></html>",
+                                   "text/html; charset=utf-8");
+    EXPECT_EQ(page.title, u"Our & Story"_s);
+    EXPECT_EQ(page.text, u"Welcome\nFresh bread \u2014 daily."_s);
+    EXPECT_EQ(pageFromBody("plain words", "text/plain").text, u"plain words"_s);
+}
+
+TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)
+{
+    const auto now = QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC);
+    const auto scheduled = postRequestIn(u"Please schedule a LinkedIn post about our new rye loaf at 14:30"_s, now);
+    ASSERT_TRUE(scheduled.has_value());
+    EXPECT_EQ(scheduled->type, u"schedule_post"_s);
+    EXPECT_EQ(scheduled->platform, u"linkedin"_s);
+    ASSERT_TRUE(scheduled->scheduledAt.has_value());
+    EXPECT_EQ(*scheduled->scheduledAt, QDateTime(QDate(2026, 3, 11), QTime(14, 30), Qt::UTC));
+
+    const auto created = postRequestIn(u"Create an instagram post on sourdough"_s, now);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->type, u"create_post"_s);
+    EXPECT_EQ(created->platform, u"instagram"_s);
+    EXPECT_EQ(created->topic, u"sourdough"_s);
+    EXPECT_FALSE(created->scheduledAt.has_value());
+
+    EXPECT_FALSE(postRequestIn(u"What is our refund policy?"_s, now).has_value());
+
+    const Hit hit{.chunk = {.documentId = u"d"_s, .title = u"Refunds"_s,
+                            .text = u"We love bread. Refunds are paid within 14 days."_s},
+                  .score = 1};
+    const BrandContext brand{.name = u"Sunrise"_s, .tone = u"warm"_s};
+    const auto reply = composeReply(u"refunds"_s, {hit}, brand);
+    EXPECT_TRUE(reply.contains(u"From \"Refunds\": Refunds are paid within 14 days."_s)) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(u"For Sunrise, keep to a warm tone."_s)) << reply.toStdString();
+    EXPECT_EQ(tokenPieces(reply).join(QString()), reply);
+    EXPECT_EQ(titleFrom(u"what is our refund policy for broken loaves please?"_s), u"What is our refund policy for…"_s);
+}

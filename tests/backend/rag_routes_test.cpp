@@ -1,0 +1,258 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "http/router.h"
+#include "rag/url_fetch.h"
+#include "server.h"
+#include "store/workspace_store.h"
+
+#include <QHttpPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+
+namespace {
+
+// The JSON objects of the data lines of an event-stream answer.
+QList<QJsonObject> eventsOf(const QByteArray &body)
+{
+    QList<QJsonObject> events;
+    for (const auto &block : body.split('\n')) {
+        if (block.startsWith("data: "))
+            events.append(QJsonDocument::fromJson(block.mid(6)).object());
+    }
+    return events;
+}
+
+class RagRoutes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        stranger = backend.createUser();
+        workspace = backend::WorkspaceStore(backend.server().database())
+                        .create(owner.uid, QJsonObject{{u"name"_s, u"Sunrise"_s}, {u"tone"_s, u"warm"_s}},
+                                backend.server().clock().now());
+    }
+    void TearDown() override { backend::rag::setPrivateFetchAllowed(false); }
+
+    QString url(const QString &path) const { return backend.baseUrl() + path; }
+    Answer post(const QString &path, QJsonObject body, const QString &token = {})
+    {
+        if (!body.contains(u"workspace_id"_s))
+            body.insert(u"workspace_id"_s, workspace);
+        return http.postJson(url(path), body, token.isEmpty() ? owner.idToken : token);
+    }
+    Answer get(const QString &path, const QString &token = {})
+    {
+        return http.get(url(QString(path + u"?workspace_id="_s + workspace)), token.isEmpty() ? owner.idToken : token);
+    }
+    QString addText(const QString &title, const QString &text)
+    {
+        const auto answer = post(u"/kb/documents/text"_s, {{u"title"_s, title}, {u"text"_s, text}, {u"source_type"_s, u"note"_s}});
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return answer.object().value(u"id"_s).toString();
+    }
+    QString newConversation()
+    {
+        return post(u"/chat/conversations"_s, {{u"title"_s, u"New conversation"_s}}).object().value(u"id"_s).toString();
+    }
+    Answer chat(const QString &conversation, const QString &message, QJsonObject extra = {})
+    {
+        extra.insert(u"message"_s, message);
+        return post(u"/chat/conversations/%1/messages"_s.arg(conversation), extra);
+    }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    testing_support::InProcessBackend::TestUser owner, stranger;
+    QString workspace;
+};
+
+} // namespace
+
+TEST_F(RagRoutes, DocumentsAreAddedEditedListedAndDeleted)
+{
+    const auto id = addText(u"Refund policy"_s, u"Refunds are paid within 14 days."_s);
+    auto list = get(u"/kb/documents"_s);
+    ASSERT_EQ(list.status, 200);
+    ASSERT_EQ(list.object().value(u"documents"_s).toArray().size(), 1);
+    EXPECT_EQ(list.object().value(u"documents"_s).toArray()[0].toObject().value(u"source_type"_s).toString(), u"note"_s);
+
+    const auto edited = http.send("PUT", url(u"/kb/documents/"_s + id),
+                                  QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"title"_s, u"Refunds"_s}}).toJson(),
+                                  {{"Authorization", "Bearer " + owner.idToken.toLatin1()}, {"Content-Type", "application/json"}});
+    ASSERT_EQ(edited.status, 200) << edited.body.toStdString();
+    EXPECT_EQ(edited.object().value(u"title"_s).toString(), u"Refunds"_s);
+    EXPECT_EQ(edited.object().value(u"text"_s).toString(), u"Refunds are paid within 14 days."_s) << "text kept when not sent";
+
+    EXPECT_EQ(post(u"/kb/documents/text"_s, {{u"title"_s, u"Empty"_s}, {u"text"_s, u"   "_s}}).status, 422);
+
+    const auto removed = http.send("DELETE", url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), {},
+                                   {{"Authorization", "Bearer " + owner.idToken.toLatin1()}});
+    EXPECT_EQ(removed.status, 200);
+    EXPECT_EQ(get(u"/kb/documents/"_s + id).status, 404);
+    EXPECT_TRUE(get(u"/kb/documents"_s).object().value(u"documents"_s).toArray().isEmpty());
+}
+
+TEST_F(RagRoutes, AnotherUsersWorkspaceIsRefusedOnEveryRoute)
+{
+    const auto id = addText(u"Secret"_s, u"The launch is in May."_s);
+    const auto conversation = newConversation();
+    EXPECT_EQ(get(u"/kb/documents"_s, stranger.idToken).status, 404);
+    EXPECT_EQ(get(u"/kb/documents/"_s + id, stranger.idToken).status, 404);
+    EXPECT_EQ(get(u"/kb/recommendations"_s, stranger.idToken).status, 404);
+    EXPECT_EQ(get(u"/chat/conversations"_s, stranger.idToken).status, 404);
+    EXPECT_EQ(post(u"/kb/documents/text"_s, {{u"text"_s, u"x"_s}}, stranger.idToken).status, 404);
+    EXPECT_EQ(post(u"/kb/inspiration"_s, {{u"query"_s, u"launch"_s}}, stranger.idToken).status, 404);
+    EXPECT_EQ(chat(conversation, u"hi"_s).status, 200);
+    EXPECT_EQ(post(u"/chat/conversations/%1/messages"_s.arg(conversation), {{u"message"_s, u"launch"_s}}, stranger.idToken).status, 404);
+
+    // A reader may search and chat but not change the knowledge base.
+    backend::WorkspaceStore(backend.server().database()).share(workspace, stranger.uid, u"read"_s, backend.server().clock().now());
+    EXPECT_EQ(get(u"/kb/documents"_s, stranger.idToken).status, 200);
+    EXPECT_EQ(post(u"/kb/documents/text"_s, {{u"text"_s, u"x"_s}}, stranger.idToken).status, 403);
+    // The owner's conversation stays the owner's.
+    EXPECT_EQ(get(u"/chat/conversations/%1/messages"_s.arg(conversation), stranger.idToken).status, 404);
+}
+
+TEST_F(RagRoutes, ChatReplyCitesTheDocumentJustAddedAndIsStored)
+{
+    addText(u"Opening hours"_s, u"The bakery opens at seven every morning except Sunday."_s);
+    const auto refunds = addText(u"Refund policy"_s, u"Refunds are paid within 14 days of a return."_s);
+    const auto conversation = newConversation();
+
+    const auto answer = chat(conversation, u"How fast are refunds paid?"_s);
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.header("Content-Type").startsWith("text/event-stream"));
+    const auto events = eventsOf(answer.body);
+    ASSERT_GE(events.size(), 4) << answer.body.toStdString();
+    EXPECT_EQ(events[0].value(u"type"_s).toString(), u"title"_s);
+    EXPECT_EQ(events[0].value(u"title"_s).toString(), u"How fast are refunds paid"_s);
+    EXPECT_EQ(events[1].value(u"type"_s).toString(), u"citations"_s);
+    EXPECT_TRUE(events[1].value(u"used_kb"_s).toBool());
+    const auto citations = events[1].value(u"citations"_s).toArray();
+    ASSERT_EQ(citations.size(), 1) << "only the document actually used";
+    EXPECT_EQ(citations[0].toObject().value(u"document_id"_s).toString(), refunds);
+    QString reply;
+    for (const auto &event : events) {
+        if (event.value(u"type"_s).toString() == u"token"_s)
+            reply += event.value(u"text"_s).toString();
+    }
+    EXPECT_TRUE(reply.contains(u"14 days"_s)) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(u"warm tone"_s)) << "brand context: " << reply.toStdString();
+    EXPECT_EQ(events.last().value(u"type"_s).toString(), u"done"_s);
+
+    const auto messages = get(u"/chat/conversations/%1/messages"_s.arg(conversation)).object().value(u"messages"_s).toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].toObject().value(u"role"_s).toString(), u"user"_s);
+    EXPECT_EQ(messages[1].toObject().value(u"content"_s).toString(), reply);
+
+    // A later message keeps the title; the summary reads the conversation.
+    const auto second = eventsOf(chat(conversation, u"And opening hours?"_s).body);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(second[0].value(u"type"_s).toString(), u"citations"_s);
+    EXPECT_TRUE(get(u"/chat/conversations/%1/summary"_s.arg(conversation)).object().value(u"summary"_s).toString().contains(u"4 messages"_s));
+}
+
+TEST_F(RagRoutes, PostRequestBecomesAnActionThatConfirmCreatesOnce)
+{
+    const auto conversation = newConversation();
+    const auto events = eventsOf(chat(conversation, u"Schedule a LinkedIn post about our rye loaf"_s).body);
+    const auto pending = std::find_if(events.cbegin(), events.cend(), [](const QJsonObject &e) {
+        return e.value(u"type"_s).toString() == u"action_pending"_s;
+    });
+    ASSERT_NE(pending, events.cend());
+    const auto action = pending->value(u"action"_s).toObject();
+    EXPECT_EQ(action.value(u"type"_s).toString(), u"schedule_post"_s);
+    EXPECT_FALSE(action.value(u"params"_s).toObject().value(u"content"_s).toString().isEmpty());
+    const auto actionId = action.value(u"id"_s).toString();
+
+    const auto confirmed = post(u"/chat/actions/%1/confirm"_s.arg(actionId), {});
+    ASSERT_EQ(confirmed.status, 200) << confirmed.body.toStdString();
+    const auto created = confirmed.object().value(u"post"_s).toObject();
+    EXPECT_EQ(created.value(u"status"_s).toString(), u"scheduled"_s);
+    EXPECT_EQ(created.value(u"platform"_s).toString(), u"linkedin"_s);
+    EXPECT_EQ(post(u"/chat/actions/%1/confirm"_s.arg(actionId), {}).status, 409) << "no second post";
+    EXPECT_EQ(post(u"/chat/actions/%1/cancel"_s.arg(actionId), {}).status, 409);
+    const auto posts = http.get(url(u"/social-posts?workspace_id="_s + workspace), owner.idToken).array();
+    EXPECT_EQ(posts.size(), 1);
+
+    const auto other = eventsOf(chat(conversation, u"Create an instagram post on sourdough"_s).body);
+    const auto second = std::find_if(other.cbegin(), other.cend(), [](const QJsonObject &e) {
+        return e.value(u"type"_s).toString() == u"action_pending"_s;
+    });
+    ASSERT_NE(second, other.cend());
+    const auto secondId = second->value(u"action"_s).toObject().value(u"id"_s).toString();
+    EXPECT_EQ(post(u"/chat/actions/%1/confirm"_s.arg(secondId), {}, stranger.idToken).status, 404);
+    EXPECT_EQ(post(u"/chat/actions/%1/cancel"_s.arg(secondId), {}).status, 200);
+    EXPECT_EQ(post(u"/chat/actions/%1/confirm"_s.arg(secondId), {}).status, 409);
+}
+
+TEST_F(RagRoutes, UrlDocumentsFetchAllowedPagesAndRefuseTheRest)
+{
+    backend.server().router().get(u"/test-page"_s, [](backend::RequestContext &) {
+        return backend::Response::html(u"<html><head><title>About us</title></head><body><p>We bake rye.</p></body></html>"_s);
+    }, backend::Router::Access::Public);
+
+    // By default the server refuses to fetch from this machine.
+    auto refused = post(u"/kb/documents/url"_s, {{u"url"_s, url(u"/test-page"_s)}});
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.detail(), u"Addresses on this machine or a private network cannot be fetched."_s);
+    EXPECT_EQ(post(u"/kb/documents/url"_s, {{u"url"_s, u"ftp://example.com/x"_s}}).status, 422);
+
+    backend::rag::setPrivateFetchAllowed(true);
+    const auto fetched = post(u"/kb/documents/url"_s, {{u"url"_s, url(u"/test-page"_s)}});
+    ASSERT_EQ(fetched.status, 200) << fetched.body.toStdString();
+    EXPECT_EQ(fetched.object().value(u"title"_s).toString(), u"About us"_s);
+    EXPECT_EQ(fetched.object().value(u"text"_s).toString(), u"We bake rye."_s);
+    EXPECT_EQ(fetched.object().value(u"source_type"_s).toString(), u"url"_s);
+
+    const auto missing = post(u"/kb/documents/url"_s, {{u"url"_s, url(u"/no-such-page"_s)}});
+    EXPECT_EQ(missing.status, 422);
+    EXPECT_TRUE(missing.detail().startsWith(u"Could not fetch the page: it answered with status"_s))
+        << missing.detail().toStdString();
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const auto port = closed.serverPort();
+    closed.close();
+    const auto unreachable = post(u"/kb/documents/url"_s, {{u"url"_s, u"http://127.0.0.1:%1/"_s.arg(port)}});
+    EXPECT_EQ(unreachable.status, 422);
+    EXPECT_TRUE(unreachable.detail().startsWith(u"Could not fetch the page"_s)) << unreachable.detail().toStdString();
+}
+
+TEST_F(RagRoutes, InspirationRecommendationsConnectorsAndBatchCreate)
+{
+    addText(u"Best post"_s, u"Our croissant thread got 2,000 likes on launch day."_s);
+    const auto inspiration = post(u"/kb/inspiration"_s, {{u"platform"_s, u"twitter"_s}, {u"query"_s, u"croissant"_s}});
+    ASSERT_EQ(inspiration.status, 200);
+    const auto examples = inspiration.object().value(u"examples"_s).toArray();
+    ASSERT_EQ(examples.size(), 1);
+    EXPECT_EQ(examples[0].toObject().value(u"platform"_s).toString(), u"twitter"_s);
+
+    const auto recommendations = get(u"/kb/recommendations"_s).object().value(u"recommendations"_s).toArray();
+    EXPECT_FALSE(recommendations.isEmpty());
+    for (const auto &value : recommendations)
+        EXPECT_NE(value.toObject().value(u"id"_s).toString(), u"past_content"_s) << "a post is already there";
+
+    const auto connector = http.postJson(url(u"/workspaces/%1/connectors/notion/execute"_s.arg(workspace)),
+                                         {{u"action"_s, u"search"_s}, {u"params"_s, QJsonObject()}}, owner.idToken);
+    EXPECT_EQ(connector.status, 404);
+    EXPECT_EQ(connector.detail(), u"Connector \"notion\" is not available."_s);
+
+    const QJsonArray good{QJsonObject{{u"platform"_s, u"twitter"_s}, {u"content"_s, u"one"_s}},
+                          QJsonObject{{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"two"_s}}};
+    const auto batch = post(u"/social-posts/batch-create"_s, {{u"posts"_s, good}});
+    ASSERT_EQ(batch.status, 200);
+    EXPECT_EQ(batch.object().value(u"created"_s).toInt(), 2);
+    const QJsonArray bad{QJsonObject{{u"platform"_s, u"twitter"_s}}, QJsonObject{{u"content"_s, u"no platform"_s}}};
+    EXPECT_EQ(post(u"/social-posts/batch-create"_s, {{u"posts"_s, bad}}).status, 422);
+    EXPECT_EQ(http.get(url(u"/social-posts?workspace_id="_s + workspace), owner.idToken).array().size(), 2)
+        << "a refused batch writes nothing";
+}
