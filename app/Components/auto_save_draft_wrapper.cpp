@@ -20,9 +20,10 @@ AutoSaveDraftWrapper::AutoSaveDraftWrapper(QString draftKey, QWidget *controller
     QWidget *wrapped = child ? child : controller;
     if (wrapped)
         _layout->addWidget(wrapped);
-    _controller = controller;
-    _checkForDraft();
+    // Listening starts first: a draft that is found at once is still a change of the field and
+    // is saved again like typing.
     listenTo(controller);
+    _checkForDraft();
 }
 
 AutoSaveDraftWrapper::~AutoSaveDraftWrapper()

@@ -1,5 +1,7 @@
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
+#include "Authentication/authentication_pages.h"
+#include "Onboarding/onboarding_pages.h"
 
 namespace pages {
 
@@ -7,6 +9,8 @@ namespace pages {
 void registerBuiltInPages()
 {
     registerShellPages();
+    registerAuthenticationPages();
+    registerOnboardingPages();
 }
 
 } // namespace pages

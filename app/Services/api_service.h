@@ -140,9 +140,94 @@ public:
                                               std::chrono::milliseconds postMortem);
 
     // Creative pipeline (api_service_creative.cpp)
+    // Storyboards fail loudly: a made-up sample would pass for the user's own result.
+    static QCoro::Task<QJsonObject> generateStoryboard(QString aspectRatio, QString framework, QString pacing,
+                                                       QString topic, std::optional<QString> voiceId,
+                                                       QString workspaceId);
+    static QCoro::Task<QJsonObject> regenerateStoryboardScene(QString aspectRatio, QString currentNarration,
+                                                              QString currentVisualPrompt,
+                                                              std::optional<QString> narrationOverride,
+                                                              std::optional<QString> promptOverride, QString role,
+                                                              int sceneId, QString topic);
+    static QCoro::Task<QJsonObject> runShortsFactory(bool autoSaveDeliverable, int durationSeconds,
+                                                     QString modelTier, QString targetPlatform, QString tone,
+                                                     QString topic, QString workspaceId);
+    static QCoro::Task<QJsonArray> getPipelineRecipes();
+    static QCoro::Task<QJsonObject> assembleBRoll(QString aspectRatio, QString pacing, QString script,
+                                                  QString workspaceId);
+    static QCoro::Task<QJsonObject> exportBRollEdl(QString timelineId);
+    static QCoro::Task<QJsonArray> getBRollTimelines(QString workspaceId);
+    static QCoro::Task<QList<QJsonObject>> getRenderJobs();
+    static QCoro::Task<bool> cancelRenderJob(QString jobId);
+    static QCoro::Task<std::optional<QJsonObject>> triggerTestRender(QString title);
+    static QCoro::Task<QList<QJsonObject>> listClonedVoices();
+    static QCoro::Task<QJsonObject> cloneVoice(QByteArray sampleBytes, QString description, QString fileName,
+                                               QString voiceName);
+    static QCoro::Task<bool> deleteClonedVoice(QString voiceId);
+    static QCoro::Task<QJsonObject> runBriefPipeline(QStringList targetPlatforms, QString topicOrBrief,
+                                                     std::optional<QString> workspaceId);
+    static QCoro::Task<QJsonObject> auditProfile(QString workspaceId, QString platform);
+    static QCoro::Task<QList<QJsonObject>> generateProfileBios(QString workspaceId, QString platform,
+                                                               std::optional<QString> currentBio,
+                                                               std::optional<QString> extraNotes);
+    static QCoro::Task<QList<QJsonObject>> getProfileBioHistory(QString workspaceId, QString platform);
+    static QCoro::Task<QJsonObject> submitManualProfile(QString workspaceId, QString platform, QJsonObject fields);
+    static QCoro::Task<QJsonObject> applyProfileBio(QString workspaceId, QString platform, bool confirmedManually,
+                                                    QString text, std::optional<QString> optionId);
+    // The brief pipeline's bound (120 s) and the bio job's polling (60 polls, 3 s apart); tests
+    // shorten them. A zero duration restores the default.
+    static constexpr std::chrono::milliseconds defaultBriefTimeout{120000};
+    static constexpr std::chrono::milliseconds defaultBioPollInterval{3000};
+    static constexpr int bioPollLimit = 60;
+    static void setCreativeTimingForTesting(std::chrono::milliseconds briefTimeout,
+                                            std::chrono::milliseconds bioPollInterval);
 
     // Developer keys, MCP servers, messaging bots, operators' console, account
     // (api_service_developer.cpp)
+    // Developer applications; the answer to a creation carries the full key once.
+    static QCoro::Task<QList<QJsonObject>> getDeveloperApps();
+    static QCoro::Task<QJsonObject> createDeveloperApp(bool approvalRequired, QString description,
+                                                       std::optional<QString> lockedWorkspaceId,
+                                                       QString name, QStringList scopes);
+    static QCoro::Task<QJsonObject> updateDeveloperApp(QString appId, bool approvalRequired,
+                                                       std::optional<QString> lockedWorkspaceId,
+                                                       QStringList scopes);
+    static QCoro::Task<bool> toggleDeveloperApp(QString appId, bool active);
+    static QCoro::Task<bool> deleteDeveloperApp(QString appId);
+    // Custom MCP servers
+    static QCoro::Task<QList<QJsonObject>> getCustomMcpTemplates();
+    static QCoro::Task<QList<QJsonObject>> getCustomMcpServers();
+    static QCoro::Task<QJsonObject> createCustomMcpServer(QString authHeaderName, QString authToken,
+                                                          QString authType, QString description,
+                                                          QString name, QString serverUrl,
+                                                          QString transport);
+    static QCoro::Task<QJsonObject> testCustomMcpDraft(QString authHeaderName, QString authToken,
+                                                       QString authType, QString serverUrl,
+                                                       QString transport);
+    static QCoro::Task<QJsonObject> updateCustomMcpServer(QString serverId, bool active);
+    static QCoro::Task<bool> deleteCustomMcpServer(QString serverId);
+    static QCoro::Task<QJsonObject> syncCustomMcpServer(QString serverId);
+    static QCoro::Task<QJsonObject> callCustomMcpTool(QString serverId, QJsonObject arguments,
+                                                      QString toolName);
+    // Messaging bots of a workspace; a refusal gives none.
+    static QCoro::Task<std::optional<QJsonObject>> getMessagingBotSettings(QString workspaceId);
+    static QCoro::Task<std::optional<QJsonObject>> updateMessagingBotSettings(QString workspaceId,
+                                                                              QJsonObject settings);
+    static QCoro::Task<QList<QJsonObject>> getMessagingBotHistory(QString workspaceId);
+    static QCoro::Task<std::optional<QJsonObject>> simulateMessagingBotIncoming(QJsonObject message);
+    static QCoro::Task<std::optional<QJsonObject>> dispatchMessagingBotReview(QJsonObject review);
+    // Operators' console. The figures come from the backend only: a refusal raises
+    // notAuthorisedText (other failures their detail), never stand-in numbers.
+    static constexpr const char *notAuthorisedText = "Not authorised";
+    static QCoro::Task<QJsonObject> getAdminStats();
+    static QCoro::Task<QList<QJsonObject>> getAdminUsers(QString search = {});
+    static QCoro::Task<QList<QJsonObject>> getAdminFlags();
+    static QCoro::Task<bool> resolveAdminFlag(QString flagId, QString action);
+    static QCoro::Task<bool> toggleAdminMaintenance(bool cutoff, std::optional<QString> reason = {});
+    // Account record (exportUserData is with the generation history above).
+    static QCoro::Task<std::optional<QJsonObject>> getCredentials();
+    static QCoro::Task<> updateCredentials(QJsonObject fields);
+
 
     // The bound of generatePostContent and of each createProject attempt (60 s); tests
     // shorten it. A zero duration restores the default.

@@ -2,6 +2,7 @@
 
 #include "Utils/app_error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -42,6 +43,10 @@ LocalBoxStore::LocalBoxStore() : _connection(u"local_box_store_"_s + QUuid::crea
 LocalBoxStore::~LocalBoxStore()
 {
     _boxes.clear();
+    // A store that lives to the process's exit (the offline cache's) outlasts the SQL module's
+    // own registry; the process is ending then and the file is closed with it.
+    if (!QCoreApplication::instance())
+        return;
     if (QSqlDatabase::contains(_connection)) {
         {
             QSqlDatabase db = QSqlDatabase::database(_connection, false);

@@ -5,6 +5,8 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icons.h"
+#include "Theme/app_colors.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -73,9 +75,14 @@ ContentRemixBar::ContentRemixBar(QString content, Callback onRemixed, std::optio
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(new IconView(AppIcon::magicWand, ColorRole::secondary, 14, this));
     auto *title = new QLabel(u"1-Click Remix & Polish:"_s, this);
     style::addClass(title, u"label"_s);
-    layout->addWidget(title);
+    titleRow->addWidget(title);
+    titleRow->addStretch();
+    layout->addLayout(titleRow);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -90,12 +97,14 @@ ContentRemixBar::ContentRemixBar(QString content, Callback onRemixed, std::optio
         auto *chip = new QPushButton(action.icon + u' ' + action.label, row);
         chip->setObjectName(u"remix_"_s + action.action);
         chip->setProperty("remixAction", action.action);
+        chip->setProperty("remixSymbol", action.icon);
+        chip->setProperty("remixLabel", action.label);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         style::addClass(chip, u"chip"_s);
         // The spinner sits over the chip's left edge, outside any layout, so the chip keeps
         // the width its text needs.
-        auto *spinner = new ProgressSpinner(12, 2, ColorRole::primary, chip);
+        auto *spinner = new ProgressSpinner(12, 2, ColorRole::secondary, chip);
         spinner->setObjectName(u"remixSpinner"_s);
         spinner->setGeometry(4, (chip->sizeHint().height() - 12) / 2, 12, 12);
         spinner->hide();
@@ -130,6 +139,17 @@ void ContentRemixBar::updateChips()
         const bool running = _inProgress && c->property("remixAction").toString() == *_inProgress;
         c->setEnabled(!_busy);
         c->setChecked(running);
+        // The running chip trades its symbol for the spinner and takes the secondary colour.
+        const QString symbol = c->property("remixSymbol").toString();
+        const QString label = c->property("remixLabel").toString();
+        c->setText(running ? QString(u"    "_s + label) : QString(symbol + u' ' + label));
+        if (running) {
+            const QColor secondary = colorFor(ColorRole::secondary);
+            c->setStyleSheet(u"QPushButton { background: %1; border: 1.5px solid %2; color: %2; font-weight: 700; }"_s.arg(
+                color_math::css(color_math::withOpacity(secondary, 0.15)), color_math::css(secondary)));
+        } else {
+            c->setStyleSheet(QString());
+        }
         if (auto *spinner = c->findChild<QWidget *>(u"remixSpinner"_s))
             spinner->setVisible(running);
     }

@@ -73,13 +73,20 @@ Response Router::run(RequestContext &context) const
     }
     context.setParams(std::move(bestParams));
 
-    if (best->access == Access::Bearer) {
+    if (best->access != Access::Public) {
         const auto token = bearerTokenOf(context.header("authorization"));
         if (token.isEmpty())
             throw HttpError::unauthorized(u"Not authenticated"_s);
-        if (!_verifier)
-            throw HttpError::unauthorized(u"Token verification is not available"_s);
-        context.setUser(_verifier(token));
+        std::optional<AuthUser> keyUser;
+        if (best->access == Access::Agent && _apiKeyVerifier)
+            keyUser = _apiKeyVerifier(token);
+        if (keyUser) {
+            context.setUser(std::move(*keyUser));
+        } else {
+            if (!_verifier)
+                throw HttpError::unauthorized(u"Token verification is not available"_s);
+            context.setUser(_verifier(token));
+        }
     }
     if (context.declaresJson())
         context.json(); // malformed JSON is refused before any handler sees it

@@ -5,6 +5,7 @@
 #include "http/response.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace backend {
@@ -12,10 +13,15 @@ namespace backend {
 // Method + path dispatch with bearer-token checks. Every refusal is a JSON {"detail": ...}.
 class Router {
 public:
-    enum class Access { Bearer, Public };
+    // Agent routes also take a developer application's API key as the bearer; every other
+    // bearer route takes identity tokens only.
+    enum class Access { Bearer, Public, Agent };
     using Handler = std::function<Response(RequestContext &)>;
     // Verifies a bearer token; raises HttpError 401 when it is not acceptable.
     using TokenVerifier = std::function<AuthUser(const QString &token)>;
+    // Recognises an API key: none when the token is no API key, the key's user when it is a
+    // live key; raises HttpError 401 for a key that is unknown, revoked or switched off.
+    using ApiKeyVerifier = std::function<std::optional<AuthUser>(const QString &token)>;
 
     static constexpr qint64 defaultMaxBodyBytes = 64 * 1024 * 1024;
 
@@ -28,6 +34,7 @@ public:
 
     void setTokenVerifier(TokenVerifier verifier) { _verifier = std::move(verifier); }
     const TokenVerifier &tokenVerifier() const { return _verifier; }
+    void setApiKeyVerifier(ApiKeyVerifier verifier) { _apiKeyVerifier = std::move(verifier); }
     void setMaxBodyBytes(qint64 bytes) { _maxBodyBytes = bytes; }
     qint64 maxBodyBytes() const { return _maxBodyBytes; }
 
@@ -44,6 +51,7 @@ private:
     Response run(RequestContext &context) const;
     std::vector<Route> _routes;
     TokenVerifier _verifier;
+    ApiKeyVerifier _apiKeyVerifier;
     qint64 _maxBodyBytes = defaultMaxBodyBytes;
 };
 

@@ -6,8 +6,12 @@
 #include "store/post_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
+#include "identity/user_store.h"
+#include "http/http_error.h"
+#include "store/stored_values.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
 
@@ -33,6 +37,45 @@ QJsonArray allGenerations(Database &database, const QString &uid)
     return generations;
 }
 
+// The fields of the account record that the account page writes; the rest is the identity's.
+const QStringList accountFields = {u"name"_s, u"dob"_s, u"country_code"_s, u"phone"_s};
+constexpr int maxAccountFieldLength = 200;
+
+QJsonObject storedAccount(Database &database, const QString &uid)
+{
+    auto query = database.exec(u"SELECT data FROM user_accounts WHERE uid = ?"_s, {uid});
+    if (!query.next())
+        return {};
+    return QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+}
+
+QJsonObject accountRecord(Database &database, const QString &uid)
+{
+    QJsonObject record{{u"uid"_s, uid}};
+    if (const auto user = UserStore(database).byUid(uid)) {
+        record.insert(u"email"_s, user->email);
+        record.insert(u"email_verified"_s, user->emailVerified);
+        record.insert(u"display_name"_s, user->displayName);
+    }
+    const auto own = storedAccount(database, uid);
+    for (const auto &key : accountFields)
+        record.insert(key, own.value(key).isString() ? own.value(key) : QJsonValue(QJsonValue::Null));
+    return record;
+}
+
+// Public keys and settings of the user's developer applications and MCP servers, no secrets.
+QJsonArray ownRows(Database &database, const QString &sql, const QString &uid)
+{
+    auto query = database.exec(sql, {uid});
+    QJsonArray rows;
+    while (query.next()) {
+        auto row = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+        row.insert(u"id"_s, query.value(0).toString());
+        rows.append(row);
+    }
+    return rows;
+}
+
 } // namespace
 
 void registerAccountRoutes(Router &router, ServerContext &context)
@@ -56,8 +99,37 @@ void registerAccountRoutes(Router &router, ServerContext &context)
             {u"posts"_s, posts},
             {u"projects"_s, ProjectStore(context.database).list(uid, visible, std::nullopt)},
             {u"generations"_s, allGenerations(context.database, uid)},
+            {u"account"_s, accountRecord(context.database, uid)},
+            {u"developer_apps"_s, ownRows(context.database, u"SELECT id, data FROM developer_apps WHERE uid = ?"_s, uid)},
+            {u"custom_mcp_servers"_s, ownRows(context.database, u"SELECT id, data FROM custom_mcp_servers WHERE uid = ?"_s, uid)},
         };
         return Response::json(body);
+    });
+
+    router.get(u"/user/credentials"_s, [&context](RequestContext &request) {
+        return Response::json(accountRecord(context.database, request.user().uid));
+    });
+
+    router.patch(u"/user/credentials"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto uid = request.user().uid;
+        auto own = storedAccount(context.database, uid);
+        for (const auto &key : accountFields) {
+            if (!body.contains(key))
+                continue;
+            const auto value = body.value(key);
+            if (value.isNull()) {
+                own.remove(key);
+                continue;
+            }
+            if (!value.isString() || value.toString().size() > maxAccountFieldLength)
+                throw HttpError::unprocessable(u"%1 must be a text of at most %2 characters."_s.arg(key).arg(maxAccountFieldLength));
+            own.insert(key, value.toString().trimmed());
+        }
+        context.database.exec(u"INSERT INTO user_accounts (uid, data) VALUES (?, ?) "
+                              u"ON CONFLICT(uid) DO UPDATE SET data = excluded.data"_s,
+                              {uid, stored::compact(own)});
+        return Response::json(accountRecord(context.database, uid));
     });
 }
 

@@ -24,6 +24,13 @@ void registerRoutes(Router &router, ServerContext &context)
     registerPromptRoutes(router, context);
     registerDesktopAuthRoutes(router, context);
     registerSharingRoutes(router, context);
+    registerJobRoutes(router, context);
+    registerCreativeRoutes(router, context);
+    registerDeveloperRoutes(router, context);
+    registerConnectorRoutes(router, context);  // with brand deals
+    registerStockImageRoutes(router, context);
+    registerIntegrationRoutes(router, context);
+    registerAuthRoutes(router, context);
 }
 
 } // namespace backend

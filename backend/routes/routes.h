@@ -25,5 +25,12 @@ void registerRagRoutes(Router &router, ServerContext &context);
 void registerPromptRoutes(Router &router, ServerContext &context);
 void registerDesktopAuthRoutes(Router &router, ServerContext &context);
 void registerSharingRoutes(Router &router, ServerContext &context);  // with feedback and publishing
+void registerJobRoutes(Router &router, ServerContext &context);
+void registerCreativeRoutes(Router &router, ServerContext &context);  // with voices and profile bios
+void registerDeveloperRoutes(Router &router, ServerContext &context);  // with MCP, bots, console, account record
+void registerConnectorRoutes(Router &router, ServerContext &context);  // with brand deals
+void registerStockImageRoutes(Router &router, ServerContext &context);
+void registerIntegrationRoutes(Router &router, ServerContext &context);  // OAuth and key-based connectors
+void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up profile, identity e-mails, deletion
 
 } // namespace backend

@@ -304,6 +304,248 @@ const std::vector<Migration> &migrations()
                 updated_at TEXT NOT NULL,
                 UNIQUE (workspace_id, rule_key)))"_s,
          }},
+        {25,
+         {
+             // Long generations of every kind; stages, inputs and results are the engine's JSON.
+             // Times are milliseconds of the server's clock.
+             uR"(CREATE TABLE jobs (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                workspace_id TEXT,
+                feature TEXT NOT NULL,
+                title TEXT NOT NULL DEFAULT '',
+                status TEXT NOT NULL,
+                input TEXT NOT NULL DEFAULT '{}',
+                result TEXT NOT NULL DEFAULT '{}',
+                result_url TEXT,
+                error TEXT,
+                started_ms INTEGER NOT NULL,
+                finished_ms INTEGER,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX jobs_user ON jobs(uid, created_at)"_s,
+         }},
+        {26,
+         {
+             uR"(CREATE TABLE b_roll_timelines (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                uid TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX b_roll_timelines_workspace ON b_roll_timelines(workspace_id, created_at)"_s,
+         }},
+        {27,
+         {
+             // The sample file lives in the uploads folder under sample_name, never a client name.
+             uR"(CREATE TABLE voice_clones (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                name TEXT NOT NULL,
+                description TEXT NOT NULL DEFAULT '',
+                sample_name TEXT NOT NULL,
+                sample_type TEXT NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX voice_clones_user ON voice_clones(uid, created_at)"_s,
+         }},
+        {28,
+         {
+             uR"(CREATE TABLE social_profiles (
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                platform TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                updated_at TEXT NOT NULL,
+                PRIMARY KEY (workspace_id, platform)))"_s,
+             uR"(CREATE TABLE profile_bio_variants (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                platform TEXT NOT NULL,
+                job_id TEXT,
+                data TEXT NOT NULL DEFAULT '{}',
+                is_applied INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX profile_bio_variants_profile ON profile_bio_variants(workspace_id, platform, created_at)"_s,
+         }},
+        {30,
+         {
+             // A workspace's connected outside service (gdrive, slack, canva, figma, adobe_express).
+             // Secrets never land here in the clear.
+             uR"(CREATE TABLE connector_links (
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                service TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                connected_by TEXT NOT NULL,
+                connected_at TEXT NOT NULL,
+                last_used_at TEXT,
+                PRIMARY KEY (workspace_id, service)))"_s,
+             // One-use states of the local consent pages, bound to the user and the workspace.
+             uR"(CREATE TABLE connector_states (
+                state TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                service TEXT NOT NULL,
+                expires_at_ms INTEGER NOT NULL,
+                used INTEGER NOT NULL DEFAULT 0))"_s,
+         }},
+        {31,
+         {
+             uR"(CREATE TABLE automation_webhooks (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                event_type TEXT NOT NULL,
+                hook_url TEXT NOT NULL,
+                created_by TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                last_triggered_at TEXT))"_s,
+             u"CREATE INDEX automation_webhooks_workspace ON automation_webhooks(workspace_id, created_at)"_s,
+             // Test deliveries the local backend records instead of sending them anywhere.
+             uR"(CREATE TABLE connector_deliveries (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                target TEXT NOT NULL,
+                target_id TEXT NOT NULL DEFAULT '',
+                event_type TEXT NOT NULL,
+                payload TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+         }},
+        {32,
+         {
+             // Drive backups, kept as files in the backend's own folder.
+             uR"(CREATE TABLE drive_backups (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                kind TEXT NOT NULL,
+                file_name TEXT NOT NULL,
+                stored_name TEXT NOT NULL,
+                size INTEGER NOT NULL,
+                item_count INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL))"_s,
+         }},
+        {33,
+         {
+             uR"(CREATE TABLE design_assets (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                provider TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX design_assets_workspace ON design_assets(workspace_id, created_at)"_s,
+         }},
+        {34,
+         {
+             uR"(CREATE TABLE brand_deals (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_by TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX brand_deals_workspace ON brand_deals(workspace_id, created_at)"_s,
+             // Attachments and the one contract of a deal, kept as files.
+             uR"(CREATE TABLE brand_deal_files (
+                id TEXT PRIMARY KEY,
+                deal_id TEXT NOT NULL REFERENCES brand_deals(id) ON DELETE CASCADE,
+                workspace_id TEXT NOT NULL,
+                kind TEXT NOT NULL,
+                filename TEXT NOT NULL,
+                stored_name TEXT NOT NULL,
+                content_type TEXT NOT NULL,
+                size INTEGER NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX brand_deal_files_deal ON brand_deal_files(deal_id, kind)"_s,
+             // Short-lived download links of deal files; only the token's hash is kept.
+             uR"(CREATE TABLE brand_deal_links (
+                token_hash TEXT PRIMARY KEY,
+                file_id TEXT NOT NULL REFERENCES brand_deal_files(id) ON DELETE CASCADE,
+                workspace_id TEXT NOT NULL,
+                expires_at_ms INTEGER NOT NULL))"_s,
+         }},
+        {35,
+         {
+             // Connections of workspaces (scope = workspace id) or accounts (scope = "user:" + uid)
+             // to outside services; the credential is never answered.
+             uR"(CREATE TABLE integration_connections (
+                scope TEXT NOT NULL,
+                service TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                secret TEXT NOT NULL DEFAULT '',
+                updated_at TEXT NOT NULL,
+                PRIMARY KEY (scope, service)))"_s,
+             // One-use states of the consent pages; only their hashes are kept.
+             uR"(CREATE TABLE integration_consent_states (
+                state_hash TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                workspace_id TEXT NOT NULL,
+                service TEXT NOT NULL,
+                expires_at INTEGER NOT NULL,
+                used INTEGER NOT NULL DEFAULT 0))"_s,
+             // What a connected service holds: synced records, calendar events, booked calls.
+             uR"(CREATE TABLE integration_items (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL,
+                service TEXT NOT NULL,
+                kind TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX integration_items_workspace ON integration_items(workspace_id, service, kind)"_s,
+         }},
+        {40,
+         {
+             // Welcome e-mails already sent, so that each account gets one.
+             u"CREATE TABLE welcome_emails (uid TEXT PRIMARY KEY, email TEXT NOT NULL, sent_at INTEGER NOT NULL)"_s,
+         }},
+        {45,
+         {
+             // Developer applications of a user; only a hash of each API key is kept.
+             uR"(CREATE TABLE developer_apps (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                key_hash TEXT NOT NULL UNIQUE,
+                key_prefix TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                is_active INTEGER NOT NULL DEFAULT 1,
+                created_at TEXT NOT NULL,
+                last_used_at TEXT))"_s,
+             u"CREATE INDEX developer_apps_uid ON developer_apps(uid)"_s,
+             // A user's remote MCP servers; the auth token stays here and is never answered.
+             uR"(CREATE TABLE custom_mcp_servers (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                auth_token TEXT NOT NULL DEFAULT '',
+                status TEXT NOT NULL DEFAULT 'untested',
+                tools TEXT NOT NULL DEFAULT '[]',
+                is_active INTEGER NOT NULL DEFAULT 1,
+                created_at TEXT NOT NULL,
+                last_synced_at TEXT))"_s,
+             u"CREATE INDEX custom_mcp_servers_uid ON custom_mcp_servers(uid)"_s,
+             // Messaging-bot settings, events and review cards of a workspace.
+             uR"(CREATE TABLE bot_settings (
+                workspace_id TEXT PRIMARY KEY REFERENCES workspaces(id) ON DELETE CASCADE,
+                data TEXT NOT NULL DEFAULT '{}',
+                updated_at TEXT NOT NULL))"_s,
+             uR"(CREATE TABLE bot_events (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX bot_events_workspace ON bot_events(workspace_id, created_at)"_s,
+             uR"(CREATE TABLE bot_reviews (
+                token_hash TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                data TEXT NOT NULL DEFAULT '{}',
+                status TEXT NOT NULL DEFAULT 'pending',
+                created_at TEXT NOT NULL))"_s,
+             // Content flags the operators resolve.
+             uR"(CREATE TABLE content_flags (
+                id TEXT PRIMARY KEY,
+                data TEXT NOT NULL DEFAULT '{}',
+                status TEXT NOT NULL DEFAULT 'open',
+                created_at TEXT NOT NULL,
+                resolved_at TEXT))"_s,
+             // The account record's own fields (name, date of birth, phone).
+             u"CREATE TABLE user_accounts (uid TEXT PRIMARY KEY, data TEXT NOT NULL DEFAULT '{}')"_s,
+         }},
     };
     return steps;
 }

@@ -1,0 +1,149 @@
+#include "Authentication/auth_rules.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace auth_rules {
+
+namespace {
+
+// The European Union, the rest of the European Economic Area, the United Kingdom and Switzerland.
+const QStringList europeanDialCodes = {
+    u"43"_s, u"32"_s, u"359"_s, u"385"_s, u"357"_s, u"420"_s, u"45"_s, u"372"_s,
+    u"358"_s, u"33"_s, u"49"_s, u"30"_s, u"36"_s, u"354"_s, u"353"_s, u"39"_s,
+    u"371"_s, u"423"_s, u"370"_s, u"352"_s, u"356"_s, u"31"_s, u"47"_s, u"48"_s,
+    u"351"_s, u"40"_s, u"421"_s, u"386"_s, u"34"_s, u"46"_s, u"41"_s, u"44"_s,
+};
+
+} // namespace
+
+bool isEuropeanDialCode(const QString &dialCode)
+{
+    QString bare = dialCode;
+    bare.remove(u'+');
+    return europeanDialCodes.contains(bare.trimmed());
+}
+
+MinimumAge minimumAgeFor(const QString &dialCode)
+{
+    if (isEuropeanDialCode(dialCode))
+        return {16, u"the European Union (GDPR)"_s};
+    return {13, u"COPPA regulations"_s};
+}
+
+int ageOn(int birthYear, int birthMonth, int birthDay, const QDate &today)
+{
+    int age = today.year() - birthYear;
+    if (today.month() < birthMonth || (today.month() == birthMonth && today.day() < birthDay))
+        --age;
+    return age;
+}
+
+std::optional<QString> ageRuleError(const QString &dobText, const QString &dialCode, const QDate &today)
+{
+    const QStringList parts = dobText.trimmed().split(u'/');
+    if (parts.size() != 3)
+        return std::nullopt;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    const auto minimum = minimumAgeFor(dialCode);
+    if (ageOn(numbers[2], numbers[1], numbers[0], today) >= minimum.years)
+        return std::nullopt;
+    return u"You must be at least %1 years old (%2) to create an account."_s.arg(minimum.years).arg(minimum.regulation);
+}
+
+QString formatBirthDate(const QDate &date)
+{
+    return date.toString(u"dd/MM/yyyy"_s);
+}
+
+QDate firstSelectableBirthDate() { return QDate(1940, 1, 1); }
+QDate lastSelectableBirthDate(const QDate &today) { return today.addYears(-13); }
+QDate initialPickerDate() { return QDate(2000, 1, 1); }
+
+QString loginErrorText(const QString &code)
+{
+    if (code == u"user-not-found"_s || code == u"wrong-password"_s || code == u"invalid-credential"_s)
+        return u"Invalid email or password."_s;
+    if (code == u"invalid-email"_s)
+        return u"Please enter a valid email address."_s;
+    if (code == u"user-disabled"_s)
+        return u"This account has been disabled."_s;
+    if (code == u"too-many-requests"_s)
+        return u"Too many failed attempts. Please try again later."_s;
+    if (code == u"network-request-failed"_s)
+        return u"Network connection error. Please check your internet connection."_s;
+    return u"Login failed. ("_s + code + u")"_s;
+}
+
+QString signUpErrorText(const QString &code, const QString &message)
+{
+    if (code == u"email-already-in-use"_s)
+        return u"An account already exists with this email. Please log in."_s;
+    if (code == u"weak-password"_s)
+        return u"The password is too weak. Please use at least 8 characters."_s;
+    if (code == u"invalid-email"_s)
+        return u"Please enter a valid email address."_s;
+    if (code == u"network-request-failed"_s)
+        return u"Network connection error. Please check your internet connection."_s;
+    if (code == u"operation-not-allowed"_s)
+        return u"Email/password registration is currently disabled."_s;
+    return message.isEmpty() ? u"Sign up failed. Please try again."_s : message;
+}
+
+const QList<PhoneCountry> &phoneCountries()
+{
+    static const QList<PhoneCountry> countries = [] {
+        const auto *util = i18n::phonenumbers::PhoneNumberUtil::GetInstance();
+        std::set<std::string> regions;
+        util->GetSupportedRegions(&regions);
+        QList<PhoneCountry> list;
+        for (const auto &region : regions) {
+            const QString code = QString::fromStdString(region);
+            const auto territory = QLocale::codeToTerritory(code);
+            QString name = territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory);
+            list.append({code, name, u"+"_s + QString::number(util->GetCountryCodeForRegion(region))});
+        }
+        std::sort(list.begin(), list.end(), [](const PhoneCountry &a, const PhoneCountry &b) {
+            return a.name.localeAwareCompare(b.name) < 0;
+        });
+        return list;
+    }();
+    return countries;
+}
+
+std::optional<PhoneCountry> phoneCountry(const QString &region)
+{
+    for (const auto &country : phoneCountries()) {
+        if (country.region == region)
+            return country;
+    }
+    return std::nullopt;
+}
+
+bool isPossibleNationalNumber(const QString &region, const QString &nationalNumber)
+{
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const auto *util = PhoneNumberUtil::GetInstance();
+    PhoneNumber number;
+    if (util->Parse(nationalNumber.toStdString(), region.toStdString(), &number) != PhoneNumberUtil::NO_PARSING_ERROR)
+        return false;
+    const auto result = util->IsPossibleNumberForTypeWithReason(number, PhoneNumberUtil::MOBILE);
+    return result == PhoneNumberUtil::IS_POSSIBLE || result == PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY;
+}
+
+} // namespace auth_rules

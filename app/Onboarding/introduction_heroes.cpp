@@ -1,0 +1,528 @@
+#include "Onboarding/introduction_heroes.h"
+
+#include "animations.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using canvas_motion::lerp;
+using canvas_motion::loop;
+using canvas_motion::pingPong;
+
+namespace {
+
+const QColor kNearBlack(0x05, 0x05, 0x0D);
+const QColor kPurple(0x7C, 0x3A, 0xED);
+const QColor kMagenta(0xE0, 0x40, 0xFB);
+const QColor kCyan(0x06, 0xB6, 0xD4);
+const QColor kGreen(0x22, 0xC5, 0x5E);
+constexpr qreal kFrameRadius = 28;
+
+QColor faded(QColor c, qreal a)
+{
+    c.setAlphaF(float(std::clamp<qreal>(a, 0, 1)));
+    return c;
+}
+
+QString &videoPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+// A soft round glow: the colour at `opacity` in the middle fading to nothing at the edge.
+void glow(QPainter &p, const QRectF &rect, const QColor &color, qreal opacity)
+{
+    QRadialGradient g(rect.center(), rect.width() / 2);
+    g.setColorAt(0, faded(color, opacity));
+    g.setColorAt(1, faded(color, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(rect);
+}
+
+QString assetPath(const QString &relative)
+{
+    const QString base = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {QDir(base).filePath(relative), QDir(base).filePath(QString(u"data/"_s + relative)),
+                                     QDir(base).filePath(QString(u"../"_s + relative))}) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace intro_painting {
+
+void paintDashedCircle(QPainter &p, const QPointF &centre, const QColor &color, int dashCount, qreal radius,
+                       qreal dashLength, qreal strokeWidth)
+{
+    if (dashCount <= 0 || radius <= 0)
+        return;
+    p.save();
+    QPen pen(color, strokeWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    const qreal sweepDegrees = dashLength / radius * 180.0 / M_PI;
+    for (int i = 0; i < dashCount; ++i) {
+        // Qt measures angles counter-clockwise; the dashes go clockwise from the right.
+        const qreal start = -(i * 360.0 / dashCount);
+        p.drawArc(box, int(start * 16), int(-sweepDegrees * 16));
+    }
+    p.restore();
+}
+
+void paintSpecularGlassBorder(QPainter &p, const QRectF &rect, qreal radius, qreal strokeWidth)
+{
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    g.setColorAt(0, faded(Qt::white, 0.35));
+    g.setColorAt(0.35, faded(kPurple, 0.45));
+    g.setColorAt(0.65, faded(kMagenta, 0.3));
+    g.setColorAt(1, faded(Qt::white, 0));
+    p.save();
+    p.setPen(QPen(QBrush(g), strokeWidth));
+    p.setBrush(Qt::NoBrush);
+    const qreal inset = strokeWidth / 2;
+    p.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    p.restore();
+}
+
+void paintLogo(QPainter &p, const QRectF &rect)
+{
+    static const QPixmap bundled = [] {
+        const QString path = assetPath(u"assets/logo.png"_s);
+        return path.isEmpty() ? QPixmap() : QPixmap(path);
+    }();
+    if (!bundled.isNull()) {
+        p.drawPixmap(rect.toRect(), bundled);
+        return;
+    }
+    // The mark drawn: a gradient tile with a bold "V".
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    g.setColorAt(0, kPurple);
+    g.setColorAt(1, kMagenta);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(rect, rect.width() * 0.24, rect.width() * 0.24);
+    QPainterPath v;
+    const qreal w = rect.width();
+    v.moveTo(rect.left() + w * 0.26, rect.top() + w * 0.28);
+    v.lineTo(rect.left() + w * 0.5, rect.top() + w * 0.74);
+    v.lineTo(rect.left() + w * 0.74, rect.top() + w * 0.28);
+    QPen pen(Qt::white, w * 0.11);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(v);
+    p.restore();
+}
+
+} // namespace intro_painting
+
+IconOrb::IconOrb(const OnboardData &page, bool entrance, int size, QWidget *parent)
+    : AnimatedCanvas(parent)
+    , _page(page)
+    , _entrance(entrance)
+    , _size(size)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IconOrb::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal t = seconds();
+    const qreal S = _size;
+    const qreal pulse = pingPong(t, kPulseSeconds);
+    const qreal rotation = loop(t, kRotationSeconds);
+    const QColor c1 = _page.first;
+    const QColor c2 = _page.second;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+
+    if (_entrance && !animations::reducedMotion()) {
+        const qreal e = std::clamp<qreal>(t / kEntranceSeconds, 0, 1);
+        p.setOpacity(e);
+        p.translate(centre);
+        p.scale(lerp(0.7, 1.0, e), lerp(0.7, 1.0, e));
+        p.translate(-centre);
+    }
+
+    p.save();
+    p.translate(centre);
+    p.rotate(360.0 * rotation);
+    intro_painting::paintDashedCircle(p, {0, 0}, faded(c1, 0.3 + 0.1 * pulse), 24, 0.95 * S / 2, 14, 1.2);
+    p.restore();
+    p.save();
+    p.translate(centre);
+    p.rotate(-360.0 * 0.6 * rotation);
+    intro_painting::paintDashedCircle(p, {0, 0}, faded(c2, 0.25 + 0.1 * pulse), 16, 0.8 * S / 2, 10, 1.5);
+    p.restore();
+
+    // Glow disc with its two soft shadows.
+    const qreal glowD = 0.65 * S + 6 * pulse;
+    const QRectF glowRect(centre.x() - glowD / 2, centre.y() - glowD / 2, glowD, glowD);
+    const qreal blur = 40 + 10 * pulse;
+    glow(p, glowRect.adjusted(-blur / 2 - 4, -blur / 2 - 4, blur / 2 + 4, blur / 2 + 4), c1, 0.35 + 0.1 * pulse);
+    glow(p, glowRect.adjusted(-12, -12, 12, 12), c2, 0.2);
+    QLinearGradient disc(glowRect.topLeft(), glowRect.bottomRight());
+    disc.setColorAt(0, faded(c1, 0.15));
+    disc.setColorAt(1, faded(c2, 0.15));
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(glowRect);
+
+    const qreal coreD = 0.55 * S;
+    const QRectF core(centre.x() - coreD / 2, centre.y() - coreD / 2, coreD, coreD);
+    QLinearGradient coreFill(core.topLeft(), core.bottomRight());
+    coreFill.setColorAt(0, faded(c1, 0.5));
+    coreFill.setColorAt(1, faded(c2, 0.5));
+    p.setBrush(coreFill);
+    p.setPen(QPen(faded(Qt::white, 0.15), 1.5));
+    p.drawEllipse(core);
+    const qreal iconSize = 0.24 * S;
+    icons::paint(p, QRectF(centre.x() - iconSize / 2, centre.y() - iconSize / 2, iconSize, iconSize), _page.icon, Qt::white);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(Qt::white, 0.12));
+    p.drawRoundedRect(QRectF(0.275 * S, 0.22 * S, 30, 14), 10, 10);
+}
+
+LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *parent)
+    : AnimatedCanvas(parent)
+    , _active(active)
+    , _large(large)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _overlay = new PaintedBox([this](QPainter &p, const QRectF &) { paintOverlay(p, frameRect()); }, this);
+    _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+LogoRevealVideoHero::~LogoRevealVideoHero()
+{
+    if (_controller)
+        _controller->stop();
+}
+
+void LogoRevealVideoHero::setVideoPathForTesting(const QString &path)
+{
+    videoPathOverride() = path;
+}
+
+qreal LogoRevealVideoHero::frameWidthFor(bool large, int windowWidth)
+{
+    if (!large)
+        return 340;
+    return windowWidth > 1200 ? 490 : 440;
+}
+
+int LogoRevealVideoHero::frameWidth() const
+{
+    const int available = width() > 0 ? width() - 2 * kGlowMargin : int(frameWidthFor(_large, window()->width()));
+    return int(qMin<qreal>(frameWidthFor(_large, window()->width()), qMax(available, 120)));
+}
+
+QSizeF LogoRevealVideoHero::frameSize() const
+{
+    qreal aspect = kAspect;
+    if (!_failed && _ready && _controller) {
+        const QSize native = _controller->metaData().value(QMediaMetaData::Resolution).toSize();
+        if (native.width() > 0 && native.height() > 0)
+            aspect = qreal(native.width()) / native.height();
+    }
+    const qreal w = frameWidth();
+    return QSizeF(w, w / aspect);
+}
+
+QRectF LogoRevealVideoHero::frameRect() const
+{
+    const QSizeF size = frameSize();
+    return QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+QRectF LogoRevealVideoHero::soundBadgeRect() const
+{
+    const QRectF frame = frameRect();
+    return QRectF(frame.right() - 12 - 96, frame.top() + 12, 96, 24);
+}
+
+QSize LogoRevealVideoHero::sizeHint() const
+{
+    const qreal w = frameWidthFor(_large, window()->width());
+    return QSize(int(w) + 2 * kGlowMargin, int(w / kAspect) + 2 * kGlowMargin);
+}
+
+bool LogoRevealVideoHero::isPlaying() const
+{
+    return _controller && _controller->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void LogoRevealVideoHero::showEvent(QShowEvent *event)
+{
+    AnimatedCanvas::showEvent(event);
+    if (_initStarted)
+        return;
+    // After the first frame, and only while the hero is still on screen.
+    QPointer<LogoRevealVideoHero> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible() && !self->_initStarted)
+            self->_initVideo();
+    });
+}
+
+void LogoRevealVideoHero::_initVideo()
+{
+    if (_initStarted)
+        return;   // started once; no retry
+    _initStarted = true;
+    const QString path = videoPathOverride().isEmpty() ? assetPath(kVideoAsset) : videoPathOverride();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        fail(QString(u"the asset "_s + kVideoAsset + u" was not found"_s));
+        return;
+    }
+    _controller = new QMediaPlayer(this);
+    _audio = new QAudioOutput(this);
+    _controller->setAudioOutput(_audio);
+    _sink = new QVideoSink(this);
+    _controller->setVideoOutput(_sink);
+    QPointer<LogoRevealVideoHero> self = this;
+    connect(_sink, &QVideoSink::videoFrameChanged, this, [self](const QVideoFrame &frame) {
+        if (!self || !self->_ready)
+            return;
+        self->_picture = frame.toImage();
+        self->update();
+    });
+    connect(_controller, &QMediaPlayer::errorOccurred, this, [self](QMediaPlayer::Error, const QString &message) {
+        if (self && !self->_ready)
+            self->fail(message);
+    });
+    connect(_controller, &QMediaPlayer::mediaStatusChanged, this, [self](QMediaPlayer::MediaStatus status) {
+        if (!self || self->_ready || self->_failed)
+            return;
+        if (status == QMediaPlayer::InvalidMedia) {
+            self->fail(u"the video cannot be played"_s);
+            return;
+        }
+        if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia)
+            return;
+        self->_controller->setLoops(QMediaPlayer::Infinite);
+        self->_audio->setVolume(0);
+        if (self->_active)
+            self->_controller->play();
+        self->_ready = true;
+        self->update();
+    });
+    connect(_controller, &QMediaPlayer::playbackStateChanged, _overlay, qOverload<>(&QWidget::update));
+    _controller->setSource(QUrl::fromLocalFile(path));
+}
+
+void LogoRevealVideoHero::fail(const QString &error)
+{
+    qWarning().noquote() << u"Logo reveal video initialization failed: "_s << error;
+    _failed = true;
+    if (_controller)
+        _controller->stop();
+    _picture = QImage();
+    update();
+    _overlay->update();
+}
+
+void LogoRevealVideoHero::setActive(bool active)
+{
+    if (active == _active)
+        return;
+    _active = active;
+    if (!_controller || !_ready)
+        return;
+    if (active)
+        _controller->play();
+    else
+        _controller->pause();
+}
+
+void LogoRevealVideoHero::_togglePlayPause()
+{
+    if (!_controller || !_ready)
+        return;
+    if (isPlaying())
+        _controller->pause();
+    else
+        _controller->play();
+}
+
+void LogoRevealVideoHero::_toggleMute()
+{
+    if (!_controller || !_ready)
+        return;
+    _muted = !_muted;
+    _audio->setVolume(_muted ? 0.0f : 1.0f);
+    _overlay->update();
+}
+
+void LogoRevealVideoHero::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    if (_failed || !frameRect().contains(at))
+        return;
+    if (soundBadgeRect().contains(at))
+        _toggleMute();
+    else
+        _togglePlayPause();
+}
+
+void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
+{
+    AnimatedCanvas::resizeEvent(event);
+    _overlay->setGeometry(rect());
+}
+
+void LogoRevealVideoHero::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = frameRect();
+
+    // The breathing glow behind the frame.
+    const qreal a = pingPong(seconds(), kAmbientSeconds);
+    const qreal scale = 1.05 + 0.03 * a;
+    auto shape = [&](const QPointF &shift) {
+        const QSizeF s(frame.width() * scale, frame.height() * scale);
+        return QRectF(frame.center() + shift - QPointF(s.width() / 2, s.height() / 2), s);
+    };
+    auto paintGlow = [&](const QRectF &r, const QColor &c, qreal opacity) {
+        for (int i = 3; i >= 1; --i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(faded(c, opacity / 3));
+            p.drawRoundedRect(r.adjusted(-6.0 * i, -6.0 * i, 6.0 * i, 6.0 * i), 36 + 6 * i, 36 + 6 * i);
+        }
+    };
+    if (_failed) {
+        paintGlow(shape({}), kPurple, 0.3);
+    } else {
+        paintGlow(shape({}), kPurple, lerp(0.26, 0.34, a));
+        paintGlow(shape({14, -10}), kMagenta, lerp(0.15, 0.21, a));
+        paintGlow(shape({-14, 10}), kCyan, lerp(0.10, 0.14, a));
+    }
+    paintFrame(p, frame);
+}
+
+void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(Qt::black, 0.5));
+    p.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
+    p.setBrush(kNearBlack);
+    p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+    if (_failed) {
+        intro_painting::paintLogo(p, QRectF(frame.center().x() - 40, frame.center().y() - 40, 80, 80));
+        return;
+    }
+    if (_ready && !_picture.isNull()) {
+        QPainterPath clip;
+        clip.addRoundedRect(frame, kFrameRadius, kFrameRadius);
+        p.save();
+        p.setClipPath(clip);
+        p.drawImage(frame, _picture);
+        p.restore();
+    }
+    if (!_ready) {
+        // The small spinning ring while the video loads.
+        const qreal turn = loop(seconds(), 1.0);
+        QPen pen(kPurple, 2.5);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring(frame.center().x() - 12, frame.center().y() - 12, 24, 24);
+        p.drawArc(ring, int(-turn * 360 * 16), 270 * 16);
+    }
+}
+
+void LogoRevealVideoHero::paintOverlay(QPainter &p, const QRectF &frame)
+{
+    if (_failed) {
+        intro_painting::paintSpecularGlassBorder(p, frame, kFrameRadius, 1);
+        return;
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(frame, kFrameRadius, kFrameRadius);
+    p.save();
+    p.setClipPath(clip);
+    // Edges fading into the background.
+    QRadialGradient vignette(frame.center(), frame.width() * 0.62);
+    vignette.setColorAt(0.7, faded(kNearBlack, 0));
+    vignette.setColorAt(1, faded(kNearBlack, 0.55));
+    p.fillRect(frame, vignette);
+    auto fade = [&](const QRectF &r, QPointF from, QPointF to) {
+        QLinearGradient g(from, to);
+        g.setColorAt(0, faded(kNearBlack, 0.8));
+        g.setColorAt(1, faded(kNearBlack, 0));
+        p.fillRect(r, g);
+    };
+    fade(QRectF(frame.left(), frame.top(), frame.width(), 48), frame.topLeft(), QPointF(frame.left(), frame.top() + 48));
+    fade(QRectF(frame.left(), frame.bottom() - 60, frame.width(), 60), QPointF(frame.left(), frame.bottom()),
+         QPointF(frame.left(), frame.bottom() - 60));
+    fade(QRectF(frame.left(), frame.top(), 44, frame.height()), frame.topLeft(), QPointF(frame.left() + 44, frame.top()));
+    fade(QRectF(frame.right() - 44, frame.top(), 44, frame.height()), QPointF(frame.right(), frame.top()),
+         QPointF(frame.right() - 44, frame.top()));
+
+    auto badge = [&](const QRectF &r) {
+        p.setPen(QPen(faded(Qt::white, 0.14), 0.8));
+        p.setBrush(faded(QColor(0x10, 0x10, 0x1C), 0.72));
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    };
+    const QRectF left(frame.left() + 12, frame.top() + 12, 92, 24);
+    badge(left);
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(kGreen, 0.35));
+    p.drawEllipse(QPointF(left.left() + 13, left.center().y()), 5, 5);
+    p.setBrush(kGreen);
+    p.drawEllipse(QPointF(left.left() + 13, left.center().y()), 3, 3);
+    canvas_motion::drawText(p, left.adjusted(22, 0, -8, 0), u"AI REVEAL"_s, Qt::white, 9.5, 700,
+                            Qt::AlignVCenter | Qt::AlignLeft, true, 1.0);
+    const QRectF right = soundBadgeRect();
+    badge(right);
+    icons::paint(p, QRectF(right.left() + 9, right.center().y() - 7, 14, 14), _muted ? AppIcon::mic : AppIcon::musicNote,
+                 Qt::white);
+    canvas_motion::drawText(p, right.adjusted(28, 0, -8, 0), soundBadgeText(), Qt::white, 9.5, 700,
+                            Qt::AlignVCenter | Qt::AlignLeft, true, 1.0);
+
+    if (_ready && !isPlaying()) {
+        const QRectF button(frame.center().x() - 26, frame.center().y() - 26, 52, 52);
+        p.setPen(QPen(faded(Qt::white, 0.25), 1));
+        p.setBrush(faded(Qt::black, 0.55));
+        p.drawEllipse(button);
+        QPainterPath arrow;
+        arrow.moveTo(button.center() + QPointF(-6, -10));
+        arrow.lineTo(button.center() + QPointF(11, 0));
+        arrow.lineTo(button.center() + QPointF(-6, 10));
+        arrow.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(arrow);
+    }
+    p.restore();
+    intro_painting::paintSpecularGlassBorder(p, frame, kFrameRadius, 1);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Onboarding/onboarding_canvas.h"
+#include "UI/icons.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+
+class QMediaPlayer;
+class QAudioOutput;
+class QVideoSink;
+
+// One page of the first-run introduction.
+struct OnboardData {
+    AppIcon icon = AppIcon::sparkles;
+    QString title = {};
+    QString description = {};
+    QColor first = {};
+    QColor second = {};
+    QString tag = {};
+};
+
+// The page's icon in a glowing disc between two counter-rotating dashed rings.
+class IconOrb final : public AnimatedCanvas {
+    Q_OBJECT
+public:
+    static constexpr qreal kPulseSeconds = 3.0;
+    static constexpr qreal kRotationSeconds = 16.0;
+    static constexpr qreal kEntranceSeconds = 0.5;
+
+    IconOrb(const OnboardData &page, bool entrance, int size, QWidget *parent = nullptr);
+    int orbSize() const { return _size; }
+    QSize sizeHint() const override { return QSize(_size, _size); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    OnboardData _page;
+    bool _entrance;
+    int _size;
+};
+
+namespace intro_painting {
+// Dash-count arcs of one circle, each dash length long, stroked with round ends.
+void paintDashedCircle(QPainter &p, const QPointF &centre, const QColor &color, int dashCount, qreal radius,
+                       qreal dashLength, qreal strokeWidth);
+// The glass edge of the video frame: a rounded outline in a diagonal light gradient.
+void paintSpecularGlassBorder(QPainter &p, const QRectF &rect, qreal radius = 28, qreal strokeWidth = 1);
+// The app's logo mark (the bundled picture when there is one).
+void paintLogo(QPainter &p, const QRectF &rect);
+} // namespace intro_painting
+
+// The welcome page's looping, muted logo video in a glowing frame, with a still logo card
+// when the video cannot be played.
+class LogoRevealVideoHero final : public AnimatedCanvas {
+    Q_OBJECT
+public:
+    static constexpr qreal kAspect = 1.84;
+    static constexpr qreal kAmbientSeconds = 3.5;
+    static constexpr int kGlowMargin = 36;
+    static inline const QString kVideoAsset = QStringLiteral("assets/logo_reveal.mp4");
+
+    LogoRevealVideoHero(bool active, bool large, QWidget *parent = nullptr);
+    ~LogoRevealVideoHero() override;
+
+    bool isActive() const { return _active; }
+    void setActive(bool active);
+    bool isReady() const { return _ready; }
+    bool isMuted() const { return _muted; }
+    bool isFailed() const { return _failed; }
+    bool isPlaying() const;
+    // The frame's width for the window it stands in (340; large 440, or 490 above 1200).
+    int frameWidth() const;
+    QSizeF frameSize() const;
+    QRectF frameRect() const;
+    QRectF soundBadgeRect() const;
+    QString soundBadgeText() const { return _muted ? QStringLiteral("UNMUTE") : QStringLiteral("AUDIO ON"); }
+
+    void _initVideo();
+    void _togglePlayPause();
+    void _toggleMute();
+    static qreal frameWidthFor(bool large, int windowWidth);
+
+    // Where the video file is looked for; tests point it elsewhere (empty restores it).
+    static void setVideoPathForTesting(const QString &path);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fail(const QString &error);
+    void paintFrame(QPainter &p, const QRectF &frame);
+    void paintOverlay(QPainter &p, const QRectF &frame);
+
+    bool _active;
+    bool _large;
+    bool _ready = false;
+    bool _muted = true;
+    bool _failed = false;
+    bool _initStarted = false;
+    QPointer<QMediaPlayer> _controller;
+    QPointer<QAudioOutput> _audio;
+    QPointer<QVideoSink> _sink;
+    QImage _picture;   // the latest video frame
+    QWidget *_overlay = nullptr;
+};

@@ -1,0 +1,128 @@
+#include "Onboarding/onboarding_canvas.h"
+
+#include "Theme/app_fonts.h"
+#include "animations.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+qreal &frozenClock()
+{
+    static qreal frozen = -1;
+    return frozen;
+}
+
+} // namespace
+
+AnimatedCanvas::AnimatedCanvas(QWidget *parent)
+    : QWidget(parent)
+    , _frames(new QTimer(this))
+{
+    _frames->setInterval(kFrameIntervalMs);
+    connect(_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+qreal AnimatedCanvas::seconds() const
+{
+    if (frozenClock() >= 0)
+        return frozenClock();
+    if (animations::reducedMotion() || !_clock.isValid())
+        return 0;
+    return qreal(_clock.elapsed()) / 1000.0;
+}
+
+bool AnimatedCanvas::isRunning() const
+{
+    return _frames->isActive();
+}
+
+void AnimatedCanvas::setFrozenClockForTesting(qreal seconds)
+{
+    frozenClock() = seconds;
+}
+
+void AnimatedCanvas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _clock.start();
+    if (!animations::reducedMotion())
+        _frames->start();
+}
+
+void AnimatedCanvas::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    _frames->stop();
+    _clock.invalidate();
+}
+
+namespace canvas_motion {
+
+qreal pingPong(qreal seconds, qreal periodSeconds, qreal delaySeconds)
+{
+    if (periodSeconds <= 0)
+        return 0;
+    const qreal t = seconds - delaySeconds;
+    if (t <= 0)
+        return 0;
+    const qreal phase = std::fmod(t, 2 * periodSeconds) / periodSeconds;   // 0..2
+    const qreal linear = phase <= 1 ? phase : 2 - phase;
+    static const QEasingCurve curve(QEasingCurve::InOutSine);
+    return curve.valueForProgress(linear);
+}
+
+qreal loop(qreal seconds, qreal periodSeconds)
+{
+    if (periodSeconds <= 0)
+        return 0;
+    return std::fmod(qMax<qreal>(0, seconds), periodSeconds) / periodSeconds;
+}
+
+qreal lerp(qreal from, qreal to, qreal t)
+{
+    return from + (to - from) * t;
+}
+
+void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,
+              int weight, int flags, bool mono, qreal letterSpacing)
+{
+    QFont font(AppFonts::family(mono ? FontRole::mono : FontRole::body));
+    font.setPixelSize(qMax(1, qRound(size)));
+    font.setWeight(QFont::Weight(weight));
+    if (letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(rect, flags, text);
+    p.restore();
+}
+
+} // namespace canvas_motion
+
+PaintedBox::PaintedBox(Painter painter, QWidget *parent)
+    : QWidget(parent)
+    , _painter(std::move(painter))
+{
+}
+
+void PaintedBox::setPainter(Painter painter)
+{
+    _painter = std::move(painter);
+    update();
+}
+
+void PaintedBox::paintEvent(QPaintEvent *)
+{
+    if (!_painter)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    _painter(p, QRectF(rect()));
+}

@@ -1,0 +1,657 @@
+#include "Onboarding/vantrel_onboarding_page.h"
+
+#include "Onboarding/onboarding_pages.h"
+#include "UI/motion_effect.h"
+#include "animations.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using canvas_motion::lerp;
+
+namespace {
+
+const QColor kNearBlack(0x05, 0x05, 0x0D);
+constexpr int kGrainDots = 300;
+constexpr quint32 kGrainSeed = 20240611;
+constexpr int kSidebarWidth = 220;
+constexpr int kWideOrb = 220;
+constexpr int kNarrowOrb = 190;
+
+QColor faded(QColor c, qreal a)
+{
+    c.setAlphaF(float(std::clamp<qreal>(a, 0, 1)));
+    return c;
+}
+
+QString rgba(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+QLabel *introLabel(const QString &text, qreal px, int weight, qreal opacity, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; background: transparent; }")
+                             .arg(rgba(faded(Qt::white, opacity)))
+                             .arg(px)
+                             .arg(weight));
+    return label;
+}
+
+// Fixed positions of the grain, as fractions of the screen, drawn once per run.
+const QList<QPointF> &grain()
+{
+    static const QList<QPointF> points = [] {
+        QRandomGenerator generator(kGrainSeed);
+        QList<QPointF> list;
+        list.reserve(kGrainDots);
+        for (int i = 0; i < kGrainDots; ++i)
+            list << QPointF(generator.generateDouble(), generator.generateDouble());
+        return list;
+    }();
+    return points;
+}
+
+// One entry of the wide layout's feature sidebar.
+class SidebarEntry final : public QWidget {
+public:
+    SidebarEntry(const OnboardData &page, bool current, std::function<void()> onTap)
+        : _page(page)
+        , _current(current)
+        , _onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(56);
+        setAccessibleName(page.title);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (_current) {
+            p.setPen(QPen(faded(_page.first, 0.55), 1));
+            p.setBrush(faded(_page.first, 0.12));
+            p.drawRoundedRect(r, 12, 12);
+        }
+        icons::paint(p, QRectF(12, height() / 2.0 - 10, 20, 20), _page.icon,
+                     _current ? _page.first : faded(Qt::white, 0.35));
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setWeight(_current ? QFont::Bold : QFont::Medium);
+        p.setFont(f);
+        p.setPen(_current ? QColor(0xF5, 0xF5, 0xFA) : faded(Qt::white, 0.45));
+        const QRectF textRect(42, 6, width() - 50, height() - 12);
+        const QFontMetricsF metrics(f);
+        QString text = _page.title;
+        // At most two lines, the rest cut with an ellipsis.
+        if (metrics.horizontalAdvance(text) > textRect.width() * 2)
+            text = metrics.elidedText(text, Qt::ElideRight, textRect.width() * 2 - 8);
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (_onTap)
+            _onTap();
+    }
+
+private:
+    OnboardData _page;
+    bool _current;
+    std::function<void()> _onTap;
+};
+
+QPushButton *skipButton(std::function<void()> onTap)
+{
+    auto *skip = new QPushButton(u"Skip"_s);
+    skip->setObjectName(u"introSkip"_s);
+    skip->setCursor(Qt::PointingHandCursor);
+    skip->setStyleSheet(u"QPushButton { color: rgba(255,255,255,0.75); font-size: 13px; font-weight: 600; "
+                        "background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12); "
+                        "border-radius: 15px; padding: 5px 16px; }"
+                        "QPushButton:hover { background: rgba(255,255,255,0.12); }"_s);
+    QObject::connect(skip, &QPushButton::clicked, skip, [onTap = std::move(onTap)] { onTap(); });
+    return skip;
+}
+
+} // namespace
+
+IntroDots::IntroDots(int count, int current, QColor accent, bool wide, std::function<void(int)> onTap, QWidget *parent)
+    : QWidget(parent)
+    , _count(count)
+    , _current(current)
+    , _accent(std::move(accent))
+    , _wide(wide)
+    , _onTap(std::move(onTap))
+{
+    setObjectName(u"introDots"_s);
+    if (_onTap)
+        setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+QSize IntroDots::sizeHint() const
+{
+    const int dot = _wide ? 8 : 6;
+    const int stretched = _wide ? 36 : 28;
+    const int gap = _wide ? 10 : 8;
+    return QSize(stretched + (_count - 1) * dot + (_count - 1) * gap + 16, dot + 16);
+}
+
+QList<QRectF> IntroDots::dotRects() const
+{
+    const qreal dot = _wide ? 8 : 6;
+    const qreal stretched = _wide ? 36 : 28;
+    const qreal gap = _wide ? 10 : 8;
+    QList<QRectF> rects;
+    qreal x = 8;
+    for (int i = 0; i < _count; ++i) {
+        const qreal w = i == _current ? stretched : dot;
+        rects << QRectF(x, (height() - dot) / 2, w, dot);
+        x += w + gap;
+    }
+    return rects;
+}
+
+int IntroDots::dotAt(const QPoint &point) const
+{
+    const auto rects = dotRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        if (rects[i].adjusted(-5, -8, 5, 8).contains(point))
+            return i;
+    }
+    return -1;
+}
+
+void IntroDots::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto rects = dotRects();
+    for (int i = 0; i < rects.size(); ++i) {
+        const QRectF &r = rects[i];
+        p.setPen(Qt::NoPen);
+        if (i == _current) {
+            p.setBrush(faded(_accent, 0.3));
+            p.drawRoundedRect(r.adjusted(-3, -3, 3, 3), r.height(), r.height());
+            p.setBrush(_accent);
+        } else {
+            p.setBrush(faded(Qt::white, 0.15));
+        }
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    }
+}
+
+void IntroDots::mousePressEvent(QMouseEvent *event)
+{
+    if (!_onTap) {
+        event->ignore();   // the narrow layout's dots only show the position
+        return;
+    }
+    const int index = dotAt(event->position().toPoint());
+    if (index >= 0)
+        _onTap(index);
+}
+
+IntroCtaButton::IntroCtaButton(QString label, AppIcon icon, QColor first, QColor second, std::function<void()> onTap,
+                               QWidget *parent)
+    : QWidget(parent)
+    , _label(std::move(label))
+    , _icon(icon)
+    , _first(std::move(first))
+    , _second(std::move(second))
+    , _onTap(std::move(onTap))
+    , _press(new QVariantAnimation(this))
+{
+    setObjectName(u"introCta"_s);
+    setAccessibleName(_label);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(kHeight + 12);
+    _press->setDuration(kPressMs);
+    connect(_press, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        _scale = v.toReal();
+        update();
+    });
+}
+
+void IntroCtaButton::click()
+{
+    if (_onTap)
+        _onTap();
+}
+
+void IntroCtaButton::pressTo(qreal scale)
+{
+    _press->stop();
+    if (animations::reducedMotion()) {
+        _scale = scale;
+        update();
+        return;
+    }
+    _press->setStartValue(_scale);
+    _press->setEndValue(scale);
+    _press->start();
+}
+
+void IntroCtaButton::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    pressTo(0.95);
+}
+
+void IntroCtaButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    pressTo(1.0);
+    if (rect().contains(event->position().toPoint()))
+        click();
+}
+
+void IntroCtaButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar(0, 2, width(), kHeight);
+    p.translate(bar.center());
+    p.scale(_scale, _scale);
+    p.translate(-bar.center());
+    const bool pressed = _scale < 1.0;
+    p.setPen(Qt::NoPen);
+    for (int i = 3; i >= 1; --i) {
+        p.setBrush(faded(_first, (pressed ? 0.06 : 0.12) / i));
+        p.drawRoundedRect(bar.adjusted(-2.0 * i, 2.0 * i, 2.0 * i, 3.0 * i), 16 + i, 16 + i);
+    }
+    QLinearGradient g(bar.topLeft(), bar.topRight());
+    g.setColorAt(0, _first);
+    g.setColorAt(1, _second);
+    p.setBrush(g);
+    p.drawRoundedRect(bar, 16, 16);
+    QFont f = font();
+    f.setPixelSize(15);
+    f.setWeight(QFont::Bold);
+    const QFontMetricsF metrics(f);
+    const qreal textW = metrics.horizontalAdvance(_label);
+    const qreal total = textW + 8 + 18;
+    const qreal x = bar.center().x() - total / 2;
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(x, bar.top(), textW + 2, bar.height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
+    icons::paint(p, QRectF(x + textW + 8, bar.center().y() - 9, 18, 18), _icon, Qt::white);
+}
+
+const QList<OnboardData> &VantrelOnboardingPage::pages()
+{
+    static const QList<OnboardData> list{
+        {AppIcon::globe, u"Welcome to VantrelAI"_s,
+         u"Your AI-powered social media management and automation platform — for creators, startups, and brands."_s,
+         QColor(0x7C, 0x3A, 0xED), QColor(0xE0, 0x40, 0xFB), u"WELCOME"_s},
+        {AppIcon::sparkles, u"Define your brand once"_s,
+         u"Set your niche, tone of voice, and audience one time in a Workspace. Every post the AI writes stays on-brand automatically."_s,
+         QColor(0x10, 0xB9, 0x81), QColor(0x06, 0xB6, 0xD4), u"BRAND"_s},
+        {AppIcon::link, u"Connect & automate"_s,
+         u"Link LinkedIn today, with Instagram, X, TikTok, and YouTube coming soon — then schedule weeks of content that posts itself."_s,
+         QColor(0x3B, 0x82, 0xF6), QColor(0x7C, 0x3A, 0xED), u"CONNECT"_s},
+        {AppIcon::edit, u"An AI content engine"_s,
+         u"Generate scripts, captions, hashtags, and visuals in seconds — all matched to your brand's voice and audience."_s,
+         QColor(0xF9, 0x73, 0x16), QColor(0xF4, 0x3F, 0x5E), u"CREATE"_s},
+        {AppIcon::calendar, u"Plan, track, grow"_s,
+         u"A content calendar, drafts, scheduled posts, and performance insights — your whole workflow in one dashboard."_s,
+         QColor(0xEC, 0x48, 0x99), QColor(0xF9, 0x73, 0x16), u"GROW"_s},
+    };
+    return list;
+}
+
+QString VantrelOnboardingPage::counterText(int index)
+{
+    return QStringLiteral("0%1 / 0%2").arg(index + 1).arg(kPageCount);
+}
+
+VantrelOnboardingPage::VantrelOnboardingPage(QWidget *parent)
+    : AnimatedCanvas(parent)
+{
+    setObjectName(u"VantrelOnboardingPage"_s);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(320, 480);
+    resize(1180, 760);
+}
+
+void VantrelOnboardingPage::resizeEvent(QResizeEvent *event)
+{
+    AnimatedCanvas::resizeEvent(event);
+    const bool wide = width() >= kWideFrom;
+    if (!_built || wide != _wide) {
+        _wide = wide;
+        rebuild();
+    } else if (_content) {
+        _content->setGeometry(rect());
+    }
+}
+
+void VantrelOnboardingPage::rebuild()
+{
+    _built = true;
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    _content = _wide ? buildDesktopLayout() : buildMobileLayout();
+    _content->setParent(this);
+    _content->setGeometry(rect());
+    _content->show();
+}
+
+void VantrelOnboardingPage::openSignIn()
+{
+    onboarding::openPage(this, u"LoginScreen"_s);
+}
+
+void VantrelOnboardingPage::_next()
+{
+    if (_currentIndex >= kPageCount - 1) {
+        openSignIn();
+        return;
+    }
+    _onPageChanged(_currentIndex + 1);
+}
+
+void VantrelOnboardingPage::_skip()
+{
+    openSignIn();
+}
+
+void VantrelOnboardingPage::_onPageChanged(int index)
+{
+    const int target = std::clamp(index, 0, kPageCount - 1);
+    if (target == _currentIndex && _content)
+        return;
+    _currentIndex = target;
+    rebuild();
+}
+
+void VantrelOnboardingPage::_jumpTo(int index)
+{
+    if (_wide)
+        _onPageChanged(index);
+}
+
+void VantrelOnboardingPage::mousePressEvent(QMouseEvent *event)
+{
+    _pressed = true;
+    _pressAt = event->position().toPoint();
+}
+
+void VantrelOnboardingPage::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!_pressed || _wide)
+        return;
+    _pressed = false;
+    const int dx = event->position().toPoint().x() - _pressAt.x();
+    if (dx <= -kSwipeDistance)
+        _onPageChanged(_currentIndex + 1);
+    else if (dx >= kSwipeDistance)
+        _onPageChanged(_currentIndex - 1);
+}
+
+void VantrelOnboardingPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), kNearBlack);
+    const OnboardData &page = pages()[_currentIndex];
+    const qreal t = canvas_motion::pingPong(seconds(), kOrbCycleSeconds);
+    const qreal w = width();
+    const qreal h = height();
+    auto glow = [&p](const QRectF &r, const QColor &c, qreal opacity) {
+        QRadialGradient g(r.center(), r.width() / 2);
+        g.setColorAt(0, faded(c, opacity));
+        g.setColorAt(1, faded(c, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(r);
+    };
+    glow(QRectF(0.1 * w + 40 * std::sin(M_PI * t), 0.05 * h + 30 * std::cos(M_PI * t), 380, 380), page.first, 0.30);
+    const qreal right = 0.05 * w + 30 * std::cos(M_PI * t);
+    const qreal bottom = 0.25 * h + 40 * std::sin(0.7 * M_PI * t);
+    glow(QRectF(w - right - 300, h - bottom - 300, 300, 300), page.second, 0.24);
+    {
+        const QRectF band(0.2 * w, h + 60 - 200, 0.6 * w, 200);
+        p.save();
+        p.translate(band.center());
+        p.scale(band.width() / band.height(), 1.0);
+        QRadialGradient g(QPointF(0, 0), band.height() / 2);
+        g.setColorAt(0, faded(page.first, 0.20));
+        g.setColorAt(1, faded(page.first, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(QPointF(0, 0), band.height() / 2, band.height() / 2);
+        p.restore();
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(Qt::white, 0.018));
+    for (const QPointF &dot : grain())
+        p.drawEllipse(QPointF(dot.x() * w, dot.y() * h), 0.8, 0.8);
+}
+
+QWidget *VantrelOnboardingPage::buildHeader(bool wide)
+{
+    const OnboardData &page = pages()[_currentIndex];
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *counter = introLabel(counterText(_currentIndex), 12, 500, 0.4, u"introCounter"_s);
+    counter->setWordWrap(false);
+    counter->setStyleSheet(counter->styleSheet() + u" QLabel { font-family: monospace; letter-spacing: 1px; }"_s);
+    motion::entrance(counter, 0, 300, 0.0);
+    if (wide) {
+        auto *mark = new PaintedBox([page](QPainter &p, const QRectF &r) {
+            QLinearGradient g(r.topLeft(), r.bottomRight());
+            g.setColorAt(0, page.first);
+            g.setColorAt(1, page.second);
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawRoundedRect(r, 9, 9);
+            icons::paint(p, r.adjusted(7, 7, -7, -7), AppIcon::video, Qt::white);
+        });
+        mark->setFixedSize(32, 32);
+        row->addWidget(mark);
+        auto *wordmark = introLabel(u"VantrelAI"_s, 17, 800, 1.0, u"introWordmark"_s);
+        wordmark->setWordWrap(false);
+        row->addWidget(wordmark);
+        row->addStretch();
+        row->addWidget(counter);
+        row->addSpacing(8);
+    } else {
+        row->addWidget(counter);
+        row->addStretch();
+    }
+    row->addWidget(skipButton([this] { _skip(); }));
+    return header;
+}
+
+QWidget *VantrelOnboardingPage::buildHero(const OnboardData &page, bool wide)
+{
+    if (page.tag == u"WELCOME"_s)
+        return new LogoRevealVideoHero(true, wide);
+    return new IconOrb(page, true, wide ? kWideOrb : kNarrowOrb);
+}
+
+QWidget *VantrelOnboardingPage::buildTagPill(const OnboardData &page)
+{
+    auto *pill = new PaintedBox([page](QPainter &p, const QRectF &r) {
+        QLinearGradient tint(r.topLeft(), r.topRight());
+        tint.setColorAt(0, faded(page.first, 0.16));
+        tint.setColorAt(1, faded(page.second, 0.16));
+        p.setPen(QPen(faded(page.first, 0.35), 1));
+        p.setBrush(tint);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2, r.height() / 2);
+        QLinearGradient ink(r.topLeft(), r.topRight());
+        ink.setColorAt(0, page.first.lighter(130));
+        ink.setColorAt(1, page.second.lighter(130));
+        QFont f;
+        f.setFamily(u"monospace"_s);
+        f.setPixelSize(11);
+        f.setWeight(QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
+        p.setFont(f);
+        p.setPen(QPen(QBrush(ink), 1));
+        p.drawText(r, Qt::AlignCenter, page.tag);
+    });
+    pill->setObjectName(u"introTag"_s);
+    pill->setAccessibleName(page.tag);
+    pill->setFixedSize(int(page.tag.size() * 10.5) + 36, 28);
+    return pill;
+}
+
+QWidget *VantrelOnboardingPage::buildDesktopSidebar()
+{
+    auto *sidebar = new QWidget;
+    sidebar->setObjectName(u"introSidebar"_s);
+    sidebar->setFixedWidth(kSidebarWidth);
+    auto *column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(12, 0, 12, 0);
+    column->setSpacing(6);
+    column->addStretch();
+    for (int i = 0; i < kPageCount; ++i) {
+        auto *entry = new SidebarEntry(pages()[i], i == _currentIndex, [this, i] { _jumpTo(i); });
+        entry->setObjectName(QStringLiteral("introSidebarEntry%1").arg(i));
+        column->addWidget(entry);
+    }
+    column->addStretch();
+    return sidebar;
+}
+
+QWidget *VantrelOnboardingPage::buildDesktopContent()
+{
+    const OnboardData &page = pages()[_currentIndex];
+    const bool last = _currentIndex >= kPageCount - 1;
+    auto *panel = new QWidget;
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(40, 24, 40, 24);
+    column->setSpacing(18);
+    column->addStretch();
+    QWidget *tag = buildTagPill(page);
+    column->addWidget(tag);
+    auto *title = introLabel(page.title, 38, 800, 1.0, u"introTitle"_s);
+    column->addWidget(title);
+    auto *description = introLabel(page.description, 17, 400, 0.55, u"introDescription"_s);
+    column->addWidget(description);
+    auto *cta = new IntroCtaButton(last ? u"Get Started"_s : u"Continue"_s, last ? AppIcon::send : AppIcon::chevronRight,
+                                   page.first, page.second, [this] { _next(); });
+    cta->setFixedWidth(240);
+    column->addWidget(cta);
+    column->addStretch();
+    motion::entrance(tag, 80, 400, 0.2);
+    motion::entrance(title, 150, 450, 0.1);
+    motion::entrance(description, 220, 500, 0.1);
+    motion::entrance(cta, 320, 500, 0.2);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    scroll->setWidget(panel);
+    return scroll;
+}
+
+QWidget *VantrelOnboardingPage::buildDesktopLayout()
+{
+    const OnboardData &page = pages()[_currentIndex];
+    auto *root = new QWidget;
+    root->setObjectName(u"introDesktopLayout"_s);
+    auto *column = new QVBoxLayout(root);
+    column->setContentsMargins(32, 22, 32, 22);
+    column->setSpacing(16);
+    column->addWidget(buildHeader(true));
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    auto *left = new QWidget;
+    auto *leftColumn = new QVBoxLayout(left);
+    leftColumn->setSpacing(28);
+    leftColumn->addStretch();
+    leftColumn->addWidget(buildHero(page, true), 0, Qt::AlignHCenter);
+    leftColumn->addWidget(new IntroDots(kPageCount, _currentIndex, page.first, true, [this](int i) { _jumpTo(i); }), 0,
+                          Qt::AlignHCenter);
+    leftColumn->addStretch();
+    body->addWidget(left, 4);
+    auto divider = [] {
+        auto *line = new QWidget;
+        line->setFixedWidth(1);
+        line->setStyleSheet(u"background: rgba(255,255,255,0.07);"_s);
+        return line;
+    };
+    body->addWidget(divider());
+    auto *right = new QWidget;
+    auto *rightRow = new QHBoxLayout(right);
+    rightRow->setContentsMargins(0, 0, 0, 0);
+    rightRow->setSpacing(0);
+    rightRow->addWidget(buildDesktopSidebar());
+    rightRow->addWidget(divider());
+    rightRow->addWidget(buildDesktopContent(), 1);
+    body->addWidget(right, 6);
+    column->addLayout(body, 1);
+    return root;
+}
+
+QWidget *VantrelOnboardingPage::buildPageContent()
+{
+    const OnboardData &page = pages()[_currentIndex];
+    auto *box = new QWidget;
+    box->setObjectName(u"introPageContent"_s);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addStretch();
+    column->addWidget(buildHero(page, false), 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    QWidget *tag = buildTagPill(page);
+    column->addWidget(tag, 0, Qt::AlignHCenter);
+    auto *title = introLabel(page.title, 28, 800, 1.0, u"introTitle"_s);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto *description = introLabel(page.description, 14.5, 400, 0.55, u"introDescription"_s);
+    description->setAlignment(Qt::AlignCenter);
+    column->addWidget(description);
+    column->addStretch();
+    motion::entrance(tag, 100, 400, 0.3);
+    motion::entrance(title, 180, 450, 0.2);
+    motion::entrance(description, 280, 500, 0.2);
+    return box;
+}
+
+QWidget *VantrelOnboardingPage::buildMobileLayout()
+{
+    const OnboardData &page = pages()[_currentIndex];
+    const bool last = _currentIndex >= kPageCount - 1;
+    auto *root = new QWidget;
+    root->setObjectName(u"introMobileLayout"_s);
+    auto *column = new QVBoxLayout(root);
+    column->setContentsMargins(22, 18, 22, 22);
+    column->setSpacing(14);
+    column->addWidget(buildHeader(false));
+    column->addWidget(buildPageContent(), 1);
+    column->addWidget(new IntroDots(kPageCount, _currentIndex, page.first, false), 0, Qt::AlignHCenter);
+    auto *cta = new IntroCtaButton(last ? u"Get Started"_s : u"Continue"_s, last ? AppIcon::send : AppIcon::chevronRight,
+                                   page.first, page.second, [this] { _next(); });
+    column->addWidget(cta);
+    motion::entrance(cta, 400, 400, 0.2);
+    return root;
+}

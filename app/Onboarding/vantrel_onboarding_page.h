@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Onboarding/introduction_heroes.h"
+#include "Onboarding/onboarding_canvas.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QVariantAnimation;
+
+// The row of page dots: the current one stretches into a bar in the page's accent.
+class IntroDots final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kChangeMs = 400;
+    IntroDots(int count, int current, QColor accent, bool wide, std::function<void(int)> onTap = {},
+              QWidget *parent = nullptr);
+    // The dot under a point, or -1.
+    int dotAt(const QPoint &point) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QList<QRectF> dotRects() const;
+    int _count;
+    int _current;
+    QColor _accent;
+    bool _wide;
+    std::function<void(int)> _onTap;
+};
+
+// The primary button of the introduction: a gradient bar that shrinks while pressed.
+class IntroCtaButton final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 52;
+    static constexpr int kPressMs = 120;
+    IntroCtaButton(QString label, AppIcon icon, QColor first, QColor second, std::function<void()> onTap,
+                   QWidget *parent = nullptr);
+    QString label() const { return _label; }
+    qreal pressScale() const { return _scale; }
+    void click();
+    QSize sizeHint() const override { return QSize(240, kHeight + 12); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void pressTo(qreal scale);
+    QString _label;
+    AppIcon _icon;
+    QColor _first;
+    QColor _second;
+    std::function<void()> _onTap;
+    qreal _scale = 1.0;
+    QVariantAnimation *_press = nullptr;
+};
+
+// The first-run introduction: five pages that present the product and the way on to sign-in.
+// Its own dark look; wide from 800 logical pixels, narrow below.
+class VantrelOnboardingPage final : public AnimatedCanvas {
+    Q_OBJECT
+public:
+    static constexpr int kWideFrom = 800;
+    static constexpr int kPageCount = 5;
+    static constexpr qreal kOrbCycleSeconds = 8.0;
+    static constexpr int kSwipeDistance = 60;
+
+    explicit VantrelOnboardingPage(QWidget *parent = nullptr);
+
+    static const QList<OnboardData> &pages();
+    static QString counterText(int index);
+
+    int currentIndex() const { return _currentIndex; }
+    bool isWide() const { return _wide; }
+
+    void _next();
+    void _skip();
+    void _onPageChanged(int index);
+    void _jumpTo(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *buildDesktopLayout();
+    QWidget *buildMobileLayout();
+    QWidget *buildHeader(bool wide);
+    QWidget *buildHero(const OnboardData &page, bool wide);
+    QWidget *buildDesktopSidebar();
+    QWidget *buildDesktopContent();
+    QWidget *buildPageContent();
+    QWidget *buildTagPill(const OnboardData &page);
+    void openSignIn();
+
+    int _currentIndex = 0;
+    bool _wide = false;
+    bool _built = false;
+    QPointer<QWidget> _content;
+    QPoint _pressAt;
+    bool _pressed = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Models/integration_records.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// The workspace's hosted link-in-bio page and its sponsor media kit.
+class BioLinkService {
+public:
+    BioLinkService() = delete;
+
+    // Degrades to an empty map on a refusal.
+    static QCoro::Task<QJsonObject> getConfig(QString workspaceId);
+    static QCoro::Task<QJsonObject> saveConfig(QString description, QString title, QString handle,
+                                               QList<BioLinkItemModel> links, QString themeColor,
+                                               QString workspaceId);
+    static QCoro::Task<QJsonObject> generateMediaKit(QString workspaceId);
+};

@@ -1,0 +1,264 @@
+#include "Widgets/platform_character_counter.h"
+
+#include "Theme/app_colors.h"
+#include "Theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using color_math::css;
+
+namespace {
+const QColor kOverRed = QColor::fromRgba(0xFFEF4444);
+const QColor kNearAmber = QColor::fromRgba(0xFFF59E0B);
+constexpr int kDefaultLimit = 280;
+constexpr double kNearShare = 0.85;
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+} // namespace
+
+// The 14-pixel ring filled to the share of the limit.
+class _CounterRing final : public QWidget {
+public:
+    explicit _CounterRing(QWidget *parent) : QWidget(parent) { setFixedSize(14, 14); }
+    void set(double share, QColor color)
+    {
+        _share = share;
+        _color = std::move(color);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double stroke = 2.2;
+        const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+        p.setPen(QPen(AppThemeContext::colors(this).cardBorder, stroke));
+        p.drawEllipse(box);
+        if (_share > 0) {
+            p.setPen(QPen(_color, stroke, Qt::SolidLine, Qt::FlatCap));
+            p.drawArc(box, 90 * 16, -int(std::lround(_share * 360 * 16)));
+        }
+    }
+
+private:
+    double _share = 0;
+    QColor _color;
+};
+
+QString PlatformPreset::label() const
+{
+    switch (_value) {
+    case twitter: return u"X / Twitter"_s;
+    case instagram: return u"Instagram"_s;
+    case tiktok: return u"TikTok"_s;
+    case youtubeTitle: return u"YouTube Title"_s;
+    case youtubeDescription: return u"YouTube Desc"_s;
+    case linkedin: return u"LinkedIn"_s;
+    }
+    return {};
+}
+
+int PlatformPreset::limit() const
+{
+    switch (_value) {
+    case twitter: return 280;
+    case instagram: return 2200;
+    case tiktok: return 2200;
+    case youtubeTitle: return 100;
+    case youtubeDescription: return 5000;
+    case linkedin: return 3000;
+    }
+    return kDefaultLimit;
+}
+
+AppIcon PlatformPreset::icon() const
+{
+    switch (_value) {
+    case twitter: return AppIcon::close;
+    case instagram: return AppIcon::camera;
+    case tiktok: return AppIcon::musicNote;
+    case youtubeTitle: return AppIcon::playScreen;
+    case youtubeDescription: return AppIcon::video;
+    case linkedin: return AppIcon::briefcase;
+    }
+    return AppIcon::globe;
+}
+
+QString PlatformPreset::toString() const
+{
+    static const char *const kNames[] = {"twitter", "instagram", "tiktok", "youtubeTitle", "youtubeDescription", "linkedin"};
+    return u"PlatformPreset."_s + QLatin1StringView(kNames[_value]);
+}
+
+CharacterCount CharacterCount::of(int length, int limit)
+{
+    CharacterCount c;
+    c.length = length;
+    c.limit = limit;
+    c.share = limit < 1 ? 0.0 : std::clamp(double(length) / limit, 0.0, 1.0);
+    if (length > limit)
+        c.state = State::over;
+    else if (length >= int(std::floor(limit * kNearShare)))
+        c.state = State::near;
+    c.tokens = int(std::ceil(length / 4.0));
+    c.excess = std::max(0, length - limit);
+    return c;
+}
+
+QString _formatNumber(int value)
+{
+    QString digits = QString::number(std::abs(qint64(value)));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return value < 0 ? u"-"_s + digits : digits;
+}
+
+PlatformCharacterCounter::PlatformCharacterCounter(QWidget *editor, std::optional<int> maxLength,
+                                                   std::optional<PlatformPreset> preset, std::optional<QString> label,
+                                                   QWidget *parent)
+    : QWidget(parent), _editor(editor), _maxLength(maxLength), _preset(preset), _label(std::move(label))
+{
+    const AppColors colors = AppThemeContext::colors(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 2);
+    row->setSpacing(0);
+
+    if (const auto shown = this->label()) {
+        _chip = new QFrame(this);
+        _chip->setObjectName(u"presetChip"_s);
+        _chip->setStyleSheet(u"#presetChip { background: %1; border: 1px solid %2; border-radius: 6px; }"_s.arg(
+            css(colors.surface), css(colors.cardBorder)));
+        auto *chipRow = new QHBoxLayout(_chip);
+        chipRow->setContentsMargins(7, 2, 7, 2);
+        chipRow->setSpacing(4);
+        if (_preset)
+            chipRow->addWidget(new IconView(_preset->icon(), ColorRole::textSecondary, 11, _chip));
+        auto *text = new QLabel(*shown, _chip);
+        text->setStyleSheet(u"color: %1; font-size: 10.5px; font-weight: 600; border: none; background: transparent;"_s.arg(
+            css(colors.textSecondary)));
+        chipRow->addWidget(text);
+        row->addWidget(_chip);
+        row->addSpacing(8);
+    }
+    _tokens = new QLabel(this);
+    _tokens->setObjectName(u"tokenEstimate"_s);
+    _tokens->setStyleSheet(u"color: %1; font-size: 11px; letter-spacing: 0.2px;"_s.arg(css(faded(colors.textTertiary, 0.8))));
+    row->addWidget(_tokens);
+    row->addStretch();
+
+    _excess = new QLabel(this);
+    _excess->setObjectName(u"excessBadge"_s);
+    _excess->setStyleSheet(u"color: %1; background: %2; border: 1px solid %3; border-radius: 4px; padding: 1px 6px;"
+                           " font-size: 10.5px; font-weight: 700;"_s
+                               .arg(css(kOverRed), css(faded(kOverRed, 0.15)), css(faded(kOverRed, 0.4))));
+    row->addWidget(_excess);
+    row->addSpacing(6);
+    _count = new QLabel(this);
+    _count->setObjectName(u"characterCount"_s);
+    row->addWidget(_count);
+    row->addSpacing(8);
+    _ring = new _CounterRing(this);
+    row->addWidget(_ring);
+
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        connect(line, &QLineEdit::textChanged, this, &PlatformCharacterCounter::refresh);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        connect(plain, &QPlainTextEdit::textChanged, this, &PlatformCharacterCounter::refresh);
+    else if (auto *rich = qobject_cast<QTextEdit *>(editor))
+        connect(rich, &QTextEdit::textChanged, this, &PlatformCharacterCounter::refresh);
+    refresh();
+}
+
+PlatformCharacterCounter *PlatformCharacterCounter::twitter(QWidget *editor, QWidget *parent)
+{
+    return new PlatformCharacterCounter(editor, std::nullopt, PlatformPreset::twitter, std::nullopt, parent);
+}
+PlatformCharacterCounter *PlatformCharacterCounter::instagram(QWidget *editor, QWidget *parent)
+{
+    return new PlatformCharacterCounter(editor, std::nullopt, PlatformPreset::instagram, std::nullopt, parent);
+}
+PlatformCharacterCounter *PlatformCharacterCounter::tiktok(QWidget *editor, QWidget *parent)
+{
+    return new PlatformCharacterCounter(editor, std::nullopt, PlatformPreset::tiktok, std::nullopt, parent);
+}
+PlatformCharacterCounter *PlatformCharacterCounter::linkedin(QWidget *editor, QWidget *parent)
+{
+    return new PlatformCharacterCounter(editor, std::nullopt, PlatformPreset::linkedin, std::nullopt, parent);
+}
+PlatformCharacterCounter *PlatformCharacterCounter::youtubeTitle(QWidget *editor, QWidget *parent)
+{
+    return new PlatformCharacterCounter(editor, std::nullopt, PlatformPreset::youtubeTitle, std::nullopt, parent);
+}
+PlatformCharacterCounter *PlatformCharacterCounter::youtubeDesc(QWidget *editor, QWidget *parent)
+{
+    return new PlatformCharacterCounter(editor, std::nullopt, PlatformPreset::youtubeDescription, std::nullopt, parent);
+}
+
+int PlatformCharacterCounter::limit() const
+{
+    if (_maxLength)
+        return *_maxLength;
+    return _preset ? _preset->limit() : kDefaultLimit;
+}
+
+std::optional<QString> PlatformCharacterCounter::label() const
+{
+    if (_label)
+        return _label;
+    if (_preset)
+        return _preset->label();
+    return std::nullopt;
+}
+
+QString PlatformCharacterCounter::editorText() const
+{
+    if (auto *line = qobject_cast<QLineEdit *>(_editor.data()))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(_editor.data()))
+        return plain->toPlainText();
+    if (auto *rich = qobject_cast<QTextEdit *>(_editor.data()))
+        return rich->toPlainText();
+    return {};
+}
+
+CharacterCount PlatformCharacterCounter::count() const
+{
+    return CharacterCount::of(int(editorText().size()), limit());
+}
+
+QString PlatformCharacterCounter::countText() const { return _count->text(); }
+QColor PlatformCharacterCounter::countColor() const { return _countColor; }
+bool PlatformCharacterCounter::showsChip() const { return _chip != nullptr; }
+QString PlatformCharacterCounter::tokensText() const { return _tokens->isHidden() ? QString() : _tokens->text(); }
+QString PlatformCharacterCounter::excessText() const { return _excess->isHidden() ? QString() : _excess->text(); }
+
+void PlatformCharacterCounter::refresh()
+{
+    const QString text = editorText();
+    const CharacterCount c = CharacterCount::of(int(text.size()), limit());
+    _countColor = c.state == CharacterCount::State::over   ? kOverRed
+                  : c.state == CharacterCount::State::near ? kNearAmber
+                                                           : AppThemeContext::colors(this).textTertiary;
+    _tokens->setText(u"~"_s + QString::number(c.tokens) + u" tokens"_s);
+    _tokens->setHidden(text.isEmpty());
+    _excess->setText(u"+"_s + QString::number(c.excess));
+    _excess->setHidden(c.state != CharacterCount::State::over);
+    _count->setText(_formatNumber(c.length) + u" / "_s + _formatNumber(c.limit));
+    _count->setStyleSheet(u"color: %1; font-size: 11.5px; font-weight: %2;"_s.arg(
+        css(_countColor), c.state == CharacterCount::State::normal ? u"500"_s : u"700"_s));
+    _ring->set(c.state == CharacterCount::State::over ? 1.0 : c.share, _countColor);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace backend {
+
+struct ServerContext;
+
+namespace picture {
+
+// The frame size of an aspect ratio such as "9:16" at a given width ("16:9" when unknown).
+QSize frameFor(const QString &aspectRatio, int width);
+
+// An abstract PNG picture drawn only from its prompt: the same prompt gives the same picture.
+// No text is drawn, so it needs no font database (the server runs without a GUI).
+QByteArray paint(const QString &prompt, QSize size);
+
+// Paints and stores a picture in the uploads folder; gives its public link.
+QString store(ServerContext &context, const QString &prompt, QSize size);
+
+} // namespace picture
+
+} // namespace backend

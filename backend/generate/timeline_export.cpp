@@ -1,0 +1,235 @@
+#include "generate/timeline_export.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSize>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace backend::timeline_export {
+
+namespace {
+
+constexpr int edlReelLength = 8;
+
+qint64 framesOf(double seconds)
+{
+    return std::llround(qMax(0.0, seconds) * framesPerSecond);
+}
+
+QString timecodeOfFrames(qint64 frames)
+{
+    const qint64 perHour = 3600LL * framesPerSecond;
+    const qint64 perMinute = 60LL * framesPerSecond;
+    return u"%1:%2:%3:%4"_s.arg(frames / perHour, 2, 10, QChar(u'0'))
+        .arg((frames % perHour) / perMinute, 2, 10, QChar(u'0'))
+        .arg((frames % perMinute) / framesPerSecond, 2, 10, QChar(u'0'))
+        .arg(frames % framesPerSecond, 2, 10, QChar(u'0'));
+}
+
+// Rational seconds as FCPXML writes them ("90/30s").
+QString rational(qint64 frames)
+{
+    return u"%1/%2s"_s.arg(frames).arg(framesPerSecond);
+}
+
+QString titleOf(const QJsonObject &timeline)
+{
+    const auto title = timeline.value(u"title"_s).toString().simplified();
+    return title.isEmpty() ? u"B-roll timeline"_s : title;
+}
+
+// EDL comment lines end at the line; no line break of a clip name may start a new event.
+QString oneLine(const QString &text)
+{
+    return QString(text).replace(QRegularExpression(u"[\\r\\n]+"_s), u" "_s).simplified();
+}
+
+struct Cut {
+    qint64 start = 0;
+    qint64 end = 0;
+    QString name{};
+    QString url{};
+    QString text{};
+};
+
+QList<Cut> cutsOf(const QJsonObject &timeline)
+{
+    QList<Cut> cuts;
+    for (const auto &value : timeline.value(u"segments"_s).toArray()) {
+        const auto segment = value.toObject();
+        Cut cut;
+        cut.start = framesOf(segment.value(u"start_seconds"_s).toDouble());
+        cut.end = qMax(cut.start + 1, framesOf(segment.value(u"end_seconds"_s).toDouble()));
+        cut.name = oneLine(segment.value(u"clip_name"_s).toString());
+        cut.url = segment.value(u"clip_url"_s).toString();
+        cut.text = oneLine(segment.value(u"text"_s).toString());
+        cuts.append(cut);
+    }
+    return cuts;
+}
+
+QSize frameOf(const QJsonObject &timeline)
+{
+    return {qMax(16, timeline.value(u"width"_s).toInt(1920)), qMax(16, timeline.value(u"height"_s).toInt(1080))};
+}
+
+} // namespace
+
+QString timecode(double seconds)
+{
+    return timecodeOfFrames(framesOf(seconds));
+}
+
+QString edl(const QJsonObject &timeline)
+{
+    QString text = u"TITLE: "_s + oneLine(titleOf(timeline)) + u"\nFCM: NON-DROP FRAME\n\n"_s;
+    int event = 1;
+    for (const auto &cut : cutsOf(timeline)) {
+        const auto reel = u"BR%1"_s.arg(event, edlReelLength - 2, 10, QChar(u'0')).left(edlReelLength);
+        const auto duration = cut.end - cut.start;
+        text += u"%1  %2 V     C        %3 %4 %5 %6\n"_s.arg(event, 3, 10, QChar(u'0'))
+                    .arg(reel, -edlReelLength)
+                    .arg(timecodeOfFrames(0), timecodeOfFrames(duration), timecodeOfFrames(cut.start),
+                         timecodeOfFrames(cut.end));
+        text += u"* FROM CLIP NAME: "_s + cut.name + u'\n';
+        if (!cut.text.isEmpty())
+            text += u"* COMMENT: "_s + cut.text + u'\n';
+        text += u'\n';
+        ++event;
+    }
+    return text;
+}
+
+QString fcpxml(const QJsonObject &timeline)
+{
+    const auto cuts = cutsOf(timeline);
+    const auto frame = frameOf(timeline);
+    const qint64 total = cuts.isEmpty() ? 0 : cuts.last().end;
+    QString out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDTD(u"<!DOCTYPE fcpxml>"_s);
+    xml.writeStartElement(u"fcpxml"_s);
+    xml.writeAttribute(u"version"_s, u"1.9"_s);
+    xml.writeStartElement(u"resources"_s);
+    xml.writeStartElement(u"format"_s);
+    xml.writeAttribute(u"id"_s, u"r1"_s);
+    xml.writeAttribute(u"frameDuration"_s, u"1/%1s"_s.arg(framesPerSecond));
+    xml.writeAttribute(u"width"_s, QString::number(frame.width()));
+    xml.writeAttribute(u"height"_s, QString::number(frame.height()));
+    xml.writeEndElement();
+    for (int i = 0; i < cuts.size(); ++i) {
+        xml.writeStartElement(u"asset"_s);
+        xml.writeAttribute(u"id"_s, u"a%1"_s.arg(i + 1));
+        xml.writeAttribute(u"name"_s, cuts[i].name);
+        xml.writeAttribute(u"start"_s, u"0s"_s);
+        xml.writeAttribute(u"duration"_s, rational(cuts[i].end - cuts[i].start));
+        xml.writeAttribute(u"hasVideo"_s, u"1"_s);
+        xml.writeAttribute(u"format"_s, u"r1"_s);
+        xml.writeStartElement(u"media-rep"_s);
+        xml.writeAttribute(u"kind"_s, u"original-media"_s);
+        xml.writeAttribute(u"src"_s, cuts[i].url);
+        xml.writeEndElement();
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();  // resources
+    xml.writeStartElement(u"library"_s);
+    xml.writeStartElement(u"event"_s);
+    xml.writeAttribute(u"name"_s, u"B-roll"_s);
+    xml.writeStartElement(u"project"_s);
+    xml.writeAttribute(u"name"_s, titleOf(timeline));
+    xml.writeStartElement(u"sequence"_s);
+    xml.writeAttribute(u"format"_s, u"r1"_s);
+    xml.writeAttribute(u"duration"_s, rational(total));
+    xml.writeAttribute(u"tcStart"_s, u"0s"_s);
+    xml.writeAttribute(u"tcFormat"_s, u"NDF"_s);
+    xml.writeStartElement(u"spine"_s);
+    for (int i = 0; i < cuts.size(); ++i) {
+        xml.writeStartElement(u"asset-clip"_s);
+        xml.writeAttribute(u"ref"_s, u"a%1"_s.arg(i + 1));
+        xml.writeAttribute(u"name"_s, cuts[i].name);
+        xml.writeAttribute(u"offset"_s, rational(cuts[i].start));
+        xml.writeAttribute(u"start"_s, u"0s"_s);
+        xml.writeAttribute(u"duration"_s, rational(cuts[i].end - cuts[i].start));
+        if (!cuts[i].text.isEmpty()) {
+            xml.writeStartElement(u"note"_s);
+            xml.writeCharacters(cuts[i].text);
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return out;
+}
+
+QString premiereXml(const QJsonObject &timeline)
+{
+    const auto cuts = cutsOf(timeline);
+    const auto frame = frameOf(timeline);
+    const qint64 total = cuts.isEmpty() ? 0 : cuts.last().end;
+    const auto writeRate = [](QXmlStreamWriter &xml) {
+        xml.writeStartElement(u"rate"_s);
+        xml.writeTextElement(u"timebase"_s, QString::number(framesPerSecond));
+        xml.writeTextElement(u"ntsc"_s, u"FALSE"_s);
+        xml.writeEndElement();
+    };
+    QString out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDTD(u"<!DOCTYPE xmeml>"_s);
+    xml.writeStartElement(u"xmeml"_s);
+    xml.writeAttribute(u"version"_s, u"4"_s);
+    xml.writeStartElement(u"sequence"_s);
+    xml.writeTextElement(u"name"_s, titleOf(timeline));
+    xml.writeTextElement(u"duration"_s, QString::number(total));
+    writeRate(xml);
+    xml.writeStartElement(u"media"_s);
+    xml.writeStartElement(u"video"_s);
+    xml.writeStartElement(u"format"_s);
+    xml.writeStartElement(u"samplecharacteristics"_s);
+    xml.writeTextElement(u"width"_s, QString::number(frame.width()));
+    xml.writeTextElement(u"height"_s, QString::number(frame.height()));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeStartElement(u"track"_s);
+    for (int i = 0; i < cuts.size(); ++i) {
+        const auto length = cuts[i].end - cuts[i].start;
+        xml.writeStartElement(u"clipitem"_s);
+        xml.writeAttribute(u"id"_s, u"clipitem-%1"_s.arg(i + 1));
+        xml.writeTextElement(u"name"_s, cuts[i].name);
+        xml.writeTextElement(u"duration"_s, QString::number(length));
+        writeRate(xml);
+        xml.writeTextElement(u"start"_s, QString::number(cuts[i].start));
+        xml.writeTextElement(u"end"_s, QString::number(cuts[i].end));
+        xml.writeTextElement(u"in"_s, u"0"_s);
+        xml.writeTextElement(u"out"_s, QString::number(length));
+        xml.writeStartElement(u"file"_s);
+        xml.writeAttribute(u"id"_s, u"file-%1"_s.arg(i + 1));
+        xml.writeTextElement(u"name"_s, cuts[i].name);
+        xml.writeTextElement(u"pathurl"_s, cuts[i].url);
+        xml.writeEndElement();
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return out;
+}
+
+QString fileStem(const QJsonObject &timeline)
+{
+    auto stem = titleOf(timeline).toLower();
+    stem.replace(QRegularExpression(u"[^a-z0-9_-]+"_s), u"_"_s);
+    stem = stem.left(60);
+    while (stem.startsWith(u'_'))
+        stem.remove(0, 1);
+    while (stem.endsWith(u'_'))
+        stem.chop(1);
+    return stem.isEmpty() ? u"b_roll_timeline"_s : stem;
+}
+
+} // namespace backend::timeline_export

@@ -1,0 +1,612 @@
+// The workspace connectors: Google Drive backups, Slack, automation webhooks and design tools.
+// No outside service is reachable from here, so each is stood in for locally and says so:
+// consent pages connect the account for the workspace, test deliveries are recorded and never
+// sent, backups are kept as files, design items come from fixed local data.
+
+#include "routes/routes.h"
+#include "routes/connector_families.h"
+
+#include "clock.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "routes/multipart_form.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/connector_store.h"
+#include "store/database.h"
+#include "store/sharing_store.h"
+#include "store/stored_values.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+constexpr qint64 consentStateLifetimeMs = 10 * 60 * 1000;
+constexpr qint64 maxBackupBytes = 50 * 1024 * 1024;
+constexpr qsizetype maxUrlLength = 2048;
+constexpr qsizetype maxTitleLength = 200;
+
+const QString localNote = u"Served by the local Vantrel backend: nothing is sent to the outside service."_s;
+
+const QStringList &designProviders()
+{
+    static const QStringList providers{u"canva"_s, u"figma"_s, u"adobe_express"_s};
+    return providers;
+}
+
+const QStringList &eventTypes()
+{
+    static const QStringList types{u"post.published"_s, u"post.scheduled"_s, u"post.failed"_s,
+                                   u"project.created"_s, u"generation.completed"_s};
+    return types;
+}
+
+QString serviceName(const QString &service)
+{
+    if (service == u"gdrive"_s)
+        return u"Google Drive"_s;
+    if (service == u"canva"_s)
+        return u"Canva"_s;
+    if (service == u"figma"_s)
+        return u"Figma"_s;
+    if (service == u"adobe_express"_s)
+        return u"Adobe Express"_s;
+    if (service == u"slack"_s)
+        return u"Slack"_s;
+    return service;
+}
+
+QString nowText(ServerContext &context)
+{
+    return stored::isoText(context.clock.now());
+}
+
+QString requireProvider(const QString &provider)
+{
+    if (!designProviders().contains(provider))
+        throw HttpError::notFound(u"Unknown design tool."_s);
+    return provider;
+}
+
+// An https address with a host, short enough to keep; anything else is refused.
+QString requireHttpsUrl(const QString &text, const QString &what)
+{
+    const auto trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (trimmed.size() > maxUrlLength || !url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
+        throw HttpError::unprocessable(u"%1 must be an https:// address."_s.arg(what));
+    return trimmed;
+}
+
+// Scheme and host only: hook URLs carry their secret in the path.
+QString maskedUrl(const QString &text)
+{
+    const QUrl url(text);
+    if (url.host().isEmpty())
+        return text.isEmpty() ? QString() : u"••••"_s;
+    return QString(url.scheme() + u"://"_s + url.host() + u"/••••"_s);
+}
+
+QString workspaceName(Database &database, const QString &workspaceId)
+{
+    const auto data = database.scalar(u"SELECT data FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
+    const auto name = QJsonDocument::fromJson(data.toUtf8()).object().value(u"name"_s).toString();
+    return name.isEmpty() ? u"Workspace"_s : name;
+}
+
+QString accountName(Database &database, const QString &uid)
+{
+    const auto user = userSummary(database, uid);
+    const auto name = user.value(u"display_name"_s).toString();
+    return name.isEmpty() ? user.value(u"email"_s).toString() : name;
+}
+
+QString workspaceField(RequestContext &request)
+{
+    const auto id = request.jsonObject().value(u"workspace_id"_s).toString();
+    if (id.isEmpty())
+        throw HttpError::unprocessable(u"workspace_id is required."_s);
+    return id;
+}
+
+QString connectorFolder(ServerContext &context)
+{
+    const QString folder = QDir(context.uploadsDir).filePath(u"connector-files"_s);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString storeFile(ServerContext &context, const QByteArray &data)
+{
+    const auto name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QFile file(QDir(connectorFolder(context)).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        throw HttpError(500, u"Could not store the file."_s);
+    return name;
+}
+
+// ---- consent pages ----
+
+QString consentPage(const QString &title, const QString &body)
+{
+    return u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>"_s + title.toHtmlEscaped()
+           + u"</title><style>body{font-family:sans-serif;max-width:32em;margin:4em auto;}"
+             "button{padding:.5em 1.5em;margin-right:1em;}.note{color:#666;}</style></head><body><h1>"_s
+           + title.toHtmlEscaped() + u"</h1>"_s + body + u"<p class=\"note\">"_s + localNote.toHtmlEscaped()
+           + u"</p></body></html>"_s;
+}
+
+ConnectorStore::State usableState(ServerContext &context, const QString &stateText)
+{
+    const auto found = ConnectorStore(context.database).state(stateText);
+    if (!found || found->used || found->expiresAtMs <= context.clock.nowMs())
+        throw HttpError::badRequest(u"This connection link is not valid or has expired. Start again from Vantrel AI."_s);
+    // The right may have been taken away since the link was made.
+    requireWorkspaceAccess(context.database, found->workspaceId, found->uid, Need::Write);
+    return *found;
+}
+
+QJsonObject authUrlAnswer(ServerContext &context, RequestContext &request, const QString &workspaceId,
+                          const QString &service)
+{
+    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+    const auto state = ConnectorStore(context.database)
+                           .createState(request.user().uid, workspaceId, service,
+                                        context.clock.nowMs() + consentStateLifetimeMs);
+    QUrl url(context.baseUrl + u"/integrations/consent"_s);
+    QUrlQuery query;
+    query.addQueryItem(u"state"_s, state);
+    url.setQuery(query);
+    return QJsonObject{{u"auth_url"_s, url.toString(QUrl::FullyEncoded)}, {u"note"_s, localNote}};
+}
+
+void registerConsentRoutes(Router &router, ServerContext &context)
+{
+    // Opened in the browser without a bearer token: the one-use state names the user and the
+    // workspace, and only a POST from the page connects.
+    router.get(u"/integrations/consent"_s, [&context](RequestContext &request) {
+        const auto stateText = request.queryValue(u"state"_s);
+        try {
+            const auto state = usableState(context, stateText);
+            const auto name = serviceName(state.service);
+            const QString body =
+                u"<p>Vantrel AI asks to connect "_s + name.toHtmlEscaped() + u" for the workspace “"_s
+                + workspaceName(context.database, state.workspaceId).toHtmlEscaped() + u"” of "_s
+                + userSummary(context.database, state.uid).value(u"email"_s).toString().toHtmlEscaped()
+                + u".</p><form method=\"post\" action=\"/integrations/consent\">"
+                  "<input type=\"hidden\" name=\"state\" value=\""_s + stateText.toHtmlEscaped()
+                + u"\"><button name=\"decision\" value=\"allow\">Allow</button>"
+                  "<button name=\"decision\" value=\"deny\">Cancel</button></form>"_s;
+            return Response::html(consentPage(u"Connect %1"_s.arg(name), body));
+        } catch (const HttpError &error) {
+            const auto detail = error.body().value(u"detail"_s).toString();
+            return Response::html(consentPage(u"Connect"_s, u"<p>"_s + detail.toHtmlEscaped() + u"</p>"_s),
+                                  error.status());
+        }
+    }, Router::Access::Public);
+
+    router.post(u"/integrations/consent"_s, [&context](RequestContext &request) {
+        const auto form = request.form();
+        const auto stateText = form.value(u"state"_s);
+        try {
+            const auto state = usableState(context, stateText);
+            const auto name = serviceName(state.service);
+            ConnectorStore store(context.database);
+            if (!store.consumeState(stateText))
+                throw HttpError::badRequest(u"This connection link has already been used."_s);
+            if (form.value(u"decision"_s) != u"allow"_s)
+                return Response::html(consentPage(u"%1 not connected"_s.arg(name),
+                                                  u"<p>Nothing was changed. You can close this window.</p>"_s));
+            QJsonObject data{{u"account"_s, accountName(context.database, state.uid)}, {u"local_backend"_s, true}};
+            if (state.service == u"gdrive"_s)
+                data.insert(u"folder_path"_s, QString(u"Vantrel AI/"_s + workspaceName(context.database, state.workspaceId)));
+            store.connect(state.workspaceId, state.service, state.uid, data, nowText(context));
+            return Response::html(consentPage(u"%1 connected"_s.arg(name),
+                                              u"<p>You can close this window and return to Vantrel AI.</p>"_s));
+        } catch (const HttpError &error) {
+            const auto detail = error.body().value(u"detail"_s).toString();
+            return Response::html(consentPage(u"Connect"_s, u"<p>"_s + detail.toHtmlEscaped() + u"</p>"_s),
+                                  error.status());
+        }
+    }, Router::Access::Public);
+}
+
+// ---- Google Drive ----
+
+int workspaceItemCount(Database &database, const QString &workspaceId)
+{
+    return database.scalar(u"SELECT (SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?) + "
+                           "(SELECT COUNT(*) FROM projects WHERE workspace_id = ?)"_s,
+                           {workspaceId, workspaceId}).toInt();
+}
+
+QByteArray serverBackupOf(Database &database, const QString &workspaceId, const QString &now)
+{
+    QJsonArray posts;
+    auto query = database.exec(u"SELECT data FROM social_posts WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
+    while (query.next())
+        posts.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());
+    QJsonArray projects;
+    auto projectQuery = database.exec(u"SELECT data FROM projects WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
+    while (projectQuery.next())
+        projects.append(QJsonDocument::fromJson(projectQuery.value(0).toString().toUtf8()).object());
+    const QJsonObject backup{{u"workspace_id"_s, workspaceId}, {u"created_at"_s, now},
+                             {u"social_posts"_s, posts}, {u"projects"_s, projects}};
+    return QJsonDocument(backup).toJson(QJsonDocument::Compact);
+}
+
+ConnectorStore::Link requireLink(ServerContext &context, const QString &workspaceId, const QString &service)
+{
+    const auto link = ConnectorStore(context.database).link(workspaceId, service);
+    if (!link)
+        throw HttpError::badRequest(u"%1 is not connected for this workspace."_s.arg(serviceName(service)));
+    return *link;
+}
+
+void registerDriveRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/integrations/gdrive/status/{workspace}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        ConnectorStore store(context.database);
+        const auto link = store.link(workspaceId, u"gdrive"_s);
+        const auto last = store.lastBackupAt(workspaceId);
+        return Response::json(QJsonObject{
+            {u"is_connected"_s, link.has_value()},
+            {u"connected"_s, link.has_value()},
+            {u"configured"_s, true},
+            {u"folder_path"_s, link ? link->data.value(u"folder_path"_s) : QJsonValue()},
+            {u"account"_s, link ? link->data.value(u"account"_s) : QJsonValue()},
+            {u"last_sync_at"_s, last ? QJsonValue(*last) : QJsonValue()},
+            {u"counts"_s, store.backupCounts(workspaceId)},
+            {u"note"_s, localNote}});
+    });
+
+    router.get(u"/integrations/gdrive/auth-url/{workspace}"_s, [&context](RequestContext &request) {
+        return Response::json(authUrlAnswer(context, request, request.param(u"workspace"_s), u"gdrive"_s));
+    });
+
+    router.del(u"/integrations/gdrive/{workspace}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        ConnectorStore(context.database).disconnect(workspaceId, u"gdrive"_s);
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"is_connected"_s, false}});
+    });
+
+    router.post(u"/integrations/gdrive/{workspace}/backup-now"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        requireLink(context, workspaceId, u"gdrive"_s);
+        const auto now = nowText(context);
+        const auto data = serverBackupOf(context.database, workspaceId, now);
+        const auto count = workspaceItemCount(context.database, workspaceId);
+        const auto stored = storeFile(context, data);
+        ConnectorStore(context.database)
+            .addBackup(workspaceId, u"server"_s, u"workspace-backup.json"_s, stored, data.size(), count, now);
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"backed_up"_s, count}, {u"note"_s, localNote}});
+    });
+
+    router.post(u"/integrations/gdrive/{workspace}/upload-backup"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        const auto link = requireLink(context, workspaceId, u"gdrive"_s);
+        const auto part = filePart(request, u"file"_s);
+        if (part.data.size() > maxBackupBytes)
+            throw HttpError(413, u"The backup is larger than 50 MB."_s);
+        if (!part.data.startsWith("PK\x03\x04"))
+            throw HttpError(415, u"The backup must be a ZIP file."_s);
+        auto fileName = QFileInfo(part.fileName.value_or(u"backup.zip"_s)).fileName();
+        if (fileName.isEmpty())
+            fileName = u"backup.zip"_s;
+        const auto now = nowText(context);
+        const auto stored = storeFile(context, part.data);
+        ConnectorStore(context.database).addBackup(workspaceId, u"upload"_s, fileName, stored, part.data.size(), 0, now);
+        return Response::json(QJsonObject{{u"success"_s, true},
+                                          {u"file_name"_s, fileName},
+                                          {u"size"_s, part.data.size()},
+                                          {u"folder_path"_s, link.data.value(u"folder_path"_s)},
+                                          {u"note"_s, localNote}});
+    });
+}
+
+// ---- Slack ----
+
+void registerSlackRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/integrations/slack/status/{workspace}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        const auto link = ConnectorStore(context.database).link(workspaceId, u"slack"_s);
+        return Response::json(QJsonObject{
+            {u"is_connected"_s, link.has_value()},
+            {u"connected"_s, link.has_value()},
+            {u"configured"_s, link.has_value()},
+            {u"webhook_url"_s, link ? QJsonValue(maskedUrl(link->data.value(u"webhook_url"_s).toString())) : QJsonValue()},
+            {u"event_types"_s, link ? link->data.value(u"event_types"_s) : QJsonValue(QJsonArray())},
+            {u"mode"_s, u"local_record"_s},
+            {u"last_used_at"_s, link && !link->lastUsedAt.isEmpty() ? QJsonValue(link->lastUsedAt) : QJsonValue()},
+            {u"note"_s, localNote}});
+    });
+
+    router.post(u"/integrations/slack/connect"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspaceId = workspaceField(request);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        const auto url = requireHttpsUrl(body.value(u"webhook_url"_s).toString(), u"The Slack webhook URL"_s);
+        QJsonArray types;
+        for (const QJsonValue &type : body.value(u"event_types"_s).toArray()) {
+            if (!eventTypes().contains(type.toString()))
+                throw HttpError::unprocessable(u"Unknown event type."_s);
+            if (!types.contains(type))
+                types.append(type);
+        }
+        if (types.isEmpty())
+            throw HttpError::unprocessable(u"Choose at least one event type."_s);
+        const QJsonObject data{{u"webhook_url"_s, url}, {u"event_types"_s, types}};
+        ConnectorStore(context.database).connect(workspaceId, u"slack"_s, request.user().uid, data, nowText(context));
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"note"_s, localNote}});
+    });
+
+    router.post(u"/integrations/slack/test"_s, [&context](RequestContext &request) {
+        const auto workspaceId = workspaceField(request);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        requireLink(context, workspaceId, u"slack"_s);
+        const auto now = nowText(context);
+        ConnectorStore store(context.database);
+        const QJsonObject payload{{u"text"_s, u"Test message from Vantrel AI"_s}};
+        store.recordDelivery(workspaceId, u"slack"_s, {}, u"test"_s, payload, now);
+        store.touch(workspaceId, u"slack"_s, now);
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"delivered"_s, false}, {u"recorded"_s, true},
+                                          {u"note"_s, localNote}});
+    });
+
+    router.del(u"/integrations/slack/disconnect/{workspace}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        ConnectorStore(context.database).disconnect(workspaceId, u"slack"_s);
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+}
+
+// ---- automation webhooks ----
+
+QJsonObject shownWebhook(QJsonObject hook)
+{
+    hook.insert(u"hook_url"_s, maskedUrl(hook.value(u"hook_url"_s).toString()));
+    return hook;
+}
+
+QJsonObject webhookWithAccess(ServerContext &context, RequestContext &request, Need need)
+{
+    const auto hook = ConnectorStore(context.database).webhook(request.param(u"webhook"_s));
+    if (!hook)
+        throw HttpError::notFound(u"Zap trigger not found."_s);
+    requireWorkspaceAccess(context.database, hook->value(u"workspace_id"_s).toString(), request.user().uid, need);
+    return *hook;
+}
+
+void registerWebhookRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/webhooks/event-types"_s, [](RequestContext &) {
+        return Response::json(QJsonObject{{u"event_types"_s, QJsonArray::fromStringList(eventTypes())}});
+    });
+
+    router.get(u"/webhooks/list/{workspace}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        QJsonArray hooks;
+        for (const auto &hook : ConnectorStore(context.database).webhooks(workspaceId))
+            hooks.append(shownWebhook(hook));
+        return Response::json(QJsonObject{{u"webhooks"_s, hooks}, {u"note"_s, localNote}});
+    });
+
+    router.post(u"/webhooks/register"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspaceId = workspaceField(request);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        const auto eventType = body.value(u"event_type"_s).toString();
+        if (!eventTypes().contains(eventType))
+            throw HttpError::unprocessable(u"Unknown event type."_s);
+        const auto url = requireHttpsUrl(body.value(u"hook_url"_s).toString(), u"The hook URL"_s);
+        const auto hook = ConnectorStore(context.database)
+                              .addWebhook(workspaceId, eventType, url, request.user().uid, nowText(context));
+        return Response::json(shownWebhook(hook));
+    });
+
+    router.post(u"/webhooks/{webhook}/test"_s, [&context](RequestContext &request) {
+        const auto hook = webhookWithAccess(context, request, Need::Write);
+        const auto id = hook.value(u"id"_s).toString();
+        const auto workspaceId = hook.value(u"workspace_id"_s).toString();
+        const auto eventType = hook.value(u"event_type"_s).toString();
+        const auto now = nowText(context);
+        ConnectorStore store(context.database);
+        const QJsonObject payload{{u"event_type"_s, eventType}, {u"workspace_id"_s, workspaceId}, {u"test"_s, true}};
+        store.recordDelivery(workspaceId, u"webhook"_s, id, eventType, payload, now);
+        store.markTriggered(id, now);
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"delivered"_s, false}, {u"recorded"_s, true},
+                                          {u"note"_s, localNote}});
+    });
+
+    router.del(u"/webhooks/{webhook}"_s, [&context](RequestContext &request) {
+        const auto hook = webhookWithAccess(context, request, Need::Write);
+        ConnectorStore(context.database).deleteWebhook(hook.value(u"id"_s).toString());
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+}
+
+// ---- design tools ----
+
+QJsonObject designItem(const QString &id, const QString &title, int page)
+{
+    return QJsonObject{{u"id"_s, id}, {u"title"_s, title}, {u"thumbnail_url"_s, QString()}, {u"page"_s, page},
+                       {u"local_sample"_s, true}};
+}
+
+// Fixed sample items: there is no outside account to browse.
+QList<QJsonObject> sampleItems(const QString &provider, const QString &fileKey)
+{
+    if (provider == u"figma"_s)
+        return {designItem(fileKey + u":1"_s, u"Frame 1 (local sample)"_s, 1),
+                designItem(fileKey + u":2"_s, u"Frame 2 (local sample)"_s, 1)};
+    const auto prefix = provider + u"-sample-"_s;
+    return {designItem(prefix + u"1"_s, u"Launch banner (local sample)"_s, 1),
+            designItem(prefix + u"2"_s, u"Story template (local sample)"_s, 1),
+            designItem(prefix + u"3"_s, u"Video thumbnail (local sample)"_s, 1)};
+}
+
+QString optionalTitle(const QJsonObject &body, const QString &fallback)
+{
+    const auto title = body.value(u"title"_s).toString().trimmed();
+    if (title.size() > maxTitleLength)
+        throw HttpError::unprocessable(u"The title is too long."_s);
+    return title.isEmpty() ? fallback : title;
+}
+
+void registerDesignRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/integrations/design/status/{workspace}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        ConnectorStore store(context.database);
+        QJsonObject status{{u"note"_s, localNote}};
+        for (const auto &provider : designProviders()) {
+            const auto link = store.link(workspaceId, provider);
+            status.insert(provider, QJsonObject{{u"configured"_s, true},
+                                                {u"is_connected"_s, link.has_value()},
+                                                {u"account"_s, link ? link->data.value(u"account"_s) : QJsonValue()}});
+        }
+        return Response::json(status);
+    });
+
+    router.get(u"/integrations/design/{provider}/auth-url/{workspace}"_s, [&context](RequestContext &request) {
+        const auto provider = requireProvider(request.param(u"provider"_s));
+        return Response::json(authUrlAnswer(context, request, request.param(u"workspace"_s), provider));
+    });
+
+    router.post(u"/integrations/design/figma/connect-token"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspaceId = workspaceField(request);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        static const QRegularExpression tokenForm(u"^[A-Za-z0-9_-]{20,200}$"_s);
+        const auto token = body.value(u"personal_access_token"_s).toString().trimmed();
+        if (!tokenForm.match(token).hasMatch())
+            throw HttpError::unprocessable(u"That does not look like a Figma personal access token."_s);
+        // Only a fingerprint is kept: the token itself is never stored or answered.
+        const auto fingerprint =
+            QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+        const auto account = accountName(context.database, request.user().uid);
+        const QJsonObject data{{u"account"_s, account}, {u"token_fingerprint"_s, fingerprint}, {u"local_backend"_s, true}};
+        ConnectorStore(context.database).connect(workspaceId, u"figma"_s, request.user().uid, data, nowText(context));
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"account"_s, account}, {u"note"_s, localNote}});
+    });
+
+    router.del(u"/integrations/design/{provider}/{workspace}"_s, [&context](RequestContext &request) {
+        const auto provider = requireProvider(request.param(u"provider"_s));
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        ConnectorStore(context.database).disconnect(workspaceId, provider);
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+
+    router.get(u"/integrations/design/{workspace}/assets"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        QJsonArray assets;
+        for (const auto &asset : ConnectorStore(context.database).assets(workspaceId))
+            assets.append(asset);
+        return Response::json(QJsonObject{{u"assets"_s, assets}});
+    });
+
+    router.post(u"/integrations/design/{workspace}/import-url"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        const auto body = request.jsonObject();
+        const auto provider = requireProvider(body.value(u"provider"_s).toString());
+        const auto url = requireHttpsUrl(body.value(u"url"_s).toString(), u"The design link"_s);
+        QJsonObject asset{{u"title"_s, optionalTitle(body, serviceName(provider) + u" design"_s)},
+                          {u"thumbnail_url"_s, QString()},
+                          {u"file_url"_s, QString()},
+                          {u"source_url"_s, url},
+                          {u"note"_s, u"Saved as a link by the local backend; the file was not fetched."_s}};
+        asset = ConnectorStore(context.database).addAsset(workspaceId, provider, asset, nowText(context));
+        return Response::json(QJsonObject{{u"asset"_s, asset}});
+    });
+
+    router.del(u"/integrations/design/assets/{asset}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"asset"_s);
+        ConnectorStore store(context.database);
+        const auto workspaceId = store.assetWorkspace(id);
+        if (!workspaceId)
+            throw HttpError::notFound(u"Asset not found."_s);
+        requireWorkspaceAccess(context.database, *workspaceId, request.user().uid, Need::Write);
+        store.deleteAsset(id);
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+
+    router.get(u"/integrations/design/{provider}/{workspace}/items"_s, [&context](RequestContext &request) {
+        const auto provider = requireProvider(request.param(u"provider"_s));
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        requireLink(context, workspaceId, provider);
+        const auto fileKey = request.queryValue(u"figma_file_key"_s).trimmed();
+        if (provider == u"figma"_s && fileKey.isEmpty())
+            throw HttpError::unprocessable(u"Paste a Figma file key first."_s);
+        QJsonArray items;
+        for (const auto &item : sampleItems(provider, fileKey))
+            items.append(item);
+        return Response::json(QJsonObject{{u"items"_s, items}, {u"note"_s, localNote}});
+    });
+
+    router.post(u"/integrations/design/{provider}/{workspace}/import"_s, [&context](RequestContext &request) {
+        const auto provider = requireProvider(request.param(u"provider"_s));
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        requireLink(context, workspaceId, provider);
+        const auto body = request.jsonObject();
+        QString itemId = body.value(u"design_id"_s).toString();
+        if (provider == u"figma"_s) {
+            const auto fileKey = body.value(u"file_key"_s).toString();
+            const auto nodeId = body.value(u"node_id"_s).toString();
+            if (fileKey.isEmpty() || nodeId.isEmpty())
+                throw HttpError::unprocessable(u"file_key and node_id are required."_s);
+            itemId = fileKey + u'|' + nodeId;
+        } else if (itemId.isEmpty()) {
+            throw HttpError::unprocessable(u"design_id is required."_s);
+        }
+        QJsonObject asset{{u"title"_s, optionalTitle(body, serviceName(provider) + u" design"_s)},
+                          {u"thumbnail_url"_s, QString()},
+                          {u"file_url"_s, QString()},
+                          {u"source_url"_s, QString()},
+                          {u"source_item"_s, itemId},
+                          {u"note"_s, u"Imported from the local backend's sample data."_s}};
+        asset = ConnectorStore(context.database).addAsset(workspaceId, provider, asset, nowText(context));
+        return Response::json(QJsonObject{{u"asset"_s, asset}});
+    });
+}
+
+} // namespace
+
+void registerConnectorRoutes(Router &router, ServerContext &context)
+{
+    registerConsentRoutes(router, context);
+    registerDriveRoutes(router, context);
+    registerSlackRoutes(router, context);
+    registerWebhookRoutes(router, context);
+    registerDesignRoutes(router, context);
+    registerBrandDealRoutes(router, context);
+}
+
+} // namespace backend

@@ -1,0 +1,577 @@
+#include "routes/routes.h"
+
+#include "clock.h"
+#include "generate/picture.h"
+#include "generate/post_text.h"
+#include "generate/timeline_export.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "jobs/job_engine.h"
+#include "routes/creative_families.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/database.h"
+#include "store/post_store.h"
+#include "store/stored_values.h"
+#include "store/workspace_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace backend {
+
+namespace creative_input {
+
+QString text(const QJsonObject &body, const QString &key, int maxLength, bool required)
+{
+    const auto value = body.value(key);
+    if (value.isUndefined() || value.isNull()) {
+        if (required)
+            throw HttpError::unprocessable(u"%1 is required."_s.arg(key));
+        return {};
+    }
+    if (!value.isString())
+        throw HttpError::unprocessable(u"%1 must be text."_s.arg(key));
+    const auto result = value.toString().trimmed();
+    if (required && result.isEmpty())
+        throw HttpError::unprocessable(u"%1 is required."_s.arg(key));
+    if (result.size() > maxLength)
+        throw HttpError::unprocessable(u"%1 must be at most %2 characters."_s.arg(key).arg(maxLength));
+    return result;
+}
+
+QJsonObject readableWorkspace(ServerContext &context, const RequestContext &request, const QString &workspaceId)
+{
+    if (workspaceId.isEmpty() || workspaceId == u"default"_s)
+        return {};
+    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+    return WorkspaceStore(context.database).getFor(workspaceId, request.user().uid);
+}
+
+} // namespace creative_input
+
+namespace {
+
+using creative_input::text;
+
+constexpr int maxTopicLength = 500;
+constexpr int maxBriefLength = 10000;
+constexpr int maxScriptLength = 20000;
+constexpr int maxPromptLength = 2000;
+constexpr int maxScenes = 8;
+constexpr int defaultScenes = 4;
+constexpr int maxSegments = 60;
+constexpr int sceneImageWidth = 800;
+constexpr int brollImageWidth = 640;
+constexpr double minSegmentSeconds = 1.5;
+
+const QStringList aspectRatios = {u"9:16"_s, u"16:9"_s, u"1:1"_s, u"4:5"_s};
+const QStringList pacings = {u"fast"_s, u"medium"_s, u"slow"_s};
+const QStringList knownPlatforms = {u"linkedin"_s, u"instagram"_s, u"tiktok"_s, u"x"_s, u"twitter"_s,
+                                    u"youtube"_s, u"reddit"_s, u"facebook"_s};
+
+// The stages of a shorts-factory run on the server's clock.
+const QList<jobs::Stage> &shortsStages()
+{
+    static const QList<jobs::Stage> stages = {
+        {u"queued"_s, u"Waiting for a free renderer"_s, 1000ms},
+        {u"scripting"_s, u"Writing the script"_s, 3000ms},
+        {u"storyboarding"_s, u"Planning the shots"_s, 3000ms},
+        {u"rendering"_s, u"Painting the cover"_s, 4000ms},
+        {u"packaging"_s, u"Packaging the deliverable"_s, 2000ms},
+    };
+    return stages;
+}
+
+QString oneOf(const QJsonObject &body, const QString &key, const QStringList &allowed, const QString &fallback)
+{
+    const auto value = text(body, key, 40);
+    if (value.isEmpty())
+        return fallback;
+    if (!allowed.contains(value))
+        throw HttpError::unprocessable(u"%1 must be one of: %2."_s.arg(key, allowed.join(u", "_s)));
+    return value;
+}
+
+int integer(const QJsonObject &body, const QString &key, int low, int high, int fallback)
+{
+    const auto value = body.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isDouble() || value.toDouble() < low || value.toDouble() > high
+        || value.toDouble() != std::floor(value.toDouble()))
+        throw HttpError::unprocessable(u"%1 must be a whole number from %2 to %3."_s.arg(key).arg(low).arg(high));
+    return value.toInt();
+}
+
+QString clock(double seconds)
+{
+    const int whole = static_cast<int>(std::lround(seconds));
+    return u"%1:%2"_s.arg(whole / 60).arg(whole % 60, 2, 10, QChar(u'0'));
+}
+
+double tenths(double value)
+{
+    return std::round(value * 10.0) / 10.0;
+}
+
+QString brandName(const post_text::Brand &brand)
+{
+    return brand.name.isEmpty() ? u"your brand"_s : brand.name;
+}
+
+// ---- storyboards ----------------------------------------------------------------------
+
+struct Beat {
+    QString role;
+    double weight;
+    QString transition;
+    QString camera;
+    QString sfx;
+};
+
+QList<Beat> beatsFor(int count)
+{
+    const Beat hook{u"Hook"_s, 1.0, u"zoom_in"_s, u"Fast push in"_s, u"Sub boom"_s};
+    const Beat cta{u"Call to Action"_s, 3.0, u"whip_pan"_s, u"Snap zoom out"_s, u"Bass drop"_s};
+    const QList<Beat> middle = {
+        {u"The Problem"_s, 2.0, u"cut"_s, u"Handheld tracking"_s, u"Vinyl scratch"_s},
+        {u"The Solution"_s, 4.0, u"crossfade"_s, u"Smooth 60fps pan"_s, u"Riser swell"_s},
+        {u"Proof"_s, 3.0, u"match_cut"_s, u"Slow dolly in"_s, u"Camera shutter"_s},
+        {u"How It Works"_s, 3.0, u"slide"_s, u"Overhead top-down"_s, u"Keyboard clicks"_s},
+    };
+    if (count == 1)
+        return {hook};
+    QList<Beat> beats{hook};
+    for (int i = 0; i < count - 2; ++i)
+        beats.append(middle[i % middle.size()]);
+    beats.append(cta);
+    return beats;
+}
+
+double secondsPerScene(const QString &pacing)
+{
+    if (pacing == u"slow"_s)
+        return 12.0;
+    if (pacing == u"medium"_s)
+        return 9.0;
+    return 7.5;
+}
+
+QString visualPrompt(const QString &role, const QString &topic, const QString &framework, const QString &aspect)
+{
+    return u"%1 shot for \"%2\" (%3 framework), cinematic lighting, %4 frame"_s.arg(role, topic, framework, aspect);
+}
+
+QString narrationFor(const QString &role, const QString &topic, const post_text::Brand &brand)
+{
+    if (role == u"Hook"_s)
+        return u"Still doing %1 the old way? Stop scrolling."_s.arg(topic);
+    if (role == u"The Problem"_s)
+        return u"Most people hit the same wall with %1: it takes hours and the results stay flat."_s.arg(topic);
+    if (role == u"The Solution"_s)
+        return u"Here is the workflow %1 uses to make %2 fast and repeatable."_s.arg(brandName(brand), topic);
+    if (role == u"Call to Action"_s)
+        return u"Follow for more on %1, and grab the full guide from the link."_s.arg(topic);
+    return u"%1: one concrete step that makes %2 easier today."_s.arg(role, topic);
+}
+
+QJsonObject makeScene(ServerContext &context, int id, const Beat &beat, double start, double end,
+                      const QString &prompt, const QString &narration, const QString &aspect)
+{
+    return QJsonObject{
+        {u"scene_id"_s, id},
+        {u"role"_s, beat.role},
+        {u"timing"_s, u"%1 - %2"_s.arg(clock(start), clock(end))},
+        {u"start_seconds"_s, start},
+        {u"end_seconds"_s, end},
+        {u"duration_seconds"_s, tenths(end - start)},
+        {u"visual_prompt"_s, prompt},
+        {u"visual_url"_s, picture::store(context, prompt, picture::frameFor(aspect, sceneImageWidth))},
+        {u"narration"_s, narration},
+        {u"overlay_text"_s, beat.role.toUpper()},
+        {u"transition"_s, beat.transition},
+        {u"camera_movement"_s, beat.camera},
+        {u"sfx_cue"_s, beat.sfx},
+    };
+}
+
+QJsonObject storyboard(ServerContext &context, RequestContext &request)
+{
+    const auto body = request.jsonObject();
+    const auto topic = text(body, u"topic"_s, maxTopicLength, true);
+    auto framework = text(body, u"framework"_s, 80);
+    if (framework.isEmpty())
+        framework = u"PAS"_s;
+    const auto pacing = oneOf(body, u"pacing"_s, pacings, u"fast"_s);
+    const auto aspect = oneOf(body, u"aspect_ratio"_s, aspectRatios, u"9:16"_s);
+    const auto voice = text(body, u"voice_id"_s, 200);
+    const int count = integer(body, u"scene_count"_s, 1, maxScenes, defaultScenes);
+    const auto brand = post_text::Brand::fromWorkspace(
+        creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100)));
+
+    const auto beats = beatsFor(count);
+    double weights = 0;
+    for (const auto &beat : beats)
+        weights += beat.weight;
+    const double total = secondsPerScene(pacing) * count;
+    QJsonArray scenes;
+    double start = 0;
+    for (int i = 0; i < beats.size(); ++i) {
+        const double end = i + 1 == beats.size() ? total : tenths(start + total * beats[i].weight / weights);
+        scenes.append(makeScene(context, i + 1, beats[i], start, end,
+                                visualPrompt(beats[i].role, topic, framework, aspect),
+                                narrationFor(beats[i].role, topic, brand), aspect));
+        start = end;
+    }
+    return QJsonObject{
+        {u"status"_s, u"success"_s},
+        {u"storyboard_id"_s, QString(u"sb_"_s + QUuid::createUuid().toString(QUuid::Id128).left(16))},
+        {u"topic"_s, topic},
+        {u"framework"_s, framework},
+        {u"pacing"_s, pacing},
+        {u"aspect_ratio"_s, aspect},
+        {u"voice_id"_s, voice.isEmpty() ? QJsonValue() : QJsonValue(voice)},
+        {u"scene_count"_s, count},
+        {u"total_duration_seconds"_s, total},
+        {u"total_duration_display"_s, clock(total)},
+        {u"scenes"_s, scenes},
+    };
+}
+
+QJsonObject regeneratedScene(ServerContext &context, RequestContext &request)
+{
+    const auto body = request.jsonObject();
+    const int id = integer(body, u"scene_id"_s, 1, 1000, 0);
+    if (id == 0)
+        throw HttpError::unprocessable(u"scene_id is required."_s);
+    auto role = text(body, u"role"_s, 80);
+    if (role.isEmpty())
+        role = u"Scene %1"_s.arg(id);
+    const auto topic = text(body, u"topic"_s, maxTopicLength);
+    const auto aspect = oneOf(body, u"aspect_ratio"_s, aspectRatios, u"9:16"_s);
+    const auto currentPrompt = text(body, u"current_prompt"_s, maxPromptLength);
+    const auto currentNarration = text(body, u"current_narration"_s, maxPromptLength);
+    const auto promptOverride = text(body, u"prompt_override"_s, maxPromptLength);
+    const auto narrationOverride = text(body, u"narration_override"_s, maxPromptLength);
+    const auto target = oneOf(body, u"target"_s, {u"all"_s, u"visual"_s, u"narration"_s}, u"all"_s);
+
+    const auto beats = beatsFor(maxScenes);
+    Beat beat = beats.value((id - 1) % beats.size());
+    beat.role = role;
+    const bool newVisual = target != u"narration"_s;
+    const bool newNarration = target != u"visual"_s;
+    auto prompt = currentPrompt;
+    if (newVisual) {
+        prompt = !promptOverride.isEmpty() ? promptOverride
+                 : currentPrompt.isEmpty() ? visualPrompt(role, topic, u"fresh"_s, aspect)
+                                           : QString(currentPrompt + u", new angle: "_s + beat.camera.toLower());
+    }
+    auto narration = currentNarration;
+    if (newNarration) {
+        narration = !narrationOverride.isEmpty() ? narrationOverride
+                    : QString(u"Another way to say it: "_s
+                              + (currentNarration.isEmpty() ? narrationFor(role, topic, {}) : currentNarration));
+    }
+    auto scene = makeScene(context, id, beat, 0, 0, prompt, narration, aspect);
+    for (const auto &key : {u"timing"_s, u"start_seconds"_s, u"end_seconds"_s, u"duration_seconds"_s})
+        scene.remove(key);
+    scene.insert(u"status"_s, u"success"_s);
+    return scene;
+}
+
+// ---- shorts factory ------------------------------------------------------------------
+
+jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job)
+{
+    const auto input = job.value(u"input"_s).toObject();
+    const auto topic = input.value(u"topic"_s).toString();
+    const auto platform = input.value(u"target_platform"_s).toString(u"tiktok"_s);
+    const auto tone = input.value(u"tone"_s).toString(u"energetic"_s);
+    const int seconds = input.value(u"duration_seconds"_s).toInt(30);
+    const auto workspaceId = input.value(u"workspace_id"_s).toString();
+    const auto uid = input.value(u"uid"_s).toString();
+    const auto brand = post_text::Brand::fromWorkspace(
+        workspaceId.isEmpty() ? QJsonObject() : WorkspaceStore(context.database).getFor(workspaceId, uid));
+
+    QJsonArray script;
+    const auto beats = beatsFor(4);
+    double start = 0;
+    for (int i = 0; i < beats.size(); ++i) {
+        const double end = i + 1 == beats.size() ? seconds : tenths(start + seconds * beats[i].weight / 10.0);
+        script.append(QJsonObject{{u"role"_s, beats[i].role}, {u"timing"_s, u"%1 - %2"_s.arg(clock(start), clock(end))},
+                                  {u"line"_s, narrationFor(beats[i].role, topic, brand)}});
+        start = end;
+    }
+    const auto caption = post_text::generate(topic, platform, brand);
+    const auto cover = picture::store(context, u"shorts cover "_s + topic + tone, picture::frameFor(u"9:16"_s, 720));
+    QJsonObject result{
+        {u"topic"_s, topic},
+        {u"target_platform"_s, platform},
+        {u"tone"_s, tone},
+        {u"duration_seconds"_s, seconds},
+        {u"hook"_s, script.first().toObject().value(u"line"_s)},
+        {u"script"_s, script},
+        {u"caption"_s, caption},
+        {u"hashtags"_s, QJsonArray::fromStringList(post_text::hashtags(topic, brand, 5))},
+        {u"cover_url"_s, cover},
+        {u"deliverable_post_id"_s, QJsonValue()},
+    };
+    // The deliverable is kept only while the caller may still write to the workspace.
+    if (input.value(u"auto_save_deliverable"_s).toBool() && !workspaceId.isEmpty()
+        && accessSatisfies(WorkspaceStore(context.database).accessOf(workspaceId, uid), Need::Write)) {
+        const QJsonObject post{{u"platform"_s, platform}, {u"text"_s, caption}, {u"image_url"_s, cover},
+                               {u"status"_s, u"draft"_s}, {u"content_pillar"_s, u"shorts"_s}};
+        result.insert(u"deliverable_post_id"_s,
+                      PostStore(context.database).create(workspaceId, uid, post, context.clock.now()));
+    }
+    return {result, cover};
+}
+
+QJsonArray recipes()
+{
+    const auto recipe = [](const QString &id, const QString &name, const QString &description,
+                           const QStringList &steps, int seconds, const QString &platform) {
+        return QJsonObject{{u"id"_s, id}, {u"name"_s, name}, {u"description"_s, description},
+                           {u"feature"_s, u"shorts_factory"_s}, {u"steps"_s, QJsonArray::fromStringList(steps)},
+                           {u"duration_seconds"_s, seconds}, {u"target_platform"_s, platform}};
+    };
+    return {
+        recipe(u"quick_tip"_s, u"Quick tip"_s, u"One useful tip with a hook and a follow prompt."_s,
+               {u"scripting"_s, u"rendering"_s, u"packaging"_s}, 30, u"tiktok"_s),
+        recipe(u"myth_buster"_s, u"Myth buster"_s, u"Name a common myth, break it, show the better way."_s,
+               {u"scripting"_s, u"storyboarding"_s, u"rendering"_s, u"packaging"_s}, 45, u"instagram"_s),
+        recipe(u"listicle"_s, u"Top three"_s, u"Three fast points with a strong closing call to action."_s,
+               {u"scripting"_s, u"storyboarding"_s, u"rendering"_s, u"packaging"_s}, 60, u"youtube"_s),
+    };
+}
+
+// ---- creative brief --------------------------------------------------------------------
+
+QJsonObject brief(ServerContext &context, RequestContext &request)
+{
+    const auto body = request.jsonObject();
+    const auto topic = text(body, u"topic_or_brief"_s, maxBriefLength, true);
+    const auto platformsValue = body.value(u"target_platforms"_s);
+    QStringList platforms;
+    if (!platformsValue.isUndefined() && !platformsValue.isNull()) {
+        if (!platformsValue.isArray())
+            throw HttpError::unprocessable(u"target_platforms must be a list of platform ids."_s);
+        for (const auto &value : platformsValue.toArray()) {
+            if (!value.isString() || !knownPlatforms.contains(value.toString()))
+                throw HttpError::unprocessable(u"target_platforms may hold only: %1."_s.arg(knownPlatforms.join(u", "_s)));
+            if (!platforms.contains(value.toString()))
+                platforms.append(value.toString());
+        }
+    }
+    if (platforms.isEmpty())
+        platforms = {u"linkedin"_s};
+    const auto brand = post_text::Brand::fromWorkspace(
+        creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100)));
+    // The first sentence of a long brief is its subject.
+    auto subject = topic.section(QRegularExpression(u"[.!?\\n]"_s), 0, 0).simplified().left(120);
+    if (subject.isEmpty())
+        subject = topic.left(120);
+    const auto audience = brand.audience.isEmpty() ? u"people curious about %1"_s.arg(subject) : brand.audience;
+    QJsonArray packages;
+    for (const auto &platform : platforms) {
+        const bool video = platform == u"tiktok"_s || platform == u"youtube"_s;
+        packages.append(QJsonObject{
+            {u"platform"_s, platform},
+            {u"format"_s, video ? u"short_video"_s : u"post"_s},
+            {u"headline"_s, u"%1: what %2 learned"_s.arg(subject, brandName(brand))},
+            {u"body"_s, post_text::generate(subject, platform, brand)},
+            {u"hashtags"_s, QJsonArray::fromStringList(post_text::hashtags(subject, brand, post_text::rulesFor(platform).hashtags))},
+            {u"call_to_action"_s, u"Tell us how you handle %1."_s.arg(subject)},
+        });
+    }
+    return QJsonObject{
+        {u"status"_s, u"success"_s},
+        {u"topic"_s, subject},
+        {u"brief"_s, QJsonObject{
+             {u"summary"_s, u"Show %1 how %2 makes %3 simpler."_s.arg(audience, brandName(brand), subject)},
+             {u"audience"_s, audience},
+             {u"tone"_s, brand.tone.isEmpty() ? u"clear and friendly"_s : brand.tone},
+             {u"key_messages"_s, QJsonArray{u"Why %1 matters now"_s.arg(subject),
+                                            u"The one mistake to avoid with %1"_s.arg(subject),
+                                            u"A first step anyone can take today"_s}},
+         }},
+        {u"target_platforms"_s, QJsonArray::fromStringList(platforms)},
+        {u"packages"_s, packages},
+    };
+}
+
+// ---- B-roll ----------------------------------------------------------------------------
+
+double wordsPerSecond(const QString &pacing)
+{
+    if (pacing == u"slow"_s)
+        return 2.1;
+    if (pacing == u"medium"_s)
+        return 2.6;
+    return 3.2;
+}
+
+QString keywordsOf(const QString &sentence)
+{
+    auto words = sentence.toLower().split(QRegularExpression(u"[^\\p{L}\\p{N}]+"_s), Qt::SkipEmptyParts);
+    std::stable_sort(words.begin(), words.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return words.mid(0, 3).join(u' ');
+}
+
+QJsonObject assemble(ServerContext &context, RequestContext &request)
+{
+    const auto body = request.jsonObject();
+    const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
+    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+    const auto script = text(body, u"script"_s, maxScriptLength, true);
+    const auto pacing = oneOf(body, u"pacing"_s, pacings, u"medium"_s);
+    const auto aspect = oneOf(body, u"aspect_ratio"_s, aspectRatios, u"16:9"_s);
+    const auto source = text(body, u"source_preference"_s, 40);
+    const auto mood = text(body, u"music_mood"_s, 80);
+
+    const auto sentences = script.split(QRegularExpression(u"(?<=[.!?])\\s+|\\n+"_s), Qt::SkipEmptyParts);
+    const auto frame = picture::frameFor(aspect, 1920);
+    QJsonArray segments;
+    double start = 0;
+    for (const auto &raw : sentences) {
+        const auto sentence = raw.simplified();
+        if (sentence.isEmpty())
+            continue;
+        if (segments.size() == maxSegments)
+            throw HttpError::unprocessable(u"The script is too long for one timeline (at most %1 sentences)."_s.arg(maxSegments));
+        const int words = static_cast<int>(sentence.split(u' ', Qt::SkipEmptyParts).size());
+        const double end = tenths(start + qMax(minSegmentSeconds, words / wordsPerSecond(pacing)));
+        const auto keywords = keywordsOf(sentence);
+        const int index = static_cast<int>(segments.size()) + 1;
+        segments.append(QJsonObject{
+            {u"index"_s, index},
+            {u"text"_s, sentence},
+            {u"start_seconds"_s, start},
+            {u"end_seconds"_s, end},
+            {u"duration_seconds"_s, tenths(end - start)},
+            {u"query"_s, keywords},
+            {u"clip_name"_s, u"broll_%1_%2"_s.arg(index, 3, 10, QChar(u'0')).arg(QString(keywords).replace(u' ', u'_'))},
+            {u"clip_url"_s, picture::store(context, u"b-roll "_s + keywords, picture::frameFor(aspect, brollImageWidth))},
+            {u"source"_s, source.isEmpty() ? u"stock"_s : source},
+        });
+        start = end;
+    }
+    if (segments.isEmpty())
+        throw HttpError::unprocessable(u"The script has no sentences to cut to."_s);
+    const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto now = context.clock.now();
+    QJsonObject timeline{
+        {u"id"_s, id},
+        {u"workspace_id"_s, workspaceId},
+        {u"title"_s, script.simplified().section(u' ', 0, 5)},
+        {u"pacing"_s, pacing},
+        {u"aspect_ratio"_s, aspect},
+        {u"width"_s, frame.width()},
+        {u"height"_s, frame.height()},
+        {u"fps"_s, timeline_export::framesPerSecond},
+        {u"music_mood"_s, mood},
+        {u"source_preference"_s, source},
+        {u"total_duration_seconds"_s, start},
+        {u"segment_count"_s, segments.size()},
+        {u"segments"_s, segments},
+        {u"created_at"_s, stored::isoText(now)},
+    };
+    context.database.exec(u"INSERT INTO b_roll_timelines (id, workspace_id, uid, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
+                          {id, workspaceId, request.user().uid, stored::compact(timeline), stored::isoText(now)});
+    return QJsonObject{{u"status"_s, u"success"_s}, {u"timeline"_s, timeline}};
+}
+
+} // namespace
+
+void registerCreativeRoutes(Router &router, ServerContext &context)
+{
+    jobs::JobEngine::registerKind(u"shorts_factory"_s, jobs::Kind{shortsStages(), finishShorts});
+
+    router.post(u"/storyboard/generate"_s, [&context](RequestContext &request) {
+        return Response::json(storyboard(context, request));
+    });
+    router.post(u"/storyboard/regenerate-scene"_s, [&context](RequestContext &request) {
+        return Response::json(regeneratedScene(context, request));
+    });
+
+    router.post(u"/pipeline/shorts-factory"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        const auto topic = text(body, u"topic"_s, maxTopicLength, true);
+        const auto save = body.value(u"auto_save_deliverable"_s);
+        if (!save.isUndefined() && !save.isNull() && !save.isBool())
+            throw HttpError::unprocessable(u"auto_save_deliverable must be true or false."_s);
+        const QJsonObject input{
+            {u"uid"_s, request.user().uid},
+            {u"workspace_id"_s, workspaceId},
+            {u"topic"_s, topic},
+            {u"tone"_s, text(body, u"tone"_s, 80)},
+            {u"target_platform"_s, oneOf(body, u"target_platform"_s, knownPlatforms, u"tiktok"_s)},
+            {u"duration_seconds"_s, integer(body, u"duration_seconds"_s, 5, 180, 30)},
+            {u"auto_save_deliverable"_s, save.toBool()},
+            {u"model_tier"_s, text(body, u"model_tier"_s, 40)},
+        };
+        const auto job = jobs::JobEngine(context).start(request.user().uid, workspaceId, u"shorts_factory"_s,
+                                                        topic.left(120), input);
+        return Response::json(QJsonObject{{u"status"_s, job.value(u"status"_s)},
+                                          {u"job_id"_s, job.value(u"id"_s)}, {u"job"_s, job}});
+    });
+    router.get(u"/pipeline/recipes"_s, [](RequestContext &) {
+        return Response::json(QJsonObject{{u"recipes"_s, recipes()}});
+    });
+    router.post(u"/pipeline/brief"_s, [&context](RequestContext &request) {
+        return Response::json(brief(context, request));
+    });
+
+    router.post(u"/b-roll/assemble"_s, [&context](RequestContext &request) {
+        return Response::json(assemble(context, request));
+    });
+    router.post(u"/b-roll/timeline/{id}/export-edl"_s, [&context](RequestContext &request) {
+        auto query = context.database.exec(u"SELECT workspace_id, data FROM b_roll_timelines WHERE id = ?"_s,
+                                           {request.param(u"id"_s)});
+        if (!query.next())
+            throw HttpError::notFound(u"Timeline not found."_s);
+        const auto workspaceId = query.value(0).toString();
+        const auto timeline = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+        query.finish();
+        // Someone who cannot see the workspace learns nothing of the timeline either.
+        if (WorkspaceStore(context.database).accessOf(workspaceId, request.user().uid).isEmpty())
+            throw HttpError::notFound(u"Timeline not found."_s);
+        const auto stem = timeline_export::fileStem(timeline);
+        return Response::json(QJsonObject{
+            {u"timeline_id"_s, timeline.value(u"id"_s)},
+            {u"edl"_s, timeline_export::edl(timeline)},
+            {u"fcpxml"_s, timeline_export::fcpxml(timeline)},
+            {u"premiere_xml"_s, timeline_export::premiereXml(timeline)},
+            {u"filename_edl"_s, QString(stem + u".edl"_s)},
+            {u"filename_fcpxml"_s, QString(stem + u".fcpxml"_s)},
+            {u"filename_premiere_xml"_s, QString(stem + u"_premiere.xml"_s)},
+        });
+    });
+    router.get(u"/b-roll/timelines/{workspace}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        auto query = context.database.exec(
+            u"SELECT data FROM b_roll_timelines WHERE workspace_id = ? ORDER BY created_at DESC, rowid DESC"_s,
+            {workspaceId});
+        QJsonArray timelines;
+        while (query.next())
+            timelines.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());
+        return Response::json(QJsonObject{{u"timelines"_s, timelines}});
+    });
+
+    registerVoiceCloneRoutes(router, context);
+    registerProfileBioRoutes(router, context);
+}
+
+} // namespace backend

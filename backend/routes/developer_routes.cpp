@@ -1,0 +1,266 @@
+#include "routes/routes.h"
+#include "routes/developer_families.h"
+
+#include "clock.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "server_context.h"
+#include "store/database.h"
+#include "store/stored_values.h"
+#include "store/workspace_store.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+// Keys are random, so a plain SHA-256 is as strong as a slow hash and lets a lookup be exact.
+const QString keyPrefix = u"vak_"_s;
+constexpr int keyRandomBytes = 32;
+constexpr int shownPrefixLength = 12;
+constexpr int maxNameLength = 120;
+constexpr int maxDescriptionLength = 2000;
+
+const QStringList knownScopes = {u"generate"_s, u"read:workspace"_s, u"write:drafts"_s,
+                                 u"publish:social"_s, u"media:render"_s, u"finance:deals"_s};
+
+QString hashOfKey(const QString &key)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString newKey()
+{
+    QByteArray bytes(keyRandomBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return keyPrefix
+        + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QJsonObject parsed(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QStringList checkedScopes(const QJsonValue &value)
+{
+    if (!value.isUndefined() && !value.isNull() && !value.isArray())
+        throw HttpError::unprocessable(u"scopes must be a list of texts."_s);
+    QStringList scopes;
+    for (const auto &item : value.toArray()) {
+        const auto scope = item.toString();
+        if (!knownScopes.contains(scope))
+            throw HttpError::unprocessable(u"Unknown scope: %1"_s.arg(scope));
+        if (!scopes.contains(scope))
+            scopes.append(scope);
+    }
+    return scopes;
+}
+
+// A locked workspace must be one the caller can write to; null unlocks.
+QJsonValue checkedLock(Database &database, const QJsonValue &value, const QString &uid)
+{
+    if (value.isNull() || value.isUndefined() || value.toString().isEmpty())
+        return QJsonValue::Null;
+    if (!value.isString())
+        throw HttpError::unprocessable(u"locked_workspace_id must be a workspace id."_s);
+    const auto access = WorkspaceStore(database).accessOf(value.toString(), uid);
+    if (access != u"owner"_s && access != u"write"_s)
+        throw HttpError::forbidden(u"You cannot lock an application to this workspace."_s);
+    return value;
+}
+
+QJsonObject appOf(QSqlQuery &query)
+{
+    // id, key_prefix, data, is_active, created_at, last_used_at
+    QJsonObject app = parsed(query.value(2).toString());
+    app.insert(u"id"_s, query.value(0).toString());
+    app.insert(u"api_key_prefix"_s, query.value(1).toString());
+    app.insert(u"is_active"_s, query.value(3).toInt() != 0);
+    app.insert(u"created_at"_s, query.value(4).toString());
+    app.insert(u"last_used_at"_s, query.value(5).isNull() ? QJsonValue::Null : QJsonValue(query.value(5).toString()));
+    return app;
+}
+
+const QString appColumns = u"id, key_prefix, data, is_active, created_at, last_used_at"_s;
+
+QJsonObject appOrNotFound(Database &database, const QString &id, const QString &uid)
+{
+    auto query = database.exec(u"SELECT "_s + appColumns + u" FROM developer_apps WHERE id = ? AND uid = ?"_s, {id, uid});
+    if (!query.next())
+        throw HttpError::notFound(u"Developer application not found."_s);
+    return appOf(query);
+}
+
+QString requireName(const QJsonObject &body)
+{
+    const auto name = body.value(u"name"_s).toString().trimmed();
+    if (name.isEmpty())
+        throw HttpError::unprocessable(u"The application needs a name."_s);
+    if (name.size() > maxNameLength)
+        throw HttpError::unprocessable(u"The name is too long."_s);
+    return name;
+}
+
+bool requireBool(const QJsonObject &body, const QString &key)
+{
+    const auto value = body.value(key);
+    if (!value.isBool())
+        throw HttpError::unprocessable(u"%1 must be true or false."_s.arg(key));
+    return value.toBool();
+}
+
+// What an agent may do with the key it came with; identity tokens may do everything.
+void requireScope(const AuthUser &user, const QString &scope)
+{
+    if (!user.claims.contains(u"developer_app_id"_s))
+        return;
+    const auto scopes = user.claims.value(u"scopes"_s).toArray();
+    if (!scopes.contains(QJsonValue(scope)))
+        throw HttpError::forbidden(u"This API key lacks the scope %1."_s.arg(scope));
+}
+
+} // namespace
+
+static std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const QString &token)
+{
+    if (!token.startsWith(keyPrefix))
+        return std::nullopt;
+    auto query = database.exec(u"SELECT id, uid, data, is_active FROM developer_apps WHERE key_hash = ?"_s,
+                               {hashOfKey(token)});
+    if (!query.next() || query.value(3).toInt() == 0)
+        throw HttpError::unauthorized(u"This API key is not valid or has been revoked."_s);
+    const auto id = query.value(0).toString();
+    const auto data = parsed(query.value(2).toString());
+    AuthUser user;
+    user.uid = query.value(1).toString();
+    user.signInProvider = u"api_key"_s;
+    user.claims = QJsonObject{
+        {u"developer_app_id"_s, id},
+        {u"scopes"_s, data.value(u"scopes"_s).toArray()},
+        {u"locked_workspace_id"_s, data.value(u"locked_workspace_id"_s)},
+        {u"approval_required"_s, data.value(u"approval_required"_s).toBool()},
+    };
+    database.exec(u"UPDATE developer_apps SET last_used_at = ? WHERE id = ?"_s, {stored::isoText(clock.now()), id});
+    return user;
+}
+
+void registerDeveloperRoutes(Router &router, ServerContext &context)
+{
+    Database *database = &context.database;
+    Clock *clock = &context.clock;
+    router.setApiKeyVerifier([database, clock](const QString &token) {
+        return developerKeyUser(*database, *clock, token);
+    });
+
+    router.get(u"/developer/apps"_s, [&context](RequestContext &request) {
+        auto query = context.database.exec(u"SELECT "_s + appColumns
+                                               + u" FROM developer_apps WHERE uid = ? ORDER BY created_at, id"_s,
+                                           {request.user().uid});
+        QJsonArray apps;
+        while (query.next())
+            apps.append(appOf(query));
+        return Response::json(apps);
+    });
+
+    router.post(u"/developer/apps"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto uid = request.user().uid;
+        const auto description = body.value(u"description"_s).toString();
+        if (description.size() > maxDescriptionLength)
+            throw HttpError::unprocessable(u"The description is too long."_s);
+        const QJsonObject data{
+            {u"name"_s, requireName(body)},
+            {u"description"_s, description},
+            {u"scopes"_s, QJsonArray::fromStringList(checkedScopes(body.value(u"scopes"_s)))},
+            {u"locked_workspace_id"_s, checkedLock(context.database, body.value(u"locked_workspace_id"_s), uid)},
+            {u"approval_required"_s, body.value(u"approval_required"_s).toBool(true)},
+        };
+        const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto key = newKey();
+        context.database.exec(u"INSERT INTO developer_apps (id, uid, key_hash, key_prefix, data, is_active, created_at) "
+                              u"VALUES (?, ?, ?, ?, ?, 1, ?)"_s,
+                              {id, uid, hashOfKey(key), key.left(shownPrefixLength), stored::compact(data),
+                               stored::isoText(context.clock.now())});
+        auto app = appOrNotFound(context.database, id, uid);
+        // The only time the full key leaves the server.
+        app.insert(u"api_key"_s, key);
+        return Response::json(app);
+    });
+
+    router.patch(u"/developer/apps/{app}"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto uid = request.user().uid;
+        const auto id = request.param(u"app"_s);
+        appOrNotFound(context.database, id, uid);
+        auto query = context.database.exec(u"SELECT data FROM developer_apps WHERE id = ?"_s, {id});
+        query.next();
+        auto data = parsed(query.value(0).toString());
+        if (body.contains(u"scopes"_s))
+            data.insert(u"scopes"_s, QJsonArray::fromStringList(checkedScopes(body.value(u"scopes"_s))));
+        if (body.contains(u"locked_workspace_id"_s))
+            data.insert(u"locked_workspace_id"_s, checkedLock(context.database, body.value(u"locked_workspace_id"_s), uid));
+        if (body.contains(u"approval_required"_s))
+            data.insert(u"approval_required"_s, requireBool(body, u"approval_required"_s));
+        if (body.contains(u"name"_s))
+            data.insert(u"name"_s, requireName(body));
+        context.database.exec(u"UPDATE developer_apps SET data = ? WHERE id = ?"_s, {stored::compact(data), id});
+        return Response::json(appOrNotFound(context.database, id, uid));
+    });
+
+    router.patch(u"/developer/apps/{app}/toggle"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto uid = request.user().uid;
+        const auto id = request.param(u"app"_s);
+        appOrNotFound(context.database, id, uid);
+        const bool active = requireBool(body, u"is_active"_s);
+        context.database.exec(u"UPDATE developer_apps SET is_active = ? WHERE id = ?"_s, {active ? 1 : 0, id});
+        return Response::json(appOrNotFound(context.database, id, uid));
+    });
+
+    router.del(u"/developer/apps/{app}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"app"_s);
+        appOrNotFound(context.database, id, request.user().uid);
+        context.database.exec(u"DELETE FROM developer_apps WHERE id = ?"_s, {id});
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+
+    // Agent endpoints: reached with an API key (or an identity token).
+    router.add(Method::Get, u"/agent/me"_s, [](RequestContext &request) {
+        const auto &user = request.user();
+        QJsonObject me{{u"uid"_s, user.uid}};
+        for (auto it = user.claims.begin(); it != user.claims.end(); ++it) {
+            if (it.key() == u"developer_app_id"_s || it.key() == u"scopes"_s
+                || it.key() == u"locked_workspace_id"_s || it.key() == u"approval_required"_s)
+                me.insert(it.key(), it.value());
+        }
+        return Response::json(me);
+    }, Router::Access::Agent);
+
+    router.add(Method::Get, u"/agent/workspaces"_s, [&context](RequestContext &request) {
+        const auto &user = request.user();
+        requireScope(user, u"read:workspace"_s);
+        const auto locked = user.claims.value(u"locked_workspace_id"_s).toString();
+        QJsonArray visible;
+        for (const auto &workspace : WorkspaceStore(context.database).listFor(user.uid)) {
+            if (locked.isEmpty() || workspace.toObject().value(u"id"_s).toString() == locked)
+                visible.append(workspace);
+        }
+        return Response::json(QJsonObject{{u"workspaces"_s, visible}});
+    }, Router::Access::Agent);
+
+    registerMcpRoutes(router, context);
+    registerBotRoutes(router, context);
+    registerConsoleRoutes(router, context);
+}
+
+} // namespace backend

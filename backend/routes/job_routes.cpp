@@ -1,0 +1,139 @@
+#include "routes/routes.h"
+
+#include "http/event_stream.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "jobs/job_engine.h"
+#include "server_context.h"
+
+#include <QJsonArray>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+constexpr int defaultListLimit = 50;
+constexpr int maxListLimit = 200;
+constexpr int maxTitleLength = 200;
+// How often an open job stream looks at its job, and how long before it tells the follower
+// to poll instead.
+constexpr std::chrono::milliseconds streamCheckInterval{1000};
+constexpr int streamCheckLimit = 600;
+
+QJsonObject updateOf(const QJsonObject &job)
+{
+    return QJsonObject{{u"job_id"_s, job.value(u"id"_s)},       {u"status"_s, job.value(u"status"_s)},
+                       {u"stage"_s, job.value(u"stage"_s)},     {u"progress"_s, job.value(u"progress"_s)},
+                       {u"message"_s, job.value(u"message"_s)}, {u"result_url"_s, job.value(u"result_url"_s)},
+                       {u"error"_s, job.value(u"error"_s)}};
+}
+
+int listLimit(const RequestContext &request)
+{
+    if (!request.hasQuery(u"limit"_s))
+        return defaultListLimit;
+    bool ok = false;
+    const int limit = request.queryValue(u"limit"_s).toInt(&ok);
+    if (!ok || limit < 1 || limit > maxListLimit)
+        throw HttpError::unprocessable(u"limit must be a number from 1 to %1."_s.arg(maxListLimit));
+    return limit;
+}
+
+} // namespace
+
+void registerJobRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/jobs"_s, [&context](RequestContext &request) {
+        const auto jobs = jobs::JobEngine(context).list(request.user().uid, listLimit(request));
+        return Response::json(QJsonObject{{u"jobs"_s, jobs}});
+    });
+
+    // The running job of a feature, or null when there is none.
+    router.get(u"/jobs/active"_s, [&context](RequestContext &request) {
+        const auto feature = request.queryValue(u"feature"_s);
+        if (feature.isEmpty())
+            throw HttpError::unprocessable(u"feature is required."_s);
+        const auto job = jobs::JobEngine(context).active(request.user().uid, feature);
+        return Response::json(job ? QJsonValue(*job) : QJsonValue());
+    });
+
+    router.get(u"/jobs/{id}"_s, [&context](RequestContext &request) {
+        const auto job = jobs::JobEngine(context).find(request.param(u"id"_s), request.user().uid);
+        if (!job)
+            throw HttpError::notFound(u"Job not found."_s);
+        return Response::json(*job);
+    });
+
+    // A "job_update" whenever the job changes, until it ends; "timeout" when it runs too long.
+    router.get(u"/jobs/{id}/stream"_s, [&context](RequestContext &request) {
+        const auto uid = request.user().uid;
+        const auto id = request.param(u"id"_s);
+        const auto first = jobs::JobEngine(context).find(id, uid);
+        if (!first)
+            throw HttpError::notFound(u"Job not found."_s);
+        auto *stream = EventStream::open(request);
+        stream->sendJson(u"job_update"_s, updateOf(*first));
+        if (jobs::JobEngine::isEnded(first->value(u"status"_s).toString())) {
+            stream->close();
+            return Response::takenOver();
+        }
+        auto *timer = new QTimer(stream);
+        auto last = std::make_shared<QJsonObject>(updateOf(*first));
+        auto checks = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, stream, [&context, stream, uid, id, last, checks] {
+            const auto job = jobs::JobEngine(context).find(id, uid);
+            if (!job) {
+                stream->close();
+                return;
+            }
+            const auto update = updateOf(*job);
+            if (update != *last) {
+                stream->sendJson(u"job_update"_s, update);
+                *last = update;
+            }
+            if (jobs::JobEngine::isEnded(job->value(u"status"_s).toString())) {
+                stream->close();
+            } else if (++*checks >= streamCheckLimit) {
+                stream->sendJson(u"timeout"_s, QJsonObject{{u"job_id"_s, id}});
+                stream->close();
+            }
+        });
+        timer->start(streamCheckInterval);
+        return Response::takenOver();
+    });
+
+    router.post(u"/jobs/{id}/cancel"_s, [&context](RequestContext &request) {
+        jobs::JobEngine engine(context);
+        const auto id = request.param(u"id"_s);
+        switch (engine.cancel(id, request.user().uid)) {
+        case jobs::JobEngine::CancelResult::NotFound:
+            throw HttpError::notFound(u"Job not found."_s);
+        case jobs::JobEngine::CancelResult::AlreadyEnded:
+            throw HttpError::conflict(u"This job has already ended."_s);
+        case jobs::JobEngine::CancelResult::Cancelled:
+            break;
+        }
+        return Response::json(QJsonObject{{u"status"_s, u"cancelled"_s},
+                                          {u"job"_s, *engine.find(id, request.user().uid)}});
+    });
+
+    // A short job of a known feature that the render queue starts to show itself working.
+    router.post(u"/jobs/test-render"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto feature = body.value(u"feature"_s).toString();
+        if (!jobs::JobEngine::hasKind(feature))
+            throw HttpError::unprocessable(u"feature must name a kind of job."_s);
+        const auto title = body.value(u"title"_s).toString().trimmed().left(maxTitleLength);
+        const QString shown = title.isEmpty() ? u"Test render"_s : title;
+        const QJsonObject input{{u"topic"_s, shown}, {u"test"_s, true}};
+        const auto job = jobs::JobEngine(context).start(request.user().uid, {}, feature, shown, input);
+        return Response::json(QJsonObject{{u"job"_s, job}});
+    });
+}
+
+} // namespace backend

@@ -1,0 +1,460 @@
+#include "routes/developer_families.h"
+
+#include "clock.h"
+#include "http/http_error.h"
+#include "http/http_server.h"
+#include "http/router.h"
+#include "log.h"
+#include "rag/url_fetch.h"
+#include "server_context.h"
+#include "store/database.h"
+#include "store/stored_values.h"
+
+#include <QElapsedTimer>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+constexpr int mcpTimeoutMs = 15'000;
+constexpr qint64 maxMcpAnswerBytes = 4 * 1024 * 1024;
+const QString protocolVersion = u"2025-03-26"_s;
+
+// How the backend reaches one MCP server; the token never leaves this struct but for the server.
+struct McpTarget {
+    QUrl url{};
+    QString authType = u"none"_s;
+    QString authHeaderName{};
+    QString authToken{};
+};
+
+QString checkedTransport(const QJsonValue &value)
+{
+    const auto transport = value.toString(u"streamable_http"_s);
+    if (transport != u"streamable_http"_s && transport != u"sse"_s)
+        throw HttpError::unprocessable(u"transport must be \"streamable_http\" or \"sse\"."_s);
+    return transport;
+}
+
+QString checkedAuthType(const QJsonValue &value)
+{
+    const auto type = value.toString(u"none"_s);
+    static const QStringList types = {u"none"_s, u"bearer"_s, u"api_key"_s, u"query_param"_s};
+    if (!types.contains(type))
+        throw HttpError::unprocessable(u"auth_type must be one of none, bearer, api_key or query_param."_s);
+    return type;
+}
+
+// A header or query name the user typed; anything beyond a plain token could smuggle a header.
+QString checkedAuthName(const QJsonValue &value, const QString &authType)
+{
+    auto name = value.toString().trimmed();
+    if (name.isEmpty())
+        name = authType == u"query_param"_s ? u"api_key"_s : u"X-API-Key"_s;
+    static const QRegularExpression token(u"^[A-Za-z0-9!#$%&'*+.^_`|~-]{1,64}$"_s);
+    if (!token.match(name).hasMatch())
+        throw HttpError::unprocessable(u"auth_header_name is not a valid header name."_s);
+    return name;
+}
+
+QString checkedSecret(const QJsonValue &value)
+{
+    const auto secret = value.toString();
+    if (secret.contains(u'\r') || secret.contains(u'\n') || secret.contains(QChar(0)))
+        throw HttpError::unprocessable(u"auth_token may not contain line breaks."_s);
+    return secret;
+}
+
+McpTarget targetOf(const QJsonObject &body)
+{
+    McpTarget target;
+    target.url = rag::checkFetchUrl(body.value(u"server_url"_s).toString());
+    target.authType = checkedAuthType(body.value(u"auth_type"_s));
+    target.authHeaderName = checkedAuthName(body.value(u"auth_header_name"_s), target.authType);
+    target.authToken = checkedSecret(body.value(u"auth_token"_s));
+    return target;
+}
+
+// The JSON-RPC message of an answer that is either JSON or an event stream of messages.
+QJsonObject messageOf(const QByteArray &body, const QByteArray &contentType, int id)
+{
+    if (!contentType.toLower().contains("text/event-stream"))
+        return QJsonDocument::fromJson(body).object();
+    QByteArray data;
+    const auto flush = [&data, id]() -> QJsonObject {
+        const auto message = QJsonDocument::fromJson(data).object();
+        data.clear();
+        if (message.value(u"id"_s).toInt(-1) == id)
+            return message;
+        return {};
+    };
+    for (QByteArray line : body.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty()) {
+            if (const auto message = flush(); !message.isEmpty())
+                return message;
+        } else if (line.startsWith("data:")) {
+            if (!data.isEmpty())
+                data.append('\n');
+            data.append(line.mid(5).trimmed());
+        }
+    }
+    return flush();
+}
+
+// One JSON-RPC exchange after another with one server; each step runs on the event loop and
+// hands back the "result" of its answer or an error text.
+class McpSession : public std::enable_shared_from_this<McpSession> {
+public:
+    using Done = std::function<void(std::optional<QJsonObject> result, QString error)>;
+
+    explicit McpSession(McpTarget target) : _target(std::move(target)), _network(new QNetworkAccessManager) {}
+    ~McpSession() { _network->deleteLater(); }
+
+    // Initialises the session, then sends the method.
+    void run(const QString &method, const QJsonObject &params, Done done)
+    {
+        auto self = shared_from_this();
+        const QJsonObject hello{
+            {u"protocolVersion"_s, protocolVersion},
+            {u"capabilities"_s, QJsonObject{}},
+            {u"clientInfo"_s, QJsonObject{{u"name"_s, u"vantrel-backend"_s}, {u"version"_s, u"1.0"_s}}},
+        };
+        send(u"initialize"_s, hello, [self, method, params, done](std::optional<QJsonObject> result, QString error) {
+            if (!result) {
+                done(std::nullopt, error);
+                return;
+            }
+            self->notify(u"notifications/initialized"_s);
+            self->send(method, params, done);
+        });
+    }
+
+private:
+    QNetworkRequest requestFor() const
+    {
+        QUrl url = _target.url;
+        if (_target.authType == u"query_param"_s && !_target.authToken.isEmpty()) {
+            QUrlQuery query(url);
+            query.addQueryItem(_target.authHeaderName, QString::fromLatin1(QUrl::toPercentEncoding(_target.authToken)));
+            url.setQuery(query);
+        }
+        QNetworkRequest request(url);
+        request.setTransferTimeout(mcpTimeoutMs);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        request.setRawHeader("Accept", "application/json, text/event-stream");
+        if (!_sessionId.isEmpty())
+            request.setRawHeader("Mcp-Session-Id", _sessionId);
+        if (!_target.authToken.isEmpty()) {
+            if (_target.authType == u"bearer"_s)
+                request.setRawHeader("Authorization", "Bearer " + _target.authToken.toUtf8());
+            else if (_target.authType == u"api_key"_s)
+                request.setRawHeader(_target.authHeaderName.toLatin1(), _target.authToken.toUtf8());
+        }
+        return request;
+    }
+
+    void notify(const QString &method)
+    {
+        const QJsonObject message{{u"jsonrpc"_s, u"2.0"_s}, {u"method"_s, method}};
+        auto *reply = _network->post(requestFor(), QJsonDocument(message).toJson(QJsonDocument::Compact));
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    }
+
+    void send(const QString &method, const QJsonObject &params, Done done)
+    {
+        const int id = ++_lastId;
+        const QJsonObject message{{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, id}, {u"method"_s, method}, {u"params"_s, params}};
+        auto *reply = _network->post(requestFor(), QJsonDocument(message).toJson(QJsonDocument::Compact));
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > maxMcpAnswerBytes)
+                reply->abort();
+        });
+        auto self = shared_from_this();
+        QObject::connect(reply, &QNetworkReply::finished, _network, [self, reply, id, done] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status == 0) {
+                done(std::nullopt, u"Could not reach the MCP server: %1"_s.arg(reply->errorString()));
+                return;
+            }
+            if (status < 200 || status >= 300) {
+                done(std::nullopt, u"The MCP server answered with status %1."_s.arg(status));
+                return;
+            }
+            if (const auto session = reply->rawHeader("Mcp-Session-Id"); !session.isEmpty())
+                self->_sessionId = session;
+            const auto message = messageOf(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), id);
+            if (message.contains(u"error"_s)) {
+                const auto error = message.value(u"error"_s).toObject();
+                done(std::nullopt, u"The MCP server refused the request: %1"_s.arg(error.value(u"message"_s).toString()));
+                return;
+            }
+            if (!message.value(u"result"_s).isObject()) {
+                done(std::nullopt, u"The MCP server gave no valid JSON-RPC answer."_s);
+                return;
+            }
+            done(message.value(u"result"_s).toObject(), {});
+        });
+    }
+
+    McpTarget _target;
+    QNetworkAccessManager *_network;
+    QByteArray _sessionId;
+    int _lastId = 0;
+};
+
+void runMcp(const McpTarget &target, const QString &method, const QJsonObject &params, McpSession::Done done)
+{
+    std::make_shared<McpSession>(target)->run(method, params, std::move(done));
+}
+
+QJsonArray toolsOf(const QJsonObject &result)
+{
+    QJsonArray tools;
+    for (const auto &tool : result.value(u"tools"_s).toArray()) {
+        const auto object = tool.toObject();
+        if (object.value(u"name"_s).toString().isEmpty())
+            continue;
+        tools.append(QJsonObject{
+            {u"name"_s, object.value(u"name"_s)},
+            {u"description"_s, object.value(u"description"_s).toString()},
+            {u"input_schema"_s, object.value(u"inputSchema"_s)},
+        });
+    }
+    return tools;
+}
+
+const QString serverColumns = u"id, data, status, tools, is_active, created_at, last_synced_at, auth_token"_s;
+
+// A server as the app sees it: everything but the token.
+QJsonObject serverOf(QSqlQuery &query)
+{
+    QJsonObject server = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+    const auto tools = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).array();
+    server.insert(u"id"_s, query.value(0).toString());
+    server.insert(u"status"_s, query.value(2).toString());
+    server.insert(u"tools"_s, tools);
+    server.insert(u"tools_count"_s, tools.size());
+    server.insert(u"is_active"_s, query.value(4).toInt() != 0);
+    server.insert(u"created_at"_s, query.value(5).toString());
+    server.insert(u"last_synced_at"_s, query.value(6).isNull() ? QJsonValue::Null : QJsonValue(query.value(6).toString()));
+    server.insert(u"has_auth_token"_s, !query.value(7).toString().isEmpty());
+    return server;
+}
+
+struct StoredServer {
+    QJsonObject visible{};
+    McpTarget target{};
+};
+
+StoredServer serverOrNotFound(Database &database, const QString &id, const QString &uid)
+{
+    auto query = database.exec(u"SELECT "_s + serverColumns + u" FROM custom_mcp_servers WHERE id = ? AND uid = ?"_s, {id, uid});
+    if (!query.next())
+        throw HttpError::notFound(u"Custom MCP server not found."_s);
+    StoredServer server;
+    server.visible = serverOf(query);
+    server.target.url = QUrl(server.visible.value(u"server_url"_s).toString());
+    server.target.authType = server.visible.value(u"auth_type"_s).toString(u"none"_s);
+    server.target.authHeaderName = server.visible.value(u"auth_header_name"_s).toString();
+    server.target.authToken = query.value(7).toString();
+    return server;
+}
+
+QJsonArray templates()
+{
+    const auto entry = [](const QString &id, const QString &name, const QString &description,
+                          const QString &authType, const QString &headerName) {
+        return QJsonObject{
+            {u"id"_s, id}, {u"name"_s, name}, {u"description"_s, description},
+            {u"server_url"_s, QString()}, {u"transport"_s, u"streamable_http"_s},
+            {u"auth_type"_s, authType}, {u"auth_header_name"_s, headerName},
+        };
+    };
+    return {
+        entry(u"open"_s, u"Open server"_s, u"A streamable HTTP server that needs no credentials."_s, u"none"_s, {}),
+        entry(u"bearer"_s, u"Bearer token"_s, u"A server that takes a token in the Authorization header."_s, u"bearer"_s, {}),
+        entry(u"api_key"_s, u"API key header"_s, u"A server that takes a key in a header of its own."_s, u"api_key"_s, u"X-API-Key"_s),
+        entry(u"query_param"_s, u"Key in the address"_s, u"A server that takes a key as a query parameter."_s, u"query_param"_s, u"api_key"_s),
+    };
+}
+
+} // namespace
+
+void registerMcpRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/api/custom-mcps/templates"_s, [](RequestContext &) {
+        return Response::json(QJsonObject{{u"templates"_s, templates()}});
+    }, Router::Access::Public);
+
+    router.get(u"/api/custom-mcps"_s, [&context](RequestContext &request) {
+        auto query = context.database.exec(u"SELECT "_s + serverColumns
+                                               + u" FROM custom_mcp_servers WHERE uid = ? ORDER BY created_at, id"_s,
+                                           {request.user().uid});
+        QJsonArray servers;
+        while (query.next())
+            servers.append(serverOf(query));
+        return Response::json(QJsonObject{{u"servers"_s, servers}});
+    });
+
+    router.post(u"/api/custom-mcps"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto uid = request.user().uid;
+        const auto name = body.value(u"name"_s).toString().trimmed();
+        if (name.isEmpty() || name.size() > 120)
+            throw HttpError::unprocessable(u"The server needs a name of at most 120 characters."_s);
+        const auto target = targetOf(body);
+        const QJsonObject data{
+            {u"name"_s, name},
+            {u"server_url"_s, target.url.toString()},
+            {u"description"_s, body.value(u"description"_s).toString()},
+            {u"transport"_s, checkedTransport(body.value(u"transport"_s))},
+            {u"auth_type"_s, target.authType},
+            {u"auth_header_name"_s, target.authType == u"api_key"_s || target.authType == u"query_param"_s
+                                        ? QJsonValue(target.authHeaderName) : QJsonValue(QJsonValue::Null)},
+        };
+        const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const bool active = body.value(u"is_active"_s).toBool(true);
+        context.database.exec(u"INSERT INTO custom_mcp_servers (id, uid, data, auth_token, is_active, created_at) "
+                              u"VALUES (?, ?, ?, ?, ?, ?)"_s,
+                              {id, uid, stored::compact(data), target.authToken, active ? 1 : 0,
+                               stored::isoText(context.clock.now())});
+        return Response::json(serverOrNotFound(context.database, id, uid).visible);
+    });
+
+    router.post(u"/api/custom-mcps/test-connection"_s, [](RequestContext &request) {
+        const auto body = request.jsonObject();
+        checkedTransport(body.value(u"transport"_s));
+        const auto target = targetOf(body);
+        std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        runMcp(target, u"tools/list"_s, {}, [responder, clock](std::optional<QJsonObject> result, QString error) {
+            QJsonObject answer{{u"latency_ms"_s, clock->elapsed()}};
+            if (result) {
+                const auto tools = toolsOf(*result);
+                answer.insert(u"status"_s, u"connected"_s);
+                answer.insert(u"tools_count"_s, tools.size());
+                answer.insert(u"tools"_s, tools);
+                answer.insert(u"error"_s, QJsonValue::Null);
+            } else {
+                answer.insert(u"status"_s, u"error"_s);
+                answer.insert(u"tools_count"_s, 0);
+                answer.insert(u"error"_s, error);
+            }
+            writeResponse(*responder, Response::json(answer));
+        });
+        return Response::takenOver();
+    });
+
+    router.put(u"/api/custom-mcps/{server}"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto uid = request.user().uid;
+        const auto id = request.param(u"server"_s);
+        serverOrNotFound(context.database, id, uid);
+        if (!body.value(u"is_active"_s).isBool())
+            throw HttpError::unprocessable(u"is_active must be true or false."_s);
+        context.database.exec(u"UPDATE custom_mcp_servers SET is_active = ? WHERE id = ?"_s,
+                              {body.value(u"is_active"_s).toBool() ? 1 : 0, id});
+        return Response::json(serverOrNotFound(context.database, id, uid).visible);
+    });
+
+    router.del(u"/api/custom-mcps/{server}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"server"_s);
+        serverOrNotFound(context.database, id, request.user().uid);
+        context.database.exec(u"DELETE FROM custom_mcp_servers WHERE id = ?"_s, {id});
+        return Response::json(QJsonObject{{u"success"_s, true}});
+    });
+
+    router.post(u"/api/custom-mcps/{server}/sync"_s, [&context](RequestContext &request) {
+        const auto uid = request.user().uid;
+        const auto id = request.param(u"server"_s);
+        const auto server = serverOrNotFound(context.database, id, uid);
+        // The stored address is checked again: what was allowed when saved may not be now.
+        McpTarget target = server.target;
+        target.url = rag::checkFetchUrl(server.target.url.toString());
+        std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+        Database *database = &context.database;
+        Clock *clock = &context.clock;
+        runMcp(target, u"tools/list"_s, {}, [responder, database, clock, id, uid](std::optional<QJsonObject> result, QString error) {
+            try {
+                if (!result) {
+                    database->exec(u"UPDATE custom_mcp_servers SET status = 'error' WHERE id = ?"_s, {id});
+                    writeResponse(*responder, Response::error(502, error));
+                    return;
+                }
+                const auto tools = toolsOf(*result);
+                database->exec(u"UPDATE custom_mcp_servers SET status = 'connected', tools = ?, last_synced_at = ? WHERE id = ?"_s,
+                               {QString::fromUtf8(QJsonDocument(tools).toJson(QJsonDocument::Compact)),
+                                stored::isoText(clock->now()), id});
+                auto answer = serverOrNotFound(*database, id, uid).visible;
+                answer.insert(u"success"_s, true);
+                writeResponse(*responder, Response::json(answer));
+            } catch (const std::exception &failure) {
+                qCWarning(lcBackend) << "mcp: storing synced tools failed:" << failure.what();
+                writeResponse(*responder, Response::error(500, u"Internal Server Error"_s));
+            }
+        });
+        return Response::takenOver();
+    });
+
+    router.post(u"/api/custom-mcps/{server}/call"_s, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto server = serverOrNotFound(context.database, request.param(u"server"_s), request.user().uid);
+        if (!server.visible.value(u"is_active"_s).toBool())
+            throw HttpError::conflict(u"This MCP server is switched off."_s);
+        const auto toolName = body.value(u"tool_name"_s).toString();
+        if (toolName.isEmpty())
+            throw HttpError::unprocessable(u"tool_name is required."_s);
+        const auto arguments = body.value(u"arguments"_s);
+        if (!arguments.isUndefined() && !arguments.isNull() && !arguments.isObject())
+            throw HttpError::unprocessable(u"arguments must be a map."_s);
+        McpTarget target = server.target;
+        target.url = rag::checkFetchUrl(server.target.url.toString());
+        std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+        const QJsonObject params{{u"name"_s, toolName}, {u"arguments"_s, arguments.toObject()}};
+        runMcp(target, u"tools/call"_s, params, [responder](std::optional<QJsonObject> result, QString error) {
+            if (!result) {
+                writeResponse(*responder, Response::json(QJsonObject{{u"success"_s, false}, {u"error"_s, error}}));
+                return;
+            }
+            const bool failed = result->value(u"isError"_s).toBool();
+            QString text;
+            for (const auto &part : result->value(u"content"_s).toArray()) {
+                if (part.toObject().value(u"type"_s).toString() == u"text"_s)
+                    text += part.toObject().value(u"text"_s).toString();
+            }
+            const QJsonObject answer{
+                {u"success"_s, !failed},
+                {u"result"_s, *result},
+                {u"content"_s, result->value(u"content"_s)},
+                {u"error"_s, failed ? QJsonValue(text.isEmpty() ? u"The tool reported an error."_s : text)
+                                    : QJsonValue(QJsonValue::Null)},
+            };
+            writeResponse(*responder, Response::json(answer));
+        });
+        return Response::takenOver();
+    });
+}
+
+} // namespace backend

@@ -1,0 +1,395 @@
+#include "routes/creative_families.h"
+
+#include "clock.h"
+#include "generate/post_text.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "jobs/job_engine.h"
+#include "routes/multipart_form.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/database.h"
+#include "store/stored_values.h"
+#include "store/workspace_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace backend {
+
+namespace {
+
+using creative_input::text;
+
+constexpr qint64 maxSampleBytes = 20 * 1024 * 1024;
+constexpr int maxVoiceNameLength = 100;
+constexpr int maxDescriptionLength = 1000;
+constexpr int maxProfileFieldLength = 5000;
+constexpr int bioOptionCount = 3;
+const QString samplesFolder = u"voice_samples"_s;
+
+// ---- voice clones ------------------------------------------------------------------------
+
+// The audio type of a sample from its first bytes, or empty for anything else.
+QByteArray audioTypeOf(const QByteArray &data)
+{
+    if (data.startsWith("ID3") || (data.size() > 1 && static_cast<unsigned char>(data[0]) == 0xFF
+                                   && (static_cast<unsigned char>(data[1]) & 0xE0) == 0xE0))
+        return "audio/mpeg";
+    if (data.startsWith("RIFF") && data.mid(8, 4) == "WAVE")
+        return "audio/wav";
+    if (data.startsWith("OggS"))
+        return "audio/ogg";
+    if (data.startsWith("fLaC"))
+        return "audio/flac";
+    if (data.mid(4, 4) == "ftyp")
+        return "audio/mp4";
+    if (data.startsWith("\x1A\x45\xDF\xA3"))
+        return "audio/webm";
+    return {};
+}
+
+QJsonObject voiceOf(const ServerContext &context, const QSqlQuery &row)
+{
+    const auto id = row.value(0).toString();
+    return QJsonObject{
+        {u"id"_s, id},
+        {u"voice_id"_s, id},
+        {u"name"_s, row.value(1).toString()},
+        {u"description"_s, row.value(2).toString()},
+        {u"category"_s, u"cloned"_s},
+        {u"preview_url"_s, QString(context.baseUrl + u"/voice/clones/"_s + id + u"/sample"_s)},
+        {u"labels"_s, QJsonObject{{u"accent"_s, u""_s}, {u"gender"_s, u""_s}}},
+        {u"created_at"_s, row.value(3).toString()},
+    };
+}
+
+QString samplePath(const ServerContext &context, const QString &name)
+{
+    return QDir(context.uploadsDir).filePath(samplesFolder + u'/' + name);
+}
+
+// ---- profiles ------------------------------------------------------------------------------
+
+struct PlatformProfile {
+    QString label;
+    int bioLimit;
+};
+
+PlatformProfile platformProfile(const QString &platform)
+{
+    static const QHash<QString, PlatformProfile> profiles = {
+        {u"linkedin"_s, {u"LinkedIn"_s, 2600}}, {u"instagram"_s, {u"Instagram"_s, 150}},
+        {u"tiktok"_s, {u"TikTok"_s, 80}},       {u"x"_s, {u"X"_s, 160}},
+        {u"twitter"_s, {u"X"_s, 160}},          {u"youtube"_s, {u"YouTube"_s, 1000}},
+        {u"facebook"_s, {u"Facebook"_s, 101}},  {u"reddit"_s, {u"Reddit"_s, 200}},
+    };
+    const auto found = profiles.constFind(platform);
+    if (found == profiles.constEnd())
+        throw HttpError::notFound(u"Unknown platform."_s);
+    return *found;
+}
+
+QJsonObject profileFields(ServerContext &context, const QString &workspaceId, const QString &platform)
+{
+    const auto data = context.database.scalar(
+        u"SELECT data FROM social_profiles WHERE workspace_id = ? AND platform = ?"_s, {workspaceId, platform});
+    return data.isValid() ? QJsonDocument::fromJson(data.toString().toUtf8()).object() : QJsonObject();
+}
+
+void saveProfile(ServerContext &context, const QString &workspaceId, const QString &platform, const QJsonObject &fields)
+{
+    context.database.exec(
+        u"INSERT INTO social_profiles (workspace_id, platform, data, updated_at) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (workspace_id, platform) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at"_s,
+        {workspaceId, platform, stored::compact(fields), stored::isoText(context.clock.now())});
+}
+
+QJsonObject audit(ServerContext &context, const QString &workspaceId, const QString &platform,
+                  const QJsonObject &workspace)
+{
+    const auto profile = platformProfile(platform);
+    const auto fields = profileFields(context, workspaceId, platform);
+    const auto bio = fields.value(u"bio"_s).toString();
+    const auto brand = post_text::Brand::fromWorkspace(workspace);
+    const auto lower = bio.toLower();
+    struct Check {
+        QString id;
+        QString label;
+        bool passed;
+    };
+    const QList<Check> checks = {
+        {u"has_bio"_s, u"The profile has a bio"_s, !bio.trimmed().isEmpty()},
+        {u"within_limit"_s, u"The bio fits in %1 characters"_s.arg(profile.bioLimit), bio.size() <= profile.bioLimit},
+        {u"names_niche"_s, u"The bio names what you do"_s,
+         !brand.niche.isEmpty() && lower.contains(brand.niche.toLower())},
+        {u"call_to_action"_s, u"The bio tells visitors what to do next"_s,
+         lower.contains(u"follow"_s) || lower.contains(u"link"_s) || lower.contains(u"dm"_s)
+             || lower.contains(u"subscribe"_s) || lower.contains(u"join"_s)},
+    };
+    QJsonArray list;
+    int passed = 0;
+    for (const auto &check : checks) {
+        list.append(QJsonObject{{u"id"_s, check.id}, {u"label"_s, check.label}, {u"passed"_s, check.passed}});
+        passed += check.passed ? 1 : 0;
+    }
+    return QJsonObject{
+        {u"workspace_id"_s, workspaceId},
+        {u"platform"_s, platform},
+        {u"platform_label"_s, profile.label},
+        {u"has_profile"_s, !fields.isEmpty()},
+        {u"fields"_s, fields},
+        {u"bio_limit"_s, profile.bioLimit},
+        {u"score"_s, passed * 100 / static_cast<int>(checks.size())},
+        {u"checks"_s, list},
+    };
+}
+
+QString fitted(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    auto cut = text.left(limit);
+    const auto space = cut.lastIndexOf(u' ');
+    return (space > limit / 2 ? cut.left(space) : cut).trimmed();
+}
+
+// Bio options of the generation job, stored so the history lists them.
+jobs::Outcome finishBios(ServerContext &context, const QJsonObject &job)
+{
+    const auto input = job.value(u"input"_s).toObject();
+    const auto workspaceId = input.value(u"workspace_id"_s).toString();
+    const auto platform = input.value(u"platform"_s).toString();
+    const auto uid = input.value(u"uid"_s).toString();
+    const auto profile = platformProfile(platform);
+    const auto workspace = WorkspaceStore(context.database).getFor(workspaceId, uid);
+    if (workspace.isEmpty())
+        throw std::runtime_error("The workspace is no longer available.");
+    const auto brand = post_text::Brand::fromWorkspace(workspace);
+    const auto name = brand.name.isEmpty() ? u"We"_s : brand.name;
+    const auto niche = brand.niche.isEmpty() ? u"better content"_s : brand.niche;
+    const auto audience = brand.audience.isEmpty() ? u"creators"_s : brand.audience;
+    const auto notes = input.value(u"extra_notes"_s).toString();
+    const QList<std::pair<QString, QString>> drafts = {
+        {u"professional"_s, u"%1 helps %2 with %3. %4Follow for weekly insights."_s.arg(
+                                name, audience, niche, notes.isEmpty() ? QString() : QString(notes + u". "_s))},
+        {u"playful"_s, u"%1 | %2, minus the boring parts. New ideas every week, follow along!"_s.arg(name, niche)},
+        {u"concise"_s, u"%1 for %2. Link below."_s.arg(niche, audience)},
+    };
+    QJsonArray options;
+    const auto now = stored::isoText(context.clock.now());
+    for (int i = 0; i < bioOptionCount && i < drafts.size(); ++i) {
+        const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonObject option{
+            {u"id"_s, id},
+            {u"text"_s, fitted(drafts[i].second, profile.bioLimit)},
+            {u"style"_s, drafts[i].first},
+            {u"rationale"_s, u"A %1 bio within the %2 characters %3 shows."_s.arg(drafts[i].first).arg(profile.bioLimit).arg(profile.label)},
+        };
+        context.database.exec(
+            u"INSERT INTO profile_bio_variants (id, workspace_id, platform, job_id, data, created_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
+            {id, workspaceId, platform, job.value(u"id"_s).toString(), stored::compact(option), now});
+        options.append(option);
+    }
+    return {options, {}};
+}
+
+const QList<jobs::Stage> &bioStages()
+{
+    static const QList<jobs::Stage> stages = {
+        {u"queued"_s, u"Waiting for a free writer"_s, 500ms},
+        {u"auditing"_s, u"Reading the profile"_s, 1500ms},
+        {u"writing"_s, u"Writing bio options"_s, 2000ms},
+    };
+    return stages;
+}
+
+// The workspace and platform of a profile route, with the caller's right checked.
+struct ProfileTarget {
+    QString workspaceId;
+    QString platform;
+    QJsonObject workspace;
+};
+
+ProfileTarget target(ServerContext &context, RequestContext &request, Need need)
+{
+    ProfileTarget found{request.param(u"workspace"_s), request.param(u"platform"_s).toLower(), {}};
+    requireWorkspaceAccess(context.database, found.workspaceId, request.user().uid, need);
+    platformProfile(found.platform);
+    found.workspace = WorkspaceStore(context.database).getFor(found.workspaceId, request.user().uid);
+    return found;
+}
+
+} // namespace
+
+void registerVoiceCloneRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/voice/clones"_s, [&context](RequestContext &request) {
+        auto query = context.database.exec(
+            u"SELECT id, name, description, created_at FROM voice_clones WHERE uid = ? ORDER BY created_at DESC, rowid DESC"_s,
+            {request.user().uid});
+        QJsonArray voices;
+        while (query.next())
+            voices.append(voiceOf(context, query));
+        return Response::json(QJsonObject{{u"voices"_s, voices}});
+    });
+
+    router.post(u"/voice/clone"_s, [&context](RequestContext &request) {
+        QString name;
+        QString description;
+        std::optional<FormPart> sample;
+        for (const auto &part : multipartParts(request)) {
+            if (part.fileName) {
+                if (part.name == u"sample_file"_s && !sample)
+                    sample = part;
+            } else if (part.name == u"name"_s) {
+                name = QString::fromUtf8(part.data).trimmed();
+            } else if (part.name == u"description"_s) {
+                description = QString::fromUtf8(part.data).trimmed();
+            }
+        }
+        if (name.isEmpty())
+            throw HttpError::unprocessable(u"name is required."_s);
+        if (name.size() > maxVoiceNameLength || description.size() > maxDescriptionLength)
+            throw HttpError::unprocessable(u"The name or description is too long."_s);
+        if (!sample || sample->data.isEmpty())
+            throw HttpError::unprocessable(u"sample_file is required."_s);
+        if (sample->data.size() > maxSampleBytes)
+            throw HttpError(413, u"The voice sample is larger than 20 MB."_s);
+        const auto type = audioTypeOf(sample->data);
+        if (type.isEmpty())
+            throw HttpError(415, u"The voice sample must be an MP3, WAV, OGG, FLAC, M4A or WebM recording."_s);
+        // The stored name is the server's own; the client's file name never reaches a path.
+        const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDir().mkpath(QDir(context.uploadsDir).filePath(samplesFolder));
+        QSaveFile file(samplePath(context, id));
+        if (!file.open(QIODevice::WriteOnly) || file.write(sample->data) != sample->data.size() || !file.commit())
+            throw HttpError(500, u"The voice sample could not be stored."_s);
+        const auto now = stored::isoText(context.clock.now());
+        context.database.exec(
+            u"INSERT INTO voice_clones (id, uid, name, description, sample_name, sample_type, created_at) VALUES (?, ?, ?, COALESCE(?, ''), ?, ?, ?)"_s,
+            {id, request.user().uid, name, description, id, QString::fromLatin1(type), now});
+        auto query = context.database.exec(u"SELECT id, name, description, created_at FROM voice_clones WHERE id = ?"_s, {id});
+        query.next();
+        return Response::json(QJsonObject{{u"status"_s, u"success"_s}, {u"voice"_s, voiceOf(context, query)}});
+    });
+
+    // Only the owner hears a sample of their own voice.
+    router.get(u"/voice/clones/{id}/sample"_s, [&context](RequestContext &request) {
+        auto query = context.database.exec(u"SELECT sample_name, sample_type FROM voice_clones WHERE id = ? AND uid = ?"_s,
+                                           {request.param(u"id"_s), request.user().uid});
+        if (!query.next())
+            throw HttpError::notFound(u"Voice not found."_s);
+        QFile file(samplePath(context, query.value(0).toString()));
+        if (!file.open(QIODevice::ReadOnly))
+            throw HttpError::notFound(u"Voice not found."_s);
+        return Response::bytes(file.readAll(), query.value(1).toString().toLatin1());
+    });
+
+    router.del(u"/voice/clones/{id}"_s, [&context](RequestContext &request) {
+        const auto id = request.param(u"id"_s);
+        const auto sample = context.database.scalar(u"SELECT sample_name FROM voice_clones WHERE id = ? AND uid = ?"_s,
+                                                    {id, request.user().uid});
+        if (!sample.isValid())
+            throw HttpError::notFound(u"Voice not found."_s);
+        context.database.exec(u"DELETE FROM voice_clones WHERE id = ? AND uid = ?"_s, {id, request.user().uid});
+        QFile::remove(samplePath(context, sample.toString()));
+        return Response::json(QJsonObject{{u"status"_s, u"deleted"_s}, {u"id"_s, id}});
+    });
+}
+
+void registerProfileBioRoutes(Router &router, ServerContext &context)
+{
+    jobs::JobEngine::registerKind(u"profile_bio"_s, jobs::Kind{bioStages(), finishBios});
+
+    router.get(u"/profile/{workspace}/{platform}/audit"_s, [&context](RequestContext &request) {
+        const auto found = target(context, request, Need::Read);
+        return Response::json(audit(context, found.workspaceId, found.platform, found.workspace));
+    });
+
+    router.post(u"/profile/{workspace}/{platform}/generate"_s, [&context](RequestContext &request) {
+        const auto found = target(context, request, Need::Write);
+        const auto body = request.jsonObject();
+        const QJsonObject input{
+            {u"uid"_s, request.user().uid},
+            {u"workspace_id"_s, found.workspaceId},
+            {u"platform"_s, found.platform},
+            {u"current_bio"_s, text(body, u"current_bio"_s, maxProfileFieldLength)},
+            {u"extra_notes"_s, text(body, u"extra_notes"_s, maxDescriptionLength)},
+        };
+        const auto job = jobs::JobEngine(context).start(request.user().uid, found.workspaceId, u"profile_bio"_s,
+                                                        platformProfile(found.platform).label + u" bio"_s, input);
+        return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
+    });
+
+    router.get(u"/profile/{workspace}/{platform}/history"_s, [&context](RequestContext &request) {
+        const auto found = target(context, request, Need::Read);
+        auto query = context.database.exec(
+            u"SELECT data, is_applied, created_at, job_id FROM profile_bio_variants WHERE workspace_id = ? AND platform = ? "
+            "ORDER BY created_at DESC, rowid DESC"_s, {found.workspaceId, found.platform});
+        QJsonArray variants;
+        while (query.next()) {
+            auto variant = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+            variant.insert(u"is_applied"_s, query.value(1).toInt() != 0);
+            variant.insert(u"created_at"_s, query.value(2).toString());
+            variant.insert(u"job_id"_s, query.value(3).toString());
+            variants.append(variant);
+        }
+        return Response::json(QJsonObject{{u"variants"_s, variants}});
+    });
+
+    router.post(u"/profile/{workspace}/{platform}/manual"_s, [&context](RequestContext &request) {
+        const auto found = target(context, request, Need::Write);
+        const auto body = request.jsonObject();
+        auto fields = profileFields(context, found.workspaceId, found.platform);
+        for (auto it = body.begin(); it != body.end(); ++it) {
+            if (it.key() == u"workspace_id"_s)
+                continue;
+            fields.insert(it.key(), text(body, it.key(), maxProfileFieldLength));
+        }
+        saveProfile(context, found.workspaceId, found.platform, fields);
+        return Response::json(QJsonObject{{u"status"_s, u"saved"_s}, {u"profile"_s, fields},
+                                          {u"audit"_s, audit(context, found.workspaceId, found.platform, found.workspace)}});
+    });
+
+    router.post(u"/profile/{workspace}/{platform}/apply"_s, [&context](RequestContext &request) {
+        const auto found = target(context, request, Need::Write);
+        const auto profile = platformProfile(found.platform);
+        const auto body = request.jsonObject();
+        const auto bio = text(body, u"text"_s, maxProfileFieldLength, true);
+        if (bio.size() > profile.bioLimit)
+            throw HttpError::unprocessable(
+                u"This bio is longer than the %1 characters %2 allows."_s.arg(profile.bioLimit).arg(profile.label));
+        const auto variantId = text(body, u"variant_id"_s, 100);
+        const bool confirmed = body.value(u"confirmed_manually"_s).toBool(false);
+        Database::Transaction transaction(context.database);
+        if (!variantId.isEmpty()) {
+            const auto known = context.database.scalar(
+                u"SELECT id FROM profile_bio_variants WHERE id = ? AND workspace_id = ? AND platform = ?"_s,
+                {variantId, found.workspaceId, found.platform});
+            if (!known.isValid())
+                throw HttpError::notFound(u"Bio option not found."_s);
+            context.database.exec(u"UPDATE profile_bio_variants SET is_applied = (id = ?) WHERE workspace_id = ? AND platform = ?"_s,
+                                  {variantId, found.workspaceId, found.platform});
+        }
+        auto fields = profileFields(context, found.workspaceId, found.platform);
+        fields.insert(u"bio"_s, bio);
+        saveProfile(context, found.workspaceId, found.platform, fields);
+        transaction.commit();
+        // The server cannot change the live profile itself, so it never claims to have done so.
+        const auto message = confirmed ? u"Bio saved as applied on %1."_s.arg(profile.label)
+                                       : u"Bio saved. Paste it into your %1 profile to publish it."_s.arg(profile.label);
+        return Response::json(QJsonObject{{u"status"_s, u"applied"_s}, {u"message"_s, message}, {u"profile"_s, fields},
+                                          {u"audit"_s, audit(context, found.workspaceId, found.platform, found.workspace)}});
+    });
+}
+
+} // namespace backend

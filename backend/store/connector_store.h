@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace backend {
+
+class Database;
+
+// The local stand-ins of a workspace's outside services: connected accounts, consent states,
+// automation webhooks, recorded test deliveries, Drive backups and imported design assets.
+class ConnectorStore {
+public:
+    explicit ConnectorStore(Database &database) : _db(database) {}
+
+    struct Link {
+        QJsonObject data{};
+        QString connectedBy{};
+        QString connectedAt{};
+        QString lastUsedAt{};
+    };
+    std::optional<Link> link(const QString &workspaceId, const QString &service);
+    void connect(const QString &workspaceId, const QString &service, const QString &uid, const QJsonObject &data,
+                 const QString &now);
+    bool disconnect(const QString &workspaceId, const QString &service);
+    void touch(const QString &workspaceId, const QString &service, const QString &now);
+
+    struct State {
+        QString uid{};
+        QString workspaceId{};
+        QString service{};
+        qint64 expiresAtMs = 0;
+        bool used = false;
+    };
+    QString createState(const QString &uid, const QString &workspaceId, const QString &service, qint64 expiresAtMs);
+    std::optional<State> state(const QString &state);
+    // Marks the state used; false when it already was.
+    bool consumeState(const QString &state);
+
+    // Webhook maps carry id, workspace_id, event_type, hook_url, created_at, last_triggered_at.
+    QJsonObject addWebhook(const QString &workspaceId, const QString &eventType, const QString &hookUrl,
+                           const QString &uid, const QString &now);
+    QList<QJsonObject> webhooks(const QString &workspaceId);
+    std::optional<QJsonObject> webhook(const QString &id);
+    bool deleteWebhook(const QString &id);
+    void markTriggered(const QString &id, const QString &now);
+
+    void recordDelivery(const QString &workspaceId, const QString &target, const QString &targetId,
+                        const QString &eventType, const QJsonObject &payload, const QString &now);
+    int deliveryCount(const QString &workspaceId, const QString &target, const QString &targetId = {});
+
+    void addBackup(const QString &workspaceId, const QString &kind, const QString &fileName,
+                   const QString &storedName, qint64 size, int itemCount, const QString &now);
+    // Backups by kind ("upload", "server") and the time of the newest, if any.
+    QJsonObject backupCounts(const QString &workspaceId);
+    std::optional<QString> lastBackupAt(const QString &workspaceId);
+    QStringList backupFiles(const QString &workspaceId);
+
+    QJsonObject addAsset(const QString &workspaceId, const QString &provider, QJsonObject asset, const QString &now);
+    QList<QJsonObject> assets(const QString &workspaceId);
+    std::optional<QString> assetWorkspace(const QString &id);
+    bool deleteAsset(const QString &id);
+
+private:
+    Database &_db;
+};
+
+} // namespace backend

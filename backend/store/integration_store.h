@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class QDateTime;
+
+namespace backend {
+
+class Database;
+
+// Connections of workspaces (or, for account-wide credentials, of users) to outside services
+// as the local backend stands in for them: the connection's visible state as JSON, a
+// credential kept apart and never answered, the one-use states of consent pages, and the
+// items a connected service holds (synced records, calendar events, bookings).
+class IntegrationStore {
+public:
+    explicit IntegrationStore(Database &database) : _db(database) {}
+
+    // A scope is a workspace id, or userScope(uid) for a credential of the account.
+    static QString userScope(const QString &uid);
+
+    std::optional<QJsonObject> connection(const QString &scope, const QString &service);
+    // Replaces the visible state; the credential stays as it is unless one is given.
+    void save(const QString &scope, const QString &service, const QJsonObject &data, const QDateTime &now,
+              const std::optional<QString> &secret = std::nullopt);
+    // Forgets the connection, its credential and its items.
+    void remove(const QString &scope, const QString &service);
+    QString secretOf(const QString &scope, const QString &service);
+
+    struct ConsentState {
+        QString uid{};
+        QString workspaceId{};
+        QString service{};
+        qint64 expiresAtMs = 0;
+        bool used = false;
+    };
+    // Gives the state text; only its hash is kept.
+    QString createState(const QString &uid, const QString &workspaceId, const QString &service, qint64 expiresAtMs);
+    std::optional<ConsentState> state(const QString &state);
+    // Whether the state was still unused; it is used afterwards.
+    bool consumeState(const QString &state);
+
+    // Gives the new item's id.
+    QString addItem(const QString &workspaceId, const QString &service, const QString &kind,
+                    const QJsonObject &data, const QDateTime &now);
+    QJsonArray items(const QString &workspaceId, const QString &service, const QString &kind);
+    int itemCount(const QString &workspaceId, const QString &service, const QString &kind);
+
+    // The workspace whose bio page has the handle, or empty.
+    QString bioPageOwner(const QString &handle);
+
+private:
+    Database &_db;
+};
+
+} // namespace backend

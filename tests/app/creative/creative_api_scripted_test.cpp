@@ -1,0 +1,200 @@
+#include "Services/api_config.h"
+#include "Services/api_service.h"
+#include "app/services/services_fixture.h"
+#include "support/task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string failure(auto task) { return errorOf(std::move(task)); }
+
+QJsonObject bodyOf(const ReceivedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+const QString bioBase = u"/profile/w-1/linkedin"_s;
+
+} // namespace
+
+// Exact answers forced by the scripted server, for the error texts and fallbacks.
+class CreativeApiScripted : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        ApiService::setCreativeTimingForTesting(300ms, 1ms);
+    }
+    void TearDown() override
+    {
+        ApiService::setCreativeTimingForTesting({}, {});
+        BackendFixture::TearDown();
+    }
+    qsizetype pollsOf(const QString &jobId) const
+    {
+        qsizetype count = 0;
+        for (const auto &request : server.requests())
+            count += request.method == "GET" && request.path == u"/jobs/"_s + jobId ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(CreativeApiScripted, StoryboardFailuresAreRaisedNotFaked)
+{
+    server.answer("POST", u"/storyboard/generate"_s, ScriptedAnswer::json(500, R"({"detail":"Model overloaded"})"));
+    EXPECT_EQ(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"slow"_s, u"bread"_s, std::nullopt, u"w-1"_s)),
+              "Model overloaded");
+    const auto sent = bodyOf(server.requests().last());
+    EXPECT_EQ(sent.value(u"scene_count"_s).toInt(), 4);
+    EXPECT_TRUE(sent.value(u"voice_id"_s).isNull());
+
+    server.answer("POST", u"/storyboard/generate"_s, ScriptedAnswer::json(200, R"([1, 2])"));
+    EXPECT_EQ(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"slow"_s, u"bread"_s, u"v-1"_s, u"w-1"_s)),
+              "Failed to generate storyboard.");
+
+    server.answer("POST", u"/storyboard/regenerate-scene"_s, ScriptedAnswer::text(500, "<html>oops</html>"));
+    EXPECT_EQ(failure(ApiService::regenerateStoryboardScene(u"9:16"_s, u"Old line"_s, u"Old prompt"_s, std::nullopt,
+                                                            std::nullopt, u"Hook"_s, 1, u"bread"_s)),
+              "Failed to regenerate this scene.");
+    const auto scene = bodyOf(server.requests().last());
+    EXPECT_TRUE(scene.value(u"prompt_override"_s).isNull());
+    EXPECT_EQ(scene.value(u"target"_s).toString(), u"all"_s);
+
+    identity->setSignedOut();
+    const auto before = server.requestCount();
+    EXPECT_EQ(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"fast"_s, u"bread"_s, std::nullopt, u"w-1"_s)),
+              "Not authenticated");
+    EXPECT_EQ(server.requestCount(), before);
+}
+
+TEST_F(CreativeApiScripted, StoryboardUnreachableBackendRaises)
+{
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:1"_s);
+    EXPECT_FALSE(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"fast"_s, u"bread"_s, std::nullopt,
+                                                        u"w-1"_s)).empty());
+}
+
+TEST_F(CreativeApiScripted, BioPollingEndsAsTheJobDoes)
+{
+    const auto processing = ScriptedAnswer::json(200, R"({"status":"processing"})");
+    server.answer("POST", bioBase + u"/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j-1"})"));
+    server.answerInTurn("GET", u"/jobs/j-1"_s,
+                        {processing, ScriptedAnswer::json(503, "{}"),
+                         ScriptedAnswer::json(200, R"({"status":"completed","meta":{"result":[{"id":"o-1","text":"A"},{"id":"o-2","text":"B"}]}})")});
+    const auto options = runTask(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, u"Old"_s, std::nullopt));
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(options[1].value(u"text"_s).toString(), u"B"_s);
+    EXPECT_EQ(pollsOf(u"j-1"_s), 3);
+    const auto sent = bodyOf(server.requests().first());
+    EXPECT_TRUE(sent.value(u"extra_notes"_s).isNull());
+    EXPECT_EQ(sent.value(u"current_bio"_s).toString(), u"Old"_s);
+
+    server.answer("POST", bioBase + u"/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j-2"})"));
+    server.answer("GET", u"/jobs/j-2"_s, ScriptedAnswer::json(200, R"({"status":"done","meta":{"result":"Just one"}})"));
+    const auto single = runTask(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt));
+    ASSERT_EQ(single.size(), 1);
+    EXPECT_EQ(single[0].value(u"id"_s).toString(), u"j-2"_s);
+    EXPECT_EQ(single[0].value(u"text"_s).toString(), u"Just one"_s);
+
+    struct Case {
+        const char *name;
+        QByteArray job;
+        std::string error;
+    };
+    const Case failures[] = {
+        {"failed without meta", R"({"status":"failed"})", "Bio generation failed."},
+        {"failed with its error", R"({"status":"failed","meta":{"error":"Quota reached"}})", "Quota reached"},
+        {"never finishes", R"({"status":"processing"})", "Bio generation timed out. Please try again."},
+    };
+    for (const auto &c : failures) {
+        server.clearRequests();
+        server.answer("POST", bioBase + u"/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j-3"})"));
+        server.answer("GET", u"/jobs/j-3"_s, ScriptedAnswer::json(200, c.job));
+        EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)), c.error)
+            << c.name;
+    }
+    EXPECT_EQ(pollsOf(u"j-3"_s), ApiService::bioPollLimit);
+}
+
+TEST_F(CreativeApiScripted, BioGenerationAnswersWithoutAJob)
+{
+    struct Case {
+        const char *name;
+        ScriptedAnswer answer;
+        std::string error;
+        qsizetype options;
+    };
+    const Case cases[] = {
+        {"variants at once", ScriptedAnswer::json(200, R"({"variants":[{"text":"A"}]})"), {}, 1},
+        {"neither job nor variants", ScriptedAnswer::json(200, R"({})"), {}, 0},
+        {"no object", ScriptedAnswer::json(200, R"([])"), "Unexpected response format from bio generation.", 0},
+        {"refused", ScriptedAnswer::json(403, R"({"detail":"Read only"})"), "Read only", 0},
+        {"refused without detail", ScriptedAnswer::json(500, R"({})"), "Failed to generate bio options.", 0},
+    };
+    for (const auto &c : cases) {
+        server.answer("POST", bioBase + u"/generate"_s, c.answer);
+        if (c.error.empty())
+            EXPECT_EQ(runTask(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)).size(),
+                      c.options) << c.name;
+        else
+            EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)),
+                      c.error) << c.name;
+    }
+}
+
+TEST_F(CreativeApiScripted, ReadsDegradeAndActionsAnswerFalse)
+{
+    server.answer("GET", u"/jobs"_s, ScriptedAnswer::json(500, "{}"));
+    EXPECT_TRUE(runTask(ApiService::getRenderJobs()).isEmpty());
+    EXPECT_EQ(server.requests().last().queryItems(), (QList<std::pair<QString, QString>>{{u"limit"_s, u"50"_s}}));
+    server.answer("POST", u"/jobs/j-9/cancel"_s, ScriptedAnswer::json(404, R"({"detail":"Job not found."})"));
+    EXPECT_FALSE(runTask(ApiService::cancelRenderJob(u"j-9"_s)));
+    server.answer("POST", u"/jobs/test-render"_s, ScriptedAnswer::json(500, "{}"));
+    EXPECT_FALSE(runTask(ApiService::triggerTestRender(u"t"_s)).has_value());
+    server.answer("DELETE", u"/voice/clones/v-1"_s, ScriptedAnswer::json(404, "{}"));
+    EXPECT_FALSE(runTask(ApiService::deleteClonedVoice(u"v-1"_s)));
+    server.answer("GET", bioBase + u"/history"_s, ScriptedAnswer::json(200, R"([{"text":"A"}])"));
+    EXPECT_TRUE(runTask(ApiService::getProfileBioHistory(u"w-1"_s, u"linkedin"_s)).isEmpty());
+    EXPECT_TRUE(runTask(ApiService::getPipelineRecipes()).isEmpty());   // undeclared: 404
+    EXPECT_TRUE(runTask(ApiService::getBRollTimelines(u"w-1"_s)).isEmpty());
+    EXPECT_TRUE(runTask(ApiService::listClonedVoices()).isEmpty());
+
+    server.answer("GET", bioBase + u"/audit"_s, ScriptedAnswer::json(200, R"([1])"));
+    EXPECT_EQ(failure(ApiService::auditProfile(u"w-1"_s, u"linkedin"_s)), "Failed to audit this profile.");
+    server.answer("POST", u"/b-roll/timeline/t%2F1/export-edl"_s, ScriptedAnswer::json(500, "{}"));
+    EXPECT_EQ(failure(ApiService::exportBRollEdl(u"t/1"_s)), "Failed to export timeline EDL.");
+}
+
+TEST_F(CreativeApiScripted, BriefPipelineBodyAndErrors)
+{
+    server.answer("POST", u"/pipeline/brief"_s, ScriptedAnswer::json(200, R"([])"));
+    EXPECT_TRUE(runTask(ApiService::runBriefPipeline({u"x"_s}, u"Launch"_s, u""_s)).isEmpty());
+    auto sent = bodyOf(server.requests().last());
+    EXPECT_FALSE(sent.contains(u"workspace_id"_s));
+    EXPECT_EQ(sent.value(u"target_platforms"_s).toArray(), QJsonArray{u"x"_s});
+    runTask(ApiService::runBriefPipeline({}, u"Launch"_s, u"w-1"_s));
+    EXPECT_EQ(bodyOf(server.requests().last()).value(u"workspace_id"_s).toString(), u"w-1"_s);
+
+    struct Case {
+        const char *name;
+        ScriptedAnswer answer;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"text detail", ScriptedAnswer::json(422, R"({"detail":"Brief too short"})"), "Brief too short"},
+        {"list detail", ScriptedAnswer::json(422, R"({"detail":[{"msg":"x"}]})"), "Creative brief synthesis failed (422)."},
+        {"html page", ScriptedAnswer::text(502, "<html>bad gateway</html>"), "Creative brief synthesis failed (502)."},
+    };
+    for (const auto &c : cases) {
+        server.answer("POST", u"/pipeline/brief"_s, c.answer);
+        EXPECT_EQ(failure(ApiService::runBriefPipeline({}, u"Launch"_s, std::nullopt)), c.error) << c.name;
+    }
+    server.answer("POST", u"/pipeline/brief"_s, ScriptedAnswer::never());
+    EXPECT_FALSE(failure(ApiService::runBriefPipeline({}, u"Launch"_s, std::nullopt)).empty());
+}

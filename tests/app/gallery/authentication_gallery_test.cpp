@@ -1,0 +1,97 @@
+#include "Authentication/auth_controls.h"
+#include "Authentication/auth_showcase.h"
+#include "Authentication/login_screen.h"
+#include "Authentication/sign_up_screen.h"
+#include "Authentication/verify_email_screen.h"
+#include "Services/preferences.h"
+#include "Services/studio_ergonomics_service.h"
+#include "Theme/theme_controller.h"
+#include "UI/icons.h"
+#include "support/fake_identity_client.h"
+#include "support/gallery.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class AuthenticationGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Preferences::instance().reopen(dir.filePath(u"preferences.ini"_s));
+        Preferences::instance().clear();
+        ThemeController::instance().resetForTesting();
+        identity->setSignedOut();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    QTemporaryDir dir;
+    ScopedFakeIdentity identity;
+};
+
+const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900);
+
+} // namespace
+
+TEST_F(AuthenticationGallery, Screens)
+{
+    expectWritten(gallery::render(u"auth-login-screen"_s, [] { return new LoginScreen; }, kScreen));
+    expectWritten(gallery::render(u"auth-sign-up-screen"_s, [] { return new SignUpScreen; }, kScreen.withHeight(1250)));
+    expectWritten(gallery::render(u"auth-verify-email-screen"_s, [] { return new VerifyEmailScreen; }, kScreen));
+}
+
+TEST_F(AuthenticationGallery, LoginScreenWithError)
+{
+    expectWritten(gallery::render(u"auth-login-screen-error"_s, [] {
+        auto *screen = new LoginScreen;
+        screen->_login();  // empty fields: the error strip shows at once
+        return screen;
+    }, kScreen));
+}
+
+TEST_F(AuthenticationGallery, Controls)
+{
+    expectWritten(gallery::render(u"auth-controls"_s, [] {
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setSpacing(16);
+        column->addWidget(new LogoMark);
+        column->addWidget(labelledField(u"Email"_s, new PremiumField(u"you@example.com"_s, AppIcon::send)));
+        auto *password = new PremiumField(u"••••••••"_s, AppIcon::visibilityOff, true);
+        password->setText(u"secret"_s);
+        column->addWidget(labelledField(u"Password"_s, password));
+        auto *error = new ErrorStrip;
+        error->setMessage(u"Invalid email or password."_s);
+        column->addWidget(error);
+        column->addWidget(new AuthPrimaryButton(u"Log In"_s));
+        auto *busy = new AuthPrimaryButton(u"Log In"_s);
+        busy->setBusy(true);
+        column->addWidget(busy);
+        column->addWidget(orDivider());
+        column->addWidget(new SocialButton(u"assets/svgs/google.svg"_s, u"Continue with Google"_s));
+        column->addWidget(new LoginField(u"Describe the image"_s));
+        return box;
+    }));
+}
+
+TEST_F(AuthenticationGallery, Showcase)
+{
+    expectWritten(gallery::render(u"auth-showcase"_s, [] {
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->addWidget(new KineticHeadline(u"One workspace."_s, {u"Every creator tool."_s}, 44));
+        column->addWidget(new FeatureSpotlight);
+        return box;
+    }));
+}

@@ -1,0 +1,109 @@
+#include "Components/connector_approval_card.h"
+#include "Models/workspace.h"
+#include "Services/connector_permission_service.h"
+#include "Services/preferences.h"
+#include "Services/workspace_context_service.h"
+#include "Theme/style.h"
+#include "Theme/theme_controller.h"
+#include "Widgets/export_action_bar.h"
+#include "Widgets/quick_preset_pills.h"
+#include "support/gallery.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+QWidget *column(std::initializer_list<QWidget *> widgets, int spacing = 16)
+{
+    auto *w = new QWidget;
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *child : widgets)
+        layout->addWidget(child);
+    return w;
+}
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text.toUpper());
+    style::addClass(label, u"overline"_s);
+    return label;
+}
+
+std::shared_ptr<ConnectorApprovalRequest> request(QString id, QString name, QString action, QString status,
+                                                  QVariantMap parameters = {})
+{
+    auto r = std::make_shared<ConnectorApprovalRequest>();
+    r->connectorId = std::move(id);
+    r->connectorName = std::move(name);
+    r->action = std::move(action);
+    r->description = u"The assistant wants to read and write pages in your connected workspace."_s;
+    r->parameters = std::move(parameters);
+    r->status = std::move(status);
+    return r;
+}
+
+class KitBGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Preferences::instance().reopen(dir.filePath(u"preferences.ini"_s));
+        Preferences::instance().clear();
+        ThemeController::instance().resetForTesting();
+        WorkspaceContextService::instance().resetForTesting();
+        ConnectorPermissionService::instance().resetForTesting();
+    }
+    void TearDown() override
+    {
+        WorkspaceContextService::instance().resetForTesting();
+        ConnectorPermissionService::instance().resetForTesting();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(KitBGallery, ExportBarAndPresetPills)
+{
+    expectWritten(gallery::render(u"kit-b-export-and-presets"_s, [] {
+        auto *prompt = new QLineEdit(u"Write a post about saving for a first home"_s);
+        return column({caption(u"Export action bar"_s),
+                       new ExportActionBar(u"Result"_s, u"trend_report.txt"_s, u"Trend report"_s),
+                       caption(u"Quick preset pills"_s), prompt, new QuickPresetPills(prompt)});
+    }));
+}
+
+TEST_F(KitBGallery, ConnectorApprovalCards)
+{
+    expectWritten(gallery::render(u"kit-b-connector-approval"_s, [] {
+        const QVariantMap parameters{{u"database"_s, u"Content Calendar"_s}, {u"title"_s, u"Launch week plan"_s},
+                                     {u"limit"_s, 10}};
+        return column({
+            new ConnectorApprovalCard(u"ws"_s,
+                                      request(u"notion"_s, u"Notion"_s, u"Create a page"_s, u"pending"_s, parameters),
+                                      {}),
+            new ConnectorApprovalCard(u"ws"_s,
+                                      request(u"GDrive"_s, u"Google Drive"_s, u"List files"_s, u"always_allowed"_s),
+                                      {}),
+            new ConnectorApprovalCard(
+                u"ws"_s, request(u"premiere_pro"_s, u"Premiere Pro"_s, u"Open a sequence"_s, u"allowed"_s), {}),
+            new ConnectorApprovalCard(u"ws"_s, request(u"slack"_s, u"Slack"_s, u"Post a message"_s, u"denied"_s), {}),
+        });
+    }));
+}
+
+} // namespace

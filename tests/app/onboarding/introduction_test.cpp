@@ -1,0 +1,201 @@
+#include "Onboarding/introduction_heroes.h"
+#include "Onboarding/vantrel_onboarding_page.h"
+#include "app/onboarding/onboarding_fixture.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using namespace onboarding_tests;
+
+namespace {
+
+class Introduction : public ::testing::Test {
+protected:
+    void open(int width)
+    {
+        page = new VantrelOnboardingPage;
+        host = std::make_unique<NavigatorHost>(page, QSize(width, 760));
+        QApplication::processEvents();
+    }
+    QString counter() const { return textOf(findByObjectName<QLabel>(page, u"introCounter"_s)); }
+    // The widgets of the layout shown now (a rebuild replaces the old one later).
+    template<typename T>
+    T *current(const QString &name = {}) const
+    {
+        for (T *w : findAll<T>(page)) {
+            if ((name.isEmpty() || w->objectName() == name) && isShown(w))
+                return w;
+        }
+        return nullptr;
+    }
+    void settle() const
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    bool signInOpened() const { return host->navigator.depth() == 2 && host->topRoute() == u"/LoginScreen"_s; }
+
+    StandInPages standIns{{u"LoginScreen"_s}};
+    VantrelOnboardingPage *page = nullptr;
+    std::unique_ptr<NavigatorHost> host;
+};
+
+TEST_F(Introduction, PagesAreTheFiveInOrderWithTheWelcomeVideoChosenByTag)
+{
+    const auto &pages = VantrelOnboardingPage::pages();
+    ASSERT_EQ(pages.size(), 5);
+    const QStringList tags{u"WELCOME"_s, u"BRAND"_s, u"CONNECT"_s, u"CREATE"_s, u"GROW"_s};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages[i].tag, tags[i]);
+    EXPECT_EQ(VantrelOnboardingPage::counterText(0), u"01 / 05"_s);
+    EXPECT_EQ(VantrelOnboardingPage::counterText(4), u"05 / 05"_s);
+
+    open(1000);
+    EXPECT_NE(current<LogoRevealVideoHero>(), nullptr);
+    EXPECT_EQ(current<IconOrb>(), nullptr);
+    page->_onPageChanged(1);
+    settle();
+    EXPECT_EQ(current<LogoRevealVideoHero>(), nullptr);
+    ASSERT_NE(current<IconOrb>(), nullptr);
+    EXPECT_EQ(current<IconOrb>()->orbSize(), 220);
+}
+
+TEST_F(Introduction, ContinueMovesOnUntilGetStartedOpensSignIn)
+{
+    for (const int width : {1000, 420}) {
+        SCOPED_TRACE(width);
+        open(width);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(counter(), VantrelOnboardingPage::counterText(i));
+            ASSERT_NE(current<IntroCtaButton>(), nullptr);
+            EXPECT_EQ(current<IntroCtaButton>()->label(), u"Continue"_s);
+            current<IntroCtaButton>()->click();
+            settle();
+        }
+        EXPECT_EQ(page->currentIndex(), 4);
+        EXPECT_EQ(counter(), u"05 / 05"_s);
+        EXPECT_EQ(current<IntroCtaButton>()->label(), u"Get Started"_s);
+        EXPECT_EQ(host->navigator.depth(), 1);
+        current<IntroCtaButton>()->click();
+        EXPECT_TRUE(waitUntil([&] { return signInOpened(); }));
+        // The sign-in screen lies over the introduction, which stays beneath it.
+        EXPECT_EQ(host->navigator.pageAt(0), page);
+        host.reset();
+    }
+}
+
+TEST_F(Introduction, SkipOpensSignInFromTheFirstPage)
+{
+    open(1000);
+    auto *skip = qobject_cast<QAbstractButton *>(current<QWidget>(u"introSkip"_s));
+    ASSERT_NE(skip, nullptr);
+    skip->click();
+    EXPECT_TRUE(waitUntil([&] { return signInOpened(); }));
+    EXPECT_EQ(page->currentIndex(), 0);
+}
+
+TEST_F(Introduction, TwoQuickTapsOnGetStartedOpenOneSignIn)
+{
+    open(1000);
+    page->_onPageChanged(4);
+    settle();
+    current<IntroCtaButton>()->click();
+    current<IntroCtaButton>()->click();
+    EXPECT_TRUE(waitUntil([&] { return signInOpened(); }));
+    settle();
+    EXPECT_EQ(host->navigator.depth(), 2);
+}
+
+TEST_F(Introduction, WideLayoutJumpsBySidebarAndDots)
+{
+    open(1000);
+    QWidget *entry = current<QWidget>(u"introSidebarEntry3"_s);
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->currentIndex(), 3);
+    EXPECT_EQ(counter(), u"04 / 05"_s);
+
+    auto *dots = current<IntroDots>();
+    ASSERT_NE(dots, nullptr);
+    QPoint first;
+    for (int x = 0; x < dots->width(); ++x) {
+        if (dots->dotAt(QPoint(x, dots->height() / 2)) == 1) {
+            first = QPoint(x, dots->height() / 2);
+            break;
+        }
+    }
+    QTest::mouseClick(dots, Qt::LeftButton, {}, first);
+    settle();
+    EXPECT_EQ(page->currentIndex(), 1);
+}
+
+TEST_F(Introduction, NarrowLayoutPagesBySwipeAndIgnoresDotTaps)
+{
+    open(420);
+    EXPECT_FALSE(page->isWide());
+    auto *dots = current<IntroDots>();
+    ASSERT_NE(dots, nullptr);
+    QTest::mouseClick(dots, Qt::LeftButton, {}, QPoint(dots->width() - 10, dots->height() / 2));
+    settle();
+    EXPECT_EQ(page->currentIndex(), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        QTest::mousePress(page, Qt::LeftButton, {}, QPoint(300, 200));
+        QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(120, 200));
+        settle();
+    }
+    EXPECT_EQ(counter(), u"03 / 05"_s);
+    EXPECT_EQ(current<IntroCtaButton>()->label(), u"Continue"_s);
+    // Swiping back past the first page only stops there.
+    for (int i = 0; i < 4; ++i) {
+        QTest::mousePress(page, Qt::LeftButton, {}, QPoint(100, 200));
+        QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(300, 200));
+        settle();
+    }
+    EXPECT_EQ(page->currentIndex(), 0);
+}
+
+TEST_F(Introduction, LayoutSwitchesAtEightHundred)
+{
+    open(800);
+    EXPECT_TRUE(page->isWide());
+    host->navigator.resize(799, 760);
+    settle();
+    EXPECT_FALSE(page->isWide());
+    EXPECT_NE(current<QWidget>(u"introMobileLayout"_s), nullptr);
+}
+
+TEST(IntroductionHeroes, VideoFrameWidths)
+{
+    EXPECT_EQ(LogoRevealVideoHero::frameWidthFor(false, 1600), 340);
+    EXPECT_EQ(LogoRevealVideoHero::frameWidthFor(true, 1200), 440);
+    EXPECT_EQ(LogoRevealVideoHero::frameWidthFor(true, 1201), 490);
+    EXPECT_NEAR(490 / LogoRevealVideoHero::kAspect, 266.3, 0.1);
+}
+
+TEST(IntroductionHeroes, WithoutPlayableVideoTheLogoCardShowsAndTapsDoNothing)
+{
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    auto hero = std::make_unique<LogoRevealVideoHero>(true, false);
+    // Before the player exists, the sound badge does nothing.
+    hero->_toggleMute();
+    EXPECT_TRUE(hero->isMuted());
+    EXPECT_EQ(hero->soundBadgeText(), u"UNMUTE"_s);
+    hero->resize(hero->sizeHint());
+    hero->show();
+    EXPECT_TRUE(waitUntil([&] { return hero->isFailed(); }));
+    EXPECT_FALSE(hero->isReady());
+    EXPECT_NEAR(hero->frameSize().height(), 340 / LogoRevealVideoHero::kAspect, 0.5);
+    hero->_togglePlayPause();
+    EXPECT_FALSE(hero->isPlaying());
+    LogoRevealVideoHero::setVideoPathForTesting({});
+}
+
+} // namespace

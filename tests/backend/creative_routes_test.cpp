@@ -1,0 +1,342 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "generate/timeline_export.h"
+#include "server.h"
+#include "store/workspace_store.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+using User = testing_support::InProcessBackend::TestUser;
+
+namespace {
+
+class CreativeRoutes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        reader = backend.createUser();
+        stranger = backend.createUser();
+        const QJsonObject fields{{u"name"_s, u"Sunrise"_s}, {u"brand_name"_s, u"Sunrise Bakery"_s},
+                                 {u"niche"_s, u"sourdough"_s}};
+        workspace = call("POST", u"/workspaces/create"_s, owner, fields).object().value(u"id"_s).toString();
+        ASSERT_FALSE(workspace.isEmpty());
+        backend::WorkspaceStore(backend.server().database())
+            .share(workspace, reader.uid, u"read"_s, backend.server().clock().now());
+    }
+    void TearDown() override { backend.server().clock().reset(); }
+
+    Answer call(const QByteArray &verb, const QString &path, const User &who, const QJsonObject &body = {})
+    {
+        Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + who.idToken.toUtf8()))};
+        QByteArray data;
+        if (verb == "POST") {
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        }
+        return http.send(verb, backend.baseUrl() + path, data, headers);
+    }
+    Answer upload(const User &who, const QByteArray &name, const QByteArray &sample)
+    {
+        const QByteArray boundary = "creative-boundary";
+        QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\n" + name + "\r\n";
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"sample_file\"; filename=\"../../x.mp3\"\r\n"
+                "Content-Type: audio/mpeg\r\n\r\n" + sample + "\r\n--" + boundary + "--\r\n";
+        const Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + who.idToken.toUtf8())),
+                              qMakePair(QByteArray("Content-Type"), QByteArray("multipart/form-data; boundary=" + boundary))};
+        return http.send("POST", backend.baseUrl() + u"/voice/clone"_s, body, headers);
+    }
+    QJsonObject job(const QString &id, const User &who)
+    {
+        const auto answer = call("GET", u"/jobs/"_s + id, who);
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return answer.object();
+    }
+    void advance(int seconds) { backend.server().clock().advance(std::chrono::seconds(seconds)); }
+    QString startShorts(const QString &topic)
+    {
+        const QJsonObject body{{u"workspace_id"_s, workspace}, {u"topic"_s, topic}, {u"target_platform"_s, u"tiktok"_s},
+                               {u"duration_seconds"_s, 30}, {u"auto_save_deliverable"_s, true}};
+        const auto answer = call("POST", u"/pipeline/shorts-factory"_s, owner, body);
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return answer.object().value(u"job_id"_s).toString();
+    }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    User owner, reader, stranger;
+    QString workspace;
+};
+
+} // namespace
+
+TEST_F(CreativeRoutes, ShortsJobMovesThroughStagesToARealFile)
+{
+    const auto id = startShorts(u"proofing dough"_s);
+    ASSERT_FALSE(id.isEmpty());
+    auto record = job(id, owner);
+    EXPECT_EQ(record.value(u"status"_s).toString(), u"queued"_s);
+    EXPECT_EQ(record.value(u"stage"_s).toString(), u"queued"_s);
+    EXPECT_TRUE(record.value(u"result_url"_s).isNull());
+
+    advance(2);
+    record = job(id, owner);
+    EXPECT_EQ(record.value(u"status"_s).toString(), u"processing"_s);
+    EXPECT_EQ(record.value(u"stage"_s).toString(), u"scripting"_s);
+    const int early = record.value(u"progress"_s).toInt();
+    EXPECT_GT(early, 0);
+    EXPECT_LT(early, 100);
+
+    advance(30);
+    record = job(id, owner);
+    EXPECT_EQ(record.value(u"status"_s).toString(), u"completed"_s);
+    EXPECT_EQ(record.value(u"progress"_s).toInt(), 100);
+    const auto result = record.value(u"meta"_s).toObject().value(u"result"_s).toObject();
+    EXPECT_FALSE(result.value(u"caption"_s).toString().isEmpty());
+    EXPECT_EQ(result.value(u"script"_s).toArray().size(), 4);
+    // The result link is a painted picture the storage routes serve.
+    const auto url = record.value(u"result_url"_s).toString();
+    ASSERT_TRUE(url.startsWith(backend.baseUrl() + u"/uploads/"_s)) << url.toStdString();
+    const auto file = http.get(url);
+    EXPECT_EQ(file.status, 200);
+    EXPECT_TRUE(file.body.startsWith("\x89PNG"));
+    // The deliverable was saved as a draft of the workspace.
+    EXPECT_FALSE(result.value(u"deliverable_post_id"_s).toString().isEmpty());
+    // Reading again does not make the result twice.
+    EXPECT_EQ(job(id, owner).value(u"result_url"_s).toString(), url);
+}
+
+TEST_F(CreativeRoutes, CancelListAndActiveAreTheCallersOwn)
+{
+    const auto first = startShorts(u"first"_s);
+    const auto second = startShorts(u"second"_s);
+    auto active = call("GET", u"/jobs/active?feature=shorts_factory"_s, owner).object();
+    EXPECT_EQ(active.value(u"id"_s).toString(), second);
+
+    EXPECT_EQ(call("POST", u"/jobs/"_s + second + u"/cancel"_s, stranger).status, 404);
+    EXPECT_EQ(call("GET", u"/jobs/"_s + second, stranger).status, 404);
+    EXPECT_EQ(call("POST", u"/jobs/"_s + second + u"/cancel"_s, owner).status, 200);
+    EXPECT_EQ(call("POST", u"/jobs/"_s + second + u"/cancel"_s, owner).status, 409);
+    advance(60);
+    EXPECT_EQ(job(second, owner).value(u"status"_s).toString(), u"cancelled"_s);
+    EXPECT_TRUE(job(second, owner).value(u"result_url"_s).isNull());
+    EXPECT_EQ(job(first, owner).value(u"status"_s).toString(), u"completed"_s);
+    // A finished job cannot be cancelled, and nothing runs any more.
+    EXPECT_EQ(call("POST", u"/jobs/"_s + first + u"/cancel"_s, owner).status, 409);
+    EXPECT_EQ(call("GET", u"/jobs/active?feature=shorts_factory"_s, owner).body.trimmed(), "null");
+
+    const auto list = call("GET", u"/jobs?limit=1"_s, owner).object().value(u"jobs"_s).toArray();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().toObject().value(u"id"_s).toString(), second);
+    EXPECT_TRUE(call("GET", u"/jobs"_s, stranger).object().value(u"jobs"_s).toArray().isEmpty());
+    EXPECT_EQ(call("GET", u"/jobs?limit=0"_s, owner).status, 422);
+
+    const auto test = call("POST", u"/jobs/test-render"_s, owner,
+                           QJsonObject{{u"feature"_s, u"shorts_factory"_s}, {u"title"_s, u"Queue check"_s}});
+    EXPECT_EQ(test.status, 200);
+    EXPECT_EQ(test.object().value(u"job"_s).toObject().value(u"title"_s).toString(), u"Queue check"_s);
+    EXPECT_EQ(call("POST", u"/jobs/test-render"_s, owner, QJsonObject{{u"feature"_s, u"nope"_s}}).status, 422);
+}
+
+TEST_F(CreativeRoutes, EveryWorkspaceRouteChecksTheCallersRight)
+{
+    const QJsonObject shorts{{u"workspace_id"_s, workspace}, {u"topic"_s, u"x"_s}};
+    const QJsonObject broll{{u"workspace_id"_s, workspace}, {u"script"_s, u"One. Two."_s}};
+    struct Case {
+        const char *name;
+        QByteArray verb;
+        QString path;
+        QJsonObject body;
+        const User *who;
+        int status;
+    };
+    const QString profile = u"/profile/"_s + workspace + u"/linkedin"_s;
+    const Case cases[] = {
+        {"reader starts shorts", "POST", u"/pipeline/shorts-factory"_s, shorts, &reader, 403},
+        {"stranger starts shorts", "POST", u"/pipeline/shorts-factory"_s, shorts, &stranger, 404},
+        {"reader assembles", "POST", u"/b-roll/assemble"_s, broll, &reader, 403},
+        {"stranger lists timelines", "GET", u"/b-roll/timelines/"_s + workspace, {}, &stranger, 404},
+        {"reader lists timelines", "GET", u"/b-roll/timelines/"_s + workspace, {}, &reader, 200},
+        {"stranger audits", "GET", profile + u"/audit"_s, {}, &stranger, 404},
+        {"reader audits", "GET", profile + u"/audit"_s, {}, &reader, 200},
+        {"reader generates bios", "POST", profile + u"/generate"_s, {}, &reader, 403},
+        {"reader applies", "POST", profile + u"/apply"_s, QJsonObject{{u"text"_s, u"Hi"_s}}, &reader, 403},
+        {"unknown platform", "GET", u"/profile/"_s + workspace + u"/myspace/audit"_s, {}, &owner, 404},
+        {"stranger's storyboard brand", "POST", u"/storyboard/generate"_s,
+         QJsonObject{{u"topic"_s, u"t"_s}, {u"workspace_id"_s, workspace}}, &stranger, 404},
+        {"storyboard without topic", "POST", u"/storyboard/generate"_s, {}, &owner, 422},
+        {"brief with unknown platform", "POST", u"/pipeline/brief"_s,
+         QJsonObject{{u"topic_or_brief"_s, u"t"_s}, {u"target_platforms"_s, QJsonArray{u"fax"_s}}}, &owner, 422},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(call(c.verb, c.path, *c.who, c.body).status, c.status) << c.name;
+
+    const auto assembled = call("POST", u"/b-roll/assemble"_s, owner, broll);
+    ASSERT_EQ(assembled.status, 200) << assembled.body.toStdString();
+    const auto made = assembled.object().value(u"timeline"_s).toObject();
+    const QString exportPath = u"/b-roll/timeline/"_s + made.value(u"id"_s).toString() + u"/export-edl"_s;
+    EXPECT_EQ(call("POST", exportPath, stranger).status, 404);
+    EXPECT_EQ(call("POST", exportPath, reader).status, 200);
+}
+
+TEST_F(CreativeRoutes, StoryboardScenesCoverTheWholeDuration)
+{
+    const QJsonObject body{{u"topic"_s, u"cold proofing"_s}, {u"pacing"_s, u"medium"_s}, {u"aspect_ratio"_s, u"9:16"_s},
+                           {u"scene_count"_s, 5}, {u"workspace_id"_s, workspace}};
+    const auto board = call("POST", u"/storyboard/generate"_s, owner, body).object();
+    const auto scenes = board.value(u"scenes"_s).toArray();
+    ASSERT_EQ(scenes.size(), 5);
+    EXPECT_EQ(board.value(u"total_duration_seconds"_s).toDouble(), 45.0);
+    EXPECT_EQ(board.value(u"total_duration_display"_s).toString(), u"0:45"_s);
+    double previousEnd = 0;
+    for (const auto &value : scenes) {
+        const auto scene = value.toObject();
+        EXPECT_DOUBLE_EQ(scene.value(u"start_seconds"_s).toDouble(), previousEnd);
+        previousEnd = scene.value(u"end_seconds"_s).toDouble();
+        EXPECT_EQ(http.get(scene.value(u"visual_url"_s).toString()).status, 200);
+    }
+    EXPECT_DOUBLE_EQ(previousEnd, 45.0);
+    EXPECT_EQ(scenes.first().toObject().value(u"role"_s).toString(), u"Hook"_s);
+    EXPECT_EQ(scenes.last().toObject().value(u"role"_s).toString(), u"Call to Action"_s);
+}
+
+TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
+{
+    const QJsonObject body{{u"workspace_id"_s, workspace}, {u"pacing"_s, u"fast"_s}, {u"aspect_ratio"_s, u"16:9"_s},
+                           {u"script"_s, u"Bread & butter <basics> matter. Score the loaf deep!\nBake it hot."_s}};
+    const auto assembled = call("POST", u"/b-roll/assemble"_s, owner, body);
+    ASSERT_EQ(assembled.status, 200) << assembled.body.toStdString();
+    const auto timeline = assembled.object().value(u"timeline"_s).toObject();
+    const auto segments = timeline.value(u"segments"_s).toArray();
+    ASSERT_EQ(segments.size(), 3);
+
+    const auto exported = call("POST", u"/b-roll/timeline/"_s + timeline.value(u"id"_s).toString() + u"/export-edl"_s, owner).object();
+    EXPECT_TRUE(exported.value(u"filename_edl"_s).toString().endsWith(u".edl"_s));
+    EXPECT_TRUE(exported.value(u"filename_fcpxml"_s).toString().endsWith(u".fcpxml"_s));
+
+    const auto edl = exported.value(u"edl"_s).toString();
+    EXPECT_TRUE(edl.startsWith(u"TITLE: "_s));
+    static const QRegularExpression event(
+        u"^(\\d{3})  \\S+\\s+V     C        (\\d\\d:\\d\\d:\\d\\d:\\d\\d) (\\d\\d:\\d\\d:\\d\\d:\\d\\d) "
+        "(\\d\\d:\\d\\d:\\d\\d:\\d\\d) (\\d\\d:\\d\\d:\\d\\d:\\d\\d)$"_s, QRegularExpression::MultilineOption);
+    int events = 0;
+    QString lastRecordOut;
+    for (auto it = event.globalMatch(edl); it.hasNext();) {
+        const auto match = it.next();
+        ++events;
+        EXPECT_EQ(match.captured(1).toInt(), events);
+        if (!lastRecordOut.isEmpty()) {
+            EXPECT_EQ(match.captured(4), lastRecordOut);  // cuts follow one another without a gap
+        }
+        lastRecordOut = match.captured(5);
+    }
+    EXPECT_EQ(events, 3);
+
+    for (const auto &key : {u"fcpxml"_s, u"premiere_xml"_s}) {
+        QXmlStreamReader xml(exported.value(key).toString());
+        int clips = 0;
+        QString notes;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && (xml.name() == u"asset-clip"_s || xml.name() == u"clipitem"_s))
+                ++clips;
+            if (xml.isStartElement() && xml.name() == u"note"_s)
+                notes += xml.readElementText();
+        }
+        EXPECT_FALSE(xml.hasError()) << key.toStdString() << ": " << xml.errorString().toStdString();
+        EXPECT_EQ(clips, 3) << key.toStdString();
+        if (key == u"fcpxml"_s) {
+            EXPECT_TRUE(notes.contains(u"Bread & butter <basics> matter."_s));
+        }
+    }
+
+    const auto listed = call("GET", u"/b-roll/timelines/"_s + workspace, reader).object().value(u"timelines"_s).toArray();
+    ASSERT_EQ(listed.size(), 1);
+}
+
+TEST(TimelineExport, Timecodes)
+{
+    struct Case {
+        double seconds;
+        const char *expected;
+    };
+    const Case cases[] = {{0, "00:00:00:00"}, {1.5, "00:00:01:15"}, {59.99, "00:01:00:00"},
+                          {3723.1, "01:02:03:03"}, {-4, "00:00:00:00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(backend::timeline_export::timecode(c.seconds), QString::fromLatin1(c.expected)) << c.seconds;
+}
+
+TEST_F(CreativeRoutes, VoiceClonesKeepTheirSamplePrivate)
+{
+    EXPECT_EQ(upload(owner, "Not audio", "<html>hello</html>").status, 415);
+    EXPECT_EQ(upload(owner, "", "ID3\x03\x00 audio").status, 422);
+
+    const QByteArray sample = QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + QByteArray(64, 'a');
+    const auto made = upload(owner, "My voice", sample);
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    const auto voice = made.object().value(u"voice"_s).toObject();
+    const auto id = voice.value(u"id"_s).toString();
+    EXPECT_EQ(voice.value(u"name"_s).toString(), u"My voice"_s);
+
+    const QString path = u"/voice/clones/"_s + id + u"/sample"_s;
+    const auto heard = call("GET", path, owner);
+    EXPECT_EQ(heard.status, 200);
+    EXPECT_EQ(heard.body, sample);
+    EXPECT_EQ(call("GET", path, stranger).status, 404);
+    EXPECT_TRUE(call("GET", u"/voice/clones"_s, stranger).object().value(u"voices"_s).toArray().isEmpty());
+    EXPECT_EQ(call("DELETE", u"/voice/clones/"_s + id, stranger).status, 404);
+    EXPECT_EQ(call("DELETE", u"/voice/clones/"_s + id, owner).status, 200);
+    EXPECT_EQ(call("GET", path, owner).status, 404);
+}
+
+TEST_F(CreativeRoutes, BioJobStoresOptionsAndApplyKeepsTheLimit)
+{
+    const QString profile = u"/profile/"_s + workspace + u"/instagram"_s;
+    const auto started = call("POST", profile + u"/generate"_s, owner, QJsonObject{{u"current_bio"_s, u"Old"_s}});
+    ASSERT_EQ(started.status, 200) << started.body.toStdString();
+    const auto id = started.object().value(u"job_id"_s).toString();
+    EXPECT_NE(job(id, owner).value(u"status"_s).toString(), u"completed"_s);
+    advance(10);
+    const auto done = job(id, owner);
+    EXPECT_EQ(done.value(u"status"_s).toString(), u"completed"_s);
+    const auto options = done.value(u"meta"_s).toObject().value(u"result"_s).toArray();
+    ASSERT_EQ(options.size(), 3);
+    for (const auto &option : options)
+        EXPECT_LE(option.toObject().value(u"text"_s).toString().size(), 150);
+
+    const auto chosen = options.first().toObject();
+    const auto applied = call("POST", profile + u"/apply"_s, owner,
+                              QJsonObject{{u"text"_s, chosen.value(u"text"_s)}, {u"variant_id"_s, chosen.value(u"id"_s)}});
+    ASSERT_EQ(applied.status, 200) << applied.body.toStdString();
+    EXPECT_EQ(applied.object().value(u"audit"_s).toObject().value(u"fields"_s).toObject().value(u"bio"_s),
+              chosen.value(u"text"_s));
+    const auto history = call("GET", profile + u"/history"_s, reader).object().value(u"variants"_s).toArray();
+    ASSERT_EQ(history.size(), 3);
+    int appliedCount = 0;
+    for (const auto &variant : history)
+        appliedCount += variant.toObject().value(u"is_applied"_s).toBool() ? 1 : 0;
+    EXPECT_EQ(appliedCount, 1);
+
+    EXPECT_EQ(call("POST", profile + u"/apply"_s, owner, QJsonObject{{u"text"_s, QString(151, u'a')}}).status, 422);
+    EXPECT_EQ(call("POST", profile + u"/apply"_s, owner,
+                   QJsonObject{{u"text"_s, u"Hi"_s}, {u"variant_id"_s, u"missing"_s}}).status, 404);
+}
+
+TEST_F(CreativeRoutes, StreamOfAnEndedJobSendsItsLastUpdate)
+{
+    const auto id = startShorts(u"stream me"_s);
+    advance(60);
+    const auto streamed = call("GET", u"/jobs/"_s + id + u"/stream"_s, owner);
+    ASSERT_EQ(streamed.status, 200);
+    const auto text = QString::fromUtf8(streamed.body);
+    EXPECT_TRUE(text.contains(u"event: job_update"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\"status\":\"completed\""_s)) << text.toStdString();
+    EXPECT_EQ(call("GET", u"/jobs/"_s + id + u"/stream"_s, stranger).status, 404);
+}
