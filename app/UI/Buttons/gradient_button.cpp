@@ -7,6 +7,7 @@
 #include "animations.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QPointer>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -131,14 +132,18 @@ GradientButton::GradientButton(QString label, std::function<void()> onPressed, Q
     setFixedHeight(kHeight);
 
     // The brand glow: the primary colour, stronger on dark themes, only while idle.
-    auto *glow = new QGraphicsDropShadowEffect(this);
-    glow->setOffset(0, 4);
-    glow->setBlurRadius(16);
-    setGraphicsEffect(glow);
+    auto *effect = new QGraphicsDropShadowEffect(this);
+    effect->setOffset(0, 4);
+    effect->setBlurRadius(16);
+    setGraphicsEffect(effect);
+    // A screen may give the button another effect (a fade-in), which deletes this one.
+    const QPointer<QGraphicsDropShadowEffect> glow = effect;
     const auto applyGlow = [this, glow] {
-        const AppColors c = AppThemeContext::colors();
-        glow->setColor(AppElevation::brandGlow(c.primary, c.brightness).front().color);
-        glow->setEnabled(!_loading);
+        if (glow) {
+            const AppColors c = AppThemeContext::colors();
+            glow->setColor(AppElevation::brandGlow(c.primary, c.brightness).front().color);
+            glow->setEnabled(!_loading);
+        }
         _surface->update();
     };
     applyGlow();
