@@ -48,7 +48,7 @@ Answer Http::send(const QByteArray &verb, const QString &url, const QByteArray &
     buffer.open(QIODevice::ReadOnly);
     std::unique_ptr<QNetworkReply> reply(
         _network->sendCustomRequest(request, verb, body.isEmpty() ? nullptr : &buffer));
-    if (!testing_support::waitUntil([&] { return reply->isFinished(); }))
+    if (!testing_support::waitUntil([&] { return reply->isFinished(); }, _answerLimit))
         return {};
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

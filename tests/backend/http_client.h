@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -40,8 +41,12 @@ public:
     Answer get(const QString &url, const QString &bearer = {});
     Answer postJson(const QString &url, const QJsonObject &body, const QString &bearer = {});
 
+    // How long one answer may take; large uploads on a busy machine need more than the default.
+    void setAnswerLimit(std::chrono::milliseconds limit) { _answerLimit = limit; }
+
 private:
     std::unique_ptr<QNetworkAccessManager> _network;
+    std::chrono::milliseconds _answerLimit{5000};
 };
 
 // Calls one identity REST operation ("accounts:signUp", ...) with the server's API key.
