@@ -1,11 +1,9 @@
 #include "Components/auto_save_draft_wrapper.h"
 
 #include "UI/Feedback/draft_recovery_banner.h"
+#include "UI/Inputs/text_editors.h"
 
 #include <QCoroSignal>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,42 +31,11 @@ AutoSaveDraftWrapper::~AutoSaveDraftWrapper()
     _service.cancelDebounce(_draftKey);
 }
 
-QString AutoSaveDraftWrapper::textOf(const QWidget *controller)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(controller))
-        return line->text();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(controller))
-        return plain->toPlainText();
-    if (const auto *rich = qobject_cast<const QTextEdit *>(controller))
-        return rich->toPlainText();
-    return {};
-}
-
-void AutoSaveDraftWrapper::replaceText(QWidget *controller, const QString &text)
-{
-    // The whole value is replaced; the cursor ends after it with nothing selected.
-    if (auto *line = qobject_cast<QLineEdit *>(controller)) {
-        line->setText(text);
-        line->deselect();
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(controller)) {
-        plain->setPlainText(text);
-        plain->moveCursor(QTextCursor::End);
-    } else if (auto *rich = qobject_cast<QTextEdit *>(controller)) {
-        rich->setPlainText(text);
-        rich->moveCursor(QTextCursor::End);
-    }
-}
-
 void AutoSaveDraftWrapper::listenTo(QWidget *controller)
 {
     disconnect(_listening);
     _controller = controller;
-    if (auto *line = qobject_cast<QLineEdit *>(controller))
-        _listening = connect(line, &QLineEdit::textChanged, this, &AutoSaveDraftWrapper::_onTextChanged);
-    else if (auto *plain = qobject_cast<QPlainTextEdit *>(controller))
-        _listening = connect(plain, &QPlainTextEdit::textChanged, this, &AutoSaveDraftWrapper::_onTextChanged);
-    else if (auto *rich = qobject_cast<QTextEdit *>(controller))
-        _listening = connect(rich, &QTextEdit::textChanged, this, &AutoSaveDraftWrapper::_onTextChanged);
+    _listening = text_editors::onChanged(controller, this, [this] { _onTextChanged(); });
 }
 
 void AutoSaveDraftWrapper::setController(QWidget *controller)
@@ -102,9 +69,9 @@ QCoro::Task<> AutoSaveDraftWrapper::_checkForDraft()
         co_return;
     --_checksRunning;
     if (draft && _controller) {
-        const QString current = textOf(_controller).trimmed();
+        const QString current = text_editors::text(_controller).trimmed();
         if (current.isEmpty()) {
-            replaceText(_controller, draft->text);
+            text_editors::setText(_controller, draft->text);
             _restored = draft;
             _dismissed = false;
         } else if (current == draft->text.trimmed()) {
@@ -120,7 +87,7 @@ QCoro::Task<> AutoSaveDraftWrapper::_checkForDraft()
 void AutoSaveDraftWrapper::_onTextChanged()
 {
     if (_controller)
-        _service.autoSave(_draftKey, textOf(_controller));
+        _service.autoSave(_draftKey, text_editors::text(_controller));
 }
 
 QCoro::Task<> AutoSaveDraftWrapper::_clearDraft()
@@ -131,7 +98,7 @@ QCoro::Task<> AutoSaveDraftWrapper::_clearDraft()
     if (!self)
         co_return;
     if (_controller)
-        replaceText(_controller, QString());
+        text_editors::setText(_controller, QString());
     _restored.reset();
     _dismissed = true;
     rebuildBanner();

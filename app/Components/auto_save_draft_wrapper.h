@@ -34,9 +34,6 @@ public:
     // Finishes when the latest draft check has ended (tests wait for it).
     QCoro::Task<> checked();
 
-    static QString textOf(const QWidget *controller);
-    static void replaceText(QWidget *controller, const QString &text);
-
 Q_SIGNALS:
     void checkFinished();
 

@@ -2,13 +2,11 @@
 
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "UI/Inputs/text_editors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include <cmath>
 
@@ -174,12 +172,7 @@ PlatformCharacterCounter::PlatformCharacterCounter(QWidget *editor, std::optiona
     _ring = new _CounterRing(this);
     row->addWidget(_ring);
 
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        connect(line, &QLineEdit::textChanged, this, &PlatformCharacterCounter::refresh);
-    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
-        connect(plain, &QPlainTextEdit::textChanged, this, &PlatformCharacterCounter::refresh);
-    else if (auto *rich = qobject_cast<QTextEdit *>(editor))
-        connect(rich, &QTextEdit::textChanged, this, &PlatformCharacterCounter::refresh);
+    text_editors::onChanged(editor, this, [this] { refresh(); });
     refresh();
 }
 
@@ -226,13 +219,7 @@ std::optional<QString> PlatformCharacterCounter::label() const
 
 QString PlatformCharacterCounter::editorText() const
 {
-    if (auto *line = qobject_cast<QLineEdit *>(_editor.data()))
-        return line->text();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(_editor.data()))
-        return plain->toPlainText();
-    if (auto *rich = qobject_cast<QTextEdit *>(_editor.data()))
-        return rich->toPlainText();
-    return {};
+    return text_editors::text(_editor.data());
 }
 
 CharacterCount PlatformCharacterCounter::count() const

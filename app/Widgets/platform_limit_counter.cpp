@@ -3,13 +3,11 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
+#include "UI/Inputs/text_editors.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include <cmath>
 
@@ -64,12 +62,7 @@ PlatformLimitCounter::PlatformLimitCounter(QWidget *editor, std::optional<Social
     connect(_chooser, &QComboBox::activated, this, [this](int index) {
         setActivePlatform(SocialPlatformLimit(SocialPlatformLimit::Value(_chooser->itemData(index).toInt())));
     });
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        connect(line, &QLineEdit::textChanged, this, &PlatformLimitCounter::refresh);
-    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
-        connect(plain, &QPlainTextEdit::textChanged, this, &PlatformLimitCounter::refresh);
-    else if (auto *rich = qobject_cast<QTextEdit *>(editor))
-        connect(rich, &QTextEdit::textChanged, this, &PlatformLimitCounter::refresh);
+    text_editors::onChanged(editor, this, [this] { refresh(); });
     refresh();
 }
 
@@ -89,13 +82,7 @@ void PlatformLimitCounter::setPlatformName(const std::optional<QString> &name)
 
 QString PlatformLimitCounter::editorText() const
 {
-    if (auto *line = qobject_cast<QLineEdit *>(_editor.data()))
-        return line->text();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(_editor.data()))
-        return plain->toPlainText();
-    if (auto *rich = qobject_cast<QTextEdit *>(_editor.data()))
-        return rich->toPlainText();
-    return {};
+    return text_editors::text(_editor.data());
 }
 
 LimitLevel PlatformLimitCounter::level() const

@@ -6,19 +6,17 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
+#include "UI/Inputs/text_editors.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -79,32 +77,6 @@ private:
         return f;
     }
 };
-
-QString textOf(const QWidget *controller)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(controller))
-        return line->text();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(controller))
-        return plain->toPlainText();
-    if (const auto *rich = qobject_cast<const QTextEdit *>(controller))
-        return rich->toPlainText();
-    return {};
-}
-
-void replaceText(QWidget *controller, const QString &text)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(controller)) {
-        line->setText(text);
-        line->deselect();
-        line->setCursorPosition(static_cast<int>(text.size()));
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(controller)) {
-        plain->setPlainText(text);
-        plain->moveCursor(QTextCursor::End);
-    } else if (auto *rich = qobject_cast<QTextEdit *>(controller)) {
-        rich->setPlainText(text);
-        rich->moveCursor(QTextCursor::End);
-    }
-}
 
 } // namespace
 
@@ -187,7 +159,7 @@ void QuickPresetPills::_insertTag(const QString &tag)
 {
     if (!_controller || tag.trimmed().isEmpty())
         return;
-    replaceText(_controller, appendTag(textOf(_controller), tag));
+    text_editors::setText(_controller, appendTag(text_editors::text(_controller), tag));
 }
 
 QuickPresetPills::QuickPresetPills(QWidget *controller, std::optional<QString> workspaceId, QWidget *parent)
