@@ -16,14 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString errorText(const std::exception &error)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    if (const auto *identity = dynamic_cast<const engine::IdentityError *>(&error))
-        return identity->message().isEmpty() ? identity->code() : identity->message();
-    return QString::fromUtf8(error.what());
-}
+using desktop_browser_sign_in::errorText;
 
 bool mentionsCancel(const QString &text)
 {

@@ -19,6 +19,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using desktop_browser_sign_in::errorText;
 
 namespace {
 
@@ -32,15 +33,6 @@ Hooks &hooks()
 {
     static Hooks value;
     return value;
-}
-
-QString errorText(const std::exception &error)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    if (const auto *identity = dynamic_cast<const engine::IdentityError *>(&error))
-        return identity->message().isEmpty() ? identity->code() : identity->message();
-    return QString::fromUtf8(error.what());
 }
 
 QUrl hostedPageUrl(quint16 port, const QString &state, const QString &provider)
@@ -112,6 +104,15 @@ QCoro::Task<> notifyBackend(QString token)
 } // namespace
 
 namespace desktop_browser_sign_in {
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&error))
+        return app->message();
+    if (const auto *identity = dynamic_cast<const engine::IdentityError *>(&error))
+        return identity->message().isEmpty() ? identity->code() : identity->message();
+    return QString::fromUtf8(error.what());
+}
 
 QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QString failureText)
 {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 
 // Google sign-in on the desktop: the system browser opens the hosted sign-in page, which calls
@@ -36,6 +37,10 @@ namespace desktop_browser_sign_in {
 // with the token it brings, falling back to a custom token from the backend. `logPrefix` begins
 // each log line; `failureText` is raised when no token signs in.
 QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QString failureText);
+
+// The user-facing text of a failure: an AppError's message, an identity error's message (else
+// its code), or what() of anything else.
+QString errorText(const std::exception &error);
 
 // Waits the given time; tests replace it so that no retry sleeps for real.
 using Pause = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
