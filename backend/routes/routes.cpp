@@ -31,6 +31,8 @@ void registerRoutes(Router &router, ServerContext &context)
     registerStockImageRoutes(router, context);
     registerIntegrationRoutes(router, context);
     registerAuthRoutes(router, context);
+    registerEditorRoutes(router, context);
+    registerSkillRoutes(router, context);
 }
 
 } // namespace backend

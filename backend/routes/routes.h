@@ -32,5 +32,7 @@ void registerConnectorRoutes(Router &router, ServerContext &context);  // with b
 void registerStockImageRoutes(Router &router, ServerContext &context);
 void registerIntegrationRoutes(Router &router, ServerContext &context);  // OAuth and key-based connectors
 void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up profile, identity e-mails, deletion
+void registerEditorRoutes(Router &router, ServerContext &context);  // editor projects and MP4 renders
+void registerSkillRoutes(Router &router, ServerContext &context);  // workspace skills
 
 } // namespace backend

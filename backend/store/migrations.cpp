@@ -546,6 +546,33 @@ const std::vector<Migration> &migrations()
              // The account record's own fields (name, date of birth, phone).
              u"CREATE TABLE user_accounts (uid TEXT PRIMARY KEY, data TEXT NOT NULL DEFAULT '{}')"_s,
          }},
+        {46,
+         {
+             // Reusable prompt rules of a workspace; their fields live in data (JSON).
+             uR"(CREATE TABLE workspace_skills (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT NOT NULL REFERENCES workspaces(id) ON DELETE CASCADE,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX workspace_skills_workspace ON workspace_skills(workspace_id, created_at)"_s,
+         }},
+        {47,
+         {
+             // Cuts of the simple and timeline editors; clips are kept as the JSON list sent.
+             uR"(CREATE TABLE editor_projects (
+                id TEXT PRIMARY KEY,
+                uid TEXT NOT NULL,
+                workspace_id TEXT,
+                title TEXT NOT NULL DEFAULT '',
+                clips TEXT NOT NULL DEFAULT '[]',
+                status TEXT NOT NULL DEFAULT 'draft',
+                result_url TEXT,
+                last_job_id TEXT,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+             u"CREATE INDEX editor_projects_uid ON editor_projects(uid)"_s,
+         }},
     };
     return steps;
 }

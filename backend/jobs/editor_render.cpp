@@ -1,0 +1,415 @@
+#include "jobs/editor_render.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSize>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace backend::editor_render {
+
+namespace {
+
+constexpr double defaultImageSeconds = 3.0;
+constexpr double maxFadeSeconds = 0.5;
+constexpr int outputFps = 30;
+constexpr int fallbackWidth = 1280;
+constexpr int fallbackHeight = 720;
+constexpr int maxSide = 1920;
+constexpr std::chrono::milliseconds probeLimit{30000};
+
+const QStringList imageExtensions = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"gif"_s, u"webp"_s};
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+struct Tools {
+    QString ffmpeg{};
+    QString ffprobe{};
+    bool drawtext = false;
+    bool x264 = false;
+};
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out{};
+    QByteArray err{};
+};
+
+// Runs a program with an argument list (never through a shell) within the deadline.
+Run runTool(const QString &program, const QStringList &arguments, QDeadlineTimer deadline)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1000))))
+        fail(u"%1 could not be started."_s.arg(QFileInfo(program).fileName()));
+    const qint64 remaining = deadline.remainingTime();
+    if (!process.waitForFinished(static_cast<int>(qMax<qint64>(remaining, 1)))) {
+        process.kill();
+        process.waitForFinished(5000);
+        fail(u"The render took too long and was stopped."_s);
+    }
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+Tools findTools(QDeadlineTimer deadline)
+{
+    Tools tools;
+    tools.ffmpeg = QStandardPaths::findExecutable(u"ffmpeg"_s);
+    tools.ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
+    if (tools.ffmpeg.isEmpty() || tools.ffprobe.isEmpty())
+        fail(u"Rendering needs ffmpeg and ffprobe on the server, and they are not installed."_s);
+    const auto filters = runTool(tools.ffmpeg, {u"-hide_banner"_s, u"-filters"_s}, deadline);
+    tools.drawtext = QString::fromUtf8(filters.out).contains(QRegularExpression(u"\\sdrawtext\\s"_s));
+    const auto encoders = runTool(tools.ffmpeg, {u"-hide_banner"_s, u"-encoders"_s}, deadline);
+    tools.x264 = QString::fromUtf8(encoders.out).contains(QRegularExpression(u"\\slibx264\\s"_s));
+    return tools;
+}
+
+// The last meaningful line ffmpeg wrote, for the error a user sees.
+QString lastLine(const QByteArray &err)
+{
+    const auto lines = QString::fromUtf8(err).split(u'\n', Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const auto line = it->trimmed();
+        if (!line.isEmpty())
+            return line.left(300);
+    }
+    return u"no details"_s;
+}
+
+struct Probe {
+    bool hasVideo = false;
+    bool hasAudio = false;
+    double duration = 0;
+    int width = 0;
+    int height = 0;
+};
+
+Probe probe(const Tools &tools, const QString &path, QDeadlineTimer deadline)
+{
+    const QStringList arguments = {u"-v"_s, u"error"_s, u"-show_entries"_s,
+                                   u"stream=codec_type,width,height:format=duration"_s, u"-of"_s, u"json"_s,
+                                   u"--"_s, path};
+    auto limit = QDeadlineTimer(qMin<qint64>(deadline.remainingTime(), probeLimit.count()));
+    const auto run = runTool(tools.ffprobe, arguments, limit);
+    Probe result;
+    if (run.exitCode != 0)
+        return result;
+    const auto root = QJsonDocument::fromJson(run.out).object();
+    for (const auto &value : root.value(u"streams"_s).toArray()) {
+        const auto stream = value.toObject();
+        const auto type = stream.value(u"codec_type"_s).toString();
+        if (type == u"video"_s && !result.hasVideo) {
+            result.hasVideo = true;
+            result.width = stream.value(u"width"_s).toInt();
+            result.height = stream.value(u"height"_s).toInt();
+        } else if (type == u"audio"_s) {
+            result.hasAudio = true;
+        }
+    }
+    result.duration = root.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
+    return result;
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+int even(int value)
+{
+    return qMax(2, value - value % 2);
+}
+
+struct Clip {
+    int index = 0;  // 1-based, in the order the client sent
+    int order = 0;
+    QString assetUrl{};
+    std::optional<double> trimStart{};
+    std::optional<double> trimEnd{};
+    bool fadeIn = false;
+    bool fadeOut = false;
+    std::optional<QJsonObject> overlay{};
+};
+
+std::optional<double> optionalNumber(const QJsonObject &object, const QString &key)
+{
+    const auto value = object.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+QList<Clip> clipsOf(const QJsonArray &array)
+{
+    QList<Clip> clips;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const auto object = array.at(i).toObject();
+        Clip clip;
+        clip.index = static_cast<int>(i) + 1;
+        clip.order = object.value(u"order"_s).toInt();
+        clip.assetUrl = object.value(u"asset_url"_s).toString();
+        clip.trimStart = optionalNumber(object, u"trim_start_seconds"_s);
+        clip.trimEnd = optionalNumber(object, u"trim_end_seconds"_s);
+        clip.fadeIn = object.value(u"fade_in"_s).toBool();
+        clip.fadeOut = object.value(u"fade_out"_s).toBool();
+        if (object.value(u"text_overlay"_s).isObject())
+            clip.overlay = object.value(u"text_overlay"_s).toObject();
+        clips.append(clip);
+    }
+    std::stable_sort(clips.begin(), clips.end(), [](const Clip &a, const Clip &b) { return a.order < b.order; });
+    return clips;
+}
+
+bool isImage(const QString &path)
+{
+    return imageExtensions.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString overlayY(const QString &position)
+{
+    if (position == u"top"_s)
+        return u"h*0.08"_s;
+    if (position == u"center"_s || position == u"middle"_s)
+        return u"(h-text_h)/2"_s;
+    return u"h-text_h-h*0.08"_s;
+}
+
+// One clip as a segment of identical format, so the segments can be joined without re-encoding.
+void renderSegment(const Tools &tools, const Clip &clip, const QString &source, const QSize &frame,
+                   const QString &target, const QDir &work, QDeadlineTimer deadline, QStringList &notes)
+{
+    const bool image = isImage(source);
+    const auto info = probe(tools, source, deadline);
+    if (!info.hasVideo)
+        fail(u"Clip %1 is not a video or image that can be read."_s.arg(clip.index));
+    const double start = qMax(0.0, clip.trimStart.value_or(0.0));
+    double end = 0;
+    if (image) {
+        end = clip.trimEnd.value_or(start + defaultImageSeconds);
+    } else {
+        if (info.duration > 0 && start >= info.duration)
+            fail(u"Clip %1 starts after the end of its video."_s.arg(clip.index));
+        end = clip.trimEnd ? *clip.trimEnd : info.duration;
+        if (info.duration > 0)
+            end = qMin(end, info.duration);
+    }
+    const double length = end - start;
+    if (!(length > 0.0))
+        fail(u"Clip %1 has no length: its trim end must come after its trim start."_s.arg(clip.index));
+
+    QStringList filters{
+        u"scale=%1:%2:force_original_aspect_ratio=decrease"_s.arg(frame.width()).arg(frame.height()),
+        u"pad=%1:%2:(ow-iw)/2:(oh-ih)/2"_s.arg(frame.width()).arg(frame.height()),
+        u"setsar=1"_s,
+        u"fps=%1"_s.arg(outputFps),
+        u"format=yuv420p"_s,
+    };
+    QStringList audioFilters;
+    const double fade = qMin(maxFadeSeconds, length / 2);
+    if (clip.fadeIn) {
+        filters.append(u"fade=t=in:st=0:d=%1"_s.arg(seconds(fade)));
+        audioFilters.append(u"afade=t=in:st=0:d=%1"_s.arg(seconds(fade)));
+    }
+    if (clip.fadeOut) {
+        filters.append(u"fade=t=out:st=%1:d=%2"_s.arg(seconds(length - fade), seconds(fade)));
+        audioFilters.append(u"afade=t=out:st=%1:d=%2"_s.arg(seconds(length - fade), seconds(fade)));
+    }
+    const auto caption = clip.overlay ? clip.overlay->value(u"text"_s).toString() : QString();
+    if (!caption.trimmed().isEmpty()) {
+        if (!tools.drawtext) {
+            notes.append(u"Text overlay of clip %1 skipped: this server's ffmpeg has no drawtext filter."_s.arg(clip.index));
+        } else {
+            // The caption goes through a file of our own, so no text of the client reaches the
+            // filter syntax.
+            const auto textPath = work.filePath(u"caption_%1.txt"_s.arg(clip.index));
+            if (textPath.contains(QRegularExpression(u"['\\\\:]"_s)))
+                fail(u"The render's working folder has a name ffmpeg cannot take."_s);
+            QFile textFile(textPath);
+            if (!textFile.open(QIODevice::WriteOnly) || textFile.write(caption.toUtf8()) < 0)
+                fail(u"The caption of clip %1 could not be prepared."_s.arg(clip.index));
+            textFile.close();
+            const double shownFrom = qMax(0.0, clip.overlay->value(u"start_time"_s).toDouble());
+            const auto endValue = clip.overlay->value(u"end_time"_s);
+            const auto enable = endValue.isDouble()
+                                    ? u"between(t,%1,%2)"_s.arg(seconds(shownFrom), seconds(endValue.toDouble()))
+                                    : u"gte(t,%1)"_s.arg(seconds(shownFrom));
+            filters.append(u"drawtext=textfile='%1':fontsize=h/14:fontcolor=white:borderw=2:bordercolor=black:"
+                           "x=(w-text_w)/2:y=%2:enable='%3'"_s
+                               .arg(textPath, overlayY(clip.overlay->value(u"position"_s).toString()), enable));
+        }
+    }
+
+    QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s};
+    if (image)
+        arguments << u"-loop"_s << u"1"_s << u"-framerate"_s << QString::number(outputFps) << u"-t"_s << seconds(length);
+    else
+        arguments << u"-ss"_s << seconds(start) << u"-t"_s << seconds(length);
+    arguments << u"-i"_s << source;
+    const bool sourceAudio = info.hasAudio && !image;
+    if (!sourceAudio)
+        arguments << u"-f"_s << u"lavfi"_s << u"-t"_s << seconds(length) << u"-i"_s << u"anullsrc=r=44100:cl=stereo"_s;
+    arguments << u"-vf"_s << filters.join(u',');
+    if (sourceAudio && !audioFilters.isEmpty())
+        arguments << u"-af"_s << audioFilters.join(u',');
+    arguments << u"-map"_s << u"0:v:0"_s << u"-map"_s << (sourceAudio ? u"0:a:0"_s : u"1:a:0"_s);
+    arguments << u"-t"_s << seconds(length);
+    if (tools.x264)
+        arguments << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"veryfast"_s << u"-crf"_s << u"23"_s;
+    else
+        arguments << u"-c:v"_s << u"mpeg4"_s << u"-q:v"_s << u"4"_s;
+    arguments << u"-pix_fmt"_s << u"yuv420p"_s << u"-c:a"_s << u"aac"_s << u"-ar"_s << u"44100"_s << u"-ac"_s
+              << u"2"_s << target;
+    const auto run = runTool(tools.ffmpeg, arguments, deadline);
+    if (run.exitCode != 0)
+        fail(u"Clip %1 could not be rendered: %2"_s.arg(clip.index).arg(lastLine(run.err)));
+}
+
+const QRegularExpression &storedNamePattern()
+{
+    static const QRegularExpression pattern(
+        u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.(mp4|mov|webm|mkv|m4v|png|jpg|jpeg|gif|webp)$"_s);
+    return pattern;
+}
+
+bool isInside(const QString &canonicalFile, const QString &root)
+{
+    if (root.isEmpty())
+        return false;
+    const auto canonicalRoot = QFileInfo(root).canonicalFilePath();
+    return !canonicalRoot.isEmpty() && canonicalFile.startsWith(canonicalRoot + u'/');
+}
+
+} // namespace
+
+bool isStoredMediaName(const QString &name)
+{
+    return storedNamePattern().match(name).hasMatch();
+}
+
+QString allowedAssetPath(const QString &assetUrl, const Settings &settings)
+{
+    const auto address = assetUrl.trimmed();
+    if (address.isEmpty())
+        return {};
+    QString localPath;
+    if (address.startsWith(u'/')) {
+        localPath = address;
+    } else {
+        const QUrl url(address, QUrl::StrictMode);
+        if (!url.isValid())
+            return {};
+        const auto scheme = url.scheme().toLower();
+        if (scheme == u"file"_s) {
+            if (!url.host().isEmpty() && url.host() != u"localhost"_s)
+                return {};
+            localPath = url.toLocalFile();
+        } else if (scheme == u"http"_s || scheme == u"https"_s) {
+            // Only this server's own stored files, read straight from the folder: nothing is
+            // fetched over the network.
+            const QUrl own(settings.baseUrl);
+            if (scheme != own.scheme().toLower() || url.host().toLower() != own.host().toLower()
+                || url.port(-1) != own.port(-1) || !url.userInfo().isEmpty() || url.hasQuery())
+                return {};
+            static const QRegularExpression storedPath(u"^/(?:uploads|editor/renders)/([^/]+)$"_s);
+            const auto match = storedPath.match(url.path(QUrl::FullyDecoded));
+            if (!match.hasMatch() || !isStoredMediaName(match.captured(1)))
+                return {};
+            localPath = QDir(settings.uploadsDir).filePath(match.captured(1));
+        } else {
+            return {};
+        }
+    }
+    const QFileInfo info(localPath);
+    if (!info.isAbsolute() || !info.isFile())
+        return {};
+    const auto canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        return {};
+    // Never the data folder itself: it holds the database and the signing secret.
+    if (!isInside(canonical, settings.uploadsDir))
+        return {};
+    return canonical;
+}
+
+Result render(const QJsonArray &clipArray, const Settings &settings)
+{
+    const auto deadline = QDeadlineTimer(settings.timeLimit.count());
+    const auto clips = clipsOf(clipArray);
+    if (clips.isEmpty())
+        fail(u"The project has no clips to render."_s);
+    // Every address is checked before any tool runs.
+    QStringList sources;
+    for (const auto &clip : clips) {
+        const auto path = allowedAssetPath(clip.assetUrl, settings);
+        if (path.isEmpty())
+            fail(u"Clip %1 cannot be rendered: only files stored by this server can be used, and "
+                 "its address is not one of them."_s.arg(clip.index));
+        sources.append(path);
+    }
+    const auto tools = findTools(deadline);
+
+    QTemporaryDir work(QDir(QDir::tempPath()).filePath(u"vantrel-render-XXXXXX"_s));
+    if (!work.isValid())
+        fail(u"The render could not prepare its working folder."_s);
+    const QDir workDir(work.path());
+
+    const auto first = probe(tools, sources.first(), deadline);
+    QSize frame(fallbackWidth, fallbackHeight);
+    if (first.width > 0 && first.height > 0) {
+        const double scale = qMin(1.0, double(maxSide) / qMax(first.width, first.height));
+        frame = QSize(even(int(std::lround(first.width * scale))), even(int(std::lround(first.height * scale))));
+    }
+
+    Result result;
+    QByteArray list;
+    for (qsizetype i = 0; i < clips.size(); ++i) {
+        const auto name = u"segment_%1.mp4"_s.arg(i, 3, 10, QChar(u'0'));
+        renderSegment(tools, clips[i], sources[i], frame, workDir.filePath(name), workDir, deadline, result.notes);
+        list += "file '" + name.toUtf8() + "'\n";
+    }
+    QFile listFile(workDir.filePath(u"segments.txt"_s));
+    if (!listFile.open(QIODevice::WriteOnly) || listFile.write(list) != list.size())
+        fail(u"The render could not prepare its working folder."_s);
+    listFile.close();
+
+    result.fileName = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
+    const auto target = QDir(settings.uploadsDir).filePath(result.fileName);
+    const QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s,
+                                u"-f"_s, u"concat"_s, u"-i"_s, listFile.fileName(),
+                                u"-c"_s, u"copy"_s, u"-movflags"_s, u"+faststart"_s, target};
+    const auto run = runTool(tools.ffmpeg, arguments, deadline);
+    if (run.exitCode != 0) {
+        QFile::remove(target);
+        fail(u"The clips could not be joined: %1"_s.arg(lastLine(run.err)));
+    }
+    result.durationSeconds = probe(tools, target, deadline).duration;
+    return result;
+}
+
+} // namespace backend::editor_render

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace backend::editor_render {
+
+// Where a render may read its sources and where it writes its result.
+struct Settings {
+    QString baseUrl{};     // this server's own origin; only its stored files are fetched
+    QString uploadsDir{};  // stored files, and where the result goes
+    std::chrono::milliseconds timeLimit{0};
+};
+
+struct Result {
+    QString fileName{};        // the MP4 in the uploads folder
+    double durationSeconds = 0;
+    QStringList notes{};       // what the render had to leave out
+};
+
+// The local file behind a clip's asset address, or an empty text when the address is not one
+// the server may read: a file of this server's storage (by its own URL, a file:// URL or a
+// path) and nothing else, so a client cannot make the server read arbitrary files or URLs.
+QString allowedAssetPath(const QString &assetUrl, const Settings &settings);
+
+// Whether a name is one of the stored names the render reads or writes.
+bool isStoredMediaName(const QString &name);
+
+// Trims, fades, captions and concatenates the clips (in their "order") into one MP4 with
+// ffmpeg. Raises std::runtime_error with a user-facing message on any failure.
+Result render(const QJsonArray &clips, const Settings &settings);
+
+} // namespace backend::editor_render

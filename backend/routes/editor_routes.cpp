@@ -1,0 +1,282 @@
+#include "routes/routes.h"
+
+#include "clock.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "jobs/editor_render.h"
+#include "jobs/job_engine.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/editor_project_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+const QString renderFeature = u"editor_render"_s;
+constexpr int maxClips = 100;
+constexpr int maxTitleLength = 200;
+constexpr int maxIdLength = 100;
+constexpr int maxAssetUrlLength = 2048;
+constexpr int maxCaptionLength = 500;
+constexpr double maxSeconds = 24 * 3600;
+constexpr std::chrono::minutes renderTimeLimit{10};
+
+QList<jobs::Stage> renderStages()
+{
+    using std::chrono::milliseconds;
+    return {
+        {u"queued"_s, u"Queued"_s, milliseconds{300}},
+        {u"preparing"_s, u"Fetching clips"_s, milliseconds{500}},
+        {u"rendering"_s, u"Rendering clips"_s, milliseconds{700}},
+        {u"encoding"_s, u"Encoding MP4"_s, milliseconds{500}},
+    };
+}
+
+editor_render::Settings renderSettings(const ServerContext &context)
+{
+    return {.baseUrl = context.baseUrl, .uploadsDir = context.uploadsDir,
+            .timeLimit = renderTimeLimit};
+}
+
+jobs::Outcome finishRender(ServerContext &context, const QJsonObject &job)
+{
+    const auto input = job.value(u"input"_s).toObject();
+    const auto result = editor_render::render(input.value(u"clips"_s).toArray(), renderSettings(context));
+    QJsonObject summary{{u"duration_seconds"_s, result.durationSeconds}};
+    if (!result.notes.isEmpty())
+        summary.insert(u"notes"_s, QJsonArray::fromStringList(result.notes));
+    return {.result = summary, .resultUrl = QString(context.baseUrl + u"/editor/renders/"_s + result.fileName)};
+}
+
+[[noreturn]] void refuse(const QString &detail)
+{
+    throw HttpError::unprocessable(detail);
+}
+
+QString projectId(const RequestContext &request)
+{
+    static const QRegularExpression pattern(u"^[A-Za-z0-9_-]{1,%1}$"_s.arg(maxIdLength));
+    const auto id = request.param(u"id"_s);
+    if (!pattern.match(id).hasMatch())
+        throw HttpError::notFound(u"Project not found."_s);
+    return id;
+}
+
+std::optional<double> seconds(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const auto value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isDouble() || value.toDouble() < 0 || value.toDouble() > maxSeconds)
+        refuse(u"%1: %2 must be a number of seconds from 0 to %3."_s.arg(where, key).arg(maxSeconds));
+    return value.toDouble();
+}
+
+bool flag(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const auto value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return false;
+    if (!value.isBool())
+        refuse(u"%1: %2 must be true or false."_s.arg(where, key));
+    return value.toBool();
+}
+
+QString text(const QJsonObject &object, const QString &key, int maxLength, const QString &where)
+{
+    const auto value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isString())
+        refuse(u"%1: %2 must be text."_s.arg(where, key));
+    if (value.toString().size() > maxLength)
+        refuse(u"%1: %2 is longer than %3 characters."_s.arg(where, key).arg(maxLength));
+    return value.toString();
+}
+
+QJsonObject overlayOf(const QJsonObject &overlay, const QString &where)
+{
+    QJsonObject clean{{u"text"_s, text(overlay, u"text"_s, maxCaptionLength, where)},
+                      {u"start_time"_s, seconds(overlay, u"start_time"_s, where).value_or(0.0)}};
+    if (const auto end = seconds(overlay, u"end_time"_s, where))
+        clean.insert(u"end_time"_s, *end);
+    const auto position = text(overlay, u"position"_s, 40, where);
+    clean.insert(u"position"_s, position.isEmpty() ? u"bottom"_s : position);
+    return clean;
+}
+
+// The clips as stored: only the keys the render knows, each of the right kind.
+QJsonArray clipsOf(const QJsonObject &body)
+{
+    const auto value = body.value(u"clips"_s);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        refuse(u"clips must be a list of clips."_s);
+    const auto array = value.toArray();
+    if (array.size() > maxClips)
+        refuse(u"A project holds at most %1 clips."_s.arg(maxClips));
+    QJsonArray clips;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const auto where = u"Clip %1"_s.arg(i + 1);
+        if (!array.at(i).isObject())
+            refuse(u"%1 must be an object."_s.arg(where));
+        const auto clip = array.at(i).toObject();
+        QJsonObject clean{{u"asset_url"_s, text(clip, u"asset_url"_s, maxAssetUrlLength, where)}};
+        if (const auto id = text(clip, u"id"_s, maxIdLength * 2, where); !id.isEmpty())
+            clean.insert(u"id"_s, id);
+        const auto order = clip.value(u"order"_s);
+        if (!order.isUndefined() && !order.isNull() && !order.isDouble())
+            refuse(u"%1: order must be a number."_s.arg(where));
+        clean.insert(u"order"_s, static_cast<int>(order.toDouble()));
+        const auto start = seconds(clip, u"trim_start_seconds"_s, where);
+        const auto end = seconds(clip, u"trim_end_seconds"_s, where);
+        if (start)
+            clean.insert(u"trim_start_seconds"_s, *start);
+        if (end)
+            clean.insert(u"trim_end_seconds"_s, *end);
+        if (start && end && *end <= *start)
+            refuse(u"%1: trim_end_seconds must be after trim_start_seconds."_s.arg(where));
+        clean.insert(u"fade_in"_s, flag(clip, u"fade_in"_s, where));
+        clean.insert(u"fade_out"_s, flag(clip, u"fade_out"_s, where));
+        const auto overlay = clip.value(u"text_overlay"_s);
+        if (overlay.isObject())
+            clean.insert(u"text_overlay"_s, overlayOf(overlay.toObject(), where));
+        else if (!overlay.isUndefined() && !overlay.isNull())
+            refuse(u"%1: text_overlay must be an object."_s.arg(where));
+        clips.append(clean);
+    }
+    return clips;
+}
+
+// The workspace named in the body, checked for the caller's right to write in it.
+QString workspaceOf(ServerContext &context, const RequestContext &request, const QJsonObject &body)
+{
+    const auto workspaceId = text(body, u"workspace_id"_s, maxIdLength, u"The project"_s);
+    if (!workspaceId.isEmpty())
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+    return workspaceId;
+}
+
+EditorProjectStore::Fields fieldsOf(ServerContext &context, const RequestContext &request)
+{
+    const auto body = request.jsonObject();
+    EditorProjectStore::Fields fields;
+    fields.workspaceId = workspaceOf(context, request, body);
+    fields.title = text(body, u"title"_s, maxTitleLength, u"The project"_s).trimmed();
+    fields.clips = clipsOf(body);
+    return fields;
+}
+
+QJsonObject ownProject(ServerContext &context, const RequestContext &request, const QString &id)
+{
+    // Another user's project answers exactly as a missing one.
+    const auto project = EditorProjectStore(context.database).find(id, request.user().uid);
+    if (!project)
+        throw HttpError::notFound(u"Project not found."_s);
+    return *project;
+}
+
+} // namespace
+
+void registerEditorRoutes(Router &router, ServerContext &context)
+{
+    jobs::JobEngine::registerKind(renderFeature, jobs::Kind{renderStages(), finishRender});
+
+    router.post(u"/editor/project"_s, [&context](RequestContext &request) {
+        const auto fields = fieldsOf(context, request);
+        const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        return Response::json(EditorProjectStore(context.database).save(id, request.user().uid, fields,
+                                                                        context.clock.now()));
+    });
+
+    router.put(u"/editor/project/{id}"_s, [&context](RequestContext &request) {
+        const auto id = projectId(request);
+        EditorProjectStore store(context.database);
+        const auto uid = request.user().uid;
+        if (!store.find(id, uid) && store.exists(id))
+            throw HttpError::notFound(u"Project not found."_s);
+        const auto fields = fieldsOf(context, request);
+        return Response::json(store.save(id, uid, fields, context.clock.now()));
+    });
+
+    router.post(u"/editor/project/{id}/render"_s, [&context](RequestContext &request) {
+        const auto id = projectId(request);
+        const auto project = ownProject(context, request, id);
+        const auto body = request.jsonObject();
+        auto workspaceId = workspaceOf(context, request, body);
+        if (workspaceId.isEmpty())
+            workspaceId = project.value(u"workspace_id"_s).toString();
+        const auto format = text(body, u"output_format"_s, 20, u"The render"_s);
+        if (!format.isEmpty() && format != u"mp4"_s)
+            refuse(u"output_format must be \"mp4\"."_s);
+        const auto clips = project.value(u"clips"_s).toArray();
+        if (clips.isEmpty())
+            refuse(u"The project has no clips to render."_s);
+        const QJsonObject input{{u"project_id"_s, id}, {u"clips"_s, clips}};
+        const auto title = project.value(u"title"_s).toString();
+        const auto job = jobs::JobEngine(context).start(request.user().uid, workspaceId, renderFeature,
+                                                        title.isEmpty() ? u"Editor render"_s : title, input);
+        const auto jobId = job.value(u"id"_s).toString();
+        EditorProjectStore(context.database).startRender(id, jobId, context.clock.now());
+        return Response::json(QJsonObject{{u"job_id"_s, jobId}, {u"project_id"_s, id},
+                                          {u"status"_s, job.value(u"status"_s)}});
+    });
+
+    router.get(u"/editor/project/{id}/status"_s, [&context](RequestContext &request) {
+        const auto id = projectId(request);
+        const auto project = ownProject(context, request, id);
+        const auto jobId = project.value(u"last_job_id"_s).toString();
+        if (jobId.isEmpty())
+            throw HttpError::conflict(u"This project has not been rendered yet."_s);
+        const auto job = jobs::JobEngine(context).find(jobId, request.user().uid);
+        if (!job)
+            throw HttpError::notFound(u"The project's render was not found."_s);
+        const auto status = job->value(u"status"_s).toString();
+        if (jobs::JobEngine::isEnded(status)) {
+            const auto projectStatus = status == u"completed"_s ? u"rendered"_s : status;
+            EditorProjectStore(context.database)
+                .finishRender(id, jobId, projectStatus, job->value(u"result_url"_s).toString(), context.clock.now());
+        }
+        QJsonObject answer{
+            {u"project_id"_s, id},
+            {u"job_id"_s, jobId},
+            {u"status"_s, status},
+            {u"progress"_s, job->value(u"progress"_s)},
+            {u"stage"_s, job->value(u"message"_s)},
+            {u"result_url"_s, job->value(u"result_url"_s)},
+            {u"error"_s, job->value(u"error"_s)},
+            {u"updated_at"_s, job->value(u"updated_at"_s)},
+        };
+        const auto result = job->value(u"meta"_s).toObject().value(u"result"_s).toObject();
+        if (result.contains(u"notes"_s))
+            answer.insert(u"notes"_s, result.value(u"notes"_s));
+        if (result.contains(u"duration_seconds"_s))
+            answer.insert(u"duration_seconds"_s, result.value(u"duration_seconds"_s));
+        return Response::json(answer);
+    });
+
+    // Rendered files are public by their unguessable names, like uploaded images, so players
+    // and downloads can open the link as it is.
+    router.get(u"/editor/renders/{name}"_s, [&context](RequestContext &request) {
+        const auto name = request.param(u"name"_s);
+        if (!editor_render::isStoredMediaName(name) || !name.endsWith(u".mp4"_s))
+            throw HttpError::notFound();
+        QFile file(QDir(context.uploadsDir).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw HttpError::notFound();
+        return Response::bytes(file.readAll(), "video/mp4")
+            .withHeader("Cache-Control", "public, max-age=31536000, immutable");
+    }, Router::Access::Public);
+}
+
+} // namespace backend
