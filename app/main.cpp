@@ -2,6 +2,7 @@
 #include "Services/app_config_service.h"
 #include "Services/connectivity_service.h"
 #include "Services/cookie_consent_service.h"
+#include "Services/desktop_nle_bridge.h"
 #include "Services/feedback_prompt_service.h"
 #include "Services/offline_cache_service.h"
 #include "Services/studio_ergonomics_service.h"
@@ -107,6 +108,8 @@ QCoro::Task<> start(engine::AppHost *host)
     startGuarded(AnalyticsService::requestTrackingAuthorization(),
                  "AnalyticsService.requestTrackingAuthorization failed (non-fatal): ");
 
+    // Watches for desktop video editors from now on; it never raises.
+    DesktopNleBridge::instance().initialize();
     host->setRootView(new MyApp);
 }
 

@@ -39,11 +39,20 @@ LocalFolderService &LocalFolderService::instance()
 
 void LocalFolderService::setLinkedFolder(const QString &workspaceId, const QString &path)
 {
-    if (path.isEmpty())
-        Preferences::instance().remove(folderKeyPrefix + workspaceId);
-    else
-        Preferences::instance().setValue(folderKeyPrefix + workspaceId, path);
-    emit changed();
+    if (path.isEmpty()) {
+        unlinkFolder(workspaceId);
+        return;
+    }
+    Preferences::instance().setValue(folderKeyPrefix + workspaceId, path);
+    Preferences::instance().setValue(lastCheckedKeyPrefix + workspaceId, QDateTime::currentMSecsSinceEpoch());
+    emit instance().changed();
+}
+
+void LocalFolderService::unlinkFolder(const QString &workspaceId)
+{
+    Preferences::instance().remove(folderKeyPrefix + workspaceId);
+    Preferences::instance().remove(lastCheckedKeyPrefix + workspaceId);
+    emit instance().changed();
 }
 
 QCoro::Task<std::optional<QString>> LocalFolderService::getLinkedFolder(QString workspaceId)
@@ -73,7 +82,7 @@ QCoro::Task<QStringList> LocalFolderService::getFiles(QString workspaceId, std::
     if (!folder)
         co_return QStringList();
     QList<QFileInfo> files;
-    for (const QFileInfo &info : QDir(*folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo &info : QDir(*folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         if (allowedExtensions && !allowedExtensions->isEmpty()
             && !allowedExtensions->contains(extensionOf(info.filePath())))
             continue;
@@ -93,21 +102,27 @@ QCoro::Task<QStringList> LocalFolderService::getFiles(QString workspaceId, std::
     co_return paths;
 }
 
-QCoro::Task<int> LocalFolderService::getNewFilesCount(QString workspaceId, std::optional<QStringList> extensions)
+QCoro::Task<QStringList> LocalFolderService::getNewFiles(QString workspaceId, std::optional<QStringList> extensions)
 {
     const auto last = co_await getLastChecked(workspaceId);
     if (!last) {
         co_await markFolderChecked(workspaceId);
-        co_return 0;
+        co_return QStringList();
     }
     const QStringList files = co_await getFiles(workspaceId, extensions);
-    int count = 0;
+    QStringList fresh;
     for (const QString &path : files) {
         const QDateTime modified = QFileInfo(path).lastModified();
         if (modified.isValid() && modified > *last)
-            ++count;
+            fresh << path;
     }
-    co_return count;
+    co_return fresh;
+}
+
+QCoro::Task<int> LocalFolderService::getNewFilesCount(QString workspaceId, std::optional<QStringList> extensions)
+{
+    const QStringList fresh = co_await getNewFiles(workspaceId, extensions);
+    co_return static_cast<int>(fresh.size());
 }
 
 std::optional<QString> LocalFolderService::safeFileName(const QString &fileName)

@@ -157,7 +157,8 @@ TEST_F(LinkedFolderTest, ListsFilesNewestFirstFilteredAndCountsNewOnes)
     EXPECT_EQ(runTask(LocalFolderService::getFiles(kWs, QStringList{u"png"_s, u"jpg"_s})), (QStringList{fresh, old}));
     EXPECT_TRUE(runTask(LocalFolderService::getFiles(u"unlinked"_s)).isEmpty());
 
-    // Never checked: the count is 0 and the check is recorded.
+    // Never checked (linking records a look, so drop it): the count is 0 and the check is recorded.
+    Preferences::instance().remove(LocalFolderService::lastCheckedKeyPrefix + kWs);
     EXPECT_FALSE(runTask(LocalFolderService::getLastChecked(kWs)));
     EXPECT_EQ(runTask(LocalFolderService::getNewFilesCount(kWs)), 0);
     EXPECT_TRUE(runTask(LocalFolderService::getLastChecked(kWs)));
