@@ -1,0 +1,311 @@
+#include "Services/recurring_template_service.h"
+
+#include "Models/social_post.h"
+#include "Models/workspace.h"
+#include "Services/api_config.h"
+#include "Services/preferences.h"
+#include "app/services/services_fixture.h"
+#include "support/task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTimeZone>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+namespace {
+
+const QString backendId = u"11111111-2222-3333-4444-555555555555"_s;
+const QString cadenceUrl = u"/workspaces/w-1/cadences/"_s + backendId;
+
+RecurringTemplate stored(const QString &id = backendId)
+{
+    RecurringTemplate cadence;
+    cadence.id = id;
+    cadence.workspaceId = u"w-1"_s;
+    cadence.title = u"Monday tips"_s;
+    cadence.topicPrompt = u"sourdough"_s;
+    cadence.nextRunAt = QDateTime(QDate(2030, 1, 7), QTime(9, 0), QTimeZone::utc());
+    return cadence;
+}
+
+QByteArray localCopyText()
+{
+    return Preferences::instance().stringValue(RecurringTemplateService::_key(u"w-1"_s)).toUtf8();
+}
+
+// A loopback port that refuses connections: the backend is unreachable.
+QString unreachableUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return u"http://127.0.0.1:%1"_s.arg(port);
+}
+
+QJsonObject bodyOf(const ReceivedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+} // namespace
+
+class RecurringTemplateServiceScripted : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        RecurringTemplateService::setRequestTimeoutForTesting(300ms);
+        RecurringTemplateService::writeLocalCopy(u"w-1"_s, {stored()});
+    }
+    void TearDown() override
+    {
+        RecurringTemplateService::setRequestTimeoutForTesting({});
+        BackendFixture::TearDown();
+    }
+    void goOffline() { ApiConfig::setBaseUrlForTesting(unreachableUrl()); }
+};
+
+struct Change {
+    const char *name;
+    QByteArray method;
+    QString path;
+    std::function<QCoro::Task<>()> run;
+    std::function<void(const RecurringTemplate *)> expectChanged;   // null: the cadence is gone
+};
+
+QList<Change> changes()
+{
+    const QDateTime until(QDate(2030, 2, 1), QTime(12, 0), QTimeZone::utc());
+    return {
+        {"delete", "DELETE", cadenceUrl,
+         [] { return RecurringTemplateService::deleteTemplate(u"w-1"_s, backendId); },
+         [](const RecurringTemplate *c) { EXPECT_EQ(c, nullptr); }},
+        {"switch off", "POST", cadenceUrl + u"/toggle"_s,
+         [] { return RecurringTemplateService::toggleActive(u"w-1"_s, backendId, false); },
+         [](const RecurringTemplate *c) {
+             ASSERT_NE(c, nullptr);
+             EXPECT_FALSE(c->isActive);
+             EXPECT_FALSE(c->nextRunAt.has_value());
+         }},
+        {"pause", "POST", cadenceUrl + u"/pause"_s,
+         [until] { return RecurringTemplateService::pauseCadenceUntil(u"w-1"_s, backendId, until); },
+         [until](const RecurringTemplate *c) {
+             ASSERT_NE(c, nullptr);
+             ASSERT_TRUE(c->pausedUntil.has_value());
+             EXPECT_EQ(*c->pausedUntil, until);
+         }},
+    };
+}
+
+const RecurringTemplate *findIn(const QList<RecurringTemplate> &list, const QString &id)
+{
+    for (const auto &cadence : list)
+        if (cadence.id == id)
+            return &cadence;
+    return nullptr;
+}
+
+TEST_F(RecurringTemplateServiceScripted, RefusedChangesLeaveTheLocalCopyAndRaise)
+{
+    for (const auto &change : changes()) {
+        server.answer(change.method, change.path, ScriptedAnswer::json(403, R"({"detail":"No write access."})"));
+        const QByteArray before = localCopyText();
+        EXPECT_EQ(errorOf(change.run()), "No write access.") << change.name;
+        EXPECT_EQ(localCopyText(), before) << change.name;
+    }
+}
+
+TEST_F(RecurringTemplateServiceScripted, AcceptedChangesReachTheLocalCopy)
+{
+    for (const auto &change : changes()) {
+        RecurringTemplateService::writeLocalCopy(u"w-1"_s, {stored()});
+        server.answer(change.method, change.path, ScriptedAnswer::json(200, R"({"success":true})"));
+        runTask(change.run());
+        const auto local = RecurringTemplateService::readLocalCopy(u"w-1"_s);
+        SCOPED_TRACE(change.name);
+        change.expectChanged(findIn(local, backendId));
+    }
+    EXPECT_EQ(bodyOf(server.requests().at(1)), (QJsonObject{{u"is_active"_s, false}}));
+    EXPECT_EQ(bodyOf(server.requests().at(2)).value(u"paused_until"_s).toString(), u"2030-02-01T12:00:00.000Z"_s);
+}
+
+TEST_F(RecurringTemplateServiceScripted, WithoutAnAnswerChangesStayLocal)
+{
+    // Unreachable, and reachable but silent until the time-out.
+    for (const bool silent : {false, true}) {
+        for (const auto &change : changes()) {
+            RecurringTemplateService::writeLocalCopy(u"w-1"_s, {stored()});
+            if (silent) {
+                ApiConfig::setBaseUrlForTesting(server.baseUrl());
+                server.answer(change.method, change.path, ScriptedAnswer::never());
+            } else {
+                goOffline();
+            }
+            runTask(change.run());
+            const auto local = RecurringTemplateService::readLocalCopy(u"w-1"_s);
+            SCOPED_TRACE(std::string(change.name) + (silent ? " (silent)" : " (unreachable)"));
+            change.expectChanged(findIn(local, backendId));
+        }
+    }
+}
+
+TEST_F(RecurringTemplateServiceScripted, OfflineSwitchOnAndLiftedPause)
+{
+    goOffline();
+    runTask(RecurringTemplateService::pauseCadenceUntil(u"w-1"_s, backendId, QDateTime::currentDateTime().addDays(3)));
+    runTask(RecurringTemplateService::toggleActive(u"w-1"_s, backendId, false));
+    runTask(RecurringTemplateService::toggleActive(u"w-1"_s, backendId, true));
+    runTask(RecurringTemplateService::pauseCadenceUntil(u"w-1"_s, backendId, std::nullopt));
+    const auto local = RecurringTemplateService::readLocalCopy(u"w-1"_s);
+    ASSERT_EQ(local.size(), 1);
+    EXPECT_TRUE(local.first().isActive);
+    ASSERT_TRUE(local.first().nextRunAt.has_value());
+    EXPECT_GT(*local.first().nextRunAt, QDateTime::currentDateTime());
+    EXPECT_FALSE(local.first().pausedUntil.has_value());
+}
+
+TEST_F(RecurringTemplateServiceScripted, ListingTrustsAnyAnsweredList)
+{
+    const QString listPath = u"/workspaces/w-1/cadences"_s;
+    // Refused, unreadable and unanswered lists keep the local copy.
+    server.answer("GET", listPath, ScriptedAnswer::json(500, R"({"detail":"down"})"));
+    EXPECT_EQ(runTask(RecurringTemplateService::getTemplates(u"w-1"_s)).size(), 1);
+    server.answer("GET", listPath, ScriptedAnswer::json(200, R"({"cadences":[]})"));
+    EXPECT_EQ(runTask(RecurringTemplateService::getTemplates(u"w-1"_s)).size(), 1);
+    server.answer("GET", listPath, ScriptedAnswer::never());
+    EXPECT_EQ(runTask(RecurringTemplateService::getTemplates(u"w-1"_s)).size(), 1);
+
+    server.answer("GET", listPath,
+                  ScriptedAnswer::json(200, R"([{"id":"c-2","workspace_id":"w-1","title":"New"}, 7])"));
+    auto list = runTask(RecurringTemplateService::getTemplates(u"w-1"_s));
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().title, u"New"_s);
+    EXPECT_EQ(RecurringTemplateService::readLocalCopy(u"w-1"_s).first().id, u"c-2"_s);
+
+    // An answered empty list is the truth.
+    server.answer("GET", listPath, ScriptedAnswer::json(200, "[]"));
+    EXPECT_TRUE(runTask(RecurringTemplateService::getTemplates(u"w-1"_s)).isEmpty());
+    EXPECT_TRUE(RecurringTemplateService::readLocalCopy(u"w-1"_s).isEmpty());
+    const Workspace workspace = Workspace::fromJson(QJsonObject{{u"id"_s, u"w-1"_s}, {u"name"_s, u"W"_s}});
+    EXPECT_EQ(runTask(RecurringTemplateService::syncDueTemplates(workspace)), 0);
+}
+
+TEST_F(RecurringTemplateServiceScripted, LocalCopyReadsTolerantly)
+{
+    for (const QString &text : {u"not json"_s, u"{\"a\":1}"_s, QString()}) {
+        Preferences::instance().setValue(RecurringTemplateService::_key(u"w-1"_s), text);
+        EXPECT_TRUE(RecurringTemplateService::readLocalCopy(u"w-1"_s).isEmpty()) << text.toStdString();
+    }
+    Preferences::instance().setValue(RecurringTemplateService::_key(u"w-1"_s), u"[1, {\"id\":\"a\"}, \"x\"]"_s);
+    EXPECT_EQ(RecurringTemplateService::readLocalCopy(u"w-1"_s).size(), 1);
+}
+
+TEST_F(RecurringTemplateServiceScripted, SaveRefusedRaisesAndKeepsTheCopy)
+{
+    auto edited = stored();
+    edited.title = u"Renamed"_s;
+    server.answer("PUT", cadenceUrl, ScriptedAnswer::json(422, R"({"detail":"hour must be 0-23"})"));
+    EXPECT_EQ(errorOf(RecurringTemplateService::saveTemplate(edited)), "hour must be 0-23");
+    EXPECT_EQ(RecurringTemplateService::readLocalCopy(u"w-1"_s).first().title, u"Monday tips"_s);
+
+    const auto sent = bodyOf(server.requests().first());
+    EXPECT_FALSE(sent.contains(u"id"_s));
+    EXPECT_EQ(sent.value(u"workspace_id"_s).toString(), u"w-1"_s);
+    EXPECT_EQ(sent.value(u"title"_s).toString(), u"Renamed"_s);
+}
+
+TEST_F(RecurringTemplateServiceScripted, SaveAcceptedReplacesTheLocalEntry)
+{
+    auto fresh = stored(u"1767225600000_monday-tips"_s);
+    fresh.nextRunAt.reset();
+    RecurringTemplateService::writeLocalCopy(u"w-1"_s, {stored(), fresh});
+    const QByteArray answer = QJsonDocument(QJsonObject{{u"id"_s, u"99999999-8888-7777-6666-555555555555"_s},
+                                                        {u"workspace_id"_s, u"w-1"_s},
+                                                        {u"title"_s, u"Monday tips"_s}})
+                                  .toJson();
+    server.answer("POST", u"/workspaces/w-1/cadences"_s, ScriptedAnswer::json(200, answer));
+    const auto saved = runTask(RecurringTemplateService::saveTemplate(fresh));
+    EXPECT_EQ(saved.id, u"99999999-8888-7777-6666-555555555555"_s);
+    const auto local = RecurringTemplateService::readLocalCopy(u"w-1"_s);
+    ASSERT_EQ(local.size(), 2);
+    EXPECT_EQ(local.at(1).id, saved.id);
+    EXPECT_EQ(server.requests().first().method, QByteArray("POST"));
+}
+
+TEST_F(RecurringTemplateServiceScripted, RunNowAnsweredUpdatesBookkeeping)
+{
+    server.answer("POST", cadenceUrl + u"/run-now"_s,
+                  ScriptedAnswer::json(200, R"({"post_id":"p-1","post_status":"scheduled",
+                                                "next_run_at":"2030-01-14T09:00:00Z"})"));
+    const Workspace workspace = Workspace::fromJson(QJsonObject{{u"id"_s, u"w-1"_s}, {u"name"_s, u"W"_s}});
+    const SocialPost post = runTask(RecurringTemplateService::executeTemplate(stored(), workspace));
+    EXPECT_EQ(post.id, u"p-1"_s);
+    EXPECT_EQ(post.status, PostStatus::scheduled);
+    EXPECT_EQ(post.text, u"Generated by Auto-Pilot Cadence: \"Monday tips\""_s);
+    ASSERT_TRUE(post.scheduledAt.has_value());
+    EXPECT_EQ(*post.scheduledAt, *stored().nextRunAt);
+    EXPECT_FALSE(post.plannedDate.has_value());
+
+    const auto local = RecurringTemplateService::readLocalCopy(u"w-1"_s).first();
+    EXPECT_EQ(local.lastRunStatus, std::optional(u"success"_s));
+    ASSERT_TRUE(local.nextRunAt.has_value());
+    EXPECT_EQ(*local.nextRunAt, QDateTime(QDate(2030, 1, 14), QTime(9, 0), QTimeZone::utc()));
+
+    // No post id or status: a server-side draft.
+    server.answer("POST", cadenceUrl + u"/run-now"_s, ScriptedAnswer::json(200, "{}"));
+    const SocialPost draft = runTask(RecurringTemplateService::executeTemplate(stored(), workspace));
+    EXPECT_EQ(draft.id, u"server_generated"_s);
+    EXPECT_EQ(draft.status, PostStatus::draft);
+    EXPECT_TRUE(draft.plannedDate.has_value());
+}
+
+TEST_F(RecurringTemplateServiceScripted, RunNowRefusedDoesNotRunInTheApp)
+{
+    server.answer("POST", cadenceUrl + u"/run-now"_s, ScriptedAnswer::json(409, R"({"detail":"Cadence is paused."})"));
+    const Workspace workspace = Workspace::fromJson(QJsonObject{{u"id"_s, u"w-1"_s}, {u"name"_s, u"W"_s}});
+    EXPECT_EQ(errorOf(RecurringTemplateService::executeTemplate(stored(), workspace)), "Cadence is paused.");
+    ASSERT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(RecurringTemplateServiceScripted, RunNowWithoutAnswerRunsInTheApp)
+{
+    server.answer("POST", cadenceUrl + u"/run-now"_s, ScriptedAnswer::never());
+    server.answer("POST", u"/social-posts/generate"_s,
+                  ScriptedAnswer::json(200, R"({"text":"  Fresh loaf  ","image_url":"https://img/1.png"})"));
+    server.answer("POST", u"/social-posts/create"_s, ScriptedAnswer::json(200, R"({"id":"p-9"})"));
+    const Workspace workspace = Workspace::fromJson(QJsonObject{{u"id"_s, u"w-1"_s}, {u"name"_s, u"W"_s}});
+    const QByteArray before = localCopyText();
+    const SocialPost post = runTask(RecurringTemplateService::executeTemplate(stored(), workspace));
+    EXPECT_EQ(post.id, u"p-9"_s);
+    EXPECT_EQ(post.text, u"Fresh loaf"_s);
+    EXPECT_EQ(post.imageUrl, std::optional(u"https://img/1.png"_s));
+    EXPECT_EQ(post.status, PostStatus::draft);
+    EXPECT_EQ(localCopyText(), before);
+
+    const auto created = bodyOf(server.requests().last());
+    EXPECT_EQ(created.value(u"status"_s).toString(), u"draft"_s);
+    EXPECT_TRUE(created.value(u"scheduled_at"_s).isNull());
+    EXPECT_EQ(created.value(u"planned_date"_s).toString(), u"2030-01-07"_s);
+    const auto metadata = created.value(u"metadata"_s).toObject();
+    EXPECT_EQ(metadata.value(u"recurring_template_id"_s).toString(), backendId);
+    EXPECT_EQ(metadata.value(u"cadence"_s).toString(), u"Every Monday at 9:00 AM"_s);
+
+    // Both runs failing reaches the caller.
+    server.answer("POST", u"/social-posts/generate"_s, ScriptedAnswer::json(500, "{}"));
+    EXPECT_FALSE(errorOf(RecurringTemplateService::executeTemplate(stored(), workspace)).empty());
+}
+
+TEST_F(RecurringTemplateServiceScripted, HistoryDegradesToEmpty)
+{
+    server.answer("GET", cadenceUrl + u"/history"_s, ScriptedAnswer::json(200, R"([{"id":"r-1"}])"));
+    EXPECT_EQ(runTask(RecurringTemplateService::getCadenceHistory(u"w-1"_s, backendId)).size(), 1);
+    goOffline();
+    EXPECT_TRUE(runTask(RecurringTemplateService::getCadenceHistory(u"w-1"_s, backendId)).isEmpty());
+}
