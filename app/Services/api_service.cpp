@@ -317,7 +317,7 @@ QCoro::Task<QString> ApiService::createProject(QJsonObject project)
         try {
             const QString title = textForm(project.value(u"project_name"_s)).value_or(u"Project"_s);
             const QString tool = textForm(project.value(u"content_type"_s)).value_or(u"video"_s);
-            co_await StudioInsightsService::instance().recordActivity(title, tool, u"video"_s);
+            co_await StudioInsightsService::instance().recordActivity(title, tool, u"video"_s, 0, 0, *id);
         } catch (const std::exception &error) {
             qDebug().noquote() << "[ApiService] could not record the project locally:" << error.what();
         }
@@ -374,7 +374,8 @@ QCoro::Task<> ApiService::saveGeneration(GenerationToSave generation)
         co_await StudioInsightsService::instance().recordActivity(
             generationTitle(generation.prompt, generation.type),
             contentType.isEmpty() ? generation.type : contentType, generation.type,
-            wordCount(generation.result), generation.duration.value_or(0.0));
+            wordCount(generation.result), generation.duration.value_or(0.0),
+            textForm(answer.objectOrEmpty().value(u"id"_s)).value_or(QString()));
     } catch (const std::exception &error) {
         qDebug().noquote() << "[ApiService] could not record the generation locally:" << error.what();
     }
