@@ -1,19 +1,18 @@
 #include "Components/variant_picker.h"
 
+#include "Widgets/copy_as_button.h"
+
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
 
 #include <QAbstractButton>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -140,12 +139,9 @@ VariantPicker::VariantPicker(QList<QJsonObject> variants, QString title, QWidget
     tf.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     titleLabel->setFont(tf);
     header->addWidget(titleLabel, 1);
-    _copy = new QToolButton;
+    _copy = new CopyAsButton(QString());
     _copy->setObjectName(u"variantCopy"_s);
-    _copy->setToolTip(u"Copy"_s);
-    _copy->setIcon(icons::icon(AppIcon::copy, colorFor(ColorRole::textSecondary), 18));
-    connect(_copy, &QToolButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(chosenText()); });
-    header->addWidget(_copy);
+    header->addWidget(_copy, 0, Qt::AlignVCenter);
     cardLayout->addLayout(header);
     auto *rule = new QFrame;
     style::addClass(rule, u"divider"_s);
@@ -228,6 +224,7 @@ void VariantPicker::choose(int index)
     for (int i = 0; i < pills.size(); ++i)
         static_cast<VariantPill *>(pills[i])->setChosen(i == _index);
     _text->setText(chosenText());
+    _copy->setText(chosenText());
     emit chosenChanged(_index);
 }
 
@@ -254,4 +251,5 @@ void VariantPicker::rebuild()
     _pills->addStretch();
     _pillArea->setVisible(labels.size() > 1);
     _text->setText(chosenText());
+    _copy->setText(chosenText());
 }

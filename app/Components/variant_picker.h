@@ -7,7 +7,7 @@
 class QLabel;
 class QHBoxLayout;
 class QScrollArea;
-class QToolButton;
+class CopyAsButton;
 
 // The result of a generation with several variants of one text: pills to choose a variant and
 // a card with the chosen variant's text and its actions.
@@ -42,5 +42,5 @@ private:
     QHBoxLayout *_pills = nullptr;
     QWidget *_card = nullptr;
     QLabel *_text = nullptr;
-    QToolButton *_copy = nullptr;
+    CopyAsButton *_copy = nullptr;
 };

@@ -1,17 +1,11 @@
 #include "Services/studio_image_cache_service.h"
 
+#include "Services/network_image_loader.h"
 #include "Utils/app_error.h"
 
-#include <QCoroNetworkReply>
 #include <QDebug>
-#include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <exception>
 
@@ -77,31 +71,15 @@ QCoro::Task<> StudioImageCacheService::precacheAppCoreAssets(QWidget *)
     co_return;
 }
 
-QNetworkAccessManager &StudioImageCacheService::network()
-{
-    if (!_network) {
-        _network = new QNetworkAccessManager;   // lives for the process, like the service
-        auto *cache = new QNetworkDiskCache(_network);
-        cache->setCacheDirectory(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(u"images"_s));
-        _network->setCache(cache);
-    }
-    return *_network;
-}
-
 QCoro::Task<QImage> StudioImageCacheService::loadThumbnail(QString address)
 {
     if (_thumbnailLoader) {
         QImage loaded = co_await _thumbnailLoader(address);
         co_return loaded;
     }
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    std::unique_ptr<QNetworkReply> reply(co_await network().get(request));
-    if (reply->error() != QNetworkReply::NoError)
-        throw AppError(reply->errorString());
-    QImage image;
-    if (!image.loadFromData(reply->readAll()))
-        throw AppError(u"the answer is not an image"_s);
+    // The app's one picture loader, so the thumbnail shares its memory and disk caches.
+    const QPixmap pixmap = co_await NetworkImageLoader::instance().load(address);
+    const QImage image = pixmap.toImage();
     co_return image;
 }
 

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QWidget;
 
 // Sizes the in-memory cache of decoded images and warms it with the first screens' images.
@@ -37,12 +36,10 @@ private:
     StudioImageCacheService() = default;
     QImage decodeAsset(const QString &assetName) const;
     QCoro::Task<QImage> loadThumbnail(QString address);
-    QNetworkAccessManager &network();
 
     QSet<QString> _assets;
     QSet<QString> _addresses;
     bool _configured = false;
     AssetDecoder _assetDecoder;
     ThumbnailLoader _thumbnailLoader;
-    QNetworkAccessManager *_network = nullptr;
 };

@@ -15,7 +15,6 @@ constexpr double kPlotInset = 8;
 constexpr double kLineWidth = 2.5;
 constexpr double kDotRadius = 4;
 constexpr double kDotCoreRadius = 2;
-constexpr double kGaugeStroke = 8;
 
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
@@ -95,8 +94,10 @@ bool _DonutPainter::shouldRepaint(const _DonutPainter &old) const
     return old._segments != _segments || old._total != _total || old._strokeWidth != _strokeWidth;
 }
 
-_LineChartPainter::_LineChartPainter(LineData data, double maxValue, QColor lineColor, QColor fillColor)
-    : _data(std::move(data)), _max(maxValue), _lineColor(std::move(lineColor)), _fillColor(std::move(fillColor))
+_LineChartPainter::_LineChartPainter(LineData data, double maxValue, QColor lineColor, QColor fillColor,
+                                     QColor gridColor)
+    : _data(std::move(data)), _max(maxValue), _lineColor(std::move(lineColor)), _fillColor(std::move(fillColor)),
+      _gridColor(std::move(gridColor))
 {
 }
 
@@ -127,7 +128,7 @@ void _LineChartPainter::paint(QPainter &p, const QSizeF &size) const
     const double w = size.width();
     const double h = size.height();
 
-    p.setPen(QPen(chart_colors::faintGrey(), 1));
+    p.setPen(QPen(_gridColor, 1));
     for (double y : {0.0, h / 2, h})
         p.drawLine(QPointF(0, y), QPointF(w, y));
 
@@ -164,11 +165,11 @@ void _LineChartPainter::paint(QPainter &p, const QSizeF &size) const
 
 bool _LineChartPainter::shouldRepaint(const _LineChartPainter &old) const
 {
-    return old._data != _data || old._max != _max || old._lineColor != _lineColor;
+    return old._data != _data || old._max != _max || old._lineColor != _lineColor || old._gridColor != _gridColor;
 }
 
-_RadialGaugePainter::_RadialGaugePainter(double fraction, QColor arcColor)
-    : _fraction(fraction), _arcColor(std::move(arcColor))
+_RadialGaugePainter::_RadialGaugePainter(double fraction, QColor arcColor, double strokeWidth, QColor trackColor)
+    : _fraction(fraction), _arcColor(std::move(arcColor)), _strokeWidth(strokeWidth), _trackColor(std::move(trackColor))
 {
 }
 
@@ -176,14 +177,15 @@ void _RadialGaugePainter::paint(QPainter &p, const QSizeF &size) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = centredCircle(size, kGaugeStroke);
-    strokeArc(p, circle, 0, kTwoPi, chart_colors::faintGrey(), kGaugeStroke, Qt::RoundCap);
+    const QRectF circle = centredCircle(size, _strokeWidth);
+    strokeArc(p, circle, 0, kTwoPi, _trackColor, _strokeWidth, Qt::RoundCap);
     if (_fraction > 0)
-        strokeArc(p, circle, kTwelveOClock, _fraction * kTwoPi, _arcColor, kGaugeStroke, Qt::RoundCap);
+        strokeArc(p, circle, kTwelveOClock, _fraction * kTwoPi, _arcColor, _strokeWidth, Qt::RoundCap);
     p.restore();
 }
 
 bool _RadialGaugePainter::shouldRepaint(const _RadialGaugePainter &old) const
 {
-    return old._fraction != _fraction || old._arcColor != _arcColor;
+    return old._fraction != _fraction || old._arcColor != _arcColor || old._strokeWidth != _strokeWidth
+           || old._trackColor != _trackColor;
 }

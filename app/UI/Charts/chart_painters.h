@@ -59,7 +59,8 @@ private:
 
 class _LineChartPainter {
 public:
-    _LineChartPainter(LineData data, double maxValue, QColor lineColor, QColor fillColor);
+    _LineChartPainter(LineData data, double maxValue, QColor lineColor, QColor fillColor,
+                      QColor gridColor = chart_colors::faintGrey());
 
     // Where each datum sits on a canvas of that size.
     QList<QPointF> points(const QSizeF &size) const;
@@ -71,11 +72,15 @@ private:
     double _max = 1;
     QColor _lineColor;
     QColor _fillColor;
+    QColor _gridColor;
 };
 
 class _RadialGaugePainter {
 public:
-    _RadialGaugePainter(double fraction, QColor arcColor);
+    static constexpr double kDefaultStroke = 8;
+
+    _RadialGaugePainter(double fraction, QColor arcColor, double strokeWidth = kDefaultStroke,
+                        QColor trackColor = chart_colors::faintGrey());
 
     void paint(QPainter &painter, const QSizeF &size) const;
     bool shouldRepaint(const _RadialGaugePainter &old) const;
@@ -83,4 +88,6 @@ public:
 private:
     double _fraction = 0;
     QColor _arcColor;
+    double _strokeWidth = kDefaultStroke;
+    QColor _trackColor;
 };

@@ -1,4 +1,5 @@
 #include "Components/connector_approval_card.h"
+#include "Components/project_attachments_section.h"
 #include "Models/workspace.h"
 #include "Services/connector_permission_service.h"
 #include "Services/preferences.h"
@@ -103,6 +104,38 @@ TEST_F(KitBGallery, ConnectorApprovalCards)
                 u"ws"_s, request(u"premiere_pro"_s, u"Premiere Pro"_s, u"Open a sequence"_s, u"allowed"_s), {}),
             new ConnectorApprovalCard(u"ws"_s, request(u"slack"_s, u"Slack"_s, u"Post a message"_s, u"denied"_s), {}),
         });
+    }));
+}
+
+TEST_F(KitBGallery, ProjectAttachmentsSection)
+{
+    expectWritten(gallery::render(u"kit-b-project-attachments"_s, [] {
+        auto skill = [](QString id, QString name, QString icon) {
+            WorkspaceSkill s;
+            s.id = std::move(id);
+            s.name = std::move(name);
+            s.icon = std::move(icon);
+            return s;
+        };
+        const QList<ProjectAttachment> attachments = {
+            ProjectAttachment(u"Q3 brand guidelines – final approved version for all regional teams.pdf"_s, u"pdf"_s, 1258291),
+            ProjectAttachment(u"script_notes.docx"_s, u"docx"_s, 48213),
+            ProjectAttachment(u"audience.csv"_s, u"csv"_s, 512),
+            ProjectAttachment(u"render_thumbs.py"_s, u"py"_s, 2300),
+            ProjectAttachment(u"Stock_Red_car.jpg"_s, u"jpg"_s, 250000),
+            ProjectAttachment(u"YouTube Video Reference"_s, u"youtube"_s, 28),
+            ProjectAttachment(u"Web Resource Link"_s, u"link"_s, 31),
+            ProjectAttachment(u"Notion Context"_s, u"notion"_s, 1024),
+            ProjectAttachment(u"Google Drive Context"_s, u"gdrive"_s, 1024),
+            ProjectAttachment(u"scan.bmp"_s, u"bmp"_s, 90000),
+        };
+        auto *empty = new ProjectAttachmentsSection({.workspaceId = u"ws"_s});
+        auto *full = new ProjectAttachmentsSection(
+            {.attachments = attachments,
+             .skills = {skill(u"1"_s, u"Brand voice"_s, u"🎙️"_s), skill(u"2"_s, u"No emojis"_s, {}),
+                        skill(u"3"_s, u"Hook first"_s, u"🪝"_s)},
+             .workspaceId = u"ws"_s});
+        return column({caption(u"Nothing attached"_s), empty, caption(u"Files, material and skills"_s), full}, 24);
     }));
 }
 

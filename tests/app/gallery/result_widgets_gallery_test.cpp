@@ -14,10 +14,13 @@
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Feedback/video_generation_skeleton.h"
 #include "UI/Logos/brand_logo.h"
+#include "Widgets/post_this_sheet.h"
 #include "support/gallery.h"
 #include "support/task_runner.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,21 +98,93 @@ TEST_F(ResultWidgetsGallery, Charts)
         const AppColors c = AppThemeContext::colors();
         auto *donut = new MiniDonutChart({{.value = 5, .color = c.primary}, {.value = 3, .color = c.accentGradientEnd},
                                           {.value = 0, .color = c.error}, {.value = 2, .color = c.success}},
-                                         u"10"_s, u"posts"_s);
+                                         u"10"_s, u"posts"_s, 16);
+        donut->setChartSize(116);
+        auto *deals = new MiniDonutChart({{.value = 1, .color = c.success}, {.value = 3, .color = c.warning}},
+                                         u"4"_s, u"deals"_s, 14);
+        deals->setChartSize(96);
         auto *single = new MiniDonutChart({{.value = 1, .color = c.success}}, u"100%"_s, u"done"_s);
         auto *empty = new MiniDonutChart({}, u"0"_s, u"none"_s);
+        empty->setTrackColor(c.cardBorder);
         auto *line = new MiniLineChart({{.label = u"Mon"_s, .value = 3}, {.label = u"Tue"_s, .value = 7},
                                         {.label = u"Wed"_s, .value = 4}, {.label = u"Thu"_s, .value = 9},
                                         {.label = u"Fri"_s, .value = 6}, {.label = u"Sat"_s, .value = -1},
                                         {.label = u"Sun"_s, .value = 8}},
                                        c.primary);
         auto *oneDatum = new MiniLineChart({{.label = u"Today"_s, .value = 5}}, c.accentGradientEnd);
-        return column({caption(u"Donut · single segment · empty"_s), row({donut, single, empty}),
-                       caption(u"Line chart (7 days, a negative value)"_s), line, caption(u"One datum"_s), oneDatum,
-                       caption(u"Radial gauge 0 · 25 % · 72 % · 100 %"_s),
+        oneDatum->setPlotHeight(60);
+        oneDatum->setGridColor(color_math::withOpacity(c.accentGradientEnd, 0.3));
+        auto *noData = new MiniLineChart({}, c.primary);
+        auto *bars = new MiniBarChart({{.label = u"LinkedIn"_s, .value = 12, .valueText = u"12"_s, .color = c.primary},
+                                       {.label = u"Instagram"_s, .value = 7, .valueText = u"7"_s, .color = c.accentGradientEnd},
+                                       {.label = u"TikTok"_s, .value = 0, .valueText = u"0"_s, .color = c.warning},
+                                       {.label = u"A label far too long to fit"_s, .value = 3, .valueText = u"3 posts this week"_s,
+                                        .color = c.success}},
+                                      84, 28);
+        auto *zeroBars = new MiniBarChart({{.label = u"Q1"_s, .value = 0, .valueText = u"$0"_s, .color = c.primary},
+                                           {.label = u"Q2"_s, .value = 0, .valueText = u"$0"_s, .color = c.primary}},
+                                          70, 32);
+        zeroBars->setMaximumWidth(220);
+        auto *legend = new ChartLegend({{.color = c.success, .label = u"published"_s, .value = u"12"_s},
+                                        {.color = c.primary, .label = u"scheduled"_s, .value = u"5"_s},
+                                        {.color = c.warning, .label = u"drafts"_s, .value = u"3"_s},
+                                        {.color = c.error, .label = u"failed"_s, .value = u"1"_s},
+                                        {.color = c.accentGradientEnd, .label = u"in review"_s, .value = u"2"_s}});
+        auto *bigGauge = new MiniRadialGauge(0.64, c.accentGradientEnd);
+        bigGauge->setChartSize(96);
+        bigGauge->setStrokeWidth(10);
+        bigGauge->setCaption(u"Profile"_s);
+        return column({caption(u"Donut 116/16 · 96/14 · single segment · empty"_s), row({donut, deals, single, empty}),
+                       caption(u"Bar chart 84/28 (a long label and figure) · all zero 70/32"_s), bars, zeroBars,
+                       caption(u"Legend (wraps)"_s), legend,
+                       caption(u"Line chart (7 days, a negative value)"_s), line, caption(u"One datum, 60 high"_s), oneDatum,
+                       caption(u"No data"_s), noData,
+                       caption(u"Radial gauge 0 · 25 % · 72 % · 100 % · 96 px"_s),
                        row({new MiniRadialGauge(0, c.primary), new MiniRadialGauge(0.25, c.primary),
-                            new MiniRadialGauge(0.72, c.success), new MiniRadialGauge(1.4, c.warning)})});
+                            new MiniRadialGauge(0.72, c.success), new MiniRadialGauge(1.4, c.warning), bigGauge})});
     }));
+}
+
+TEST_F(ResultWidgetsGallery, PostThisSheet)
+{
+    const std::pair<QString, post_this_sheet::PostThisInput> cases[] = {
+        {u"video"_s, {.resultUrl = u"https://cdn.example/render.mp4"_s, .suggestedTitle = u"Launch day"_s}},
+        {u"text"_s, {}},
+    };
+    const std::optional<AppColors> before = AppTheme::instance().activeColors();
+    for (bool dark : {true, false}) {
+        AppTheme::instance().apply(dark ? AppTheme::dark() : AppTheme::light());
+        for (const auto &[name, input] : cases) {
+            auto screen = std::make_unique<QWidget>();
+            screen->setAttribute(Qt::WA_StyledBackground);
+            style::addClass(screen.get(), u"page"_s);
+            screen->resize(560, 420);
+            screen->show();
+            const PostMediaType media = name == u"video"_s ? PostMediaType::video : PostMediaType::text;
+            bool closed = false;
+            auto run = [&]() -> QCoro::Task<> {
+                co_await post_this_sheet::showPostThisSheet(screen.get(), media, input);
+                closed = true;
+            };
+            run();
+            QDialog *sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == u"postThisSheet"_s && w->isVisible())
+                        sheet = qobject_cast<QDialog *>(w);
+                return sheet != nullptr;
+            }));
+            sheet->resize(420, sheet->sizeHint().height());
+            const QString file = u"result-post-this-%1-%2"_s.arg(name, dark ? u"dark"_s : u"light"_s);
+            EXPECT_GT(QFileInfo(gallery::snapshot(file, sheet)).size(), 1000) << file.toStdString();
+            sheet->reject();
+            ASSERT_TRUE(waitUntil([&] { return closed; }));
+        }
+    }
+    if (before)
+        AppTheme::instance().apply(AppTheme::build(*before));
+    else
+        AppTheme::instance().clearForTesting();
 }
 
 TEST_F(ResultWidgetsGallery, Logos)

@@ -1,5 +1,6 @@
 #include "Components/variant_picker.h"
 #include "UI/Feedback/tip_banner.h"
+#include "Widgets/copy_as_button.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
@@ -67,7 +68,9 @@ TEST(VariantPicker, TappingAPillShowsCopiesAndLabelsThatVariant)
     EXPECT_EQ(picker.chosenIndex(), 1);
     EXPECT_EQ(findByObjectName<QLabel>(&picker, u"variantText"_s)->text(), u"second text"_s);
     EXPECT_EQ(picker.chosenStyleLabel(), u"Standard"_s);
-    findByObjectName<QToolButton>(&picker, u"variantCopy"_s)->click();
+    auto *copy = findByObjectName<CopyAsButton>(&picker, u"variantCopy"_s);
+    copy->setCopiedDurationMs(10);
+    findByObjectName<QToolButton>(copy, u"copyMain"_s)->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"second text"_s);
     picker.choose(0);
     EXPECT_EQ(picker.chosenStyleLabel(), u"Punchy"_s);
