@@ -620,4 +620,29 @@ QLabel *makeSmallLink(const QString &text, std::function<void()> onTap, std::fun
     return link;
 }
 QFrame *makeCard() { return formCard(); }
+
+FormTop beginForm(QWidget *form, qreal logoScale, const QString &title, const QString &subtitle, int cardSpacing)
+{
+    FormTop top;
+    top.column = new QVBoxLayout(form);
+    top.column->setContentsMargins(0, 0, 0, 0);
+    top.column->setSpacing(0);
+
+    auto *wordmarkHolder = new QWidget(form);
+    wordmarkHolder->setObjectName(u"narrowWordmark"_s);
+    auto *wordmarkRow = new QVBoxLayout(wordmarkHolder);
+    wordmarkRow->setContentsMargins(0, 20, 0, 44);
+    wordmarkRow->addWidget(new LogoMark(logoScale, wordmarkHolder), 0, Qt::AlignHCenter);
+    top.column->addWidget(wordmarkHolder);
+    fadeInLater(wordmarkHolder, 0, 600);
+
+    makeHeading(title, subtitle, top.column);
+    top.column->addSpacing(28);
+
+    top.card = makeCard();
+    top.cardColumn = new QVBoxLayout(top.card);
+    top.cardColumn->setContentsMargins(24, 24, 24, 24);
+    top.cardColumn->setSpacing(cardSpacing);
+    return top;
+}
 } // namespace auth_form

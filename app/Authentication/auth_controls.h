@@ -190,4 +190,13 @@ QLabel *makeLink(const QString &lead, const QString &word, std::function<void()>
 QLabel *makeSmallLink(const QString &text, std::function<void()> onTap, std::function<bool()> enabled);
 // The rounded form card.
 QFrame *makeCard();
+
+// The top of a form: the narrow-layout wordmark (object name "narrowWordmark"), the heading
+// and the card, whose column the caller fills.
+struct FormTop {
+    QVBoxLayout *column = nullptr;
+    QFrame *card = nullptr;
+    QVBoxLayout *cardColumn = nullptr;
+};
+FormTop beginForm(QWidget *form, qreal logoScale, const QString &title, const QString &subtitle, int cardSpacing);
 } // namespace auth_form

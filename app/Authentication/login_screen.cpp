@@ -70,31 +70,16 @@ QWidget *LoginScreen::buildShowcase()
 QWidget *LoginScreen::buildForm()
 {
     auto *form = new QWidget;
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *wordmarkHolder = new QWidget(form);
-    wordmarkHolder->setObjectName(u"narrowWordmark"_s);
-    auto *wordmarkRow = new QVBoxLayout(wordmarkHolder);
-    wordmarkRow->setContentsMargins(0, 20, 0, 44);
-    wordmarkRow->addWidget(new LogoMark(1.0, wordmarkHolder), 0, Qt::AlignHCenter);
-    column->addWidget(wordmarkHolder);
-    fadeInLater(wordmarkHolder, 0, 600);
-
-    auth_form::makeHeading(u"Welcome back"_s, u"Sign in to continue creating"_s, column);
-    column->addSpacing(28);
-
-    auto *card = auth_form::makeCard();
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 24, 24, 24);
-    cardColumn->setSpacing(0);
+    const auto top = auth_form::beginForm(form, 1.0, u"Welcome back"_s, u"Sign in to continue creating"_s, 0);
+    QVBoxLayout *column = top.column;
+    QFrame *card = top.card;
+    QVBoxLayout *cardColumn = top.cardColumn;
     _email = new PremiumField(u"you@example.com"_s, AppIcon::send, false, card);
     _email->setObjectName(u"emailField"_s);
     _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     cardColumn->addWidget(labelledField(u"Email"_s, _email));
     cardColumn->addSpacing(20);
-    _password = new PremiumField(u"••••••••"_s, AppIcon::visibilityOff, true, card);
+    _password = new PremiumField(u"••••••••"_s, AppIcon::lock, true, card);
     _password->setObjectName(u"passwordField"_s);
     QPointer self = this;
     _forgot = auth_form::makeSmallLink(u"Forgot password?"_s, [self] {

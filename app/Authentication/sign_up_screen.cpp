@@ -77,25 +77,10 @@ SignUpScreen::SignUpScreen(QWidget *parent) : QWidget(parent)
 QWidget *SignUpScreen::buildForm()
 {
     auto *form = new QWidget;
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *wordmarkHolder = new QWidget(form);
-    wordmarkHolder->setObjectName(u"narrowWordmark"_s);
-    auto *wordmarkRow = new QVBoxLayout(wordmarkHolder);
-    wordmarkRow->setContentsMargins(0, 20, 0, 44);
-    wordmarkRow->addWidget(new LogoMark(0.7, wordmarkHolder), 0, Qt::AlignHCenter);
-    column->addWidget(wordmarkHolder);
-    fadeInLater(wordmarkHolder, 0, 600);
-
-    auth_form::makeHeading(u"Create account"_s, u"Join VantrelAI for free"_s, column);
-    column->addSpacing(28);
-
-    auto *card = auth_form::makeCard();
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 24, 24, 24);
-    cardColumn->setSpacing(18);
+    const auto top = auth_form::beginForm(form, 0.7, u"Create account"_s, u"Join VantrelAI for free"_s, 18);
+    QVBoxLayout *column = top.column;
+    QFrame *card = top.card;
+    QVBoxLayout *cardColumn = top.cardColumn;
     _name = new PremiumField(u"Your full name"_s, AppIcon::user, false, card);
     _name->setObjectName(u"nameField"_s);
     cardColumn->addWidget(labelledField(u"Full Name"_s, _name));
@@ -103,7 +88,7 @@ QWidget *SignUpScreen::buildForm()
     _email->setObjectName(u"emailField"_s);
     _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     cardColumn->addWidget(labelledField(u"Email"_s, _email));
-    _password = new PremiumField(u"Min. 8 characters"_s, AppIcon::visibilityOff, true, card);
+    _password = new PremiumField(u"Min. 8 characters"_s, AppIcon::lock, true, card);
     _password->setObjectName(u"passwordField"_s);
     cardColumn->addWidget(labelledField(u"Password"_s, _password));
     _phone = new PhoneField(card);

@@ -5,7 +5,9 @@
 #include "Routes/page_registry.h"
 #include "Services/workspace_context_service.h"
 #include "Shell/command_palette.h"
+#include "Onboarding/feature_onboarding_guide.h"
 #include "Shell/settings_modal_dialog.h"
+#include "Components/workspace_avatar.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/responsive.h"
@@ -31,7 +33,6 @@ namespace {
 constexpr int kExpandedRailWidth = 232;
 constexpr int kCollapsedRailWidth = 88;
 constexpr int kBarInset = 16;
-const QColor kFallbackWorkspaceColour(0x7C, 0x5C, 0xFC);
 
 struct NavDestination {
     const char *label;
@@ -167,13 +168,12 @@ QWidget *MainPage::buildSideNav()
     logo->setPixmap(logoImage.scaled(34, 34, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setFixedSize(34, 34);
     brand->addWidget(logo);
-    auto *name = new QToolButton(rail);
-    name->setText(u"Vantrel AI"_s);
-    name->setEnabled(false);
-    style::addClass(name, u"bare title-sm text-primary"_s);
+    auto *name = new QLabel(u"Vantrel AI"_s, rail);
+    name->setObjectName(u"RailProductName"_s);
+    style::addClass(name, u"title-sm text-primary"_s);
     brand->addWidget(name);
     brand->addStretch();
-    _railLabels << name;
+    _expandedOnly << name;
     layout->addLayout(brand);
     layout->addSpacing(12);
 
@@ -220,19 +220,35 @@ QWidget *MainPage::buildBottomSection()
     if (const auto workspace = WorkspaceContextService::instance().activeWorkspace()) {
         auto *card = new QToolButton(section);
         card->setObjectName(u"ActiveWorkspaceCard"_s);
-        card->setText(workspace->name);
-        card->setIcon(QIcon(WorkspaceAvatar::_fallbackIcon(
-            workspace_model::parseHexColor(workspace->brandColor).value_or(kFallbackWorkspaceColour), 6, 20)));
-        card->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        card->setToolTip(workspace->name);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         style::addClass(card, u"chip"_s);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(8);
+        auto *avatar = new WorkspaceAvatar(*workspace, 20, card);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(avatar);
+        auto *workspaceName = new QLabel(workspace->name, card);
+        workspaceName->setObjectName(u"ActiveWorkspaceName"_s);
+        workspaceName->setAttribute(Qt::WA_TransparentForMouseEvents);
+        workspaceName->setTextFormat(Qt::PlainText);
+        workspaceName->setMinimumWidth(0);
+        workspaceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        style::addClass(workspaceName, u"label-md text-primary"_s);
+        row->addWidget(workspaceName, 1);
+        auto *expand = new QLabel(card);
+        expand->setPixmap(icons::pixmap(AppIcon::chevronDown, AppThemeContext::colors().textTertiary, 16));
+        expand->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(expand);
+        card->setMinimumHeight(36);
+        _expandedOnly << workspaceName << expand;
         connect(card, &QToolButton::clicked, this, [this] {
             if (!pages::has(u"WorkspaceListPage"_s))
                 return;
             animations::navigateTo(this, u"/WorkspaceListPage"_s,
                                    [] { return pages::create(u"WorkspaceListPage"_s); });
         });
-        _railLabels << card;
         layout->addWidget(card);
     }
 
@@ -341,6 +357,8 @@ void MainPage::relayout()
         static_cast<QToolButton *>(item)->setToolButtonStyle(_expanded ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     for (QAbstractButton *label : std::as_const(_railLabels))
         static_cast<QToolButton *>(label)->setToolButtonStyle(_expanded ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    for (QWidget *part : std::as_const(_expandedOnly))
+        part->setVisible(_expanded);
 
     _sideNav->setGeometry(0, 0, railWidth, height());
     _stack->setGeometry(railWidth, 0, width() - railWidth, height());
@@ -361,33 +379,26 @@ void MainPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     relayout();
+    if (_tourOffered)
+        return;
+    _tourOffered = true;
+    // Once per shell, after its first frame, and only while the shell is still on screen.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) {
+            _tourOffered = false;   // covered by another page: ask again when it shows
+            return;
+        }
+        if (!FeatureOnboardingService::shouldShowGuide())
+            return;
+        app_error_boundary::runDetached(FeatureOnboardingGuide::show(this, [this](int step) { _select(tabForTourStep(step)); }),
+                                        u"FeatureOnboardingGuide.show"_s);
+    });
 }
 
-WorkspaceAvatar::WorkspaceAvatar(const Workspace &workspace, int size, QWidget *parent)
-    : QWidget(parent)
-    , _colour(workspace_model::parseHexColor(workspace.brandColor).value_or(kFallbackWorkspaceColour))
-    , _size(size)
+int MainPage::tabForTourStep(int step)
 {
-    setFixedSize(size, size);
-}
-
-QPixmap WorkspaceAvatar::_fallbackIcon(const QColor &colour, qreal radius, int size)
-{
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color_math::withOpacity(colour, 0.15));
-    painter.drawRoundedRect(QRectF(0, 0, size, size), radius, radius);
-    const qreal inner = size / 2.0;
-    icons::paint(painter, QRectF((size - inner) / 2, (size - inner) / 2, inner, inner), AppIcon::business, colour);
-    return pixmap;
-}
-
-void WorkspaceAvatar::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, _fallbackIcon(_colour, _size * 0.3, _size));
+    // The tour's first seven steps live under Home, then Workspaces, then Calendar.
+    if (step <= 6)
+        return 0;
+    return step == 7 ? 2 : 3;
 }

@@ -7,7 +7,6 @@
 class QStackedWidget;
 class QLabel;
 class QAbstractButton;
-struct Workspace;
 
 // The signed-in shell: four tabs with a side rail on wide windows and a floating bottom bar on
 // narrow ones.
@@ -24,6 +23,8 @@ public:
     QWidget *tabPage(int index) const;
     // The class names of the tab pages, in order.
     static QStringList tabPageNames();
+    // The tab that shows what a step of the feature tour presents.
+    static int tabForTourStep(int step);
 
 Q_SIGNALS:
     void selectedChanged(int index);
@@ -45,26 +46,10 @@ private:
     QStackedWidget *_stack = nullptr;
     QWidget *_sideNav = nullptr;
     QWidget *_bottomBar = nullptr;
-    QList<QAbstractButton *> _railLabels;   // hidden when the rail is collapsed
+    QList<QAbstractButton *> _railLabels;   // icon only while the rail is collapsed
+    QList<QWidget *> _expandedOnly;          // hidden while the rail is collapsed
     std::array<QAbstractButton *, kTabCount> _railItems{};
     std::array<QAbstractButton *, kTabCount> _barItems{};
     class QToolButton *_barSettings = nullptr;
-    bool _tourAsked = false;
-};
-
-// The small rounded square picture of a workspace: its logo, or the workspaces icon on its
-// brand colour.
-class WorkspaceAvatar final : public QWidget {
-    Q_OBJECT
-public:
-    WorkspaceAvatar(const Workspace &workspace, int size, QWidget *parent = nullptr);
-    QColor colour() const { return _colour; }
-    static QPixmap _fallbackIcon(const QColor &colour, qreal radius, int size);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor _colour;
-    int _size;
+    bool _tourOffered = false;
 };

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -324,6 +325,14 @@ MyApp::~MyApp()
 void MyApp::showLocation(const QString &location)
 {
     const RouteTarget target = AppRouter::match(location);
+    const QString previous = std::exchange(_shownLocation, location);
+    // The verification screen itself carries on to the get-started page and the quickstart;
+    // the address becoming verified must not throw that road away, only the page beneath it.
+    const bool verificationCompleted = previous == u"/verify-email"_s && location == u"/home"_s;
+    if (verificationCompleted && _navigator->depth() > 1) {
+        _navigator->setRootPage(AppRouter::build(target));
+        return;
+    }
     // A new location starts a new stack: pages opened over the old one do not outlive it.
     while (_navigator->pop()) {
     }

@@ -74,6 +74,7 @@ private:
 
     QWidget *_gates = nullptr;
     PageNavigator *_navigator = nullptr;
+    QString _shownLocation;
     QWidget *_forcedUpdate = nullptr;
 };
 

@@ -1,4 +1,6 @@
 #include "Common/app_error_boundary.h"
+#include "Components/workspace_avatar.h"
+#include "Onboarding/feature_onboarding_guide.h"
 #include "Models/workspace.h"
 #include "Routes/app_router.h"
 #include "Services/preferences.h"
@@ -8,6 +10,7 @@
 #include "Shell/forced_update_screen.h"
 #include "Shell/main_page.h"
 #include "Shell/my_app.h"
+#include "Shell/vantrel_app_bar.h"
 #include "Theme/theme_controller.h"
 #include "support/fake_identity_client.h"
 #include "support/gallery.h"
@@ -16,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,7 @@ protected:
     {
         Preferences::instance().reopen(dir.filePath(u"preferences.ini"_s));
         Preferences::instance().clear();
+        FeatureOnboardingService::markGuideCompleted();
         ThemeController::instance().resetForTesting();
         StudioPrivacyService::instance().resetForTesting();
         app_error_boundary::resetForTesting();
@@ -104,4 +110,23 @@ TEST_F(ShellGallery, WorkspaceAvatars)
         layout->addStretch();
         return row;
     }));
+}
+
+TEST_F(ShellGallery, AppBar)
+{
+    const auto bar = [](QList<QWidget *> actions) {
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new VantrelAppBar(false, std::move(actions)));
+        auto *body = new QLabel(u"Page content"_s);
+        body->setAlignment(Qt::AlignCenter);
+        layout->addWidget(body, 1);
+        return page;
+    };
+    expectWritten(gallery::render(u"shell-app-bar"_s, [&] {
+        auto *action = new QToolButton;
+        action->setText(u"Export"_s);
+        return bar({action});
+    }, gallery::Options{}.withFullPage(true).withHeight(160)));
 }

@@ -1,12 +1,25 @@
 #include "Routes/page_registry.h"
-#include "Shell/main_page.h"
+#include "Components/workspace_avatar.h"
+#include "Components/workspace_switcher_chip.h"
 #include "Models/workspace.h"
+#include "Onboarding/feature_onboarding_guide.h"
+#include "Services/network_image_loader.h"
+#include "Shell/main_page.h"
+#include "Shell/vantrel_app_bar.h"
+#include "app/services/services_fixture.h"
+#include "support/scripted_server.h"
+#include "support/task_runner.h"
 #include "support/fake_identity_client.h"
 #include "support/widget_helpers.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +37,7 @@ class MainPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        FeatureOnboardingService::markGuideCompleted();
         identity->signInAs();
         pages::registerPage(u"ProjectsPage"_s, [](const pages::PageArgs &) {
             auto *page = new QWidget;
@@ -40,8 +54,20 @@ protected:
         page->show();
         return page;
     }
+    ScopedPreferencesFile preferences;
     ScopedFakeIdentity identity;
 };
+
+QByteArray pngBytes(const QColor &colour)
+{
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 } // namespace
 
@@ -105,6 +131,127 @@ TEST_F(MainPageTest, UnbuiltTabsShowACalmNoteAndTheProfileFallsBack)
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->text(), u"Creator"_s);
     EXPECT_EQ(profile->property("initial").toString(), u"C"_s);
+}
+
+TEST(ShellFeatureTour, OpensOnceAfterTheFirstFrameAndMapsStepsToTabs)
+{
+    ScopedPreferencesFile preferences;
+    ScopedFakeIdentity identity;
+    identity->signInAs();
+    ASSERT_TRUE(FeatureOnboardingService::shouldShowGuide());
+
+    MainPage hidden(0);
+    hidden.show();
+    hidden.hide();   // gone before its first frame was drawn: no tour
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FeatureOnboardingGuide::current(), nullptr);
+
+    {
+        MainPage shell(0);
+        shell.resize(1000, 700);
+        shell.show();
+        EXPECT_EQ(FeatureOnboardingGuide::current(), nullptr) << "not before the first frame";
+        ASSERT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() != nullptr; }));
+        FeatureOnboardingGuide::current()->_onSkip();
+        EXPECT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() == nullptr; }));
+        EXPECT_FALSE(FeatureOnboardingService::shouldShowGuide());
+    }
+
+    MainPage again(0);
+    again.resize(1000, 700);
+    again.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FeatureOnboardingGuide::current(), nullptr) << "the tour is offered once";
+
+    const std::array<std::pair<int, int>, 5> table{{{0, 0}, {6, 0}, {7, 2}, {8, 3}, {9, 3}}};
+    for (const auto &[step, tab] : table)
+        EXPECT_EQ(MainPage::tabForTourStep(step), tab) << "step " << step;
+}
+
+TEST(ShellSideRail, CollapsedRailHidesTheProductName)
+{
+    ScopedPreferencesFile preferences;
+    FeatureOnboardingService::markGuideCompleted();
+    ScopedFakeIdentity identity;
+    identity->signInAs();
+    MainPage shell(0);
+    shell.resize(1000, 700);   // side rail, not expanded
+    shell.show();
+    ASSERT_TRUE(shell.hasSideNav());
+    auto *name = shell.findChild<QLabel *>(u"RailProductName"_s);
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isVisible());
+    shell.resize(1600, 900);
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_LE(name->geometry().right(), shell.findChild<QWidget *>(u"SideNav"_s)->width());
+}
+
+TEST(ShellAppBar, ActionsComeBeforeTheTourAndTheSwitcherAndTheWordmarkFits)
+{
+    ScopedPreferencesFile preferences;
+    FeatureOnboardingService::markGuideCompleted();
+    auto *extra = new QToolButton;
+    extra->setObjectName(u"ExtraAction"_s);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new VantrelAppBar(false, {extra});
+    layout->addWidget(bar);
+    layout->addStretch();
+    window.resize(900, 300);
+    window.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(bar->height(), VantrelAppBar::kHeight);
+    EXPECT_FALSE(bar->isCompact());
+    auto *tour = bar->findChild<QToolButton *>(u"FeatureTourButton"_s);
+    auto *chip = bar->findChild<WorkspaceSwitcherChip *>();
+    ASSERT_NE(tour, nullptr);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(tour->toolTip(), u"Feature Tour & Guide"_s);
+    EXPECT_LT(extra->geometry().left(), tour->geometry().left());
+    EXPECT_LT(tour->geometry().left(), chip->geometry().left());
+    EXPECT_EQ(chip->shownName(), u"No workspace"_s);
+    EXPECT_EQ(bar->findChild<QLabel *>(u"AppBarWordmark"_s)->property("wordmarkPixels").toInt(), 30);
+
+    window.resize(360, 300);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->isCompact());
+    const int compactPixels = bar->findChild<QLabel *>(u"AppBarWordmark"_s)->property("wordmarkPixels").toInt();
+    EXPECT_LE(compactPixels, 22);
+    EXPECT_GE(compactPixels, 12);
+    EXPECT_NE(bar->findChild<WorkspaceSwitcherChip *>(), nullptr) << "one switcher, rebuilt compact";
+    EXPECT_EQ(bar->findChildren<WorkspaceSwitcherChip *>().size(), 1);
+
+    QTest::mouseClick(tour, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() != nullptr; }));
+    FeatureOnboardingGuide::current()->_onSkip();
+    EXPECT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() == nullptr; }));
+}
+
+TEST(WorkspaceAvatar, ShowsTheLogoOrFallsBackWhenItFails)
+{
+    QTemporaryDir cache;
+    NetworkImageLoader::instance().setCacheDirectory(cache.path());
+    ScriptedServer server;
+    server.answer("GET", u"/logo.png"_s, ScriptedAnswer::text(200, pngBytes(Qt::red), "image/png"));
+    server.answer("GET", u"/missing.png"_s, ScriptedAnswer::json(404, R"({"detail":"gone"})"));
+
+    Workspace workspace;
+    workspace.logoUrl = QString(server.baseUrl() + u"/logo.png"_s);
+    WorkspaceAvatar withLogo(workspace, 20);
+    EXPECT_TRUE(withLogo.isLoadingLogo());
+    ASSERT_TRUE(waitUntil([&] { return !withLogo.isLoadingLogo(); }));
+    EXPECT_TRUE(withLogo.showsLogo());
+
+    workspace.logoUrl = QString(server.baseUrl() + u"/missing.png"_s);
+    WorkspaceAvatar broken(workspace, 20);
+    ASSERT_TRUE(waitUntil([&] { return !broken.isLoadingLogo(); }));
+    EXPECT_FALSE(broken.showsLogo());
+
+    const std::array<std::pair<int, int>, 4> decode{{{10, 64}, {20, 64}, {40, 100}, {200, 256}}};
+    for (const auto &[size, pixels] : decode)
+        EXPECT_EQ(WorkspaceAvatar::decodeSizeFor(size), pixels) << size;
 }
 
 TEST(WorkspaceAvatar, FallsBackToTheDefaultColour)

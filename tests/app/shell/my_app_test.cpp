@@ -88,6 +88,26 @@ TEST_F(MyAppTest, RoutesTheFirstPageByTheSignedInState)
     EXPECT_EQ(rootName(*app), u"VerifyEmailScreen"_s) << "unverified";
 }
 
+TEST_F(MyAppTest, VerifyingKeepsTheRoadTheVerificationScreenOpened)
+{
+    runTask(identity->signInWithEmailAndPassword(u"new@example.com"_s, u"secret"_s));   // not verified
+    auto app = shown();
+    ASSERT_EQ(rootName(*app), u"VerifyEmailScreen"_s);
+    auto *next = new QLabel(u"Get started"_s);
+    next->setObjectName(u"GetStartedStandIn"_s);
+    animations::navigateTo(app->navigator()->topPage(), u"/GetStartedPage"_s, [next] { return next; });
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 2; }));
+
+    identity->signInAs();   // the address is now verified
+    EXPECT_NE(qobject_cast<MainPage *>(app->navigator()->pageAt(0)), nullptr) << "the shell waits beneath";
+    EXPECT_EQ(app->navigator()->depth(), 2);
+    EXPECT_NE(app->navigator()->topPage()->findChild<QWidget *>(u"GetStartedStandIn"_s), nullptr);
+
+    identity->setSignedOut();
+    EXPECT_EQ(app->navigator()->depth(), 1) << "a sign-out still clears everything";
+    EXPECT_EQ(rootName(*app), u"VantrelOnboardingPage"_s);
+}
+
 TEST_F(MyAppTest, SettingsRouteOpensTheHubAboveTheShell)
 {
     identity->signInAs();
