@@ -68,6 +68,20 @@ QJsonObject objectOf(const Answer &answer)
     }
 }
 
+// Changes the cadence in the workspace's local copy, when the copy holds it.
+template<typename Change>
+void updateLocal(const QString &workspaceId, const QString &cadenceId, Change change)
+{
+    auto local = RecurringTemplateService::readLocalCopy(workspaceId);
+    for (auto &cadence : local) {
+        if (cadence.id != cadenceId)
+            continue;
+        change(cadence);
+        RecurringTemplateService::writeLocalCopy(workspaceId, local);
+        return;
+    }
+}
+
 QList<int> validDays(const QList<int> &days)
 {
     QList<int> valid;
@@ -405,15 +419,10 @@ QCoro::Task<> RecurringTemplateService::toggleActive(QString workspaceId, QStrin
     const auto answer = co_await reach(request);
     if (answer)
         refuseUnlessOk(*answer, u"Failed to toggle cadence."_s);
-    auto local = readLocalCopy(workspaceId);
-    for (auto &cadence : local) {
-        if (cadence.id != cadenceId)
-            continue;
+    updateLocal(workspaceId, cadenceId, [active](RecurringTemplate &cadence) {
         cadence.isActive = active;
-        cadence.nextRunAt = active ? std::optional(computeNextRun(cadence)) : std::nullopt;
-        writeLocalCopy(workspaceId, local);
-        break;
-    }
+        cadence.nextRunAt = active ? std::optional(RecurringTemplateService::computeNextRun(cadence)) : std::nullopt;
+    });
 }
 
 QCoro::Task<> RecurringTemplateService::pauseCadenceUntil(QString workspaceId, QString cadenceId,
@@ -426,14 +435,9 @@ QCoro::Task<> RecurringTemplateService::pauseCadenceUntil(QString workspaceId, Q
     const auto answer = co_await reach(request);
     if (answer)
         refuseUnlessOk(*answer, u"Failed to pause cadence."_s);
-    auto local = readLocalCopy(workspaceId);
-    for (auto &cadence : local) {
-        if (cadence.id != cadenceId)
-            continue;
+    updateLocal(workspaceId, cadenceId, [pausing, until](RecurringTemplate &cadence) {
         cadence.pausedUntil = pausing ? until : std::nullopt;
-        writeLocalCopy(workspaceId, local);
-        break;
-    }
+    });
 }
 
 QCoro::Task<SocialPost> RecurringTemplateService::executeTemplate(RecurringTemplate cadence, Workspace workspace)

@@ -182,31 +182,17 @@ QCoro::Task<WorkspaceBackupSources> WorkspaceBackupService::_readSources(QString
         sources.workspace = *workspace;
     else
         sources.failedParts << u"workspace"_s;
-    auto summary = co_await std::move(summaryTask);
-    if (summary)
-        sources.summary = *summary;
-    else
-        sources.failedParts << u"summary"_s;
-    auto posts = co_await std::move(postsTask);
-    if (posts)
-        sources.posts = *posts;
-    else
-        sources.failedParts << u"posts"_s;
-    auto projects = co_await std::move(projectsTask);
-    if (projects)
-        sources.projects = *projects;
-    else
-        sources.failedParts << u"projects"_s;
-    auto documents = co_await std::move(documentsTask);
-    if (documents)
-        sources.documents = *documents;
-    else
-        sources.failedParts << u"knowledge_base"_s;
-    auto deals = co_await std::move(dealsTask);
-    if (deals)
-        sources.deals = *deals;
-    else
-        sources.failedParts << u"brand_deals"_s;
+    const auto take = [&sources](auto &&read, auto &target, const QString &part) {
+        if (read)
+            target = *read;
+        else
+            sources.failedParts << part;
+    };
+    take(co_await std::move(summaryTask), sources.summary, u"summary"_s);
+    take(co_await std::move(postsTask), sources.posts, u"posts"_s);
+    take(co_await std::move(projectsTask), sources.projects, u"projects"_s);
+    take(co_await std::move(documentsTask), sources.documents, u"knowledge_base"_s);
+    take(co_await std::move(dealsTask), sources.deals, u"brand_deals"_s);
     co_return sources;
 }
 
