@@ -7,6 +7,7 @@
 #include "Theme/style.h"
 
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,27 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A wheel turned while scrolling the form must scroll it, not change the country under the
+// pointer; once the list has focus the wheel picks as usual.
+class ScrollSafeComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (!hasFocus()) {
+            event->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+};
+
+} // namespace
 
 PhoneField::PhoneField(QWidget *parent) : QWidget(parent)
 {
@@ -30,8 +52,9 @@ PhoneField::PhoneField(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(8, 0, 14, 0);
     row->setSpacing(8);
 
-    _country = new QComboBox(box);
+    _country = new ScrollSafeComboBox(box);
     _country->setObjectName(u"phoneCountry"_s);
+    _country->setFocusPolicy(Qt::StrongFocus);   // a wheel alone does not take focus
     _country->setEditable(true);
     _country->setInsertPolicy(QComboBox::NoInsert);
     _country->lineEdit()->setPlaceholderText(u"Search country"_s);

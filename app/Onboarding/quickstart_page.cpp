@@ -8,11 +8,11 @@
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
 #include "UI/motion_effect.h"
 #include "animations.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -207,11 +207,9 @@ QWidget *QuickstartPage::chipRow(const QStringList &labels, const QStringList &v
                                  QString QuickstartPage::*target)
 {
     auto *row = new QWidget;
-    auto *layout = new QGridLayout(row);
+    // The chips wrap, so that the row fits a narrow window.
+    auto *layout = new FlowLayout(row, 8, 8);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    // Three chips a row, so that the row fits a narrow window.
-    constexpr int kPerRow = 3;
     for (int i = 0; i < labels.size(); ++i) {
         auto *chip = new QuickstartChip(labels[i]);
         chip->setSelected(this->*target == values[i]);
@@ -221,9 +219,8 @@ QWidget *QuickstartPage::chipRow(const QStringList &labels, const QStringList &v
             sync();
         });
         chips << chip;
-        layout->addWidget(chip, i / kPerRow, i % kPerRow, Qt::AlignLeft);
+        layout->addWidget(chip);
     }
-    layout->setColumnStretch(kPerRow, 1);
     return row;
 }
 
@@ -249,6 +246,7 @@ QWidget *QuickstartPage::_brandStep()
         app_error_boundary::runDetached(_createWorkspaceAndContinue(), u"QuickstartPage.continue"_s);
     });
     layout->addWidget(_continue);
+    layout->addStretch();
     return box;
 }
 
@@ -273,6 +271,7 @@ QWidget *QuickstartPage::_topicStep()
         app_error_boundary::runDetached(_generateFirstPost(), u"QuickstartPage.generate"_s);
     });
     layout->addWidget(_write);
+    layout->addStretch();
     return box;
 }
 
@@ -324,6 +323,7 @@ QWidget *QuickstartPage::_resultStep()
     });
     row->addWidget(_leave, 1);
     layout->addLayout(row);
+    layout->addStretch();
     return box;
 }
 

@@ -53,7 +53,6 @@ QPushButton *tileButton(const QString &name, const QString &subtitle, AppIcon ic
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAccessibleName(name);
     style::addClass(tile, u"ghost"_s);
-    tile->setMinimumHeight(56);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
@@ -71,6 +70,10 @@ QPushButton *tileButton(const QString &name, const QString &subtitle, AppIcon ic
         texts->addWidget(l);
     }
     row->addLayout(texts, 1);
+    // A push button sizes itself by its own text, and the theme's minimum would override a
+    // plain setMinimumHeight; this one is as tall as its row (less the theme's 8 px padding).
+    const int height = std::max(56, row->sizeHint().height());
+    tile->setStyleSheet(u"QPushButton { min-height: %1px; }"_s.arg(height - 16));
     return tile;
 }
 
