@@ -21,6 +21,15 @@ namespace {
 
 class FeatureTour : public ::testing::Test {
 protected:
+    // A tour left open would finish watch() after this fixture is gone.
+    void TearDown() override
+    {
+        if (!app_task)
+            return;
+        if (auto *guide = FeatureOnboardingGuide::current())
+            guide->_onSkip();
+        EXPECT_TRUE(waitUntil([this] { return done; }));
+    }
     // Opens the tour over the navigator and keeps its completion.
     void open()
     {
