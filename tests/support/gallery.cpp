@@ -6,6 +6,8 @@
 #include "Theme/theme_controller.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
@@ -92,6 +94,36 @@ QStringList render(const QString &name, const std::function<QWidget *()> &build,
     } catch (...) {
     }
     return written;
+}
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text.toUpper());
+    style::addClass(label, QStringLiteral("overline"));
+    return label;
+}
+
+QWidget *column(std::initializer_list<QWidget *> widgets, int spacing)
+{
+    auto *w = new QWidget;
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *child : widgets)
+        layout->addWidget(child);
+    return w;
+}
+
+QWidget *row(std::initializer_list<QWidget *> widgets, int spacing, Qt::Alignment alignment)
+{
+    auto *w = new QWidget;
+    auto *layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget *child : widgets)
+        layout->addWidget(child, 0, alignment);
+    layout->addStretch();
+    return w;
 }
 
 } // namespace testing_support::gallery

@@ -9,8 +9,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <initializer_list>
+
 #include <functional>
 #include <optional>
+
+class QLabel;
 
 namespace testing_support::gallery {
 
@@ -35,5 +39,11 @@ QString outputDir();
 QStringList render(const QString &name, const std::function<QWidget *()> &build, Options options = {});
 // Renders a widget that is already on screen as it is, to <name>.png.
 QString snapshot(const QString &name, QWidget *widget);
+
+// Building blocks of the pictures: an upper-case overline caption, and widgets stacked in a
+// column or lined up in a row (with a stretch after them), without margins.
+QLabel *caption(const QString &text);
+QWidget *column(std::initializer_list<QWidget *> widgets, int spacing = 16);
+QWidget *row(std::initializer_list<QWidget *> widgets, int spacing = 12, Qt::Alignment alignment = {});
 
 } // namespace testing_support::gallery

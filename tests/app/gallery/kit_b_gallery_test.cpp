@@ -23,23 +23,8 @@ using namespace testing_support;
 
 namespace {
 
-QWidget *column(std::initializer_list<QWidget *> widgets, int spacing = 16)
-{
-    auto *w = new QWidget;
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : widgets)
-        layout->addWidget(child);
-    return w;
-}
-
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text.toUpper());
-    style::addClass(label, u"overline"_s);
-    return label;
-}
+using gallery::caption;
+using gallery::column;
 
 std::shared_ptr<ConnectorApprovalRequest> request(QString id, QString name, QString action, QString status,
                                                   QVariantMap parameters = {})

@@ -23,6 +23,8 @@ using namespace testing_support;
 
 namespace {
 
+using gallery::caption;
+
 class ResultTextGallery : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,13 +43,6 @@ protected:
     }
     QTemporaryDir dir;
 };
-
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text.toUpper());
-    style::addClass(label, u"overline"_s);
-    return label;
-}
 
 TEST_F(ResultTextGallery, CopyAndRemix)
 {

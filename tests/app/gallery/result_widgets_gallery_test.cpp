@@ -38,34 +38,12 @@ using namespace testing_support;
 
 namespace {
 
-QWidget *column(std::initializer_list<QWidget *> widgets, int spacing = 16)
+using gallery::caption;
+using gallery::column;
+// Rows of charts and logos of different heights, centred on one line.
+QWidget *row(std::initializer_list<QWidget *> widgets)
 {
-    auto *w = new QWidget;
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : widgets)
-        layout->addWidget(child);
-    return w;
-}
-
-QWidget *row(std::initializer_list<QWidget *> widgets, int spacing = 16)
-{
-    auto *w = new QWidget;
-    auto *layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : widgets)
-        layout->addWidget(child, 0, Qt::AlignVCenter);
-    layout->addStretch();
-    return w;
-}
-
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text.toUpper());
-    style::addClass(label, u"overline"_s);
-    return label;
+    return gallery::row(widgets, 16, Qt::AlignVCenter);
 }
 
 class ResultWidgetsGallery : public ::testing::Test {

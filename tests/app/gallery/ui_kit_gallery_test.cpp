@@ -51,11 +51,12 @@ using namespace testing_support;
 
 namespace {
 
-QLabel *caption(const QString &text)
+using gallery::caption;
+using gallery::row;
+// This page packs its columns a little tighter.
+QWidget *column(std::initializer_list<QWidget *> widgets)
 {
-    auto *label = new QLabel(text.toUpper());
-    style::addClass(label, u"overline"_s);
-    return label;
+    return gallery::column(widgets, 14);
 }
 
 QLabel *label(const QString &text, const QString &classes)
@@ -64,30 +65,6 @@ QLabel *label(const QString &text, const QString &classes)
     l->setWordWrap(true);
     style::addClass(l, classes);
     return l;
-}
-
-// A titled column of the given widgets.
-QWidget *column(std::initializer_list<QWidget *> widgets, int spacing = 14)
-{
-    auto *w = new QWidget;
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : widgets)
-        layout->addWidget(child);
-    return w;
-}
-
-QWidget *row(std::initializer_list<QWidget *> widgets, int spacing = 12)
-{
-    auto *w = new QWidget;
-    auto *layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : widgets)
-        layout->addWidget(child);
-    layout->addStretch();
-    return w;
 }
 
 QFrame *card(QWidget *content)
