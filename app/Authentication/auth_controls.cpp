@@ -360,7 +360,9 @@ LogoMark::LogoMark(qreal studioOpacity, QWidget *parent) : QWidget(parent)
     const auto colors = AppThemeContext::colors(this);
     auto *name = new QLabel(u"Vantrel"_s, this);
     name->setFont(font);
-    name->setStyleSheet(u"color: white;"_s);
+    // White on the dark backdrop; on the light one white would vanish, so the text colour.
+    const bool darkBackdrop = colors.background.lightnessF() < 0.5;
+    name->setStyleSheet(u"color: %1;"_s.arg(darkBackdrop ? u"white"_s : colors.textPrimary.name()));
     auto *ai = new QLabel(u"AI"_s, this);
     ai->setFont(font);
     ai->setStyleSheet(u"color: %1;"_s.arg(colors.secondary.name()));
@@ -644,5 +646,19 @@ FormTop beginForm(QWidget *form, qreal logoScale, const QString &title, const QS
     top.cardColumn->setContentsMargins(24, 24, 24, 24);
     top.cardColumn->setSpacing(cardSpacing);
     return top;
+}
+
+SocialButton *addGoogleSection(QVBoxLayout *column, std::function<void()> onTap)
+{
+    column->addSpacing(24);
+    auto *divider = orDivider();
+    column->addWidget(divider);
+    fadeInLater(divider, 280, 400);
+    column->addSpacing(20);
+    auto *google = new SocialButton(u"assets/svgs/google.svg"_s, u"Continue with Google"_s, std::move(onTap));
+    google->setObjectName(u"googleButton"_s);
+    column->addWidget(google);
+    fadeInLater(google, 340, 400);
+    return google;
 }
 } // namespace auth_form

@@ -199,4 +199,6 @@ struct FormTop {
     QVBoxLayout *cardColumn = nullptr;
 };
 FormTop beginForm(QWidget *form, qreal logoScale, const QString &title, const QString &subtitle, int cardSpacing);
+// Below the card: the "or" divider and "Continue with Google", faded in after the card.
+SocialButton *addGoogleSection(QVBoxLayout *column, std::function<void()> onTap);
 } // namespace auth_form

@@ -106,18 +106,10 @@ QWidget *LoginScreen::buildForm()
     column->addWidget(card);
     fadeInLater(card, 160, 500);
 
-    column->addSpacing(24);
-    auto *divider = orDivider();
-    column->addWidget(divider);
-    fadeInLater(divider, 280, 400);
-    column->addSpacing(20);
-    _googleButton = new SocialButton(u"assets/svgs/google.svg"_s, u"Continue with Google"_s, [self] {
+    _googleButton = auth_form::addGoogleSection(column, [self] {
         if (self)
             self->_googleLogin();
     });
-    _googleButton->setObjectName(u"googleButton"_s);
-    column->addWidget(_googleButton);
-    fadeInLater(_googleButton, 340, 400);
     column->addSpacing(28);
     auto *signUp = auth_form::makeLink(u"Don't have an account? "_s, u"Sign Up"_s, [self] {
         if (self)

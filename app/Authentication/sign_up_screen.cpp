@@ -128,18 +128,10 @@ QWidget *SignUpScreen::buildForm()
     column->addWidget(card);
     fadeInLater(card, 160, 500);
 
-    column->addSpacing(24);
-    auto *divider = orDivider();
-    column->addWidget(divider);
-    fadeInLater(divider, 280, 400);
-    column->addSpacing(20);
-    _googleButton = new SocialButton(u"assets/svgs/google.svg"_s, u"Continue with Google"_s, [self] {
+    _googleButton = auth_form::addGoogleSection(column, [self] {
         if (self)
             self->_googleSignUp();
     });
-    _googleButton->setObjectName(u"googleButton"_s);
-    column->addWidget(_googleButton);
-    fadeInLater(_googleButton, 340, 400);
     column->addSpacing(28);
     auto *logIn = auth_form::makeLink(u"Already have an account? "_s, u"Log In"_s, [self] {
         if (self)
