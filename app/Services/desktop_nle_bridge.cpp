@@ -1,5 +1,7 @@
 #include "Services/desktop_nle_bridge.h"
 
+#include "Utils/app_error.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -27,17 +29,6 @@ QStringList readProcessNames()
 bool openWithDefaultApplication(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
 }
 
 } // namespace
@@ -231,7 +222,7 @@ QCoro::Task<DesktopNleStatus> DesktopNleBridge::scanRunningEditors()
         next.premiereRunning = running.premiere;
         next.afterEffectsRunning = running.afterEffects;
     } catch (...) {
-        qWarning().noquote() << u"[DesktopNleBridge] process scan error: "_s + errorText(std::current_exception());
+        qWarning().noquote() << u"[DesktopNleBridge] process scan error: "_s + describeError(std::current_exception());
         next = DesktopNleStatus{};
         next.supported = true;
     }
@@ -273,7 +264,7 @@ QCoro::Task<bool> DesktopNleBridge::launchInEditor(QString name, QString content
             throw std::runtime_error(file.errorString().toStdString());
         co_return _opener(QUrl::fromLocalFile(path));
     } catch (...) {
-        qWarning().noquote() << u"[DesktopNleBridge] launchInEditor error: "_s + errorText(std::current_exception());
+        qWarning().noquote() << u"[DesktopNleBridge] launchInEditor error: "_s + describeError(std::current_exception());
         co_return false;
     }
 }

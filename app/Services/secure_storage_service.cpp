@@ -1,5 +1,6 @@
 #include "Services/secure_storage_service.h"
 
+#include "Utils/app_error.h"
 #include "engine/facilities.h"
 
 #include <QDebug>
@@ -7,21 +8,6 @@
 #include <exception>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
-} // namespace
 
 SecureStorageService &SecureStorageService::instance()
 {
@@ -41,7 +27,7 @@ QCoro::Task<std::optional<QString>> SecureStorageService::read()
     }
     if (failure) {
         qWarning().noquote() << u"[SecureStorageService] Hardware read failed for key "_s + key
-                                    + u", falling back: "_s + describe(failure);
+                                    + u", falling back: "_s + describeError(failure);
     } else if (stored) {
         _mirror.insert(key, *stored);
         co_return stored;
@@ -62,7 +48,7 @@ QCoro::Task<> SecureStorageService::write(QString value)
     }
     if (failure)
         qWarning().noquote() << u"[SecureStorageService] Hardware write failed for key "_s + key
-                                    + u", fallback used: "_s + describe(failure);
+                                    + u", fallback used: "_s + describeError(failure);
     _mirror.insert(key, value);
 }
 
@@ -77,6 +63,6 @@ QCoro::Task<> SecureStorageService::remove()
     }
     if (failure)
         qWarning().noquote() << u"[SecureStorageService] Hardware delete failed for key "_s + key + u": "_s
-                                    + describe(failure);
+                                    + describeError(failure);
     _mirror.remove(key);
 }

@@ -5,6 +5,7 @@
 #include "Services/secure_storage_service.h"
 #include "Services/event_stream_parser.h"
 #include "Services/sse_stream_client.h"
+#include "Utils/app_error.h"
 #include "engine/identity_client.h"
 
 #include <QDebug>
@@ -37,20 +38,9 @@ HeartbeatState &state()
     return heartbeat;
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown error"_s;
-    }
-}
-
 void logError(const QString &prefix, std::exception_ptr error)
 {
-    qWarning().noquote() << u"[SessionService] "_s + prefix + describe(error);
+    qWarning().noquote() << u"[SessionService] "_s + prefix + describeError(error);
 }
 
 bool isRevocationText(QStringView text)

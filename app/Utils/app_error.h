@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // A failure that a screen shows to the user: the message is the user-facing text.
@@ -20,3 +21,15 @@ public:
 private:
     QString _message;
 };
+
+// The text of a caught failure, for diagnostic lines.
+inline QString describeError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
