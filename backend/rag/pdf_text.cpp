@@ -1,5 +1,6 @@
 #include "rag/pdf_text.h"
 
+#include <QList>
 #include <QtEndian>
 
 using namespace Qt::StringLiterals;

@@ -461,7 +461,7 @@ QList<QJsonObject> sampleItems(const QString &provider, const QString &fileKey)
     if (provider == u"figma"_s)
         return {designItem(fileKey + u":1"_s, u"Frame 1 (local sample)"_s, 1),
                 designItem(fileKey + u":2"_s, u"Frame 2 (local sample)"_s, 1)};
-    const auto prefix = provider + u"-sample-"_s;
+    const QString prefix = provider + u"-sample-"_s;
     return {designItem(prefix + u"1"_s, u"Launch banner (local sample)"_s, 1),
             designItem(prefix + u"2"_s, u"Story template (local sample)"_s, 1),
             designItem(prefix + u"3"_s, u"Video thumbnail (local sample)"_s, 1)};

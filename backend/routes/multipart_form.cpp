@@ -120,7 +120,7 @@ QString storeImage(const FormPart &part, const QString &uploadsDir, const QStrin
     static const QHash<QByteArray, QString> extensions = {
         {"image/png", u"png"_s}, {"image/jpeg", u"jpg"_s}, {"image/gif", u"gif"_s}, {"image/webp", u"webp"_s}};
     // The client's file name never becomes part of a path.
-    const auto name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extensions.value(type);
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extensions.value(type);
     QSaveFile file(QDir(uploadsDir).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(part.data) != part.data.size() || !file.commit())
         throw HttpError(500, u"The image could not be stored."_s);

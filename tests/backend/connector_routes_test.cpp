@@ -236,7 +236,7 @@ TEST_F(ConnectorRoutes, DealDownloadLinksExpireAndStayInTheirWorkspace)
 {
     const QJsonObject fields{{u"workspace_id"_s, workspace}, {u"brand_name"_s, u"A"_s}, {u"campaign_name"_s, u"B"_s}};
     const auto deal = call("POST", u"/brand-deals"_s, owner, fields).object().value(u"id"_s).toString();
-    const auto query = u"?workspace_id="_s + workspace;
+    const QString query = u"?workspace_id="_s + workspace;
     ASSERT_EQ(upload(u"/brand-deals/"_s + deal + u"/contract"_s + query, owner, "%PDF-1.7 body", "c.pdf").status, 200);
     EXPECT_EQ(upload(u"/brand-deals/"_s + deal + u"/contract"_s + query, reader, "%PDF-1.7 body", "c.pdf").status, 403);
     const auto link = call("GET", u"/brand-deals/"_s + deal + u"/contract/download"_s + query, reader);

@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ContentRoutes, StrangerSeesNothingAndChangesNothing)
 {
-    const auto wsPath = u"/workspaces/"_s + workspace;
+    const QString wsPath = u"/workspaces/"_s + workspace;
     const QJsonObject rename{{u"name"_s, u"stolen"_s}};
     EXPECT_EQ(call("GET", wsPath, other).status, 404);
     EXPECT_EQ(call("PATCH", wsPath, other, rename).status, 404);
@@ -80,7 +80,7 @@ TEST_F(ContentRoutes, StrangerSeesNothingAndChangesNothing)
 TEST_F(ContentRoutes, ReadShareReadsButCannotWriteAndWriteShareCannotDelete)
 {
     share(u"read"_s);
-    const auto wsPath = u"/workspaces/"_s + workspace;
+    const QString wsPath = u"/workspaces/"_s + workspace;
     const auto seen = call("GET", wsPath, other);
     EXPECT_EQ(seen.status, 200);
     EXPECT_EQ(seen.object().value(u"access"_s).toString(), u"read"_s);

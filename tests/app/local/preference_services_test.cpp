@@ -2,6 +2,8 @@
 #include "support/fake_facilities.h"
 #include "support/task_runner.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;

@@ -105,7 +105,7 @@ TEST_F(SharingLive, PublicLinkPreviewsWithoutATokenUntilRevokedAndLetsAUserJoinA
     EXPECT_EQ(runTask(ProjectSharingService::getPublicPreview(token)).value(u"view_count"_s).toInt(), 1);
 
     const auto guest = switchToNewUser();
-    const auto pasted = u"https://studio.example/projects/open?token="_s + token;
+    const QString pasted = u"https://studio.example/projects/open?token="_s + token;
     EXPECT_EQ(runTask(ProjectSharingService::previewSharedProject(pasted)).value(u"name"_s).toString(), u"Launch"_s);
     runTask(ProjectSharingService::joinSharedProject(pasted));
     const auto members = runTask(ProjectSharingService::getMembers(project)).value(u"members"_s).toArray();

@@ -2,6 +2,7 @@
 #include "Utils/app_error.h"
 #include "Utils/zip_archive.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 

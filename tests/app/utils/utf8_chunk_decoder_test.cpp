@@ -1,5 +1,8 @@
 #include "Utils/utf8_chunk_decoder.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
