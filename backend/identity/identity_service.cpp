@@ -210,6 +210,15 @@ void IdentityService::setUserDisabled(const QString &uid, bool disabled)
     _users.update(*user);
 }
 
+void IdentityService::adoptDisplayName(const QString &uid, const QString &name)
+{
+    auto user = _users.byUid(uid);
+    if (!user || !user->displayName.isEmpty() || name.isEmpty())
+        return;
+    user->displayName = name;
+    _users.update(*user);
+}
+
 // ---- answers ------------------------------------------------------------------------------
 
 QJsonArray IdentityService::providerUserInfo(const UserRecord &user) const

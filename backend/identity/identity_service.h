@@ -89,7 +89,7 @@ public:
     // identity provider's token for signInWithIdp (there is no real provider here).
     QString mintCustomToken(const QString &uid);
     QString mintIdpToken(const QString &providerId, const QString &subject, const QString &email,
-                         const QString &displayName = {});
+                         const QString &displayName = {}, bool emailVerified = true);
 
     // Direct access for tests and features that manage accounts.
     UserRecord createAccount(const QString &email, const QString &password, bool emailVerified);
@@ -101,6 +101,8 @@ public:
     std::optional<UserRecord> user(const QString &uid);
     std::optional<UserRecord> userByEmail(const QString &email);
     void setUserDisabled(const QString &uid, bool disabled);
+    // A name for an account that has none yet; an existing name stays.
+    void adoptDisplayName(const QString &uid, const QString &name);
 
     const QList<SentEmail> &outbox() const { return _outbox; }
     std::optional<SentEmail> lastEmailTo(const QString &email) const;

@@ -7,6 +7,7 @@
 #include "identity/password_hash.h"
 #include "store/database.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,17 @@ const QString customTokenAudience =
     u"https://identitytoolkit.googleapis.com/google.identity.identitytoolkit.v1.IdentityToolkit"_s;
 const QString customTokenIssuer = u"vantrel-backend-custom-token"_s;
 const QString idpTokenIssuer = u"vantrel-backend-idp"_s;
+
+// How the owner of an existing account signs in, for an answer that asks for confirmation.
+QJsonArray verifiedProviders(const UserRecord &user)
+{
+    QJsonArray providers;
+    if (!user.passwordHash.isEmpty())
+        providers.append(u"password"_s);
+    for (const auto &link : user.providers)
+        providers.append(link.providerId);
+    return providers;
+}
 
 bool isExpired(const QJsonObject &claims, qint64 now)
 {
@@ -40,7 +52,8 @@ QString IdentityService::mintCustomToken(const QString &uid)
 }
 
 QString IdentityService::mintIdpToken(const QString &providerId, const QString &subject,
-                                      const QString &email, const QString &displayName)
+                                      const QString &email, const QString &displayName,
+                                      bool emailVerified)
 {
     const qint64 now = _clock.nowSecs();
     QJsonObject claims{{u"iss"_s, idpTokenIssuer},
@@ -51,7 +64,7 @@ QString IdentityService::mintIdpToken(const QString &providerId, const QString &
                        {u"exp"_s, now + qint64(_settings.idpTokenLifetime.count())}};
     if (!email.isEmpty()) {
         claims.insert(u"email"_s, email.toLower());
-        claims.insert(u"email_verified"_s, true);
+        claims.insert(u"email_verified"_s, emailVerified);
     }
     if (!displayName.isEmpty())
         claims.insert(u"name"_s, displayName);
@@ -180,11 +193,25 @@ QJsonObject IdentityService::signInWithIdp(const QJsonObject &request)
     link.displayName = claims->value(u"name"_s).toString();
     const bool emailVerified = claims->value(u"email_verified"_s).toBool();
 
+    const QString federatedId = providerId == u"google.com"_s
+                                 ? u"https://accounts.google.com/"_s + link.rawId
+                                 : link.rawId;
+
     Database::Transaction transaction(_database);
     auto user = _users.byProvider(link.providerId, link.rawId);
     bool isNew = false;
-    if (!user && !link.email.isEmpty() && emailVerified) {
+    if (!user && !link.email.isEmpty()) {
         user = _users.byEmail(link.email);
+        // One account per address: a provider that does not vouch for the address may not join
+        // the account that has it, so its owner is asked to sign in the existing way first.
+        if (user && !emailVerified) {
+            return {{u"kind"_s, u"identitytoolkit#VerifyAssertionResponse"_s},
+                    {u"needConfirmation"_s, true},
+                    {u"federatedId"_s, federatedId},
+                    {u"providerId"_s, providerId},
+                    {u"email"_s, link.email},
+                    {u"verifiedProvider"_s, verifiedProviders(*user)}};
+        }
         if (user && !user->emailVerified && !user->passwordHash.isEmpty()) {
             // Whoever set that password never proved the address: the provider's verified
             // owner takes the account over and the unproven password stops working.
@@ -197,7 +224,7 @@ QJsonObject IdentityService::signInWithIdp(const QJsonObject &request)
         isNew = true;
         UserRecord created;
         created.uid = newUid();
-        created.email = _users.byEmail(link.email) ? QString() : link.email;
+        created.email = link.email;
         created.emailVerified = emailVerified && !created.email.isEmpty();
         created.displayName = link.displayName;
         created.createdAt = _clock.nowMs();
@@ -217,9 +244,6 @@ QJsonObject IdentityService::signInWithIdp(const QJsonObject &request)
     const auto session = startSession(*user, providerId);
     transaction.commit();
 
-    const QString federatedId = providerId == u"google.com"_s
-                                 ? u"https://accounts.google.com/"_s + link.rawId
-                                 : link.rawId;
     QJsonObject rawUser{{u"sub"_s, link.rawId}, {u"email"_s, link.email},
                         {u"email_verified"_s, emailVerified}, {u"name"_s, link.displayName}};
     auto answer = tokenFields(session);

@@ -121,6 +121,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         context.database.exec(u"INSERT INTO user_accounts (uid, data) VALUES (?, ?) "
                               u"ON CONFLICT(uid) DO UPDATE SET data = excluded.data"_s,
                               {uid, stored::compact(own)});
+        context.identity.adoptDisplayName(uid, name);
         return Response::json(QJsonObject{{u"status"_s, u"ok"_s}, {u"uid"_s, uid}});
     });
 

@@ -68,6 +68,8 @@ constexpr Message kMessages[] = {
     {"missing-password", "Please enter a password."},
     {"missing-email", "Please enter an e-mail address."},
     {"credential-already-in-use", "This sign-in is already linked to another account."},
+    {"account-exists-with-different-credential",
+     "An account already exists with this e-mail address. Sign in the way you signed up first."},
     {"network-request-failed", "The identity service could not be reached. Check your connection and try again."},
     {"no-current-user", "Nobody is signed in."},
     {"internal-error", "The identity service sent an answer that could not be read."},
@@ -139,10 +141,14 @@ engine::IdentityError networkFailure(const QString &detail)
     return engine::IdentityError(code, message);
 }
 
+engine::IdentityError withCode(const QString &code)
+{
+    return engine::IdentityError(code, messageForCode(code));
+}
+
 engine::IdentityError noCurrentUser()
 {
-    const QString code = u"no-current-user"_s;
-    return engine::IdentityError(code, messageForCode(code));
+    return withCode(u"no-current-user"_s);
 }
 
 bool endsSession(const engine::IdentityError &error)

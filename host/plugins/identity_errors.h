@@ -26,6 +26,9 @@ engine::IdentityError fromResponse(int httpStatus, const QByteArray &body);
 // A request that got no answer (transport failure or time-out).
 engine::IdentityError networkFailure(const QString &detail);
 
+// The error for one of our own code texts, with its message.
+engine::IdentityError withCode(const QString &code);
+
 // An operation that needs a signed-in user, called with none.
 engine::IdentityError noCurrentUser();
 

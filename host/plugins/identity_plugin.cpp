@@ -19,7 +19,7 @@ namespace {
 
 engine::IdentityError unreadableAnswer()
 {
-    return engine::IdentityError(u"internal-error"_s, identity_errors::messageForCode(u"internal-error"_s));
+    return identity_errors::withCode(u"internal-error"_s);
 }
 
 // The provider's tokens as the signInWithIdp post body carries them.
@@ -171,7 +171,7 @@ QCoro::Task<engine::UserCredential> IdentityPlugin::signInWithCustomToken(QStrin
 QCoro::Task<engine::UserCredential> IdentityPlugin::signInWithCredential(engine::IdpCredential credential)
 {
     if (credential.providerId.isEmpty() || (credential.idToken.isEmpty() && credential.accessToken.isEmpty())) {
-        throw engine::IdentityError(u"invalid-credential"_s, identity_errors::messageForCode(u"invalid-credential"_s));
+        throw identity_errors::withCode(u"invalid-credential"_s);
     }
     const QJsonObject body{
         {"postBody"_L1, idpPostBody(credential)},
@@ -189,6 +189,9 @@ QCoro::Task<engine::UserCredential> IdentityPlugin::signIn(QString operation, QJ
     const QJsonObject answer = co_await _rest->accounts(operation, body);
     if (!self)
         co_return engine::UserCredential{};
+    // A provider sign-in for an address whose account was made another way.
+    if (answer.value("needConfirmation"_L1).toBool())
+        throw identity_errors::withCode(u"account-exists-with-different-credential"_s);
     const auto tokens = identity_tokens::fromAnswer(answer, now());
     if (!tokens)
         throw unreadableAnswer();

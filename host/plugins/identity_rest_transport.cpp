@@ -89,6 +89,10 @@ QCoro::Task<QJsonObject> IdentityRestTransport::post(QUrl url, QByteArray conten
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        throw engine::IdentityError(u"internal-error"_s, identity_errors::messageForCode(u"internal-error"_s));
+        throw identity_errors::withCode(u"internal-error"_s);
+    // Some refusals arrive as a 200 whose body names the error.
+    const QString errorMessage = document.object().value(u"errorMessage"_s).toString();
+    if (!errorMessage.isEmpty())
+        throw identity_errors::fromServerMessage(errorMessage);
     co_return document.object();
 }

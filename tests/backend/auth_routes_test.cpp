@@ -46,6 +46,20 @@ TEST_F(AuthRoutesTest, SignupStoresTheProfileUnderTheRegionalAgeRule)
     EXPECT_EQ(http.postJson(url(u"/auth/signup"_s), {}, {}).status, 401);
 }
 
+TEST_F(AuthRoutesTest, SignupNamesAnAccountThatHasNoNameAndKeepsAnExistingOne)
+{
+    const auto unnamed = backend.createUser();
+    const auto named = backend.createUser();
+    identity().adoptDisplayName(named.uid, u"Grace"_s);
+    for (const auto *user : {&unnamed, &named}) {
+        const QJsonObject body{{u"name"_s, u"Ada"_s}, {u"dob"_s, dobYearsAgo(30)},
+                               {u"country_code"_s, u"+1"_s}};
+        ASSERT_EQ(http.postJson(url(u"/auth/signup"_s), body, user->idToken).status, 200);
+    }
+    EXPECT_EQ(identity().user(unnamed.uid)->displayName, u"Ada"_s);
+    EXPECT_EQ(identity().user(named.uid)->displayName, u"Grace"_s);
+}
+
 TEST_F(AuthRoutesTest, VerificationLinkFromTheOutboxConfirmsTheAddress)
 {
     const auto user = backend.createUser({}, u"secret-pass-1"_s, false);

@@ -1,5 +1,6 @@
 #include "identity_fixture.h"
 
+#include <QJsonArray>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -300,6 +301,23 @@ TEST_F(SignInTest, IdpSignInLinksAnAccountWithTheSameAddress)
     EXPECT_TRUE(takenOver.value(u"emailVerified"_s).toBool());
     expectRefusal(password(unverified.email), u"INVALID_PASSWORD"_s);
     expectRefusal(refresh(unverified.refreshToken), u"TOKEN_EXPIRED"_s);
+}
+
+TEST_F(SignInTest, IdpSignInWithAnUnprovenAddressInUseAsksForConfirmation)
+{
+    const auto existing = backend.createUser(u"taken@example.com"_s, u"secret-pass-1"_s, true);
+    const auto token = identity().mintIdpToken(u"apple.com"_s, u"sub-unproven"_s, existing.email, {}, false);
+    const auto answer = call(u"accounts:signInWithIdp"_s,
+                             {{u"postBody"_s, QString(u"id_token="_s + token + u"&providerId=apple.com"_s)},
+                              {u"requestUri"_s, u"http://localhost"_s}});
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const auto object = answer.object();
+    EXPECT_TRUE(object.value(u"needConfirmation"_s).toBool());
+    EXPECT_EQ(object.value(u"email"_s).toString(), existing.email);
+    EXPECT_EQ(object.value(u"verifiedProvider"_s).toArray(), QJsonArray{u"password"_s});
+    EXPECT_FALSE(object.contains(u"idToken"_s));
+    EXPECT_FALSE(object.contains(u"refreshToken"_s));
+    EXPECT_TRUE(identity().userByEmail(existing.email)->providers.isEmpty());
 }
 
 } // namespace

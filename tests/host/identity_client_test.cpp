@@ -6,6 +6,7 @@
 #include "server.h"
 #include "support/fake_facilities.h"
 #include "support/in_process_backend.h"
+#include "support/scripted_server.h"
 #include "support/task_runner.h"
 
 #include <QNetworkAccessManager>
@@ -164,6 +165,36 @@ TEST_F(IdentityClient, SignsInWithAProviderCredential)
     EXPECT_EQ(again.user->uid, first.user->uid);
 
     EXPECT_EQ(codeOf(client->signInWithCredential({u"google.com"_s, u"forged"_s, {}, {}})), u"invalid-credential"_s);
+}
+
+TEST_F(IdentityClient, AProviderThatDoesNotVouchForAnAddressInUseIsAskedToConfirm)
+{
+    const auto existing = backend.createUser();
+    const QString unproven = service().mintIdpToken(u"apple.com"_s, u"subject-2"_s, existing.email, {}, false);
+    EXPECT_EQ(codeOf(client->signInWithCredential({u"apple.com"_s, unproven, {}, {}})),
+              u"account-exists-with-different-credential"_s);
+    EXPECT_FALSE(client->currentUser());
+    // Nobody got a second account, with or without the address.
+    const auto owner = service().userByEmail(existing.email);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->uid, existing.uid);
+    EXPECT_TRUE(owner->providers.isEmpty());
+}
+
+TEST_F(IdentityClient, ARefusalInsideASuccessfulAnswerIsStillARefusal)
+{
+    testing_support::ScriptedServer scripted;
+    const QByteArray path = "/identitytoolkit.googleapis.com/v1/accounts:signInWithIdp";
+    scripted.answerInTurn("POST", QString::fromLatin1(path),
+                          {testing_support::ScriptedAnswer::json(200, R"({"errorMessage": "FEDERATED_USER_ID_ALREADY_LINKED"})"),
+                           testing_support::ScriptedAnswer::json(200, R"({"errorMessage": "SOMETHING_NEW"})"),
+                           testing_support::ScriptedAnswer::json(200, R"({"needConfirmation": true, "email": "a@example.test"})")});
+    auto scriptedClient = makeClient(scripted.baseUrl() + u"/"_s);
+    const engine::IdpCredential credential{u"google.com"_s, u"token"_s, {}, {}};
+    EXPECT_EQ(codeOf(scriptedClient->signInWithCredential(credential)), u"credential-already-in-use"_s);
+    EXPECT_EQ(codeOf(scriptedClient->signInWithCredential(credential)), u"unknown"_s);
+    EXPECT_EQ(codeOf(scriptedClient->signInWithCredential(credential)), u"account-exists-with-different-credential"_s);
+    EXPECT_FALSE(scriptedClient->currentUser());
 }
 
 TEST_F(IdentityClient, FailuresCarryTheirCodeTexts)
