@@ -2,16 +2,16 @@
 
 #include "http/http_error.h"
 
-#include <QHostAddress>
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -47,10 +47,26 @@ QString decodeEntities(QString text)
     return out;
 }
 
-void fetchHop(const QUrl &url, int hopsLeft, std::function<void(FetchedPage)> done)
+const QString privateRefusal = u"Addresses on this machine or a private network cannot be fetched."_s;
+
+void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done);
+
+void resolveAndFetch(const QUrl &url, int hopsLeft, std::function<void(FetchedPage)> done)
+{
+    resolveFetchTarget(url, [hopsLeft, done](std::optional<FetchTarget> target, QString error) {
+        if (!target)
+            done(FetchedPage{.error = error});
+        else
+            fetchHop(*target, hopsLeft, done);
+    });
+}
+
+void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done)
 {
     auto *manager = new QNetworkAccessManager;
-    QNetworkRequest request(url);
+    // A proxy would look the name up again.
+    manager->setProxy(QNetworkProxy::NoProxy);
+    auto request = pinnedRequest(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(fetchTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, u"vantrel-knowledge-fetcher"_s);
@@ -59,18 +75,18 @@ void fetchHop(const QUrl &url, int hopsLeft, std::function<void(FetchedPage)> do
         if (received > maxPageBytes)
             reply->abort();
     });
+    const QUrl url = target.url;
     QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, url, hopsLeft, done] {
         manager->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) {
-            const auto target = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+            const auto location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
             if (hopsLeft <= 0) {
                 done(FetchedPage{.error = u"The page redirected too many times."_s});
                 return;
             }
             try {
-                const auto checked = checkFetchUrl(target.toString());
-                fetchHop(checked, hopsLeft - 1, done);
+                resolveAndFetch(checkFetchUrl(url.resolved(location).toString()), hopsLeft - 1, done);
             } catch (const HttpError &error) {
                 done(FetchedPage{.error = error.body().value(u"detail"_s).toString()});
             }
@@ -94,6 +110,35 @@ void fetchHop(const QUrl &url, int hopsLeft, std::function<void(FetchedPage)> do
     });
 }
 
+// The IPv4 address written inside an IPv6 one by the usual embeddings, if any.
+std::optional<QHostAddress> embeddedIPv4(const QHostAddress &address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    const auto v4At = [&bytes](int offset) {
+        return QHostAddress(quint32(bytes[offset]) << 24 | quint32(bytes[offset + 1]) << 16
+                            | quint32(bytes[offset + 2]) << 8 | quint32(bytes[offset + 3]));
+    };
+    const auto zeros = [&bytes](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (bytes[i] != 0)
+                return false;
+        }
+        return true;
+    };
+    if (bytes[0] == 0x20 && bytes[1] == 0x02)   // 6to4, 2002:V4ADDR::/48
+        return v4At(2);
+    static constexpr quint8 nat64[12] = {0x00, 0x64, 0xff, 0x9b};   // 64:ff9b::/96
+    if (std::equal(bytes.c, bytes.c + 12, nat64))
+        return v4At(12);
+    if (zeros(0, 10) && bytes[10] == 0xff && bytes[11] == 0xff)   // IPv4-mapped ::ffff:V4
+        return v4At(12);
+    if (zeros(0, 12) && !zeros(12, 16))   // IPv4-compatible ::V4 (but not :: itself)
+        return v4At(12);
+    return std::nullopt;
+}
+
 } // namespace
 
 void setPrivateFetchAllowed(bool allowed)
@@ -111,11 +156,9 @@ bool privateFetchAllowed()
 
 bool isNonPublicAddress(const QHostAddress &input)
 {
-    QHostAddress address = input;
-    bool mapped = false;
-    const quint32 v4 = input.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(v4);
+    if (const auto v4 = embeddedIPv4(input); v4 && isNonPublicAddress(*v4))
+        return true;
+    const QHostAddress &address = input;
     if (address.isNull() || address.isLoopback() || address.isLinkLocal() || address.isSiteLocal()
         || address.isUniqueLocalUnicast() || address.isMulticast() || address.isBroadcast()
         || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
@@ -139,28 +182,64 @@ QUrl checkFetchUrl(const QString &text)
         throw HttpError::unprocessable(u"The address has no host."_s);
     if (privateFetchAllowed())
         return url;
-    QHostAddress literal;
-    QList<QHostAddress> addresses;
-    if (literal.setAddress(url.host())) {
-        addresses = {literal};
-    } else {
-        if (url.host().toLower() == u"localhost"_s || url.host().toLower().endsWith(u".localhost"_s))
-            throw HttpError::unprocessable(u"Addresses on this machine or a private network cannot be fetched."_s);
-        const auto info = QHostInfo::fromName(url.host());
-        addresses = info.addresses();
-        if (addresses.isEmpty())
-            throw HttpError::unprocessable(u"Could not fetch the page: the host %1 was not found."_s.arg(url.host()));
-    }
-    for (const auto &address : addresses) {
-        if (isNonPublicAddress(address))
-            throw HttpError::unprocessable(u"Addresses on this machine or a private network cannot be fetched."_s);
-    }
+    const auto host = url.host().toLower();
+    if (host == u"localhost"_s || host.endsWith(u".localhost"_s))
+        throw HttpError::unprocessable(privateRefusal);
+    if (QHostAddress literal; literal.setAddress(url.host()) && isNonPublicAddress(literal))
+        throw HttpError::unprocessable(privateRefusal);
     return url;
+}
+
+void resolveFetchTarget(const QUrl &url, std::function<void(std::optional<FetchTarget>, QString)> done)
+{
+    const auto decide = [url, done](const QList<QHostAddress> &addresses) {
+        if (addresses.isEmpty()) {
+            done(std::nullopt, u"Could not fetch the page: the host %1 was not found."_s.arg(url.host()));
+            return;
+        }
+        if (!privateFetchAllowed()) {
+            for (const auto &address : addresses) {
+                if (isNonPublicAddress(address)) {
+                    done(std::nullopt, privateRefusal);
+                    return;
+                }
+            }
+        }
+        done(FetchTarget{.url = url, .address = addresses.first()}, {});
+    };
+    if (QHostAddress literal; literal.setAddress(url.host())) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [decide, literal] { decide({literal}); }, Qt::QueuedConnection);
+        return;
+    }
+    QHostInfo::lookupHost(url.host(), QCoreApplication::instance(),
+                          [decide](const QHostInfo &info) { decide(info.addresses()); });
+}
+
+QNetworkRequest pinnedRequest(const FetchTarget &target)
+{
+    QUrl url = target.url;
+    if (target.address.isNull())
+        return QNetworkRequest(url);
+    url.setHost(target.address.toString());
+    QNetworkRequest request(url);
+    QByteArray host = target.url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (target.url.port() != -1)
+        host += ':' + QByteArray::number(target.url.port());
+    request.setRawHeader("Host", host);
+    request.setPeerVerifyName(target.url.host());
+    return request;
 }
 
 void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done)
 {
-    fetchHop(url, maxRedirects, std::move(done));
+    resolveAndFetch(url, maxRedirects, std::move(done));
+}
+
+void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done)
+{
+    fetchHop(target, maxRedirects, std::move(done));
 }
 
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
-class QHostAddress;
+class QNetworkRequest;
 
 namespace backend::rag {
 
@@ -16,12 +18,30 @@ namespace backend::rag {
 void setPrivateFetchAllowed(bool allowed);
 bool privateFetchAllowed();
 
-// Loopback, link-local, private, unique-local, carrier-grade NAT, multicast and unspecified.
+// Loopback, link-local, private, unique-local, carrier-grade NAT, multicast and unspecified,
+// also when written inside an IPv6 address (IPv4-mapped, IPv4-compatible, NAT64, 6to4).
 bool isNonPublicAddress(const QHostAddress &address);
 
 // The address to fetch, or HttpError 422 with a detail: only http and https, a host, and
-// (unless allowed) no host that resolves to a non-public address.
+// (unless allowed) no literal non-public address or name of this machine. Names are looked
+// up later, by resolveFetchTarget, so that no request waits on a look-up.
 QUrl checkFetchUrl(const QString &text);
+
+// An address to fetch with the host address it was checked against. Requests made for it
+// connect to that address, so a second look-up of the name cannot lead somewhere else.
+struct FetchTarget {
+    QUrl url{};
+    QHostAddress address{};
+};
+
+// Looks the host of a checked address up without blocking and refuses it (unless allowed)
+// when any of its addresses is non-public; `done` runs on the event loop exactly once, with
+// the target or a detail for the user.
+void resolveFetchTarget(const QUrl &url, std::function<void(std::optional<FetchTarget>, QString)> done);
+
+// A request that connects to the target's address while naming its host to the server, in
+// the Host header and for the TLS certificate.
+QNetworkRequest pinnedRequest(const FetchTarget &target);
 
 struct FetchedPage {
     bool ok = false;
@@ -33,6 +53,7 @@ struct FetchedPage {
 // Fetches a page (redirects followed by hand, each checked like the first address) and gives
 // its readable text; `done` runs on the event loop exactly once.
 void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done);
+void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done);
 
 // The readable text and the title of an HTML page, or the text itself for plain text.
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType);

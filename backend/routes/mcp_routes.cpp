@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -40,6 +41,7 @@ const QString protocolVersion = u"2025-03-26"_s;
 // How the backend reaches one MCP server; the token never leaves this struct but for the server.
 struct McpTarget {
     QUrl url{};
+    QHostAddress address{};   // the checked address of the url's host, once looked up
     QString authType = u"none"_s;
     QString authHeaderName{};
     QString authToken{};
@@ -126,7 +128,11 @@ class McpSession : public std::enable_shared_from_this<McpSession> {
 public:
     using Done = std::function<void(std::optional<QJsonObject> result, QString error)>;
 
-    explicit McpSession(McpTarget target) : _target(std::move(target)), _network(new QNetworkAccessManager) {}
+    explicit McpSession(McpTarget target) : _target(std::move(target)), _network(new QNetworkAccessManager)
+    {
+        // A proxy would look the name up again.
+        _network->setProxy(QNetworkProxy::NoProxy);
+    }
     ~McpSession() { _network->deleteLater(); }
 
     // Initialises the session, then sends the method.
@@ -157,7 +163,7 @@ private:
             query.addQueryItem(_target.authHeaderName, QString::fromLatin1(QUrl::toPercentEncoding(_target.authToken)));
             url.setQuery(query);
         }
-        QNetworkRequest request(url);
+        auto request = rag::pinnedRequest(rag::FetchTarget{.url = url, .address = _target.address});
         request.setTransferTimeout(mcpTimeoutMs);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
@@ -225,7 +231,15 @@ private:
 
 void runMcp(const McpTarget &target, const QString &method, const QJsonObject &params, McpSession::Done done)
 {
-    std::make_shared<McpSession>(target)->run(method, params, std::move(done));
+    rag::resolveFetchTarget(target.url, [target, method, params, done](std::optional<rag::FetchTarget> checked, QString error) {
+        if (!checked) {
+            done(std::nullopt, error);
+            return;
+        }
+        McpTarget pinned = target;
+        pinned.address = checked->address;
+        std::make_shared<McpSession>(pinned)->run(method, params, done);
+    });
 }
 
 QJsonArray toolsOf(const QJsonObject &result)

@@ -4,8 +4,13 @@
 #include "rag/url_fetch.h"
 
 #include "http/http_error.h"
+#include "support/scripted_server.h"
+#include "support/task_runner.h"
 
 #include <QHostAddress>
+#include <QNetworkRequest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,12 @@ TEST(RagUrlFetch, RefusesOtherSchemesAndNonPublicAddresses)
         {"http://169.254.169.254/latest", true}, {"http://[::1]/", true},
         {"http://[fe80::1]/", true},          {"http://[::ffff:127.0.0.1]/", true},
         {"http://0.0.0.0/", true},            {"https://93.184.216.34/page", false},
+        // Private IPv4 addresses written inside IPv6 ones.
+        {"http://[::127.0.0.1]/", true},      {"http://[::ffff:10.0.0.1]/", true},
+        {"http://[64:ff9b::7f00:1]/", true},  {"http://[64:ff9b::a9fe:a9fe]/", true},
+        {"http://[2002:7f00:1::1]/", true},   {"http://[2002:c0a8:101::]/", true},
+        {"http://[::ffff:93.184.216.34]/", false}, {"http://[64:ff9b::5db8:d822]/", false},
+        {"http://[2002:5db8:d822::1]/", false},    {"http://[2606:4700::1111]/", false},
     };
     for (const auto &c : cases) {
         bool refused = false;
@@ -117,6 +128,67 @@ TEST(RagUrlFetch, RefusesOtherSchemesAndNonPublicAddresses)
     EXPECT_NO_THROW(checkFetchUrl(u"http://127.0.0.1:8080/"_s));
     EXPECT_THROW(checkFetchUrl(u"ftp://127.0.0.1/"_s), backend::HttpError);
     setPrivateFetchAllowed(false);
+}
+
+// What resolveFetchTarget decided for a url, waited for on the event loop.
+struct Resolved {
+    std::optional<FetchTarget> target;
+    QString error;
+};
+
+Resolved resolved(const QString &text)
+{
+    std::optional<Resolved> outcome;
+    QUrl url;
+    try {
+        url = checkFetchUrl(text);
+    } catch (const backend::HttpError &error) {
+        return Resolved{std::nullopt, error.body().value(u"detail"_s).toString()};
+    }
+    resolveFetchTarget(url, [&outcome](std::optional<FetchTarget> target, QString error) {
+        outcome = Resolved{std::move(target), std::move(error)};
+    });
+    EXPECT_TRUE(testing_support::waitUntil([&] { return outcome.has_value(); })) << text.toStdString();
+    return outcome.value_or(Resolved{});
+}
+
+TEST(RagUrlFetch, NamesAreLookedUpLaterAndTheirAddressesCheckedToo)
+{
+    setPrivateFetchAllowed(false);
+    // Numeric forms the resolver reads as this machine's address.
+    for (const auto *text : {"http://2130706433/page", "http://0x7f.1/page", "http://127.1/page"}) {
+        const auto local = resolved(QString::fromLatin1(text));
+        EXPECT_FALSE(local.target.has_value()) << text;
+        EXPECT_EQ(local.error, u"Addresses on this machine or a private network cannot be fetched."_s) << text;
+    }
+    const auto missing = resolved(u"http://no-such-host.invalid/"_s);
+    EXPECT_FALSE(missing.target.has_value());
+    EXPECT_TRUE(missing.error.contains(u"no-such-host.invalid"_s)) << missing.error.toStdString();
+    const auto literal = resolved(u"https://93.184.216.34/page"_s);
+    ASSERT_TRUE(literal.target.has_value());
+    EXPECT_EQ(literal.target->address, QHostAddress(u"93.184.216.34"_s));
+}
+
+TEST(RagUrlFetch, TheRequestGoesToTheCheckedAddressUnderTheHostsName)
+{
+    testing_support::ScriptedServer server;
+    server.answer("GET", u"/page"_s, testing_support::ScriptedAnswer::text(200, "pinned body"));
+    const QUrl base(server.baseUrl());
+    // The name does not resolve: only the checked address can be reached.
+    const FetchTarget target{.url = QUrl(u"http://pinned.invalid:%1/page"_s.arg(base.port())),
+                             .address = QHostAddress(base.host())};
+    std::optional<FetchedPage> page;
+    fetchPage(target, [&page](FetchedPage fetched) { page = std::move(fetched); });
+    ASSERT_TRUE(testing_support::waitUntil([&] { return page.has_value(); }));
+    EXPECT_TRUE(page->ok) << page->error.toStdString();
+    EXPECT_EQ(page->text, u"pinned body"_s);
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests().first().header("Host"), "pinned.invalid:" + QByteArray::number(base.port()));
+
+    const auto tls = pinnedRequest(FetchTarget{.url = QUrl(u"https://shop.example/a"_s), .address = QHostAddress(u"93.184.216.34"_s)});
+    EXPECT_EQ(tls.url(), QUrl(u"https://93.184.216.34/a"_s));
+    EXPECT_EQ(tls.rawHeader("Host"), "shop.example");
+    EXPECT_EQ(tls.peerVerifyName(), u"shop.example"_s);
 }
 
 TEST(RagUrlFetch, HtmlBecomesReadableText)
