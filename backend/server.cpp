@@ -7,9 +7,11 @@
 #include "http/web_socket_hub.h"
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
+#include "identity/jwt.h"
 #include "routes/routes.h"
 #include "server_context.h"
 #include "store/database.h"
+#include "store/sharing_store.h"
 #include "store/signing_secret.h"
 
 #include <QAtomicInteger>
@@ -19,6 +21,10 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -42,12 +48,10 @@ QString refusalText(const QString &message)
 
 bool makeOwnerOnlyFolder(const QString &path)
 {
-    if (QDir(path).exists())
-        return true;
-    if (!QDir().mkpath(path))
+    if (!QDir(path).exists() && !QDir().mkpath(path))
         return false;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return true;
+    // A folder made earlier, or by hand, may have wider rights.
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -94,6 +98,11 @@ bool Server::prepareFolders(QString *error)
         _folders->uploads = _folders->scratch->path();
         return true;
     }
+#ifdef Q_OS_UNIX
+    // Everything the server writes (the database and its journal, uploads, renders) holds
+    // users' data: it is created for the owner alone.
+    ::umask(S_IRWXG | S_IRWXO);
+#endif
     _folders->data = _options.dataDir.isEmpty() ? defaultDataDir() : _options.dataDir;
     _folders->data = QDir(_folders->data).absolutePath();
     _folders->uploads = QDir(_folders->data).filePath(u"uploads"_s);
@@ -128,6 +137,15 @@ bool Server::start(const Options &options, QString *error)
     if (secret.isEmpty())
         return false;
 
+    const auto linkSealKey = jwt::deriveKey(secret, "share-link-seal");
+    try {
+        hashPlainLinkTokens(*_database, linkSealKey);
+    } catch (const std::exception &failure) {
+        if (error)
+            *error = QString::fromUtf8(failure.what());
+        return false;
+    }
+
     _identity = new IdentityService(*_database, *_clock, secret, _options.projectId,
                                     [this] { return baseUrl(); }, this);
     const auto verifier = [this](const QString &token) {
@@ -152,7 +170,7 @@ bool Server::start(const Options &options, QString *error)
 
     _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets,
                                      baseUrl(), _folders->data, _folders->uploads,
-                                     _options.apiKey});
+                                     _options.apiKey, linkSealKey});
     registerRoutes(*_router, *_context);
     return true;
 }

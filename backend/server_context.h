@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace backend {
@@ -21,6 +22,7 @@ struct ServerContext {
     QString dataDir;     // empty in memory mode
     QString uploadsDir;  // a throw-away folder in memory mode
     QString apiKey;      // the identity API key
+    QByteArray linkSealKey;  // seals the invite links' tokens that the store keeps
 };
 
 } // namespace backend

@@ -211,7 +211,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
         QJsonArray links;
-        for (const auto &value : WorkspaceSharingStore(context.database).links(id)) {
+        for (const auto &value : WorkspaceSharingStore(context.database).links(id, context.linkSealKey)) {
             auto link = value.toObject();
             link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
             links.append(link);
@@ -225,7 +225,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         const auto permission = permissionFrom(request.jsonObject());
         WorkspaceSharingStore store(context.database);
-        auto link = store.createLink(id, permission, uid, context.clock.now());
+        auto link = store.createLink(id, permission, uid, context.clock.now(), context.linkSealKey);
         link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
         store.record(id, uid, u"link_created"_s, QJsonObject{{u"permission"_s, permission}}, context.clock.now());
         return Response::json(link);

@@ -3,6 +3,7 @@
 #include "log.h"
 #include "store/migrations.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QVariant>
 
@@ -32,8 +33,19 @@ bool Database::open(const QString &path, QString *error)
     }
     try {
         exec(u"PRAGMA foreign_keys = ON"_s);
-        if (path != u":memory:"_s)
+        if (path != u":memory:"_s) {
+            // Files written before may be readable by others; SQLite gives the journal the
+            // database file's rights, so those are narrowed first.
+            const auto narrow = [&path] {
+                for (const auto *suffix : {"", "-wal", "-shm"}) {
+                    if (const auto file = path + QLatin1StringView(suffix); QFile::exists(file))
+                        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+                }
+            };
+            narrow();
             exec(u"PRAGMA journal_mode = WAL"_s);
+            narrow();
+        }
         migrate(*this);
     } catch (const std::exception &e) {
         if (error)

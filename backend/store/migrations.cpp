@@ -573,6 +573,17 @@ const std::vector<Migration> &migrations()
                 updated_at TEXT NOT NULL))"_s,
              u"CREATE INDEX editor_projects_uid ON editor_projects(uid)"_s,
          }},
+        {48,
+         {
+             // Link tokens are looked up by their hash; the rows written before keep their
+             // plain token in token_hash until the server, which holds the sealing key,
+             // converts them at start (token_hashed = 0 marks them).
+             u"ALTER TABLE workspace_share_links RENAME COLUMN token TO token_hash"_s,
+             u"ALTER TABLE workspace_share_links ADD COLUMN token_sealed TEXT"_s,
+             u"ALTER TABLE workspace_share_links ADD COLUMN token_hashed INTEGER NOT NULL DEFAULT 0"_s,
+             u"ALTER TABLE project_public_shares RENAME COLUMN token TO token_hash"_s,
+             u"ALTER TABLE project_public_shares ADD COLUMN token_hashed INTEGER NOT NULL DEFAULT 0"_s,
+         }},
     };
     return steps;
 }

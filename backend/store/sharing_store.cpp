@@ -5,6 +5,7 @@
 #include "store/stored_values.h"
 
 #include <QJsonDocument>
+#include <QList>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -47,13 +48,15 @@ QJsonObject userSummary(Database &database, const QString &uid)
 // ---- workspaces
 
 QJsonObject WorkspaceSharingStore::createLink(const QString &workspaceId, const QString &permission,
-                                              const QString &createdBy, const QDateTime &now)
+                                              const QString &createdBy, const QDateTime &now,
+                                              const QByteArray &sealKey)
 {
     const auto id = newId();
     const auto token = newToken();
-    _db.exec(u"INSERT INTO workspace_share_links (id, workspace_id, token, permission, created_by, "
-             "created_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
-             {id, workspaceId, token, permission, createdBy, isoText(now)});
+    _db.exec(u"INSERT INTO workspace_share_links (id, workspace_id, token_hash, token_sealed, token_hashed, "
+             "permission, created_by, created_at) VALUES (?, ?, ?, ?, 1, ?, ?, ?)"_s,
+             {id, workspaceId, jwt::sha256Hex(token), jwt::seal(token, sealKey, id), permission, createdBy,
+              isoText(now)});
     return {{u"id"_s, id},
             {u"workspace_id"_s, workspaceId},
             {u"token"_s, token},
@@ -61,16 +64,17 @@ QJsonObject WorkspaceSharingStore::createLink(const QString &workspaceId, const 
             {u"created_at"_s, isoText(now)}};
 }
 
-QJsonArray WorkspaceSharingStore::links(const QString &workspaceId)
+QJsonArray WorkspaceSharingStore::links(const QString &workspaceId, const QByteArray &sealKey)
 {
-    auto query = _db.exec(u"SELECT id, token, permission, created_at FROM workspace_share_links "
+    auto query = _db.exec(u"SELECT id, token_sealed, permission, created_at FROM workspace_share_links "
                           "WHERE workspace_id = ? AND revoked = 0 ORDER BY created_at DESC, id"_s,
                           {workspaceId});
     QJsonArray list;
     while (query.next()) {
-        list.append(QJsonObject{{u"id"_s, query.value(0).toString()},
+        const auto id = query.value(0).toString();
+        list.append(QJsonObject{{u"id"_s, id},
                                 {u"workspace_id"_s, workspaceId},
-                                {u"token"_s, query.value(1).toString()},
+                                {u"token"_s, jwt::unseal(query.value(1).toString(), sealKey, id).value_or(QString())},
                                 {u"permission"_s, query.value(2).toString()},
                                 {u"created_at"_s, query.value(3).toString()}});
     }
@@ -89,8 +93,8 @@ bool WorkspaceSharingStore::revokeLink(const QString &workspaceId, const QString
 std::optional<WorkspaceSharingStore::Link> WorkspaceSharingStore::linkByToken(const QString &token)
 {
     auto query = _db.exec(u"SELECT id, workspace_id, permission, revoked FROM workspace_share_links "
-                          "WHERE token = ?"_s,
-                          {token});
+                          "WHERE token_hash = ? AND token_hashed = 1"_s,
+                          {jwt::sha256Hex(token)});
     if (!query.next())
         return std::nullopt;
     return Link{.id = query.value(0).toString(),
@@ -214,9 +218,9 @@ QJsonObject ProjectSharingStore::createPublicShare(const QString &projectId, con
     const auto id = newId();
     const auto token = newToken();
     const QVariant expires = expiresAtMs ? QVariant(*expiresAtMs) : QVariant(QMetaType(QMetaType::LongLong));
-    _db.exec(u"INSERT INTO project_public_shares (id, project_id, token, created_by, created_at, expires_at) "
-             "VALUES (?, ?, ?, ?, ?, ?)"_s,
-             {id, projectId, token, createdBy, isoText(now), expires});
+    _db.exec(u"INSERT INTO project_public_shares (id, project_id, token_hash, token_hashed, created_by, "
+             "created_at, expires_at) VALUES (?, ?, ?, 1, ?, ?, ?)"_s,
+             {id, projectId, jwt::sha256Hex(token), createdBy, isoText(now), expires});
     return {{u"id"_s, id},
             {u"share_id"_s, id},
             {u"project_id"_s, projectId},
@@ -238,8 +242,8 @@ bool ProjectSharingStore::revokePublicShare(const QString &projectId, const QStr
 std::optional<ProjectSharingStore::PublicShare> ProjectSharingStore::publicShareByToken(const QString &token)
 {
     auto query = _db.exec(u"SELECT id, project_id, expires_at, revoked FROM project_public_shares "
-                          "WHERE token = ?"_s,
-                          {token});
+                          "WHERE token_hash = ? AND token_hashed = 1"_s,
+                          {jwt::sha256Hex(token)});
     if (!query.next())
         return std::nullopt;
     PublicShare share{.id = query.value(0).toString(), .projectId = query.value(1).toString()};
@@ -253,6 +257,28 @@ int ProjectSharingStore::countView(const QString &shareId)
 {
     _db.exec(u"UPDATE project_public_shares SET view_count = view_count + 1 WHERE id = ?"_s, {shareId});
     return _db.scalar(u"SELECT view_count FROM project_public_shares WHERE id = ?"_s, {shareId}).toInt();
+}
+
+void hashPlainLinkTokens(Database &database, const QByteArray &sealKey)
+{
+    const auto plainRows = [&database](const QString &table) {
+        QList<std::pair<QString, QString>> rows;
+        auto query = database.exec(u"SELECT id, token_hash FROM "_s + table + u" WHERE token_hashed = 0"_s);
+        while (query.next())
+            rows.append({query.value(0).toString(), query.value(1).toString()});
+        return rows;
+    };
+    Database::Transaction transaction(database);
+    for (const auto &[id, token] : plainRows(u"workspace_share_links"_s)) {
+        database.exec(u"UPDATE workspace_share_links SET token_hash = ?, token_sealed = ?, token_hashed = 1 "
+                      "WHERE id = ?"_s,
+                      {jwt::sha256Hex(token), jwt::seal(token, sealKey, id), id});
+    }
+    for (const auto &[id, token] : plainRows(u"project_public_shares"_s)) {
+        database.exec(u"UPDATE project_public_shares SET token_hash = ?, token_hashed = 1 WHERE id = ?"_s,
+                      {jwt::sha256Hex(token), id});
+    }
+    transaction.commit();
 }
 
 // ---- feedback

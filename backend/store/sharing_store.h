@@ -28,10 +28,12 @@ public:
         bool revoked = false;
     };
 
+    // The token is kept as a hash to look links up by, and sealed with `sealKey` so that
+    // the owner can copy the link again; the database alone gives neither away.
     QJsonObject createLink(const QString &workspaceId, const QString &permission,
-                           const QString &createdBy, const QDateTime &now);
+                           const QString &createdBy, const QDateTime &now, const QByteArray &sealKey);
     // Links that are not revoked, newest first.
-    QJsonArray links(const QString &workspaceId);
+    QJsonArray links(const QString &workspaceId, const QByteArray &sealKey);
     // Whether a live link of the workspace was revoked.
     bool revokeLink(const QString &workspaceId, const QString &linkId);
     std::optional<Link> linkByToken(const QString &token);
@@ -50,6 +52,10 @@ public:
 private:
     Database &_db;
 };
+
+// Replaces tokens that databases of earlier versions kept in the clear by their hashes (and
+// invite links' sealed copies); rows already converted stay as they are.
+void hashPlainLinkTokens(Database &database, const QByteArray &sealKey);
 
 // Members who joined a project by link, and its public read-only links.
 class ProjectSharingStore {
@@ -70,7 +76,8 @@ public:
     bool removeMember(const QString &projectId, const QString &uid);
     QJsonArray members(const QString &projectId);
 
-    // A new link; no expiry when expiresAtMs is empty.
+    // A new link; no expiry when expiresAtMs is empty. Only the token's hash is kept: the
+    // answer is the one place that holds the token.
     QJsonObject createPublicShare(const QString &projectId, const QString &createdBy,
                                   std::optional<qint64> expiresAtMs, const QDateTime &now);
     bool revokePublicShare(const QString &projectId, const QString &shareId);

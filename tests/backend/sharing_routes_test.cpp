@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "server.h"
+#include "store/database.h"
 #include "store/sharing_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,28 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SharingRoutes, TheDatabaseKeepsNoLinkTokenInTheClear)
+{
+    const auto invite = inviteToken(u"write"_s);
+    const auto share = publicShare(u"7d"_s).value(u"token"_s).toString();
+    auto &database = backend.server().database();
+    const QString selects[] = {
+        u"SELECT COUNT(*) FROM workspace_share_links WHERE token_hash = ? OR token_sealed = ?"_s,
+        u"SELECT COUNT(*) FROM project_public_shares WHERE token_hash = ? OR ? = ''"_s,
+    };
+    for (const auto &token : {invite, share}) {
+        for (const auto &select : selects)
+            EXPECT_EQ(database.scalar(select, {token, token}).toInt(), 0) << token.toStdString();
+    }
+    // The owner can still copy the link, and it still opens the workspace and the project.
+    const auto links = call("GET", ws(u"/shares"_s), owner).array();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.first().toObject().value(u"token"_s).toString(), invite);
+    EXPECT_TRUE(links.first().toObject().value(u"url"_s).toString().endsWith(u"/invite/"_s + invite));
+    EXPECT_EQ(call("GET", u"/workspaces/shared/"_s + invite, guest).status, 200);
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/projects/preview/"_s + share).status, 200);
+}
 
 TEST_F(SharingRoutes, ReadLinkLetsAGuestReadButNotWriteUntilTheOwnerRaisesTheRight)
 {

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,79 @@ TEST(Storage, LooseSecretPermissionsAreTightened)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     auto server = startIn(folder.path());
     EXPECT_EQ(QFile(path).permissions() & otherBits, QFile::Permissions());
+}
+
+TEST(Storage, DataFolderDatabaseAndUploadsAreTheOwnersAlone)
+{
+    QTemporaryDir folder;
+    const auto dataDir = folder.filePath(u"data"_s);
+    const auto dbPath = QDir(dataDir).filePath(u"vantrel_backend.sqlite"_s);
+    { startIn(dataDir); }
+    // As an earlier version, or a hand, may have left them.
+    const auto wide = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dataDir, wide));
+    ASSERT_TRUE(QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+    auto server = startIn(dataDir);
+    EXPECT_EQ(QFile(dataDir).permissions() & otherBits, QFile::Permissions());
+    EXPECT_EQ(QFile(server->uploadsDir()).permissions() & otherBits, QFile::Permissions());
+    EXPECT_EQ(QFile(dbPath).permissions() & otherBits, QFile::Permissions());
+    const auto uid = server->identity().createAccount(u"modes@example.com"_s, u"secret-pass-1"_s, true).uid;
+    ASSERT_TRUE(QFile::exists(dbPath + u"-wal"_s));
+    EXPECT_EQ(QFile(dbPath + u"-wal"_s).permissions() & otherBits, QFile::Permissions());
+
+    const QByteArray boundary = "modes-boundary";
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(32, '\0');
+    const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"a.png\"\r\n"
+                            "Content-Type: image/png\r\n\r\n" + png + "\r\n--" + boundary + "--\r\n";
+    Http http;
+    const auto stored = http.send("POST", server->baseUrl() + u"/storage/upload-image"_s, body,
+                                  {{"Authorization", "Bearer " + server->identity().signInDirectly(uid).idToken.toUtf8()},
+                                   {"Content-Type", "multipart/form-data; boundary=" + boundary}});
+    ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
+    const auto files = QDir(server->uploadsDir()).entryInfoList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const auto &file : files)
+        EXPECT_EQ(file.permissions() & otherBits, QFile::Permissions()) << file.fileName().toStdString();
+}
+
+TEST(Storage, LinkTokensKeptInTheClearBeforeAreHashedAtStart)
+{
+    QTemporaryDir folder;
+    Http http;
+    QString idToken, workspace, invite, share;
+    const auto authorised = [&idToken] {
+        return Headers{{"Authorization", "Bearer " + idToken.toUtf8()}, {"Content-Type", "application/json"}};
+    };
+    {
+        auto server = startIn(folder.path());
+        const auto uid = server->identity().createAccount(u"links@example.com"_s, u"secret-pass-1"_s, true).uid;
+        idToken = server->identity().signInDirectly(uid).idToken;
+        const auto post = [&](const QString &path, const QByteArray &body) {
+            return http.send("POST", server->baseUrl() + path, body, authorised()).object();
+        };
+        workspace = post(u"/workspaces/create"_s, R"({"name":"Old"})").value(u"id"_s).toString();
+        invite = post(u"/workspaces/"_s + workspace + u"/share"_s, R"({"permission":"read"})").value(u"token"_s).toString();
+        const auto project = post(u"/projects/create"_s, R"({"name":"Old"})").value(u"id"_s).toString();
+        share = post(u"/projects/"_s + project + u"/public-share"_s, R"({"expires_in":"never"})").value(u"token"_s).toString();
+        ASSERT_FALSE(invite.isEmpty());
+        ASSERT_FALSE(share.isEmpty());
+        // As a database of the version before kept them.
+        auto &database = server->database();
+        database.exec(u"UPDATE workspace_share_links SET token_hash = ?, token_sealed = NULL, token_hashed = 0"_s, {invite});
+        database.exec(u"UPDATE project_public_shares SET token_hash = ?, token_hashed = 0"_s, {share});
+    }
+    auto server = startIn(folder.path());
+    auto &database = server->database();
+    EXPECT_EQ(database.scalar(u"SELECT COUNT(*) FROM workspace_share_links WHERE token_hash = ? OR token_sealed = ?"_s,
+                              {invite, invite}).toInt(), 0);
+    EXPECT_EQ(database.scalar(u"SELECT COUNT(*) FROM project_public_shares WHERE token_hash = ?"_s, {share}).toInt(), 0);
+    const auto links = http.send("GET", server->baseUrl() + u"/workspaces/"_s + workspace + u"/shares"_s, {}, authorised());
+    ASSERT_EQ(links.status, 200) << links.body.toStdString();
+    EXPECT_EQ(links.array().first().toObject().value(u"token"_s).toString(), invite);
+    EXPECT_EQ(http.send("GET", server->baseUrl() + u"/workspaces/shared/"_s + invite, {}, authorised()).status, 200);
+    EXPECT_EQ(http.get(server->baseUrl() + u"/projects/preview/"_s + share).status, 200);
 }
 
 TEST(Storage, NewerSchemaIsRefused)
