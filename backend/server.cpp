@@ -7,6 +7,7 @@
 #include "http/web_socket_hub.h"
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
+#include "jobs/job_engine.h"
 #include "routes/routes.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -71,6 +72,8 @@ Server::~Server()
     // The listener goes first so no request reaches half-destroyed parts.
     delete _http;
     _http = nullptr;
+    // Then the jobs, whose work may still write into the uploads folder.
+    _jobs.reset();
     delete _identity;
     _identity = nullptr;
 }
@@ -150,10 +153,12 @@ bool Server::start(const Options &options, QString *error)
     }
     _http = http;
 
-    _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets,
+    _jobs = std::make_unique<jobs::JobEngine>();
+    _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets, *_jobs,
                                      baseUrl(), _folders->data, _folders->uploads,
                                      _options.apiKey});
     registerRoutes(*_router, *_context);
+    _jobs->run(*_context);
     return true;
 }
 

@@ -104,11 +104,16 @@ QByteArray paint(const QString &prompt, QSize size)
 
 QString store(ServerContext &context, const QString &prompt, QSize size)
 {
+    return store(context.uploadsDir, context.baseUrl, prompt, size);
+}
+
+QString store(const QString &uploadsDir, const QString &baseUrl, const QString &prompt, QSize size)
+{
     FormPart part;
     part.name = u"image"_s;
     part.contentType = "image/png";
     part.data = paint(prompt, size);
-    return uploads::storeImage(part, context.uploadsDir, context.baseUrl);
+    return uploads::storeImage(part, uploadsDir, baseUrl);
 }
 
 } // namespace backend::picture

@@ -19,6 +19,8 @@ QByteArray paint(const QString &prompt, QSize size);
 
 // Paints and stores a picture in the uploads folder; gives its public link.
 QString store(ServerContext &context, const QString &prompt, QSize size);
+// The same from the folder and the server's origin alone, for work off the request thread.
+QString store(const QString &uploadsDir, const QString &baseUrl, const QString &prompt, QSize size);
 
 } // namespace picture
 

@@ -290,7 +290,16 @@ QJsonObject regeneratedScene(ServerContext &context, RequestContext &request)
 
 // ---- shorts factory ------------------------------------------------------------------
 
-jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job)
+// On a worker thread: the painted cover, the slow part of a short.
+QJsonValue paintShortsCover(const QJsonObject &input, const jobs::Workshop &workshop)
+{
+    const auto topic = input.value(u"topic"_s).toString();
+    const auto tone = input.value(u"tone"_s).toString(u"energetic"_s);
+    return picture::store(workshop.uploadsDir, workshop.baseUrl, u"shorts cover "_s + topic + tone,
+                          picture::frameFor(u"9:16"_s, 720));
+}
+
+jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job, const QJsonValue &cover)
 {
     const auto input = job.value(u"input"_s).toObject();
     const auto topic = input.value(u"topic"_s).toString();
@@ -312,7 +321,6 @@ jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job)
         start = end;
     }
     const auto caption = post_text::generate(topic, platform, brand);
-    const auto cover = picture::store(context, u"shorts cover "_s + topic + tone, picture::frameFor(u"9:16"_s, 720));
     QJsonObject result{
         {u"topic"_s, topic},
         {u"target_platform"_s, platform},
@@ -333,7 +341,7 @@ jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job)
         result.insert(u"deliverable_post_id"_s,
                       PostStore(context.database).create(workspaceId, uid, post, context.clock.now()));
     }
-    return {result, cover};
+    return {result, cover.toString()};
 }
 
 QJsonArray recipes()
@@ -494,7 +502,8 @@ QJsonObject assemble(ServerContext &context, RequestContext &request)
 
 void registerCreativeRoutes(Router &router, ServerContext &context)
 {
-    jobs::JobEngine::registerKind(u"shorts_factory"_s, jobs::Kind{shortsStages(), finishShorts});
+    jobs::JobEngine::registerKind(u"shorts_factory"_s, jobs::Kind{.stages = shortsStages(), .work = paintShortsCover,
+                                                                      .finish = finishShorts});
 
     router.post(u"/storyboard/generate"_s, [&context](RequestContext &request) {
         return Response::json(storyboard(context, request));
@@ -521,8 +530,8 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
             {u"auto_save_deliverable"_s, save.toBool()},
             {u"model_tier"_s, text(body, u"model_tier"_s, 40)},
         };
-        const auto job = jobs::JobEngine(context).start(request.user().uid, workspaceId, u"shorts_factory"_s,
-                                                        topic.left(120), input);
+        const auto job = context.jobs.start(request.user().uid, workspaceId, u"shorts_factory"_s, topic.left(120),
+                                            input);
         return Response::json(QJsonObject{{u"status"_s, job.value(u"status"_s)},
                                           {u"job_id"_s, job.value(u"id"_s)}, {u"job"_s, job}});
     });

@@ -2,8 +2,11 @@
 
 #include "clock.h"
 #include "generate/timeline_export.h"
+#include "jobs/job_engine.h"
 #include "server.h"
+#include "server_context.h"
 #include "store/workspace_store.h"
+#include "support/task_runner.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -30,6 +33,7 @@ protected:
         ASSERT_FALSE(workspace.isEmpty());
         backend::WorkspaceStore(backend.server().database())
             .share(workspace, reader.uid, u"read"_s, backend.server().clock().now());
+        backend.server().context().jobs.setTickInterval(std::chrono::milliseconds(5));
     }
     void TearDown() override { backend.server().clock().reset(); }
 
@@ -58,6 +62,16 @@ protected:
         const auto answer = call("GET", u"/jobs/"_s + id, who);
         EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
         return answer.object();
+    }
+    // Waits, reading nothing through the API, until the job has ended on its own.
+    QJsonObject ended(const QString &id, const User &who)
+    {
+        auto &jobs = backend.server().context().jobs;
+        EXPECT_TRUE(testing_support::waitUntil([&] {
+            const auto found = jobs.find(id, who.uid);
+            return found && backend::jobs::JobEngine::isEnded(found->value(u"status"_s).toString());
+        })) << "job " << id.toStdString() << " did not end";
+        return job(id, who);
     }
     void advance(int seconds) { backend.server().clock().advance(std::chrono::seconds(seconds)); }
     QString startShorts(const QString &topic)
@@ -95,7 +109,7 @@ TEST_F(CreativeRoutes, ShortsJobMovesThroughStagesToARealFile)
     EXPECT_LT(early, 100);
 
     advance(30);
-    record = job(id, owner);
+    record = ended(id, owner);
     EXPECT_EQ(record.value(u"status"_s).toString(), u"completed"_s);
     EXPECT_EQ(record.value(u"progress"_s).toInt(), 100);
     const auto result = record.value(u"meta"_s).toObject().value(u"result"_s).toObject();
@@ -127,7 +141,7 @@ TEST_F(CreativeRoutes, CancelListAndActiveAreTheCallersOwn)
     advance(60);
     EXPECT_EQ(job(second, owner).value(u"status"_s).toString(), u"cancelled"_s);
     EXPECT_TRUE(job(second, owner).value(u"result_url"_s).isNull());
-    EXPECT_EQ(job(first, owner).value(u"status"_s).toString(), u"completed"_s);
+    EXPECT_EQ(ended(first, owner).value(u"status"_s).toString(), u"completed"_s);
     // A finished job cannot be cancelled, and nothing runs any more.
     EXPECT_EQ(call("POST", u"/jobs/"_s + first + u"/cancel"_s, owner).status, 409);
     EXPECT_EQ(call("GET", u"/jobs/active?feature=shorts_factory"_s, owner).body.trimmed(), "null");
@@ -304,7 +318,7 @@ TEST_F(CreativeRoutes, BioJobStoresOptionsAndApplyKeepsTheLimit)
     const auto id = started.object().value(u"job_id"_s).toString();
     EXPECT_NE(job(id, owner).value(u"status"_s).toString(), u"completed"_s);
     advance(10);
-    const auto done = job(id, owner);
+    const auto done = ended(id, owner);
     EXPECT_EQ(done.value(u"status"_s).toString(), u"completed"_s);
     const auto options = done.value(u"meta"_s).toObject().value(u"result"_s).toArray();
     ASSERT_EQ(options.size(), 3);
@@ -333,6 +347,7 @@ TEST_F(CreativeRoutes, StreamOfAnEndedJobSendsItsLastUpdate)
 {
     const auto id = startShorts(u"stream me"_s);
     advance(60);
+    ended(id, owner);
     const auto streamed = call("GET", u"/jobs/"_s + id + u"/stream"_s, owner);
     ASSERT_EQ(streamed.status, 200);
     const auto text = QString::fromUtf8(streamed.body);
