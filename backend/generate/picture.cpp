@@ -116,4 +116,12 @@ QString store(const QString &uploadsDir, const QString &baseUrl, const QString &
     return uploads::storeImage(part, uploadsDir, baseUrl);
 }
 
+QStringList storeAll(const QString &uploadsDir, const QString &baseUrl, const QList<Order> &orders)
+{
+    QStringList links;
+    for (const auto &order : orders)
+        links.append(store(uploadsDir, baseUrl, order.prompt, order.size));
+    return links;
+}
+
 } // namespace backend::picture

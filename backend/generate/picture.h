@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace backend {
 
@@ -21,6 +23,14 @@ QByteArray paint(const QString &prompt, QSize size);
 QString store(ServerContext &context, const QString &prompt, QSize size);
 // The same from the folder and the server's origin alone, for work off the request thread.
 QString store(const QString &uploadsDir, const QString &baseUrl, const QString &prompt, QSize size);
+
+// A picture an answer waits for.
+struct Order {
+    QString prompt{};
+    QSize size{};
+};
+// Paints and stores each picture; gives their links in order. Touches no server object.
+QStringList storeAll(const QString &uploadsDir, const QString &baseUrl, const QList<Order> &orders);
 
 } // namespace picture
 

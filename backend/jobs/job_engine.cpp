@@ -134,6 +134,20 @@ bool JobEngine::isEnded(const QString &status)
     return status == u"completed"_s || status == u"failed"_s || status == u"cancelled"_s;
 }
 
+void JobEngine::runAside(std::function<QJsonValue()> work, AsideDone done)
+{
+    _pool->start([this, work = std::move(work), done = std::move(done)] {
+        QJsonValue value;
+        std::exception_ptr failure;
+        try {
+            value = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, [done, value, failure] { done(value, failure); }, Qt::QueuedConnection);
+    });
+}
+
 void JobEngine::setTickInterval(std::chrono::milliseconds interval)
 {
     _tick->setInterval(interval);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +104,12 @@ public:
     CancelResult cancel(const QString &jobId, const QString &uid);
 
     static bool isEnded(const QString &status);
+
+    // Runs CPU work that a request waits for (painting) on a worker thread, and hands what it
+    // gave, or the exception it raised, to `done` on the request thread. `done` is dropped when
+    // the engine goes first.
+    using AsideDone = std::function<void(const QJsonValue &value, std::exception_ptr failure)>;
+    void runAside(std::function<QJsonValue()> work, AsideDone done);
 
     void setTickInterval(std::chrono::milliseconds interval);
     // Jobs that have not ended yet.

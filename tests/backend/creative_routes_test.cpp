@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,20 @@ TEST_F(CreativeRoutes, StoryboardScenesCoverTheWholeDuration)
     EXPECT_EQ(scenes.last().toObject().value(u"role"_s).toString(), u"Call to Action"_s);
 }
 
+TEST_F(CreativeRoutes, RegeneratedSceneComesWithItsPicture)
+{
+    const QJsonObject body{{u"scene_id"_s, 2}, {u"topic"_s, u"rye"_s}, {u"current_prompt"_s, u"a loaf"_s},
+                           {u"current_narration"_s, u"Bake."_s}, {u"target"_s, u"visual"_s}};
+    const auto answer = call("POST", u"/storyboard/regenerate-scene"_s, owner, body);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const auto scene = answer.object();
+    EXPECT_EQ(scene.value(u"scene_id"_s).toInt(), 2);
+    EXPECT_EQ(scene.value(u"narration"_s).toString(), u"Bake."_s);
+    EXPECT_TRUE(scene.value(u"visual_prompt"_s).toString().startsWith(u"a loaf, new angle: "_s));
+    EXPECT_TRUE(http.get(scene.value(u"visual_url"_s).toString()).body.startsWith("\x89PNG"));
+    EXPECT_EQ(call("POST", u"/storyboard/regenerate-scene"_s, owner, QJsonObject{{u"topic"_s, u"rye"_s}}).status, 422);
+}
+
 TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
 {
     const QJsonObject body{{u"workspace_id"_s, workspace}, {u"pacing"_s, u"fast"_s}, {u"aspect_ratio"_s, u"16:9"_s},
@@ -230,6 +245,14 @@ TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
     const auto timeline = assembled.object().value(u"timeline"_s).toObject();
     const auto segments = timeline.value(u"segments"_s).toArray();
     ASSERT_EQ(segments.size(), 3);
+    // Every clip is a picture of its own that the storage routes serve.
+    QSet<QString> links;
+    for (const auto &segment : segments) {
+        const auto link = segment.toObject().value(u"clip_url"_s).toString();
+        links.insert(link);
+        EXPECT_TRUE(http.get(link).body.startsWith("\x89PNG")) << link.toStdString();
+    }
+    EXPECT_EQ(links.size(), 3);
 
     const auto exported = call("POST", u"/b-roll/timeline/"_s + timeline.value(u"id"_s).toString() + u"/export-edl"_s, owner).object();
     EXPECT_TRUE(exported.value(u"filename_edl"_s).toString().endsWith(u".edl"_s));
