@@ -295,3 +295,30 @@ TEST_F(RenderJobs, CancellingStopsFfmpeg)
     EXPECT_EQ(jobs().runningCount(), 0);
     EXPECT_EQ(renderStatus().value(u"status"_s).toString(), u"cancelled"_s);
 }
+
+TEST(JobEngineRestart, JobsLeftUnfinishedEndAfterTheServerStartsAgain)
+{
+    QTemporaryDir data;
+    backend::Server::Options options;
+    options.dataDir = data.path();
+    QString jobId;
+    {
+        backend::Server first;
+        ASSERT_TRUE(first.start(options));
+        const QJsonObject input{{u"topic"_s, u"left behind"_s}, {u"target_platform"_s, u"tiktok"_s}};
+        jobId = first.context().jobs.start(u"someone"_s, {}, u"shorts_factory"_s, u"Left behind"_s, input)
+                    .value(u"id"_s).toString();
+    }
+
+    backend::Server second;
+    ASSERT_TRUE(second.start(options));
+    auto &jobs = second.context().jobs;
+    jobs.setTickInterval(std::chrono::milliseconds(5));
+    EXPECT_EQ(jobs.runningCount(), 1);
+    second.clock().advance(std::chrono::minutes(1));
+    ASSERT_TRUE(waitUntil([&] { return jobs.runningCount() == 0; }));
+    const auto job = jobs.find(jobId, u"someone"_s);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->value(u"status"_s).toString(), u"completed"_s);
+    EXPECT_TRUE(QFile::exists(QDir(second.uploadsDir()).filePath(job->value(u"result_url"_s).toString().section(u'/', -1))));
+}
