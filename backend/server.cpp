@@ -8,6 +8,7 @@
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
 #include "identity/jwt.h"
+#include "jobs/job_engine.h"
 #include "routes/routes.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -75,6 +76,8 @@ Server::~Server()
     // The listener goes first so no request reaches half-destroyed parts.
     delete _http;
     _http = nullptr;
+    // Then the jobs, whose work may still write into the uploads folder.
+    _jobs.reset();
     delete _identity;
     _identity = nullptr;
 }
@@ -168,10 +171,12 @@ bool Server::start(const Options &options, QString *error)
     }
     _http = http;
 
-    _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets,
+    _jobs = std::make_unique<jobs::JobEngine>();
+    _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets, *_jobs,
                                      baseUrl(), _folders->data, _folders->uploads,
                                      _options.apiKey, linkSealKey});
     registerRoutes(*_router, *_context);
+    _jobs->run(*_context);
     return true;
 }
 

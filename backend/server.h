@@ -16,6 +16,7 @@ class IdentityService;
 class Router;
 class WebSocketHub;
 struct ServerContext;
+namespace jobs { class JobEngine; }
 
 // The local backend: HTTP routes, WebSocket upgrades, SQLite storage and the identity
 // service, listening on 127.0.0.1 only.
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<Database> _database;
     IdentityService *_identity = nullptr;  // owned as a child
     HttpServer *_http = nullptr;           // owned as a child
+    std::unique_ptr<jobs::JobEngine> _jobs;
     std::unique_ptr<ServerContext> _context;
     struct Folders;
     std::unique_ptr<Folders> _folders;

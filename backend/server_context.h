@@ -10,6 +10,7 @@ class Database;
 class IdentityService;
 class Router;
 class WebSocketHub;
+namespace jobs { class JobEngine; }
 
 // What route families reach: one per Server, handed to every registerXxxRoutes function.
 struct ServerContext {
@@ -18,6 +19,7 @@ struct ServerContext {
     IdentityService &identity;
     Router &router;
     WebSocketHub &webSockets;
+    jobs::JobEngine &jobs;
     QString baseUrl;     // "http://127.0.0.1:PORT"
     QString dataDir;     // empty in memory mode
     QString uploadsDir;  // a throw-away folder in memory mode

@@ -104,11 +104,24 @@ QByteArray paint(const QString &prompt, QSize size)
 
 QString store(ServerContext &context, const QString &prompt, QSize size)
 {
+    return store(context.uploadsDir, context.baseUrl, prompt, size);
+}
+
+QString store(const QString &uploadsDir, const QString &baseUrl, const QString &prompt, QSize size)
+{
     FormPart part;
     part.name = u"image"_s;
     part.contentType = "image/png";
     part.data = paint(prompt, size);
-    return uploads::storeImage(part, context.uploadsDir, context.baseUrl);
+    return uploads::storeImage(part, uploadsDir, baseUrl);
+}
+
+QStringList storeAll(const QString &uploadsDir, const QString &baseUrl, const QList<Order> &orders)
+{
+    QStringList links;
+    for (const auto &order : orders)
+        links.append(store(uploadsDir, baseUrl, order.prompt, order.size));
+    return links;
 }
 
 } // namespace backend::picture

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace backend {
 
@@ -19,6 +21,16 @@ QByteArray paint(const QString &prompt, QSize size);
 
 // Paints and stores a picture in the uploads folder; gives its public link.
 QString store(ServerContext &context, const QString &prompt, QSize size);
+// The same from the folder and the server's origin alone, for work off the request thread.
+QString store(const QString &uploadsDir, const QString &baseUrl, const QString &prompt, QSize size);
+
+// A picture an answer waits for.
+struct Order {
+    QString prompt{};
+    QSize size{};
+};
+// Paints and stores each picture; gives their links in order. Touches no server object.
+QStringList storeAll(const QString &uploadsDir, const QString &baseUrl, const QList<Order> &orders);
 
 } // namespace picture
 

@@ -32,6 +32,9 @@ constexpr int fallbackWidth = 1280;
 constexpr int fallbackHeight = 720;
 constexpr int maxSide = 1920;
 constexpr std::chrono::milliseconds probeLimit{30000};
+// How often a running tool is checked for a stop request.
+constexpr std::chrono::milliseconds stopCheckInterval{50};
+constexpr int killWaitMs = 5000;
 
 const QStringList imageExtensions = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"gif"_s, u"webp"_s};
 
@@ -53,21 +56,41 @@ struct Run {
     QByteArray err{};
 };
 
-// Runs a program with an argument list (never through a shell) within the deadline.
-Run runTool(const QString &program, const QStringList &arguments, QDeadlineTimer deadline)
+// How long the tools of one render may still take, and whether it was asked to stop.
+struct Limits {
+    QDeadlineTimer deadline{};
+    std::function<bool()> stopRequested{};
+
+    Limits within(std::chrono::milliseconds limit) const
+    {
+        return {QDeadlineTimer(qMin<qint64>(deadline.remainingTime(), limit.count())), stopRequested};
+    }
+    bool stopped() const { return stopRequested && stopRequested(); }
+};
+
+// Runs a program with an argument list (never through a shell) within the limits.
+Run runTool(const QString &program, const QStringList &arguments, const Limits &limits)
 {
+    if (limits.stopped())
+        fail(u"The render was stopped."_s);
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForStarted(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1000))))
+    if (!process.waitForStarted(static_cast<int>(qMax<qint64>(limits.deadline.remainingTime(), 1000))))
         fail(u"%1 could not be started."_s.arg(QFileInfo(program).fileName()));
-    const qint64 remaining = deadline.remainingTime();
-    if (!process.waitForFinished(static_cast<int>(qMax<qint64>(remaining, 1)))) {
-        process.kill();
-        process.waitForFinished(5000);
-        fail(u"The render took too long and was stopped."_s);
+    // Waits in short steps so that a stop request ends the tool at once.
+    while (!process.waitForFinished(static_cast<int>(
+        qBound(qint64{1}, limits.deadline.remainingTime(), qint64{stopCheckInterval.count()})))) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        const bool stopped = limits.stopped();
+        if (stopped || limits.deadline.hasExpired()) {
+            process.kill();
+            process.waitForFinished(killWaitMs);
+            fail(stopped ? u"The render was stopped."_s : u"The render took too long and was stopped."_s);
+        }
     }
     Run run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -76,16 +99,16 @@ Run runTool(const QString &program, const QStringList &arguments, QDeadlineTimer
     return run;
 }
 
-Tools findTools(QDeadlineTimer deadline)
+Tools findTools(const Limits &limits)
 {
     Tools tools;
     tools.ffmpeg = QStandardPaths::findExecutable(u"ffmpeg"_s);
     tools.ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
     if (tools.ffmpeg.isEmpty() || tools.ffprobe.isEmpty())
         fail(u"Rendering needs ffmpeg and ffprobe on the server, and they are not installed."_s);
-    const auto filters = runTool(tools.ffmpeg, {u"-hide_banner"_s, u"-filters"_s}, deadline);
+    const auto filters = runTool(tools.ffmpeg, {u"-hide_banner"_s, u"-filters"_s}, limits);
     tools.drawtext = QString::fromUtf8(filters.out).contains(QRegularExpression(u"\\sdrawtext\\s"_s));
-    const auto encoders = runTool(tools.ffmpeg, {u"-hide_banner"_s, u"-encoders"_s}, deadline);
+    const auto encoders = runTool(tools.ffmpeg, {u"-hide_banner"_s, u"-encoders"_s}, limits);
     tools.x264 = QString::fromUtf8(encoders.out).contains(QRegularExpression(u"\\slibx264\\s"_s));
     return tools;
 }
@@ -110,13 +133,12 @@ struct Probe {
     int height = 0;
 };
 
-Probe probe(const Tools &tools, const QString &path, QDeadlineTimer deadline)
+Probe probe(const Tools &tools, const QString &path, const Limits &limits)
 {
     const QStringList arguments = {u"-v"_s, u"error"_s, u"-show_entries"_s,
                                    u"stream=codec_type,width,height:format=duration"_s, u"-of"_s, u"json"_s,
                                    u"--"_s, path};
-    auto limit = QDeadlineTimer(qMin<qint64>(deadline.remainingTime(), probeLimit.count()));
-    const auto run = runTool(tools.ffprobe, arguments, limit);
+    const auto run = runTool(tools.ffprobe, arguments, limits.within(probeLimit));
     Probe result;
     if (run.exitCode != 0)
         return result;
@@ -202,10 +224,10 @@ QString overlayY(const QString &position)
 
 // One clip as a segment of identical format, so the segments can be joined without re-encoding.
 void renderSegment(const Tools &tools, const Clip &clip, const QString &source, const QSize &frame,
-                   const QString &target, const QDir &work, QDeadlineTimer deadline, QStringList &notes)
+                   const QString &target, const QDir &work, const Limits &limits, QStringList &notes)
 {
     const bool image = isImage(source);
-    const auto info = probe(tools, source, deadline);
+    const auto info = probe(tools, source, limits);
     if (!info.hasVideo)
         fail(u"Clip %1 is not a video or image that can be read."_s.arg(clip.index));
     const double start = qMax(0.0, clip.trimStart.value_or(0.0));
@@ -285,7 +307,7 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
         arguments << u"-c:v"_s << u"mpeg4"_s << u"-q:v"_s << u"4"_s;
     arguments << u"-pix_fmt"_s << u"yuv420p"_s << u"-c:a"_s << u"aac"_s << u"-ar"_s << u"44100"_s << u"-ac"_s
               << u"2"_s << target;
-    const auto run = runTool(tools.ffmpeg, arguments, deadline);
+    const auto run = runTool(tools.ffmpeg, arguments, limits);
     if (run.exitCode != 0)
         fail(u"Clip %1 could not be rendered: %2"_s.arg(clip.index).arg(lastLine(run.err)));
 }
@@ -359,7 +381,7 @@ QString allowedAssetPath(const QString &assetUrl, const Settings &settings)
 
 Result render(const QJsonArray &clipArray, const Settings &settings)
 {
-    const auto deadline = QDeadlineTimer(settings.timeLimit.count());
+    const Limits limits{QDeadlineTimer(settings.timeLimit.count()), settings.stopRequested};
     const auto clips = clipsOf(clipArray);
     if (clips.isEmpty())
         fail(u"The project has no clips to render."_s);
@@ -372,14 +394,14 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
                  "its address is not one of them."_s.arg(clip.index));
         sources.append(path);
     }
-    const auto tools = findTools(deadline);
+    const auto tools = findTools(limits);
 
     QTemporaryDir work(QDir(QDir::tempPath()).filePath(u"vantrel-render-XXXXXX"_s));
     if (!work.isValid())
         fail(u"The render could not prepare its working folder."_s);
     const QDir workDir(work.path());
 
-    const auto first = probe(tools, sources.first(), deadline);
+    const auto first = probe(tools, sources.first(), limits);
     QSize frame(fallbackWidth, fallbackHeight);
     if (first.width > 0 && first.height > 0) {
         const double scale = qMin(1.0, double(maxSide) / qMax(first.width, first.height));
@@ -390,7 +412,7 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
     QByteArray list;
     for (qsizetype i = 0; i < clips.size(); ++i) {
         const auto name = u"segment_%1.mp4"_s.arg(i, 3, 10, QChar(u'0'));
-        renderSegment(tools, clips[i], sources[i], frame, workDir.filePath(name), workDir, deadline, result.notes);
+        renderSegment(tools, clips[i], sources[i], frame, workDir.filePath(name), workDir, limits, result.notes);
         list += "file '" + name.toUtf8() + "'\n";
     }
     QFile listFile(workDir.filePath(u"segments.txt"_s));
@@ -403,12 +425,16 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
     const QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s,
                                 u"-f"_s, u"concat"_s, u"-i"_s, listFile.fileName(),
                                 u"-c"_s, u"copy"_s, u"-movflags"_s, u"+faststart"_s, target};
-    const auto run = runTool(tools.ffmpeg, arguments, deadline);
-    if (run.exitCode != 0) {
+    // No half-written result is left behind, whatever ends the render here.
+    try {
+        const auto run = runTool(tools.ffmpeg, arguments, limits);
+        if (run.exitCode != 0)
+            fail(u"The clips could not be joined: %1"_s.arg(lastLine(run.err)));
+        result.durationSeconds = probe(tools, target, limits).duration;
+    } catch (...) {
         QFile::remove(target);
-        fail(u"The clips could not be joined: %1"_s.arg(lastLine(run.err)));
+        throw;
     }
-    result.durationSeconds = probe(tools, target, deadline).duration;
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 namespace backend::editor_render {
 
@@ -13,6 +14,7 @@ struct Settings {
     QString baseUrl{};     // this server's own origin; only its stored files are fetched
     QString uploadsDir{};  // stored files, and where the result goes
     std::chrono::milliseconds timeLimit{0};
+    std::function<bool()> stopRequested{};  // asked while the tools run; true ends the render
 };
 
 struct Result {
@@ -30,7 +32,8 @@ QString allowedAssetPath(const QString &assetUrl, const Settings &settings);
 bool isStoredMediaName(const QString &name);
 
 // Trims, fades, captions and concatenates the clips (in their "order") into one MP4 with
-// ffmpeg. Raises std::runtime_error with a user-facing message on any failure.
+// ffmpeg. Raises std::runtime_error with a user-facing message on any failure. Blocks while
+// the tools run, so it belongs on a worker thread.
 Result render(const QJsonArray &clips, const Settings &settings);
 
 } // namespace backend::editor_render

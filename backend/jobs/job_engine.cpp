@@ -8,10 +8,15 @@
 
 #include <QHash>
 #include <QJsonDocument>
+#include <QMetaObject>
 #include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 #include <exception>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -75,11 +80,43 @@ Position positionOf(const QList<Stage> &stages, qint64 elapsed)
     return position;
 }
 
+// Work threads: a few, so that a long render leaves room for quick paintings.
+int workerCount()
+{
+    return qBound(2, QThread::idealThreadCount() / 2, 4);
+}
+
+QString messageOf(const std::exception &failure)
+{
+    const auto text = QString::fromUtf8(failure.what());
+    return text.isEmpty() ? u"The job failed."_s : text;
+}
+
 } // namespace
 
-JobEngine::JobEngine(ServerContext &context)
-    : _context(context)
+// A job that has not ended: where it was last seen and how its work stands.
+struct JobEngine::Running {
+    QString feature{};
+    qint64 startedMs = 0;
+    Position seen{};
+    bool working = false;
+    QJsonValue worked{};
+    std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
+};
+
+JobEngine::JobEngine(QObject *parent)
+    : QObject(parent), _pool(std::make_unique<QThreadPool>()), _tick(new QTimer(this))
 {
+    _pool->setMaxThreadCount(workerCount());
+    _tick->setInterval(defaultTickInterval);
+    connect(_tick, &QTimer::timeout, this, &JobEngine::tick);
+}
+
+JobEngine::~JobEngine()
+{
+    for (const auto &running : std::as_const(_running))
+        running->stop->store(true);
+    _pool->waitForDone();
 }
 
 void JobEngine::registerKind(const QString &feature, Kind kind)
@@ -97,54 +134,98 @@ bool JobEngine::isEnded(const QString &status)
     return status == u"completed"_s || status == u"failed"_s || status == u"cancelled"_s;
 }
 
+void JobEngine::runAside(std::function<QJsonValue()> work, AsideDone done)
+{
+    _pool->start([this, work = std::move(work), done = std::move(done)] {
+        QJsonValue value;
+        std::exception_ptr failure;
+        try {
+            value = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, [done, value, failure] { done(value, failure); }, Qt::QueuedConnection);
+    });
+}
+
+void JobEngine::setTickInterval(std::chrono::milliseconds interval)
+{
+    _tick->setInterval(interval);
+}
+
+ServerContext &JobEngine::context()
+{
+    if (!_context)
+        throw std::logic_error("the job engine is not running");
+    return *_context;
+}
+
+void JobEngine::run(ServerContext &context)
+{
+    _context = &context;
+    auto query = context.database.exec(
+        u"SELECT id, feature, started_ms, input FROM jobs WHERE status IN ('queued', 'processing') "
+        "ORDER BY started_ms, rowid"_s);
+    struct Left {
+        QString id, feature;
+        qint64 startedMs;
+        QJsonObject input;
+    };
+    QList<Left> left;
+    while (query.next())
+        left.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toLongLong(),
+                     parsed(query.value(3).toString()).toObject()});
+    query.finish();
+    // Their work starts again: nothing of a stopped run is kept.
+    for (const auto &job : left)
+        track(job.id, job.feature, job.startedMs, job.input);
+}
+
 QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, const QString &feature,
                              const QString &title, const QJsonObject &input)
 {
+    auto &server = context();
     const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const auto now = stored::isoText(_context.clock.now());
-    _context.database.exec(
+    const auto now = stored::isoText(server.clock.now());
+    const auto startedMs = server.clock.nowMs();
+    server.database.exec(
         u"INSERT INTO jobs (id, uid, workspace_id, feature, title, status, input, started_ms, created_at, "
         "updated_at) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?)"_s,
         {id, uid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId), feature, title,
-         stored::compact(input), _context.clock.nowMs(), now, now});
-    return settle(id);
+         stored::compact(input), startedMs, now, now});
+    track(id, feature, startedMs, input);
+    return read(id);
 }
 
 std::optional<QJsonObject> JobEngine::find(const QString &jobId, const QString &uid)
 {
-    const auto owner = _context.database.scalar(u"SELECT uid FROM jobs WHERE id = ?"_s, {jobId});
+    const auto owner = context().database.scalar(u"SELECT uid FROM jobs WHERE id = ?"_s, {jobId});
     if (!owner.isValid() || owner.toString() != uid)
         return std::nullopt;
-    return settle(jobId);
+    return read(jobId);
 }
 
 QJsonArray JobEngine::list(const QString &uid, int limit)
 {
-    auto query = _context.database.exec(
+    auto query = context().database.exec(
         u"SELECT id FROM jobs WHERE uid = ? ORDER BY started_ms DESC, rowid DESC LIMIT ?"_s, {uid, limit});
     QStringList ids;
     while (query.next())
         ids.append(query.value(0).toString());
     QJsonArray jobs;
     for (const auto &id : ids)
-        jobs.append(settle(id));
+        jobs.append(read(id));
     return jobs;
 }
 
 std::optional<QJsonObject> JobEngine::active(const QString &uid, const QString &feature)
 {
-    auto query = _context.database.exec(
+    const auto id = context().database.scalar(
         u"SELECT id FROM jobs WHERE uid = ? AND feature = ? AND status IN ('queued', 'processing') "
-        "ORDER BY started_ms DESC, rowid DESC"_s, {uid, feature});
-    QStringList ids;
-    while (query.next())
-        ids.append(query.value(0).toString());
-    for (const auto &id : ids) {
-        auto job = settle(id);
-        if (!isEnded(job.value(u"status"_s).toString()))
-            return job;
-    }
-    return std::nullopt;
+        "ORDER BY started_ms DESC, rowid DESC LIMIT 1"_s, {uid, feature});
+    if (!id.isValid())
+        return std::nullopt;
+    return read(id.toString());
 }
 
 JobEngine::CancelResult JobEngine::cancel(const QString &jobId, const QString &uid)
@@ -154,16 +235,152 @@ JobEngine::CancelResult JobEngine::cancel(const QString &jobId, const QString &u
         return CancelResult::NotFound;
     if (isEnded(job->value(u"status"_s).toString()))
         return CancelResult::AlreadyEnded;
-    _context.database.exec(
+    auto &server = context();
+    server.database.exec(
         u"UPDATE jobs SET status = 'cancelled', finished_ms = ?, updated_at = ? WHERE id = ? "
         "AND status IN ('queued', 'processing')"_s,
-        {_context.clock.nowMs(), stored::isoText(_context.clock.now()), jobId});
+        {server.clock.nowMs(), stored::isoText(server.clock.now()), jobId});
+    // Its work is told to stop; whatever it still gives is dropped.
+    if (const auto running = _running.take(jobId))
+        running->stop->store(true);
+    ended(jobId, job->value(u"feature"_s).toString());
     return CancelResult::Cancelled;
 }
 
-QJsonObject JobEngine::settle(const QString &jobId)
+void JobEngine::track(const QString &jobId, const QString &feature, qint64 startedMs, const QJsonObject &input)
 {
-    auto query = _context.database.exec(selectColumns + u"WHERE id = ?"_s, {jobId});
+    auto &server = context();
+    const auto kind = kinds().value(feature);
+    auto running = std::make_shared<Running>();
+    running->feature = feature;
+    running->startedMs = startedMs;
+    running->seen = positionOf(kind.stages, server.clock.nowMs() - startedMs);
+    _running.insert(jobId, running);
+    if (kind.work) {
+        running->working = true;
+        const Workshop workshop{server.baseUrl, server.uploadsDir, running->stop};
+        _pool->start([this, jobId, work = kind.work, input, workshop] {
+            QJsonValue worked;
+            QString failure;
+            try {
+                worked = work(input, workshop);
+            } catch (const std::exception &error) {
+                failure = messageOf(error);
+            }
+            // Back to the request thread, where the database is; dropped if the engine is gone.
+            QMetaObject::invokeMethod(
+                this, [this, jobId, worked, failure] { workDone(jobId, worked, failure); }, Qt::QueuedConnection);
+        });
+    }
+    if (!_tick->isActive())
+        _tick->start();
+}
+
+void JobEngine::tick()
+{
+    try {
+        auto &server = context();
+        const auto now = server.clock.nowMs();
+        for (const auto &id : _running.keys()) {
+            const auto running = _running.value(id);
+            if (!running)
+                continue;
+            const auto position = positionOf(kinds().value(running->feature).stages, now - running->startedMs);
+            if (position.over && !running->working) {
+                conclude(id);
+                continue;
+            }
+            if (position.stage == running->seen.stage && position.over == running->seen.over)
+                continue;
+            running->seen = position;
+            if (position.stage > 0 || position.over)
+                server.database.exec(u"UPDATE jobs SET status = 'processing' WHERE id = ? AND status = 'queued'"_s,
+                                     {id});
+            emit changed(id);
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcBackend).noquote() << "jobs: looking at running jobs failed:" << error.what();
+    }
+    if (_running.isEmpty())
+        _tick->stop();
+}
+
+void JobEngine::workDone(const QString &jobId, const QJsonValue &worked, const QString &failure)
+{
+    const auto running = _running.value(jobId);
+    if (!running)
+        return; // cancelled meanwhile
+    running->working = false;
+    running->worked = worked;
+    try {
+        const auto &stages = kinds().value(running->feature).stages;
+        if (!failure.isEmpty() || positionOf(stages, context().clock.nowMs() - running->startedMs).over)
+            conclude(jobId, failure);
+    } catch (const std::exception &error) {
+        qCWarning(lcBackend).noquote() << "jobs: ending job" << jobId << "failed:" << error.what();
+    }
+}
+
+void JobEngine::conclude(const QString &jobId, const QString &failure)
+{
+    const auto running = _running.take(jobId);
+    if (!running)
+        return;
+    auto &server = context();
+    QString error = failure;
+    QJsonObject saved;
+    QString resultUrl;
+    if (error.isEmpty()) {
+        // The result is made once; a failing finisher fails the job.
+        try {
+            const auto kind = kinds().value(running->feature);
+            if (!kind.finish)
+                throw std::runtime_error("This kind of job is not known to the server.");
+            const auto outcome = kind.finish(server, readWithInput(jobId), running->worked);
+            saved = QJsonObject{{u"result"_s, outcome.result}};
+            resultUrl = outcome.resultUrl;
+        } catch (const std::exception &problem) {
+            error = messageOf(problem);
+        }
+    }
+    if (!error.isEmpty()) {
+        saved = QJsonObject{{u"error"_s, error}};
+        qCWarning(lcBackend).noquote() << "job" << jobId << "failed:" << error;
+    }
+    server.database.exec(
+        u"UPDATE jobs SET status = ?, result = ?, result_url = ?, error = ?, finished_ms = ?, "
+        "updated_at = ? WHERE id = ? AND status IN ('queued', 'processing')"_s,
+        {error.isEmpty() ? u"completed"_s : u"failed"_s, stored::compact(saved),
+         resultUrl.isEmpty() ? QVariant() : QVariant(resultUrl), error.isEmpty() ? QVariant() : QVariant(error),
+         server.clock.nowMs(), stored::isoText(server.clock.now()), jobId});
+    ended(jobId, running->feature);
+}
+
+void JobEngine::ended(const QString &jobId, const QString &feature)
+{
+    const auto kind = kinds().value(feature);
+    if (kind.ended) {
+        try {
+            kind.ended(context(), readWithInput(jobId));
+        } catch (const std::exception &error) {
+            qCWarning(lcBackend).noquote() << "jobs: recording the end of" << jobId << "failed:" << error.what();
+        }
+    }
+    emit changed(jobId);
+}
+
+QJsonObject JobEngine::readWithInput(const QString &jobId)
+{
+    auto job = read(jobId);
+    const auto input = context().database.scalar(u"SELECT input FROM jobs WHERE id = ?"_s, {jobId});
+    job.insert(u"input"_s, parsed(input.toString()));
+    return job;
+}
+
+QJsonObject JobEngine::read(const QString &jobId)
+{
+    auto &server = context();
+    auto query = server.database.exec(selectColumns + u"WHERE id = ?"_s, {jobId});
     if (!query.next())
         return {};
     QJsonObject job{
@@ -176,10 +393,9 @@ QJsonObject JobEngine::settle(const QString &jobId)
         {u"updated_at"_s, query.value(13).toString()},
     };
     auto status = query.value(5).toString();
-    const auto input = parsed(query.value(6).toString()).toObject();
-    auto saved = parsed(query.value(7).toString()).toObject();
-    QJsonValue resultUrl = textOrNull(query.value(8));
-    QJsonValue error = textOrNull(query.value(9));
+    const auto saved = parsed(query.value(7).toString()).toObject();
+    const QJsonValue resultUrl = textOrNull(query.value(8));
+    const QJsonValue error = textOrNull(query.value(9));
     const qint64 startedMs = query.value(10).toLongLong();
     query.finish();
 
@@ -192,43 +408,15 @@ QJsonObject JobEngine::settle(const QString &jobId)
     QString message;
     int progress = 100;
     if (!isEnded(status)) {
-        const auto position = positionOf(kind.stages, _context.clock.nowMs() - startedMs);
+        // Stages follow the clock; a job whose stages are over waits at its last one, short of
+        // 100, until its result is stored.
+        const auto position = positionOf(kind.stages, server.clock.nowMs() - startedMs);
         if (!kind.stages.isEmpty()) {
             stageName = kind.stages[position.stage].name;
             message = kind.stages[position.stage].message;
         }
-        progress = position.progress;
+        progress = qMin(position.progress, 99);
         status = position.stage == 0 && !position.over ? u"queued"_s : u"processing"_s;
-        if (position.over) {
-            // The result is made once; a failing finisher fails the job instead of the read.
-            job.insert(u"input"_s, input);
-            try {
-                if (!kind.finish)
-                    throw std::runtime_error("This kind of job is not known to the server.");
-                const auto outcome = kind.finish(_context, job);
-                saved = QJsonObject{{u"result"_s, outcome.result}};
-                resultUrl = outcome.resultUrl.isEmpty() ? QJsonValue() : QJsonValue(outcome.resultUrl);
-                status = u"completed"_s;
-                message = u"Done"_s;
-            } catch (const std::exception &failure) {
-                status = u"failed"_s;
-                error = QString::fromUtf8(failure.what());
-                saved = QJsonObject{{u"error"_s, error}};
-                message = u"Failed"_s;
-                qCWarning(lcBackend).noquote() << "job" << jobId << "failed:" << error.toString();
-            }
-            job.remove(u"input"_s);
-            const auto now = stored::isoText(_context.clock.now());
-            _context.database.exec(
-                u"UPDATE jobs SET status = ?, result = ?, result_url = ?, error = ?, finished_ms = ?, "
-                "updated_at = ? WHERE id = ? AND status IN ('queued', 'processing')"_s,
-                {status, stored::compact(saved), resultUrl.isNull() ? QVariant() : QVariant(resultUrl.toString()),
-                 error.isNull() ? QVariant() : QVariant(error.toString()), _context.clock.nowMs(), now, jobId});
-            job.insert(u"updated_at"_s, now);
-        } else if (status == u"processing"_s) {
-            _context.database.exec(u"UPDATE jobs SET status = 'processing' WHERE id = ? AND status = 'queued'"_s,
-                                   {jobId});
-        }
     } else {
         stageName = status;
         message = status == u"completed"_s ? u"Done"_s : status == u"failed"_s ? u"Failed"_s : u"Cancelled"_s;

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QThreadPool;
+class QTimer;
 
 namespace backend {
 
@@ -29,31 +37,63 @@ struct Outcome {
     QString resultUrl{};   // a file in the uploads folder, when the job made one
 };
 
-// Makes the result of a finished job from its stored record (with "input"). A thrown
-// exception fails the job with its message.
-using Finisher = std::function<Outcome(ServerContext &, const QJsonObject &job)>;
+// What work off the request thread may use: copies of the server's settings and a flag that
+// asks it to stop. It never sees the database nor any other object of the server.
+struct Workshop {
+    QString baseUrl{};
+    QString uploadsDir{};
+    std::shared_ptr<const std::atomic_bool> stop{};
+
+    bool stopRequested() const { return stop && stop->load(); }
+};
+
+// The slow part of a job (painting, rendering), run on a worker thread from the job's input
+// as soon as the job starts. What it gives reaches the finisher; a thrown exception fails the
+// job with its message.
+using Work = std::function<QJsonValue(const QJsonObject &input, const Workshop &workshop)>;
+
+// Makes the result of a job on the request thread once its stages are over and its work is
+// done: `job` is its stored record with "input", `worked` what the work gave (null without
+// work). A thrown exception fails the job with its message.
+using Finisher = std::function<Outcome(ServerContext &, const QJsonObject &job, const QJsonValue &worked)>;
+
+// Told on the request thread when a job has ended, whichever way, with its record and "input".
+using EndHook = std::function<void(ServerContext &, const QJsonObject &job)>;
 
 struct Kind {
     QList<Stage> stages{};
+    Work work{};
     Finisher finish{};
+    EndHook ended{};
 };
 
-// Every long generation of the server: a job moves through the named stages of its kind as
-// the server's clock passes, so reading it at any time gives where it stands; the result is
-// made once, when a read first finds the last stage over. Jobs belong to the user who
+// Every long generation of the server. A job moves through the named stages of its kind as
+// the server's clock passes, on its own: its work runs on a worker thread, and once its stages
+// are over and its work is done its result is made and stored once, whether or not anyone
+// reads it. Reads only look and give where the job stands. Jobs belong to the user who
 // started them; every read is scoped to that user.
-class JobEngine {
+class JobEngine final : public QObject {
+    Q_OBJECT
 public:
-    explicit JobEngine(ServerContext &context);
+    // How often running jobs are looked at against the server's clock.
+    static constexpr std::chrono::milliseconds defaultTickInterval{100};
+
+    explicit JobEngine(QObject *parent = nullptr);
+    // Asks the work in flight to stop and waits for it.
+    ~JobEngine() override;
 
     // Kinds are the server's own, registered once by the route families that start them.
     static void registerKind(const QString &feature, Kind kind);
     static bool hasKind(const QString &feature);
 
+    // Starts serving the server's jobs, taking up those a previous run left unfinished. Once,
+    // after every kind is registered.
+    void run(ServerContext &context);
+
     // A new job at its first stage; gives its record.
     QJsonObject start(const QString &uid, const QString &workspaceId, const QString &feature,
                       const QString &title, const QJsonObject &input);
-    // The user's job brought up to the clock, or none when it is not theirs.
+    // The user's job as it stands, or none when it is not theirs.
     std::optional<QJsonObject> find(const QString &jobId, const QString &uid);
     // The user's jobs, newest first.
     QJsonArray list(const QString &uid, int limit);
@@ -65,9 +105,35 @@ public:
 
     static bool isEnded(const QString &status);
 
+    // Runs CPU work that a request waits for (painting) on a worker thread, and hands what it
+    // gave, or the exception it raised, to `done` on the request thread. `done` is dropped when
+    // the engine goes first.
+    using AsideDone = std::function<void(const QJsonValue &value, std::exception_ptr failure)>;
+    void runAside(std::function<QJsonValue()> work, AsideDone done);
+
+    void setTickInterval(std::chrono::milliseconds interval);
+    // Jobs that have not ended yet.
+    int runningCount() const { return static_cast<int>(_running.size()); }
+
+signals:
+    // A job moved to another stage or ended.
+    void changed(const QString &jobId);
+
 private:
-    QJsonObject settle(const QString &jobId);
-    ServerContext &_context;
+    struct Running;
+    ServerContext &context();
+    void track(const QString &jobId, const QString &feature, qint64 startedMs, const QJsonObject &input);
+    void tick();
+    void workDone(const QString &jobId, const QJsonValue &worked, const QString &failure);
+    void conclude(const QString &jobId, const QString &failure = {});
+    void ended(const QString &jobId, const QString &feature);
+    QJsonObject read(const QString &jobId);
+    QJsonObject readWithInput(const QString &jobId);
+
+    ServerContext *_context = nullptr;
+    std::unique_ptr<QThreadPool> _pool;
+    QTimer *_tick = nullptr;  // owned as a child
+    QHash<QString, std::shared_ptr<Running>> _running;
 };
 
 } // namespace jobs

@@ -5,8 +5,10 @@
 #include "generate/post_text.h"
 #include "generate/timeline_export.h"
 #include "http/http_error.h"
+#include "http/http_server.h"
 #include "http/router.h"
 #include "jobs/job_engine.h"
+#include "log.h"
 #include "routes/creative_families.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -15,13 +17,18 @@
 #include "store/stored_values.h"
 #include "store/workspace_store.h"
 
+#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUuid>
 
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -184,9 +191,58 @@ QString narrationFor(const QString &role, const QString &topic, const post_text:
     return u"%1: one concrete step that makes %2 easier today."_s.arg(role, topic);
 }
 
-QJsonObject makeScene(ServerContext &context, int id, const Beat &beat, double start, double end,
+// An answer whose pictures are still to be painted. `finish` gets their links, in order, on
+// the request thread.
+struct Draft {
+    QList<picture::Order> pictures{};
+    std::function<QJsonObject(const QStringList &links)> finish{};
+};
+
+// The items with the link of each one's picture under `key`.
+QJsonArray withLinks(QJsonArray items, const QString &key, const QStringList &links)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto item = items.at(i).toObject();
+        item.insert(key, links.value(i));
+        items.replace(i, item);
+    }
+    return items;
+}
+
+// Paints the draft's pictures off the request thread and answers once they are stored.
+Response answerWhenPainted(ServerContext &context, RequestContext &request, Draft draft)
+{
+    std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+    context.jobs.runAside(
+        [uploadsDir = context.uploadsDir, baseUrl = context.baseUrl, pictures = std::move(draft.pictures)] {
+            return QJsonValue(QJsonArray::fromStringList(picture::storeAll(uploadsDir, baseUrl, pictures)));
+        },
+        [responder, finish = std::move(draft.finish)](const QJsonValue &links, std::exception_ptr failure) {
+            const auto answer = [&] {
+                try {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                    QStringList list;
+                    for (const auto &link : links.toArray())
+                        list.append(link.toString());
+                    return Response::json(finish(list));
+                } catch (const HttpError &refusal) {
+                    return Response::json(refusal.body(), refusal.status());
+                } catch (const std::exception &error) {
+                    qCWarning(lcBackend) << "creative: an answer with pictures failed:" << error.what();
+                    return Response::error(500, u"Internal Server Error"_s);
+                }
+            }();
+            writeResponse(*responder, answer);
+        });
+    return Response::takenOver();
+}
+
+// A scene of a storyboard; its picture is ordered, its link filled in once painted.
+QJsonObject makeScene(QList<picture::Order> &pictures, int id, const Beat &beat, double start, double end,
                       const QString &prompt, const QString &narration, const QString &aspect)
 {
+    pictures.append({prompt, picture::frameFor(aspect, sceneImageWidth)});
     return QJsonObject{
         {u"scene_id"_s, id},
         {u"role"_s, beat.role},
@@ -195,7 +251,6 @@ QJsonObject makeScene(ServerContext &context, int id, const Beat &beat, double s
         {u"end_seconds"_s, end},
         {u"duration_seconds"_s, tenths(end - start)},
         {u"visual_prompt"_s, prompt},
-        {u"visual_url"_s, picture::store(context, prompt, picture::frameFor(aspect, sceneImageWidth))},
         {u"narration"_s, narration},
         {u"overlay_text"_s, beat.role.toUpper()},
         {u"transition"_s, beat.transition},
@@ -204,7 +259,7 @@ QJsonObject makeScene(ServerContext &context, int id, const Beat &beat, double s
     };
 }
 
-QJsonObject storyboard(ServerContext &context, RequestContext &request)
+Draft storyboard(ServerContext &context, RequestContext &request)
 {
     const auto body = request.jsonObject();
     const auto topic = text(body, u"topic"_s, maxTopicLength, true);
@@ -224,15 +279,16 @@ QJsonObject storyboard(ServerContext &context, RequestContext &request)
         weights += beat.weight;
     const double total = secondsPerScene(pacing) * count;
     QJsonArray scenes;
+    QList<picture::Order> pictures;
     double start = 0;
     for (int i = 0; i < beats.size(); ++i) {
         const double end = i + 1 == beats.size() ? total : tenths(start + total * beats[i].weight / weights);
-        scenes.append(makeScene(context, i + 1, beats[i], start, end,
+        scenes.append(makeScene(pictures, i + 1, beats[i], start, end,
                                 visualPrompt(beats[i].role, topic, framework, aspect),
                                 narrationFor(beats[i].role, topic, brand), aspect));
         start = end;
     }
-    return QJsonObject{
+    QJsonObject answer{
         {u"status"_s, u"success"_s},
         {u"storyboard_id"_s, QString(u"sb_"_s + QUuid::createUuid().toString(QUuid::Id128).left(16))},
         {u"topic"_s, topic},
@@ -245,9 +301,13 @@ QJsonObject storyboard(ServerContext &context, RequestContext &request)
         {u"total_duration_display"_s, clock(total)},
         {u"scenes"_s, scenes},
     };
+    return {pictures, [answer](const QStringList &links) mutable {
+                answer.insert(u"scenes"_s, withLinks(answer.value(u"scenes"_s).toArray(), u"visual_url"_s, links));
+                return answer;
+            }};
 }
 
-QJsonObject regeneratedScene(ServerContext &context, RequestContext &request)
+Draft regeneratedScene(RequestContext &request)
 {
     const auto body = request.jsonObject();
     const int id = integer(body, u"scene_id"_s, 1, 1000, 0);
@@ -281,16 +341,29 @@ QJsonObject regeneratedScene(ServerContext &context, RequestContext &request)
                     : QString(u"Another way to say it: "_s
                               + (currentNarration.isEmpty() ? narrationFor(role, topic, {}) : currentNarration));
     }
-    auto scene = makeScene(context, id, beat, 0, 0, prompt, narration, aspect);
+    QList<picture::Order> pictures;
+    auto scene = makeScene(pictures, id, beat, 0, 0, prompt, narration, aspect);
     for (const auto &key : {u"timing"_s, u"start_seconds"_s, u"end_seconds"_s, u"duration_seconds"_s})
         scene.remove(key);
     scene.insert(u"status"_s, u"success"_s);
-    return scene;
+    return {pictures, [scene](const QStringList &links) mutable {
+                scene.insert(u"visual_url"_s, links.value(0));
+                return scene;
+            }};
 }
 
 // ---- shorts factory ------------------------------------------------------------------
 
-jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job)
+// On a worker thread: the painted cover, the slow part of a short.
+QJsonValue paintShortsCover(const QJsonObject &input, const jobs::Workshop &workshop)
+{
+    const auto topic = input.value(u"topic"_s).toString();
+    const auto tone = input.value(u"tone"_s).toString(u"energetic"_s);
+    return picture::store(workshop.uploadsDir, workshop.baseUrl, u"shorts cover "_s + topic + tone,
+                          picture::frameFor(u"9:16"_s, 720));
+}
+
+jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job, const QJsonValue &cover)
 {
     const auto input = job.value(u"input"_s).toObject();
     const auto topic = input.value(u"topic"_s).toString();
@@ -312,7 +385,6 @@ jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job)
         start = end;
     }
     const auto caption = post_text::generate(topic, platform, brand);
-    const auto cover = picture::store(context, u"shorts cover "_s + topic + tone, picture::frameFor(u"9:16"_s, 720));
     QJsonObject result{
         {u"topic"_s, topic},
         {u"target_platform"_s, platform},
@@ -333,7 +405,7 @@ jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job)
         result.insert(u"deliverable_post_id"_s,
                       PostStore(context.database).create(workspaceId, uid, post, context.clock.now()));
     }
-    return {result, cover};
+    return {result, cover.toString()};
 }
 
 QJsonArray recipes()
@@ -427,7 +499,7 @@ QString keywordsOf(const QString &sentence)
     return words.mid(0, 3).join(u' ');
 }
 
-QJsonObject assemble(ServerContext &context, RequestContext &request)
+Draft assemble(ServerContext &context, RequestContext &request)
 {
     const auto body = request.jsonObject();
     const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
@@ -441,6 +513,7 @@ QJsonObject assemble(ServerContext &context, RequestContext &request)
     const auto sentences = script.split(QRegularExpression(u"(?<=[.!?])\\s+|\\n+"_s), Qt::SkipEmptyParts);
     const auto frame = picture::frameFor(aspect, 1920);
     QJsonArray segments;
+    QList<picture::Order> pictures;
     double start = 0;
     for (const auto &raw : sentences) {
         const auto sentence = raw.simplified();
@@ -460,9 +533,9 @@ QJsonObject assemble(ServerContext &context, RequestContext &request)
             {u"duration_seconds"_s, tenths(end - start)},
             {u"query"_s, keywords},
             {u"clip_name"_s, u"broll_%1_%2"_s.arg(index, 3, 10, QChar(u'0')).arg(QString(keywords).replace(u' ', u'_'))},
-            {u"clip_url"_s, picture::store(context, u"b-roll "_s + keywords, picture::frameFor(aspect, brollImageWidth))},
             {u"source"_s, source.isEmpty() ? u"stock"_s : source},
         });
+        pictures.append({u"b-roll "_s + keywords, picture::frameFor(aspect, brollImageWidth)});
         start = end;
     }
     if (segments.isEmpty())
@@ -485,22 +558,29 @@ QJsonObject assemble(ServerContext &context, RequestContext &request)
         {u"segments"_s, segments},
         {u"created_at"_s, stored::isoText(now)},
     };
-    context.database.exec(u"INSERT INTO b_roll_timelines (id, workspace_id, uid, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
-                          {id, workspaceId, request.user().uid, stored::compact(timeline), stored::isoText(now)});
-    return QJsonObject{{u"status"_s, u"success"_s}, {u"timeline"_s, timeline}};
+    // Stored once its clips are painted, so a listed timeline always has them.
+    return {pictures, [database = &context.database, timeline, uid = request.user().uid](const QStringList &links) mutable {
+                timeline.insert(u"segments"_s, withLinks(timeline.value(u"segments"_s).toArray(), u"clip_url"_s, links));
+                database->exec(
+                    u"INSERT INTO b_roll_timelines (id, workspace_id, uid, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
+                    {timeline.value(u"id"_s), timeline.value(u"workspace_id"_s), uid, stored::compact(timeline),
+                     timeline.value(u"created_at"_s)});
+                return QJsonObject{{u"status"_s, u"success"_s}, {u"timeline"_s, timeline}};
+            }};
 }
 
 } // namespace
 
 void registerCreativeRoutes(Router &router, ServerContext &context)
 {
-    jobs::JobEngine::registerKind(u"shorts_factory"_s, jobs::Kind{shortsStages(), finishShorts});
+    jobs::JobEngine::registerKind(u"shorts_factory"_s, jobs::Kind{.stages = shortsStages(), .work = paintShortsCover,
+                                                                      .finish = finishShorts});
 
     router.post(u"/storyboard/generate"_s, [&context](RequestContext &request) {
-        return Response::json(storyboard(context, request));
+        return answerWhenPainted(context, request, storyboard(context, request));
     });
     router.post(u"/storyboard/regenerate-scene"_s, [&context](RequestContext &request) {
-        return Response::json(regeneratedScene(context, request));
+        return answerWhenPainted(context, request, regeneratedScene(request));
     });
 
     router.post(u"/pipeline/shorts-factory"_s, [&context](RequestContext &request) {
@@ -521,8 +601,8 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
             {u"auto_save_deliverable"_s, save.toBool()},
             {u"model_tier"_s, text(body, u"model_tier"_s, 40)},
         };
-        const auto job = jobs::JobEngine(context).start(request.user().uid, workspaceId, u"shorts_factory"_s,
-                                                        topic.left(120), input);
+        const auto job = context.jobs.start(request.user().uid, workspaceId, u"shorts_factory"_s, topic.left(120),
+                                            input);
         return Response::json(QJsonObject{{u"status"_s, job.value(u"status"_s)},
                                           {u"job_id"_s, job.value(u"id"_s)}, {u"job"_s, job}});
     });
@@ -534,7 +614,7 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
     });
 
     router.post(u"/b-roll/assemble"_s, [&context](RequestContext &request) {
-        return Response::json(assemble(context, request));
+        return answerWhenPainted(context, request, assemble(context, request));
     });
     router.post(u"/b-roll/timeline/{id}/export-edl"_s, [&context](RequestContext &request) {
         auto query = context.database.exec(u"SELECT workspace_id, data FROM b_roll_timelines WHERE id = ?"_s,

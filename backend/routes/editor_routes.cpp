@@ -41,20 +41,34 @@ QList<jobs::Stage> renderStages()
     };
 }
 
-editor_render::Settings renderSettings(const ServerContext &context)
+// On a worker thread: the render itself, from the clips the job was started with.
+QJsonValue renderClips(const QJsonObject &input, const jobs::Workshop &workshop)
 {
-    return {.baseUrl = context.baseUrl, .uploadsDir = context.uploadsDir,
-            .timeLimit = renderTimeLimit};
+    const editor_render::Settings settings{.baseUrl = workshop.baseUrl, .uploadsDir = workshop.uploadsDir,
+                                           .timeLimit = renderTimeLimit,
+                                           .stopRequested = [workshop] { return workshop.stopRequested(); }};
+    const auto result = editor_render::render(input.value(u"clips"_s).toArray(), settings);
+    QJsonObject rendered{{u"file_name"_s, result.fileName}, {u"duration_seconds"_s, result.durationSeconds}};
+    if (!result.notes.isEmpty())
+        rendered.insert(u"notes"_s, QJsonArray::fromStringList(result.notes));
+    return rendered;
 }
 
-jobs::Outcome finishRender(ServerContext &context, const QJsonObject &job)
+jobs::Outcome finishRender(ServerContext &context, const QJsonObject &, const QJsonValue &worked)
 {
-    const auto input = job.value(u"input"_s).toObject();
-    const auto result = editor_render::render(input.value(u"clips"_s).toArray(), renderSettings(context));
-    QJsonObject summary{{u"duration_seconds"_s, result.durationSeconds}};
-    if (!result.notes.isEmpty())
-        summary.insert(u"notes"_s, QJsonArray::fromStringList(result.notes));
-    return {.result = summary, .resultUrl = QString(context.baseUrl + u"/editor/renders/"_s + result.fileName)};
+    auto summary = worked.toObject();
+    const auto fileName = summary.take(u"file_name"_s).toString();
+    return {.result = summary, .resultUrl = QString(context.baseUrl + u"/editor/renders/"_s + fileName)};
+}
+
+// The project shows how its latest render ended as soon as it has.
+void recordRenderEnd(ServerContext &context, const QJsonObject &job)
+{
+    const auto projectId = job.value(u"input"_s).toObject().value(u"project_id"_s).toString();
+    const auto status = job.value(u"status"_s).toString();
+    EditorProjectStore(context.database)
+        .finishRender(projectId, job.value(u"id"_s).toString(), status == u"completed"_s ? u"rendered"_s : status,
+                      job.value(u"result_url"_s).toString(), context.clock.now());
 }
 
 [[noreturn]] void refuse(const QString &detail)
@@ -190,7 +204,8 @@ QJsonObject ownProject(ServerContext &context, const RequestContext &request, co
 
 void registerEditorRoutes(Router &router, ServerContext &context)
 {
-    jobs::JobEngine::registerKind(renderFeature, jobs::Kind{renderStages(), finishRender});
+    jobs::JobEngine::registerKind(renderFeature, jobs::Kind{.stages = renderStages(), .work = renderClips,
+                                                            .finish = finishRender, .ended = recordRenderEnd});
 
     router.post(u"/editor/project"_s, [&context](RequestContext &request) {
         const auto fields = fieldsOf(context, request);
@@ -224,8 +239,8 @@ void registerEditorRoutes(Router &router, ServerContext &context)
             refuse(u"The project has no clips to render."_s);
         const QJsonObject input{{u"project_id"_s, id}, {u"clips"_s, clips}};
         const auto title = project.value(u"title"_s).toString();
-        const auto job = jobs::JobEngine(context).start(request.user().uid, workspaceId, renderFeature,
-                                                        title.isEmpty() ? u"Editor render"_s : title, input);
+        const auto job = context.jobs.start(request.user().uid, workspaceId, renderFeature,
+                                            title.isEmpty() ? u"Editor render"_s : title, input);
         const auto jobId = job.value(u"id"_s).toString();
         EditorProjectStore(context.database).startRender(id, jobId, context.clock.now());
         return Response::json(QJsonObject{{u"job_id"_s, jobId}, {u"project_id"_s, id},
@@ -238,15 +253,10 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         const auto jobId = project.value(u"last_job_id"_s).toString();
         if (jobId.isEmpty())
             throw HttpError::conflict(u"This project has not been rendered yet."_s);
-        const auto job = jobs::JobEngine(context).find(jobId, request.user().uid);
+        const auto job = context.jobs.find(jobId, request.user().uid);
         if (!job)
             throw HttpError::notFound(u"The project's render was not found."_s);
         const auto status = job->value(u"status"_s).toString();
-        if (jobs::JobEngine::isEnded(status)) {
-            const auto projectStatus = status == u"completed"_s ? u"rendered"_s : status;
-            EditorProjectStore(context.database)
-                .finishRender(id, jobId, projectStatus, job->value(u"result_url"_s).toString(), context.clock.now());
-        }
         QJsonObject answer{
             {u"project_id"_s, id},
             {u"job_id"_s, jobId},

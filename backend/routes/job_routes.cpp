@@ -20,8 +20,8 @@ namespace {
 constexpr int defaultListLimit = 50;
 constexpr int maxListLimit = 200;
 constexpr int maxTitleLength = 200;
-// How often an open job stream looks at its job, and how long before it tells the follower
-// to poll instead.
+// How often an open job stream sends the progress within a stage, and how long before it
+// tells the follower to poll instead. Stage changes and the end go out as they happen.
 constexpr std::chrono::milliseconds streamCheckInterval{1000};
 constexpr int streamCheckLimit = 600;
 
@@ -49,7 +49,7 @@ int listLimit(const RequestContext &request)
 void registerJobRoutes(Router &router, ServerContext &context)
 {
     router.get(u"/jobs"_s, [&context](RequestContext &request) {
-        const auto jobs = jobs::JobEngine(context).list(request.user().uid, listLimit(request));
+        const auto jobs = context.jobs.list(request.user().uid, listLimit(request));
         return Response::json(QJsonObject{{u"jobs"_s, jobs}});
     });
 
@@ -58,12 +58,12 @@ void registerJobRoutes(Router &router, ServerContext &context)
         const auto feature = request.queryValue(u"feature"_s);
         if (feature.isEmpty())
             throw HttpError::unprocessable(u"feature is required."_s);
-        const auto job = jobs::JobEngine(context).active(request.user().uid, feature);
+        const auto job = context.jobs.active(request.user().uid, feature);
         return Response::json(job ? QJsonValue(*job) : QJsonValue());
     });
 
     router.get(u"/jobs/{id}"_s, [&context](RequestContext &request) {
-        const auto job = jobs::JobEngine(context).find(request.param(u"id"_s), request.user().uid);
+        const auto job = context.jobs.find(request.param(u"id"_s), request.user().uid);
         if (!job)
             throw HttpError::notFound(u"Job not found."_s);
         return Response::json(*job);
@@ -73,7 +73,7 @@ void registerJobRoutes(Router &router, ServerContext &context)
     router.get(u"/jobs/{id}/stream"_s, [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         const auto id = request.param(u"id"_s);
-        const auto first = jobs::JobEngine(context).find(id, uid);
+        const auto first = context.jobs.find(id, uid);
         if (!first)
             throw HttpError::notFound(u"Job not found."_s);
         auto *stream = EventStream::open(request);
@@ -82,11 +82,9 @@ void registerJobRoutes(Router &router, ServerContext &context)
             stream->close();
             return Response::takenOver();
         }
-        auto *timer = new QTimer(stream);
         auto last = std::make_shared<QJsonObject>(updateOf(*first));
-        auto checks = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, stream, [&context, stream, uid, id, last, checks] {
-            const auto job = jobs::JobEngine(context).find(id, uid);
+        const auto look = [&context, stream, uid, id, last] {
+            const auto job = context.jobs.find(id, uid);
             if (!job) {
                 stream->close();
                 return;
@@ -96,9 +94,18 @@ void registerJobRoutes(Router &router, ServerContext &context)
                 stream->sendJson(u"job_update"_s, update);
                 *last = update;
             }
-            if (jobs::JobEngine::isEnded(job->value(u"status"_s).toString())) {
+            if (jobs::JobEngine::isEnded(job->value(u"status"_s).toString()))
                 stream->close();
-            } else if (++*checks >= streamCheckLimit) {
+        };
+        QObject::connect(&context.jobs, &jobs::JobEngine::changed, stream, [id, look](const QString &changedId) {
+            if (changedId == id)
+                look();
+        });
+        auto *timer = new QTimer(stream);
+        auto checks = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, stream, [stream, id, look, checks] {
+            look();
+            if (stream->isOpen() && ++*checks >= streamCheckLimit) {
                 stream->sendJson(u"timeout"_s, QJsonObject{{u"job_id"_s, id}});
                 stream->close();
             }
@@ -108,9 +115,8 @@ void registerJobRoutes(Router &router, ServerContext &context)
     });
 
     router.post(u"/jobs/{id}/cancel"_s, [&context](RequestContext &request) {
-        jobs::JobEngine engine(context);
         const auto id = request.param(u"id"_s);
-        switch (engine.cancel(id, request.user().uid)) {
+        switch (context.jobs.cancel(id, request.user().uid)) {
         case jobs::JobEngine::CancelResult::NotFound:
             throw HttpError::notFound(u"Job not found."_s);
         case jobs::JobEngine::CancelResult::AlreadyEnded:
@@ -119,7 +125,7 @@ void registerJobRoutes(Router &router, ServerContext &context)
             break;
         }
         return Response::json(QJsonObject{{u"status"_s, u"cancelled"_s},
-                                          {u"job"_s, *engine.find(id, request.user().uid)}});
+                                          {u"job"_s, *context.jobs.find(id, request.user().uid)}});
     });
 
     // A short job of a known feature that the render queue starts to show itself working.
@@ -131,7 +137,7 @@ void registerJobRoutes(Router &router, ServerContext &context)
         const auto title = body.value(u"title"_s).toString().trimmed().left(maxTitleLength);
         const QString shown = title.isEmpty() ? u"Test render"_s : title;
         const QJsonObject input{{u"topic"_s, shown}, {u"test"_s, true}};
-        const auto job = jobs::JobEngine(context).start(request.user().uid, {}, feature, shown, input);
+        const auto job = context.jobs.start(request.user().uid, {}, feature, shown, input);
         return Response::json(QJsonObject{{u"job"_s, job}});
     });
 }

@@ -163,7 +163,7 @@ QString fitted(const QString &text, int limit)
 }
 
 // Bio options of the generation job, stored so the history lists them.
-jobs::Outcome finishBios(ServerContext &context, const QJsonObject &job)
+jobs::Outcome finishBios(ServerContext &context, const QJsonObject &job, const QJsonValue &)
 {
     const auto input = job.value(u"input"_s).toObject();
     const auto workspaceId = input.value(u"workspace_id"_s).toString();
@@ -308,7 +308,7 @@ void registerVoiceCloneRoutes(Router &router, ServerContext &context)
 
 void registerProfileBioRoutes(Router &router, ServerContext &context)
 {
-    jobs::JobEngine::registerKind(u"profile_bio"_s, jobs::Kind{bioStages(), finishBios});
+    jobs::JobEngine::registerKind(u"profile_bio"_s, jobs::Kind{.stages = bioStages(), .finish = finishBios});
 
     router.get(u"/profile/{workspace}/{platform}/audit"_s, [&context](RequestContext &request) {
         const auto found = target(context, request, Need::Read);
@@ -325,8 +325,8 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
             {u"current_bio"_s, text(body, u"current_bio"_s, maxProfileFieldLength)},
             {u"extra_notes"_s, text(body, u"extra_notes"_s, maxDescriptionLength)},
         };
-        const auto job = jobs::JobEngine(context).start(request.user().uid, found.workspaceId, u"profile_bio"_s,
-                                                        platformProfile(found.platform).label + u" bio"_s, input);
+        const auto job = context.jobs.start(request.user().uid, found.workspaceId, u"profile_bio"_s,
+                                            platformProfile(found.platform).label + u" bio"_s, input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
     });
 

@@ -2,11 +2,15 @@
 
 #include "clock.h"
 #include "generate/timeline_export.h"
+#include "jobs/job_engine.h"
 #include "server.h"
+#include "server_context.h"
 #include "store/workspace_store.h"
+#include "support/task_runner.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -30,6 +34,7 @@ protected:
         ASSERT_FALSE(workspace.isEmpty());
         backend::WorkspaceStore(backend.server().database())
             .share(workspace, reader.uid, u"read"_s, backend.server().clock().now());
+        backend.server().context().jobs.setTickInterval(std::chrono::milliseconds(5));
     }
     void TearDown() override { backend.server().clock().reset(); }
 
@@ -58,6 +63,16 @@ protected:
         const auto answer = call("GET", u"/jobs/"_s + id, who);
         EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
         return answer.object();
+    }
+    // Waits, reading nothing through the API, until the job has ended on its own.
+    QJsonObject ended(const QString &id, const User &who)
+    {
+        auto &jobs = backend.server().context().jobs;
+        EXPECT_TRUE(testing_support::waitUntil([&] {
+            const auto found = jobs.find(id, who.uid);
+            return found && backend::jobs::JobEngine::isEnded(found->value(u"status"_s).toString());
+        })) << "job " << id.toStdString() << " did not end";
+        return job(id, who);
     }
     void advance(int seconds) { backend.server().clock().advance(std::chrono::seconds(seconds)); }
     QString startShorts(const QString &topic)
@@ -95,7 +110,7 @@ TEST_F(CreativeRoutes, ShortsJobMovesThroughStagesToARealFile)
     EXPECT_LT(early, 100);
 
     advance(30);
-    record = job(id, owner);
+    record = ended(id, owner);
     EXPECT_EQ(record.value(u"status"_s).toString(), u"completed"_s);
     EXPECT_EQ(record.value(u"progress"_s).toInt(), 100);
     const auto result = record.value(u"meta"_s).toObject().value(u"result"_s).toObject();
@@ -127,7 +142,7 @@ TEST_F(CreativeRoutes, CancelListAndActiveAreTheCallersOwn)
     advance(60);
     EXPECT_EQ(job(second, owner).value(u"status"_s).toString(), u"cancelled"_s);
     EXPECT_TRUE(job(second, owner).value(u"result_url"_s).isNull());
-    EXPECT_EQ(job(first, owner).value(u"status"_s).toString(), u"completed"_s);
+    EXPECT_EQ(ended(first, owner).value(u"status"_s).toString(), u"completed"_s);
     // A finished job cannot be cancelled, and nothing runs any more.
     EXPECT_EQ(call("POST", u"/jobs/"_s + first + u"/cancel"_s, owner).status, 409);
     EXPECT_EQ(call("GET", u"/jobs/active?feature=shorts_factory"_s, owner).body.trimmed(), "null");
@@ -207,6 +222,20 @@ TEST_F(CreativeRoutes, StoryboardScenesCoverTheWholeDuration)
     EXPECT_EQ(scenes.last().toObject().value(u"role"_s).toString(), u"Call to Action"_s);
 }
 
+TEST_F(CreativeRoutes, RegeneratedSceneComesWithItsPicture)
+{
+    const QJsonObject body{{u"scene_id"_s, 2}, {u"topic"_s, u"rye"_s}, {u"current_prompt"_s, u"a loaf"_s},
+                           {u"current_narration"_s, u"Bake."_s}, {u"target"_s, u"visual"_s}};
+    const auto answer = call("POST", u"/storyboard/regenerate-scene"_s, owner, body);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const auto scene = answer.object();
+    EXPECT_EQ(scene.value(u"scene_id"_s).toInt(), 2);
+    EXPECT_EQ(scene.value(u"narration"_s).toString(), u"Bake."_s);
+    EXPECT_TRUE(scene.value(u"visual_prompt"_s).toString().startsWith(u"a loaf, new angle: "_s));
+    EXPECT_TRUE(http.get(scene.value(u"visual_url"_s).toString()).body.startsWith("\x89PNG"));
+    EXPECT_EQ(call("POST", u"/storyboard/regenerate-scene"_s, owner, QJsonObject{{u"topic"_s, u"rye"_s}}).status, 422);
+}
+
 TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
 {
     const QJsonObject body{{u"workspace_id"_s, workspace}, {u"pacing"_s, u"fast"_s}, {u"aspect_ratio"_s, u"16:9"_s},
@@ -216,6 +245,14 @@ TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
     const auto timeline = assembled.object().value(u"timeline"_s).toObject();
     const auto segments = timeline.value(u"segments"_s).toArray();
     ASSERT_EQ(segments.size(), 3);
+    // Every clip is a picture of its own that the storage routes serve.
+    QSet<QString> links;
+    for (const auto &segment : segments) {
+        const auto link = segment.toObject().value(u"clip_url"_s).toString();
+        links.insert(link);
+        EXPECT_TRUE(http.get(link).body.startsWith("\x89PNG")) << link.toStdString();
+    }
+    EXPECT_EQ(links.size(), 3);
 
     const auto exported = call("POST", u"/b-roll/timeline/"_s + timeline.value(u"id"_s).toString() + u"/export-edl"_s, owner).object();
     EXPECT_TRUE(exported.value(u"filename_edl"_s).toString().endsWith(u".edl"_s));
@@ -304,7 +341,7 @@ TEST_F(CreativeRoutes, BioJobStoresOptionsAndApplyKeepsTheLimit)
     const auto id = started.object().value(u"job_id"_s).toString();
     EXPECT_NE(job(id, owner).value(u"status"_s).toString(), u"completed"_s);
     advance(10);
-    const auto done = job(id, owner);
+    const auto done = ended(id, owner);
     EXPECT_EQ(done.value(u"status"_s).toString(), u"completed"_s);
     const auto options = done.value(u"meta"_s).toObject().value(u"result"_s).toArray();
     ASSERT_EQ(options.size(), 3);
@@ -333,6 +370,7 @@ TEST_F(CreativeRoutes, StreamOfAnEndedJobSendsItsLastUpdate)
 {
     const auto id = startShorts(u"stream me"_s);
     advance(60);
+    ended(id, owner);
     const auto streamed = call("GET", u"/jobs/"_s + id + u"/stream"_s, owner);
     ASSERT_EQ(streamed.status, 200);
     const auto text = QString::fromUtf8(streamed.body);

@@ -479,11 +479,12 @@ TEST_F(EditorBackend, MissingFfmpegFailsWithAClearError)
     EditorClip clip;
     clip.assetUrl = QDir(uploads()).filePath(stored);
     const auto project = runTask(BasicEditorService::createProject({clip}, u"No tools"_s, std::nullopt));
-    runTask(BasicEditorService::renderProject(project.id, std::nullopt));
 
+    // The render looks for its tools as soon as it starts.
     QTemporaryDir empty;
     const auto path = qgetenv("PATH");
     qputenv("PATH", empty.path().toUtf8());
+    runTask(BasicEditorService::renderProject(project.id, std::nullopt));
     const auto status = pollUntilEnded(project.id);
     qputenv("PATH", path);
     ASSERT_TRUE(status.isFailed());

@@ -1,7 +1,9 @@
 #include "app/api/api_fixtures.h"
 
 #include "clock.h"
+#include "jobs/job_engine.h"
 #include "server.h"
+#include "server_context.h"
 #include "support/task_runner.h"
 
 #include <QJsonArray>
@@ -75,7 +77,9 @@ TEST_F(CreativeApiLive, ShortsFactoryAndTheRenderQueue)
     EXPECT_TRUE(runTask(ApiService::cancelRenderJob(testId)));
     EXPECT_FALSE(runTask(ApiService::cancelRenderJob(testId)));
 
+    // The shorts job finishes on its own once the server's clock has passed its stages.
     backend.server().clock().advance(60s);
+    ASSERT_TRUE(waitUntil([&] { return backend.server().context().jobs.runningCount() == 0; }));
     jobs = runTask(ApiService::getRenderJobs());
     EXPECT_EQ(jobs.first().value(u"status"_s).toString(), u"cancelled"_s);
     EXPECT_EQ(jobs.last().value(u"status"_s).toString(), u"completed"_s);
