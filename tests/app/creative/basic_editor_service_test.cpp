@@ -278,6 +278,9 @@ protected:
     {
         EditorJobStatus status;
         bool polling = false;
+        // The stages last seconds; moving the clock further would only expire the sign-in
+        // while a slow machine renders.
+        auto clockLeft = 60s;
         const bool ended = waitUntil(
             [&] {
                 if (polling)
@@ -285,7 +288,10 @@ protected:
                 polling = true;
                 status = runTask(BasicEditorService::pollStatus(projectId), 120s);
                 polling = false;
-                backend.server().clock().advance(1s);
+                if (clockLeft > 0s) {
+                    backend.server().clock().advance(1s);
+                    clockLeft -= 1s;
+                }
                 return status.isDone() || status.isFailed();
             },
             180s);
