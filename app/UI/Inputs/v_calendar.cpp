@@ -28,6 +28,7 @@ constexpr int kFootHeight = 36;
 constexpr int kNavButton = 36;
 constexpr int kYearColumns = 4;
 constexpr int kYearRowHeight = 44;
+constexpr int kYearRowsShown = 6;
 constexpr int kCardRadius = 20;
 constexpr int kShadow = 16;
 constexpr int kAnchorGap = 6;
@@ -212,24 +213,35 @@ int VCalendar::yearRows() const
     return (_last.year() - _first.year()) / kYearColumns + 1;
 }
 
+// Whole rows of years only, so that no year shows cut in half.
+QRect VCalendar::yearArea() const
+{
+    const QRect area = gridArea();
+    const int height = kYearRowsShown * kYearRowHeight;
+    return QRect(area.x(), area.y() + (area.height() - height) / 2, area.width(), height);
+}
+
+int VCalendar::yearScrollLimit() const
+{
+    return qMax(0, yearRows() - kYearRowsShown) * kYearRowHeight;
+}
+
 QRect VCalendar::yearRect(int year) const
 {
     if (!_showsYears || year < _first.year() || year > _last.year())
         return {};
-    const QRect area = gridArea();
+    const QRect area = yearArea();
     const int index = year - _first.year();
     const int columnWidth = area.width() / kYearColumns;
     const QRect cell(area.x() + (index % kYearColumns) * columnWidth, area.y() + (index / kYearColumns) * kYearRowHeight - _yearScroll,
                      columnWidth, kYearRowHeight);
-    return cell.intersects(area) ? cell : QRect();
+    return area.contains(cell) ? cell : QRect();
 }
 
 void VCalendar::scrollYearsTo(int year)
 {
-    const QRect area = gridArea();
     const int row = (year - _first.year()) / kYearColumns;
-    const int limit = qMax(0, yearRows() * kYearRowHeight - area.height());
-    _yearScroll = std::clamp(row * kYearRowHeight - (area.height() - kYearRowHeight) / 2, 0, limit);
+    _yearScroll = std::clamp((row - (kYearRowsShown - 1) / 2) * kYearRowHeight, 0, yearScrollLimit());
 }
 
 // ---- painting
@@ -339,9 +351,8 @@ void VCalendar::paintDays(QPainter &p) const
 void VCalendar::paintYears(QPainter &p) const
 {
     const AppColors c = AppThemeContext::colors();
-    const QRect area = gridArea();
     p.save();
-    p.setClipRect(area);
+    p.setClipRect(yearArea());
     const QFont regular = AppTypography::bodyMd().font();
     const QFont strong = AppTypography::bodyMd().withWeight(600).font();
     for (int year = _first.year(); year <= _last.year(); ++year) {
@@ -464,8 +475,7 @@ void VCalendar::keyPressEvent(QKeyEvent *event)
         }
         if (year != -1) {
             _yearFocus = std::clamp(year, _first.year(), _last.year());
-            const QRect visible = yearRect(_yearFocus);
-            if (visible.isEmpty() || !gridArea().contains(visible))
+            if (yearRect(_yearFocus).isEmpty())
                 scrollYearsTo(_yearFocus);
             update();
             return;
@@ -573,8 +583,8 @@ void VCalendar::wheelEvent(QWheelEvent *event)
     if (steps == 0)
         return;
     if (_showsYears) {
-        const int limit = qMax(0, yearRows() * kYearRowHeight - gridArea().height());
-        _yearScroll = std::clamp(_yearScroll - steps / 3, 0, limit);
+        // A row of years a notch.
+        _yearScroll = std::clamp(_yearScroll + (steps > 0 ? -kYearRowHeight : kYearRowHeight), 0, yearScrollLimit());
         update();
     } else {
         moveFocus(_focus.addMonths(steps > 0 ? -1 : 1));

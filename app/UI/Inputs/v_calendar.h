@@ -83,6 +83,8 @@ private:
     QDate gridStart() const;
     QRect gridArea() const;
     int yearRows() const;
+    QRect yearArea() const;
+    int yearScrollLimit() const;
     void scrollYearsTo(int year);
     void paintHeader(QPainter &p) const;
     void paintDays(QPainter &p) const;
