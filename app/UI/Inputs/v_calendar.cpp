@@ -34,11 +34,6 @@ constexpr int kShadow = 16;
 constexpr int kAnchorGap = 6;
 constexpr int kWindowMargin = 8;
 
-QDate clampDate(const QDate &date, const QDate &first, const QDate &last)
-{
-    return std::clamp(date, first, last);
-}
-
 QDate withYear(const QDate &date, int year)
 {
     const QDate month(year, date.month(), 1);
@@ -56,7 +51,7 @@ VCalendar::VCalendar(QWidget *parent) : QWidget(parent), _typing(_format)
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
-    _focus = clampDate(_focus, _first, _last);
+    _focus = std::clamp(_focus, _first, _last);
 }
 
 QSize VCalendar::sizeHint() const
@@ -71,7 +66,7 @@ void VCalendar::setDateRange(const QDate &first, const QDate &last)
         return;
     _first = first;
     _last = last;
-    _focus = clampDate(_focus, _first, _last);
+    _focus = std::clamp(_focus, _first, _last);
     update();
 }
 
@@ -128,7 +123,7 @@ bool VCalendar::canPick(const QDate &date) const
 
 void VCalendar::moveFocus(const QDate &date)
 {
-    _focus = clampDate(date, _first, _last);
+    _focus = std::clamp(date, _first, _last);
     update();
 }
 
@@ -176,10 +171,14 @@ QRect VCalendar::gridArea() const
     return QRect(kPad, top, 7 * kCell, kWeekdayHeight + kRows * kCell);
 }
 
+QString VCalendar::titleText() const
+{
+    return locale().standaloneMonthName(_focus.month()) + u' ' + QString::number(_focus.year());
+}
+
 QRect VCalendar::titleRect() const
 {
-    const QString title = locale().standaloneMonthName(_focus.month()) + u' ' + QString::number(_focus.year());
-    const int text = QFontMetrics(AppTypography::titleMd().withWeight(600).font()).horizontalAdvance(title);
+    const int text = QFontMetrics(AppTypography::titleMd().withWeight(600).font()).horizontalAdvance(titleText());
     return QRect(kPad, kPad, qMin(text + 16 + 4 + 20, width() - 2 * kPad - 2 * kNavButton), kHeaderHeight);
 }
 
@@ -269,7 +268,7 @@ void VCalendar::paintHeader(QPainter &p) const
     }
     p.setFont(AppTypography::titleMd().withWeight(600).font());
     p.setPen(c.textPrimary);
-    const QString text = locale().standaloneMonthName(_focus.month()) + u' ' + QString::number(_focus.year());
+    const QString text = titleText();
     const QRect textRect = title.adjusted(0, 0, -24, 0);
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
     const qreal chevronX = textRect.left() + qMin(p.fontMetrics().horizontalAdvance(text), textRect.width()) + 4;
@@ -618,6 +617,7 @@ VCalendarPopup::VCalendarPopup(QWidget *anchor) : QWidget(anchor->window()), _an
         dismiss();
     });
     connect(_calendar, &VCalendar::cancelled, this, &VCalendarPopup::dismiss);
+    connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
     connect(anchor, &QObject::destroyed, this, &VCalendarPopup::dismiss);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && !isInside(now, this) && !isInside(now, _anchor))

@@ -80,6 +80,7 @@ private:
     void pickYear(int year);
     void typeCharacter(QChar character);
     bool canPick(const QDate &date) const;
+    QString titleText() const;   // "March 1992"
     QDate gridStart() const;
     QRect gridArea() const;
     int yearRows() const;

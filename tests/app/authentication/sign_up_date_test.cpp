@@ -10,11 +10,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -22,26 +19,17 @@ using namespace testing_support;
 namespace {
 
 // The sign-up screen in an active window, tall enough to show the whole form.
-class SignUpDateTest : public ui_testing::UiTest {
+class SignUpDateTest : public ui_testing::ActiveWindowTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
+        ActiveWindowTest::SetUp();
+        column->setContentsMargins(0, 0, 0, 0);
         screen = new SignUpScreen;
-        layout->addWidget(screen);
-        showAndWait(window.get(), QSize(1200, 1250));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        column->addWidget(screen);
+        showActive(QSize(1200, 1250));
         field = findByObjectName<PremiumField>(screen, u"dobField"_s);
         ASSERT_NE(field, nullptr);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UiTest::TearDown();
     }
     // The open date picker, if any.
     VCalendarPopup *picker() const
@@ -64,7 +52,6 @@ protected:
         ASSERT_NE(calendar(), nullptr);
     }
 
-    std::unique_ptr<QWidget> window;
     SignUpScreen *screen = nullptr;
     PremiumField *field = nullptr;
 };

@@ -9,11 +9,10 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -76,34 +75,24 @@ TEST(DateTyping, DigitsFillTheSectionsInTheFormatsOrder)
 
 // A calendar of the birth-date range in a window of its own, with the focus, showing
 // December 2001; a shortcut on Return counts whether the window saw the key.
-class CalendarTest : public ui_testing::UiTest {
+class CalendarTest : public ui_testing::ActiveWindowTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
+        ActiveWindowTest::SetUp();
         calendar = new VCalendar;
         calendar->setDateRange(QDate(1940, 1, 1), QDate(2013, 12, 15));
         calendar->showDate(QDate(2001, 12, 15));
-        layout->addWidget(calendar);
+        column->addWidget(calendar);
         auto *returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), window.get());
         QObject::connect(returnShortcut, &QShortcut::activated, [this] { ++windowReturns; });
-        showAndWait(window.get(), QSize(400, 460));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        showActive(QSize(400, 460));
         calendar->setFocus();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UiTest::TearDown();
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(calendar, k, modifiers); }
     void type(const QString &text) { QTest::keyClicks(calendar, text); }
     void clickPoint(const QRect &r) { QTest::mouseClick(calendar, Qt::LeftButton, Qt::NoModifier, r.center()); }
 
-    std::unique_ptr<QWidget> window;
     VCalendar *calendar = nullptr;
     int windowReturns = 0;
 };
@@ -258,28 +247,19 @@ TEST_F(CalendarTest, EscapeCancelsWithoutChangingTheSelection)
 // ---- the popup
 
 // A window with a field near the top, another near the bottom and a plain field between.
-class CalendarPopupTest : public ui_testing::UiTest {
+class CalendarPopupTest : public ui_testing::ActiveWindowTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
+        ActiveWindowTest::SetUp();
         top = new QLineEdit;
         middle = new QLineEdit;
         bottom = new QLineEdit;
-        layout->addWidget(top);
-        layout->addWidget(middle);
-        layout->addStretch();
-        layout->addWidget(bottom);
-        showAndWait(window.get(), QSize(520, 760));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UiTest::TearDown();
+        column->addWidget(top);
+        column->addWidget(middle);
+        column->addStretch();
+        column->addWidget(bottom);
+        showActive(QSize(520, 760));
     }
     VCalendarPopup *openAt(QWidget *anchor)
     {
@@ -293,7 +273,6 @@ protected:
     {
         return QRect(popup->mapToParent(popup->calendar()->pos()), popup->calendar()->size());
     }
-    std::unique_ptr<QWidget> window;
     QLineEdit *top = nullptr;
     QLineEdit *middle = nullptr;
     QLineEdit *bottom = nullptr;
