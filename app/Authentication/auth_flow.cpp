@@ -72,7 +72,7 @@ QCoro::Task<bool> ensureGoogleProfile(QWidget *context, QString *error)
     note->setWordWrap(true);
     style::addClass(note, u"text-secondary"_s);
     column->addWidget(note);
-    auto *dob = new QDateEdit(auth_rules::initialPickerDate(), dialog);
+    auto *dob = new QDateEdit(auth_rules::initialPickerDate(QDate::currentDate()), dialog);
     dob->setObjectName(u"profileDob"_s);
     dob->setDisplayFormat(u"dd/MM/yyyy"_s);
     dob->setCalendarPopup(true);

@@ -67,12 +67,21 @@ std::optional<QString> ageRuleError(const QString &dobText, const QString &dialC
 
 QString formatBirthDate(const QDate &date)
 {
-    return date.toString(u"dd/MM/yyyy"_s);
+    return date.toString(birthDateFormat);
+}
+
+QDate parseBirthDate(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), birthDateFormat);
 }
 
 QDate firstSelectableBirthDate() { return QDate(1940, 1, 1); }
 QDate lastSelectableBirthDate(const QDate &today) { return today.addYears(-13); }
-QDate initialPickerDate() { return QDate(2000, 1, 1); }
+
+QDate initialPickerDate(const QDate &today)
+{
+    return std::clamp(today.addYears(-25), firstSelectableBirthDate(), lastSelectableBirthDate(today));
+}
 
 QString loginErrorText(const QString &code)
 {

@@ -24,12 +24,14 @@ int ageOn(int birthYear, int birthMonth, int birthDay, const QDate &today);
 // rule passes or the text does not give three whole numbers.
 std::optional<QString> ageRuleError(const QString &dobText, const QString &dialCode, const QDate &today);
 
-// "05/03/1998" for 5 March 1998.
+// "05/03/1998" for 5 March 1998, and back; an invalid date for any other text.
+inline const QString birthDateFormat = QStringLiteral("dd/MM/yyyy");
 QString formatBirthDate(const QDate &date);
-// The date picker's bounds and its starting date.
+QDate parseBirthDate(const QString &text);
+// The date picker's bounds, and the day it opens on when none is chosen: 25 years ago.
 QDate firstSelectableBirthDate();
 QDate lastSelectableBirthDate(const QDate &today);
-QDate initialPickerDate();
+QDate initialPickerDate(const QDate &today);
 
 // The sign-in form's text for an identity error code.
 QString loginErrorText(const QString &code);

@@ -11,16 +11,16 @@
 #include "Services/google_auth_service.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
+#include "UI/Inputs/v_calendar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/icons.h"
 #include "animations.h"
 
-#include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDebug>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,23 +30,43 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Opens the date picker when the read-only field is clicked anywhere.
-class ClickFilter final : public QObject {
+// The read-only field's ways to the date picker: a click anywhere on it opens or closes the
+// picker; Space, Down or F4 open it; the first digit of a date typed into the field opens it
+// and lands in the calendar, which takes the rest.
+class PickerOpener final : public QObject {
 public:
-    ClickFilter(std::function<void()> onClick, QObject *parent) : QObject(parent), _onClick(std::move(onClick)) {}
+    PickerOpener(std::function<void()> toggle, std::function<QWidget *()> open, QObject *parent)
+        : QObject(parent), _toggle(std::move(toggle)), _open(std::move(open))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::MouseButtonRelease) {
-            _onClick();
+            _toggle();
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Down || key->key() == Qt::Key_F4) {
+            _open();
+            return true;
+        }
+        if (const QString text = key->text(); text.size() == 1 && text[0].isDigit()) {
+            if (QWidget *calendar = _open()) {
+                QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), text);
+                QCoreApplication::sendEvent(calendar, &forwarded);
+            }
             return true;
         }
         return false;
     }
 
 private:
-    std::function<void()> _onClick;
+    std::function<void()> _toggle;
+    std::function<QWidget *()> _open;
 };
 
 } // namespace
@@ -101,8 +121,9 @@ QWidget *SignUpScreen::buildForm()
     _dob = new PremiumField(u"DD/MM/YYYY"_s, AppIcon::calendar, false, card);
     _dob->setObjectName(u"dobField"_s);
     _dob->edit()->setReadOnly(true);
+    _dob->setFocusProxy(_dob->edit());
     _dob->setCursor(Qt::PointingHandCursor);
-    auto *opener = new ClickFilter([this] { _pickDOB(); }, _dob);
+    auto *opener = new PickerOpener([this] { _pickDOB(); }, [this]() -> QWidget * { return openDatePicker(); }, _dob);
     _dob->installEventFilter(opener);
     _dob->edit()->installEventFilter(opener);
     cardColumn->addWidget(labelledField(u"Date of Birth"_s, _dob));
@@ -177,25 +198,35 @@ QString SignUpScreen::phoneNumber() const
 
 void SignUpScreen::_pickDOB()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"dobPicker"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *column = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setMinimumDate(auth_rules::firstSelectableBirthDate());
-    calendar->setMaximumDate(auth_rules::lastSelectableBirthDate(QDate::currentDate()));
-    calendar->setSelectedDate(auth_rules::initialPickerDate());
-    column->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QPointer self = this;
-    connect(dialog, &QDialog::accepted, this, [self, calendar] {
-        if (self)
-            self->_dob->setText(auth_rules::formatBirthDate(calendar->selectedDate()));
+    // A second click on the field closes the open calendar.
+    if (_dobPicker && _dobPicker->isVisible()) {
+        _dobPicker->dismiss();
+        _dobPicker = nullptr;
+        return;
+    }
+    openDatePicker();
+}
+
+VCalendar *SignUpScreen::openDatePicker()
+{
+    if (_dobPicker && _dobPicker->isVisible())
+        return _dobPicker->calendar();
+    auto *picker = new VCalendarPopup(_dob);
+    picker->setObjectName(u"dobPicker"_s);
+    _dobPicker = picker;
+    VCalendar *calendar = picker->calendar();
+    const QDate today = QDate::currentDate();
+    calendar->setDisplayFormat(auth_rules::birthDateFormat);
+    calendar->setDateRange(auth_rules::firstSelectableBirthDate(), auth_rules::lastSelectableBirthDate(today));
+    if (const QDate chosen = auth_rules::parseBirthDate(_dob->text()); chosen.isValid())
+        calendar->setSelectedDate(chosen);
+    else
+        calendar->showDate(auth_rules::initialPickerDate(today));
+    connect(picker, &VCalendarPopup::datePicked, this, [this](const QDate &date) {
+        _dob->setText(auth_rules::formatBirthDate(date));
     });
-    dialog->open();
+    picker->open();
+    return calendar;
 }
 
 QCoro::Task<> SignUpScreen::_submit()

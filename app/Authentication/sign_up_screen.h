@@ -3,6 +3,7 @@
 #include "engine/identity_client.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -12,6 +13,8 @@ class ErrorStrip;
 class PhoneField;
 class PremiumField;
 class SocialButton;
+class VCalendar;
+class VCalendarPopup;
 class VDropdown;
 
 // Account creation: an e-mail and password account with the profile, under the regional
@@ -38,6 +41,7 @@ public:
 
 private:
     QWidget *buildForm();
+    VCalendar *openDatePicker();
     void setError(const QString &text);
     void setBusy(bool busy);
     QString phoneNumber() const;
@@ -47,6 +51,7 @@ private:
     PremiumField *_password = nullptr;
     PhoneField *_phone = nullptr;
     PremiumField *_dob = nullptr;
+    QPointer<VCalendarPopup> _dobPicker;   // the open date picker, a child of the window
     VDropdown *_referral = nullptr;
     ErrorStrip *_error = nullptr;
     AuthPrimaryButton *_signUpButton = nullptr;

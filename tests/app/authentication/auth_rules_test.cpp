@@ -47,6 +47,16 @@ TEST(AuthAgeRule, DatePickerBoundsAndFormat)
     EXPECT_FALSE(auth_rules::ageRuleError(auth_rules::formatBirthDate(auth_rules::lastSelectableBirthDate(kToday)), u"+1"_s, kToday));
 }
 
+TEST(AuthAgeRule, BirthDateTextAndThePickersFirstDay)
+{
+    EXPECT_EQ(auth_rules::parseBirthDate(u" 14/03/1992 "_s), QDate(1992, 3, 14));
+    for (const QString &text : {u""_s, u"14-03-1992"_s, u"31/02/1992"_s, u"1992/03/14"_s})
+        EXPECT_FALSE(auth_rules::parseBirthDate(text).isValid()) << text.toStdString();
+    // 25 years back, kept inside the bounds when the calendar of today would leave them.
+    EXPECT_EQ(auth_rules::initialPickerDate(kToday), QDate(2001, 12, 15));
+    EXPECT_EQ(auth_rules::initialPickerDate(QDate(1960, 6, 1)), auth_rules::firstSelectableBirthDate());
+}
+
 TEST(AuthErrorTexts, LoginCodes)
 {
     const std::pair<QString, QString> cases[] = {

@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,12 @@ TEST_F(AuthenticationGallery, Screens)
 {
     expectWritten(gallery::render(u"auth-login-screen"_s, [] { return new LoginScreen; }, kScreen));
     expectWritten(gallery::render(u"auth-sign-up-screen"_s, [] { return new SignUpScreen; }, kScreen.withHeight(1250)));
+    expectWritten(gallery::render(u"auth-sign-up-date-picker"_s, [] {
+        auto *screen = new SignUpScreen;
+        screen->setDateOfBirthText(u"14/03/1992"_s);
+        QTimer::singleShot(0, screen, [screen] { screen->_pickDOB(); });
+        return screen;
+    }, kScreen.withHeight(1250)));
     expectWritten(gallery::render(u"auth-verify-email-screen"_s, [] { return new VerifyEmailScreen; }, kScreen));
 }
 

@@ -14,8 +14,10 @@
 #include "UI/Feedback/v_dialog.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/v_toast.h"
+#include "UI/Inputs/v_calendar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/flow_layout.h"
 #include "UI/Layout/pressable_scale.h"
 #include "UI/Layout/responsive.h"
 #include "Widgets/page_navigator.h"
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -234,6 +237,63 @@ TEST_F(UiKitGallery, DropdownMenuOpen)
         dropdown->menu()->close();
     }
     AppTheme::instance().clearForTesting();
+}
+
+// A calendar of the birth-date range, showing the day, with the keys already typed.
+VCalendar *birthCalendar(const QDate &day, const QString &keys = {})
+{
+    auto *calendar = new VCalendar;
+    calendar->setDateRange(QDate(1940, 1, 1), QDate(2013, 12, 15));
+    calendar->setSelectedDate(day);
+    for (const QChar c : keys) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(calendar, &press);
+    }
+    return calendar;
+}
+
+TEST_F(UiKitGallery, Calendar)
+{
+    expectWritten(gallery::render(u"ui-calendar"_s, [] {
+        auto *years = birthCalendar(QDate(1992, 3, 14));
+        years->setShowsYears(true);
+        auto *edge = birthCalendar({});
+        edge->showDate(QDate(2013, 12, 10));
+        const std::pair<QString, VCalendar *> samples[] = {
+            {u"Chosen day"_s, birthCalendar(QDate(1992, 3, 14))},
+            {u"Year grid"_s, years},
+            {u"Typing"_s, birthCalendar({}, u"140319"_s)},
+            {u"Typed past the range"_s, birthCalendar(QDate(1992, 3, 14), u"01012020"_s)},
+            {u"Last month of the range"_s, edge},
+        };
+        auto *grid = new QWidget;
+        auto *flow = new FlowLayout(grid, 16, 16);
+        for (const auto &[title, calendar] : samples) {
+            auto *frame = new QFrame;
+            style::addClass(frame, u"card"_s);
+            auto *inner = new QVBoxLayout(frame);
+            inner->setContentsMargins(4, 10, 4, 4);
+            inner->addWidget(label(title, u"caption"_s));
+            inner->addWidget(calendar);
+            flow->addWidget(frame);
+        }
+        // The popup as it floats over its window, below the field that opened it.
+        auto *field = new QLineEdit(u"14/03/1992"_s);
+        field->setMaximumWidth(320);
+        auto *popupArea = new QWidget;
+        popupArea->setMinimumHeight(430);
+        auto *popupColumn = new QVBoxLayout(popupArea);
+        popupColumn->setContentsMargins(0, 0, 0, 0);
+        popupColumn->addWidget(field);
+        popupColumn->addStretch();
+        QTimer::singleShot(0, field, [field] {
+            auto *popup = new VCalendarPopup(field);
+            popup->calendar()->setDateRange(QDate(1940, 1, 1), QDate(2013, 12, 15));
+            popup->calendar()->setSelectedDate(QDate(1992, 3, 14));
+            popup->open();
+        });
+        return column({caption(u"Calendar"_s), grid, caption(u"Calendar popup"_s), popupArea});
+    }));
 }
 
 TEST_F(UiKitGallery, ButtonsAndPlaceholders)

@@ -7,11 +7,16 @@
 #include "Theme/theme_controller.h"
 #include "UI/Feedback/v_toast.h"
 #include "animations.h"
+#include "support/widget_helpers.h"
 
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace ui_testing {
@@ -59,6 +64,25 @@ protected:
     std::vector<FeedbackSignal> feedback;
     qint64 now = 1'000'000;
     QTemporaryDir _dir;
+};
+
+// A window of the case's own, made active so that the keyboard focus and the window's
+// shortcuts behave as they do for a person; the case fills its column, then shows it.
+class ActiveWindowTest : public UiTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        UiTest::TearDown();
+    }
+    void showActive(QSize size)
+    {
+        testing_support::showAndWait(window.get(), size);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QVBoxLayout *column = new QVBoxLayout(window.get());
 };
 
 } // namespace ui_testing
