@@ -1,5 +1,9 @@
 #include "host_window.h"
 
+#include "first_frame.h"
+
+#include <utility>
+
 HostWindow::HostWindow(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -17,4 +21,6 @@ void HostWindow::setRootView(QWidget *view)
 {
     setCentralWidget(view);
     view->setFocus();
+    if (std::exchange(_exitAfterFirstFrame, false))
+        first_frame::whenPainted(view, first_frame::reportAndQuit);
 }

@@ -1,3 +1,4 @@
+#include "first_frame.h"
 #include "host_window.h"
 #include "plugins/native_plugins.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         HostWindow window;
+        if (qEnvironmentVariableIsSet(first_frame::kExitVariable))
+            window.exitAfterFirstFrame();
         RegisterNativePlugins(engine::Engine::instance());
 
         const QString appPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
