@@ -1,5 +1,6 @@
 #include "host_window.h"
 
+#include "engine/first_frame.h"
 #include "first_frame.h"
 
 #include <utility>
@@ -22,5 +23,5 @@ void HostWindow::setRootView(QWidget *view)
     setCentralWidget(view);
     view->setFocus();
     if (std::exchange(_exitAfterFirstFrame, false))
-        first_frame::whenPainted(view, first_frame::reportAndQuit);
+        engine::whenFirstPainted(view, first_frame::reportAndQuit);
 }

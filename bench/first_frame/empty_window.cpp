@@ -1,5 +1,6 @@
 // The floor of the start-up benchmark: an empty Qt Widgets window of the studio's size that
 // reports its first painted frame and quits, exactly as the studio does under the benchmark.
+#include "engine/first_frame.h"
 #include "host/first_frame.h"
 #include "host/host_window.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QWidget window;
     window.setGeometry(QRect(HostWindow::kOrigin, HostWindow::kSize));
-    first_frame::whenPainted(&window, first_frame::reportAndQuit);
+    engine::whenFirstPainted(&window, first_frame::reportAndQuit);
     window.show();
     return application.exec();
 }

@@ -1,6 +1,7 @@
 // Start-up benchmark: the studio's time from exec to the first painted frame of its root view,
 // and its peak memory, against an empty Qt Widgets window (the floor). Both run offscreen,
-// alternately, each with a fresh home folder; the medians and their ratios are printed.
+// alternately, each program in a home folder of its own that its first, uncounted run sets up:
+// the runs measured are a returning user's starts. The medians and their ratios are printed.
 //
 //   first_frame [--runs N]      from the build's bin folder, where both programs are
 #include "host/first_frame.h"
@@ -45,6 +46,7 @@ constexpr std::string_view kNowhere = "http://127.0.0.1:9";
 struct Program {
     const char *label;
     fs::path path;
+    fs::path home;
 };
 
 struct Sample {
@@ -58,8 +60,8 @@ struct Sample {
     std::exit(1);
 }
 
-// The environment of one run: the caller's, offscreen, with a throw-away home so that every
-// run is a first start, and the studio's services pointed at a closed loopback port.
+// The environment of one run: the caller's, offscreen, in the program's throw-away home, with
+// the studio's services pointed at a closed loopback port.
 std::vector<std::string> runEnvironment(const fs::path &home)
 {
     const std::vector<std::pair<std::string, std::string>> overrides = {
@@ -129,12 +131,17 @@ std::optional<long long> reportedNanoseconds(const std::string &output)
     return std::nullopt;
 }
 
-Sample runOnce(const Program &program)
+fs::path makeHome()
 {
     char pattern[] = "/tmp/first-frame-XXXXXX";
     if (!::mkdtemp(pattern))
         fail(std::string("cannot make a home folder: ") + std::strerror(errno));
-    const fs::path home(pattern);
+    return fs::path(pattern);
+}
+
+Sample runOnce(const Program &program)
+{
+    const fs::path &home = program.home;
     const fs::path log = home / "stderr.log";
 
     std::vector<std::string> environment = runEnvironment(home);
@@ -174,7 +181,6 @@ Sample runOnce(const Program &program)
 
     const auto reported = reportedNanoseconds(output);
     const std::string errors = tail(log);
-    fs::remove_all(home);
     if (!finished)
         fail(std::string(program.label) + " did not paint within the run limit; its last output:\n" + errors);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !reported)
@@ -216,14 +222,14 @@ int main(int argc, char **argv)
 {
     const int runs = parseRuns(argc, argv);
     const fs::path folder = fs::canonical("/proc/self/exe").parent_path();
-    const Program floor{"floor", folder / "first_frame_floor"};
-    const Program studio{"studio", folder / "vantrelai_studio"};
+    const Program floor{"floor", folder / "first_frame_floor", makeHome()};
+    const Program studio{"studio", folder / "vantrelai_studio", makeHome()};
     for (const Program *program : {&floor, &studio}) {
         if (!fs::exists(program->path))
             fail(program->path.string() + " is missing: build it first");
     }
 
-    // One pair first to fill the file cache; it is not counted.
+    // One pair first: it fills the file cache and sets up each home; it is not counted.
     runOnce(floor);
     runOnce(studio);
 
@@ -236,6 +242,9 @@ int main(int argc, char **argv)
         floorMiB.push_back(f.peakMiB);
         studioMiB.push_back(s.peakMiB);
     }
+
+    fs::remove_all(floor.home);
+    fs::remove_all(studio.home);
 
     const double fMs = median(floorMs), sMs = median(studioMs);
     const double fMiB = median(floorMiB), sMiB = median(studioMiB);
