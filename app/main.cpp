@@ -8,6 +8,7 @@
 #include "Services/studio_ergonomics_service.h"
 #include "Services/studio_privacy_service.h"
 #include "Shell/my_app.h"
+#include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
 #include "engine/engine.h"
@@ -100,7 +101,8 @@ QCoro::Task<> start(engine::AppHost *host)
 
     // Started in this order, none awaited: the first frame does not wait for disk or network.
     // What the first screen reads (the motion switch, the bootstrap's forced update) starts
-    // before it; the network monitor, the local boxes and the editor scan once it is painted.
+    // before it; the fonts it does not show, the network monitor, the local boxes and the
+    // editor scan once it is painted.
     startGuarded(CookieConsentService::init(), "CookieConsentService.init failed (non-fatal): ");
     startGuarded(FeedbackPromptService::init(), "FeedbackPromptService.init failed (non-fatal): ");
     startGuarded(StudioErgonomicsService::instance().ensureLoaded(), "StudioErgonomicsService.ensureLoaded failed: ");
@@ -110,6 +112,7 @@ QCoro::Task<> start(engine::AppHost *host)
 
     auto *root = new MyApp;
     engine::whenFirstPainted(root, [] {
+        AppFonts::loadRest();
         startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
         startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
         // Watches for desktop video editors from now on; it never raises.

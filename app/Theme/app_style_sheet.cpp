@@ -331,8 +331,8 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"tipBorder"_s] = css(dark ? c.cardBorder : c.textPrimary);
     t[u"sans"_s] = AppFonts::family(FontRole::body);
     t[u"display"_s] = AppFonts::family(FontRole::display);
-    t[u"mono"_s] = AppFonts::family(FontRole::mono);
-    t[u"script"_s] = AppFonts::family(FontRole::script);
+    t[u"mono"_s] = AppFonts::familyName(FontRole::mono);
+    t[u"script"_s] = AppFonts::familyName(FontRole::script);
     t[u"assets"_s] = QDir::fromNativeSeparators(assetDir);
 
     QString textClasses;
