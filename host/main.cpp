@@ -1,10 +1,13 @@
+#include "engine/first_frame.h"
 #include "first_frame.h"
 #include "host_window.h"
+#include "plugins/identity_plugin.h"
 #include "plugins/native_plugins.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -46,6 +49,13 @@ int main(int argc, char *argv[])
 
         const QStringList arguments = entryArguments();
         entry(&window, &arguments);
+        // A start with no session kept did not wait for the keychain: it is asked now.
+        if (QPointer identity = engine::Engine::instance().find<IdentityPlugin>()) {
+            engine::whenFirstPainted(&window, [identity] {
+                if (identity)
+                    identity->readDeferredStore();
+            });
+        }
         window.show();
         exitCode = application.exec();
     }
