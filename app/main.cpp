@@ -8,10 +8,12 @@
 #include "Services/studio_ergonomics_service.h"
 #include "Services/studio_privacy_service.h"
 #include "Shell/my_app.h"
+#include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
+#include "engine/first_frame.h"
 #include "engine/identity_client.h"
 
 #include <QCoroTask>
@@ -98,19 +100,25 @@ QCoro::Task<> start(engine::AppHost *host)
     }
 
     // Started in this order, none awaited: the first frame does not wait for disk or network.
-    startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
-    startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
+    // What the first screen reads (the motion switch, the bootstrap's forced update) starts
+    // before it; the fonts it does not show, the network monitor, the local boxes and the
+    // editor scan once it is painted.
     startGuarded(CookieConsentService::init(), "CookieConsentService.init failed (non-fatal): ");
     startGuarded(FeedbackPromptService::init(), "FeedbackPromptService.init failed (non-fatal): ");
-    startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
     startGuarded(StudioErgonomicsService::instance().ensureLoaded(), "StudioErgonomicsService.ensureLoaded failed: ");
     startGuarded(AppConfigService::instance().initialize(), "AppConfigService.initialize failed (non-fatal): ");
     startGuarded(AnalyticsService::requestTrackingAuthorization(),
                  "AnalyticsService.requestTrackingAuthorization failed (non-fatal): ");
 
-    // Watches for desktop video editors from now on; it never raises.
-    DesktopNleBridge::instance().initialize();
-    host->setRootView(new MyApp);
+    auto *root = new MyApp;
+    engine::whenFirstPainted(root, [] {
+        AppFonts::loadRest();
+        startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
+        startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
+        // Watches for desktop video editors from now on; it never raises.
+        DesktopNleBridge::instance().initialize();
+    });
+    host->setRootView(root);
 }
 
 } // namespace
@@ -118,7 +126,9 @@ QCoro::Task<> start(engine::AppHost *host)
 extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QStringList *arguments)
 {
     Q_UNUSED(arguments); // the app reads no command line
-    // The first frames use the dark studio look until the stored theme has been read.
+    // The stored theme is read before the look is installed, so the first frame is drawn once,
+    // in the user's theme; reading preferences never waits.
+    startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
     AppTheme::instance().install();
     start(host);
 }

@@ -1,5 +1,10 @@
 #include "host_window.h"
 
+#include "engine/first_frame.h"
+#include "first_frame.h"
+
+#include <utility>
+
 HostWindow::HostWindow(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -17,4 +22,6 @@ void HostWindow::setRootView(QWidget *view)
 {
     setCentralWidget(view);
     view->setFocus();
+    if (std::exchange(_exitAfterFirstFrame, false))
+        engine::whenFirstPainted(view, first_frame::reportAndQuit);
 }

@@ -15,4 +15,10 @@ public:
 
     QWidget *window() const override;
     void setRootView(QWidget *view) override;
+
+    // The first root view, once painted, reports the moment and quits the studio.
+    void exitAfterFirstFrame() { _exitAfterFirstFrame = true; }
+
+private:
+    bool _exitAfterFirstFrame = false;
 };

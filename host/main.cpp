@@ -1,9 +1,13 @@
+#include "engine/first_frame.h"
+#include "first_frame.h"
 #include "host_window.h"
+#include "plugins/identity_plugin.h"
 #include "plugins/native_plugins.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -29,6 +33,8 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         HostWindow window;
+        if (qEnvironmentVariableIsSet(first_frame::kExitVariable))
+            window.exitAfterFirstFrame();
         RegisterNativePlugins(engine::Engine::instance());
 
         const QString appPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
@@ -43,6 +49,13 @@ int main(int argc, char *argv[])
 
         const QStringList arguments = entryArguments();
         entry(&window, &arguments);
+        // A start with no session kept did not wait for the keychain: it is asked now.
+        if (QPointer identity = engine::Engine::instance().find<IdentityPlugin>()) {
+            engine::whenFirstPainted(&window, [identity] {
+                if (identity)
+                    identity->readDeferredStore();
+            });
+        }
         window.show();
         exitCode = application.exec();
     }

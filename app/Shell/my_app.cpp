@@ -96,6 +96,23 @@ ConnectivityBanner::ConnectivityBanner(QWidget *child, QWidget *parent)
 {
     setObjectName(u"ConnectivityBanner"_s);
     fill(this, child);
+    connect(&ConnectivityService::instance(), &ConnectivityService::onlineChanged, this, &ConnectivityBanner::sync);
+    sync();
+}
+
+QString ConnectivityBanner::message()
+{
+    return u"Offline Mode — Mutations paused. Showing cached content."_s;
+}
+
+bool ConnectivityBanner::bannerShown() const
+{
+    return _banner && !_banner->isHidden();
+}
+
+// Made the first time the machine goes offline: most runs never show it.
+void ConnectivityBanner::buildBanner()
+{
     _banner = new QWidget(this);
     _banner->setObjectName(u"OfflineBanner"_s);
     _banner->setAttribute(Qt::WA_StyledBackground);
@@ -111,23 +128,16 @@ ConnectivityBanner::ConnectivityBanner(QWidget *child, QWidget *parent)
     label->setText(message());
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(label, 1);
-    connect(&ConnectivityService::instance(), &ConnectivityService::onlineChanged, this, &ConnectivityBanner::sync);
-    sync();
-}
-
-QString ConnectivityBanner::message()
-{
-    return u"Offline Mode — Mutations paused. Showing cached content."_s;
-}
-
-bool ConnectivityBanner::bannerShown() const
-{
-    return !_banner->isHidden();
 }
 
 void ConnectivityBanner::sync()
 {
-    _banner->setVisible(!ConnectivityService::instance().isOnline());
+    const bool offline = !ConnectivityService::instance().isOnline();
+    if (!_banner && !offline)
+        return;
+    if (!_banner)
+        buildBanner();
+    _banner->setVisible(offline);
     _banner->setGeometry(0, 0, width(), _banner->sizeHint().height());
     _banner->raise();
 }

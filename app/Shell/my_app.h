@@ -10,7 +10,7 @@ class QLabel;
 class QCheckBox;
 
 // Lays the offline banner over the top edge of its child while the machine is offline; the
-// child keeps its place.
+// child keeps its place. The banner is made when it is first needed.
 class ConnectivityBanner final : public QWidget {
     Q_OBJECT
 public:
@@ -22,9 +22,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildBanner();
     void sync();
     QWidget *_child = nullptr;
-    QWidget *_banner = nullptr;
+    QWidget *_banner = nullptr;   // none until the first time offline
 };
 
 // A click outside a focused text field takes the focus away from it.

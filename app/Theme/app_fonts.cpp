@@ -6,6 +6,9 @@
 #include <QFontInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -14,22 +17,32 @@ struct Face {
     FontRole role;
     QString family;
     QStringList filePrefixes;   // files under :/fonts whose name starts with one of these
+    bool firstScreen;           // registered before the first frame; the others just after it
 };
 
 const QList<Face> &faces()
 {
     static const QList<Face> list = {
-        {FontRole::body, u"Inter"_s, {u"Inter-"_s}},
-        {FontRole::display, u"Space Grotesk"_s, {u"space-grotesk-"_s}},
-        {FontRole::mono, u"DM Mono"_s, {u"dm-mono-"_s}},
-        {FontRole::script, u"Dancing Script"_s, {u"DancingScript-"_s}},
+        {FontRole::body, u"Inter"_s, {u"Inter-"_s}, true},
+        {FontRole::display, u"Space Grotesk"_s, {u"space-grotesk-"_s}, true},
+        {FontRole::mono, u"DM Mono"_s, {u"dm-mono-"_s}, false},
+        {FontRole::script, u"Dancing Script"_s, {u"DancingScript-"_s}, false},
     };
     return list;
 }
 
+const Face &faceOf(FontRole role)
+{
+    for (const Face &face : faces()) {
+        if (face.role == role)
+            return face;
+    }
+    return faces().first();
+}
+
 struct State {
-    bool loaded = false;
-    QHash<int, QString> families;   // role -> family in use
+    std::optional<QStringList> files;   // the bundled font files, listed once
+    QHash<int, QString> families;       // role -> family in use, once registered
     QHash<int, bool> bundled;
 };
 
@@ -39,10 +52,52 @@ State &state()
     return s;
 }
 
+const QStringList &bundledFiles()
+{
+    State &s = state();
+    if (!s.files)
+        s.files = QDir(u":/fonts"_s).entryList(QDir::Files, QDir::Name);
+    return *s.files;
+}
+
+QStringList filesOf(const Face &face)
+{
+    QStringList result;
+    for (const QString &file : bundledFiles()) {
+        if (std::any_of(face.filePrefixes.begin(), face.filePrefixes.end(),
+                        [&](const QString &prefix) { return file.startsWith(prefix); }))
+            result << file;
+    }
+    return result;
+}
+
 QString fallbackFamily(FontRole role)
 {
     const auto type = role == FontRole::mono ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont;
     return QFontInfo(QFontDatabase::systemFont(type)).family();
+}
+
+void registerFace(const Face &face)
+{
+    State &s = state();
+    if (s.families.contains(int(face.role)))
+        return;
+    bool registered = false;
+    for (const QString &file : filesOf(face)) {
+        const int id = QFontDatabase::addApplicationFont(u":/fonts/"_s + file);
+        if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(face.family))
+            registered = true;
+    }
+    // A face may also be installed on the system already.
+    const bool available = registered || QFontDatabase::hasFamily(face.family);
+    s.bundled[int(face.role)] = available;
+    if (available) {
+        s.families[int(face.role)] = face.family;
+    } else {
+        const QString fallback = fallbackFamily(face.role);
+        s.families[int(face.role)] = fallback;
+        qWarning().noquote() << u"[Fonts] %1 is not available; using %2 instead"_s.arg(face.family, fallback);
+    }
 }
 
 } // namespace
@@ -51,44 +106,39 @@ namespace AppFonts {
 
 void load()
 {
-    State &s = state();
-    if (s.loaded)
-        return;
-    s.loaded = true;
-    const QStringList files = QDir(u":/fonts"_s).entryList(QDir::Files, QDir::Name);
     for (const Face &face : faces()) {
-        bool registered = false;
-        for (const QString &file : files) {
-            const bool matches = std::any_of(face.filePrefixes.begin(), face.filePrefixes.end(),
-                                             [&](const QString &prefix) { return file.startsWith(prefix); });
-            if (!matches)
-                continue;
-            const int id = QFontDatabase::addApplicationFont(u":/fonts/"_s + file);
-            if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(face.family))
-                registered = true;
-        }
-        // A face may also be installed on the system already.
-        const bool available = registered || QFontDatabase::hasFamily(face.family);
-        s.bundled[int(face.role)] = available;
-        if (available) {
-            s.families[int(face.role)] = face.family;
-        } else {
-            const QString fallback = fallbackFamily(face.role);
-            s.families[int(face.role)] = fallback;
-            qWarning().noquote() << u"[Fonts] %1 is not available; using %2 instead"_s.arg(face.family, fallback);
-        }
+        if (face.firstScreen)
+            registerFace(face);
     }
+}
+
+void loadRest()
+{
+    for (const Face &face : faces())
+        registerFace(face);
 }
 
 QString family(FontRole role)
 {
-    load();
+    registerFace(faceOf(role));
     return state().families.value(int(role));
+}
+
+QString familyName(FontRole role)
+{
+    const Face &face = faceOf(role);
+    const auto found = state().families.constFind(int(role));
+    if (found != state().families.cend())
+        return *found;
+    // A bundled face is registered by the time its rules are used.
+    if (!filesOf(face).isEmpty())
+        return face.family;
+    return family(role);
 }
 
 bool isBundled(FontRole role)
 {
-    load();
+    registerFace(faceOf(role));
     return state().bundled.value(int(role));
 }
 

@@ -5,6 +5,7 @@
 #include "UI/icons.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -79,18 +80,20 @@ QString assetKey(const AppColors &c)
 
 void savePng(const QString &path, const QImage &image)
 {
-    if (QFileInfo::exists(path))
-        return;
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
         file.commit();
 }
 
-// Draws at 1x and 2x (the @2x file is picked on high-density screens).
+// Draws at 1x and 2x (the @2x file is picked on high-density screens). The folder is named by
+// the colours, so a file already there is this image: later starts draw nothing.
 template<typename Paint>
 void writeImage(const QString &dir, const QString &name, QSize size, Paint &&paint)
 {
     for (int scale : {1, 2}) {
+        const QString path = QDir(dir).filePath(scale == 1 ? name + u".png"_s : name + u"@2x.png"_s);
+        if (QFileInfo::exists(path))
+            continue;
         QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -100,7 +103,7 @@ void writeImage(const QString &dir, const QString &name, QSize size, Paint &&pai
             paint(p);
         }
         image.setDevicePixelRatio(scale);
-        savePng(QDir(dir).filePath(scale == 1 ? name + u".png"_s : name + u"@2x.png"_s), image);
+        savePng(path, image);
     }
 }
 
@@ -328,8 +331,8 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"tipBorder"_s] = css(dark ? c.cardBorder : c.textPrimary);
     t[u"sans"_s] = AppFonts::family(FontRole::body);
     t[u"display"_s] = AppFonts::family(FontRole::display);
-    t[u"mono"_s] = AppFonts::family(FontRole::mono);
-    t[u"script"_s] = AppFonts::family(FontRole::script);
+    t[u"mono"_s] = AppFonts::familyName(FontRole::mono);
+    t[u"script"_s] = AppFonts::familyName(FontRole::script);
     t[u"assets"_s] = QDir::fromNativeSeparators(assetDir);
 
     QString textClasses;

@@ -13,10 +13,11 @@ QFont TextStyle::font() const
     return f;
 }
 
+// Names the family without loading it: a rule is read only when its widget is laid out.
 QString TextStyle::css() const
 {
     QString rule = u"font-family: \"%1\"; font-size: %2px; font-weight: %3;"_s
-                       .arg(AppFonts::family(role))
+                       .arg(AppFonts::familyName(role))
                        .arg(qRound(size))
                        .arg(weight);
     if (color)

@@ -2,6 +2,8 @@
 
 #include <QNetworkInformation>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,6 +26,18 @@ ConnectivityPlugin::Reachability fromSystem(QNetworkInformation::Reachability re
 ConnectivityPlugin::ConnectivityPlugin(QObject *parent)
     : engine::ConnectivityMonitor(parent)
 {
+}
+
+bool ConnectivityPlugin::isOnline() const
+{
+    const_cast<ConnectivityPlugin *>(this)->watch();
+    return _online;
+}
+
+void ConnectivityPlugin::watch()
+{
+    if (std::exchange(_watching, true))
+        return;
     // Loading again is harmless: it answers whether the loaded backend reports reachability.
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         qInfo("Connectivity: no network information backend is available; the app is treated as online.");
@@ -33,11 +47,6 @@ ConnectivityPlugin::ConnectivityPlugin(QObject *parent)
     applyReachability(fromSystem(information->reachability()));
     connect(information, &QNetworkInformation::reachabilityChanged, this,
             [this](QNetworkInformation::Reachability reachability) { applyReachability(fromSystem(reachability)); });
-}
-
-bool ConnectivityPlugin::isOnline() const
-{
-    return _online;
 }
 
 bool ConnectivityPlugin::isOnlineFor(Reachability reachability)

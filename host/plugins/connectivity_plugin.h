@@ -3,7 +3,8 @@
 #include "engine/facilities.h"
 
 // The machine's online flag from the system's network information. Online until the system
-// says otherwise, and online for good when no network-information backend loads.
+// says otherwise, and online for good when no network-information backend loads. The backend
+// is loaded on the first question, not at registration: start-up does not wait for it.
 class ConnectivityPlugin final : public engine::ConnectivityMonitor {
     Q_OBJECT
 public:
@@ -22,5 +23,7 @@ public:
     void applyReachability(Reachability reachability);
 
 private:
+    void watch();
     bool _online = true;
+    bool _watching = false;
 };

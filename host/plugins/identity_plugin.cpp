@@ -8,10 +8,15 @@
 
 #include "build_settings.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -85,12 +90,58 @@ std::optional<engine::IdentityUser> IdentityPlugin::currentUser() const
 
 // --- start-up -----------------------------------------------------------------------------
 
+IdentityPlugin::SessionNote IdentityPlugin::settingsNote()
+{
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(u"identity.ini"_s);
+    const QString key = QString::fromLatin1(kSessionKeptKey);
+    return SessionNote{
+        [path, key]() -> std::optional<bool> {
+            const QSettings settings(path, QSettings::IniFormat);
+            const QVariant kept = settings.value(key);
+            if (!kept.isValid())
+                return std::nullopt;
+            return kept.toBool();
+        },
+        [path, key](bool kept) {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue(key, kept);
+        },
+    };
+}
+
+void IdentityPlugin::setSessionNote(SessionNote note)
+{
+    _note = std::move(note);
+}
+
+void IdentityPlugin::noteSessionKept(bool kept)
+{
+    if (_note.write)
+        _note.write(kept);
+}
+
 QCoro::Task<> IdentityPlugin::initialize()
 {
     if (_initialized || !_storage)
         co_return;
     _initialized = true;
+    // Nobody was signed in last time: the first frame does not wait for the keychain.
+    if (const auto kept = _note.read ? _note.read() : std::nullopt; kept && !*kept) {
+        _storeReadDeferred = true;
+        co_return;
+    }
+    co_await restoreFromStore();
+}
 
+QCoro::Task<> IdentityPlugin::readDeferredStore()
+{
+    if (!std::exchange(_storeReadDeferred, false))
+        co_return;
+    co_await restoreFromStore();
+}
+
+QCoro::Task<> IdentityPlugin::restoreFromStore()
+{
     QPointer self = this;
     QPointer<engine::SecureStorage> storage = _storage;
     std::optional<QString> refreshToken;
@@ -103,8 +154,11 @@ QCoro::Task<> IdentityPlugin::initialize()
         qWarning("Identity: the saved session could not be read: %s", error.what());
         co_return;
     }
+    if (!self)
+        co_return;
+    noteSessionKept(refreshToken && !refreshToken->isEmpty());
     // Nobody was signed in, or somebody signed in while we read.
-    if (!self || !refreshToken || refreshToken->isEmpty() || _user)
+    if (!refreshToken || refreshToken->isEmpty() || _user)
         co_return;
 
     _tokens = IdentityTokens{{}, *refreshToken, {}};
@@ -461,6 +515,8 @@ QCoro::Task<> IdentityPlugin::syncStore()
                 if (storage)
                     co_await storage->remove(QString::fromLatin1(kUserKey));
             }
+            if (self)
+                noteSessionKept(signedIn);
         } catch (const std::exception &error) {
             qWarning("Identity: the session could not be %s in the secure store: %s",
                      signedIn ? "kept" : "removed", error.what());

@@ -24,6 +24,7 @@ public:
     static constexpr char kPluginName[] = "identity";
     static constexpr char kRefreshTokenKey[] = "identity.refresh_token";
     static constexpr char kUserKey[] = "identity.user";
+    static constexpr char kSessionKeptKey[] = "session_kept";
     static constexpr char kEndpointVariable[] = "VANTREL_IDENTITY_URL";
 
     struct Endpoint {
@@ -42,6 +43,19 @@ public:
     // Tests shorten the request time-out and move the client's clock.
     void setRequestTimeout(std::chrono::milliseconds timeout);
     void setClock(Clock clock);
+
+    // A note in the clear, holding no secret, of whether a session is kept in the secure store:
+    // a start with none kept does not wait for the keychain. read() is empty while not known.
+    struct SessionNote {
+        std::function<std::optional<bool>()> read;
+        std::function<void(bool kept)> write;
+    };
+    // The note the studio keeps in its configuration folder.
+    static SessionNote settingsNote();
+    void setSessionNote(SessionNote note);
+    // Reads the secure store, once, when the start left that for after the first frame; a
+    // session found there after all is restored then.
+    QCoro::Task<> readDeferredStore();
 
     QCoro::Task<> initialize() override;
     std::optional<engine::IdentityUser> currentUser() const override;
@@ -76,6 +90,8 @@ private:
     QCoro::Task<QString> refreshTokens();
     QCoro::Task<> runRefresh(std::shared_ptr<JoinedResult> pending, quint64 session, QString refreshToken);
     QCoro::Task<> completeRestore(quint64 session);
+    QCoro::Task<> restoreFromStore();
+    void noteSessionKept(bool kept);
 
     void startSession(const engine::IdentityUser &user, const IdentityTokens &tokens);
     void applyUser(const engine::IdentityUser &user);
@@ -91,6 +107,8 @@ private:
     IdentityTokens _tokens;
     quint64 _session = 0;              // changes with every sign-in and sign-out
     bool _initialized = false;
+    SessionNote _note;
+    bool _storeReadDeferred = false;
     std::shared_ptr<JoinedResult> _refresh;
     std::shared_ptr<JoinedResult> _storeSync;
     bool _storeDirty = false;

@@ -43,6 +43,7 @@ void RegisterNativePlugins(engine::Engine &engine)
     // it; make every plugin first, then register them in the fixed order.
     auto secureStorage = std::make_unique<SecureStoragePlugin>();
     auto identity = std::make_unique<IdentityPlugin>(secureStorage.get());
+    identity->setSessionNote(IdentityPlugin::settingsNote());
 
     registerPlugin(engine, std::make_unique<DeepLinksPlugin>());
     registerPlugin(engine, std::make_unique<ConnectivityPlugin>());

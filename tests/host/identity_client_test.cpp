@@ -450,6 +450,60 @@ TEST_F(IdentityClient, AStartRestoresTheUserAtOnceAndRenewsTheToken)
     EXPECT_EQ(service().verifyIdToken(runTask(restarted->idToken())).uid, user.uid);
 }
 
+// The note of a kept session, held in memory for the test.
+struct MemoryNote {
+    std::optional<bool> kept;
+    IdentityPlugin::SessionNote note()
+    {
+        return {[this] { return kept; }, [this](bool value) { kept = value; }};
+    }
+};
+
+TEST_F(IdentityClient, AStartWithNothingKeptAsksTheKeychainOnlyAfterTheFirstFrame)
+{
+    MemoryNote note;
+    client->setSessionNote(note.note());
+    runTask(client->initialize());
+    EXPECT_EQ(storage.reads, 1) << "not known yet: the start asks the store";
+    EXPECT_EQ(note.kept, false);
+    client.reset();
+
+    auto restarted = makeClient(backend.identityUrl());
+    restarted->setSessionNote(note.note());
+    runTask(restarted->initialize());
+    EXPECT_EQ(storage.reads, 1) << "nothing kept: the first frame does not wait for the keychain";
+    EXPECT_FALSE(restarted->currentUser());
+    runTask(restarted->readDeferredStore());
+    EXPECT_EQ(storage.reads, 2) << "the keychain is asked after the first frame";
+    runTask(restarted->readDeferredStore());
+    EXPECT_EQ(storage.reads, 2) << "once";
+}
+
+TEST_F(IdentityClient, ASessionKeptDespiteTheNoteIsRestoredAfterTheFirstFrame)
+{
+    MemoryNote note;
+    client->setSessionNote(note.note());
+    const auto user = backend.createUser();
+    signIn(user);
+    EXPECT_EQ(note.kept, true);
+    client.reset();
+
+    note.kept = false;   // a stale note: the store still holds the session
+    auto restarted = makeClient(backend.identityUrl());
+    restarted->setSessionNote(note.note());
+    runTask(restarted->initialize());
+    EXPECT_FALSE(restarted->currentUser());
+    QSignalSpy changes(restarted.get(), &engine::IdentityClient::authStateChanged);
+    runTask(restarted->readDeferredStore());
+    ASSERT_TRUE(restarted->currentUser());
+    EXPECT_EQ(restarted->currentUser()->uid, user.uid);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(note.kept, true);
+
+    runTask(restarted->signOut());
+    EXPECT_EQ(note.kept, false) << "a sign-out notes that nothing is kept";
+}
+
 TEST_F(IdentityClient, AnOfflineStartStaysSignedIn)
 {
     const auto user = backend.createUser();

@@ -1,11 +1,15 @@
 #include "Routes/app_router.h"
 #include "Services/app_config_service.h"
+#include "Services/connectivity_service.h"
+#include "Services/desktop_nle_bridge.h"
+#include "Services/offline_cache_service.h"
 #include "Services/preferences.h"
 #include "Services/studio_privacy_service.h"
 #include "Shell/my_app.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
 #include "services_fixture.h"
+#include "support/fake_facilities.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
@@ -75,6 +79,8 @@ protected:
         StudioPrivacyService::instance().resetForTesting();
         AppConfigService::instance().resetForTesting();
         AppRouter::router().resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        OfflineCacheService::instance().resetForTesting();
         // The bootstrap goes to a server that answers nothing useful: the defaults stay.
         server.answer("GET", u"/system/bootstrap"_s, ScriptedAnswer::json(503, R"({"detail": "down"})"));
         ApiConfig::setBaseUrlForTesting(server.baseUrl());
@@ -87,6 +93,9 @@ protected:
         AppRouter::router().resetForTesting();
         engine::Engine::instance().reset();
         AppConfigService::instance().resetForTesting();
+        ConnectivityService::instance().resetForTesting();
+        OfflineCacheService::instance().resetForTesting();
+        DesktopNleBridge::instance().resetForTesting();
     }
     void clickRetry()
     {
@@ -153,4 +162,28 @@ TEST_F(AppEntryTest, NoIdentityClientAtAllShowsTheStartUpErrorPage)
     clickRetry();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<MyApp *>(host.root.get()) != nullptr; }));
     EXPECT_EQ(identity->initializeCalls(), 1);
+}
+
+TEST_F(AppEntryTest, TheNetworkMonitorAndTheLocalBoxesStartOnceTheRootViewHasPainted)
+{
+    ScopedFakeIdentity identity;   // first: it starts from an empty engine
+    const FakeFacilities fakes = installFakeFacilities();
+    fakes.connectivity->setOnline(false);
+
+    vantrel_app_entry(&host, &arguments);
+    ASSERT_TRUE(waitUntil([&] { return host.root != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ConnectivityService::instance().isInitialized()) << "not before the first frame";
+    EXPECT_FALSE(OfflineCacheService::instance().isInitialized());
+    auto *banner = findWidget<ConnectivityBanner>(host.root.get());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->findChild<QWidget *>(u"OfflineBanner"_s), nullptr) << "made only when needed";
+
+    host.root->resize(900, 640);
+    host.root->show();
+    ASSERT_TRUE(waitUntil([] {
+        return ConnectivityService::instance().isInitialized() && OfflineCacheService::instance().isInitialized();
+    }));
+    EXPECT_TRUE(banner->bannerShown()) << "offline at start: the banner follows the monitor";
+    EXPECT_NE(DesktopNleBridge::instance().scanTimerForTesting(), nullptr) << "the editor scan runs";
 }

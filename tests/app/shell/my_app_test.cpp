@@ -156,12 +156,21 @@ TEST_F(MyAppTest, OfflineBannerComesAndGoesWithoutRebuildingThePage)
     auto *banner = findWidget<ConnectivityBanner>(app.get());
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->bannerShown());
+    EXPECT_EQ(app->findChild<QWidget *>(u"OfflineBanner"_s), nullptr) << "made the first time it is needed";
 
     ConnectivityService::instance()._updateStatus(QStringList{u"none"_s});
     EXPECT_TRUE(banner->bannerShown());
     EXPECT_EQ(app->navigator()->pageAt(0), page);
     ConnectivityService::instance()._updateStatus(QStringList{u"wifi"_s});
     EXPECT_FALSE(banner->bannerShown());
+
+    // A view made while offline shows the banner from its first frame.
+    ConnectivityService::instance()._updateStatus(QStringList{u"none"_s});
+    auto later = shown();
+    auto *laterBanner = findWidget<ConnectivityBanner>(later.get());
+    ASSERT_NE(laterBanner, nullptr);
+    EXPECT_TRUE(laterBanner->bannerShown());
+    EXPECT_GT(later->findChild<QWidget *>(u"OfflineBanner"_s)->width(), 0);
 }
 
 TEST_F(MyAppTest, FeedbackPromptScrimCountsAsNoThanks)

@@ -8,6 +8,7 @@
 #include "Theme/theme_controller.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QRegularExpression>
@@ -190,6 +191,30 @@ TEST(AppFontsTest, BundledFamiliesAreLoaded)
         EXPECT_EQ(AppFonts::family(role), family);
         EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family.toStdString();
     }
+}
+
+// The families of every application font registered so far.
+QStringList applicationFamilies()
+{
+    QStringList families;
+    for (int id = 0; id < 64; ++id)
+        families << QFontDatabase::applicationFontFamilies(id);
+    return families;
+}
+
+TEST(AppFontsTest, TheScriptFaceIsNamedByTheSheetAndRegisteredOnlyAfterTheFirstScreen)
+{
+    if (QDir(u":/fonts"_s).entryList({u"DancingScript-*"_s}).isEmpty())
+        GTEST_SKIP() << "the script face is not bundled in this build";
+    AppFonts::load();
+    const QString sheet = AppTheme::build(AppColors::darkBase()).styleSheet;
+    EXPECT_TRUE(ruleOf(sheet, u"[class~=\"wordmark\"]"_s).contains(u"Dancing Script"_s));
+    EXPECT_TRUE(applicationFamilies().contains(u"Inter"_s));
+    EXPECT_FALSE(applicationFamilies().contains(u"Dancing Script"_s)) << "not loaded for the first frame";
+
+    AppFonts::loadRest();
+    EXPECT_TRUE(applicationFamilies().contains(u"Dancing Script"_s));
+    EXPECT_EQ(AppFonts::family(FontRole::script), u"Dancing Script"_s);
 }
 
 TEST(DesignTokensTest, RadiiAndShadows)

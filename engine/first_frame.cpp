@@ -1,0 +1,54 @@
+#include "engine/first_frame.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+namespace engine {
+
+namespace {
+
+// Watches every widget, not only the given one: a widget covered by opaque children is never
+// painted itself, and its first frame is theirs.
+class PaintWatcher final : public QObject {
+public:
+    PaintWatcher(QWidget *widget, std::function<void()> done)
+        : QObject(widget)
+        , _widget(widget)
+        , _done(std::move(done))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !_seen && watched->isWidgetType()) {
+            auto *painted = static_cast<QWidget *>(watched);
+            if (painted == _widget || _widget->isAncestorOf(painted)) {
+                _seen = true;
+                qApp->removeEventFilter(this);
+                // The rest of the window paints and is flushed in this same pass: done runs after.
+                QTimer::singleShot(0, _widget, [done = std::move(_done)] { done(); });
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *_widget;
+    std::function<void()> _done;
+    bool _seen = false;
+};
+
+} // namespace
+
+void whenFirstPainted(QWidget *widget, std::function<void()> done)
+{
+    new PaintWatcher(widget, std::move(done));
+}
+
+} // namespace engine
