@@ -338,10 +338,12 @@ void GlobalCommandPalette::close()
 
 int GlobalCommandPalette::preferredHeight(int limit) const
 {
+    // What the layout gives the search row, the dividers and the footer.
     int chrome = 0;
-    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (w != _scroll && w != _emptyState && !w->isHidden())
-            chrome += w->sizeHint().height();
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem *item = layout()->itemAt(i);
+        if (item->widget() != _scroll && item->widget() != _emptyState)
+            chrome += item->sizeHint().height();
     }
     const int body = _scroll->isHidden() ? _emptyState->sizeHint().height() : listHeight();
     // The panel keeps the height of the whole list while a query narrows it: the rows stay
@@ -351,7 +353,7 @@ int GlobalCommandPalette::preferredHeight(int limit) const
 
 int GlobalCommandPalette::listHeight() const
 {
-    return _listContent->sizeHint().height() + 2;
+    return _listContent->sizeHint().height() + 2 * _scroll->frameWidth();
 }
 
 int GlobalCommandPalette::rowTop(int index) const
@@ -430,10 +432,12 @@ void GlobalCommandPalette::rebuild()
     }
     _listLayout->addStretch(1);
     // A widget added to a shown layout would appear only at the next turn of the event loop,
-    // and until then the list measures without it.
+    // and until then the list measures without it; unpolished, it measures without its style.
     for (int i = 0; i < _listLayout->count(); ++i) {
-        if (QWidget *w = _listLayout->itemAt(i)->widget())
+        if (QWidget *w = _listLayout->itemAt(i)->widget()) {
+            w->ensurePolished();
             w->show();
+        }
     }
     const bool empty = _shown.isEmpty();
     _scroll->setHidden(empty);

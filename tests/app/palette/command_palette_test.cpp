@@ -85,6 +85,9 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     }();
     EXPECT_TRUE(headers.contains(u"QUICK ACTIONS"_s));
     EXPECT_TRUE(headers.contains(u"WORKSPACES"_s));
+    pump(250);
+    EXPECT_EQ(palette->findChild<QScrollArea *>(u"paletteResults"_s)->verticalScrollBar()->maximum(), 0)
+        << "a short list shows whole, without scrolling";
 
     registerStandIn(u"ScriptGeneratorPage"_s);
     typeQuery(palette, u"script"_s);
