@@ -338,8 +338,8 @@ void GlobalCommandPalette::close()
 
 int GlobalCommandPalette::preferredHeight(int limit) const
 {
-    // What the layout gives the search row, the dividers and the footer.
-    int chrome = 0;
+    // The panel's own border, and what the layout gives the search row, dividers and footer.
+    int chrome = rect().height() - contentsRect().height();
     for (int i = 0; i < layout()->count(); ++i) {
         QLayoutItem *item = layout()->itemAt(i);
         if (item->widget() != _scroll && item->widget() != _emptyState)
