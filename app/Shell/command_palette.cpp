@@ -649,7 +649,10 @@ bool GlobalCommandPaletteGate::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *target = qobject_cast<QWidget *>(watched);
-    if (!target || (target != this && !isAncestorOf(target)))
+    // Keys reach the window itself while nothing in it has the focus (after the page that had
+    // it closed, say); those count as the gate's too.
+    const bool toWindow = target && target == window() && !target->focusWidget();
+    if (!target || (target != this && !isAncestorOf(target) && !toWindow))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (!isPaletteShortcut(key))

@@ -400,3 +400,22 @@ TEST_F(CommandPaletteTest, GateOpensOnCtrlKAndMetaKOnly)
     EXPECT_NE(GlobalCommandPalette::current(), nullptr);
     EXPECT_EQ(homeField->text(), u"keep me"_s);
 }
+
+TEST_F(CommandPaletteTest, CtrlKOpensWithNothingFocused)
+{
+    // As in the host's window after the signed-in page replaced the form that had the focus.
+    auto host = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(host.get());
+    auto *hostNavigator = new PageNavigator;
+    hostNavigator->setRootPage(new QWidget);
+    layout->addWidget(new GlobalCommandPaletteGate(hostNavigator));
+    showAndWait(host.get());
+    if (QWidget *focused = host->focusWidget())
+        focused->clearFocus();
+    ASSERT_EQ(host->focusWidget(), nullptr);
+    handKey(host.get(), Qt::Key_K, Qt::ControlModifier);
+    GlobalCommandPalette *palette = GlobalCommandPalette::current();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->parentWidget()->parentWidget(), hostNavigator);
+    closeAnyPalette();
+}
