@@ -232,6 +232,17 @@ TEST_F(UiKitGallery, DropdownMenuOpen)
         pump();
         EXPECT_TRUE(QFileInfo(gallery::snapshot(dark ? u"ui-dropdown-menu-dark"_s : u"ui-dropdown-menu-light"_s, dropdown->menu())).size() > 500);
         dropdown->menu()->close();
+
+        // A field narrower than its items: the menu is as wide as the longest one.
+        auto *narrow = new VDropdown(VDropdownOptions{}.withLabel(u"Effort"_s).withValue(u"High (Optimal Creative Quality)"_s).withItems({u"High (Optimal Creative Quality)"_s, u"Medium (Balanced Speed & Precision)"_s, u"Low (Rapid First Pass)"_s}));
+        narrow->setFixedWidth(200);
+        layout->insertWidget(1, narrow);
+        pump(500);
+        narrow->openMenu();
+        ASSERT_NE(narrow->menu(), nullptr);
+        pump();
+        EXPECT_TRUE(QFileInfo(gallery::snapshot(dark ? u"ui-dropdown-menu-wide-dark"_s : u"ui-dropdown-menu-wide-light"_s, narrow->menu())).size() > 500);
+        narrow->menu()->close();
     }
     AppTheme::instance().clearForTesting();
 }
@@ -241,6 +252,8 @@ TEST_F(UiKitGallery, ButtonsAndPlaceholders)
     expectWritten(gallery::render(u"ui-buttons-placeholders"_s, [] {
         auto *loading = new GradientButton(u"Generate"_s, [] {});
         loading->setLoading(true, u"Generating…"_s);
+        auto *checking = new GradientButton(u"I Have Verified"_s, [] {});
+        checking->setLoading(true);
         auto *pressable = new PressableScale(card(column({label(u"Tappable card"_s, u"title-md"_s),
                                                           label(u"Shrinks slightly while pressed."_s, u"body-sm"_s)})),
                                              [] {});
@@ -248,6 +261,7 @@ TEST_F(UiKitGallery, ButtonsAndPlaceholders)
             caption(u"Action button"_s),
             new GradientButton(u"Generate script"_s, [] {}),
             loading,
+            checking,
             caption(u"Pressable"_s),
             pressable,
             caption(u"Loading placeholders"_s),
