@@ -80,6 +80,18 @@ QLabel *textLabel(const QString &text, const QString &cls)
     return label;
 }
 
+// Wraps rather than pushing the controls beside it out of a narrow dialog.
+QLabel *wrappedLabel(const QString &text, const QString &cls, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = textLabel(text, cls);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    label->setWordWrap(true);
+    return label;
+}
+
 // A square or circle in the brand gradient holding a white icon (or a letter).
 class BrandTile final : public QWidget {
 public:
@@ -441,19 +453,8 @@ QWidget *SettingsModalDialog::_tabSectionTitle(const QString &title, const QStri
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 6);
     v->setSpacing(4);
-    auto *t = textLabel(title, u"text-primary"_s);
-    QFont f = t->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::Bold);
-    t->setFont(f);
-    t->setWordWrap(true);
-    auto *s = textLabel(subtitle, u"text-secondary"_s);
-    QFont sf = s->font();
-    sf.setPixelSize(12);
-    s->setFont(sf);
-    s->setWordWrap(true);
-    v->addWidget(t);
-    v->addWidget(s);
+    v->addWidget(wrappedLabel(title, u"text-primary"_s, 16, QFont::Bold));
+    v->addWidget(wrappedLabel(subtitle, u"text-secondary"_s, 12));
     return box;
 }
 
@@ -474,19 +475,8 @@ public:
         _layout->setSpacing(kSpacing);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
-        auto *l = textLabel(label, u"text-primary"_s);
-        QFont lf = l->font();
-        lf.setPixelSize(13);
-        lf.setWeight(QFont::DemiBold);
-        l->setFont(lf);
-        l->setWordWrap(true);
-        auto *d = textLabel(description, u"text-secondary"_s);
-        QFont df = d->font();
-        df.setPixelSize(11);
-        d->setFont(df);
-        d->setWordWrap(true);
-        texts->addWidget(l);
-        texts->addWidget(d);
+        texts->addWidget(wrappedLabel(label, u"text-primary"_s, 13, QFont::DemiBold));
+        texts->addWidget(wrappedLabel(description, u"text-secondary"_s, 11));
         _layout->addLayout(texts, 1);
         _layout->addWidget(control, 0, Qt::AlignVCenter);
         _natural = control->sizeHint().width();
@@ -620,12 +610,8 @@ QWidget *SettingsModalDialog::_buildPlatformTile(AppIcon icon, const QString &na
     nf.setPixelSize(13);
     nf.setWeight(QFont::DemiBold);
     n->setFont(nf);
-    auto *s = textLabel(status, connected ? u"text-success"_s : u"text-tertiary"_s);
+    auto *s = wrappedLabel(status, connected ? u"text-success"_s : u"text-tertiary"_s, 11);
     s->setObjectName(u"platformStatus"_s);
-    QFont sf = s->font();
-    sf.setPixelSize(11);
-    s->setFont(sf);
-    s->setWordWrap(true);
     texts->addWidget(n);
     texts->addWidget(s);
     h->addLayout(texts, 1);

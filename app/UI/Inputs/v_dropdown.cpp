@@ -5,12 +5,15 @@
 #include "UI/motion_effect.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -81,14 +84,16 @@ QString VDropdown::displayText() const
 
 QSize VDropdown::sizeHint() const
 {
-    const QFontMetrics metrics(AppTypography::bodyMd().font());
-    int text = metrics.horizontalAdvance(_options.label);
+    const QFontMetricsF metrics(AppTypography::bodyMd().font());
+    qreal text = metrics.horizontalAdvance(_options.label);
     for (const QString &item : _options.items)
         text = qMax(text, metrics.horizontalAdvance(item));
-    // Wide enough for the longest item beside the icon and the arrow.
+    // Wide enough for the longest item beside the icon and the arrow (rounded up, as a width
+    // rounded down would cut it).
     const int lead = _options.icon ? kIconPad * 2 + kIconSize : kPadH;
-    const int width = lead + text + kTextGap + kIconSize + kIconPad;
-    return QSize(qMax(kHintWidth, width), qMax(metrics.height(), kIconSize) + 2 * kPadV + 2);
+    const int width = lead + int(std::ceil(text)) + kTextGap + kIconSize + kIconPad;
+    const int lineHeight = QFontMetrics(AppTypography::bodyMd().font()).height();
+    return QSize(qMax(kHintWidth, width), qMax(lineHeight, kIconSize) + 2 * kPadV + 2);
 }
 
 QSize VDropdown::minimumSizeHint() const

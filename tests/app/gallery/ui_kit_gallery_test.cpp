@@ -223,26 +223,23 @@ TEST_F(UiKitGallery, DropdownMenuOpen)
         window.setAttribute(Qt::WA_StyledBackground);
         auto *layout = new QVBoxLayout(&window);
         auto *dropdown = new VDropdown(VDropdownOptions{}.withLabel(u"Tone"_s).withValue(u"Authoritative"_s).withItems({u"Friendly"_s, u"Authoritative"_s, u"Playful"_s, u"Bold"_s}).withIcon(AppIcon::sparkles));
-        layout->addWidget(dropdown);
-        layout->addStretch();
-        showAndWait(&window, QSize(420, 360));
-        pump(500);
-        dropdown->openMenu();
-        ASSERT_NE(dropdown->menu(), nullptr);
-        pump();
-        EXPECT_TRUE(QFileInfo(gallery::snapshot(dark ? u"ui-dropdown-menu-dark"_s : u"ui-dropdown-menu-light"_s, dropdown->menu())).size() > 500);
-        dropdown->menu()->close();
-
         // A field narrower than its items: the menu is as wide as the longest one.
         auto *narrow = new VDropdown(VDropdownOptions{}.withLabel(u"Effort"_s).withValue(u"High (Optimal Creative Quality)"_s).withItems({u"High (Optimal Creative Quality)"_s, u"Medium (Balanced Speed & Precision)"_s, u"Low (Rapid First Pass)"_s}));
         narrow->setFixedWidth(200);
-        layout->insertWidget(1, narrow);
+        layout->addWidget(dropdown);
+        layout->addWidget(narrow);
+        layout->addStretch();
+        showAndWait(&window, QSize(420, 360));
         pump(500);
-        narrow->openMenu();
-        ASSERT_NE(narrow->menu(), nullptr);
-        pump();
-        EXPECT_TRUE(QFileInfo(gallery::snapshot(dark ? u"ui-dropdown-menu-wide-dark"_s : u"ui-dropdown-menu-wide-light"_s, narrow->menu())).size() > 500);
-        narrow->menu()->close();
+        const QString theme = dark ? u"dark"_s : u"light"_s;
+        for (const auto &[field, name] : {std::pair{dropdown, u"ui-dropdown-menu-"_s}, std::pair{narrow, u"ui-dropdown-menu-wide-"_s}}) {
+            field->openMenu();
+            ASSERT_NE(field->menu(), nullptr);
+            pump();
+            EXPECT_TRUE(QFileInfo(gallery::snapshot(name + theme, field->menu())).size() > 500);
+            field->menu()->close();
+            pump();
+        }
     }
     AppTheme::instance().clearForTesting();
 }
