@@ -623,6 +623,16 @@ QLabel *makeSmallLink(const QString &text, std::function<void()> onTap, std::fun
 }
 QFrame *makeCard() { return formCard(); }
 
+void submitOnEnter(AuthPressButton *button, const QList<QLineEdit *> &fields)
+{
+    for (QLineEdit *field : fields) {
+        QObject::connect(field, &QLineEdit::returnPressed, button, [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+    }
+}
+
 FormTop beginForm(QWidget *form, qreal logoScale, const QString &title, const QString &subtitle, int cardSpacing)
 {
     FormTop top;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -190,6 +191,8 @@ QLabel *makeLink(const QString &lead, const QString &word, std::function<void()>
 QLabel *makeSmallLink(const QString &text, std::function<void()> onTap, std::function<bool()> enabled);
 // The rounded form card.
 QFrame *makeCard();
+// Enter in any of the fields taps the button, as a click on it would.
+void submitOnEnter(AuthPressButton *button, const QList<QLineEdit *> &fields);
 
 // The top of a form: the narrow-layout wordmark (object name "narrowWordmark"), the heading
 // and the card, whose column the caller fills.

@@ -103,6 +103,7 @@ QWidget *LoginScreen::buildForm()
             self->_login();
     });
     cardColumn->addWidget(_loginButton);
+    auth_form::submitOnEnter(_loginButton, {_email->edit(), _password->edit()});
     column->addWidget(card);
     fadeInLater(card, 160, 500);
 

@@ -6,24 +6,72 @@
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QWheelEvent>
 #include <QCompleter>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A wheel turned while scrolling the form must scroll it, not change the country under the
-// pointer; once the list has focus the wheel picks as usual.
-class ScrollSafeComboBox final : public QComboBox {
+constexpr int kCountryMinWidth = 150;
+constexpr int kNumberMinWidth = 120;
+constexpr int kPopupRoom = 8;   // the list's padding beyond its entries
+
+// The country selector. A wheel turned while scrolling the form must scroll it, not change
+// the country under the pointer; once the list has focus the wheel picks as usual. Its
+// lists are as wide as their longest country.
+class CountryComboBox final : public QComboBox {
 public:
     using QComboBox::QComboBox;
+
+    // The width at which the text shows whole in the edit field.
+    int widthFor(const QString &text) const
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        // The line edit's own side margins and its cursor.
+        const int edit = lineEdit()->fontMetrics().horizontalAdvance(text) + 2 * 2 + 2;
+        return width() - field.width() + edit;
+    }
+
+    // The width of the search matches' list that shows every country whole beside its bar.
+    int matchesWidth(const QAbstractItemView *matches) const
+    {
+        return view()->sizeHintForColumn(0) + 2 * matches->frameWidth() + kPopupRoom
+            + matches->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, matches);
+    }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        // Qt makes the list as wide as the field; the widest entry decides here.
+        QWidget *popup = view()->window();
+        const int wanted = view()->sizeHintForColumn(0) + (popup->width() - view()->viewport()->width());
+        if (popup->width() >= wanted)
+            return;
+        QRect geometry = popup->geometry();
+        geometry.setWidth(wanted);
+        if (const QScreen *screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            geometry.setWidth(qMin(wanted, area.width()));
+            if (geometry.right() > area.right())
+                geometry.moveRight(area.right());
+        }
+        popup->setGeometry(geometry);
+    }
 
 protected:
     void wheelEvent(QWheelEvent *event) override
@@ -52,7 +100,8 @@ PhoneField::PhoneField(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(8, 0, 14, 0);
     row->setSpacing(8);
 
-    _country = new ScrollSafeComboBox(box);
+    auto *country = new CountryComboBox(box);
+    _country = country;
     _country->setObjectName(u"phoneCountry"_s);
     _country->setFocusPolicy(Qt::StrongFocus);   // a wheel alone does not take focus
     _country->setEditable(true);
@@ -62,8 +111,9 @@ PhoneField::PhoneField(QWidget *parent) : QWidget(parent)
         _country->addItem(u"%1 (%2)"_s.arg(country.name, country.dialCode), country.region);
     _country->completer()->setFilterMode(Qt::MatchContains);
     _country->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    _country->setMinimumWidth(150);
-    _country->setMaximumWidth(190);
+    QAbstractItemView *matches = _country->completer()->popup();
+    matches->setMinimumWidth(country->matchesWidth(matches));
+    _country->setMinimumWidth(kCountryMinWidth);
     row->addWidget(_country);
 
     _number = new QLineEdit(box);
@@ -85,7 +135,31 @@ PhoneField::PhoneField(QWidget *parent) : QWidget(parent)
 
     setRegion(u"IN"_s);
     connect(_number, &QLineEdit::textChanged, this, [this] { report(); });
-    connect(_country, &QComboBox::currentIndexChanged, this, [this] { report(); });
+    connect(_country, &QComboBox::currentIndexChanged, this, [this] {
+        fitCountry();
+        report();
+    });
+    box->installEventFilter(this);
+}
+
+bool PhoneField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == _country->parentWidget())
+        fitCountry();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PhoneField::fitCountry()
+{
+    // As wide as the chosen country needs, leaving the number its room; what still does not
+    // fit shows from its start, the name, rather than from the dial code back.
+    auto *country = static_cast<CountryComboBox *>(_country);
+    const QWidget *box = _country->parentWidget();
+    const QMargins margins = box->layout()->contentsMargins();
+    const int room = box->width() - margins.left() - margins.right() - box->layout()->spacing() - kNumberMinWidth;
+    const int wanted = country->widthFor(_country->currentText());
+    _country->setFixedWidth(qMax(kCountryMinWidth, qMin(wanted, room)));
+    _country->lineEdit()->setCursorPosition(0);
 }
 
 QString PhoneField::region() const { return _country->currentData().toString(); }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QEvent;
 class QLabel;
 class QLineEdit;
 
@@ -24,8 +25,12 @@ public:
 Q_SIGNALS:
     void numberChanged(const QString &dialCode, const QString &nationalNumber);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void report();
+    void fitCountry();
     QComboBox *_country = nullptr;
     QLineEdit *_number = nullptr;
     QLabel *_invalid = nullptr;

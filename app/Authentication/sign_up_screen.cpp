@@ -146,6 +146,7 @@ QWidget *SignUpScreen::buildForm()
     });
     cardColumn->addSpacing(6);
     cardColumn->addWidget(_signUpButton);
+    auth_form::submitOnEnter(_signUpButton, {_name->edit(), _email->edit(), _password->edit(), _phone->numberEdit()});
     column->addWidget(card);
     fadeInLater(card, 160, 500);
 

@@ -33,6 +33,7 @@ constexpr int kSwitchSnackMs = 2000;
 constexpr int kCopiedSnackMs = 3000;
 constexpr int kEmptyHistorySnackMs = 4000;
 constexpr int kHeaderExtent = 30;
+constexpr int kMinPanelHeight = 120;
 
 QPointer<ShellModalBarrier> &openBarrier()
 {
@@ -64,7 +65,7 @@ QRect placePanel(const QWidget *panel, const QSize &area)
     const int width = qMin(GlobalCommandPalette::kPanelWidth, area.width() - 2 * GlobalCommandPalette::kSideMargin);
     const int limit = qMin(int(area.height() * GlobalCommandPalette::kMaxHeightFraction),
                            area.height() - 2 * GlobalCommandPalette::kVerticalMargin);
-    const int height = palette->preferredHeight(qMax(limit, 120));
+    const int height = palette->preferredHeight(qMax(limit, kMinPanelHeight));
     return QRect((area.width() - width) / 2, (area.height() - height) / 2, qMax(width, 200), height);
 }
 
@@ -171,11 +172,13 @@ GlobalCommandPalette::GlobalCommandPalette(QWidget *parent, QWidget *context)
 {
     setObjectName(u"globalCommandPalette"_s);
     style::addClass(this, u"surface radius-lg"_s);
-    setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildSearchRow(layout);
+    // Focus given to the panel (by the barrier, a click beside the field) lands in the field,
+    // so typing filters at once.
+    setFocusProxy(_searchField);
 
     auto *divider = new QFrame;
     style::addClass(divider, u"divider"_s);
@@ -198,6 +201,7 @@ GlobalCommandPalette::GlobalCommandPalette(QWidget *parent, QWidget *context)
     auto *empty = new QVBoxLayout(_emptyState);
     empty->setContentsMargins(24, 28, 24, 28);
     empty->setSpacing(6);
+    empty->addStretch(1);
     auto *emptyIcon = new IconView(AppIcon::search, ColorRole::textTertiary, 32);
     emptyIcon->setFixedSize(32, 32);
     auto *crossed = new QLabel(u"No matching commands or tools found"_s);
@@ -210,7 +214,8 @@ GlobalCommandPalette::GlobalCommandPalette(QWidget *parent, QWidget *context)
     empty->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     empty->addWidget(crossed);
     empty->addWidget(suggest);
-    layout->addWidget(_emptyState);
+    empty->addStretch(1);
+    layout->addWidget(_emptyState, 1);
 
     auto *divider2 = new QFrame;
     style::addClass(divider2, u"divider"_s);
@@ -243,7 +248,6 @@ void GlobalCommandPalette::buildSearchRow(QVBoxLayout *layout)
     _searchField->setObjectName(u"paletteSearchField"_s);
     style::addClass(_searchField, u"bare"_s);
     _searchField->setPlaceholderText(kSearchHint);
-    _searchField->setFocusPolicy(Qt::ClickFocus);
     _searchField->installEventFilter(this);
     connect(_searchField, &QLineEdit::textChanged, this, &GlobalCommandPalette::setQuery);
     h->addWidget(_searchField, 1);
@@ -316,7 +320,6 @@ QCoro::Task<> GlobalCommandPalette::show(QWidget *context)
     openBarrier() = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();
-    palette->setFocus(Qt::OtherFocusReason);
     co_await closed;
 }
 
@@ -335,13 +338,36 @@ void GlobalCommandPalette::close()
 
 int GlobalCommandPalette::preferredHeight(int limit) const
 {
-    int fixed = 0;
-    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (w != _scroll && !w->isHidden())
-            fixed += w->sizeHint().height();
+    // The panel's own border, and what the layout gives the search row, dividers and footer.
+    int chrome = rect().height() - contentsRect().height();
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem *item = layout()->itemAt(i);
+        if (item->widget() != _scroll && item->widget() != _emptyState)
+            chrome += item->sizeHint().height();
     }
-    const int list = _scroll->isHidden() ? 0 : _listContent->sizeHint().height() + 2;
-    return qMin(limit, fixed + list);
+    const int body = _scroll->isHidden() ? _emptyState->sizeHint().height() : listHeight();
+    // The panel keeps the height of the whole list while a query narrows it: the rows stay
+    // where the eye is and a short result is not squeezed into a strip.
+    return qMin(limit, chrome + qMax(body, _fullListHeight));
+}
+
+int GlobalCommandPalette::listHeight() const
+{
+    return _listContent->sizeHint().height() + 2 * _scroll->frameWidth();
+}
+
+int GlobalCommandPalette::rowTop(int index) const
+{
+    // From the size hints, so that it holds before the new rows are laid out.
+    int y = _listLayout->contentsMargins().top();
+    for (int i = 0; i < _listLayout->count(); ++i) {
+        QWidget *w = _listLayout->itemAt(i)->widget();
+        if (index >= 0 && index < _rows.size() && w == _rows.at(index))
+            return y;
+        if (w)
+            y += w->sizeHint().height() + _listLayout->spacing();
+    }
+    return y;
 }
 
 QList<CommandPaletteItem> GlobalCommandPalette::_buildAllCommands()
@@ -368,6 +394,8 @@ void GlobalCommandPalette::setQuery(const QString &text)
     _query = text;
     _selectedIndex = 0;
     rebuild();
+    // A new query starts at its first match.
+    _scroll->verticalScrollBar()->setValue(0);
 }
 
 void GlobalCommandPalette::rebuild()
@@ -403,9 +431,19 @@ void GlobalCommandPalette::rebuild()
         _rows.append(row);
     }
     _listLayout->addStretch(1);
+    // A widget added to a shown layout would appear only at the next turn of the event loop,
+    // and until then the list measures without it; unpolished, it measures without its style.
+    for (int i = 0; i < _listLayout->count(); ++i) {
+        if (QWidget *w = _listLayout->itemAt(i)->widget()) {
+            w->ensurePolished();
+            w->show();
+        }
+    }
     const bool empty = _shown.isEmpty();
     _scroll->setHidden(empty);
     _emptyState->setHidden(!empty);
+    if (_query.isEmpty() && !empty)
+        _fullListHeight = listHeight();
     if (auto *barrier = qobject_cast<ShellModalBarrier *>(parentWidget()))
         barrier->relayout();
 }
@@ -421,11 +459,12 @@ bool GlobalCommandPalette::_onKeyDown(QKeyEvent *event)
         return handled;   // holding a key moves the selection once
     if (!handled)
         return false;
-    const QList<CommandPaletteItem> matches = _filterItems(_buildAllCommands());
     if (key == Qt::Key_Escape) {
         close();
         return true;
     }
+    // The keys act on the rows on screen, not on a catalogue that changed since they were built.
+    const QList<CommandPaletteItem> matches = _shown;
     const int count = int(matches.size());
     if (count == 0)
         return true;
@@ -445,7 +484,10 @@ void GlobalCommandPalette::_scrollToIndex(int index)
     if (_scroll->isHidden())
         return;
     QScrollBar *bar = _scroll->verticalScrollBar();
-    const int target = qBound(0, index * kRowExtent, bar->maximum());
+    // From the size hints: the bar's range follows the new rows only once they are laid out.
+    const int top = index <= 0 ? 0 : rowTop(index) - _listLayout->contentsMargins().top();
+    const int bottom = qMax(0, _listContent->sizeHint().height() - _scroll->viewport()->height());
+    const int target = qBound(0, top, bottom);
     if (animations::reducedMotion()) {
         bar->setValue(target);
         return;
@@ -607,7 +649,10 @@ bool GlobalCommandPaletteGate::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *target = qobject_cast<QWidget *>(watched);
-    if (!target || (target != this && !isAncestorOf(target)))
+    // Keys reach the window itself while nothing in it has the focus (after the page that had
+    // it closed, say); those count as the gate's too.
+    const bool toWindow = target && target == window() && !target->focusWidget();
+    if (!target || (target != this && !isAncestorOf(target) && !toWindow))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (!isPaletteShortcut(key))

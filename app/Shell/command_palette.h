@@ -23,7 +23,7 @@ public:
     static constexpr int kSideMargin = 16;
     static constexpr int kVerticalMargin = 32;
     static constexpr double kMaxHeightFraction = 0.82;
-    static constexpr int kRowExtent = 64;          // one row and its spacing, for scrolling
+    static constexpr int kRowExtent = 64;          // one row and its spacing
     static constexpr int kScrollMs = 100;
     static inline const QString kSearchHint =
         QStringLiteral("Type a command, tool (\"New Script\", \"Remove BG\"), or workspace (\"Nike\")...");
@@ -70,6 +70,9 @@ private:
     void buildFooter(QVBoxLayout *layout);
     void rebuild();
     void setQuery(const QString &text);
+    int listHeight() const;
+    // Where the row at the index starts inside the list.
+    int rowTop(int index) const;
     command_catalogue::Actions actions();
 
     // The commands' actions.
@@ -89,6 +92,7 @@ private:
     QList<CommandPaletteItem> _shown;
     QString _query;
     int _selectedIndex = 0;
+    int _fullListHeight = 0;   // the list's height without a query
 };
 
 // One row of the result list: icon tile, title (with its "Active" tag), subtitle, key hint.

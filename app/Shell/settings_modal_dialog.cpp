@@ -12,6 +12,7 @@
 #include "animations.h"
 #include "engine/identity_client.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,6 +77,18 @@ QLabel *textLabel(const QString &text, const QString &cls)
 {
     auto *label = new QLabel(text);
     style::addClass(label, cls);
+    return label;
+}
+
+// Wraps rather than pushing the controls beside it out of a narrow dialog.
+QLabel *wrappedLabel(const QString &text, const QString &cls, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = textLabel(text, cls);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -440,47 +453,69 @@ QWidget *SettingsModalDialog::_tabSectionTitle(const QString &title, const QStri
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 6);
     v->setSpacing(4);
-    auto *t = textLabel(title, u"text-primary"_s);
-    QFont f = t->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::Bold);
-    t->setFont(f);
-    auto *s = textLabel(subtitle, u"text-secondary"_s);
-    QFont sf = s->font();
-    sf.setPixelSize(12);
-    s->setFont(sf);
-    s->setWordWrap(true);
-    v->addWidget(t);
-    v->addWidget(s);
+    v->addWidget(wrappedLabel(title, u"text-primary"_s, 16, QFont::Bold));
+    v->addWidget(wrappedLabel(subtitle, u"text-secondary"_s, 12));
     return box;
 }
 
 namespace {
 
-QWidget *labelledRow(const QString &label, const QString &description, QWidget *control)
-{
-    auto *row = new QWidget;
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 4, 0, 4);
-    h->setSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto *l = textLabel(label, u"text-primary"_s);
-    QFont lf = l->font();
-    lf.setPixelSize(13);
-    lf.setWeight(QFont::DemiBold);
-    l->setFont(lf);
-    auto *d = textLabel(description, u"text-secondary"_s);
-    QFont df = d->font();
-    df.setPixelSize(11);
-    d->setFont(df);
-    d->setWordWrap(true);
-    texts->addWidget(l);
-    texts->addWidget(d);
-    h->addLayout(texts, 1);
-    h->addWidget(control, 0, Qt::AlignVCenter);
-    return row;
-}
+// A setting's texts with its control beside them; where the control at its full width would
+// leave the texts too little room, the control goes under them across the row.
+class SettingRow final : public QWidget {
+public:
+    static constexpr int kTextsMinWidth = 200;
+    static constexpr int kSpacing = 16;
+
+    SettingRow(const QString &label, const QString &description, QWidget *control, bool fillsWhenStacked)
+        : _control(control), _fills(fillsWhenStacked)
+    {
+        _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        _layout->setContentsMargins(0, 4, 0, 4);
+        _layout->setSpacing(kSpacing);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(wrappedLabel(label, u"text-primary"_s, 13, QFont::DemiBold));
+        texts->addWidget(wrappedLabel(description, u"text-secondary"_s, 11));
+        _layout->addLayout(texts, 1);
+        _layout->addWidget(control, 0, Qt::AlignVCenter);
+        _natural = control->sizeHint().width();
+        applyStacked(false);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        applyStacked(event->size().width() < kTextsMinWidth + kSpacing + _natural);
+    }
+
+private:
+    void applyStacked(bool stacked)
+    {
+        if (_applied && stacked == _stacked)
+            return;
+        _applied = true;
+        _stacked = stacked;
+        _layout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        if (stacked && _fills) {
+            // Across the row, shrinking with it only where nothing wider fits.
+            _control->setMinimumWidth(0);
+            _control->setMaximumWidth(QWIDGETSIZE_MAX);
+            _layout->setAlignment(_control, Qt::Alignment());
+        } else {
+            _control->setFixedWidth(_natural);
+            _layout->setAlignment(_control, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
+        }
+    }
+
+    QBoxLayout *_layout = nullptr;
+    QWidget *_control = nullptr;
+    bool _fills = false;
+    bool _applied = false;
+    bool _stacked = false;
+    int _natural = 0;
+};
 
 } // namespace
 
@@ -498,8 +533,7 @@ QWidget *SettingsModalDialog::_buildDropdownSetting(const QString &label, const 
     };
     auto *dropdown = new VDropdown(dropdownOptions);
     dropdown->setObjectName(QString(u"setting:"_s + label));
-    dropdown->setFixedWidth(_narrow ? 170 : 250);
-    return labelledRow(label, description, dropdown);
+    return new SettingRow(label, description, dropdown, true);
 }
 
 QWidget *SettingsModalDialog::_buildSwitchSetting(const QString &label, const QString &description, bool Values::*field)
@@ -510,7 +544,7 @@ QWidget *SettingsModalDialog::_buildSwitchSetting(const QString &label, const QS
     toggle->setChecked(_values.*field);
     toggle->setAccessibleName(label);
     connect(toggle, &QCheckBox::toggled, this, [this, field](bool on) { _values.*field = on; });
-    return labelledRow(label, description, toggle);
+    return new SettingRow(label, description, toggle, false);
 }
 
 QWidget *SettingsModalDialog::_buildSubpageLink(AppIcon icon, const QString &label, const QString &pageName)
@@ -528,6 +562,7 @@ QWidget *SettingsModalDialog::_buildSubpageLink(AppIcon icon, const QString &lab
     iconView->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *text = textLabel(label, u"body-md-medium"_s);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->setWordWrap(true);   // a narrow dialog wraps the label rather than pushing the chevron out
     auto *chevron = new IconView(AppIcon::chevronRight, ColorRole::textTertiary, 16);
     chevron->setFixedSize(16, 16);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -575,11 +610,8 @@ QWidget *SettingsModalDialog::_buildPlatformTile(AppIcon icon, const QString &na
     nf.setPixelSize(13);
     nf.setWeight(QFont::DemiBold);
     n->setFont(nf);
-    auto *s = textLabel(status, connected ? u"text-success"_s : u"text-tertiary"_s);
+    auto *s = wrappedLabel(status, connected ? u"text-success"_s : u"text-tertiary"_s, 11);
     s->setObjectName(u"platformStatus"_s);
-    QFont sf = s->font();
-    sf.setPixelSize(11);
-    s->setFont(sf);
     texts->addWidget(n);
     texts->addWidget(s);
     h->addLayout(texts, 1);
@@ -680,6 +712,7 @@ void SettingsModalDialog::_buildWorkspaceTab(QVBoxLayout *column)
     f.setPixelSize(15);
     f.setWeight(QFont::Bold);
     name->setFont(f);
+    name->setWordWrap(true);
     h->addWidget(name, 1);
     auto *switchButton = new QPushButton(u"Switch"_s);
     style::addClass(switchButton, u"small text"_s);

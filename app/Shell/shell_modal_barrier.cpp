@@ -3,8 +3,10 @@
 #include "UI/motion_effect.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsBlurEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,9 +53,11 @@ void ShellModalBarrier::open()
         }
     }
     setGeometry(host->rect());
+    _focusBefore = QApplication::focusWidget();
     show();
     raise();
     relayout();
+    focusPanel();
     const int duration = animations::reducedMotion() ? 0 : _options.transitionMs;
     if (duration <= 0) {
         setProgress(1.0);
@@ -85,6 +89,12 @@ void ShellModalBarrier::close()
     _closing = true;
     Q_EMIT closing();
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (isAncestorOf(QApplication::focusWidget())) {
+        if (_focusBefore && _focusBefore->isVisible())
+            _focusBefore->setFocus(Qt::PopupFocusReason);
+        else
+            QApplication::focusWidget()->clearFocus();
+    }
     // The page below goes back to painting itself at once, so a page pushed next is not
     // composed through a blur.
     removeBlur();
@@ -163,6 +173,44 @@ void ShellModalBarrier::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (_options.dismissOnTap && !_panel->geometry().contains(event->position().toPoint()))
         close();
+}
+
+void ShellModalBarrier::focusPanel()
+{
+    if (_panel->isAncestorOf(QApplication::focusWidget()))
+        return;
+    // The panel itself (or its focus proxy) rather than its first control, so that opening
+    // highlights nothing; Tab goes on from there.
+    _panel->setFocus(Qt::PopupFocusReason);
+}
+
+void ShellModalBarrier::keyPressEvent(QKeyEvent *event)
+{
+    // Reached by the keys that the focused control inside leaves alone.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ShellModalBarrier::focusNextPrevChild(bool next)
+{
+    // The focus stays inside the panel: the page under the barrier is out of reach.
+    QList<QWidget *> chain;
+    for (QWidget *w = _panel->nextInFocusChain(); w && w != _panel; w = w->nextInFocusChain()) {
+        if (_panel->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy())
+            chain << w;
+    }
+    if (chain.isEmpty())
+        return true;
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int count = int(chain.size());
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool ShellModalBarrier::eventFilter(QObject *watched, QEvent *event)

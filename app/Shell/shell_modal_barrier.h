@@ -12,7 +12,9 @@ class QVariantAnimation;
 
 // The dimmed layer that holds a modal panel of the shell (the command palette, the settings
 // dialog) over the root navigator. It is not a route: pages pushed from the panel lie above
-// it, and it shows again when they close.
+// it, and it shows again when they close. While open it holds the keyboard: the focus moves
+// into the panel, Tab cycles inside it, and Escape that no control takes closes it; the
+// focus goes back where it was once it closes.
 class ShellModalBarrier final : public QWidget {
     Q_OBJECT
 public:
@@ -49,11 +51,14 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setProgress(double value);
     void removeBlur();
+    void focusPanel();
 
     QWidget *_panel = nullptr;
     Options _options;
@@ -63,4 +68,5 @@ private:
     QPointer<QVariantAnimation> _animation;
     QPointer<QGraphicsBlurEffect> _blur;
     QPointer<QWidget> _blurred;
+    QPointer<QWidget> _focusBefore;   // gets the focus back on close
 };

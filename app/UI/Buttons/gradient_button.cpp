@@ -6,6 +6,7 @@
 #include "UI/Layout/pressable_scale.h"
 #include "animations.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QPainter>
@@ -20,6 +21,32 @@ namespace {
 constexpr int kRadius = 16;
 constexpr int kCrossFadeMs = 200;
 constexpr int kSpinner = 18;
+constexpr int kSpinnerGap = 10;
+constexpr int kLabelInset = 16;
+
+QRect labelArea(const QRect &button)
+{
+    return button.adjusted(kLabelInset, 0, -kLabelInset, 0);
+}
+
+int busyTextRoom(const QRect &area)
+{
+    return area.width() - kSpinner - kSpinnerGap;
+}
+
+// Rounded up: a width rounded down makes the elision cut a label that fits.
+int textExtent(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+// The text whole where it fits, else cut with an ellipsis.
+QString fitted(const QFont &font, const QString &text, int width)
+{
+    if (textExtent(font, text) <= width)
+        return text;
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+}
 } // namespace
 
 // Paints the gradient, the idle label and the loading content, cross-fading between them.
@@ -88,25 +115,25 @@ protected:
 
         const QFont font = AppTypography::button().font();
         p.setFont(font);
-        const QRect area = rect().adjusted(16, 0, -16, 0);
+        const QRect area = labelArea(rect());
         if (_loadingMix < 1.0) {
             p.setOpacity(1.0 - _loadingMix);
             p.setPen(Qt::white);
-            p.drawText(area, Qt::AlignCenter, p.fontMetrics().elidedText(_owner->_label, Qt::ElideRight, area.width()));
+            p.drawText(area, Qt::AlignCenter, fitted(font, _owner->_label, area.width()));
         }
         if (_loadingMix > 0.0) {
             p.setOpacity(_loadingMix);
             const QString text = _owner->_loadingLabel.value_or(_owner->_label);
-            const int textWidth = qMin(p.fontMetrics().horizontalAdvance(text), area.width() - kSpinner - 10);
-            const int total = kSpinner + 10 + textWidth;
+            const int textWidth = qMin(textExtent(font, text), busyTextRoom(area));
+            const int total = kSpinner + kSpinnerGap + textWidth;
             const int x = area.left() + (area.width() - total) / 2;
             const QRectF spinner(x + 1, (height() - kSpinner) / 2.0 + 1, kSpinner - 2, kSpinner - 2);
             p.setPen(QPen(QColor(255, 255, 255, 60), 2));
             p.drawEllipse(spinner);
             p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(spinner, int(-_angle * 16), 100 * 16);
-            p.drawText(QRect(x + kSpinner + 10, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       p.fontMetrics().elidedText(text, Qt::ElideRight, textWidth));
+            p.drawText(QRect(x + kSpinner + kSpinnerGap, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fitted(font, text, textWidth));
         }
     }
 
@@ -181,6 +208,13 @@ void GradientButton::setLoading(bool loading, std::optional<QString> loadingLabe
 QString GradientButton::displayedLabel() const
 {
     return _loading ? _loadingLabel.value_or(_label) : _label;
+}
+
+QString GradientButton::paintedLabel() const
+{
+    const QFont font = AppTypography::button().font();
+    const QRect area = labelArea(rect());
+    return fitted(font, displayedLabel(), _loading ? busyTextRoom(area) : area.width());
 }
 
 void GradientButton::click()

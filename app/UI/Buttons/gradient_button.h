@@ -26,6 +26,8 @@ public:
     bool isLoading() const { return _loading; }
     // The text the button shows now.
     QString displayedLabel() const;
+    // That text as painted at the button's width: whole wherever it fits.
+    QString paintedLabel() const;
     // Taps the button as the user would (through its press handling).
     void click();
 

@@ -4,12 +4,16 @@
 #include "Theme/design_tokens.h"
 #include "UI/motion_effect.h"
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +29,25 @@ constexpr int kMenuPad = 8;
 constexpr int kEntryHeight = 44;
 constexpr int kEntryGap = 2;
 constexpr int kShadowPad = 14;
+constexpr int kTextGap = 8;            // between the text and the arrow
+constexpr int kEntryTextPad = 12;
+constexpr int kCheckRoom = 36;         // the chosen entry's check mark
+constexpr int kHintWidth = 280;
+
+QFont chosenEntryFont()
+{
+    return AppTypography::bodyMd().withWeight(600).font();
+}
+
+// The widest item in the entry font that marks the chosen one (the wider of the two).
+int widestItem(const QStringList &items)
+{
+    const QFontMetrics metrics(chosenEntryFont());
+    int widest = 0;
+    for (const QString &item : items)
+        widest = qMax(widest, metrics.horizontalAdvance(item));
+    return widest;
+}
 
 } // namespace
 
@@ -50,6 +73,7 @@ void VDropdown::setValue(std::optional<QString> value)
 void VDropdown::setItems(const QStringList &items)
 {
     _options.items = items;
+    updateGeometry();
     update();
 }
 
@@ -60,8 +84,16 @@ QString VDropdown::displayText() const
 
 QSize VDropdown::sizeHint() const
 {
-    const int text = QFontMetrics(AppTypography::bodyMd().font()).height();
-    return QSize(280, qMax(text, kIconSize) + 2 * kPadV + 2);
+    const QFontMetricsF metrics(AppTypography::bodyMd().font());
+    qreal text = metrics.horizontalAdvance(_options.label);
+    for (const QString &item : _options.items)
+        text = qMax(text, metrics.horizontalAdvance(item));
+    // Wide enough for the longest item beside the icon and the arrow (rounded up, as a width
+    // rounded down would cut it).
+    const int lead = _options.icon ? kIconPad * 2 + kIconSize : kPadH;
+    const int width = lead + int(std::ceil(text)) + kTextGap + kIconSize + kIconPad;
+    const int lineHeight = QFontMetrics(AppTypography::bodyMd().font()).height();
+    return QSize(qMax(kHintWidth, width), qMax(lineHeight, kIconSize) + 2 * kPadV + 2);
 }
 
 QSize VDropdown::minimumSizeHint() const
@@ -95,7 +127,7 @@ void VDropdown::paintEvent(QPaintEvent *)
     const TextStyle style = AppTypography::bodyMd();
     p.setFont(style.font());
     p.setPen(showsPlaceholder() ? c.textTertiary : c.textPrimary);
-    const QRect textRect(x, 0, arrowX - x - 8, height());
+    const QRect textRect(x, 0, arrowX - x - kTextGap, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(displayText(), Qt::ElideRight, textRect.width()));
 }
@@ -141,16 +173,22 @@ void VDropdown::openMenu()
 {
     if ((_menu && _menu->isVisible()) || _options.items.isEmpty())
         return;
-    auto *menu = new DropdownMenu(_options.items, _options.value, width(), this);
+    // At least as wide as the field, and as its longest item so that none is cut.
+    int panelWidth = qMax(width(), widestItem(_options.items) + 2 * (kMenuPad + kEntryTextPad) + kCheckRoom);
+    const QScreen *screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (screen)
+        panelWidth = qMin(panelWidth, area.width() - 2 * kShadowPad);
+    auto *menu = new DropdownMenu(_options.items, _options.value, panelWidth, this);
     _menu = menu;
     connect(menu, &DropdownMenu::chosen, this, &VDropdown::choose);
     connect(menu, &QObject::destroyed, this, qOverload<>(&QWidget::update));
-    // Below the field when there is room, else above it.
+    // Below the field when there is room, else above it; inside the screen sideways.
     QPoint at = mapToGlobal(QPoint(-kShadowPad, height() + 6 - kShadowPad));
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
+    if (screen) {
         if (at.y() + menu->height() > area.bottom())
             at.setY(mapToGlobal(QPoint(0, 0)).y() - menu->height() - 6 + kShadowPad);
+        at.setX(qBound(area.left() - kShadowPad, at.x(), area.right() + 1 + kShadowPad - menu->width()));
     }
     menu->move(at);
     menu->show();
@@ -179,14 +217,24 @@ DropdownMenu::DropdownMenu(const QStringList &items, const std::optional<QString
     const int content = int(items.size()) * (kEntryHeight + kEntryGap) - kEntryGap + 2 * kMenuPad;
     const int height = qMin(content, kMenuMaxHeight);
     resize(width + 2 * kShadowPad, height + 2 * kShadowPad);
-    // Scroll the chosen entry into view.
+    // The keys move on from the chosen entry, which is scrolled into view.
     if (value) {
-        const int index = int(items.indexOf(*value));
-        if (index >= 0) {
-            const int bottom = kMenuPad + (index + 1) * (kEntryHeight + kEntryGap);
-            _scroll = qMax(0, qMin(bottom - height + kMenuPad, content - height));
-        }
+        _hover = int(items.indexOf(*value));
+        ensureVisible(_hover);
     }
+}
+
+void DropdownMenu::ensureVisible(int index)
+{
+    if (index < 0)
+        return;
+    const int visible = height() - 2 * kShadowPad;
+    const int top = kMenuPad + index * (kEntryHeight + kEntryGap);
+    const int bottom = top + kEntryHeight + kMenuPad;
+    if (top - kMenuPad < _scroll)
+        scrollBy(top - kMenuPad - _scroll);
+    else if (bottom > _scroll + visible)
+        scrollBy(bottom - visible - _scroll);
 }
 
 QRect DropdownMenu::entryRect(int index) const
@@ -218,7 +266,7 @@ void DropdownMenu::paintEvent(QPaintEvent *)
 
     p.setClipRect(panel.adjusted(1, kMenuPad / 2.0, -1, -kMenuPad / 2.0));
     const QFont regular = AppTypography::bodyMd().font();
-    const QFont bold = AppTypography::bodyMd().withWeight(600).font();
+    const QFont bold = chosenEntryFont();
     for (int i = 0; i < _items.size(); ++i) {
         const QRect r = entryRect(i);
         if (r.bottom() < panel.top() || r.top() > panel.bottom())
@@ -235,7 +283,7 @@ void DropdownMenu::paintEvent(QPaintEvent *)
         }
         p.setFont(selected ? bold : regular);
         p.setPen(selected ? c.primary : c.textPrimary);
-        const QRect textRect = r.adjusted(12, 0, selected ? -36 : -12, 0);
+        const QRect textRect = r.adjusted(kEntryTextPad, 0, selected ? -kCheckRoom : -kEntryTextPad, 0);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(_items[i], Qt::ElideRight, textRect.width()));
         if (selected)
             icons::paint(p, QRectF(r.right() - 12 - 16, r.center().y() - 8, 16, 16), AppIcon::check, c.primary);
@@ -257,21 +305,29 @@ void DropdownMenu::leaveEvent(QEvent *)
     update();
 }
 
+void DropdownMenu::mousePressEvent(QMouseEvent *event)
+{
+    // A press on the field that opened the menu only closes it; replayed, it would open it again.
+    if (auto *owner = parentWidget(); owner && owner->rect().contains(owner->mapFromGlobal(event->globalPosition().toPoint())))
+        setAttribute(Qt::WA_NoMouseReplay);
+    QWidget::mousePressEvent(event);   // a popup closes on a press outside itself
+}
+
 void DropdownMenu::mouseReleaseEvent(QMouseEvent *event)
 {
+    // Only a release over an entry chooses. The release of the press that opened the menu
+    // arrives here too, outside the panel, and must leave the menu open.
     const int index = indexAt(event->position().toPoint());
     if (index >= 0)
         Q_EMIT chosen(_items[index]);
-    else if (!rect().contains(event->position().toPoint()))
-        close();
 }
 
 void DropdownMenu::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape: close(); return;
-    case Qt::Key_Down: _hover = qMin(int(_items.size()) - 1, _hover + 1); update(); return;
-    case Qt::Key_Up: _hover = qMax(0, _hover - 1); update(); return;
+    case Qt::Key_Down: _hover = qMin(int(_items.size()) - 1, _hover + 1); ensureVisible(_hover); update(); return;
+    case Qt::Key_Up: _hover = qMax(0, _hover - 1); ensureVisible(_hover); update(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (_hover >= 0)

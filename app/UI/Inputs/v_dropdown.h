@@ -66,7 +66,8 @@ private:
     QPointer<DropdownMenu> _menu;
 };
 
-// The open menu of a VDropdown: a rounded popup, at most 320 high, one entry per item.
+// The open menu of a VDropdown: a rounded popup, at most 320 high, one entry per item. It
+// stays open until an entry is chosen, Escape, or a press outside it.
 class DropdownMenu final : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +81,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -88,6 +90,7 @@ protected:
 private:
     int indexAt(const QPoint &pos) const;
     void scrollBy(int dy);
+    void ensureVisible(int index);
     QStringList _items;
     std::optional<QString> _value;
     int _hover = -1;

@@ -1,6 +1,7 @@
 #include "Authentication/auth_controls.h"
 #include "Authentication/auth_showcase.h"
 #include "Authentication/login_screen.h"
+#include "Authentication/phone_field.h"
 #include "Authentication/sign_up_screen.h"
 #include "Authentication/verify_email_screen.h"
 #include "Services/preferences.h"
@@ -88,6 +89,9 @@ TEST_F(AuthenticationGallery, Controls)
         column->addWidget(orDivider());
         column->addWidget(new SocialButton(u"assets/svgs/google.svg"_s, u"Continue with Google"_s));
         column->addWidget(new LoginField(u"Describe the image"_s));
+        auto *phone = new PhoneField;
+        phone->setRegion(u"DE"_s);
+        column->addWidget(labelledField(u"Phone Number"_s, phone));
         return box;
     }));
 }

@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "support/gallery.h"
+#include "support/hand_input.h"
 
 #include <QFileInfo>
 
@@ -64,6 +65,35 @@ TEST_F(PaletteGallery, CommandPaletteOverTheWindow)
         EXPECT_GT(QFileInfo(gallery::snapshot(dark ? u"palette-window-dark"_s : u"palette-window-light"_s, window.get())).size(), 500);
         closeAnyPalette();
     }
+}
+
+TEST_F(PaletteGallery, FilteredByKeysAndSettingsAtSevenHundred)
+{
+    for (bool dark : {true, false}) {
+        AppTheme::instance().apply(dark ? AppTheme::dark() : AppTheme::light());
+        const QString theme = dark ? u"dark"_s : u"light"_s;
+        window->resize(1024, 700);
+        homeField->setFocus();
+        handKey(homeField, Qt::Key_K, Qt::ControlModifier);
+        pump(300);
+        handType(window.get(), u"sc"_s);
+        handKey(window.get(), Qt::Key_Backspace);
+        handKey(window.get(), Qt::Key_Down);
+        pump(200);
+        EXPECT_GT(QFileInfo(gallery::snapshot(QString(u"palette-window-keys-"_s + theme), window.get())).size(), 500);
+        closeAnyPalette();
+
+        window->resize(700, 760);
+        pump(20);
+        SettingsModalDialog::show(navigator);
+        pump(300);
+        ASSERT_NE(SettingsModalDialog::current(), nullptr);
+        SettingsModalDialog::current()->selectTab(SettingsTab::models);
+        pump(100);
+        EXPECT_GT(QFileInfo(gallery::snapshot(QString(u"settings-window-700-"_s + theme), window.get())).size(), 500);
+        closeAnyPalette();
+    }
+    AppTheme::instance().clearForTesting();
 }
 
 TEST_F(PaletteGallery, SettingsDialogTabs)

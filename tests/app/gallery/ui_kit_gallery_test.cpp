@@ -226,15 +226,23 @@ TEST_F(UiKitGallery, DropdownMenuOpen)
         window.setAttribute(Qt::WA_StyledBackground);
         auto *layout = new QVBoxLayout(&window);
         auto *dropdown = new VDropdown(VDropdownOptions{}.withLabel(u"Tone"_s).withValue(u"Authoritative"_s).withItems({u"Friendly"_s, u"Authoritative"_s, u"Playful"_s, u"Bold"_s}).withIcon(AppIcon::sparkles));
+        // A field narrower than its items: the menu is as wide as the longest one.
+        auto *narrow = new VDropdown(VDropdownOptions{}.withLabel(u"Effort"_s).withValue(u"High (Optimal Creative Quality)"_s).withItems({u"High (Optimal Creative Quality)"_s, u"Medium (Balanced Speed & Precision)"_s, u"Low (Rapid First Pass)"_s}));
+        narrow->setFixedWidth(200);
         layout->addWidget(dropdown);
+        layout->addWidget(narrow);
         layout->addStretch();
         showAndWait(&window, QSize(420, 360));
         pump(500);
-        dropdown->openMenu();
-        ASSERT_NE(dropdown->menu(), nullptr);
-        pump();
-        EXPECT_TRUE(QFileInfo(gallery::snapshot(dark ? u"ui-dropdown-menu-dark"_s : u"ui-dropdown-menu-light"_s, dropdown->menu())).size() > 500);
-        dropdown->menu()->close();
+        const QString theme = dark ? u"dark"_s : u"light"_s;
+        for (const auto &[field, name] : {std::pair{dropdown, u"ui-dropdown-menu-"_s}, std::pair{narrow, u"ui-dropdown-menu-wide-"_s}}) {
+            field->openMenu();
+            ASSERT_NE(field->menu(), nullptr);
+            pump();
+            EXPECT_TRUE(QFileInfo(gallery::snapshot(name + theme, field->menu())).size() > 500);
+            field->menu()->close();
+            pump();
+        }
     }
     AppTheme::instance().clearForTesting();
 }
@@ -301,6 +309,8 @@ TEST_F(UiKitGallery, ButtonsAndPlaceholders)
     expectWritten(gallery::render(u"ui-buttons-placeholders"_s, [] {
         auto *loading = new GradientButton(u"Generate"_s, [] {});
         loading->setLoading(true, u"Generating…"_s);
+        auto *checking = new GradientButton(u"I Have Verified"_s, [] {});
+        checking->setLoading(true);
         auto *pressable = new PressableScale(card(column({label(u"Tappable card"_s, u"title-md"_s),
                                                           label(u"Shrinks slightly while pressed."_s, u"body-sm"_s)})),
                                              [] {});
@@ -308,6 +318,7 @@ TEST_F(UiKitGallery, ButtonsAndPlaceholders)
             caption(u"Action button"_s),
             new GradientButton(u"Generate script"_s, [] {}),
             loading,
+            checking,
             caption(u"Pressable"_s),
             pressable,
             caption(u"Loading placeholders"_s),

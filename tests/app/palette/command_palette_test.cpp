@@ -1,6 +1,7 @@
 #include "palette_fixture.h"
 
 #include "Shell/shell_modal_barrier.h"
+#include "support/hand_input.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -49,7 +50,7 @@ TEST_F(CommandPaletteTest, OpensOverTheRootNavigatorOneAtATimeAndEscapeCloses)
     EXPECT_EQ(palette->searchField()->placeholderText(),
               u"Type a command, tool (\"New Script\", \"Remove BG\"), or workspace (\"Nike\")..."_s);
     pump(250);
-    EXPECT_TRUE(palette->hasFocus()) << "keys act at once, the field is not focused";
+    EXPECT_TRUE(palette->searchField()->hasFocus()) << "typing filters at once";
     EXPECT_LE(palette->width(), GlobalCommandPalette::kPanelWidth);
 
     // A second request while open does nothing.
@@ -84,6 +85,9 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     }();
     EXPECT_TRUE(headers.contains(u"QUICK ACTIONS"_s));
     EXPECT_TRUE(headers.contains(u"WORKSPACES"_s));
+    pump(250);
+    EXPECT_EQ(palette->findChild<QScrollArea *>(u"paletteResults"_s)->verticalScrollBar()->maximum(), 0)
+        << "a short list shows whole, without scrolling";
 
     registerStandIn(u"ScriptGeneratorPage"_s);
     typeQuery(palette, u"script"_s);
@@ -180,6 +184,83 @@ TEST_F(CommandPaletteTest, ArrowMovesScrollTheListToTheRow)
     EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
     sendKey(palette, Qt::Key_Down);
     EXPECT_TRUE(waitUntil([&] { return bar->value() == 0; }));
+}
+
+TEST_F(CommandPaletteTest, TypedKeysFilterWithThePanelKeepingItsHeightAndTheRowsShown)
+{
+    for (const QString &page : {u"ScriptGeneratorPage"_s, u"RemoveBgPage"_s, u"IdeasGeneratorPage"_s, u"CaptionGeneratorPage"_s,
+                                u"TextToImagePage"_s, u"SettingsPage"_s, u"ProjectsPage"_s})
+        registerStandIn(page);
+    window->resize(1024, 560);
+    homeField->setFocus();
+    // Opened as the user does, with the keys of the focused page.
+    handKey(homeField, Qt::Key_K, Qt::ControlModifier);
+    GlobalCommandPalette *palette = GlobalCommandPalette::current();
+    ASSERT_NE(palette, nullptr);
+    pump(250);
+    ASSERT_TRUE(palette->searchField()->hasFocus());
+    const int height = palette->height();
+    ASSERT_GT(height, 300);
+    auto *results = palette->findChild<QScrollArea *>(u"paletteResults"_s);
+
+    // After every key: the same height, every row shown at its height, the highlighted row in view.
+    const auto expectRowsShown = [&](const char *step) {
+        pump(150);
+        EXPECT_EQ(palette->height(), height) << step;
+        ASSERT_FALSE(palette->rows().isEmpty()) << step;
+        for (CommandPaletteRow *row : palette->rows()) {
+            EXPECT_TRUE(row->isVisible()) << step << " " << row->item().id.toStdString();
+            EXPECT_EQ(row->height(), CommandPaletteRow::kHeight) << step << " " << row->item().id.toStdString();
+        }
+        CommandPaletteRow *selected = palette->rows().at(palette->selectedIndex());
+        EXPECT_TRUE(selected->isSelected()) << step;
+        const QRect inViewport(selected->mapTo(results->viewport(), QPoint(0, 0)), selected->size());
+        EXPECT_TRUE(results->viewport()->rect().contains(inViewport)) << step;
+    };
+    struct Step { const char *name; QString typed; Qt::Key key; int shown; };
+    const Step steps[] = {
+        {"typed s", u"s"_s, Qt::Key_unknown, -1},
+        {"typed sc", u"c"_s, Qt::Key_unknown, -1},
+        {"down", {}, Qt::Key_Down, -1},
+        {"backspace", {}, Qt::Key_Backspace, -1},
+        {"up", {}, Qt::Key_Up, -1},
+        {"backspace to nothing", {}, Qt::Key_Backspace, int(palette->shownItems().size())},
+        {"up from the top wraps to the end", {}, Qt::Key_Up, -1},
+    };
+    for (const Step &step : steps) {
+        if (!step.typed.isEmpty())
+            handType(palette, step.typed);
+        else
+            handKey(palette, step.key);
+        if (step.shown >= 0)
+            EXPECT_EQ(palette->shownItems().size(), step.shown) << step.name;
+        expectRowsShown(step.name);
+    }
+
+    // With nothing matching, the panel keeps its height too.
+    handType(palette, u"zzzz"_s);
+    pump(50);
+    EXPECT_TRUE(palette->rows().isEmpty());
+    EXPECT_EQ(palette->height(), height);
+}
+
+TEST_F(CommandPaletteTest, EnterRunsTheHighlightedRowOnScreen)
+{
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"switch"_s);
+    ASSERT_EQ(shownIds(palette), (QStringList{u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s}));
+    handKey(palette, Qt::Key_Down);
+    handKey(palette, Qt::Key_Down);
+    ASSERT_TRUE(palette->rows().at(2)->isSelected());
+    // The workspaces change while the list is on screen: a third one comes before Nike.
+    server.answer("GET", u"/workspaces"_s,
+                  ScriptedAnswer::json(200, R"([{"id":"w-acme","name":"Acme"},{"id":"w-beta","name":"Beta"},{"id":"w-nike","name":"Nike"}])"));
+    runTask(WorkspaceContextService::instance().refresh());
+    handKey(palette, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([] {
+        const auto active = WorkspaceContextService::instance().activeWorkspace();
+        return active && active->id == u"w-nike"_s;
+    })) << "the row the user sees highlighted";
 }
 
 TEST_F(CommandPaletteTest, RunningAToolPushesItsPageOnTheRootNavigatorAndRecordsIt)
@@ -318,4 +399,23 @@ TEST_F(CommandPaletteTest, GateOpensOnCtrlKAndMetaKOnly)
     QTest::keyClick(homeField, Qt::Key_K, Qt::ControlModifier);
     EXPECT_NE(GlobalCommandPalette::current(), nullptr);
     EXPECT_EQ(homeField->text(), u"keep me"_s);
+}
+
+TEST_F(CommandPaletteTest, CtrlKOpensWithNothingFocused)
+{
+    // As in the host's window after the signed-in page replaced the form that had the focus.
+    auto host = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(host.get());
+    auto *hostNavigator = new PageNavigator;
+    hostNavigator->setRootPage(new QWidget);
+    layout->addWidget(new GlobalCommandPaletteGate(hostNavigator));
+    showAndWait(host.get());
+    if (QWidget *focused = host->focusWidget())
+        focused->clearFocus();
+    ASSERT_EQ(host->focusWidget(), nullptr);
+    handKey(host.get(), Qt::Key_K, Qt::ControlModifier);
+    GlobalCommandPalette *palette = GlobalCommandPalette::current();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->parentWidget()->parentWidget(), hostNavigator);
+    closeAnyPalette();
 }

@@ -2,12 +2,17 @@
 
 #include "Services/session_service.h"
 #include "Shell/shell_modal_barrier.h"
+#include "Theme/app_typography.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "support/fake_facilities.h"
+#include "support/hand_input.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -222,4 +227,121 @@ TEST_F(SettingsModalDialogTest, DialogClosedDuringSignOutPushesNothing)
     EXPECT_TRUE(waitUntil([&] { return !identity->currentUser().has_value(); }, std::chrono::seconds(9)));
     pump(100);
     EXPECT_EQ(navigator->depth(), 1) << "no sign-in screen pushed by a closed dialog";
+}
+
+TEST_F(SettingsModalDialogTest, TakesTheFocusAndEscapeClosesFromAnyFocusedControl)
+{
+    homeField->setFocus();
+    struct Case { const char *name; std::function<QWidget *(SettingsModalDialog *)> control; };
+    const Case cases[] = {
+        {"nothing chosen yet", [](SettingsModalDialog *) -> QWidget * { return nullptr; }},
+        {"dropdown", [](SettingsModalDialog *d) -> QWidget * { return setting<VDropdown>(d, u"Default Aspect Ratio"_s); }},
+        {"switch", [](SettingsModalDialog *d) -> QWidget * { return setting<QCheckBox>(d, u"Auto-Save Cloud Drafts"_s); }},
+        {"close button", [](SettingsModalDialog *d) -> QWidget * { return d->findChild<QToolButton *>(u"settingsCloseButton"_s); }},
+    };
+    for (const Case &c : cases) {
+        SettingsModalDialog *dialog = openDialog();
+        EXPECT_TRUE(dialog->hasFocus() || dialog->isAncestorOf(QApplication::focusWidget())) << c.name << ": focus in the panel";
+        if (QWidget *control = c.control(dialog)) {
+            control->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(control->hasFocus()) << c.name;
+        }
+        handKey(dialog, Qt::Key_Escape);
+        EXPECT_EQ(SettingsModalDialog::current(), nullptr) << c.name;
+        EXPECT_TRUE(homeField->hasFocus()) << c.name << ": the focus goes back to the page";
+        closeAnyPalette();
+    }
+
+    // An open dropdown takes the first Escape; the second closes the dialog.
+    SettingsModalDialog *dialog = openDialog();
+    auto *dropdown = setting<VDropdown>(dialog, u"Export Render Quality"_s);
+    handClick(dropdown);
+    ASSERT_NE(dropdown->menu(), nullptr);
+    handKey(dialog, Qt::Key_Escape);
+    pump();
+    EXPECT_TRUE(dropdown->menu() == nullptr || !dropdown->menu()->isVisible());
+    EXPECT_EQ(SettingsModalDialog::current(), dialog);
+    handKey(dialog, Qt::Key_Escape);
+    EXPECT_EQ(SettingsModalDialog::current(), nullptr);
+}
+
+TEST_F(SettingsModalDialogTest, TabCyclesInsideTheDialog)
+{
+    SettingsModalDialog *dialog = openDialog();
+    QSet<QWidget *> visited;
+    for (int i = 0; i < 20; ++i) {
+        handKey(dialog, Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(dialog->isAncestorOf(focus)) << "Tab " << i << " left the dialog";
+        visited.insert(focus);
+    }
+    EXPECT_GE(visited.size(), 4) << "the dialog's own controls take turns";
+    handKey(dialog, Qt::Key_Backtab);
+    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(SettingsModalDialogTest, DropdownsOpenOnAClickAndShowEveryChoiceWhole)
+{
+    SettingsModalDialog *dialog = openDialog();
+    for (const QString &tab : {u"general"_s, u"models"_s}) {
+        chooseTab(dialog, tab);
+        const QList<VDropdown *> dropdowns = dialog->findChildren<VDropdown *>();
+        ASSERT_FALSE(dropdowns.isEmpty()) << tab.toStdString();
+        for (VDropdown *dropdown : dropdowns) {
+            const std::string name = dropdown->objectName().toStdString();
+            EXPECT_GE(dropdown->width(), dropdown->sizeHint().width()) << name << ": the chosen text shows whole";
+            handClick(dropdown);
+            DropdownMenu *menu = dropdown->menu();
+            ASSERT_NE(menu, nullptr) << name;
+            EXPECT_TRUE(menu->isVisible()) << name << ": open after the release";
+            const QFontMetrics metrics(AppTypography::bodyMd().withWeight(600).font());
+            for (int i = 0; i < menu->entries().size(); ++i)
+                EXPECT_GE(menu->entryRect(i).width() - 12 - 36, metrics.horizontalAdvance(menu->entries().at(i))) << name << " " << i;
+            handKey(dialog, Qt::Key_Escape);
+            pump();
+            EXPECT_EQ(SettingsModalDialog::current(), dialog) << name;
+        }
+    }
+}
+
+TEST_F(SettingsModalDialogTest, AtSevenHundredPixelsEveryControlStaysInside)
+{
+    const auto expectInside = [&](SettingsModalDialog *dialog, const QString &tab, int width) {
+        auto *content = dialog->findChild<QScrollArea *>(QString(u"settingsContent_"_s + tab));
+        ASSERT_NE(content, nullptr) << tab.toStdString() << " at " << width;
+        const QRect area = content->viewport()->rect();
+        for (QWidget *w : content->widget()->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<VDropdown *>(w)))
+                continue;
+            const QRect r(w->mapTo(content->viewport(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(r.left() >= area.left() && r.right() <= area.right())
+                << tab.toStdString() << " at " << width << ": " << w->metaObject()->className() << " "
+                << textOf(w).toStdString() << " spans " << r.left() << ".." << r.right() << " of " << area.right();
+        }
+    };
+    for (int width : {700, 1024, 700, 390}) {
+        window->resize(width, 760);
+        pump(20);
+        SettingsModalDialog *dialog = openDialog();
+        const QList<std::pair<SettingsTab, QString>> tabs = {
+            {SettingsTab::general, u"general"_s}, {SettingsTab::models, u"models"_s},
+            {SettingsTab::platforms, u"platforms"_s}, {SettingsTab::workspace, u"workspace"_s},
+            {SettingsTab::account, u"account"_s}, {SettingsTab::advanced, u"advanced"_s}};
+        for (const auto &[tab, key] : tabs) {
+            dialog->selectTab(tab);
+            pump(20);
+            expectInside(dialog, key, width);
+        }
+        dialog->selectTab(SettingsTab::models);
+        pump(20);
+        auto *effort = setting<VDropdown>(dialog, u"Reasoning Effort"_s);
+        const QLabel *title = findLabel(dialog, u"Reasoning Effort"_s);
+        ASSERT_NE(title, nullptr);
+        const int titleBottom = title->mapTo(dialog, QPoint(0, title->height())).y();
+        const bool below = effort->mapTo(dialog, QPoint(0, 0)).y() >= titleBottom;
+        EXPECT_EQ(below, width < 1024) << width << ": the control goes under its texts where the row is narrow";
+        if (width >= 700)
+            EXPECT_GE(effort->width(), effort->sizeHint().width()) << width << ": the chosen value shows whole";
+        closeAnyPalette();
+    }
 }

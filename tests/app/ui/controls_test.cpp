@@ -1,21 +1,28 @@
 #include "ui_test_fixture.h"
 
+#include "Theme/app_typography.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/pressable_scale.h"
+#include "support/hand_input.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -195,6 +202,83 @@ TEST_F(ControlsTest, DropdownShowsItsLabelUntilAChoice)
     EXPECT_EQ(dropdown->menu(), nullptr);   // closed once an item is chosen
 }
 
+TEST_F(ControlsTest, DropdownOpenedByAHandStaysOpenUntilAChoiceOrEscape)
+{
+    QStringList chosen;
+    const QStringList items{u"Instagram"_s, u"TikTok"_s, u"YouTube"_s};
+    auto *dropdown = shown(new VDropdown(VDropdownOptions{}.withLabel(u"Select an option"_s).withItems(items).withOnChanged([&](const QString &v) { chosen << v; })));
+
+    // Press and release over the field, as a hand clicks: the release lands on the popup.
+    handClick(dropdown);
+    ASSERT_NE(dropdown->menu(), nullptr);
+    EXPECT_TRUE(dropdown->menu()->isVisible()) << "open after the button is let go";
+    pump(50);
+    ASSERT_NE(dropdown->menu(), nullptr);
+    EXPECT_TRUE(dropdown->menu()->isVisible());
+
+    // Escape closes without a choice; the keys then open it again and pick.
+    QTest::keyClick(dropdown->menu(), Qt::Key_Escape);
+    pump();
+    EXPECT_TRUE(dropdown->menu() == nullptr || !dropdown->menu()->isVisible());
+    EXPECT_TRUE(chosen.isEmpty());
+    dropdown->setFocus();
+    QTest::keyClick(dropdown, Qt::Key_Down);
+    ASSERT_NE(dropdown->menu(), nullptr);
+    QTest::keyClick(dropdown->menu(), Qt::Key_Down);
+    QTest::keyClick(dropdown->menu(), Qt::Key_Down);
+    QTest::keyClick(dropdown->menu(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringList{u"TikTok"_s});
+
+    // Opened again on the chosen entry; a hand click on another entry picks it and closes.
+    handClick(dropdown);
+    DropdownMenu *menu = dropdown->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(chosen, (QStringList{u"TikTok"_s, u"YouTube"_s})) << "the keys move on from the chosen entry";
+    handClick(dropdown);
+    menu = dropdown->menu();
+    ASSERT_NE(menu, nullptr);
+    handClick(menu, menu->entryRect(0).center());
+    EXPECT_EQ(chosen.last(), u"Instagram"_s);
+    EXPECT_EQ(dropdown->menu(), nullptr);
+    EXPECT_EQ(dropdown->displayText(), u"Instagram"_s);
+}
+
+TEST_F(ControlsTest, DropdownPressOutsideTheOpenMenuClosesIt)
+{
+    auto *dropdown = shown(new VDropdown(VDropdownOptions{}.withLabel(u"Pick"_s).withItems({u"One"_s, u"Two"_s})));
+    handClick(dropdown);
+    ASSERT_NE(dropdown->menu(), nullptr);
+    QPointer<DropdownMenu> menu = dropdown->menu();
+    // Well away from the field and the menu under it.
+    handClick(window.get(), QPoint(window->width() - 4, 4));
+    pump();
+    EXPECT_TRUE(!menu || !menu->isVisible());
+    EXPECT_FALSE(dropdown->value().has_value());
+}
+
+TEST_F(ControlsTest, DropdownFieldAndMenuFitTheirLongestItem)
+{
+    const QString longest = u"Medium (Balanced Speed & Precision)"_s;
+    auto *dropdown = new VDropdown(VDropdownOptions{}.withLabel(u"Effort"_s).withItems({u"High"_s, longest, u"Low"_s}).withValue(longest));
+    shown(dropdown, QSize(640, 200));
+    const int longestWidth = QFontMetrics(AppTypography::bodyMd().withWeight(600).font()).horizontalAdvance(longest);
+    EXPECT_GE(dropdown->sizeHint().width(), QFontMetrics(AppTypography::bodyMd().font()).horizontalAdvance(longest) + 60)
+        << "the field asks for the room of its longest item";
+
+    // A field narrower than its items still opens a menu that shows each one whole.
+    dropdown->setFixedWidth(180);
+    pump();
+    handClick(dropdown);
+    DropdownMenu *menu = dropdown->menu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < menu->entries().size(); ++i)
+        EXPECT_GE(menu->entryRect(i).width(), longestWidth + 36 + 12) << i;
+    QTest::keyClick(menu, Qt::Key_Escape);
+}
+
 // ---- PressableScale ----
 
 TEST_F(ControlsTest, PressableWithoutActionNeverReacts)
@@ -254,6 +338,36 @@ TEST_F(ControlsTest, GradientButtonLoadingIgnoresTapsAndShowsItsLoadingLabel)
     click(button);
     EXPECT_EQ(presses, 2);
     EXPECT_EQ(button->height(), GradientButton::kHeight);
+}
+
+TEST_F(ControlsTest, GradientButtonLabelIsWholeWhereverItFits)
+{
+    const QFont font = AppTypography::button().font();
+    const auto extent = [&](const QString &text) { return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))); };
+    constexpr int kInsets = 2 * 16;
+    constexpr int kSpinnerRoom = 18 + 10;
+    auto *button = shown(new GradientButton(u"I Have Verified"_s, [] {}));
+    for (const QString &label : {u"I Have Verified"_s, u"Create your first post"_s, u"Generate"_s}) {
+        button->setLabel(label);
+        struct Case { const char *name; bool loading; int width; bool whole; };
+        const Case cases[] = {
+            {"idle, roomy", false, 360, true},
+            {"busy, roomy", true, 360, true},
+            {"idle, just fits", false, extent(label) + kInsets, true},
+            {"busy, just fits", true, extent(label) + kInsets + kSpinnerRoom, true},
+            {"busy, a pixel short", true, extent(label) + kInsets + kSpinnerRoom - 1, false},
+        };
+        for (const Case &c : cases) {
+            button->setLoading(c.loading);
+            button->setFixedWidth(c.width);
+            pump();
+            const QString painted = button->paintedLabel();
+            if (c.whole)
+                EXPECT_EQ(painted, label) << c.name << " " << label.toStdString();
+            else
+                EXPECT_TRUE(painted.endsWith(u"…"_s) && painted.size() < label.size() + 1) << c.name << " " << painted.toStdString();
+        }
+    }
 }
 
 TEST_F(ControlsTest, GradientButtonWithoutActionDoesNothing)
