@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/body_fields.h"
 #include "http/path_pattern.h"
 #include "http/request_context.h"
 #include "http/response.h"
@@ -23,14 +24,26 @@ public:
     // live key; raises HttpError 401 for a key that is unknown, revoked or switched off.
     using ApiKeyVerifier = std::function<std::optional<AuthUser>(const QString &token)>;
 
-    static constexpr qint64 defaultMaxBodyBytes = 64 * 1024 * 1024;
+    // No body is read beyond this, whatever the route.
+    static constexpr qint64 defaultMaxBodyBytes = limits::uploadBody;
 
-    void add(Method method, const QString &pattern, Handler handler, Access access = Access::Bearer);
+    // Writing routes declare what their body holds; the router checks it before the handler.
+    void add(Method method, const QString &pattern, Handler handler, Access access = Access::Bearer,
+             std::optional<BodyFields> body = {});
     void get(const QString &pattern, Handler handler, Access access = Access::Bearer);
-    void post(const QString &pattern, Handler handler, Access access = Access::Bearer);
-    void put(const QString &pattern, Handler handler, Access access = Access::Bearer);
-    void patch(const QString &pattern, Handler handler, Access access = Access::Bearer);
+    void post(const QString &pattern, BodyFields body, Handler handler, Access access = Access::Bearer);
+    void put(const QString &pattern, BodyFields body, Handler handler, Access access = Access::Bearer);
+    void patch(const QString &pattern, BodyFields body, Handler handler, Access access = Access::Bearer);
     void del(const QString &pattern, Handler handler, Access access = Access::Bearer);
+
+    // The registered routes, for checks that walk all of them.
+    struct Entry {
+        Method method;
+        QString pattern;
+        Access access;
+        std::optional<BodyFields> body;
+    };
+    QList<Entry> entries() const;
 
     void setTokenVerifier(TokenVerifier verifier) { _verifier = std::move(verifier); }
     const TokenVerifier &tokenVerifier() const { return _verifier; }
@@ -47,6 +60,7 @@ private:
         PathPattern pattern;
         Handler handler;
         Access access;
+        std::optional<BodyFields> body;
     };
     Response run(RequestContext &context) const;
     std::vector<Route> _routes;

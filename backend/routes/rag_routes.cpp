@@ -277,7 +277,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(documentOrNotFound(store, workspace, request.param(u"id"_s)));
     });
 
-    router.post(u"/kb/documents/text"_s, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/text"_s, BodyFields{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s), field::name(u"source_type"_s),
+                                               field::text(u"text"_s, limits::document).required()},
+                                              limits::documentBody}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -294,7 +296,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(workspace, id));
     });
 
-    router.post(u"/kb/documents/upload"_s, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/upload"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
         const auto parts = multipartParts(request);
         QHash<QString, QString> fields;
         for (const auto &part : parts) {
@@ -318,7 +320,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(workspace, id));
     });
 
-    router.post(u"/kb/documents/url"_s, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/url"_s, {field::name(u"workspace_id"_s).required(), field::url(u"url"_s).required(), field::name(u"title"_s)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -351,7 +353,8 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.put(u"/kb/documents/{id}"_s, [&context](RequestContext &request) {
+    router.put(u"/kb/documents/{id}"_s, BodyFields{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s), field::text(u"text"_s, limits::document)},
+                                              limits::documentBody}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -386,7 +389,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                                           {u"document_count"_s, documents.size()}});
     });
 
-    router.post(u"/kb/inspiration"_s, [&context](RequestContext &request) {
+    router.post(u"/kb/inspiration"_s, {field::name(u"workspace_id"_s).required(), field::name(u"platform"_s), field::text(u"query"_s, 2000)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -419,7 +422,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"conversations"_s, ChatStore(context.database).conversations(workspace, request.user().uid)}});
     });
 
-    router.post(u"/chat/conversations"_s, [&context](RequestContext &request) {
+    router.post(u"/chat/conversations"_s, {field::name(u"workspace_id"_s).required(), field::name(u"title"_s)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -430,7 +433,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::json(chat.conversation(workspace, uid, id));
     });
 
-    router.patch(u"/chat/conversations/{id}"_s, [&context](RequestContext &request) {
+    router.patch(u"/chat/conversations/{id}"_s, {field::name(u"workspace_id"_s).required(), field::name(u"title"_s).required()}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -469,7 +472,11 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"summary"_s, summary.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summary)}});
     });
 
-    router.post(u"/chat/conversations/{id}/messages"_s, [&context](RequestContext &request) {
+    router.post(u"/chat/conversations/{id}/messages"_s, {field::name(u"workspace_id"_s).required(),
+                                                         field::text(u"message"_s).required(),
+                                                         field::list(u"target_document_ids"_s, 10'000),
+                                                         field::list(u"attachments"_s, 200'000),
+                                                         field::name(u"command"_s)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -493,7 +500,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.post(u"/chat/actions/{id}/confirm"_s, [&context](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/confirm"_s, {field::name(u"workspace_id"_s).required()}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -522,7 +529,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                           {u"post"_s, post}});
     });
 
-    router.post(u"/chat/actions/{id}/cancel"_s, [&context](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/cancel"_s, {field::name(u"workspace_id"_s).required()}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -538,14 +545,15 @@ void registerChatRoutes(Router &router, ServerContext &context)
 
 void registerConnectorAndBatchRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, [&context](RequestContext &request) -> Response {
+    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, {field::object(u"params"_s)}, [&context](RequestContext &request) -> Response {
         requireWorkspaceAccess(context.database, request.param(u"workspace"_s), request.user().uid, Need::Write);
         request.jsonObject();
         // No connector runs on the local backend yet.
         throw HttpError::notFound(u"Connector \"%1\" is not available."_s.arg(request.param(u"connector"_s)));
     });
 
-    router.post(u"/social-posts/batch-create"_s, [&context](RequestContext &request) {
+    router.post(u"/social-posts/batch-create"_s, BodyFields{{field::name(u"workspace_id"_s).required(), field::list(u"posts"_s, limits::jsonBody).required()},
+                                               limits::jsonBody + 4096}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;

@@ -37,6 +37,27 @@ void checkTimes(const QJsonObject &fields)
     }
 }
 
+// What a post takes from its authors; the rest of its record is the server's.
+BodyFields postFields(bool creating)
+{
+    const auto workspace = field::name(u"workspace_id"_s);
+    const auto platform = field::name(u"platform"_s);
+    return {creating ? workspace.required() : workspace,
+            creating ? platform.required() : platform,
+            field::text(u"text"_s),
+            field::url(u"image_url"_s),
+            field::url(u"video_url"_s),
+            field::name(u"status"_s),
+            field::name(u"scheduled_at"_s),
+            field::name(u"published_at"_s),
+            field::name(u"title"_s),
+            field::list(u"hashtags"_s, 10'000),
+            field::number(u"impressions"_s),
+            field::number(u"likes"_s),
+            field::number(u"comments"_s),
+            field::number(u"shares"_s)};
+}
+
 // The post, after checking that the caller has the right on its workspace.
 QJsonObject postFor(ServerContext &context, const QString &postId, const QString &uid, Need need)
 {
@@ -63,7 +84,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(PostStore(context.database).list(workspace, status));
     });
 
-    router.post(u"/social-posts/create"_s, [&context](RequestContext &request) {
+    router.post(u"/social-posts/create"_s, postFields(true), [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto workspace = fields.value(u"workspace_id"_s).toString();
         if (workspace.isEmpty())
@@ -78,7 +99,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(id));
     });
 
-    router.patch(u"/social-posts/{post}"_s, [&context](RequestContext &request) {
+    router.patch(u"/social-posts/{post}"_s, postFields(false), [&context](RequestContext &request) {
         const auto id = request.param(u"post"_s);
         const auto fields = request.jsonObject();
         postFor(context, id, request.user().uid, Need::Write);
@@ -89,7 +110,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(id));
     });
 
-    router.post(u"/social-posts/bulk"_s, [&context](RequestContext &request) {
+    router.post(u"/social-posts/bulk"_s, {field::name(u"action"_s).required(), field::list(u"post_ids"_s, 100'000).required(), field::name(u"status"_s), field::name(u"scheduled_at"_s)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto action = body.value(u"action"_s).toString();
         const auto ids = body.value(u"post_ids"_s);
@@ -137,7 +158,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"count"_s, int(postIds.size())}});
     });
 
-    router.post(u"/social-posts/generate"_s, [&context](RequestContext &request) {
+    router.post(u"/social-posts/generate"_s, {field::name(u"workspace_id"_s).required(), field::text(u"topic"_s, 2000).required(), field::name(u"platform"_s), field::object(u"answers"_s)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty())

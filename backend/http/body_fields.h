@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+
+namespace backend {
+
+// How large the texts and bodies that routes take may be.
+namespace limits {
+constexpr qsizetype name = 300;                    // names, titles, labels, ids, short choices
+constexpr qsizetype url = 4096;
+constexpr qsizetype text = 50'000;                 // free text: descriptions, posts, prompts
+constexpr qsizetype document = 8 * 1024 * 1024;    // a whole document a route stores as it is
+constexpr qint64 formBody = 64 * 1024;             // a form or a small protocol message
+constexpr qint64 jsonBody = 1024 * 1024;           // a JSON body of an ordinary route
+constexpr qint64 documentBody = 16 * 1024 * 1024;  // a JSON body that carries a document
+constexpr qint64 uploadBody = 64 * 1024 * 1024;    // multipart uploads
+} // namespace limits
+
+// One member of a JSON body: its kind, whether it must be there, and its largest size
+// (characters of a text, bytes of compact JSON otherwise). null is taken as absent.
+struct Field {
+    enum class Type { Text, Number, Boolean, Object, Array, Any };
+
+    QString name;
+    Type type = Type::Text;
+    qsizetype maxSize = limits::text;
+    bool isRequired = false;
+
+    Field required() const;
+};
+
+namespace field {
+Field text(const QString &name, qsizetype maxLength = limits::text);
+Field name(const QString &name);  // a text of limits::name
+Field url(const QString &name);
+Field number(const QString &name);
+Field flag(const QString &name);
+Field object(const QString &name, qsizetype maxBytes = limits::text);
+Field list(const QString &name, qsizetype maxBytes = limits::text);
+Field any(const QString &name, qsizetype maxBytes = limits::text);
+} // namespace field
+
+// What a writing route takes from its body, declared where the route is registered. The
+// router checks a JSON body against it before the handler runs and hands the handler the
+// declared members only, so unknown keys never reach a store.
+class BodyFields {
+public:
+    BodyFields() = default;  // a body that holds nothing the route reads
+    BodyFields(std::initializer_list<Field> fields, qint64 maxBytes = limits::jsonBody);
+    // A body the handler reads itself (multipart parts, a form, a protocol of its own):
+    // only its size is checked.
+    static BodyFields raw(qint64 maxBytes);
+
+    bool isJson() const { return _json; }
+    qint64 maxBytes() const { return _maxBytes; }
+    const QList<Field> &fields() const { return _fields; }
+
+    // The declared members of the body; raises HttpError 422 naming the first bad field.
+    QJsonObject check(const QJsonObject &body) const;
+
+private:
+    QList<Field> _fields;
+    qint64 _maxBytes = limits::jsonBody;
+    bool _json = true;
+};
+
+} // namespace backend
