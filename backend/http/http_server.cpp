@@ -36,6 +36,16 @@ Method methodOf(QHttpServerRequest::Method method)
     }
 }
 
+Method methodNamed(const QByteArray &name)
+{
+    for (const auto method : {Method::Get, Method::Post, Method::Put, Method::Patch, Method::Delete,
+                              Method::Head, Method::Options}) {
+        if (name == methodName(method).toLatin1())
+            return method;
+    }
+    return Method::Other;
+}
+
 } // namespace
 
 void writeResponse(QHttpServerResponder &responder, const Response &response)
@@ -59,12 +69,13 @@ bool isWebSocketUpgrade(const QHttpServerRequest &request)
 }
 
 // Reads the heads of the requests on one connection as they arrive, ahead of Qt's parser,
-// and refuses one whose Content-Length is over the limit before its body is read. Gives up
+// and refuses one whose Content-Length is over its route's limit before its body is read. Gives up
 // on a connection it cannot follow (chunked bodies, upgrades, an endless head): the router
 // still checks the size of what was read.
 class BodyLimitWatch {
 public:
-    using Limit = std::function<qint64()>;
+    // The largest body for a request line's method and target.
+    using Limit = std::function<qint64(const QByteArray &method, const QByteArray &target)>;
     explicit BodyLimitWatch(Limit limit) : _limit(std::move(limit)) {}
 
     void bytesArrived(QTcpSocket *socket)
@@ -104,6 +115,7 @@ private:
     {
         qint64 length = 0;
         const auto lines = head.split('\n');
+        const auto requestLine = lines.first().trimmed().split(' ');
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const auto colon = lines[i].indexOf(':');
             if (colon < 0)
@@ -115,7 +127,7 @@ private:
             else if (name == "content-length")
                 length = value.toLongLong();
         }
-        if (length > _limit())
+        if (length > 0 && requestLine.size() >= 2 && length > _limit(requestLine[0], requestLine[1]))
             return false;
         _bodyLeft = length;
         return true;
@@ -179,7 +191,14 @@ HttpServer::HttpServer(const Router &router, WebSocketHub &hub, QObject *parent)
 
 quint16 HttpServer::listen(const QHostAddress &address, quint16 port)
 {
-    auto *server = new LimitedTcpServer([this] { return _router.maxBodyBytes(); }, this);
+    auto limit = [this](const QByteArray &method, const QByteArray &target) {
+        RequestContext::Raw raw;
+        raw.method = methodNamed(method);
+        const auto query = target.indexOf('?');
+        raw.encodedPath = QString::fromLatin1(query < 0 ? target : target.left(query));
+        return _router.maxBodyBytesFor(RequestContext(std::move(raw)));
+    };
+    auto *server = new LimitedTcpServer(limit, this);
     if (!server->listen(address, port)) {
         delete server;
         return 0;

@@ -22,7 +22,7 @@ public:
     HttpServer(const Router &router, WebSocketHub &hub, QObject *parent = nullptr);
 
     // Listens like QAbstractHttpServer::listen, on connections that refuse a request whose
-    // declared body is over the router's limit (413) before the body is read. 0 on failure.
+    // declared body is over its route's limit (413) before the body is read. 0 on failure.
     quint16 listen(const QHostAddress &address, quint16 port);
 
 protected:

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -66,27 +67,42 @@ Response Router::dispatch(RequestContext &context) const
     return Response::error(500, u"Internal Server Error"_s);
 }
 
+const Router::Route *Router::find(const RequestContext &context, QHash<QString, QString> *params,
+                                  QStringList *allowed) const
+{
+    const Route *best = nullptr;
+    for (const auto &route : _routes) {
+        auto matched = route.pattern.match(context.segments());
+        if (!matched)
+            continue;
+        if (route.method != context.method()) {
+            if (allowed)
+                allowed->append(methodName(route.method));
+            continue;
+        }
+        if (!best || route.pattern.specificity() > best->pattern.specificity()) {
+            best = &route;
+            if (params)
+                *params = std::move(*matched);
+        }
+    }
+    return best;
+}
+
+qint64 Router::maxBodyBytesFor(const RequestContext &context) const
+{
+    const auto *route = find(context, nullptr, nullptr);
+    return route && route->body ? std::min(route->body->maxBytes(), _maxBodyBytes) : _maxBodyBytes;
+}
+
 Response Router::run(RequestContext &context) const
 {
     if (context.body().size() > _maxBodyBytes)
         throw HttpError(413, u"Request body too large"_s);
 
-    const Route *best = nullptr;
     QHash<QString, QString> bestParams;
     QStringList allowed;
-    for (const auto &route : _routes) {
-        auto params = route.pattern.match(context.segments());
-        if (!params)
-            continue;
-        if (route.method != context.method()) {
-            allowed.append(methodName(route.method));
-            continue;
-        }
-        if (!best || route.pattern.specificity() > best->pattern.specificity()) {
-            best = &route;
-            bestParams = std::move(*params);
-        }
-    }
+    const Route *best = find(context, &bestParams, &allowed);
     if (!best) {
         if (allowed.isEmpty())
             throw HttpError::notFound();

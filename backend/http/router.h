@@ -50,6 +50,8 @@ public:
     void setApiKeyVerifier(ApiKeyVerifier verifier) { _apiKeyVerifier = std::move(verifier); }
     void setMaxBodyBytes(qint64 bytes) { _maxBodyBytes = bytes; }
     qint64 maxBodyBytes() const { return _maxBodyBytes; }
+    // The largest body the route of a request takes; only its method and path are read.
+    qint64 maxBodyBytesFor(const RequestContext &context) const;
 
     // Answers one request; never throws.
     Response dispatch(RequestContext &context) const;
@@ -63,6 +65,8 @@ private:
         std::optional<BodyFields> body;
     };
     Response run(RequestContext &context) const;
+    const Route *find(const RequestContext &context, QHash<QString, QString> *params,
+                      QStringList *allowed) const;
     std::vector<Route> _routes;
     TokenVerifier _verifier;
     ApiKeyVerifier _apiKeyVerifier;

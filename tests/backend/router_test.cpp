@@ -37,7 +37,7 @@ protected:
         router.get(u"/echo/fixed"_s, [](RequestContext &) {
             return Response::json(QJsonObject{{u"name"_s, u"literal route"_s}});
         }, open);
-        router.post(u"/echo"_s, [](RequestContext &request) {
+        router.post(u"/echo"_s, backend::BodyFields::raw(backend::limits::jsonBody), [](RequestContext &request) {
             return Response::json(request.jsonObject());
         }, open);
         router.get(u"/files/{path...}"_s, [](RequestContext &request) {
@@ -166,7 +166,7 @@ TEST_F(RouterTest, RouteRegisteredTwiceIsAProgrammingError)
     auto &router = backend.server().router();
     EXPECT_THROW(router.get(u"/echo/{other}"_s, [](RequestContext &) { return Response::empty(); }),
                  std::logic_error);
-    EXPECT_NO_THROW(router.post(u"/echo/{other}"_s, [](RequestContext &) { return Response::empty(); }));
+    EXPECT_NO_THROW(router.post(u"/echo/{other}"_s, {}, [](RequestContext &) { return Response::empty(); }));
 }
 
 TEST_F(RouterTest, GarbageOnTheWireDoesNotStopTheServer)
