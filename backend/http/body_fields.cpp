@@ -54,11 +54,6 @@ qsizetype sizeOf(const QJsonValue &value)
     return 0;
 }
 
-[[noreturn]] void refuse(const QString &detail)
-{
-    throw HttpError::unprocessable(detail);
-}
-
 } // namespace
 
 Field Field::required() const
@@ -92,8 +87,16 @@ BodyFields BodyFields::raw(qint64 maxBytes)
     return body;
 }
 
+BodyFields BodyFields::refusedWith(int status) const
+{
+    auto copy = *this;
+    copy._refusal = status;
+    return copy;
+}
+
 QJsonObject BodyFields::check(const QJsonObject &body) const
 {
+    const auto refuse = [this](const QString &detail) { throw HttpError(_refusal, detail); };
     QJsonObject known;
     for (const auto &field : _fields) {
         const auto value = body.value(field.name);

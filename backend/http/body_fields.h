@@ -55,6 +55,9 @@ public:
     // only its size is checked.
     static BodyFields raw(qint64 maxBytes);
 
+    // A family whose refusals were 400 keeps them; the default is 422.
+    BodyFields refusedWith(int status) const;
+
     bool isJson() const { return _json; }
     qint64 maxBytes() const { return _maxBytes; }
     const QList<Field> &fields() const { return _fields; }
@@ -66,6 +69,7 @@ private:
     QList<Field> _fields;
     qint64 _maxBytes = limits::jsonBody;
     bool _json = true;
+    int _refusal = 422;
 };
 
 } // namespace backend

@@ -20,7 +20,7 @@ namespace {
 // Every skill field is text; on create the name must be there.
 BodyFields skillFields(bool creating)
 {
-    const auto name = field::name(u"name"_s);
+    const auto name = field::text(u"name"_s, 200);
     return {creating ? name.required() : name, field::text(u"description"_s),
             field::text(u"instructions"_s), field::name(u"icon"_s), field::name(u"category"_s)};
 }
