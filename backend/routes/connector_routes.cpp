@@ -361,7 +361,8 @@ void registerSlackRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"note"_s, localNote}});
     });
 
-    router.post(u"/integrations/slack/test"_s, {field::name(u"workspace_id"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/integrations/slack/test"_s, {field::name(u"workspace_id"_s).required()},
+                                               [&context](RequestContext &request) {
         const auto workspaceId = workspaceField(request);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         requireLink(context, workspaceId, u"slack"_s);
@@ -498,7 +499,9 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(authUrlAnswer(context, request, request.param(u"workspace"_s), provider));
     });
 
-    router.post(u"/integrations/design/figma/connect-token"_s, {field::name(u"workspace_id"_s).required(), field::text(u"personal_access_token"_s, 4096).required()}, [&context](RequestContext &request) {
+    router.post(u"/integrations/design/figma/connect-token"_s, {field::name(u"workspace_id"_s).required(),
+                                                                field::text(u"personal_access_token"_s, 4096).required()},
+                                                               [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceField(request);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
@@ -532,8 +535,9 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"assets"_s, assets}});
     });
 
-    router.post(u"/integrations/design/{workspace}/import-url"_s, {field::name(u"provider"_s).required(), field::url(u"url"_s).required(),
-                                                                  field::name(u"title"_s)}, [&context](RequestContext &request) {
+    const BodyFields importUrlBody{field::name(u"provider"_s).required(), field::url(u"url"_s).required(),
+                                   field::name(u"title"_s)};
+    router.post(u"/integrations/design/{workspace}/import-url"_s, importUrlBody, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto body = request.jsonObject();

@@ -233,7 +233,8 @@ void registerApifyRoutes(Router &router, ServerContext &context)
 
 void registerSemrushRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/semrush/verify-key"_s, {field::name(u"workspace_id"_s).required(), field::name(u"api_key"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/semrush/verify-key"_s, {field::name(u"workspace_id"_s).required(),
+                                           field::name(u"api_key"_s).required()}, [&context](RequestContext &request) {
         static const QRegularExpression form(u"^[A-Fa-f0-9]{32}$"_s);
         const auto body = request.jsonObject();
         const auto workspace = integration::workspaceIdOf(body);

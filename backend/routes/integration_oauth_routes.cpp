@@ -179,7 +179,8 @@ void registerCommonRoutes(Router &router, ServerContext &context, const QString 
         return Response::json(QJsonObject{{u"auth_url"_s, url.toString(QUrl::FullyEncoded)},
                                           {u"note"_s, integration::localNote()}});
     });
-    router.post(base + u"/disconnect"_s, {field::name(u"workspace_id"_s).required()}, [&context, service](RequestContext &request) {
+    router.post(base + u"/disconnect"_s, {field::name(u"workspace_id"_s).required()},
+                                         [&context, service](RequestContext &request) {
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
         IntegrationStore(context.database).remove(scope.workspaceId, service);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"configured"_s, false}});
@@ -244,7 +245,9 @@ void registerNotionRoutes(Router &router, ServerContext &context)
             list.append(QJsonObject{{u"id"_s, id}, {u"title"_s, title}});
         return Response::json(QJsonObject{{u"databases"_s, list}, {u"note"_s, integration::localNote()}});
     });
-    router.post(u"/notion/select-database"_s, {field::name(u"workspace_id"_s).required(), field::name(u"database_id"_s).required(), field::name(u"database_title"_s)}, [&context](RequestContext &request) {
+    router.post(u"/notion/select-database"_s, {field::name(u"workspace_id"_s).required(),
+                                               field::name(u"database_id"_s).required(),
+                                               field::name(u"database_title"_s)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, notion);
@@ -304,7 +307,9 @@ void registerNotionRoutes(Router &router, ServerContext &context)
 
 void registerSheetsRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/gsheets/link-sheet"_s, {field::name(u"workspace_id"_s).required(), field::url(u"spreadsheet_url"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/gsheets/link-sheet"_s, {field::name(u"workspace_id"_s).required(),
+                                           field::url(u"spreadsheet_url"_s).required()},
+                                          [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, gsheets);
@@ -337,7 +342,8 @@ void registerSheetsRoutes(Router &router, ServerContext &context)
 
 void registerCalendarRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/gcalendar/sync-now"_s, {field::name(u"workspace_id"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/gcalendar/sync-now"_s, {field::name(u"workspace_id"_s).required()},
+                                          [&context](RequestContext &request) {
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, gcalendar);
         IntegrationStore store(context.database);
@@ -387,7 +393,9 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
             list.append(eventTypeJson(context, type));
         return Response::json(QJsonObject{{u"event_types"_s, list}, {u"note"_s, integration::localNote()}});
     });
-    router.post(u"/calendly/select-event-type"_s, {field::name(u"workspace_id"_s).required(), field::url(u"event_type_uri"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/calendly/select-event-type"_s, {field::name(u"workspace_id"_s).required(),
+                                                   field::url(u"event_type_uri"_s).required()},
+                                                  [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, calendly);
@@ -405,7 +413,9 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"event_type_uri"_s, uri},
                                           {u"calendly_url"_s, link}, {u"message"_s, u"Event type chosen."_s}});
     });
-    router.post(u"/calendly/save-link"_s, {field::name(u"workspace_id"_s).required(), field::url(u"calendly_url"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/calendly/save-link"_s, {field::name(u"workspace_id"_s).required(),
+                                           field::url(u"calendly_url"_s).required()},
+                                          [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         const auto link = integration::textOf(body, u"calendly_url"_s, true, 500);
@@ -420,8 +430,9 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         store.save(scope.workspaceId, calendly, connection, context.clock.now());
         return Response::json(QJsonObject{{u"message"_s, u"Booking link saved."_s}, {u"calendly_url"_s, link}});
     });
-    router.post(u"/calendly/book-call"_s, {field::name(u"workspace_id"_s).required(), field::url(u"booking_url"_s), field::name(u"deal_id"_s),
-                                                field::name(u"brand_name"_s)}, [&context](RequestContext &request) {
+    router.post(u"/calendly/book-call"_s, {field::name(u"workspace_id"_s).required(), field::url(u"booking_url"_s),
+                                           field::name(u"deal_id"_s), field::name(u"brand_name"_s)},
+                [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         const auto connection = requireConnection(context, scope.workspaceId, calendly);

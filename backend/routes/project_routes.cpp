@@ -85,7 +85,10 @@ void registerProjectRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(id));
     });
 
-    router.patch(u"/projects/update"_s, BodyFields{{field::name(u"project_id"_s).required(), field::object(u"data"_s, limits::document).required()}, limits::documentBody}, [&context](RequestContext &request) {
+    const BodyFields updateBody{{field::name(u"project_id"_s).required(),
+                                 field::object(u"data"_s, limits::document).required()},
+                                limits::documentBody};
+    router.patch(u"/projects/update"_s, updateBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto id = body.value(u"project_id"_s).toString();
         if (id.isEmpty())

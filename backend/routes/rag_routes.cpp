@@ -277,9 +277,10 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(documentOrNotFound(store, workspace, request.param(u"id"_s)));
     });
 
-    router.post(u"/kb/documents/text"_s, BodyFields{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s), field::name(u"source_type"_s),
-                                               field::text(u"text"_s, limits::document).required()},
-                                              limits::documentBody}, [&context](RequestContext &request) {
+    const BodyFields textBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
+                               field::name(u"source_type"_s), field::text(u"text"_s, limits::document).required()},
+                              limits::documentBody};
+    router.post(u"/kb/documents/text"_s, textBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -320,7 +321,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(workspace, id));
     });
 
-    router.post(u"/kb/documents/url"_s, {field::name(u"workspace_id"_s).required(), field::url(u"url"_s).required(), field::name(u"title"_s)}, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/url"_s, {field::name(u"workspace_id"_s).required(),
+                                         field::url(u"url"_s).required(), field::name(u"title"_s)},
+                                        [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -353,8 +356,10 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.put(u"/kb/documents/{id}"_s, BodyFields{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s), field::text(u"text"_s, limits::document)},
-                                              limits::documentBody}, [&context](RequestContext &request) {
+    const BodyFields changeBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
+                                 field::text(u"text"_s, limits::document)},
+                                limits::documentBody};
+    router.put(u"/kb/documents/{id}"_s, changeBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -389,7 +394,8 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                                           {u"document_count"_s, documents.size()}});
     });
 
-    router.post(u"/kb/inspiration"_s, {field::name(u"workspace_id"_s).required(), field::name(u"platform"_s), field::text(u"query"_s, 2000)}, [&context](RequestContext &request) {
+    router.post(u"/kb/inspiration"_s, {field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
+                                       field::text(u"query"_s, 2000)}, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -422,7 +428,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"conversations"_s, ChatStore(context.database).conversations(workspace, request.user().uid)}});
     });
 
-    router.post(u"/chat/conversations"_s, {field::name(u"workspace_id"_s).required(), field::name(u"title"_s)}, [&context](RequestContext &request) {
+    router.post(u"/chat/conversations"_s, {field::name(u"workspace_id"_s).required(), field::name(u"title"_s)},
+                                          [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -433,7 +440,9 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::json(chat.conversation(workspace, uid, id));
     });
 
-    router.patch(u"/chat/conversations/{id}"_s, {field::name(u"workspace_id"_s).required(), field::name(u"title"_s).required()}, [&context](RequestContext &request) {
+    router.patch(u"/chat/conversations/{id}"_s, {field::name(u"workspace_id"_s).required(),
+                                                 field::name(u"title"_s).required()},
+                                                [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -500,7 +509,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.post(u"/chat/actions/{id}/confirm"_s, {field::name(u"workspace_id"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/confirm"_s, {field::name(u"workspace_id"_s).required()},
+                                                 [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -529,7 +539,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                           {u"post"_s, post}});
     });
 
-    router.post(u"/chat/actions/{id}/cancel"_s, {field::name(u"workspace_id"_s).required()}, [&context](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/cancel"_s, {field::name(u"workspace_id"_s).required()},
+                                                [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -545,15 +556,18 @@ void registerChatRoutes(Router &router, ServerContext &context)
 
 void registerConnectorAndBatchRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, {field::object(u"params"_s)}, [&context](RequestContext &request) -> Response {
+    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, {field::object(u"params"_s)},
+                                                                             [&context](RequestContext &request) -> Response {
         requireWorkspaceAccess(context.database, request.param(u"workspace"_s), request.user().uid, Need::Write);
         request.jsonObject();
         // No connector runs on the local backend yet.
         throw HttpError::notFound(u"Connector \"%1\" is not available."_s.arg(request.param(u"connector"_s)));
     });
 
-    router.post(u"/social-posts/batch-create"_s, BodyFields{{field::name(u"workspace_id"_s).required(), field::list(u"posts"_s, limits::jsonBody).required()},
-                                               limits::jsonBody + 4096}, [&context](RequestContext &request) {
+    const BodyFields batchBody{{field::name(u"workspace_id"_s).required(),
+                                field::list(u"posts"_s, limits::jsonBody).required()},
+                               limits::jsonBody + 4096};
+    router.post(u"/social-posts/batch-create"_s, batchBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
