@@ -4,6 +4,7 @@
 #include "http/http_server.h"
 #include "http/router.h"
 #include "server.h"
+#include "store/database.h"
 #include "support/task_runner.h"
 
 #include <QHttpServerResponder>
@@ -49,6 +50,14 @@ protected:
         router.get(u"/rows"_s, [](RequestContext &) -> Response {
             throw HttpError::unprocessable(
                 QJsonObject{{u"errors"_s, QJsonArray{u"row 2: no text"_s, u"row 5: bad date"_s}}});
+        }, open);
+        // A caller's value the stored data cannot take, as a statement reports it.
+        router.get(u"/duplicate"_s, [this](RequestContext &) -> Response {
+            auto &database = backend.server().database();
+            database.exec(u"CREATE TABLE IF NOT EXISTS names (name TEXT PRIMARY KEY NOT NULL)"_s);
+            database.exec(u"INSERT OR IGNORE INTO names (name) VALUES ('taken')"_s);
+            database.exec(u"INSERT INTO names (name) VALUES ('taken')"_s);
+            return Response::empty();
         }, open);
         router.get(u"/later"_s, [](RequestContext &request) {
             std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
@@ -114,6 +123,14 @@ TEST_F(RouterTest, DetailCanBeStructured)
     const auto errors = answer.object().value(u"detail"_s).toObject().value(u"errors"_s).toArray();
     ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors[1].toString(), u"row 5: bad date"_s);
+}
+
+TEST_F(RouterTest, ConstraintFailuresAreConflicts)
+{
+    const auto answer = http.get(url(u"/duplicate"_s));
+    EXPECT_EQ(answer.status, 409);
+    EXPECT_FALSE(answer.detail().isEmpty());
+    EXPECT_FALSE(answer.body.contains("constraint")) << "the statement's text stays in the log";
 }
 
 TEST_F(RouterTest, OversizedBodyIsRefused)
