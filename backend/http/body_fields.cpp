@@ -63,6 +63,13 @@ Field Field::required() const
     return copy;
 }
 
+Field Field::of(const BodyFields &itemFields) const
+{
+    auto copy = *this;
+    copy.items = std::make_shared<const BodyFields>(itemFields);
+    return copy;
+}
+
 namespace field {
 Field text(const QString &name, qsizetype maxLength) { return make(name, Field::Type::Text, maxLength); }
 Field name(const QString &name) { return make(name, Field::Type::Text, limits::name); }
@@ -85,6 +92,22 @@ BodyFields BodyFields::raw(qint64 maxBytes)
     body._maxBytes = maxBytes;
     body._json = false;
     return body;
+}
+
+QJsonArray BodyFields::checkItems(const Field &field, const QJsonArray &items) const
+{
+    QJsonArray known;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto where = u"%1 item %2"_s.arg(field.name).arg(i + 1);
+        if (!items.at(i).isObject())
+            throw HttpError(_refusal, u"%1 must be an object."_s.arg(where));
+        try {
+            known.append(field.items->check(items.at(i).toObject()));
+        } catch (const HttpError &refused) {
+            throw HttpError(_refusal, QString(where + u": "_s + refused.body().value(u"detail"_s).toString()));
+        }
+    }
+    return known;
 }
 
 BodyFields BodyFields::refusedWith(int status) const
@@ -116,7 +139,7 @@ QJsonObject BodyFields::check(const QJsonObject &body) const
                        ? u"%1 is longer than %2 characters."_s.arg(field.name).arg(field.maxSize)
                        : u"%1 is larger than %2 bytes."_s.arg(field.name).arg(field.maxSize));
         }
-        known.insert(field.name, value);
+        known.insert(field.name, field.items ? QJsonValue(checkItems(field, value.toArray())) : value);
     }
     return known;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 
 namespace backend {
+
+class BodyFields;
 
 // How large the texts and bodies that routes take may be.
 namespace limits {
@@ -29,8 +33,10 @@ struct Field {
     Type type = Type::Text;
     qsizetype maxSize = limits::text;
     bool isRequired = false;
+    std::shared_ptr<const BodyFields> items;  // a list of objects, each checked like a body
 
     Field required() const;
+    Field of(const BodyFields &itemFields) const;
 };
 
 namespace field {
@@ -66,6 +72,8 @@ public:
     QJsonObject check(const QJsonObject &body) const;
 
 private:
+    QJsonArray checkItems(const Field &field, const QJsonArray &items) const;
+
     QList<Field> _fields;
     qint64 _maxBytes = limits::jsonBody;
     bool _json = true;

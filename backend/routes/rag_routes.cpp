@@ -12,6 +12,7 @@
 #include "rag/ranking.h"
 #include "rag/url_fetch.h"
 #include "routes/multipart_form.h"
+#include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -565,7 +566,7 @@ void registerConnectorAndBatchRoutes(Router &router, ServerContext &context)
     });
 
     const BodyFields batchBody{{field::name(u"workspace_id"_s).required(),
-                                field::list(u"posts"_s, limits::jsonBody).required()},
+                                field::list(u"posts"_s, limits::jsonBody).of(postFields(false)).required()},
                                limits::jsonBody + 4096};
     router.post(u"/social-posts/batch-create"_s, batchBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();

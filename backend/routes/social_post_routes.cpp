@@ -4,6 +4,7 @@
 #include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -37,7 +38,8 @@ void checkTimes(const QJsonObject &fields)
     }
 }
 
-// What a post takes from its authors; the rest of its record is the server's.
+} // namespace
+
 BodyFields postFields(bool creating)
 {
     const auto workspace = field::name(u"workspace_id"_s);
@@ -61,6 +63,8 @@ BodyFields postFields(bool creating)
             field::number(u"comments"_s),
             field::number(u"shares"_s)};
 }
+
+namespace {
 
 // The post, after checking that the caller has the right on its workspace.
 QJsonObject postFor(ServerContext &context, const QString &postId, const QString &uid, Need need)

@@ -30,7 +30,7 @@ QJsonValue goodValue(const Field &field)
     case Field::Type::Number: return 1;
     case Field::Type::Boolean: return true;
     case Field::Type::Object: return QJsonObject{};
-    case Field::Type::Array: return QJsonArray{u"x"_s};
+    case Field::Type::Array: return field.items ? QJsonArray{QJsonObject{}} : QJsonArray{u"x"_s};
     case Field::Type::Any: return u"x"_s;
     }
     return {};
@@ -254,6 +254,13 @@ TEST_F(BodyFieldsTest, UnknownKeysAreNotStored)
          {{u"workspace_id"_s, workspaceId}, {u"brand_name"_s, u"Acme"_s}, {u"campaign_name"_s, u"Spring"_s}}},
     };
     EXPECT_FALSE(workspace.object().contains(u"smuggled"_s));
+    const QJsonObject batch{{u"workspace_id"_s, workspaceId},
+                            {u"posts"_s, QJsonArray{QJsonObject{{u"platform"_s, u"x"_s}, {u"smuggled"_s, u"x"_s}}}}};
+    const auto created = http.postJson(url(u"/social-posts/batch-create"_s), batch, token);
+    ASSERT_EQ(created.status, 200) << created.body.toStdString();
+    const auto post = created.object().value(u"posts"_s).toArray().first().toObject();
+    EXPECT_EQ(post.value(u"platform"_s).toString(), u"x"_s);
+    EXPECT_FALSE(post.contains(u"smuggled"_s));
     for (const auto &c : cases) {
         auto body = c.body;
         body.insert(u"smuggled"_s, u"x"_s);
@@ -278,6 +285,12 @@ TEST(BodyFieldsCheck, KeepsDeclaredMembersAndNulls)
     EXPECT_THROW(fields.check({{u"name"_s, u"  "_s}}), backend::HttpError);
     EXPECT_THROW(fields.check({{u"name"_s, u"A"_s}, {u"note"_s, u"123456"_s}}), backend::HttpError);
     EXPECT_NO_THROW(fields.check({{u"name"_s, u"A"_s}, {u"note"_s, u"12345"_s}}));
+
+    const BodyFields lists{backend::field::list(u"rows"_s).of(fields)};
+    EXPECT_EQ(lists.check({{u"rows"_s, QJsonArray{QJsonObject{{u"name"_s, u"A"_s}, {u"other"_s, 1}}}}}),
+              (QJsonObject{{u"rows"_s, QJsonArray{QJsonObject{{u"name"_s, u"A"_s}}}}}));
+    EXPECT_THROW(lists.check({{u"rows"_s, QJsonArray{QJsonObject{}}}}), backend::HttpError);
+    EXPECT_THROW(lists.check({{u"rows"_s, QJsonArray{1}}}), backend::HttpError);
 }
 
 } // namespace
