@@ -60,6 +60,7 @@ public:
     // A body the handler reads itself (multipart parts, a form, a protocol of its own):
     // only its size is checked.
     static BodyFields raw(qint64 maxBytes);
+    static BodyFields multipart() { return raw(limits::uploadBody); }  // uploads with their parts
 
     // A family whose refusals were 400 keeps them; the default is 422.
     BodyFields refusedWith(int status) const;

@@ -170,8 +170,8 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
         });
     });
 
-    router.patch(u"/workspaces/{workspace}/learned-rules/{rule}"_s, {field::flag(u"is_active"_s).required()},
-                                                                    [&context, need](RequestContext &request) {
+    const BodyFields learnedRulesBody{field::flag(u"is_active"_s).required()};
+    router.patch(u"/workspaces/{workspace}/learned-rules/{rule}"_s, learnedRulesBody, [&context, need](RequestContext &request) {
         const auto workspace = need(request, Need::Write);
         PostMortemStore store(context.database);
         const auto id = request.param(u"rule"_s);

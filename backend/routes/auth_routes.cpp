@@ -88,9 +88,10 @@ void registerAuthRoutes(Router &router, ServerContext &context)
 {
     // The profile given at sign-up. The age rule of the app is applied here too, so that no
     // client can skip it.
-    router.post(u"/auth/signup"_s, {field::name(u"name"_s).required(), field::name(u"dob"_s).required(),
-                                         field::name(u"phone"_s), field::name(u"country_code"_s).required(),
-                                         field::name(u"referral_source"_s)}, [&context](RequestContext &request) {
+    const BodyFields signupBody{field::name(u"name"_s).required(), field::name(u"dob"_s).required(),
+                                field::name(u"phone"_s), field::name(u"country_code"_s).required(),
+                                field::name(u"referral_source"_s)};
+    router.post(u"/auth/signup"_s, signupBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto name = profileText(body, u"name"_s, true);

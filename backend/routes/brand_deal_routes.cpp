@@ -358,7 +358,7 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.post(u"/brand-deals/{deal}/attachments"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
+    router.post(u"/brand-deals/{deal}/attachments"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);
@@ -387,7 +387,7 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         return Response::json(downloadLink(context, *file));
     });
 
-    router.post(u"/brand-deals/{deal}/contract"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
+    router.post(u"/brand-deals/{deal}/contract"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);

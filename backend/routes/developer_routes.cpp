@@ -225,8 +225,8 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         return Response::json(appOrNotFound(context.database, id, uid));
     });
 
-    router.patch(u"/developer/apps/{app}/toggle"_s, {field::flag(u"is_active"_s).required()},
-                                                    [&context](RequestContext &request) {
+    const BodyFields toggleBody{field::flag(u"is_active"_s).required()};
+    router.patch(u"/developer/apps/{app}/toggle"_s, toggleBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"app"_s);

@@ -217,8 +217,8 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         return Response::json(store.save(id, uid, fields, context.clock.now()));
     });
 
-    router.post(u"/editor/project/{id}/render"_s, {field::name(u"workspace_id"_s),
-                                                   field::name(u"output_format"_s)}, [&context](RequestContext &request) {
+    const BodyFields renderBody{field::name(u"workspace_id"_s), field::name(u"output_format"_s)};
+    router.post(u"/editor/project/{id}/render"_s, renderBody, [&context](RequestContext &request) {
         const auto id = projectId(request);
         const auto project = ownProject(context, request, id);
         const auto body = request.jsonObject();

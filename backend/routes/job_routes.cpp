@@ -123,8 +123,8 @@ void registerJobRoutes(Router &router, ServerContext &context)
     });
 
     // A short job of a known feature that the render queue starts to show itself working.
-    router.post(u"/jobs/test-render"_s, {field::name(u"feature"_s).required(), field::name(u"title"_s)},
-                                        [&context](RequestContext &request) {
+    const BodyFields testRenderBody{field::name(u"feature"_s).required(), field::name(u"title"_s)};
+    router.post(u"/jobs/test-render"_s, testRenderBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto feature = body.value(u"feature"_s).toString();
         if (!jobs::JobEngine::hasKind(feature))

@@ -115,9 +115,9 @@ Response sendToOutbox(ServerContext &context, RequestContext &request, const QSt
 
 void registerLocalSettingsRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/voice-dictation/polish"_s, {field::text(u"raw_text"_s).required(),
-                                                   field::flag(u"remove_fillers"_s),
-                                                   field::flag(u"smart_punctuation"_s)}, [](RequestContext &request) {
+    const BodyFields polishBody{field::text(u"raw_text"_s).required(), field::flag(u"remove_fillers"_s),
+                                field::flag(u"smart_punctuation"_s)};
+    router.post(u"/voice-dictation/polish"_s, polishBody, [](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         const QJsonValue raw = body.value(u"raw_text"_s);
         if (!raw.isString())
@@ -131,14 +131,15 @@ void registerLocalSettingsRoutes(Router &router, ServerContext &context)
         return Response::json(storedPreferences(context.database, request.user().uid));
     });
 
-    router.post(u"/api/user/email-preferences"_s, {field::flag(u"video_render_ready"_s),
-                                                         field::flag(u"social_post_published"_s),
-                                                         field::flag(u"social_post_failed"_s),
-                                                         field::flag(u"token_expiring_alert"_s),
-                                                         field::flag(u"weekly_growth_digest"_s),
-                                                         field::flag(u"workspace_invites"_s),
-                                                         field::flag(u"security_alerts"_s),
-                                                         field::flag(u"product_updates_and_tips"_s)}, [&context](RequestContext &request) {
+    const BodyFields emailPreferencesBody{field::flag(u"video_render_ready"_s),
+                                          field::flag(u"social_post_published"_s),
+                                          field::flag(u"social_post_failed"_s),
+                                          field::flag(u"token_expiring_alert"_s),
+                                          field::flag(u"weekly_growth_digest"_s),
+                                          field::flag(u"workspace_invites"_s),
+                                          field::flag(u"security_alerts"_s),
+                                          field::flag(u"product_updates_and_tips"_s)};
+    router.post(u"/api/user/email-preferences"_s, emailPreferencesBody, [&context](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         QJsonObject record = storedPreferences(context.database, request.user().uid);
         for (const auto &[topic, fallback] : kEmailTopics)

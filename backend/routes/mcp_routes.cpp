@@ -381,8 +381,8 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.put(u"/api/custom-mcps/{server}"_s, {field::flag(u"is_active"_s).required()},
-                                               [&context](RequestContext &request) {
+    const BodyFields customMcpsBody{field::flag(u"is_active"_s).required()};
+    router.put(u"/api/custom-mcps/{server}"_s, customMcpsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"server"_s);
@@ -433,9 +433,8 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.post(u"/api/custom-mcps/{server}/call"_s, {field::name(u"tool_name"_s).required(),
-                                                      field::object(u"arguments"_s)},
-                                                     [&context](RequestContext &request) {
+    const BodyFields callBody{field::name(u"tool_name"_s).required(), field::object(u"arguments"_s)};
+    router.post(u"/api/custom-mcps/{server}/call"_s, callBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto server = serverOrNotFound(context.database, request.param(u"server"_s), request.user().uid);
         if (!server.visible.value(u"is_active"_s).toBool())

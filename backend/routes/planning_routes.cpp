@@ -381,10 +381,10 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                    return Response::json(CadenceStore(context.database).runs(id));
                });
 
-    router.post(u"/content-plan/generate-drafts"_s, {field::name(u"workspace_id"_s).required(),
-                                                     field::number(u"days"_s).required(),
-                                                     field::list(u"platforms"_s, 4096).required()},
-                                                    [&context](RequestContext &request) {
+    const BodyFields generateDraftsBody{field::name(u"workspace_id"_s).required(),
+                                        field::number(u"days"_s).required(),
+                                        field::list(u"platforms"_s, 4096).required()};
+    router.post(u"/content-plan/generate-drafts"_s, generateDraftsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty())

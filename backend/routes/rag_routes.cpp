@@ -298,7 +298,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(workspace, id));
     });
 
-    router.post(u"/kb/documents/upload"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
+    router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto parts = multipartParts(request);
         QHash<QString, QString> fields;
         for (const auto &part : parts) {
@@ -322,9 +322,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(workspace, id));
     });
 
-    router.post(u"/kb/documents/url"_s, {field::name(u"workspace_id"_s).required(),
-                                         field::url(u"url"_s).required(), field::name(u"title"_s)},
-                                        [&context](RequestContext &request) {
+    const BodyFields urlBody{field::name(u"workspace_id"_s).required(), field::url(u"url"_s).required(),
+                             field::name(u"title"_s)};
+    router.post(u"/kb/documents/url"_s, urlBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -395,8 +395,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                                           {u"document_count"_s, documents.size()}});
     });
 
-    router.post(u"/kb/inspiration"_s, {field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
-                                       field::text(u"query"_s, 2000)}, [&context](RequestContext &request) {
+    const BodyFields inspirationBody{field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
+                                     field::text(u"query"_s, 2000)};
+    router.post(u"/kb/inspiration"_s, inspirationBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -429,8 +430,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"conversations"_s, ChatStore(context.database).conversations(workspace, request.user().uid)}});
     });
 
-    router.post(u"/chat/conversations"_s, {field::name(u"workspace_id"_s).required(), field::name(u"title"_s)},
-                                          [&context](RequestContext &request) {
+    const BodyFields newConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s)};
+    router.post(u"/chat/conversations"_s, newConversationBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -441,9 +442,9 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::json(chat.conversation(workspace, uid, id));
     });
 
-    router.patch(u"/chat/conversations/{id}"_s, {field::name(u"workspace_id"_s).required(),
-                                                 field::name(u"title"_s).required()},
-                                                [&context](RequestContext &request) {
+    const BodyFields renameConversationBody{field::name(u"workspace_id"_s).required(),
+                                        field::name(u"title"_s).required()};
+    router.patch(u"/chat/conversations/{id}"_s, renameConversationBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -482,11 +483,11 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"summary"_s, summary.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summary)}});
     });
 
-    router.post(u"/chat/conversations/{id}/messages"_s, {field::name(u"workspace_id"_s).required(),
-                                                         field::text(u"message"_s).required(),
-                                                         field::list(u"target_document_ids"_s, 10'000),
-                                                         field::list(u"attachments"_s, 200'000),
-                                                         field::name(u"command"_s)}, [&context](RequestContext &request) {
+    const BodyFields messagesBody{field::name(u"workspace_id"_s).required(),
+                                  field::text(u"message"_s).required(),
+                                  field::list(u"target_document_ids"_s, 10'000),
+                                  field::list(u"attachments"_s, 200'000), field::name(u"command"_s)};
+    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -510,8 +511,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.post(u"/chat/actions/{id}/confirm"_s, {field::name(u"workspace_id"_s).required()},
-                                                 [&context](RequestContext &request) {
+    const BodyFields confirmBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -540,8 +541,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                           {u"post"_s, post}});
     });
 
-    router.post(u"/chat/actions/{id}/cancel"_s, {field::name(u"workspace_id"_s).required()},
-                                                [&context](RequestContext &request) {
+    const BodyFields cancelBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -557,8 +558,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
 
 void registerConnectorAndBatchRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, {field::object(u"params"_s)},
-                                                                             [&context](RequestContext &request) -> Response {
+    const BodyFields executeBody{field::object(u"params"_s)};
+    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, executeBody, [&context](RequestContext &request) -> Response {
         requireWorkspaceAccess(context.database, request.param(u"workspace"_s), request.user().uid, Need::Write);
         request.jsonObject();
         // No connector runs on the local backend yet.

@@ -145,8 +145,8 @@ void registerSessionRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"status"_s, u"revoked"_s}});
     });
 
-    router.post(u"/auth/session/revoke-others"_s, BodyFields{field::name(u"current_session_id"_s).required()}.refusedWith(400),
-                [&context, streams](RequestContext &request) {
+    const auto revokeOthersBody = BodyFields{field::name(u"current_session_id"_s).required()}.refusedWith(400);
+    router.post(u"/auth/session/revoke-others"_s, revokeOthersBody, [&context, streams](RequestContext &request) {
         const QString keep = requiredText(request.jsonObject(), u"current_session_id"_s);
         DeviceSessionStore store(context.database);
         if (store.stateOf(request.user().uid, keep) != DeviceSessionStore::State::Active)

@@ -193,8 +193,8 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.patch(u"/workspaces/{workspace}/members/{user}"_s, {field::name(u"permission"_s).required()},
-                                                              [&context](RequestContext &request) {
+    const BodyFields membersBody{field::name(u"permission"_s).required()};
+    router.patch(u"/workspaces/{workspace}/members/{user}"_s, membersBody, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, id, uid, Need::Owner);
@@ -220,8 +220,8 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(links);
     });
 
-    router.post(u"/workspaces/{workspace}/share"_s, {field::name(u"permission"_s).required()},
-                                                    [&context](RequestContext &request) {
+    const BodyFields shareBody{field::name(u"permission"_s).required()};
+    router.post(u"/workspaces/{workspace}/share"_s, shareBody, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, id, uid, Need::Owner);
@@ -312,8 +312,8 @@ void registerProjectSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.post(u"/projects/{project}/public-share"_s, {field::name(u"expires_in"_s)},
-                                                       [&context](RequestContext &request) {
+    const BodyFields publicShareBody{field::name(u"expires_in"_s)};
+    router.post(u"/projects/{project}/public-share"_s, publicShareBody, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
         const auto uid = request.user().uid;
         requireProjectAccess(context, project, uid, Need::Write);

@@ -118,10 +118,10 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(id));
     });
 
-    router.post(u"/social-posts/bulk"_s, {field::name(u"action"_s).required(),
-                                          field::list(u"post_ids"_s, 100'000).required(),
-                                          field::name(u"status"_s), field::name(u"scheduled_at"_s)},
-                                         [&context](RequestContext &request) {
+    const BodyFields bulkBody{field::name(u"action"_s).required(),
+                              field::list(u"post_ids"_s, 100'000).required(), field::name(u"status"_s),
+                              field::name(u"scheduled_at"_s)};
+    router.post(u"/social-posts/bulk"_s, bulkBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto action = body.value(u"action"_s).toString();
         const auto ids = body.value(u"post_ids"_s);
@@ -169,10 +169,10 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"count"_s, int(postIds.size())}});
     });
 
-    router.post(u"/social-posts/generate"_s, {field::name(u"workspace_id"_s).required(),
-                                              field::text(u"topic"_s, 2000).required(),
-                                              field::name(u"platform"_s), field::object(u"answers"_s)},
-                                             [&context](RequestContext &request) {
+    const BodyFields generateBody{field::name(u"workspace_id"_s).required(),
+                                  field::text(u"topic"_s, 2000).required(), field::name(u"platform"_s),
+                                  field::object(u"answers"_s)};
+    router.post(u"/social-posts/generate"_s, generateBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty())

@@ -103,7 +103,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         });
     });
 
-    router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         const auto url = uploads::storeImage(filePart(request, u"file"_s), context.uploadsDir,
@@ -113,7 +113,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"logo_url"_s, url}});
     });
 
-    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         const auto file = filePart(request, u"file"_s);
