@@ -25,7 +25,8 @@ constexpr qint64 uploadBody = 64 * 1024 * 1024;    // multipart uploads
 } // namespace limits
 
 // One member of a JSON body: its kind, whether it must be there, and its largest size
-// (characters of a text, bytes of compact JSON otherwise). null is taken as absent.
+// (characters of a text, bytes of compact JSON otherwise). A null counts as missing for a
+// required member; otherwise it is passed on, to clear a stored value.
 struct Field {
     enum class Type { Text, Number, Boolean, Object, Array, Any };
 
