@@ -5,9 +5,16 @@
 #include "http/router.h"
 #include "http/web_socket_hub.h"
 
+#include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTcpSocket>
+
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +34,16 @@ Method methodOf(QHttpServerRequest::Method method)
     case QHttpServerRequest::Method::Options: return Method::Options;
     default: return Method::Other;
     }
+}
+
+Method methodNamed(const QByteArray &name)
+{
+    for (const auto method : {Method::Get, Method::Post, Method::Put, Method::Patch, Method::Delete,
+                              Method::Head, Method::Options}) {
+        if (name == methodName(method).toLatin1())
+            return method;
+    }
+    return Method::Other;
 }
 
 } // namespace
@@ -51,6 +68,116 @@ bool isWebSocketUpgrade(const QHttpServerRequest &request)
     return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
 }
 
+// Reads the heads of the requests on one connection as they arrive, ahead of Qt's parser,
+// and refuses one whose Content-Length is over its route's limit before its body is read. Gives up
+// on a connection it cannot follow (chunked bodies, upgrades, an endless head): the router
+// still checks the size of what was read.
+class BodyLimitWatch {
+public:
+    // The largest body for a request line's method and target.
+    using Limit = std::function<qint64(const QByteArray &method, const QByteArray &target)>;
+    explicit BodyLimitWatch(Limit limit) : _limit(std::move(limit)) {}
+
+    void bytesArrived(QTcpSocket *socket)
+    {
+        if (_stopped)
+            return;
+        auto data = socket->peek(socket->bytesAvailable());
+        while (!data.isEmpty() && !_stopped) {
+            if (_bodyLeft > 0) {
+                const auto skipped = std::min<qint64>(_bodyLeft, data.size());
+                _bodyLeft -= skipped;
+                data.remove(0, skipped);
+                continue;
+            }
+            _head.append(data);
+            data.clear();
+            const auto end = _head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                _stopped = _head.size() > maxHeadBytes;
+                return;
+            }
+            data = _head.mid(end + 4);
+            const auto head = _head.left(end);
+            _head.clear();
+            if (!readHead(head)) {
+                refuse(socket);
+                return;
+            }
+        }
+    }
+
+private:
+    static constexpr qsizetype maxHeadBytes = 64 * 1024;
+
+    // Takes the declared body length; false when it is over the limit.
+    bool readHead(const QByteArray &head)
+    {
+        qint64 length = 0;
+        const auto lines = head.split('\n');
+        const auto requestLine = lines.first().trimmed().split(' ');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const auto colon = lines[i].indexOf(':');
+            if (colon < 0)
+                continue;
+            const auto name = lines[i].left(colon).trimmed().toLower();
+            const auto value = lines[i].mid(colon + 1).trimmed();
+            if (name == "transfer-encoding" || name == "upgrade")
+                _stopped = true;
+            else if (name == "content-length")
+                length = value.toLongLong();
+        }
+        if (length > 0 && requestLine.size() >= 2 && length > _limit(requestLine[0], requestLine[1]))
+            return false;
+        _bodyLeft = length;
+        return true;
+    }
+
+    void refuse(QTcpSocket *socket)
+    {
+        _stopped = true;
+        // Qt's parser reads no further: the connection ends after the answer.
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        const auto body = QJsonDocument(QJsonObject{{u"detail"_s, u"Request body too large"_s}})
+                              .toJson(QJsonDocument::Compact);
+        socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\n"
+                      "Connection: close\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    Limit _limit;
+    QByteArray _head;
+    qint64 _bodyLeft = 0;
+    bool _stopped = false;
+};
+
+class LimitedTcpServer final : public QTcpServer {
+public:
+    LimitedTcpServer(BodyLimitWatch::Limit limit, QObject *parent)
+        : QTcpServer(parent), _limit(std::move(limit))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        // Connected before Qt's parser, so each arrival is seen before it is read.
+        auto watch = std::make_shared<BodyLimitWatch>(_limit);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [socket, watch] { watch->bytesArrived(socket); });
+        addPendingConnection(socket);
+    }
+
+private:
+    BodyLimitWatch::Limit _limit;
+};
+
 } // namespace
 
 HttpServer::HttpServer(const Router &router, WebSocketHub &hub, QObject *parent)
@@ -60,6 +187,24 @@ HttpServer::HttpServer(const Router &router, WebSocketHub &hub, QObject *parent)
         while (hasPendingWebSocketConnections())
             hub.accept(nextPendingWebSocketConnection());
     });
+}
+
+quint16 HttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    auto limit = [this](const QByteArray &method, const QByteArray &target) {
+        RequestContext::Raw raw;
+        raw.method = methodNamed(method);
+        const auto query = target.indexOf('?');
+        raw.encodedPath = QString::fromLatin1(query < 0 ? target : target.left(query));
+        return _router.maxBodyBytesFor(RequestContext(std::move(raw)));
+    };
+    auto *server = new LimitedTcpServer(limit, this);
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
 }
 
 bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -2,6 +2,8 @@
 
 #include <QAbstractHttpServer>
 
+class QHostAddress;
+
 class QHttpServerResponder;
 
 namespace backend {
@@ -18,6 +20,10 @@ class HttpServer final : public QAbstractHttpServer {
     Q_OBJECT
 public:
     HttpServer(const Router &router, WebSocketHub &hub, QObject *parent = nullptr);
+
+    // Listens like QAbstractHttpServer::listen, on connections that refuse a request whose
+    // declared body is over its route's limit (413) before the body is read. 0 on failure.
+    quint16 listen(const QHostAddress &address, quint16 port);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;

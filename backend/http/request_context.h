@@ -67,6 +67,8 @@ public:
     QJsonValue json() const;          // raises 400 on malformed JSON; undefined when empty
     QJsonObject jsonObject() const;   // raises 400 unless an object; {} when the body is empty
     QHash<QString, QString> form() const;  // application/x-www-form-urlencoded
+    // Puts the checked body in place of the parsed one; handlers read it through json().
+    void setJson(const QJsonValue &value) { _json = value; }
 
     bool hasUser() const { return _user.has_value(); }
     const AuthUser &user() const;  // raises 401 when the route ran without a caller

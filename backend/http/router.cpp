@@ -2,30 +2,50 @@
 
 #include "http/http_error.h"
 #include "log.h"
+#include "store/database.h"
 
 #include <QJsonObject>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace backend {
 
-void Router::add(Method method, const QString &pattern, Handler handler, Access access)
+void Router::add(Method method, const QString &pattern, Handler handler, Access access,
+                 std::optional<BodyFields> body)
 {
     PathPattern parsed(pattern);
     for (const auto &route : _routes) {
         if (route.method == method && route.pattern.shape() == parsed.shape())
             throw std::logic_error(QString(u"route registered twice: "_s + pattern).toStdString());
     }
-    _routes.push_back({method, std::move(parsed), std::move(handler), access});
+    _routes.push_back({method, std::move(parsed), std::move(handler), access, std::move(body)});
 }
 
 void Router::get(const QString &p, Handler h, Access a) { add(Method::Get, p, std::move(h), a); }
-void Router::post(const QString &p, Handler h, Access a) { add(Method::Post, p, std::move(h), a); }
-void Router::put(const QString &p, Handler h, Access a) { add(Method::Put, p, std::move(h), a); }
-void Router::patch(const QString &p, Handler h, Access a) { add(Method::Patch, p, std::move(h), a); }
+void Router::post(const QString &p, BodyFields b, Handler h, Access a)
+{
+    add(Method::Post, p, std::move(h), a, std::move(b));
+}
+void Router::put(const QString &p, BodyFields b, Handler h, Access a)
+{
+    add(Method::Put, p, std::move(h), a, std::move(b));
+}
+void Router::patch(const QString &p, BodyFields b, Handler h, Access a)
+{
+    add(Method::Patch, p, std::move(h), a, std::move(b));
+}
 void Router::del(const QString &p, Handler h, Access a) { add(Method::Delete, p, std::move(h), a); }
+
+QList<Router::Entry> Router::entries() const
+{
+    QList<Entry> list;
+    for (const auto &route : _routes)
+        list.append({route.method, route.pattern.text(), route.access, route.body});
+    return list;
+}
 
 Response Router::dispatch(RequestContext &context) const
 {
@@ -33,6 +53,10 @@ Response Router::dispatch(RequestContext &context) const
         return run(context);
     } catch (const HttpError &error) {
         return Response::json(error.body(), error.status());
+    } catch (const ConstraintError &error) {
+        qCInfo(lcBackend).noquote() << "refused by a constraint on" << methodName(context.method())
+                                    << context.path() << ":" << error.what();
+        return Response::error(409, u"The request conflicts with the stored data."_s);
     } catch (const std::exception &error) {
         qCWarning(lcBackend).noquote() << "internal error on" << methodName(context.method())
                                        << context.path() << ":" << error.what();
@@ -43,27 +67,42 @@ Response Router::dispatch(RequestContext &context) const
     return Response::error(500, u"Internal Server Error"_s);
 }
 
+const Router::Route *Router::find(const RequestContext &context, QHash<QString, QString> *params,
+                                  QStringList *allowed) const
+{
+    const Route *best = nullptr;
+    for (const auto &route : _routes) {
+        auto matched = route.pattern.match(context.segments());
+        if (!matched)
+            continue;
+        if (route.method != context.method()) {
+            if (allowed)
+                allowed->append(methodName(route.method));
+            continue;
+        }
+        if (!best || route.pattern.specificity() > best->pattern.specificity()) {
+            best = &route;
+            if (params)
+                *params = std::move(*matched);
+        }
+    }
+    return best;
+}
+
+qint64 Router::maxBodyBytesFor(const RequestContext &context) const
+{
+    const auto *route = find(context, nullptr, nullptr);
+    return route && route->body ? std::min(route->body->maxBytes(), _maxBodyBytes) : _maxBodyBytes;
+}
+
 Response Router::run(RequestContext &context) const
 {
     if (context.body().size() > _maxBodyBytes)
         throw HttpError(413, u"Request body too large"_s);
 
-    const Route *best = nullptr;
     QHash<QString, QString> bestParams;
     QStringList allowed;
-    for (const auto &route : _routes) {
-        auto params = route.pattern.match(context.segments());
-        if (!params)
-            continue;
-        if (route.method != context.method()) {
-            allowed.append(methodName(route.method));
-            continue;
-        }
-        if (!best || route.pattern.specificity() > best->pattern.specificity()) {
-            best = &route;
-            bestParams = std::move(*params);
-        }
-    }
+    const Route *best = find(context, &bestParams, &allowed);
     if (!best) {
         if (allowed.isEmpty())
             throw HttpError::notFound();
@@ -72,6 +111,8 @@ Response Router::run(RequestContext &context) const
             .withHeader("Allow", allowed.join(u", "_s).toLatin1());
     }
     context.setParams(std::move(bestParams));
+    if (best->body && context.body().size() > best->body->maxBytes())
+        throw HttpError(413, u"Request body too large"_s);
 
     if (best->access != Access::Public) {
         const auto token = bearerTokenOf(context.header("authorization"));
@@ -88,7 +129,9 @@ Response Router::run(RequestContext &context) const
             context.setUser(_verifier(token));
         }
     }
-    if (context.declaresJson())
+    if (best->body && best->body->isJson())
+        context.setJson(best->body->check(context.jsonObject()));
+    else if (context.declaresJson())
         context.json(); // malformed JSON is refused before any handler sees it
     return best->handler(context);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/body_fields.h"
 #include "http/path_pattern.h"
 #include "http/request_context.h"
 #include "http/response.h"
@@ -23,20 +24,34 @@ public:
     // live key; raises HttpError 401 for a key that is unknown, revoked or switched off.
     using ApiKeyVerifier = std::function<std::optional<AuthUser>(const QString &token)>;
 
-    static constexpr qint64 defaultMaxBodyBytes = 64 * 1024 * 1024;
+    // No body is read beyond this, whatever the route.
+    static constexpr qint64 defaultMaxBodyBytes = limits::uploadBody;
 
-    void add(Method method, const QString &pattern, Handler handler, Access access = Access::Bearer);
+    // Writing routes declare what their body holds; the router checks it before the handler.
+    void add(Method method, const QString &pattern, Handler handler, Access access = Access::Bearer,
+             std::optional<BodyFields> body = {});
     void get(const QString &pattern, Handler handler, Access access = Access::Bearer);
-    void post(const QString &pattern, Handler handler, Access access = Access::Bearer);
-    void put(const QString &pattern, Handler handler, Access access = Access::Bearer);
-    void patch(const QString &pattern, Handler handler, Access access = Access::Bearer);
+    void post(const QString &pattern, BodyFields body, Handler handler, Access access = Access::Bearer);
+    void put(const QString &pattern, BodyFields body, Handler handler, Access access = Access::Bearer);
+    void patch(const QString &pattern, BodyFields body, Handler handler, Access access = Access::Bearer);
     void del(const QString &pattern, Handler handler, Access access = Access::Bearer);
+
+    // The registered routes, for checks that walk all of them.
+    struct Entry {
+        Method method;
+        QString pattern;
+        Access access;
+        std::optional<BodyFields> body;
+    };
+    QList<Entry> entries() const;
 
     void setTokenVerifier(TokenVerifier verifier) { _verifier = std::move(verifier); }
     const TokenVerifier &tokenVerifier() const { return _verifier; }
     void setApiKeyVerifier(ApiKeyVerifier verifier) { _apiKeyVerifier = std::move(verifier); }
     void setMaxBodyBytes(qint64 bytes) { _maxBodyBytes = bytes; }
     qint64 maxBodyBytes() const { return _maxBodyBytes; }
+    // The largest body the route of a request takes; only its method and path are read.
+    qint64 maxBodyBytesFor(const RequestContext &context) const;
 
     // Answers one request; never throws.
     Response dispatch(RequestContext &context) const;
@@ -47,8 +62,11 @@ private:
         PathPattern pattern;
         Handler handler;
         Access access;
+        std::optional<BodyFields> body;
     };
     Response run(RequestContext &context) const;
+    const Route *find(const RequestContext &context, QHash<QString, QString> *params,
+                      QStringList *allowed) const;
     std::vector<Route> _routes;
     TokenVerifier _verifier;
     ApiKeyVerifier _apiKeyVerifier;

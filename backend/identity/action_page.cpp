@@ -83,7 +83,7 @@ void registerIdentityActionRoutes(Router &router, ServerContext &context)
         return failurePage(IdentityError(u"INVALID_OOB_CODE"_s));
     }, Router::Access::Public);
 
-    router.post(actionPath, [&context](RequestContext &request) {
+    router.post(actionPath, BodyFields::raw(limits::formBody), [&context](RequestContext &request) {
         const auto form = request.form();
         const auto code = form.value(u"oobCode"_s);
         if (form.value(u"mode"_s) != u"resetPassword"_s)

@@ -72,7 +72,8 @@ void registerIdentityRoutes(Router &router, ServerContext &context)
         {"accounts:delete", &IdentityService::deleteAccount},
     };
     for (const auto &[name, member] : accountOperations) {
-        router.post(toolkitPrefix + QString::fromLatin1(name),
+        // The identity protocol checks its own members and answers in its own error shape.
+        router.post(toolkitPrefix + QString::fromLatin1(name), BodyFields::raw(limits::formBody),
                     identityHandler(context, [member](IdentityService &identity,
                                                       const RequestContext &request) {
                         return (identity.*member)(request.jsonObject());
@@ -80,7 +81,7 @@ void registerIdentityRoutes(Router &router, ServerContext &context)
                     Router::Access::Public);
     }
 
-    router.post(u"/securetoken.googleapis.com/v1/token"_s,
+    router.post(u"/securetoken.googleapis.com/v1/token"_s, BodyFields::raw(limits::formBody),
                 identityHandler(context, [](IdentityService &identity, const RequestContext &request) {
                     QHash<QString, QString> fields;
                     if (request.declaresJson()) {

@@ -110,7 +110,9 @@ void registerAccountRoutes(Router &router, ServerContext &context)
         return Response::json(accountRecord(context.database, request.user().uid));
     });
 
-    router.patch(u"/user/credentials"_s, [&context](RequestContext &request) {
+    const BodyFields credentialsBody{field::name(u"name"_s), field::name(u"dob"_s),
+                                     field::name(u"country_code"_s), field::name(u"phone"_s)};
+    router.patch(u"/user/credentials"_s, credentialsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         auto own = storedAccount(context.database, uid);

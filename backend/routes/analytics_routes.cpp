@@ -113,7 +113,7 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
         return Response::json(answer);
     });
 
-    router.post(u"/analytics/sync-linkedin/{workspace}"_s, [&context, need](RequestContext &request) {
+    router.post(u"/analytics/sync-linkedin/{workspace}"_s, {}, [&context, need](RequestContext &request) {
         need(request, Need::Write);
         if (!hasLinkedInConnection(context.database, request.user().uid))
             throw HttpError::badRequest(u"Connect a LinkedIn account to sync its analytics."_s);
@@ -132,7 +132,7 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
             .withHeader("Content-Disposition", "attachment; filename=\"analytics.csv\"");
     });
 
-    router.post(u"/workspaces/{workspace}/post-mortem/run"_s, [&context, need](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/post-mortem/run"_s, {}, [&context, need](RequestContext &request) {
         const auto workspace = need(request, Need::Write);
         const auto result = post_figures::postMortem(PostStore(context.database).list(workspace));
         PostMortemStore store(context.database);
@@ -170,7 +170,8 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
         });
     });
 
-    router.patch(u"/workspaces/{workspace}/learned-rules/{rule}"_s, [&context, need](RequestContext &request) {
+    const BodyFields learnedRulesBody{field::flag(u"is_active"_s).required()};
+    router.patch(u"/workspaces/{workspace}/learned-rules/{rule}"_s, learnedRulesBody, [&context, need](RequestContext &request) {
         const auto workspace = need(request, Need::Write);
         PostMortemStore store(context.database);
         const auto id = request.param(u"rule"_s);

@@ -88,7 +88,10 @@ void registerAuthRoutes(Router &router, ServerContext &context)
 {
     // The profile given at sign-up. The age rule of the app is applied here too, so that no
     // client can skip it.
-    router.post(u"/auth/signup"_s, [&context](RequestContext &request) {
+    const BodyFields signupBody{field::name(u"name"_s).required(), field::name(u"dob"_s).required(),
+                                field::name(u"phone"_s), field::name(u"country_code"_s).required(),
+                                field::name(u"referral_source"_s)};
+    router.post(u"/auth/signup"_s, signupBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto name = profileText(body, u"name"_s, true);
@@ -126,7 +129,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
     });
 
     // The verification link goes into the identity service's outbox; the caller is the user.
-    router.post(u"/send-verification-email"_s, [&context](RequestContext &request) {
+    router.post(u"/send-verification-email"_s, {}, [&context](RequestContext &request) {
         if (request.user().emailVerified)
             return Response::json(QJsonObject{{u"status"_s, u"already_verified"_s}});
         try {
@@ -141,7 +144,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
 
     // Nobody is signed in when a password is forgotten. The answer is the same whether or not
     // the address has an account, so that it tells nobody which addresses exist.
-    router.post(u"/send-password-reset"_s, [&context](RequestContext &request) {
+    router.post(u"/send-password-reset"_s, {field::name(u"email"_s).required()}, [&context](RequestContext &request) {
         const auto email = request.jsonObject().value(u"email"_s).toString().trimmed();
         if (email.isEmpty() || !email.contains(u'@') || email.size() > maxProfileFieldLength)
             throw HttpError::unprocessable(u"A valid email is required."_s);
@@ -156,7 +159,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
     }, Router::Access::Public);
 
     // Sent once per account; later calls answer without sending again.
-    router.post(u"/send-welcome-email"_s, [&context](RequestContext &request) {
+    router.post(u"/send-welcome-email"_s, {}, [&context](RequestContext &request) {
         const auto &user = request.user();
         if (user.email.isEmpty())
             throw HttpError::badRequest(u"The account has no email address."_s);

@@ -103,7 +103,15 @@ void registerBotRoutes(Router &router, ServerContext &context)
         return Response::json(visibleSettings(storedSettings(context.database, workspace), workspace));
     });
 
-    router.post(u"/bot-webhooks/settings/{workspace}"_s, [&context](RequestContext &request) {
+    const BodyFields settingsBody{field::flag(u"whatsapp_enabled"_s), field::flag(u"telegram_enabled"_s),
+                                  field::flag(u"auto_dispatch_on_review"_s),
+                                  field::name(u"whatsapp_phone_number_id"_s),
+                                  field::name(u"default_client_phone"_s),
+                                  field::name(u"telegram_bot_username"_s), field::name(u"telegram_chat_id"_s),
+                                  field::text(u"whatsapp_verify_token"_s, 4096),
+                                  field::text(u"whatsapp_access_token"_s, 4096),
+                                  field::text(u"telegram_bot_token"_s, 4096)};
+    router.post(u"/bot-webhooks/settings/{workspace}"_s, settingsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -150,7 +158,11 @@ void registerBotRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"events"_s, events}});
     });
 
-    router.post(u"/bot-webhooks/dispatch-review"_s, [&context](RequestContext &request) {
+    const BodyFields dispatchReviewBody{field::name(u"workspace_id"_s).required(),
+                                        field::name(u"channel"_s).required(), field::name(u"recipient_phone"_s),
+                                        field::text(u"resource_title"_s, 2000),
+                                        field::text(u"custom_note"_s, 4000)};
+    router.post(u"/bot-webhooks/dispatch-review"_s, dispatchReviewBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = body.value(u"workspace_id"_s).toString();
         if (workspace.isEmpty())
@@ -194,7 +206,11 @@ void registerBotRoutes(Router &router, ServerContext &context)
 
     // A reply as the messaging service would deliver it; it reaches only a review of a
     // workspace the caller may write to.
-    router.post(u"/bot-webhooks/simulate-incoming"_s, [&context](RequestContext &request) {
+    const BodyFields simulateIncomingBody{field::name(u"channel"_s).required(),
+                                          field::name(u"token"_s).required(),
+                                          field::name(u"action"_s).required(), field::text(u"comment"_s, 4000),
+                                          field::name(u"sender_phone_or_user"_s)};
+    router.post(u"/bot-webhooks/simulate-incoming"_s, simulateIncomingBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto channel = requireChannel(body);
         const auto token = body.value(u"token"_s).toString().trimmed();

@@ -77,6 +77,25 @@ void checkDate(const QJsonObject &fields, const QString &key)
         throw HttpError::unprocessable(u"%1 must be a date (YYYY-MM-DD)."_s.arg(key));
 }
 
+// What a deal is saved from; attachments and the contract come through their own routes.
+BodyFields dealFields()
+{
+    return {field::name(u"workspace_id"_s).required(),
+            field::name(u"brand_name"_s),
+            field::object(u"brand_contact"_s, 2000),
+            field::name(u"campaign_name"_s),
+            field::text(u"campaign_description"_s),
+            field::number(u"deal_value"_s),
+            field::name(u"currency"_s),
+            field::name(u"start_date"_s),
+            field::name(u"end_date"_s),
+            field::list(u"platforms"_s, 4096),
+            field::name(u"status"_s),
+            field::name(u"payment_status"_s),
+            field::text(u"notes"_s),
+            field::list(u"deliverables"_s, 200'000)};
+}
+
 // Checks what a caller sends; on create the brand and campaign must be there.
 void checkFields(const QJsonObject &fields, bool creating)
 {
@@ -288,7 +307,7 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         return Response::json(dashboardOf(BrandDealStore(context.database).deals(workspaceId), context.clock.now().date()));
     });
 
-    router.post(u"/brand-deals"_s, [&context](RequestContext &request) {
+    router.post(u"/brand-deals"_s, dealFields(), [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto workspaceId = fields.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty())
@@ -317,7 +336,7 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         return Response::json(requireDeal(context, workspaceId, request.param(u"deal"_s)));
     });
 
-    router.patch(u"/brand-deals/{deal}"_s, [&context](RequestContext &request) {
+    router.patch(u"/brand-deals/{deal}"_s, dealFields(), [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto workspaceId = fields.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty())
@@ -339,7 +358,7 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.post(u"/brand-deals/{deal}/attachments"_s, [&context](RequestContext &request) {
+    router.post(u"/brand-deals/{deal}/attachments"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);
@@ -368,7 +387,7 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         return Response::json(downloadLink(context, *file));
     });
 
-    router.post(u"/brand-deals/{deal}/contract"_s, [&context](RequestContext &request) {
+    router.post(u"/brand-deals/{deal}/contract"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);

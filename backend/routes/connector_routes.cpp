@@ -198,7 +198,7 @@ void registerConsentRoutes(Router &router, ServerContext &context)
         }
     }, Router::Access::Public);
 
-    router.post(u"/integrations/consent"_s, [&context](RequestContext &request) {
+    router.post(u"/integrations/consent"_s, BodyFields::raw(limits::formBody), [&context](RequestContext &request) {
         const auto form = request.form();
         const auto stateText = form.value(u"state"_s);
         try {
@@ -286,7 +286,7 @@ void registerDriveRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"is_connected"_s, false}});
     });
 
-    router.post(u"/integrations/gdrive/{workspace}/backup-now"_s, [&context](RequestContext &request) {
+    router.post(u"/integrations/gdrive/{workspace}/backup-now"_s, {}, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         requireLink(context, workspaceId, u"gdrive"_s);
@@ -299,7 +299,7 @@ void registerDriveRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"backed_up"_s, count}, {u"note"_s, localNote}});
     });
 
-    router.post(u"/integrations/gdrive/{workspace}/upload-backup"_s, [&context](RequestContext &request) {
+    router.post(u"/integrations/gdrive/{workspace}/upload-backup"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto link = requireLink(context, workspaceId, u"gdrive"_s);
@@ -341,7 +341,9 @@ void registerSlackRoutes(Router &router, ServerContext &context)
             {u"note"_s, localNote}});
     });
 
-    router.post(u"/integrations/slack/connect"_s, [&context](RequestContext &request) {
+    const BodyFields connectBody{field::name(u"workspace_id"_s).required(),
+                                 field::url(u"webhook_url"_s).required(), field::list(u"event_types"_s, 4096)};
+    router.post(u"/integrations/slack/connect"_s, connectBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceField(request);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
@@ -360,7 +362,8 @@ void registerSlackRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"note"_s, localNote}});
     });
 
-    router.post(u"/integrations/slack/test"_s, [&context](RequestContext &request) {
+    const BodyFields testBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/integrations/slack/test"_s, testBody, [&context](RequestContext &request) {
         const auto workspaceId = workspaceField(request);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         requireLink(context, workspaceId, u"slack"_s);
@@ -413,7 +416,10 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"webhooks"_s, hooks}, {u"note"_s, localNote}});
     });
 
-    router.post(u"/webhooks/register"_s, [&context](RequestContext &request) {
+    const BodyFields registerBody{field::name(u"workspace_id"_s).required(),
+                                  field::name(u"event_type"_s).required(),
+                                  field::url(u"hook_url"_s).required()};
+    router.post(u"/webhooks/register"_s, registerBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceField(request);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
@@ -426,7 +432,7 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
         return Response::json(shownWebhook(hook));
     });
 
-    router.post(u"/webhooks/{webhook}/test"_s, [&context](RequestContext &request) {
+    router.post(u"/webhooks/{webhook}/test"_s, {}, [&context](RequestContext &request) {
         const auto hook = webhookWithAccess(context, request, Need::Write);
         const auto id = hook.value(u"id"_s).toString();
         const auto workspaceId = hook.value(u"workspace_id"_s).toString();
@@ -496,7 +502,9 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(authUrlAnswer(context, request, request.param(u"workspace"_s), provider));
     });
 
-    router.post(u"/integrations/design/figma/connect-token"_s, [&context](RequestContext &request) {
+    const BodyFields connectTokenBody{field::name(u"workspace_id"_s).required(),
+                                      field::text(u"personal_access_token"_s, 4096).required()};
+    router.post(u"/integrations/design/figma/connect-token"_s, connectTokenBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceField(request);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
@@ -530,7 +538,9 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"assets"_s, assets}});
     });
 
-    router.post(u"/integrations/design/{workspace}/import-url"_s, [&context](RequestContext &request) {
+    const BodyFields importUrlBody{field::name(u"provider"_s).required(), field::url(u"url"_s).required(),
+                                   field::name(u"title"_s)};
+    router.post(u"/integrations/design/{workspace}/import-url"_s, importUrlBody, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto body = request.jsonObject();
@@ -570,7 +580,9 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"items"_s, items}, {u"note"_s, localNote}});
     });
 
-    router.post(u"/integrations/design/{provider}/{workspace}/import"_s, [&context](RequestContext &request) {
+    const BodyFields importBody{field::name(u"design_id"_s), field::name(u"file_key"_s),
+                                field::name(u"node_id"_s), field::name(u"title"_s)};
+    router.post(u"/integrations/design/{provider}/{workspace}/import"_s, importBody, [&context](RequestContext &request) {
         const auto provider = requireProvider(request.param(u"provider"_s));
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);

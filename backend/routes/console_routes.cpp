@@ -136,7 +136,8 @@ void registerConsoleRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"flags"_s, flags}});
     });
 
-    router.patch(u"/admin/content/flags/{flag}/resolve"_s, [&context](RequestContext &request) {
+    const BodyFields resolveBody{field::name(u"action"_s).required()};
+    router.patch(u"/admin/content/flags/{flag}/resolve"_s, resolveBody, [&context](RequestContext &request) {
         requireOperator(context.database, request.user());
         const auto action = request.jsonObject().value(u"action"_s).toString().trimmed();
         if (action.isEmpty() || action.size() > 40)
@@ -153,7 +154,8 @@ void registerConsoleRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"id"_s, id}, {u"action"_s, action}});
     });
 
-    router.post(u"/admin/maintenance/cutoff"_s, [&context](RequestContext &request) {
+    const BodyFields cutoffBody{field::flag(u"cutoff"_s).required(), field::text(u"reason"_s, 2000)};
+    router.post(u"/admin/maintenance/cutoff"_s, cutoffBody, [&context](RequestContext &request) {
         requireOperator(context.database, request.user());
         const auto body = request.jsonObject();
         if (!body.value(u"cutoff"_s).isBool())

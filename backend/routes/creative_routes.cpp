@@ -576,14 +576,31 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
     jobs::JobEngine::registerKind(u"shorts_factory"_s, jobs::Kind{.stages = shortsStages(), .work = paintShortsCover,
                                                                       .finish = finishShorts});
 
-    router.post(u"/storyboard/generate"_s, [&context](RequestContext &request) {
+    const BodyFields generateBody{field::name(u"workspace_id"_s),
+                                  field::text(u"topic"_s, maxTopicLength).required(),
+                                  field::number(u"scene_count"_s), field::name(u"aspect_ratio"_s),
+                                  field::name(u"pacing"_s), field::name(u"framework"_s),
+                                  field::name(u"voice_id"_s)};
+    router.post(u"/storyboard/generate"_s, generateBody, [&context](RequestContext &request) {
         return answerWhenPainted(context, request, storyboard(context, request));
     });
-    router.post(u"/storyboard/regenerate-scene"_s, [&context](RequestContext &request) {
+    const BodyFields regenerateSceneBody{field::number(u"scene_id"_s), field::name(u"aspect_ratio"_s),
+                                         field::name(u"target"_s),
+                                         field::text(u"current_narration"_s, maxPromptLength),
+                                         field::text(u"current_prompt"_s, maxPromptLength),
+                                         field::text(u"narration_override"_s, maxPromptLength),
+                                         field::text(u"prompt_override"_s, maxPromptLength),
+                                         field::name(u"role"_s), field::text(u"topic"_s, maxTopicLength)};
+    router.post(u"/storyboard/regenerate-scene"_s, regenerateSceneBody, [&context](RequestContext &request) {
         return answerWhenPainted(context, request, regeneratedScene(request));
     });
 
-    router.post(u"/pipeline/shorts-factory"_s, [&context](RequestContext &request) {
+    const BodyFields shortsFactoryBody{field::name(u"workspace_id"_s).required(),
+                                       field::text(u"topic"_s, maxTopicLength).required(),
+                                       field::flag(u"auto_save_deliverable"_s), field::name(u"tone"_s),
+                                       field::name(u"target_platform"_s), field::number(u"duration_seconds"_s),
+                                       field::name(u"model_tier"_s)};
+    router.post(u"/pipeline/shorts-factory"_s, shortsFactoryBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
@@ -609,14 +626,21 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
     router.get(u"/pipeline/recipes"_s, [](RequestContext &) {
         return Response::json(QJsonObject{{u"recipes"_s, recipes()}});
     });
-    router.post(u"/pipeline/brief"_s, [&context](RequestContext &request) {
+    const BodyFields briefBody{field::name(u"workspace_id"_s),
+                               field::text(u"topic_or_brief"_s, maxBriefLength).required(),
+                               field::list(u"target_platforms"_s, 4096)};
+    router.post(u"/pipeline/brief"_s, briefBody, [&context](RequestContext &request) {
         return Response::json(brief(context, request));
     });
 
-    router.post(u"/b-roll/assemble"_s, [&context](RequestContext &request) {
+    const BodyFields assembleBody{field::name(u"workspace_id"_s).required(),
+                                  field::text(u"script"_s, maxScriptLength).required(),
+                                  field::name(u"aspect_ratio"_s), field::name(u"pacing"_s),
+                                  field::name(u"music_mood"_s), field::name(u"source_preference"_s)};
+    router.post(u"/b-roll/assemble"_s, assembleBody, [&context](RequestContext &request) {
         return answerWhenPainted(context, request, assemble(context, request));
     });
-    router.post(u"/b-roll/timeline/{id}/export-edl"_s, [&context](RequestContext &request) {
+    router.post(u"/b-roll/timeline/{id}/export-edl"_s, {}, [&context](RequestContext &request) {
         auto query = context.database.exec(u"SELECT workspace_id, data FROM b_roll_timelines WHERE id = ?"_s,
                                            {request.param(u"id"_s)});
         if (!query.next())

@@ -73,7 +73,8 @@ void registerDesktopAuthRoutes(Router &router, ServerContext &context)
     // A provider's token for the caller, so the app can sign in with a provider credential.
     // Only a verified address links the provider to this account; otherwise the app falls back
     // to the custom-token exchange.
-    router.post(u"/desktop-sign-in/provider-token"_s, [&context](RequestContext &request) {
+    const auto providerTokenBody = BodyFields{field::name(u"provider_id"_s).required()}.refusedWith(400);
+    router.post(u"/desktop-sign-in/provider-token"_s, providerTokenBody, [&context](RequestContext &request) {
         const QString provider = optionalText(request.jsonObject(), u"provider_id"_s);
         if (!knownProviders.contains(provider))
             throw HttpError::badRequest(u"provider_id must be google.com or apple.com"_s);
@@ -89,7 +90,7 @@ void registerDesktopAuthRoutes(Router &router, ServerContext &context)
 
     // The caller proves who they are with the identity token in the body.
     router.post(
-        u"/auth/desktop-exchange"_s,
+        u"/auth/desktop-exchange"_s, BodyFields{field::text(u"id_token"_s, 16 * 1024).required()}.refusedWith(400),
         [&context](RequestContext &request) {
             const QString idToken = optionalText(request.jsonObject(), u"id_token"_s);
             if (idToken.isEmpty())
@@ -104,13 +105,14 @@ void registerDesktopAuthRoutes(Router &router, ServerContext &context)
         },
         Router::Access::Public);
 
-    router.post(u"/auth/google"_s, [&context](RequestContext &request) {
+    router.post(u"/auth/google"_s, {}, [&context](RequestContext &request) {
         return Response::json(signedInAnswer(context.identity, request.user()));
     });
 
     // Apple gives the name only on the first sign-in; it fills an empty display name. The
     // e-mail address in the body is never trusted over the account's own.
-    router.post(u"/auth/apple"_s, [&context](RequestContext &request) {
+    const auto appleBody = BodyFields{field::name(u"display_name"_s), field::name(u"email"_s)}.refusedWith(400);
+    router.post(u"/auth/apple"_s, appleBody, [&context](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         const QString displayName = optionalText(body, u"display_name"_s).trimmed().left(256);
         optionalText(body, u"email"_s);

@@ -101,6 +101,14 @@ QJsonObject appOrNotFound(Database &database, const QString &id, const QString &
     return appOf(query);
 }
 
+// The name's presence is checked by requireName, whose refusal the app shows.
+BodyFields appFields()
+{
+    return {field::name(u"name"_s), field::text(u"description"_s, 10'000),
+            field::list(u"scopes"_s, 4096), field::name(u"locked_workspace_id"_s),
+            field::flag(u"approval_required"_s)};
+}
+
 QString requireName(const QJsonObject &body)
 {
     const auto name = body.value(u"name"_s).toString().trimmed();
@@ -172,7 +180,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         return Response::json(apps);
     });
 
-    router.post(u"/developer/apps"_s, [&context](RequestContext &request) {
+    router.post(u"/developer/apps"_s, appFields(), [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto description = body.value(u"description"_s).toString();
@@ -197,7 +205,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         return Response::json(app);
     });
 
-    router.patch(u"/developer/apps/{app}"_s, [&context](RequestContext &request) {
+    router.patch(u"/developer/apps/{app}"_s, appFields(), [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"app"_s);
@@ -217,7 +225,8 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         return Response::json(appOrNotFound(context.database, id, uid));
     });
 
-    router.patch(u"/developer/apps/{app}/toggle"_s, [&context](RequestContext &request) {
+    const BodyFields toggleBody{field::flag(u"is_active"_s).required()};
+    router.patch(u"/developer/apps/{app}/toggle"_s, toggleBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"app"_s);

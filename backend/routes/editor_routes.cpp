@@ -109,7 +109,7 @@ QString text(const QJsonObject &object, const QString &key, int maxLength, const
 {
     const auto value = object.value(key);
     if (value.isUndefined() || value.isNull())
-        return {};
+        return u""_s;  // stored as an empty text, never as a missing value
     if (!value.isString())
         refuse(u"%1: %2 must be text."_s.arg(where, key));
     if (value.toString().size() > maxLength)
@@ -172,6 +172,14 @@ QJsonArray clipsOf(const QJsonObject &body)
     return clips;
 }
 
+// What a project is saved from; clips are checked one by one below.
+BodyFields projectFields()
+{
+    return {{field::name(u"workspace_id"_s), field::name(u"title"_s),
+             field::list(u"clips"_s, limits::document)},
+            limits::documentBody};
+}
+
 // The workspace named in the body, checked for the caller's right to write in it.
 QString workspaceOf(ServerContext &context, const RequestContext &request, const QJsonObject &body)
 {
@@ -207,14 +215,14 @@ void registerEditorRoutes(Router &router, ServerContext &context)
     jobs::JobEngine::registerKind(renderFeature, jobs::Kind{.stages = renderStages(), .work = renderClips,
                                                             .finish = finishRender, .ended = recordRenderEnd});
 
-    router.post(u"/editor/project"_s, [&context](RequestContext &request) {
+    router.post(u"/editor/project"_s, projectFields(), [&context](RequestContext &request) {
         const auto fields = fieldsOf(context, request);
         const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         return Response::json(EditorProjectStore(context.database).save(id, request.user().uid, fields,
                                                                         context.clock.now()));
     });
 
-    router.put(u"/editor/project/{id}"_s, [&context](RequestContext &request) {
+    router.put(u"/editor/project/{id}"_s, projectFields(), [&context](RequestContext &request) {
         const auto id = projectId(request);
         EditorProjectStore store(context.database);
         const auto uid = request.user().uid;
@@ -224,7 +232,8 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         return Response::json(store.save(id, uid, fields, context.clock.now()));
     });
 
-    router.post(u"/editor/project/{id}/render"_s, [&context](RequestContext &request) {
+    const BodyFields renderBody{field::name(u"workspace_id"_s), field::name(u"output_format"_s)};
+    router.post(u"/editor/project/{id}/render"_s, renderBody, [&context](RequestContext &request) {
         const auto id = projectId(request);
         const auto project = ownProject(context, request, id);
         const auto body = request.jsonObject();

@@ -19,7 +19,9 @@ constexpr qsizetype maxMessageLength = 10000;
 
 void registerFeedbackRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/feedback"_s, [&context](RequestContext &request) {
+    const BodyFields feedbackBody{field::name(u"category"_s),
+                                  field::text(u"message"_s, maxMessageLength).required()};
+    router.post(u"/feedback"_s, feedbackBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto category = body.value(u"category"_s).toString(u"general"_s).trimmed();
         const auto message = body.value(u"message"_s).toString().trimmed();

@@ -19,7 +19,12 @@ void registerGenerationRoutes(Router &router, ServerContext &context)
         return Response::json(GenerationStore(context.database).list(request.user().uid, type));
     });
 
-    router.post(u"/generations"_s, [&context](RequestContext &request) {
+    const BodyFields generationsBody{{field::name(u"type"_s).required(),
+                                      field::text(u"result"_s, limits::document), field::text(u"prompt"_s),
+                                      field::name(u"language"_s), field::name(u"platform"_s),
+                                      field::name(u"content_type"_s), field::number(u"duration"_s)},
+                                     limits::documentBody};
+    router.post(u"/generations"_s, generationsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto type = body.value(u"type"_s).toString().trimmed();
         if (type.isEmpty())

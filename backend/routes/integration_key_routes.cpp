@@ -189,7 +189,7 @@ QString bioPage(const QJsonObject &config)
 
 void registerApifyRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/apify/verify-token"_s, [&context](RequestContext &request) {
+    router.post(u"/apify/verify-token"_s, {field::name(u"token"_s).required()}, [&context](RequestContext &request) {
         static const QRegularExpression form(u"^apify_api_[A-Za-z0-9]{20,64}$"_s);
         const auto token = integration::textOf(request.jsonObject(), u"token"_s, true, 200);
         if (!form.match(token).hasMatch())
@@ -211,7 +211,10 @@ void registerApifyRoutes(Router &router, ServerContext &context)
         answer.insert(u"note"_s, integration::localNote());
         return Response::json(answer);
     });
-    router.post(u"/apify/search-top-feeds"_s, [&context](RequestContext &request) {
+    const BodyFields searchTopFeedsBody{field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
+                                        field::text(u"query"_s, 2000).required(),
+                                        field::number(u"max_results"_s)};
+    router.post(u"/apify/search-top-feeds"_s, searchTopFeedsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         requireWorkspaceAccess(context.database, integration::workspaceIdOf(body), request.user().uid, Need::Read);
         if (IntegrationStore(context.database).secretOf(IntegrationStore::userScope(request.user().uid), apify).isEmpty())
@@ -231,7 +234,9 @@ void registerApifyRoutes(Router &router, ServerContext &context)
 
 void registerSemrushRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/semrush/verify-key"_s, [&context](RequestContext &request) {
+    const BodyFields verifyKeyBody{field::name(u"workspace_id"_s).required(),
+                                   field::name(u"api_key"_s).required()};
+    router.post(u"/semrush/verify-key"_s, verifyKeyBody, [&context](RequestContext &request) {
         static const QRegularExpression form(u"^[A-Fa-f0-9]{32}$"_s);
         const auto body = request.jsonObject();
         const auto workspace = integration::workspaceIdOf(body);
@@ -275,7 +280,10 @@ void registerBioLinkRoutes(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         return Response::json(configAnswer(context, IntegrationStore(context.database).connection(workspace, bioLink)));
     });
-    router.post(u"/bio-link/save"_s, [&context](RequestContext &request) {
+    const BodyFields saveBody{field::name(u"workspace_id"_s).required(), field::name(u"handle"_s).required(),
+                              field::name(u"theme_color"_s), field::name(u"bio_title"_s),
+                              field::text(u"bio_description"_s, 2000), field::list(u"links"_s, 100'000)};
+    router.post(u"/bio-link/save"_s, saveBody, [&context](RequestContext &request) {
         static const QRegularExpression handleForm(u"^[a-z0-9][a-z0-9_-]{1,29}$"_s);
         static const QRegularExpression colourForm(u"^#[0-9A-Fa-f]{6}$"_s);
         const auto body = request.jsonObject();
@@ -304,7 +312,7 @@ void registerBioLinkRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"message"_s, u"Bio page saved."_s},
                                           {u"config"_s, configAnswer(context, config)}});
     });
-    router.post(u"/bio-link/media-kit/generate"_s, [&context](RequestContext &request) {
+    router.post(u"/bio-link/media-kit/generate"_s, {}, [&context](RequestContext &request) {
         const auto workspace = integration::workspaceIdOf(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         IntegrationStore store(context.database);

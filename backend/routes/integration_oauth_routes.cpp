@@ -179,7 +179,8 @@ void registerCommonRoutes(Router &router, ServerContext &context, const QString 
         return Response::json(QJsonObject{{u"auth_url"_s, url.toString(QUrl::FullyEncoded)},
                                           {u"note"_s, integration::localNote()}});
     });
-    router.post(base + u"/disconnect"_s, [&context, service](RequestContext &request) {
+    const BodyFields disconnectBody{field::name(u"workspace_id"_s).required()};
+    router.post(base + u"/disconnect"_s, disconnectBody, [&context, service](RequestContext &request) {
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
         IntegrationStore(context.database).remove(scope.workspaceId, service);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"configured"_s, false}});
@@ -213,7 +214,7 @@ void registerConsentRoutes(Router &router, ServerContext &context)
         }
     }, Router::Access::Public);
 
-    router.post(u"/oauth-local/consent"_s, [&context](RequestContext &request) {
+    router.post(u"/oauth-local/consent"_s, BodyFields::raw(limits::formBody), [&context](RequestContext &request) {
         const auto form = request.form();
         const auto stateText = form.value(u"state"_s);
         try {
@@ -244,7 +245,10 @@ void registerNotionRoutes(Router &router, ServerContext &context)
             list.append(QJsonObject{{u"id"_s, id}, {u"title"_s, title}});
         return Response::json(QJsonObject{{u"databases"_s, list}, {u"note"_s, integration::localNote()}});
     });
-    router.post(u"/notion/select-database"_s, [&context](RequestContext &request) {
+    const BodyFields selectDatabaseBody{field::name(u"workspace_id"_s).required(),
+                                        field::name(u"database_id"_s).required(),
+                                        field::name(u"database_title"_s)};
+    router.post(u"/notion/select-database"_s, selectDatabaseBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, notion);
@@ -264,7 +268,8 @@ void registerNotionRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"database_id"_s, id}, {u"database_title"_s, title},
                                           {u"message"_s, u"Records will be exported to \u201c%1\u201d."_s.arg(title)}});
     });
-    router.post(u"/notion/sync-now"_s, [&context](RequestContext &request) {
+    const BodyFields syncNowBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/notion/sync-now"_s, syncNowBody, [&context](RequestContext &request) {
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, notion);
         const auto title = connection.value(u"database_title"_s).toString();
@@ -279,7 +284,11 @@ void registerNotionRoutes(Router &router, ServerContext &context)
             {u"message"_s, u"%1 record(s) in \u201c%2\u201d are up to date (local stand-in)."_s.arg(count).arg(title)},
             {u"last_synced_at"_s, now}, {u"synced_count"_s, count}});
     });
-    router.post(u"/notion/export-record"_s, [&context](RequestContext &request) {
+    const BodyFields exportRecordBody{field::name(u"workspace_id"_s).required(),
+                                      field::name(u"record_id"_s).required(),
+                                      field::name(u"table"_s).required(),
+                                      field::any(u"content"_s, maxContentLength).required()};
+    router.post(u"/notion/export-record"_s, exportRecordBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         const auto connection = requireConnection(context, scope.workspaceId, notion);
@@ -302,7 +311,9 @@ void registerNotionRoutes(Router &router, ServerContext &context)
 
 void registerSheetsRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/gsheets/link-sheet"_s, [&context](RequestContext &request) {
+    const BodyFields linkSheetBody{field::name(u"workspace_id"_s).required(),
+                                   field::url(u"spreadsheet_url"_s).required()};
+    router.post(u"/gsheets/link-sheet"_s, linkSheetBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, gsheets);
@@ -319,7 +330,8 @@ void registerSheetsRoutes(Router &router, ServerContext &context)
                                           {u"spreadsheet_title"_s, title},
                                           {u"message"_s, u"Spreadsheet linked."_s}});
     });
-    router.post(u"/gsheets/sync-now"_s, [&context](RequestContext &request) {
+    const BodyFields syncNowBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/gsheets/sync-now"_s, syncNowBody, [&context](RequestContext &request) {
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, gsheets);
         if (connection.value(u"spreadsheet_id"_s).toString().isEmpty())
@@ -335,7 +347,8 @@ void registerSheetsRoutes(Router &router, ServerContext &context)
 
 void registerCalendarRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/gcalendar/sync-now"_s, [&context](RequestContext &request) {
+    const BodyFields syncNowBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/gcalendar/sync-now"_s, syncNowBody, [&context](RequestContext &request) {
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, gcalendar);
         IntegrationStore store(context.database);
@@ -347,7 +360,11 @@ void registerCalendarRoutes(Router &router, ServerContext &context)
             {u"message"_s, u"%1 scheduled event(s) on the local calendar."_s.arg(count)},
             {u"last_synced_at"_s, now}, {u"event_count"_s, count}});
     });
-    router.post(u"/gcalendar/schedule-event"_s, [&context](RequestContext &request) {
+    const BodyFields scheduleEventBody{field::name(u"workspace_id"_s).required(),
+                                       field::name(u"title"_s).required(),
+                                       field::text(u"content"_s, maxContentLength),
+                                       field::name(u"scheduled_time"_s).required()};
+    router.post(u"/gcalendar/schedule-event"_s, scheduleEventBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         requireConnection(context, scope.workspaceId, gcalendar);
@@ -383,7 +400,9 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
             list.append(eventTypeJson(context, type));
         return Response::json(QJsonObject{{u"event_types"_s, list}, {u"note"_s, integration::localNote()}});
     });
-    router.post(u"/calendly/select-event-type"_s, [&context](RequestContext &request) {
+    const BodyFields selectEventTypeBody{field::name(u"workspace_id"_s).required(),
+                                         field::url(u"event_type_uri"_s).required()};
+    router.post(u"/calendly/select-event-type"_s, selectEventTypeBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         auto connection = requireConnection(context, scope.workspaceId, calendly);
@@ -401,7 +420,9 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"event_type_uri"_s, uri},
                                           {u"calendly_url"_s, link}, {u"message"_s, u"Event type chosen."_s}});
     });
-    router.post(u"/calendly/save-link"_s, [&context](RequestContext &request) {
+    const BodyFields saveLinkBody{field::name(u"workspace_id"_s).required(),
+                                  field::url(u"calendly_url"_s).required()};
+    router.post(u"/calendly/save-link"_s, saveLinkBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         const auto link = integration::textOf(body, u"calendly_url"_s, true, 500);
@@ -416,7 +437,9 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         store.save(scope.workspaceId, calendly, connection, context.clock.now());
         return Response::json(QJsonObject{{u"message"_s, u"Booking link saved."_s}, {u"calendly_url"_s, link}});
     });
-    router.post(u"/calendly/book-call"_s, [&context](RequestContext &request) {
+    const BodyFields bookCallBody{field::name(u"workspace_id"_s).required(), field::url(u"booking_url"_s),
+                                  field::name(u"deal_id"_s), field::name(u"brand_name"_s)};
+    router.post(u"/calendly/book-call"_s, bookCallBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         const auto connection = requireConnection(context, scope.workspaceId, calendly);

@@ -114,7 +114,7 @@ void registerJobRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.post(u"/jobs/{id}/cancel"_s, [&context](RequestContext &request) {
+    router.post(u"/jobs/{id}/cancel"_s, {}, [&context](RequestContext &request) {
         const auto id = request.param(u"id"_s);
         switch (context.jobs.cancel(id, request.user().uid)) {
         case jobs::JobEngine::CancelResult::NotFound:
@@ -129,7 +129,8 @@ void registerJobRoutes(Router &router, ServerContext &context)
     });
 
     // A short job of a known feature that the render queue starts to show itself working.
-    router.post(u"/jobs/test-render"_s, [&context](RequestContext &request) {
+    const BodyFields testRenderBody{field::name(u"feature"_s).required(), field::name(u"title"_s)};
+    router.post(u"/jobs/test-render"_s, testRenderBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto feature = body.value(u"feature"_s).toString();
         if (!jobs::JobEngine::hasKind(feature))

@@ -115,7 +115,9 @@ Response sendToOutbox(ServerContext &context, RequestContext &request, const QSt
 
 void registerLocalSettingsRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/voice-dictation/polish"_s, [](RequestContext &request) {
+    const BodyFields polishBody{field::text(u"raw_text"_s).required(), field::flag(u"remove_fillers"_s),
+                                field::flag(u"smart_punctuation"_s)};
+    router.post(u"/voice-dictation/polish"_s, polishBody, [](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         const QJsonValue raw = body.value(u"raw_text"_s);
         if (!raw.isString())
@@ -129,7 +131,15 @@ void registerLocalSettingsRoutes(Router &router, ServerContext &context)
         return Response::json(storedPreferences(context.database, request.user().uid));
     });
 
-    router.post(u"/api/user/email-preferences"_s, [&context](RequestContext &request) {
+    const BodyFields emailPreferencesBody{field::flag(u"video_render_ready"_s),
+                                          field::flag(u"social_post_published"_s),
+                                          field::flag(u"social_post_failed"_s),
+                                          field::flag(u"token_expiring_alert"_s),
+                                          field::flag(u"weekly_growth_digest"_s),
+                                          field::flag(u"workspace_invites"_s),
+                                          field::flag(u"security_alerts"_s),
+                                          field::flag(u"product_updates_and_tips"_s)};
+    router.post(u"/api/user/email-preferences"_s, emailPreferencesBody, [&context](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         QJsonObject record = storedPreferences(context.database, request.user().uid);
         for (const auto &[topic, fallback] : kEmailTopics)
@@ -140,15 +150,34 @@ void registerLocalSettingsRoutes(Router &router, ServerContext &context)
         return Response::json(record);
     });
 
-    const QList<std::pair<QString, QString>> samples = {
-        {u"/send-brand-voice-trained"_s, u"email"_s},   {u"/send-workspace-invite"_s, u"recipient_email"_s},
-        {u"/send-channel-token-expiring"_s, u"email"_s}, {u"/send-video-export-download"_s, u"email"_s},
-        {u"/send-weekly-digest"_s, u"email"_s},          {u"/send-feedback-email"_s, u"email"_s},
+    // Each sample's address first: it must be the caller's own.
+    struct Sample {
+        QString path;
+        QString addressKey;
+        BodyFields body;
     };
-    for (const auto &[path, addressKey] : samples) {
+    const auto email = field::name(u"email"_s).required();
+    const auto name = field::name(u"name"_s);
+    const QList<Sample> samples = {
+        {u"/send-brand-voice-trained"_s, u"email"_s,
+         {email, name, field::name(u"persona_name"_s), field::number(u"document_count"_s)}},
+        {u"/send-workspace-invite"_s, u"recipient_email"_s,
+         {field::name(u"recipient_email"_s).required(), field::name(u"inviter_name"_s),
+          field::name(u"workspace_name"_s), field::name(u"role"_s), field::url(u"invite_link"_s)}},
+        {u"/send-channel-token-expiring"_s, u"email"_s,
+         {email, name, field::name(u"platform"_s), field::number(u"days_remaining"_s)}},
+        {u"/send-video-export-download"_s, u"email"_s,
+         {email, name, field::name(u"video_title"_s), field::url(u"download_url"_s),
+          field::name(u"resolution"_s), field::name(u"file_size"_s)}},
+        {u"/send-weekly-digest"_s, u"email"_s,
+         {email, name, field::number(u"total_views"_s), field::number(u"videos_published"_s),
+          field::number(u"hours_saved"_s), field::text(u"top_hook"_s, 2000)}},
+        {u"/send-feedback-email"_s, u"email"_s, {email, name, field::name(u"feature_used"_s)}},
+    };
+    for (const auto &[path, addressKey, body] : samples) {
         const QString kind = path.mid(1);
         const QString key = addressKey;
-        router.post(path, [&context, kind, key](RequestContext &request) {
+        router.post(path, body, [&context, kind, key](RequestContext &request) {
             return sendToOutbox(context, request, kind, key);
         });
     }

@@ -78,10 +78,24 @@ QString checkedAuthName(const QJsonValue &value, const QString &authType)
 
 QString checkedSecret(const QJsonValue &value)
 {
-    const auto secret = value.toString();
+    const auto secret = value.toString(u""_s);  // none is stored as an empty text
     if (secret.contains(u'\r') || secret.contains(u'\n') || secret.contains(QChar(0)))
         throw HttpError::unprocessable(u"auth_token may not contain line breaks."_s);
     return secret;
+}
+
+// Where a server is and how it is reached, as a new server or a connection test sends it.
+BodyFields serverFields(bool creating)
+{
+    const auto name = field::name(u"name"_s);
+    return {creating ? name.required() : name,
+            field::url(u"server_url"_s).required(),
+            field::text(u"description"_s, 2000),
+            field::name(u"transport"_s),
+            field::name(u"auth_type"_s),
+            field::name(u"auth_header_name"_s),
+            field::text(u"auth_token"_s, 4096),
+            field::flag(u"is_active"_s)};
 }
 
 McpTarget targetOf(const QJsonObject &body)
@@ -331,7 +345,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"servers"_s, servers}});
     });
 
-    router.post(u"/api/custom-mcps"_s, [&context](RequestContext &request) {
+    router.post(u"/api/custom-mcps"_s, serverFields(true), [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto name = body.value(u"name"_s).toString().trimmed();
@@ -356,7 +370,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         return Response::json(serverOrNotFound(context.database, id, uid).visible);
     });
 
-    router.post(u"/api/custom-mcps/test-connection"_s, [](RequestContext &request) {
+    router.post(u"/api/custom-mcps/test-connection"_s, serverFields(false), [](RequestContext &request) {
         const auto body = request.jsonObject();
         checkedTransport(body.value(u"transport"_s));
         const auto target = targetOf(body);
@@ -381,7 +395,8 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.put(u"/api/custom-mcps/{server}"_s, [&context](RequestContext &request) {
+    const BodyFields customMcpsBody{field::flag(u"is_active"_s).required()};
+    router.put(u"/api/custom-mcps/{server}"_s, customMcpsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"server"_s);
@@ -400,7 +415,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.post(u"/api/custom-mcps/{server}/sync"_s, [&context](RequestContext &request) {
+    router.post(u"/api/custom-mcps/{server}/sync"_s, {}, [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         const auto id = request.param(u"server"_s);
         const auto server = serverOrNotFound(context.database, id, uid);
@@ -432,7 +447,8 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.post(u"/api/custom-mcps/{server}/call"_s, [&context](RequestContext &request) {
+    const BodyFields callBody{field::name(u"tool_name"_s).required(), field::object(u"arguments"_s)};
+    router.post(u"/api/custom-mcps/{server}/call"_s, callBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto server = serverOrNotFound(context.database, request.param(u"server"_s), request.user().uid);
         if (!server.visible.value(u"is_active"_s).toBool())

@@ -78,6 +78,34 @@ void requireFlag(const QJsonObject &fields, const QString &key)
         throw HttpError::unprocessable(u"%1 must be true or false."_s.arg(key));
 }
 
+// What a cadence is saved from; the run bookkeeping is the server's.
+BodyFields cadenceFields()
+{
+    return {field::name(u"title"_s),
+            field::name(u"platform"_s),
+            field::text(u"topic_prompt"_s, 10'000),
+            field::name(u"content_type"_s),
+            field::name(u"format"_s),
+            field::name(u"cadence_type"_s),
+            field::list(u"days_of_week"_s, 100),
+            field::number(u"day_of_month"_s),
+            field::number(u"hour"_s),
+            field::number(u"minute"_s),
+            field::name(u"timezone"_s),
+            field::number(u"lead_time_hours"_s),
+            field::flag(u"use_optimal_timing"_s),
+            field::name(u"target_mode"_s),
+            field::name(u"automation_level"_s),
+            field::flag(u"wants_image"_s),
+            field::name(u"visual_type"_s),
+            field::name(u"visual_style"_s),
+            field::object(u"content_source"_s),
+            field::object(u"guardrails"_s),
+            field::name(u"paused_until"_s),
+            field::name(u"recipe_id"_s),
+            field::flag(u"is_active"_s)};
+}
+
 // Refuses a cadence the schedule could not run; missing keys take the record's defaults.
 void checkCadence(const QJsonObject &fields)
 {
@@ -287,12 +315,12 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
         return Response::json(CadenceStore(context.database).list(workspace));
     });
 
-    router.post(u"/workspaces/{workspace}/cadences"_s, [routes, need](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/cadences"_s, cadenceFields(), [routes, need](RequestContext &request) {
         const auto workspace = need(request, Need::Write);
         return Response::json(routes->save(workspace, {}, request.jsonObject()));
     });
 
-    router.put(u"/workspaces/{workspace}/cadences/{cadence}"_s, [routes, need](RequestContext &request) {
+    router.put(u"/workspaces/{workspace}/cadences/{cadence}"_s, cadenceFields(), [routes, need](RequestContext &request) {
         const auto workspace = need(request, Need::Write);
         const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
         return Response::json(routes->save(workspace, id, request.jsonObject()));
@@ -308,6 +336,7 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
     });
 
     router.post(u"/workspaces/{workspace}/cadences/{cadence}/toggle"_s,
+                BodyFields{field::flag(u"is_active"_s).required()},
                 [&context, routes, need](RequestContext &request) {
                     const auto workspace = need(request, Need::Write);
                     const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
@@ -321,6 +350,7 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                 });
 
     router.post(u"/workspaces/{workspace}/cadences/{cadence}/pause"_s,
+                BodyFields{field::name(u"paused_until"_s)},
                 [&context, routes, need](RequestContext &request) {
                     const auto workspace = need(request, Need::Write);
                     const auto cadence = routes->cadenceOr404(workspace, request.param(u"cadence"_s));
@@ -337,7 +367,7 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                     return Response::json(store.get(workspace, id));
                 });
 
-    router.post(u"/workspaces/{workspace}/cadences/{cadence}/run-now"_s,
+    router.post(u"/workspaces/{workspace}/cadences/{cadence}/run-now"_s, BodyFields{},
                 [routes, need](RequestContext &request) {
                     const auto workspace = need(request, Need::Write);
                     const auto cadence = routes->cadenceOr404(workspace, request.param(u"cadence"_s));
@@ -351,7 +381,10 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                    return Response::json(CadenceStore(context.database).runs(id));
                });
 
-    router.post(u"/content-plan/generate-drafts"_s, [&context](RequestContext &request) {
+    const BodyFields generateDraftsBody{field::name(u"workspace_id"_s).required(),
+                                        field::number(u"days"_s).required(),
+                                        field::list(u"platforms"_s, 4096).required()};
+    router.post(u"/content-plan/generate-drafts"_s, generateDraftsBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty())

@@ -18,6 +18,23 @@ namespace {
 
 constexpr qsizetype maxIdempotencyKey = 200;
 
+// What a new project takes: its own fields and its document.
+BodyFields projectFields()
+{
+    return {{field::name(u"workspace_id"_s),
+             field::name(u"name"_s),
+             field::name(u"project_name"_s),
+             field::name(u"content_type"_s),
+             field::name(u"status"_s),
+             field::text(u"description"_s),
+             field::text(u"script"_s),
+             field::url(u"video_url"_s),
+             field::url(u"thumbnail_url"_s),
+             field::list(u"image_urls"_s),
+             field::object(u"data"_s, limits::document)},
+            limits::documentBody};
+}
+
 // The project, after checking that the caller may reach it: its owner, or a user with the
 // needed right on its workspace.
 QJsonObject projectFor(ServerContext &context, const QString &projectId, const QString &uid, Need need)
@@ -54,7 +71,7 @@ void registerProjectRoutes(Router &router, ServerContext &context)
         return Response::json(ProjectStore(context.database).list(uid, visible, only));
     });
 
-    router.post(u"/projects/create"_s, [&context](RequestContext &request) {
+    router.post(u"/projects/create"_s, projectFields(), [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto uid = request.user().uid;
         const auto key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
@@ -68,7 +85,10 @@ void registerProjectRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(id));
     });
 
-    router.patch(u"/projects/update"_s, [&context](RequestContext &request) {
+    const BodyFields updateBody{{field::name(u"project_id"_s).required(),
+                                 field::object(u"data"_s, limits::document).required()},
+                                limits::documentBody};
+    router.patch(u"/projects/update"_s, updateBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto id = body.value(u"project_id"_s).toString();
         if (id.isEmpty())

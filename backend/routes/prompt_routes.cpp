@@ -97,7 +97,10 @@ const QStringList kActions = {u"punchier"_s, u"shorter"_s,  u"contrarian"_s, u"h
 
 void registerPromptRoutes(Router &router, ServerContext &)
 {
-    router.post(u"/prompt/remix"_s, [](RequestContext &request) {
+    const auto remixBody = BodyFields{field::text(u"content"_s, kMaxContentLength).required(),
+                                      field::name(u"remix_action"_s).required(), field::name(u"brand_tone"_s)}
+                               .refusedWith(400);
+    router.post(u"/prompt/remix"_s, remixBody, [](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         const QJsonValue content = body.value(u"content"_s);
         const QJsonValue action = body.value(u"remix_action"_s);

@@ -196,7 +196,7 @@ void registerConnectionRoutes(Router &router, ServerContext &context, const QStr
         }
     }, Router::Access::Public);
 
-    router.post(base + u"/connect"_s, [&context, platform](RequestContext &request) {
+    router.post(base + u"/connect"_s, BodyFields::raw(limits::formBody), [&context, platform](RequestContext &request) {
         const auto form = request.form();
         const auto stateText = form.value(u"state"_s);
         const auto name = PublishingStore::displayName(platform);
@@ -218,7 +218,7 @@ void registerConnectionRoutes(Router &router, ServerContext &context, const QStr
         }
     }, Router::Access::Public);
 
-    router.post(base + u"/disconnect"_s, [&context, platform](RequestContext &request) {
+    router.post(base + u"/disconnect"_s, {}, [&context, platform](RequestContext &request) {
         PublishingStore(context.database).disconnect(request.user().uid, platform);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"connected"_s, false}});
     });
@@ -271,7 +271,7 @@ QJsonObject redditData(const Form &form)
 
 void registerPostRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/linkedin/posts/publish-now"_s, [&context](RequestContext &request) {
+    router.post(u"/linkedin/posts/publish-now"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         requireConnected(context.database, uid, u"linkedin"_s);
         const auto data = linkedInData(Form{multipartParts(request)});
@@ -279,7 +279,7 @@ void registerPostRoutes(Router &router, ServerContext &context)
         return Response::json(answerFor(context.database, id));
     });
 
-    router.post(u"/linkedin/posts/schedule"_s, [&context](RequestContext &request) {
+    router.post(u"/linkedin/posts/schedule"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         requireConnected(context.database, uid, u"linkedin"_s);
         const Form form{multipartParts(request)};
@@ -296,7 +296,7 @@ void registerPostRoutes(Router &router, ServerContext &context)
         return Response::json(answerFor(context.database, id));
     });
 
-    router.post(u"/reddit/posts/publish-now"_s, [&context](RequestContext &request) {
+    router.post(u"/reddit/posts/publish-now"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         requireConnected(context.database, uid, u"reddit"_s);
         const auto data = redditData(Form{multipartParts(request)});
@@ -304,7 +304,7 @@ void registerPostRoutes(Router &router, ServerContext &context)
         return Response::json(answerFor(context.database, id));
     });
 
-    router.post(u"/reddit/posts/schedule"_s, [&context](RequestContext &request) {
+    router.post(u"/reddit/posts/schedule"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         requireConnected(context.database, uid, u"reddit"_s);
         const Form form{multipartParts(request)};
@@ -315,7 +315,7 @@ void registerPostRoutes(Router &router, ServerContext &context)
         return Response::json(answerFor(context.database, id));
     });
 
-    router.post(u"/youtube/upload"_s, [&context](RequestContext &request) {
+    router.post(u"/youtube/upload"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         requireConnected(context.database, uid, u"youtube"_s);
         const Form form{multipartParts(request)};

@@ -12,6 +12,7 @@
 #include "rag/ranking.h"
 #include "rag/url_fetch.h"
 #include "routes/multipart_form.h"
+#include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -277,7 +278,10 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(documentOrNotFound(store, workspace, request.param(u"id"_s)));
     });
 
-    router.post(u"/kb/documents/text"_s, [&context](RequestContext &request) {
+    const BodyFields textBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
+                               field::name(u"source_type"_s), field::text(u"text"_s, limits::document).required()},
+                              limits::documentBody};
+    router.post(u"/kb/documents/text"_s, textBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -294,7 +298,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(workspace, id));
     });
 
-    router.post(u"/kb/documents/upload"_s, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto parts = multipartParts(request);
         QHash<QString, QString> fields;
         for (const auto &part : parts) {
@@ -318,7 +322,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(workspace, id));
     });
 
-    router.post(u"/kb/documents/url"_s, [&context](RequestContext &request) {
+    const BodyFields urlBody{field::name(u"workspace_id"_s).required(), field::url(u"url"_s).required(),
+                             field::name(u"title"_s)};
+    router.post(u"/kb/documents/url"_s, urlBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -351,7 +357,10 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.put(u"/kb/documents/{id}"_s, [&context](RequestContext &request) {
+    const BodyFields changeBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
+                                 field::text(u"text"_s, limits::document)},
+                                limits::documentBody};
+    router.put(u"/kb/documents/{id}"_s, changeBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -386,7 +395,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                                           {u"document_count"_s, documents.size()}});
     });
 
-    router.post(u"/kb/inspiration"_s, [&context](RequestContext &request) {
+    const BodyFields inspirationBody{field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
+                                     field::text(u"query"_s, 2000)};
+    router.post(u"/kb/inspiration"_s, inspirationBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -419,7 +430,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"conversations"_s, ChatStore(context.database).conversations(workspace, request.user().uid)}});
     });
 
-    router.post(u"/chat/conversations"_s, [&context](RequestContext &request) {
+    const BodyFields newConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s)};
+    router.post(u"/chat/conversations"_s, newConversationBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -430,7 +442,9 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::json(chat.conversation(workspace, uid, id));
     });
 
-    router.patch(u"/chat/conversations/{id}"_s, [&context](RequestContext &request) {
+    const BodyFields renameConversationBody{field::name(u"workspace_id"_s).required(),
+                                        field::name(u"title"_s).required()};
+    router.patch(u"/chat/conversations/{id}"_s, renameConversationBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -469,7 +483,11 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"summary"_s, summary.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summary)}});
     });
 
-    router.post(u"/chat/conversations/{id}/messages"_s, [&context](RequestContext &request) {
+    const BodyFields messagesBody{field::name(u"workspace_id"_s).required(),
+                                  field::text(u"message"_s).required(),
+                                  field::list(u"target_document_ids"_s, 10'000),
+                                  field::list(u"attachments"_s, 200'000), field::name(u"command"_s)};
+    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -493,7 +511,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     });
 
-    router.post(u"/chat/actions/{id}/confirm"_s, [&context](RequestContext &request) {
+    const BodyFields confirmBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -522,7 +541,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                           {u"post"_s, post}});
     });
 
-    router.post(u"/chat/actions/{id}/cancel"_s, [&context](RequestContext &request) {
+    const BodyFields cancelBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -538,14 +558,18 @@ void registerChatRoutes(Router &router, ServerContext &context)
 
 void registerConnectorAndBatchRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, [&context](RequestContext &request) -> Response {
+    const BodyFields executeBody{field::object(u"params"_s)};
+    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, executeBody, [&context](RequestContext &request) -> Response {
         requireWorkspaceAccess(context.database, request.param(u"workspace"_s), request.user().uid, Need::Write);
         request.jsonObject();
         // No connector runs on the local backend yet.
         throw HttpError::notFound(u"Connector \"%1\" is not available."_s.arg(request.param(u"connector"_s)));
     });
 
-    router.post(u"/social-posts/batch-create"_s, [&context](RequestContext &request) {
+    const BodyFields batchBody{{field::name(u"workspace_id"_s).required(),
+                                field::list(u"posts"_s, limits::jsonBody).of(postFields(false)).required()},
+                               limits::jsonBody + 4096};
+    router.post(u"/social-posts/batch-create"_s, batchBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;

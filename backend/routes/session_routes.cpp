@@ -65,7 +65,7 @@ QString optionalText(const QJsonObject &body, const QString &key, qsizetype limi
 {
     const QJsonValue value = body.value(key);
     if (value.isUndefined() || value.isNull())
-        return {};
+        return u""_s;  // stored as an empty text, never as a missing value
     if (!value.isString())
         throw HttpError::badRequest(key + u" must be text"_s);
     return value.toString().left(limit);
@@ -77,7 +77,11 @@ void registerSessionRoutes(Router &router, ServerContext &context)
 {
     auto *streams = new RevocationStreams(&context.identity);
 
-    router.post(u"/auth/session/register"_s, [&context](RequestContext &request) {
+    const auto deviceBody = BodyFields{field::name(u"device_name"_s), field::name(u"device_type"_s),
+                                         field::name(u"platform"_s)}.refusedWith(400);
+    const auto sessionBody = BodyFields{field::name(u"session_id"_s).required()}.refusedWith(400);
+
+    router.post(u"/auth/session/register"_s, deviceBody, [&context](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         DeviceSessionStore::Device device;
         device.deviceName = optionalText(body, u"device_name"_s);
@@ -89,7 +93,7 @@ void registerSessionRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"sessionId"_s, id}, {u"session_id"_s, id}});
     });
 
-    router.patch(u"/auth/session/heartbeat"_s, [&context](RequestContext &request) {
+    router.patch(u"/auth/session/heartbeat"_s, sessionBody, [&context](RequestContext &request) {
         const QString id = requiredText(request.jsonObject(), u"session_id"_s);
         DeviceSessionStore store(context.database);
         switch (store.stateOf(request.user().uid, id)) {
@@ -133,7 +137,7 @@ void registerSessionRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"session_id"_s, id ? QJsonValue(*id) : QJsonValue()}});
     });
 
-    router.post(u"/auth/session/revoke"_s, [&context, streams](RequestContext &request) {
+    router.post(u"/auth/session/revoke"_s, sessionBody, [&context, streams](RequestContext &request) {
         const QString id = requiredText(request.jsonObject(), u"session_id"_s);
         if (!DeviceSessionStore(context.database).revoke(request.user().uid, id))
             throw HttpError::notFound(u"Session not found"_s);
@@ -141,7 +145,8 @@ void registerSessionRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"status"_s, u"revoked"_s}});
     });
 
-    router.post(u"/auth/session/revoke-others"_s, [&context, streams](RequestContext &request) {
+    const auto revokeOthersBody = BodyFields{field::name(u"current_session_id"_s).required()}.refusedWith(400);
+    router.post(u"/auth/session/revoke-others"_s, revokeOthersBody, [&context, streams](RequestContext &request) {
         const QString keep = requiredText(request.jsonObject(), u"current_session_id"_s);
         DeviceSessionStore store(context.database);
         if (store.stateOf(request.user().uid, keep) != DeviceSessionStore::State::Active)

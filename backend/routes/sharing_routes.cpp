@@ -148,7 +148,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         });
     });
 
-    router.post(u"/workspaces/shared/{token}/join"_s, [&context](RequestContext &request) {
+    router.post(u"/workspaces/shared/{token}/join"_s, {}, [&context](RequestContext &request) {
         WorkspaceSharingStore store(context.database);
         const auto link = store.linkByToken(request.param(u"token"_s));
         if (!link || link->revoked || ownerOfWorkspace(context.database, link->workspaceId).isEmpty())
@@ -193,7 +193,8 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.patch(u"/workspaces/{workspace}/members/{user}"_s, [&context](RequestContext &request) {
+    const BodyFields membersBody{field::name(u"permission"_s).required()};
+    router.patch(u"/workspaces/{workspace}/members/{user}"_s, membersBody, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, id, uid, Need::Owner);
@@ -219,7 +220,8 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(links);
     });
 
-    router.post(u"/workspaces/{workspace}/share"_s, [&context](RequestContext &request) {
+    const BodyFields shareBody{field::name(u"permission"_s).required()};
+    router.post(u"/workspaces/{workspace}/share"_s, shareBody, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, id, uid, Need::Owner);
@@ -274,7 +276,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
         });
     });
 
-    router.post(u"/projects/shared/{token}/join"_s, [&context](RequestContext &request) {
+    router.post(u"/projects/shared/{token}/join"_s, {}, [&context](RequestContext &request) {
         const auto share = livePublicShare(context, request.param(u"token"_s));
         const auto project = projectOrNotFound(context, share.projectId);
         const auto uid = request.user().uid;
@@ -310,7 +312,8 @@ void registerProjectSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.post(u"/projects/{project}/public-share"_s, [&context](RequestContext &request) {
+    const BodyFields publicShareBody{field::name(u"expires_in"_s)};
+    router.post(u"/projects/{project}/public-share"_s, publicShareBody, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
         const auto uid = request.user().uid;
         requireProjectAccess(context, project, uid, Need::Write);

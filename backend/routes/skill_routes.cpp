@@ -17,21 +17,20 @@ namespace backend {
 
 namespace {
 
-constexpr qsizetype maxNameLength = 200;
-constexpr qsizetype maxTextLength = 50000;
+// Every skill field is text; on create the name must be there.
+BodyFields skillFields(bool creating)
+{
+    const auto name = field::text(u"name"_s, 200);
+    return {creating ? name.required() : name, field::text(u"description"_s),
+            field::text(u"instructions"_s), field::name(u"icon"_s), field::name(u"category"_s)};
+}
 
-// Every skill field a caller sends is text of a bounded length; on create the name must be there.
+// A skill's fields are never cleared: each stays text.
 void checkFields(const QJsonObject &fields, bool creating)
 {
     for (const auto &key : SkillStore::fieldKeys()) {
-        const auto value = fields.value(key);
-        if (value.isUndefined())
-            continue;
-        if (!value.isString())
+        if (fields.value(key).isNull())
             throw HttpError::unprocessable(u"%1 must be text."_s.arg(key));
-        const auto limit = key == u"instructions"_s || key == u"description"_s ? maxTextLength : maxNameLength;
-        if (value.toString().size() > limit)
-            throw HttpError::unprocessable(u"%1 is too long."_s.arg(key));
     }
     const auto name = fields.value(u"name"_s);
     if ((creating || !name.isUndefined()) && name.toString().trimmed().isEmpty())
@@ -59,7 +58,7 @@ void registerSkillRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"skills"_s, arrayOf(SkillStore(context.database).skills(workspaceId))}});
     });
 
-    router.post(u"/workspaces/{workspace}/skills"_s, [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/skills"_s, skillFields(true), [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto fields = request.jsonObject();
@@ -68,7 +67,7 @@ void registerSkillRoutes(Router &router, ServerContext &context)
             SkillStore(context.database).create(workspaceId, fields, stored::isoText(context.clock.now())), 201);
     });
 
-    router.patch(u"/workspaces/{workspace}/skills/{skill}"_s, [&context](RequestContext &request) {
+    router.patch(u"/workspaces/{workspace}/skills/{skill}"_s, skillFields(false), [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto fields = request.jsonObject();

@@ -4,6 +4,7 @@
 #include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -37,6 +38,34 @@ void checkTimes(const QJsonObject &fields)
     }
 }
 
+} // namespace
+
+BodyFields postFields(bool creating)
+{
+    const auto workspace = field::name(u"workspace_id"_s);
+    const auto platform = field::name(u"platform"_s);
+    return {creating ? workspace.required() : workspace,
+            creating ? platform.required(u"A post needs a platform."_s) : platform,
+            field::text(u"text"_s),
+            field::text(u"content"_s),
+            field::name(u"content_pillar"_s),
+            field::name(u"planned_date"_s),
+            field::object(u"platform_data"_s),
+            field::url(u"image_url"_s),
+            field::url(u"video_url"_s),
+            field::name(u"status"_s),
+            field::name(u"scheduled_at"_s),
+            field::name(u"published_at"_s),
+            field::name(u"title"_s),
+            field::list(u"hashtags"_s, 10'000),
+            field::number(u"impressions"_s),
+            field::number(u"likes"_s),
+            field::number(u"comments"_s),
+            field::number(u"shares"_s)};
+}
+
+namespace {
+
 // The post, after checking that the caller has the right on its workspace.
 QJsonObject postFor(ServerContext &context, const QString &postId, const QString &uid, Need need)
 {
@@ -63,7 +92,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(PostStore(context.database).list(workspace, status));
     });
 
-    router.post(u"/social-posts/create"_s, [&context](RequestContext &request) {
+    router.post(u"/social-posts/create"_s, postFields(true), [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto workspace = fields.value(u"workspace_id"_s).toString();
         if (workspace.isEmpty())
@@ -78,7 +107,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(id));
     });
 
-    router.patch(u"/social-posts/{post}"_s, [&context](RequestContext &request) {
+    router.patch(u"/social-posts/{post}"_s, postFields(false), [&context](RequestContext &request) {
         const auto id = request.param(u"post"_s);
         const auto fields = request.jsonObject();
         postFor(context, id, request.user().uid, Need::Write);
@@ -89,7 +118,10 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(store.get(id));
     });
 
-    router.post(u"/social-posts/bulk"_s, [&context](RequestContext &request) {
+    const BodyFields bulkBody{field::name(u"action"_s).required(),
+                              field::list(u"post_ids"_s, 100'000).required(), field::name(u"status"_s),
+                              field::name(u"scheduled_at"_s)};
+    router.post(u"/social-posts/bulk"_s, bulkBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto action = body.value(u"action"_s).toString();
         const auto ids = body.value(u"post_ids"_s);
@@ -137,7 +169,10 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"count"_s, int(postIds.size())}});
     });
 
-    router.post(u"/social-posts/generate"_s, [&context](RequestContext &request) {
+    const BodyFields generateBody{field::name(u"workspace_id"_s).required(),
+                                  field::text(u"topic"_s, 2000).required(), field::name(u"platform"_s),
+                                  field::object(u"answers"_s)};
+    router.post(u"/social-posts/generate"_s, generateBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty())

@@ -14,7 +14,7 @@ namespace backend {
 
 void registerStorageRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/storage/upload-image"_s, [&context](RequestContext &request) {
+    router.post(u"/storage/upload-image"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto url = uploads::storeImage(filePart(request, u"image"_s), context.uploadsDir,
                                              context.baseUrl);
         return Response::json(QJsonObject{{u"url"_s, url}});

@@ -242,7 +242,7 @@ void registerVoiceCloneRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"voices"_s, voices}});
     });
 
-    router.post(u"/voice/clone"_s, [&context](RequestContext &request) {
+    router.post(u"/voice/clone"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         QString name;
         QString description;
         std::optional<FormPart> sample;
@@ -315,7 +315,10 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
         return Response::json(audit(context, found.workspaceId, found.platform, found.workspace));
     });
 
-    router.post(u"/profile/{workspace}/{platform}/generate"_s, [&context](RequestContext &request) {
+    const BodyFields generateBody{field::name(u"workspace_id"_s),
+                                  field::text(u"current_bio"_s, maxProfileFieldLength),
+                                  field::text(u"extra_notes"_s, maxDescriptionLength)};
+    router.post(u"/profile/{workspace}/{platform}/generate"_s, generateBody, [&context](RequestContext &request) {
         const auto found = target(context, request, Need::Write);
         const auto body = request.jsonObject();
         const QJsonObject input{
@@ -346,7 +349,10 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"variants"_s, variants}});
     });
 
-    router.post(u"/profile/{workspace}/{platform}/manual"_s, [&context](RequestContext &request) {
+    const BodyFields manualBody{field::name(u"workspace_id"_s), field::text(u"bio"_s, maxProfileFieldLength),
+                                field::name(u"display_name"_s), field::name(u"headline"_s),
+                                field::url(u"website"_s)};
+    router.post(u"/profile/{workspace}/{platform}/manual"_s, manualBody, [&context](RequestContext &request) {
         const auto found = target(context, request, Need::Write);
         const auto body = request.jsonObject();
         auto fields = profileFields(context, found.workspaceId, found.platform);
@@ -360,7 +366,10 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
                                           {u"audit"_s, audit(context, found.workspaceId, found.platform, found.workspace)}});
     });
 
-    router.post(u"/profile/{workspace}/{platform}/apply"_s, [&context](RequestContext &request) {
+    const BodyFields applyBody{field::name(u"workspace_id"_s),
+                               field::text(u"text"_s, maxProfileFieldLength).required(),
+                               field::name(u"variant_id"_s), field::flag(u"confirmed_manually"_s)};
+    router.post(u"/profile/{workspace}/{platform}/apply"_s, applyBody, [&context](RequestContext &request) {
         const auto found = target(context, request, Need::Write);
         const auto profile = platformProfile(found.platform);
         const auto body = request.jsonObject();

@@ -19,6 +19,23 @@ namespace backend {
 
 namespace {
 
+// What a workspace takes from its members; the rest of its record is the server's.
+BodyFields workspaceFields(bool creating)
+{
+    const auto name = field::name(u"name"_s);
+    return {creating ? name.required(u"A workspace needs a name."_s) : name,
+            field::name(u"brand_name"_s),
+            field::name(u"niche"_s),
+            field::name(u"tone"_s),
+            field::text(u"target_audience"_s, 2000),
+            field::text(u"brand_description"_s),
+            field::any(u"connected_accounts"_s, 4096),  // the app reads anything but a map as none
+            field::name(u"brand_color"_s),
+            field::list(u"brand_palette"_s, 4096),
+            field::url(u"logo_url"_s),
+            field::text(u"links"_s, 10'000)};
+}
+
 QString nameOf(const QJsonObject &fields)
 {
     return fields.value(u"name"_s).toString().trimmed();
@@ -32,7 +49,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(WorkspaceStore(context.database).listFor(request.user().uid));
     });
 
-    router.post(u"/workspaces/create"_s, [&context](RequestContext &request) {
+    router.post(u"/workspaces/create"_s, workspaceFields(true), [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         if (fields.contains(u"name"_s) && !fields.value(u"name"_s).isString())
             throw HttpError::unprocessable(u"The workspace name must be text."_s);
@@ -50,7 +67,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(WorkspaceStore(context.database).getFor(id, request.user().uid));
     });
 
-    router.patch(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+    router.patch(u"/workspaces/{workspace}"_s, workspaceFields(false), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto fields = request.jsonObject();
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
@@ -86,7 +103,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         });
     });
 
-    router.post(u"/workspaces/{workspace}/logo"_s, [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         const auto url = uploads::storeImage(filePart(request, u"file"_s), context.uploadsDir,
@@ -96,7 +113,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"logo_url"_s, url}});
     });
 
-    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         const auto file = filePart(request, u"file"_s);

@@ -11,6 +11,20 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
+namespace {
+
+constexpr int sqliteConstraint = 19;  // SQLITE_CONSTRAINT, the low byte of its extended codes
+
+[[noreturn]] void raiseFailure(const QSqlQuery &query)
+{
+    const auto message = QString(u"a statement failed: "_s + query.lastError().text()).toStdString();
+    if ((query.lastError().nativeErrorCode().toInt() & 0xff) == sqliteConstraint)
+        throw ConstraintError(message);
+    throw DatabaseError(message);
+}
+
+} // namespace
+
 Database::Database(QString connectionName) : _connectionName(std::move(connectionName)) {}
 
 Database::~Database()
@@ -66,7 +80,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
     for (const auto &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError(QString(u"a statement failed: "_s + query.lastError().text()).toStdString());
+        raiseFailure(query);
     return query;
 }
 

@@ -15,6 +15,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A statement refused by a constraint (a missing value, a duplicate, a dangling reference):
+// the caller sent something the stored data cannot take, so the router answers 409.
+class ConstraintError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // One SQLite connection, named per Server instance. Statements take bound values only.
 class Database {
 public:

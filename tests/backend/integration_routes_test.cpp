@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include "clock.h"
+#include "http/router.h"
 #include "server.h"
 #include "store/workspace_store.h"
 
@@ -66,6 +67,21 @@ protected:
         EXPECT_EQ(page.status, 200) << page.body.toStdString();
         return postForm(link.path(), "state=" + QUrl::toPercentEncoding(state) + "&decision=" + decision);
     }
+    // Text for every field the route requires, so that the body passes its checks and the
+    // caller's right decides the answer.
+    QJsonObject requiredFieldsOf(const QString &path)
+    {
+        QJsonObject fields;
+        for (const auto &entry : backend.server().router().entries()) {
+            if (entry.pattern != path || !entry.body)
+                continue;
+            for (const auto &field : entry.body->fields()) {
+                if (field.isRequired)
+                    fields.insert(field.name, u"x"_s);
+            }
+        }
+        return fields;
+    }
     bool configured(const QString &service)
     {
         return call("GET", inWorkspace(u"/"_s + service + u"/status"_s), owner).object().value(u"configured"_s).toBool();
@@ -103,7 +119,7 @@ TEST_F(IntegrationRoutes, EveryWorkspaceRouteChecksTheCallersRight)
     for (const auto &c : cases) {
         const bool get = c.verb == "GET" || c.path.contains(u"media-kit"_s);
         const auto path = get ? inWorkspace(c.path) : c.path;
-        const auto body = get ? QJsonObject{} : withWorkspace();
+        const auto body = get ? QJsonObject{} : withWorkspace(requiredFieldsOf(c.path));
         EXPECT_EQ(call(c.verb, path, stranger, body).status, 404) << c.path.toStdString();
         if (c.writes) {
             EXPECT_EQ(call(c.verb, path, reader, body).status, 403) << c.path.toStdString();

@@ -4,6 +4,7 @@
 #include "http/http_server.h"
 #include "http/router.h"
 #include "server.h"
+#include "store/database.h"
 #include "support/task_runner.h"
 
 #include <QHttpServerResponder>
@@ -37,7 +38,7 @@ protected:
         router.get(u"/echo/fixed"_s, [](RequestContext &) {
             return Response::json(QJsonObject{{u"name"_s, u"literal route"_s}});
         }, open);
-        router.post(u"/echo"_s, [](RequestContext &request) {
+        router.post(u"/echo"_s, backend::BodyFields::raw(backend::limits::jsonBody), [](RequestContext &request) {
             return Response::json(request.jsonObject());
         }, open);
         router.get(u"/files/{path...}"_s, [](RequestContext &request) {
@@ -49,6 +50,14 @@ protected:
         router.get(u"/rows"_s, [](RequestContext &) -> Response {
             throw HttpError::unprocessable(
                 QJsonObject{{u"errors"_s, QJsonArray{u"row 2: no text"_s, u"row 5: bad date"_s}}});
+        }, open);
+        // A caller's value the stored data cannot take, as a statement reports it.
+        router.get(u"/duplicate"_s, [this](RequestContext &) -> Response {
+            auto &database = backend.server().database();
+            database.exec(u"CREATE TABLE IF NOT EXISTS names (name TEXT PRIMARY KEY NOT NULL)"_s);
+            database.exec(u"INSERT OR IGNORE INTO names (name) VALUES ('taken')"_s);
+            database.exec(u"INSERT INTO names (name) VALUES ('taken')"_s);
+            return Response::empty();
         }, open);
         router.get(u"/later"_s, [](RequestContext &request) {
             std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
@@ -116,6 +125,14 @@ TEST_F(RouterTest, DetailCanBeStructured)
     EXPECT_EQ(errors[1].toString(), u"row 5: bad date"_s);
 }
 
+TEST_F(RouterTest, ConstraintFailuresAreConflicts)
+{
+    const auto answer = http.get(url(u"/duplicate"_s));
+    EXPECT_EQ(answer.status, 409);
+    EXPECT_FALSE(answer.detail().isEmpty());
+    EXPECT_FALSE(answer.body.contains("constraint")) << "the statement's text stays in the log";
+}
+
 TEST_F(RouterTest, OversizedBodyIsRefused)
 {
     backend.server().router().setMaxBodyBytes(1024);
@@ -166,7 +183,7 @@ TEST_F(RouterTest, RouteRegisteredTwiceIsAProgrammingError)
     auto &router = backend.server().router();
     EXPECT_THROW(router.get(u"/echo/{other}"_s, [](RequestContext &) { return Response::empty(); }),
                  std::logic_error);
-    EXPECT_NO_THROW(router.post(u"/echo/{other}"_s, [](RequestContext &) { return Response::empty(); }));
+    EXPECT_NO_THROW(router.post(u"/echo/{other}"_s, {}, [](RequestContext &) { return Response::empty(); }));
 }
 
 TEST_F(RouterTest, GarbageOnTheWireDoesNotStopTheServer)

@@ -106,7 +106,7 @@ TEST_F(ApiServiceLive, RefusedChangesAreReportedAsFailures)
     EXPECT_EQ(failure(ApiService::deleteProject(u"no-such-project"_s)), "Project not found.");
     EXPECT_EQ(failure(ApiService::deleteGeneration(u"no-such-generation"_s)), "Generation not found.");
     EXPECT_EQ(failure(ApiService::deleteWorkspace(u"no-such-workspace"_s)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::createSocialPost(QJsonObject{{u"workspace_id"_s, u"nope"_s}})),
+    EXPECT_EQ(failure(ApiService::createSocialPost(QJsonObject{{u"workspace_id"_s, u"nope"_s}, {u"platform"_s, u"linkedin"_s}})),
               "Failed to create post (404).");
 
     identity->setSignedOut();
