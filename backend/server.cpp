@@ -141,7 +141,7 @@ bool Server::start(const Options &options, QString *error)
     _webSockets->setTokenVerifier(verifier);
 
     auto *http = new HttpServer(*_router, *_webSockets, this);
-    _port = http->listen(QHostAddress::LocalHost, _options.port);
+    _port = listenWithoutDelay(*http, QHostAddress::LocalHost, _options.port);
     if (_port == 0) {
         delete http;
         if (error)

@@ -7,6 +7,7 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
@@ -29,7 +30,35 @@ Method methodOf(QHttpServerRequest::Method method)
     }
 }
 
+class LowDelayTcpServer final : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
+
+quint16 listenWithoutDelay(QAbstractHttpServer &server, const QHostAddress &address, quint16 port)
+{
+    auto *tcp = new LowDelayTcpServer(&server);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    server.bind(tcp);
+    return tcp->serverPort();
+}
 
 void writeResponse(QHttpServerResponder &responder, const Response &response)
 {
