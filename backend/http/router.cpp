@@ -18,7 +18,27 @@ void Router::add(Method method, const QString &pattern, Handler handler, Access 
         if (route.method == method && route.pattern.shape() == parsed.shape())
             throw std::logic_error(QString(u"route registered twice: "_s + pattern).toStdString());
     }
+    const auto index = _routes.size();
+    const auto first = parsed.firstLiteral();
     _routes.push_back({method, std::move(parsed), std::move(handler), access});
+    if (first.isEmpty()) {
+        _open.push_back(index);
+        for (auto &list : _byFirstSegment)
+            list.push_back(index);
+    } else {
+        auto found = _byFirstSegment.find(first);
+        if (found == _byFirstSegment.end())
+            found = _byFirstSegment.insert(first, _open);
+        found->push_back(index);
+    }
+}
+
+const std::vector<std::size_t> &Router::candidatesFor(const QStringList &segments) const
+{
+    if (segments.isEmpty())
+        return _open;
+    const auto found = _byFirstSegment.constFind(segments.first());
+    return found == _byFirstSegment.constEnd() ? _open : *found;
 }
 
 void Router::get(const QString &p, Handler h, Access a) { add(Method::Get, p, std::move(h), a); }
@@ -48,30 +68,30 @@ Response Router::run(RequestContext &context) const
     if (context.body().size() > _maxBodyBytes)
         throw HttpError(413, u"Request body too large"_s);
 
+    const auto &segments = context.segments();
+    const auto &candidates = candidatesFor(segments);
     const Route *best = nullptr;
-    QHash<QString, QString> bestParams;
-    QStringList allowed;
-    for (const auto &route : _routes) {
-        auto params = route.pattern.match(context.segments());
-        if (!params)
+    for (const auto index : candidates) {
+        const auto &route = _routes[index];
+        if (route.method != context.method() || !route.pattern.matches(segments))
             continue;
-        if (route.method != context.method()) {
-            allowed.append(methodName(route.method));
-            continue;
-        }
-        if (!best || route.pattern.specificity() > best->pattern.specificity()) {
+        if (!best || route.pattern.specificity() > best->pattern.specificity())
             best = &route;
-            bestParams = std::move(*params);
-        }
     }
     if (!best) {
+        QStringList allowed;
+        for (const auto index : candidates) {
+            const auto &route = _routes[index];
+            if (route.pattern.matches(segments))
+                allowed.append(methodName(route.method));
+        }
         if (allowed.isEmpty())
             throw HttpError::notFound();
         allowed.removeDuplicates();
         return Response::error(405, u"Method Not Allowed"_s)
             .withHeader("Allow", allowed.join(u", "_s).toLatin1());
     }
-    context.setParams(std::move(bestParams));
+    context.setParams(*best->pattern.match(segments));
 
     if (best->access != Access::Public) {
         const auto token = bearerTokenOf(context.header("authorization"));
