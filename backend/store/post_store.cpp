@@ -85,10 +85,14 @@ QJsonObject PostStore::get(const QString &postId)
 
 QJsonArray PostStore::list(const QString &workspaceId, const QString &status)
 {
-    auto query = _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? "
-                          "AND (COALESCE(?, '') = '' OR status = ?) ORDER BY created_at DESC, id"_s
-                              .arg(QLatin1String(columns)),
-                          {workspaceId, status, status});
+    // Two texts, so that each reads through its own index.
+    auto query = status.isEmpty()
+                     ? _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? "
+                                "ORDER BY created_at DESC, id"_s.arg(QLatin1String(columns)),
+                                {workspaceId})
+                     : _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? AND status = ? "
+                                "ORDER BY created_at DESC, id"_s.arg(QLatin1String(columns)),
+                                {workspaceId, status});
     QJsonArray list;
     while (query.next())
         list.append(writtenForm(query));
