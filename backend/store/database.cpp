@@ -28,9 +28,15 @@ QSqlQuery StatementCache::take(const QString &sql)
     return query;
 }
 
-void StatementCache::giveBack(const QString &sql, QSqlQuery query)
+void StatementCache::clear()
 {
-    if (!_db.isOpen())
+    _idle.clear();
+    ++_generation;
+}
+
+void StatementCache::giveBack(const QString &sql, QSqlQuery query, quint64 generation)
+{
+    if (!_db.isOpen() || generation != _generation)
         return;
     // Ends the result, so an unread rest holds no lock and the next run starts clean.
     query.finish();
@@ -41,13 +47,15 @@ void StatementCache::giveBack(const QString &sql, QSqlQuery query)
         copies.push_back(std::move(query));
 }
 
-CachedQuery::CachedQuery(QSqlQuery query, QString sql, std::weak_ptr<StatementCache> cache)
-    : QSqlQuery(std::move(query)), _sql(std::move(sql)), _cache(std::move(cache))
+CachedQuery::CachedQuery(QSqlQuery query, QString sql, std::shared_ptr<StatementCache> cache)
+    : QSqlQuery(std::move(query)), _sql(std::move(sql)), _cache(cache),
+      _generation(cache ? cache->generation() : 0)
 {
 }
 
 CachedQuery::CachedQuery(CachedQuery &&other) noexcept
-    : QSqlQuery(std::move(other)), _sql(std::move(other._sql)), _cache(std::exchange(other._cache, {}))
+    : QSqlQuery(std::move(other)), _sql(std::move(other._sql)), _cache(std::exchange(other._cache, {})),
+      _generation(other._generation)
 {
 }
 
@@ -55,7 +63,7 @@ CachedQuery::~CachedQuery()
 {
     // A moved-from query has no cache left, and no statement either.
     if (const auto cache = _cache.lock())
-        cache->giveBack(_sql, std::move(*this));
+        cache->giveBack(_sql, std::move(*this), _generation);
 }
 
 Database::Database(QString connectionName) : _connectionName(std::move(connectionName)) {}
@@ -96,13 +104,35 @@ bool Database::open(const QString &path, QString *error)
 
 bool Database::isOpen() const { return _db.isOpen(); }
 
+namespace {
+
+// Statements that change the schema run once and make every kept statement stale.
+bool changesSchema(const QString &sql)
+{
+    const auto text = QStringView(sql).trimmed();
+    for (const auto verb : {u"CREATE", u"ALTER", u"DROP"}) {
+        if (text.startsWith(verb, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 CachedQuery Database::exec(const QString &sql, const QVariantList &values)
 {
+    const bool schemaChange = changesSchema(sql);
+    if (schemaChange)
+        _statements->clear();
     auto query = _statements->take(sql);
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
     if (!query.exec())
         throw DatabaseError(QString(u"a statement failed: "_s + query.lastError().text()).toStdString());
+    if (schemaChange) {
+        _statements->clear();
+        return CachedQuery(std::move(query), sql, nullptr);
+    }
     return CachedQuery(std::move(query), sql, _statements);
 }
 

@@ -26,8 +26,11 @@ class Database;
 class StatementCache {
 public:
     QSqlQuery take(const QString &sql);
-    void giveBack(const QString &sql, QSqlQuery query);
-    void clear() { _idle.clear(); }
+    void giveBack(const QString &sql, QSqlQuery query, quint64 generation);
+    // Drops every kept statement: Qt keeps the columns a statement had when it was compiled,
+    // so one compiled before a schema change would read the old shape.
+    void clear();
+    quint64 generation() const { return _generation; }
     qsizetype compiledCount() const { return _compiled; }
 
 private:
@@ -35,6 +38,7 @@ private:
     static constexpr std::size_t maxCopies = 4;
     QSqlDatabase _db;
     QHash<QString, std::vector<QSqlQuery>> _idle;
+    quint64 _generation = 0;  // statements checked out before a clear() are not taken back
     qsizetype _compiled = 0;
     friend class Database;
 };
@@ -43,7 +47,7 @@ private:
 // destroyed, so its rows are read before the next statement of the same text reuses it.
 class CachedQuery : public QSqlQuery {
 public:
-    CachedQuery(QSqlQuery query, QString sql, std::weak_ptr<StatementCache> cache);
+    CachedQuery(QSqlQuery query, QString sql, std::shared_ptr<StatementCache> cache);
     CachedQuery(CachedQuery &&other) noexcept;
     CachedQuery &operator=(CachedQuery &&) = delete;
     CachedQuery(const CachedQuery &) = delete;
@@ -52,7 +56,8 @@ public:
 
 private:
     QString _sql;
-    std::weak_ptr<StatementCache> _cache;
+    std::weak_ptr<StatementCache> _cache;  // empty when the statement is not to be kept
+    quint64 _generation = 0;
 };
 
 // One SQLite connection, named per Server instance. Statements take bound values only.
