@@ -60,7 +60,10 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         const auto status = request.queryValue(u"status"_s);
         if (!status.isEmpty() && !PostStore::statuses().contains(status))
             throw HttpError::unprocessable(u"Unknown post status."_s);
-        return Response::json(PostStore(context.database).list(workspace, status));
+        JsonListWriter answer;
+        PostStore(context.database).forEach(workspace, status,
+                                             [&answer](const QJsonObject &post) { answer.append(post); });
+        return answer.response();
     });
 
     router.post(u"/social-posts/create"_s, [&context](RequestContext &request) {

@@ -24,7 +24,7 @@ const QStringList engagementKeys = {u"impressions"_s, u"likes"_s, u"comments"_s,
 
 QJsonObject writtenForm(const QSqlQuery &query)
 {
-    auto post = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object();
+    auto post = QJsonDocument::fromJson(query.value(3).toByteArray()).object();
     post.insert(u"id"_s, query.value(0).toString());
     post.insert(u"workspace_id"_s, query.value(1).toString());
     post.insert(u"status"_s, query.value(2).toString());
@@ -41,7 +41,8 @@ QJsonObject writtenForm(const QSqlQuery &query)
     return post;
 }
 
-constexpr auto columns = "id, workspace_id, status, data, created_at, updated_at";
+// The stored JSON is read as bytes, which the parser takes without a round trip through UTF-16.
+constexpr auto columns = "id, workspace_id, status, CAST(data AS BLOB), created_at, updated_at";
 
 } // namespace
 
@@ -85,6 +86,14 @@ QJsonObject PostStore::get(const QString &postId)
 
 QJsonArray PostStore::list(const QString &workspaceId, const QString &status)
 {
+    QJsonArray list;
+    forEach(workspaceId, status, [&list](const QJsonObject &post) { list.append(post); });
+    return list;
+}
+
+void PostStore::forEach(const QString &workspaceId, const QString &status,
+                        const std::function<void(const QJsonObject &post)> &use)
+{
     // Two texts, so that each reads through its own index.
     auto query = status.isEmpty()
                      ? _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? "
@@ -93,10 +102,8 @@ QJsonArray PostStore::list(const QString &workspaceId, const QString &status)
                      : _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? AND status = ? "
                                 "ORDER BY created_at DESC, id"_s.arg(QLatin1String(columns)),
                                 {workspaceId, status});
-    QJsonArray list;
     while (query.next())
-        list.append(writtenForm(query));
-    return list;
+        use(writtenForm(query));
 }
 
 QJsonArray PostStore::listInOrder(const QString &workspaceId)

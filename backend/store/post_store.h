@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDateTime;
 
 namespace backend {
@@ -27,6 +29,9 @@ public:
     QJsonObject get(const QString &postId);
     // The workspace's posts, newest first, optionally of one status.
     QJsonArray list(const QString &workspaceId, const QString &status = {});
+    // The same posts handed over one by one, for answers written as they are read.
+    void forEach(const QString &workspaceId, const QString &status,
+                 const std::function<void(const QJsonObject &post)> &use);
     // The workspace's posts in the order they were made (exports keep it).
     QJsonArray listInOrder(const QString &workspaceId);
     // Merges the changed fields; a null value removes a field.

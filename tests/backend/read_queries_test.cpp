@@ -2,11 +2,13 @@
 
 #include "server.h"
 #include "store/database.h"
+#include "store/post_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlRecord>
 #include <QStringList>
@@ -175,6 +177,43 @@ TEST_F(VisibleListsTest, ProjectsAndWorkspacesOfOwnersAndShares)
     EXPECT_EQ(workspaces.getFor(mine, u"ann"_s).value(u"collaborator_count"_s).toInt(), 1);
     EXPECT_TRUE(workspaces.getFor(hidden, u"ann"_s).isEmpty());
     EXPECT_TRUE(workspaces.getFor(mine, u"dee"_s).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The posts list is written row by row; its bytes must be those of the whole list at once.
+TEST(PostsList, WrittenRowByRowIsTheWholeListsBytes)
+{
+    testing_support::InProcessBackend backend;
+    backend_tests::Http http;
+    const auto user = backend.createUser();
+    const auto workspace =
+        backend::WorkspaceStore(backend.server().database()).create(user.uid, {{u"name"_s, u"W"_s}}, QDateTime::currentDateTimeUtc());
+    backend::PostStore posts(backend.server().database());
+    const auto now = QDateTime::fromString(u"2026-05-01T10:00:00Z"_s, Qt::ISODate);
+    posts.create(workspace, user.uid, {{u"platform"_s, u"x"_s}, {u"content"_s, u"é \"quoted\" \\ \n line"_s}}, now);
+    posts.create(workspace, user.uid, {{u"platform"_s, u"linkedin"_s}, {u"status"_s, u"scheduled"_s},
+                                       {u"likes"_s, u"many"_s}, {u"impressions"_s, 12.5},
+                                       {u"tags"_s, QJsonArray{1, u"two"_s, QJsonObject{{u"k"_s, true}}}}},
+                 now.addSecs(60));
+    posts.create(workspace, user.uid, {{u"platform"_s, u"instagram"_s}, {u"image_url"_s, u"https://e.x/a.png"_s}},
+                 now.addSecs(60));
+
+    for (const auto &status : {QString(), u"scheduled"_s, u"failed"_s}) {
+        const auto answer = http.get(backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace
+                                         + (status.isEmpty() ? QString() : u"&status="_s + status),
+                                     user.idToken);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.header("content-type"), "application/json");
+        const auto whole = QJsonDocument(posts.list(workspace, status)).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(answer.body, whole) << status.toStdString();
+    }
+    const auto all = posts.list(workspace);
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[1].toObject().value(u"likes"_s).toInt(), 0);  // a stored non-number reads as 0
+    EXPECT_EQ(all[2].toObject().value(u"content"_s).toString(), u"é \"quoted\" \\ \n line"_s);
 }
 
 } // namespace
