@@ -53,18 +53,6 @@ Response Response::takenOver()
     return response;
 }
 
-void JsonListWriter::append(const QJsonObject &object)
-{
-    if (_body.size() > 1)
-        _body.append(',');
-    _body.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-Response JsonListWriter::response(int status) const
-{
-    return Response::bytes(_body + ']', QByteArrayLiteral("application/json"), status);
-}
-
 Response &Response::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QPair>
 
-class QJsonObject;
 class QJsonValue;
 class QString;
 
@@ -27,17 +26,6 @@ struct Response {
     static Response takenOver();
 
     Response &withHeader(const QByteArray &name, const QByteArray &value);
-};
-
-// Writes a JSON list of objects as they come: the bytes Response::json gives for the whole
-// list, without building the list first. Long lists of stored rows are the costliest answers.
-class JsonListWriter {
-public:
-    void append(const QJsonObject &object);
-    Response response(int status = 200) const;
-
-private:
-    QByteArray _body = QByteArrayLiteral("[");
 };
 
 } // namespace backend

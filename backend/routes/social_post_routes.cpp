@@ -60,10 +60,8 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         const auto status = request.queryValue(u"status"_s);
         if (!status.isEmpty() && !PostStore::statuses().contains(status))
             throw HttpError::unprocessable(u"Unknown post status."_s);
-        JsonListWriter answer;
-        PostStore(context.database).forEach(workspace, status,
-                                             [&answer](const QJsonObject &post) { answer.append(post); });
-        return answer.response();
+        return Response::bytes(PostStore(context.database).listBytes(workspace, status),
+                               QByteArrayLiteral("application/json"));
     });
 
     router.post(u"/social-posts/create"_s, [&context](RequestContext &request) {

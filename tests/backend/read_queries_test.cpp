@@ -201,7 +201,16 @@ TEST(PostsList, WrittenRowByRowIsTheWholeListsBytes)
     posts.create(workspace, user.uid, {{u"platform"_s, u"instagram"_s}, {u"image_url"_s, u"https://e.x/a.png"_s}},
                  now.addSecs(60));
 
-    for (const auto &status : {QString(), u"scheduled"_s, u"failed"_s}) {
+    // Rows the splicing cannot take as they are go the slow way, with the same result.
+    const auto odd = posts.create(workspace, user.uid, {{u"platform"_s, u"x"_s}}, now.addSecs(120));
+    backend.server().database().exec(u"UPDATE social_posts SET data = ? WHERE id = ?"_s,
+                                     {u"{\"zeta\": 1, \"alpha\": \"unsorted, spaced\", \"likes\": 3}"_s, odd});
+    const auto escapedKey = posts.create(workspace, user.uid, {{u"plat\"form"_s, u"x"_s}, {u"ключ"_s, 1}},
+                                         now.addSecs(180));
+    backend.server().database().exec(u"UPDATE social_posts SET id = ? WHERE id = ?"_s,
+                                     {u"id with \"quote\""_s, escapedKey});
+
+    for (const auto &status : {QString(), u"scheduled"_s, u"failed"_s, u"draft"_s}) {
         const auto answer = http.get(backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace
                                          + (status.isEmpty() ? QString() : u"&status="_s + status),
                                      user.idToken);
@@ -209,11 +218,13 @@ TEST(PostsList, WrittenRowByRowIsTheWholeListsBytes)
         EXPECT_EQ(answer.header("content-type"), "application/json");
         const auto whole = QJsonDocument(posts.list(workspace, status)).toJson(QJsonDocument::Compact);
         EXPECT_EQ(answer.body, whole) << status.toStdString();
+        EXPECT_EQ(posts.listBytes(workspace, status), whole) << status.toStdString();
     }
     const auto all = posts.list(workspace);
-    ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ(all[1].toObject().value(u"likes"_s).toInt(), 0);  // a stored non-number reads as 0
-    EXPECT_EQ(all[2].toObject().value(u"content"_s).toString(), u"é \"quoted\" \\ \n line"_s);
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(all[1].toObject().value(u"likes"_s).toInt(), 3);
+    EXPECT_EQ(all[3].toObject().value(u"likes"_s).toInt(), 0);  // a stored non-number reads as 0
+    EXPECT_EQ(all[4].toObject().value(u"content"_s).toString(), u"é \"quoted\" \\ \n line"_s);
 }
 
 } // namespace
