@@ -45,8 +45,9 @@ QJsonObject writtenForm(const QSqlQuery &query)
     return post;
 }
 
-// The stored JSON is read as bytes, which the parser takes without a round trip through UTF-16.
-constexpr auto columns = "id, workspace_id, status, CAST(data AS BLOB), created_at, updated_at";
+// Columns are read as bytes: the text goes out as UTF-8, with no round trip through UTF-16.
+constexpr auto columns = "CAST(id AS BLOB), CAST(workspace_id AS BLOB), CAST(status AS BLOB), "
+                        "CAST(data AS BLOB), CAST(created_at AS BLOB), CAST(updated_at AS BLOB)";
 
 // ---- the written form straight from the stored bytes ----------------------------------------
 // Long lists spend most of their time parsing and writing JSON again. The stored text is

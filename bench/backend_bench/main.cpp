@@ -260,6 +260,7 @@ int runBench(const Settings &settings)
                  settings.connections, settings.rounds, qlonglong(settings.slice.count()));
     std::fprintf(stdout, "%-30s %10s %14s %14s %10s  %s\n", "read", "bytes", "backend req/s",
                  "trivial req/s", "ratio", "target");
+    std::fflush(stdout);
     bool allMet = true;
     for (const auto &scenario : scenarios) {
         Totals totals;
