@@ -46,7 +46,43 @@ Method methodNamed(const QByteArray &name)
     return Method::Other;
 }
 
+// An accepted connection that sends without Nagle delay: answers of some tens of KB would
+// otherwise wait for the peer's delayed acknowledgement on kept-alive connections.
+QTcpSocket *acceptWithoutDelay(QTcpServer *server, qintptr descriptor)
+{
+    auto *socket = new QTcpSocket(server);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return nullptr;
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return socket;
+}
+
+class LowDelayTcpServer final : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (auto *socket = acceptWithoutDelay(this, descriptor))
+            addPendingConnection(socket);
+    }
+};
+
 } // namespace
+
+quint16 listenWithoutDelay(QAbstractHttpServer &server, const QHostAddress &address, quint16 port)
+{
+    auto *tcp = new LowDelayTcpServer(&server);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    server.bind(tcp);
+    return tcp->serverPort();
+}
 
 void writeResponse(QHttpServerResponder &responder, const Response &response)
 {
@@ -162,11 +198,9 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
+        auto *socket = acceptWithoutDelay(this, descriptor);
+        if (!socket)
             return;
-        }
         // Connected before Qt's parser, so each arrival is seen before it is read.
         auto watch = std::make_shared<BodyLimitWatch>(_limit);
         QObject::connect(socket, &QTcpSocket::readyRead, socket,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractHttpServer>
+#include <QHostAddress>
 
 class QHostAddress;
 
@@ -14,6 +15,11 @@ struct Response;
 
 // Writes a complete answer; for handlers that took the responder and answer later.
 void writeResponse(QHttpServerResponder &responder, const Response &response);
+
+// Listens like QAbstractHttpServer::listen, on sockets that send without Nagle's delay: a
+// kept-alive answer whose last segment is short otherwise waits for the client's delayed
+// acknowledgement (40 ms on Linux). Returns the port, or 0 when it cannot listen.
+quint16 listenWithoutDelay(QAbstractHttpServer &server, const QHostAddress &address, quint16 port);
 
 // Qt's HTTP server with our router behind it; upgraded WebSocket connections go to the hub.
 class HttpServer final : public QAbstractHttpServer {

@@ -43,6 +43,27 @@ QString PathPattern::shape() const
     return u"/"_s + pieces.join(u'/');
 }
 
+QString PathPattern::firstLiteral() const
+{
+    if (_segments.isEmpty() || _segments.first().kind != Kind::Literal)
+        return {};
+    return _segments.first().text;
+}
+
+bool PathPattern::matches(const QStringList &segments) const
+{
+    for (qsizetype i = 0; i < _segments.size(); ++i) {
+        const auto &segment = _segments[i];
+        if (i >= segments.size())
+            return false;
+        if (segment.kind == Kind::Rest)
+            return true;
+        if (segment.kind == Kind::Literal && segments[i] != segment.text)
+            return false;
+    }
+    return segments.size() == _segments.size();
+}
+
 std::optional<QHash<QString, QString>> PathPattern::match(const QStringList &segments) const
 {
     QHash<QString, QString> params;

@@ -18,6 +18,10 @@ public:
 
     const QString &text() const { return _text; }
     std::optional<QHash<QString, QString>> match(const QStringList &segments) const;
+    bool matches(const QStringList &segments) const;  // match() without collecting parameters
+    // The literal first segment routes are indexed by; empty when the pattern starts with a
+    // parameter or has no segment.
+    QString firstLiteral() const;
     // Ranks overlapping patterns: literals beat parameters, parameters beat a rest parameter.
     const QList<int> &specificity() const { return _specificity; }
     // The pattern with parameter names left out: two patterns of one shape collide.

@@ -21,7 +21,27 @@ void Router::add(Method method, const QString &pattern, Handler handler, Access 
         if (route.method == method && route.pattern.shape() == parsed.shape())
             throw std::logic_error(QString(u"route registered twice: "_s + pattern).toStdString());
     }
+    const auto index = _routes.size();
+    const auto first = parsed.firstLiteral();
     _routes.push_back({method, std::move(parsed), std::move(handler), access, std::move(body)});
+    if (first.isEmpty()) {
+        _open.push_back(index);
+        for (auto &list : _byFirstSegment)
+            list.push_back(index);
+    } else {
+        auto found = _byFirstSegment.find(first);
+        if (found == _byFirstSegment.end())
+            found = _byFirstSegment.insert(first, _open);
+        found->push_back(index);
+    }
+}
+
+const std::vector<std::size_t> &Router::candidatesFor(const QStringList &segments) const
+{
+    if (segments.isEmpty())
+        return _open;
+    const auto found = _byFirstSegment.constFind(segments.first());
+    return found == _byFirstSegment.constEnd() ? _open : *found;
 }
 
 void Router::get(const QString &p, Handler h, Access a) { add(Method::Get, p, std::move(h), a); }
@@ -70,22 +90,22 @@ Response Router::dispatch(RequestContext &context) const
 const Router::Route *Router::find(const RequestContext &context, QHash<QString, QString> *params,
                                   QStringList *allowed) const
 {
+    const auto &segments = context.segments();
     const Route *best = nullptr;
-    for (const auto &route : _routes) {
-        auto matched = route.pattern.match(context.segments());
-        if (!matched)
+    for (const auto index : candidatesFor(segments)) {
+        const auto &route = _routes[index];
+        if (!route.pattern.matches(segments))
             continue;
         if (route.method != context.method()) {
             if (allowed)
                 allowed->append(methodName(route.method));
             continue;
         }
-        if (!best || route.pattern.specificity() > best->pattern.specificity()) {
+        if (!best || route.pattern.specificity() > best->pattern.specificity())
             best = &route;
-            if (params)
-                *params = std::move(*matched);
-        }
     }
+    if (best && params)
+        *params = *best->pattern.match(segments);
     return best;
 }
 
@@ -100,9 +120,8 @@ Response Router::run(RequestContext &context) const
     if (context.body().size() > _maxBodyBytes)
         throw HttpError(413, u"Request body too large"_s);
 
-    QHash<QString, QString> bestParams;
     QStringList allowed;
-    const Route *best = find(context, &bestParams, &allowed);
+    const Route *best = find(context, nullptr, &allowed);
     if (!best) {
         if (allowed.isEmpty())
             throw HttpError::notFound();
@@ -110,7 +129,7 @@ Response Router::run(RequestContext &context) const
         return Response::error(405, u"Method Not Allowed"_s)
             .withHeader("Allow", allowed.join(u", "_s).toLatin1());
     }
-    context.setParams(std::move(bestParams));
+    context.setParams(*best->pattern.match(context.segments()));
     if (best->body && context.body().size() > best->body->maxBytes())
         throw HttpError(413, u"Request body too large"_s);
 

@@ -5,6 +5,11 @@
 #include "http/request_context.h"
 #include "http/response.h"
 
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -67,7 +72,13 @@ private:
     Response run(RequestContext &context) const;
     const Route *find(const RequestContext &context, QHash<QString, QString> *params,
                       QStringList *allowed) const;
+    // The routes a path can match, in the order they were added.
+    const std::vector<std::size_t> &candidatesFor(const QStringList &segments) const;
     std::vector<Route> _routes;
+    // Routes by their literal first segment, so a request tries a handful of patterns rather
+    // than all of them. Routes that start with a parameter are in every list, and in _open.
+    QHash<QString, std::vector<std::size_t>> _byFirstSegment;
+    std::vector<std::size_t> _open;
     TokenVerifier _verifier;
     ApiKeyVerifier _apiKeyVerifier;
     qint64 _maxBodyBytes = defaultMaxBodyBytes;

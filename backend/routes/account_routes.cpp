@@ -84,12 +84,10 @@ void registerAccountRoutes(Router &router, ServerContext &context)
     router.get(u"/user/export-data"_s, [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         const QJsonArray workspaces = WorkspaceStore(context.database).listFor(uid);
-        QStringList visible;
         QJsonArray posts;
         PostStore postStore(context.database);
         for (const auto &workspace : workspaces) {
             const auto id = workspace.toObject().value(u"id"_s).toString();
-            visible.append(id);
             for (const auto &post : postStore.listInOrder(id))
                 posts.append(post);
         }
@@ -97,7 +95,7 @@ void registerAccountRoutes(Router &router, ServerContext &context)
             {u"user_id"_s, uid},
             {u"workspaces"_s, workspaces},
             {u"posts"_s, posts},
-            {u"projects"_s, ProjectStore(context.database).list(uid, visible, std::nullopt)},
+            {u"projects"_s, ProjectStore(context.database).list(uid, std::nullopt)},
             {u"generations"_s, allGenerations(context.database, uid)},
             {u"account"_s, accountRecord(context.database, uid)},
             {u"developer_apps"_s, ownRows(context.database, u"SELECT id, data FROM developer_apps WHERE uid = ?"_s, uid)},

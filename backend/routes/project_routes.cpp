@@ -65,10 +65,7 @@ void registerProjectRoutes(Router &router, ServerContext &context)
             only = request.queryValue(u"workspace_id"_s);
             requireWorkspaceAccess(context.database, *only, uid, Need::Read);
         }
-        QStringList visible;
-        for (const auto &workspace : WorkspaceStore(context.database).listFor(uid))
-            visible.append(workspace.toObject().value(u"id"_s).toString());
-        return Response::json(ProjectStore(context.database).list(uid, visible, only));
+        return Response::json(ProjectStore(context.database).list(uid, only));
     });
 
     router.post(u"/projects/create"_s, projectFields(), [&context](RequestContext &request) {

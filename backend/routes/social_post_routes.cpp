@@ -89,7 +89,8 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         const auto status = request.queryValue(u"status"_s);
         if (!status.isEmpty() && !PostStore::statuses().contains(status))
             throw HttpError::unprocessable(u"Unknown post status."_s);
-        return Response::json(PostStore(context.database).list(workspace, status));
+        return Response::bytes(PostStore(context.database).listBytes(workspace, status),
+                               QByteArrayLiteral("application/json"));
     });
 
     router.post(u"/social-posts/create"_s, postFields(true), [&context](RequestContext &request) {

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -25,10 +27,66 @@ constexpr int sqliteConstraint = 19;  // SQLITE_CONSTRAINT, the low byte of its 
 
 } // namespace
 
+QSqlQuery StatementCache::take(const QString &sql)
+{
+    const auto found = _idle.find(sql);
+    if (found != _idle.end() && !found->empty()) {
+        auto query = std::move(found->back());
+        found->pop_back();
+        return query;
+    }
+    QSqlQuery query(_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(QString(u"cannot prepare a statement: "_s + query.lastError().text()).toStdString());
+    ++_compiled;
+    return query;
+}
+
+void StatementCache::clear()
+{
+    _idle.clear();
+    ++_generation;
+}
+
+void StatementCache::giveBack(const QString &sql, QSqlQuery query, quint64 generation)
+{
+    if (!_db.isOpen() || generation != _generation)
+        return;
+    // Ends the result, so an unread rest holds no lock and the next run starts clean.
+    query.finish();
+    if (_idle.size() >= maxTexts && !_idle.contains(sql))
+        _idle.clear();
+    auto &copies = _idle[sql];
+    if (copies.size() < maxCopies)
+        copies.push_back(std::move(query));
+}
+
+CachedQuery::CachedQuery(QSqlQuery query, QString sql, std::shared_ptr<StatementCache> cache)
+    : QSqlQuery(std::move(query)), _sql(std::move(sql)), _cache(cache),
+      _generation(cache ? cache->generation() : 0)
+{
+}
+
+CachedQuery::CachedQuery(CachedQuery &&other) noexcept
+    : QSqlQuery(std::move(other)), _sql(std::move(other._sql)), _cache(std::exchange(other._cache, {})),
+      _generation(other._generation)
+{
+}
+
+CachedQuery::~CachedQuery()
+{
+    // A moved-from query has no cache left, and no statement either.
+    if (const auto cache = _cache.lock())
+        cache->giveBack(_sql, std::move(*this), _generation);
+}
+
 Database::Database(QString connectionName) : _connectionName(std::move(connectionName)) {}
 
 Database::~Database()
 {
+    _statements->clear();
+    _statements->_db = QSqlDatabase();
     if (_db.isValid())
         _db.close();
     _db = QSqlDatabase();
@@ -45,6 +103,7 @@ bool Database::open(const QString &path, QString *error)
             *error = u"cannot open the database: "_s + _db.lastError().text();
         return false;
     }
+    _statements->_db = _db;
     try {
         exec(u"PRAGMA foreign_keys = ON"_s);
         if (path != u":memory:"_s) {
@@ -71,17 +130,36 @@ bool Database::open(const QString &path, QString *error)
 
 bool Database::isOpen() const { return _db.isOpen(); }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
+namespace {
+
+// Statements that change the schema run once and make every kept statement stale.
+bool changesSchema(const QString &sql)
 {
-    QSqlQuery query(_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(QString(u"cannot prepare a statement: "_s + query.lastError().text()).toStdString());
-    for (const auto &value : values)
-        query.addBindValue(value);
+    const auto text = QStringView(sql).trimmed();
+    for (const auto verb : {u"CREATE", u"ALTER", u"DROP"}) {
+        if (text.startsWith(verb, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CachedQuery Database::exec(const QString &sql, const QVariantList &values)
+{
+    const bool schemaChange = changesSchema(sql);
+    if (schemaChange)
+        _statements->clear();
+    auto query = _statements->take(sql);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
     if (!query.exec())
         raiseFailure(query);
-    return query;
+    if (schemaChange) {
+        _statements->clear();
+        return CachedQuery(std::move(query), sql, nullptr);
+    }
+    return CachedQuery(std::move(query), sql, _statements);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values)

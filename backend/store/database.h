@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace backend {
 
@@ -22,6 +25,48 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+class Database;
+
+// Compiled statements of one connection, kept by their SQL text so that a statement is
+// compiled once and not on every call. A statement in use is checked out, so a statement run
+// again while an earlier result of the same text is still being read gets a second copy.
+class StatementCache {
+public:
+    QSqlQuery take(const QString &sql);
+    void giveBack(const QString &sql, QSqlQuery query, quint64 generation);
+    // Drops every kept statement: Qt keeps the columns a statement had when it was compiled,
+    // so one compiled before a schema change would read the old shape.
+    void clear();
+    quint64 generation() const { return _generation; }
+    qsizetype compiledCount() const { return _compiled; }
+
+private:
+    static constexpr qsizetype maxTexts = 512;  // texts built at run time must not grow it forever
+    static constexpr std::size_t maxCopies = 4;
+    QSqlDatabase _db;
+    QHash<QString, std::vector<QSqlQuery>> _idle;
+    quint64 _generation = 0;  // statements checked out before a clear() are not taken back
+    qsizetype _compiled = 0;
+    friend class Database;
+};
+
+// The result of Database::exec: a QSqlQuery whose statement returns to the cache when it is
+// destroyed, so its rows are read before the next statement of the same text reuses it.
+class CachedQuery : public QSqlQuery {
+public:
+    CachedQuery(QSqlQuery query, QString sql, std::shared_ptr<StatementCache> cache);
+    CachedQuery(CachedQuery &&other) noexcept;
+    CachedQuery &operator=(CachedQuery &&) = delete;
+    CachedQuery(const CachedQuery &) = delete;
+    CachedQuery &operator=(const CachedQuery &) = delete;
+    ~CachedQuery();
+
+private:
+    QString _sql;
+    std::weak_ptr<StatementCache> _cache;  // empty when the statement is not to be kept
+    quint64 _generation = 0;
+};
+
 // One SQLite connection, named per Server instance. Statements take bound values only.
 class Database {
 public:
@@ -34,8 +79,9 @@ public:
     bool open(const QString &path, QString *error);
     bool isOpen() const;
 
-    // Runs one statement with positional ("?") values; raises DatabaseError.
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // Runs one statement with positional ("?") values; raises DatabaseError. A statement that
+    // failed is not kept, so the next call compiles it afresh.
+    CachedQuery exec(const QString &sql, const QVariantList &values = {});
     // The first column of the first row, or an invalid value when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     int schemaVersion();
@@ -52,10 +98,13 @@ public:
     };
 
     QSqlDatabase &handle() { return _db; }
+    // How many statements were compiled since the connection opened; the cache keeps it low.
+    qsizetype compiledStatements() const { return _statements->compiledCount(); }
 
 private:
     QString _connectionName;
     QSqlDatabase _db;
+    std::shared_ptr<StatementCache> _statements = std::make_shared<StatementCache>();
 };
 
 } // namespace backend

@@ -584,6 +584,17 @@ const std::vector<Migration> &migrations()
              u"ALTER TABLE project_public_shares RENAME COLUMN token TO token_hash"_s,
              u"ALTER TABLE project_public_shares ADD COLUMN token_hashed INTEGER NOT NULL DEFAULT 0"_s,
          }},
+        {49,
+         {
+             // Reads that filtered by these columns scanned the whole table.
+             u"CREATE INDEX connector_deliveries_workspace ON connector_deliveries(workspace_id, target, target_id)"_s,
+             u"CREATE INDEX drive_backups_workspace ON drive_backups(workspace_id, kind)"_s,
+             u"CREATE INDEX brand_deal_links_expiry ON brand_deal_links(expires_at_ms)"_s,
+             u"CREATE INDEX integration_connections_bio_handle ON integration_connections("
+             "json_extract(data, '$.handle')) WHERE service = 'bio-link'"_s,
+             // A workspace's posts come newest first without sorting them on every read.
+             u"CREATE INDEX social_posts_workspace_time ON social_posts(workspace_id, created_at DESC, id)"_s,
+         }},
     };
     return steps;
 }

@@ -9,7 +9,11 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +28,7 @@ const QStringList engagementKeys = {u"impressions"_s, u"likes"_s, u"comments"_s,
 
 QJsonObject writtenForm(const QSqlQuery &query)
 {
-    auto post = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object();
+    auto post = QJsonDocument::fromJson(query.value(3).toByteArray()).object();
     post.insert(u"id"_s, query.value(0).toString());
     post.insert(u"workspace_id"_s, query.value(1).toString());
     post.insert(u"status"_s, query.value(2).toString());
@@ -41,7 +45,152 @@ QJsonObject writtenForm(const QSqlQuery &query)
     return post;
 }
 
-constexpr auto columns = "id, workspace_id, status, data, created_at, updated_at";
+// Columns are read as bytes: the text goes out as UTF-8, with no round trip through UTF-16.
+constexpr auto columns = "CAST(id AS BLOB), CAST(workspace_id AS BLOB), CAST(status AS BLOB), "
+                        "CAST(data AS BLOB), CAST(created_at AS BLOB), CAST(updated_at AS BLOB)";
+
+// ---- the written form straight from the stored bytes ----------------------------------------
+// Long lists spend most of their time parsing and writing JSON again. The stored text is
+// already the compact form Qt writes (sorted keys, no blanks), so the written form can be
+// spliced together from it: the same bytes that writtenForm() and QJsonDocument give. Anything
+// this splicing does not expect goes the slow way instead.
+
+struct Member {
+    QByteArrayView key;    // without quotes; plain ASCII only
+    QByteArrayView value;  // the JSON text of the value
+};
+
+// The end of the JSON value that starts at `at`, or -1.
+qsizetype valueEnd(QByteArrayView text, qsizetype at)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            if (!inString && depth == 0)
+                return i + 1;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '{': case '[': ++depth; break;
+        case '}': case ']':
+            if (depth == 0)
+                return i;  // the end of the enclosing object: a bare value ended before it
+            if (--depth == 0)
+                return i + 1;
+            break;
+        case ',':
+            if (depth == 0)
+                return i;
+            break;
+        default: break;
+        }
+    }
+    return -1;
+}
+
+std::optional<std::vector<Member>> topLevelMembers(QByteArrayView text)
+{
+    std::vector<Member> members;
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
+        return std::nullopt;
+    qsizetype at = 1;
+    if (text[at] == '}')
+        return members;
+    for (;;) {
+        if (text[at] != '"')
+            return std::nullopt;
+        const auto keyEnd = text.indexOf('"', at + 1);
+        if (keyEnd < 0 || keyEnd + 1 >= text.size() || text[keyEnd + 1] != ':')
+            return std::nullopt;
+        const auto key = text.sliced(at + 1, keyEnd - at - 1);
+        for (const char c : key) {
+            if (c == '\\' || static_cast<unsigned char>(c) >= 0x80)
+                return std::nullopt;  // escaped or non-ASCII keys sort differently; slow way
+        }
+        if (!members.empty() && members.back().key.compare(key) >= 0)
+            return std::nullopt;  // not the sorted form Qt writes
+        const auto start = keyEnd + 2;
+        const auto end = valueEnd(text, start);
+        if (end <= start || end >= text.size())
+            return std::nullopt;
+        members.push_back({key, text.sliced(start, end - start)});
+        if (text[end] == '}')
+            return end == text.size() - 1 ? std::optional(members) : std::nullopt;
+        if (text[end] != ',')
+            return std::nullopt;
+        at = end + 1;
+    }
+}
+
+bool plainText(QByteArrayView text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+bool appendWrittenBytes(QByteArray &out, const QSqlQuery &query)
+{
+    const auto stored = query.value(3).toByteArray();
+    auto members = topLevelMembers(stored);
+    if (!members)
+        return false;
+    static const QByteArrayList serverKeys = {"id", "workspace_id", "status", "created_at", "updated_at"};
+    static const QByteArrayList engagement = {"impressions", "likes", "comments", "shares"};
+    static const QByteArrayList nullDefaults = {"scheduled_at", "published_at", "image_url", "video_url"};
+
+    std::vector<Member> written;
+    written.reserve(members->size() + serverKeys.size() + engagement.size() + nullDefaults.size());
+    for (const auto &member : *members) {
+        if (serverKeys.contains(member.key) || engagement.contains(member.key))
+            continue;
+        written.push_back(member);
+    }
+    std::array<QByteArray, 5> quoted;
+    for (int i = 0; i < 5; ++i) {
+        const auto value = query.value(i == 3 ? 4 : i == 4 ? 5 : i).toByteArray();
+        if (!plainText(value))
+            return false;
+        quoted[i] = '"' + value + '"';
+        written.push_back({serverKeys[i], quoted[i]});
+    }
+    for (const auto &key : engagement) {
+        QByteArrayView value = "0";
+        for (const auto &member : *members) {
+            const bool number = !member.value.isEmpty()
+                                && (member.value.front() == '-' || (member.value.front() >= '0' && member.value.front() <= '9'));
+            if (member.key == key && number)
+                value = member.value;
+        }
+        written.push_back({key, value});
+    }
+    for (const auto &key : nullDefaults) {
+        const bool present = std::any_of(members->begin(), members->end(),
+                                         [&key](const Member &member) { return member.key == key; });
+        if (!present)
+            written.push_back({key, "null"});
+    }
+    std::sort(written.begin(), written.end(),
+              [](const Member &a, const Member &b) { return a.key.compare(b.key) < 0; });
+    out.append('{');
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append('"').append(written[i].key).append("\":").append(written[i].value);
+    }
+    out.append('}');
+    return true;
+}
 
 } // namespace
 
@@ -85,14 +234,36 @@ QJsonObject PostStore::get(const QString &postId)
 
 QJsonArray PostStore::list(const QString &workspaceId, const QString &status)
 {
-    auto query = _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? "
-                          "AND (COALESCE(?, '') = '' OR status = ?) ORDER BY created_at DESC, id"_s
-                              .arg(QLatin1String(columns)),
-                          {workspaceId, status, status});
     QJsonArray list;
-    while (query.next())
-        list.append(writtenForm(query));
+    forEach(workspaceId, status, [&list](const QSqlQuery &row) { list.append(writtenForm(row)); });
     return list;
+}
+
+void PostStore::forEach(const QString &workspaceId, const QString &status,
+                        const std::function<void(const QSqlQuery &row)> &use)
+{
+    // Two texts, so that each reads through its own index.
+    auto query = status.isEmpty()
+                     ? _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? "
+                                "ORDER BY created_at DESC, id"_s.arg(QLatin1String(columns)),
+                                {workspaceId})
+                     : _db.exec(u"SELECT %1 FROM social_posts WHERE workspace_id = ? AND status = ? "
+                                "ORDER BY created_at DESC, id"_s.arg(QLatin1String(columns)),
+                                {workspaceId, status});
+    while (query.next())
+        use(query);
+}
+
+QByteArray PostStore::listBytes(const QString &workspaceId, const QString &status)
+{
+    QByteArray out = "[";
+    forEach(workspaceId, status, [&out](const QSqlQuery &row) {
+        if (out.size() > 1)
+            out.append(',');
+        if (!appendWrittenBytes(out, row))
+            out.append(QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact));
+    });
+    return out.append(']');
 }
 
 QJsonArray PostStore::listInOrder(const QString &workspaceId)

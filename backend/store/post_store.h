@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDateTime;
+class QSqlQuery;
 
 namespace backend {
 
@@ -27,6 +31,8 @@ public:
     QJsonObject get(const QString &postId);
     // The workspace's posts, newest first, optionally of one status.
     QJsonArray list(const QString &workspaceId, const QString &status = {});
+    // The same list as the bytes of its compact JSON, the same bytes QJsonDocument gives.
+    QByteArray listBytes(const QString &workspaceId, const QString &status = {});
     // The workspace's posts in the order they were made (exports keep it).
     QJsonArray listInOrder(const QString &workspaceId);
     // Merges the changed fields; a null value removes a field.
@@ -36,6 +42,8 @@ public:
     QJsonObject countsByStatus(const QString &workspaceId);
 
 private:
+    void forEach(const QString &workspaceId, const QString &status,
+                 const std::function<void(const QSqlQuery &row)> &use);
     Database &_db;
 };
 

@@ -86,20 +86,26 @@ QJsonObject ProjectStore::get(const QString &projectId)
     return query.next() ? projectForm(query) : QJsonObject();
 }
 
-QJsonArray ProjectStore::list(const QString &uid, const QStringList &visibleWorkspaces,
-                              const std::optional<QString> &onlyWorkspace)
+QJsonArray ProjectStore::list(const QString &uid, const std::optional<QString> &onlyWorkspace)
 {
-    auto query = _db.exec(u"SELECT %1 FROM projects ORDER BY created_at DESC, id"_s.arg(
-                              QLatin1String(projectColumns)));
+    // Visible: the caller's own projects and those of workspaces the caller owns or shares,
+    // found through the owner and workspace indexes.
+    static const QString visibleWorkspaces =
+        u"(SELECT id FROM workspaces WHERE owner_uid = ? "
+        "UNION ALL SELECT workspace_id FROM workspace_shares WHERE uid = ?)"_s;
+    const QString columns = QLatin1String(projectColumns);
+    auto query = onlyWorkspace
+                     ? _db.exec(u"SELECT "_s + columns + u" FROM projects WHERE workspace_id = ? "
+                                    "AND (owner_uid = ? OR workspace_id IN "_s + visibleWorkspaces
+                                    + u") ORDER BY created_at DESC, id"_s,
+                                {*onlyWorkspace, uid, uid, uid})
+                     : _db.exec(u"SELECT "_s + columns + u" FROM projects WHERE owner_uid = ? UNION "
+                                    "SELECT "_s + columns + u" FROM projects WHERE workspace_id IN "_s
+                                    + visibleWorkspaces + u" ORDER BY created_at DESC, id"_s,
+                                {uid, uid, uid});
     QJsonArray list;
-    while (query.next()) {
-        const auto workspace = query.value(2).toString();
-        const bool visible = query.value(1).toString() == uid
-                             || (!workspace.isEmpty() && visibleWorkspaces.contains(workspace));
-        if (!visible || (onlyWorkspace && workspace != *onlyWorkspace))
-            continue;
+    while (query.next())
         list.append(projectForm(query));
-    }
     return list;
 }
 

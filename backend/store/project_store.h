@@ -25,10 +25,9 @@ public:
                    const QDateTime &now, const QString &idempotencyKey = {});
     // The project's written form, or an empty object.
     QJsonObject get(const QString &projectId);
-    // The user's own projects and those of the given workspaces, newest first; only those of
-    // one workspace when onlyWorkspace is set.
-    QJsonArray list(const QString &uid, const QStringList &visibleWorkspaces,
-                    const std::optional<QString> &onlyWorkspace);
+    // The user's own projects and those of the workspaces the user owns or shares, newest
+    // first; only those of one workspace when onlyWorkspace is set.
+    QJsonArray list(const QString &uid, const std::optional<QString> &onlyWorkspace);
     void update(const QString &projectId, const QJsonObject &fields, const QDateTime &now);
     void remove(const QString &projectId);
     int countIn(const QString &workspaceId);

@@ -100,17 +100,24 @@ void WorkspaceStore::remove(const QString &workspaceId)
 
 QJsonArray WorkspaceStore::select(const QString &uid, const QString &onlyId)
 {
-    auto query = _db.exec(
+    // The caller's workspaces are found through the owner and share indexes, not by reading
+    // every workspace; one workspace by its key.
+    static const QString columns =
         u"SELECT w.id, w.owner_uid, w.data, w.created_at, w.updated_at, "
         "CASE WHEN w.owner_uid = ? THEN 'owner' ELSE s.access END, "
         "COALESCE(NULLIF(u.display_name, ''), u.email), "
         "(SELECT COUNT(*) FROM workspace_shares c WHERE c.workspace_id = w.id) "
         "FROM workspaces w "
         "LEFT JOIN workspace_shares s ON s.workspace_id = w.id AND s.uid = ? "
-        "LEFT JOIN users u ON u.uid = w.owner_uid "
-        "WHERE (w.owner_uid = ? OR s.uid IS NOT NULL) AND (COALESCE(?, '') = '' OR w.id = ?) "
-        "ORDER BY w.owner_uid = ? DESC, w.created_at, w.id"_s,
-        {uid, uid, uid, onlyId, onlyId, uid});
+        "LEFT JOIN users u ON u.uid = w.owner_uid "_s;
+    auto query = onlyId.isEmpty()
+                     ? _db.exec(columns
+                                    + u"WHERE w.id IN (SELECT id FROM workspaces WHERE owner_uid = ? "
+                                      "UNION ALL SELECT workspace_id FROM workspace_shares WHERE uid = ?) "
+                                      "ORDER BY w.owner_uid = ? DESC, w.created_at, w.id"_s,
+                                {uid, uid, uid, uid, uid})
+                     : _db.exec(columns + u"WHERE w.id = ? AND (w.owner_uid = ? OR s.uid IS NOT NULL)"_s,
+                                {uid, uid, onlyId, uid});
     QJsonArray list;
     while (query.next()) {
         auto workspace = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();

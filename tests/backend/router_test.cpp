@@ -170,6 +170,81 @@ TEST_F(RouterTest, PathParametersAreDecodedAndLiteralsWin)
     EXPECT_EQ(http.get(url(u"/files"_s)).status, 404);
 }
 
+// The route index must pick what trying every pattern picked: literals over parameters over a
+// rest, the first registered among equals, and 404 or 405 with every allowed method.
+TEST(RouterIndex, PicksTheRouteATryOfEveryPatternPicks)
+{
+    Router router;
+    const auto named = [](const char *name) {
+        return [name](RequestContext &request) {
+            QJsonObject body{{u"route"_s, QString::fromLatin1(name)}};
+            for (const auto &key : {u"a"_s, u"b"_s, u"rest"_s}) {
+                if (!request.param(key).isEmpty())
+                    body.insert(key, request.param(key));
+            }
+            return Response::json(body);
+        };
+    };
+    const auto open = Router::Access::Public;
+    router.get(u"/"_s, named("root"), open);
+    router.get(u"/items/{a}"_s, named("item"), open);
+    router.get(u"/items/new"_s, named("new item"), open);
+    router.get(u"/items/{a}/parts/{b}"_s, named("part"), open);
+    router.get(u"/items/{a}/parts/latest"_s, named("latest part"), open);
+    router.get(u"/items/{rest...}"_s, named("items rest"), open);
+    router.put(u"/items/{a}"_s, {}, named("put item"), open);
+    router.get(u"/{a}/summary"_s, named("any summary"), open);  // starts with a parameter
+    router.del(u"/{a}/summary"_s, named("delete summary"), open);
+    router.get(u"/items/summary"_s, named("items summary"), open);
+    router.post(u"/other/summary"_s, {}, named("post other summary"), open);
+
+    using backend::Method;
+    struct Case {
+        Method method;
+        QString path;
+        int status;
+        QJsonObject body;
+        QByteArray allow;
+    };
+    const Case cases[] = {
+        {Method::Get, u"/"_s, 200, {{u"route"_s, u"root"_s}}, {}},
+        {Method::Get, u"/items/7"_s, 200, {{u"route"_s, u"item"_s}, {u"a"_s, u"7"_s}}, {}},
+        {Method::Get, u"/items/new"_s, 200, {{u"route"_s, u"new item"_s}}, {}},
+        {Method::Put, u"/items/new"_s, 200, {{u"route"_s, u"put item"_s}, {u"a"_s, u"new"_s}}, {}},
+        {Method::Get, u"/items/7/parts/3"_s, 200,
+         {{u"route"_s, u"part"_s}, {u"a"_s, u"7"_s}, {u"b"_s, u"3"_s}}, {}},
+        {Method::Get, u"/items/7/parts/latest"_s, 200, {{u"route"_s, u"latest part"_s}, {u"a"_s, u"7"_s}}, {}},
+        {Method::Get, u"/items/7/parts"_s, 200, {{u"route"_s, u"items rest"_s}, {u"rest"_s, u"7/parts"_s}}, {}},
+        {Method::Get, u"/items/summary"_s, 200, {{u"route"_s, u"items summary"_s}}, {}},
+        {Method::Get, u"/things/summary"_s, 200, {{u"route"_s, u"any summary"_s}, {u"a"_s, u"things"_s}}, {}},
+        {Method::Get, u"/other/summary"_s, 200, {{u"route"_s, u"any summary"_s}, {u"a"_s, u"other"_s}}, {}},
+        {Method::Post, u"/other/summary"_s, 200, {{u"route"_s, u"post other summary"_s}}, {}},
+        {Method::Delete, u"/items/summary"_s, 200, {{u"route"_s, u"delete summary"_s}, {u"a"_s, u"items"_s}}, {}},
+        {Method::Get, u"/things"_s, 404, {{u"detail"_s, u"Not Found"_s}}, {}},
+        {Method::Get, u"/nothing/here/at/all"_s, 404, {{u"detail"_s, u"Not Found"_s}}, {}},
+        {Method::Post, u"/items/7"_s, 405, {{u"detail"_s, u"Method Not Allowed"_s}}, "GET, PUT"},
+        {Method::Put, u"/other/summary"_s, 405, {{u"detail"_s, u"Method Not Allowed"_s}}, "GET, DELETE, POST"},
+        {Method::Post, u"/"_s, 405, {{u"detail"_s, u"Method Not Allowed"_s}}, "GET"},
+    };
+    for (const auto &c : cases) {
+        RequestContext::Raw raw;
+        raw.method = c.method;
+        raw.encodedPath = c.path;
+        RequestContext request(std::move(raw));
+        const auto response = router.dispatch(request);
+        const auto what = QString(backend::methodName(c.method) + u" "_s + c.path).toStdString();
+        EXPECT_EQ(response.status, c.status) << what;
+        EXPECT_EQ(QJsonDocument::fromJson(response.body).object(), c.body) << what << ": "
+                                                                           << response.body.toStdString();
+        QByteArray allow;
+        for (const auto &[name, value] : response.headers) {
+            if (name == "Allow")
+                allow = value;
+        }
+        EXPECT_EQ(allow, c.allow) << what;
+    }
+}
+
 TEST_F(RouterTest, HandlerMayAnswerLater)
 {
     const auto answer = http.get(url(u"/later"_s));

@@ -1,0 +1,345 @@
+// Drives the local backend and a trivial Qt HTTP server serving the same bytes in one
+// interleaved run, and prints how the backend compares on the reads the studio makes most.
+#include "load_client.h"
+#include "trivial_server.h"
+
+#include "build_settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto startLimit = 15s;
+constexpr int seedConnections = 4;
+
+struct Settings {
+    QString backendPath;
+    int connections = 16;
+    int rounds = 5;
+    std::chrono::milliseconds slice{1000};
+};
+
+enum class Goal { None, AtLeast, AtMost };
+
+// One read measured against the trivial server serving its bytes.
+struct Scenario {
+    QString label;
+    QByteArray path;  // on the backend, with the query
+    QByteArray trivialName;
+    bool authenticated = false;
+    bool compareTime = false;  // time per answer rather than answers per second
+    Goal goal = Goal::None;
+    double target = 0;
+    QByteArray body;  // what the backend answered while seeding
+    QByteArray backendRequest;
+    QByteArray trivialRequest;
+};
+
+Scenario makeScenario(const QString &label, const QByteArray &path, const QByteArray &trivialName,
+                  bool authenticated, bool compareTime, Goal goal, double target)
+{
+    Scenario made;
+    made.label = label;
+    made.path = path;
+    made.trivialName = trivialName;
+    made.authenticated = authenticated;
+    made.compareTime = compareTime;
+    made.goal = goal;
+    made.target = target;
+    return made;
+}
+
+// A child process that prints its port on its first line.
+class Child {
+public:
+    Child(const QString &program, const QStringList &arguments, const QString &marker)
+    {
+        _process.setProgram(program);
+        _process.setArguments(arguments);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start();
+        if (!_process.waitForStarted(int(std::chrono::milliseconds(startLimit).count())))
+            throw std::runtime_error("cannot start " + program.toStdString());
+        QByteArray line;
+        while (!line.contains('\n')) {
+            if (!_process.waitForReadyRead(int(std::chrono::milliseconds(startLimit).count())))
+                throw std::runtime_error(program.toStdString() + " printed no port");
+            line += _process.readAllStandardOutput();
+        }
+        line = line.left(line.indexOf('\n'));
+        const auto at = line.lastIndexOf(marker.toLatin1());
+        _port = at < 0 ? 0 : quint16(line.mid(at + marker.size()).trimmed().toUInt());
+        if (_port == 0)
+            throw std::runtime_error("unexpected first line: " + line.toStdString());
+    }
+    ~Child()
+    {
+        _process.terminate();
+        if (!_process.waitForFinished(5000))
+            _process.kill();
+        _process.waitForFinished(5000);
+    }
+    quint16 port() const { return _port; }
+
+private:
+    QProcess _process;
+    quint16 _port = 0;
+};
+
+QByteArray jsonBytes(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject call(bench::Connection &connection, const QByteArray &method, const QByteArray &path,
+                 const QByteArray &token, const QJsonObject &body)
+{
+    QList<QPair<QByteArray, QByteArray>> headers = {{"Content-Type", "application/json"}};
+    if (!token.isEmpty())
+        headers.append({"Authorization", "Bearer " + token});
+    const auto reply = connection.send(bench::requestText(method, path, headers, jsonBytes(body)));
+    if (reply.status != 200)
+        throw std::runtime_error(QString(u"%1 %2 answered %3: %4"_s.arg(QString::fromLatin1(method),
+                                                                       QString::fromLatin1(path))
+                                             .arg(reply.status)
+                                             .arg(QString::fromUtf8(reply.body.left(300))))
+                                     .toStdString());
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+QByteArray signUp(bench::Connection &connection)
+{
+    const QByteArray path = "/identitytoolkit.googleapis.com/v1/accounts:signUp?key="
+                      + QByteArray(build_settings::identityApiKey);
+    const auto answer = call(connection, "POST", path, {},
+                             {{u"email"_s, u"bench@example.com"_s},
+                              {u"password"_s, u"bench-password-1"_s},
+                              {u"returnSecureToken"_s, true}});
+    return answer.value(u"idToken"_s).toString().toLatin1();
+}
+
+QString createWorkspace(bench::Connection &connection, const QByteArray &token, const QString &name)
+{
+    return call(connection, "POST", "/workspaces/create", token,
+                {{u"name"_s, name},
+                 {u"description"_s, u"Workspace for the %1 campaign."_s.arg(name)},
+                 {u"brand_voice"_s, u"Warm, plain and precise."_s}})
+        .value(u"id"_s)
+        .toString();
+}
+
+// Posts of the length and shape the studio writes, from a few connections at once.
+void createPosts(quint16 port, const QByteArray &token, const QString &workspace, int count)
+{
+    std::vector<std::thread> workers;
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    for (int w = 0; w < seedConnections; ++w) {
+        workers.emplace_back([&, w] {
+            try {
+                bench::Connection connection(port);
+                for (int i = w; i < count; i += seedConnections) {
+                    call(connection, "POST", "/social-posts/create", token,
+                         {{u"workspace_id"_s, workspace},
+                          {u"platform"_s, i % 3 == 0 ? u"linkedin"_s : u"instagram"_s},
+                          {u"title"_s, u"Launch note %1"_s.arg(i)},
+                          {u"content"_s, u"Our spring collection arrives on Monday: lighter fabrics, "
+                                         "better stitching and a fit that holds up after a hundred "
+                                         "washes. Post %1 of the series."_s.arg(i)},
+                          {u"hashtags"_s, QJsonArray{u"#spring"_s, u"#launch"_s, u"#studio"_s}},
+                          {u"status"_s, i % 4 == 0 ? u"scheduled"_s : u"draft"_s},
+                          {u"scheduled_at"_s, i % 4 == 0 ? QJsonValue(u"2027-03-01T09:00:00Z"_s)
+                                                         : QJsonValue()}});
+                }
+            } catch (...) {
+                std::lock_guard lock(failureLock);
+                failure = std::current_exception();
+            }
+        });
+    }
+    for (auto &worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::vector<Scenario> seed(quint16 port)
+{
+    bench::Connection connection(port);
+    const auto token = signUp(connection);
+    for (const auto &name : {u"Spring"_s, u"Summer"_s, u"Autumn"_s})
+        createWorkspace(connection, token, name);
+
+    std::vector<Scenario> scenarios;
+    scenarios.push_back(makeScenario(u"GET /workspaces (signed in)"_s, "/workspaces", "workspaces", true,
+                                 false, Goal::AtLeast, 0.5));
+    scenarios.push_back(makeScenario(u"GET /health"_s, "/health", "health", false, false, Goal::AtLeast, 0.8));
+    for (const int count : {10, 1000, 10000}) {
+        const auto workspace = createWorkspace(connection, token, u"Posts %1"_s.arg(count));
+        std::fprintf(stdout, "seeding %d posts...\n", count);
+        std::fflush(stdout);
+        createPosts(port, token, workspace, count);
+        const bool largest = count == 10000;
+        scenarios.push_back(makeScenario(u"posts list, %1 posts"_s.arg(count),
+                                     "/social-posts?workspace_id=" + workspace.toLatin1(),
+                                     "posts-" + QByteArray::number(count), true, true,
+                                     largest ? Goal::AtMost : Goal::None, largest ? 3.0 : 0));
+    }
+    for (auto &scenario : scenarios) {
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (scenario.authenticated)
+            headers.append({"Authorization", "Bearer " + token});
+        // The token rides on requests to either server, so both read requests of one size.
+        scenario.backendRequest = bench::requestText("GET", scenario.path, headers);
+        scenario.trivialRequest = bench::requestText("GET", "/" + scenario.trivialName, headers);
+        const auto reply = connection.send(scenario.backendRequest);
+        if (reply.status != 200)
+            throw std::runtime_error("seeded read failed: " + scenario.path.toStdString());
+        scenario.body = reply.body;
+    }
+    return scenarios;
+}
+
+struct Totals {
+    bench::Load backend;
+    bench::Load trivial;
+};
+
+void add(bench::Load &sum, const bench::Load &part)
+{
+    sum.requests += part.requests;
+    sum.failures += part.failures;
+    sum.elapsed += part.elapsed;
+}
+
+QString goalText(const Scenario &scenario)
+{
+    switch (scenario.goal) {
+    case Goal::None: return {};
+    case Goal::AtLeast: return u">= %1x"_s.arg(scenario.target, 0, 'f', 2);
+    case Goal::AtMost: return u"<= %1x"_s.arg(scenario.target, 0, 'f', 2);
+    }
+    return {};
+}
+
+int runBench(const Settings &settings)
+{
+    Child backend(settings.backendPath, {u"--memory"_s, u"--port"_s, u"0"_s}, u":"_s);
+    auto scenarios = seed(backend.port());
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    for (const auto &scenario : scenarios) {
+        QFile file(QDir(folder.path()).filePath(QString::fromLatin1(scenario.trivialName)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(scenario.body) != scenario.body.size())
+            throw std::runtime_error("cannot write a body for the trivial server");
+    }
+    Child trivial(QCoreApplication::applicationFilePath(), {u"--serve"_s, folder.path()},
+                  u"listening on"_s);
+
+    std::fprintf(stdout, "\n%d connections, %d rounds of %lld ms per server, interleaved\n\n",
+                 settings.connections, settings.rounds, qlonglong(settings.slice.count()));
+    std::fprintf(stdout, "%-30s %10s %14s %14s %10s  %s\n", "read", "bytes", "backend req/s",
+                 "trivial req/s", "ratio", "target");
+    std::fflush(stdout);
+    bool allMet = true;
+    for (const auto &scenario : scenarios) {
+        Totals totals;
+        for (int round = 0; round < settings.rounds; ++round) {
+            // Alternating which goes first keeps drift on the machine out of the ratio.
+            const auto runBackend = [&] {
+                add(totals.backend, bench::drive(backend.port(), scenario.backendRequest,
+                                                 scenario.body.size(), settings.connections,
+                                                 settings.slice));
+            };
+            const auto runTrivial = [&] {
+                add(totals.trivial, bench::drive(trivial.port(), scenario.trivialRequest,
+                                                 scenario.body.size(), settings.connections,
+                                                 settings.slice));
+            };
+            if (round % 2 == 0) {
+                runBackend();
+                runTrivial();
+            } else {
+                runTrivial();
+                runBackend();
+            }
+        }
+        if (totals.backend.failures || totals.trivial.failures) {
+            std::fprintf(stderr, "backend_bench: %s had %lld failed answers (backend) and %lld (trivial)\n",
+                         qPrintable(scenario.label), qlonglong(totals.backend.failures),
+                         qlonglong(totals.trivial.failures));
+            return 1;
+        }
+        const double backendRate = totals.backend.perSecond();
+        const double trivialRate = totals.trivial.perSecond();
+        const double ratio = scenario.compareTime ? trivialRate / backendRate : backendRate / trivialRate;
+        const bool met = scenario.goal == Goal::None
+                         || (scenario.goal == Goal::AtLeast ? ratio >= scenario.target
+                                                            : ratio <= scenario.target);
+        allMet = allMet && met;
+        const auto ratioText = (scenario.compareTime ? u"time %1x"_s : u"%1x"_s).arg(ratio, 0, 'f', 2);
+        std::fprintf(stdout, "%-30s %10lld %14.1f %14.1f %10s  %s%s\n", qPrintable(scenario.label),
+                     qlonglong(scenario.body.size()), backendRate, trivialRate, qPrintable(ratioText),
+                     qPrintable(goalText(scenario)),
+                     scenario.goal == Goal::None ? "" : (met ? "  met" : "  MISSED"));
+        std::fflush(stdout);
+    }
+    return allMet ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Measures vantrel_backend against a trivial Qt HTTP server serving the same bytes."_s);
+    parser.addHelpOption();
+    const QCommandLineOption backendOption(u"backend"_s, u"The vantrel_backend program to measure."_s,
+                                           u"PATH"_s, QString::fromUtf8(BACKEND_BENCH_BACKEND_PATH));
+    const QCommandLineOption connectionsOption(u"connections"_s, u"Concurrent kept-alive connections."_s,
+                                               u"N"_s, u"16"_s);
+    const QCommandLineOption roundsOption(u"rounds"_s, u"Interleaved rounds per read."_s, u"N"_s, u"5"_s);
+    const QCommandLineOption sliceOption(u"slice-ms"_s, u"Time per server in each round."_s, u"MS"_s,
+                                         u"1000"_s);
+    const QCommandLineOption serveOption(u"serve"_s, u"Run as the trivial server over a folder."_s,
+                                         u"DIR"_s);
+    parser.addOptions({backendOption, connectionsOption, roundsOption, sliceOption, serveOption});
+    parser.process(application);
+
+    if (parser.isSet(serveOption))
+        return bench::runTrivialServer(parser.value(serveOption));
+
+    Settings settings;
+    settings.backendPath = parser.value(backendOption);
+    settings.connections = std::max(1, parser.value(connectionsOption).toInt());
+    settings.rounds = std::max(1, parser.value(roundsOption).toInt());
+    settings.slice = std::chrono::milliseconds(std::max(50, parser.value(sliceOption).toInt()));
+    try {
+        return runBench(settings);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "backend_bench: %s\n", error.what());
+        return 1;
+    }
+}
