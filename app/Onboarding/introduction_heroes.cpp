@@ -217,7 +217,25 @@ LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *paren
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _overlay = new PaintedBox([this](QPainter &p, const QRectF &) { paintOverlay(p, frameRect()); }, this);
+    setFrameInterval(kGlowFrameMs);
+    // The overlay stands still between state changes: painted once, then copied.
+    _overlay = new PaintedBox([this](QPainter &p, const QRectF &area) {
+        const qreal dpr = _overlay->devicePixelRatioF();
+        const QString key = QStringLiteral("%1x%2@%3 %4%5%6%7")
+                                .arg(width()).arg(height()).arg(dpr)
+                                .arg(_failed).arg(_ready).arg(_muted).arg(isPlaying());
+        if (key != _overlayKey) {
+            _overlayKey = key;
+            _overlayPicture = QPixmap((area.size() * dpr).toSize());
+            _overlayPicture.setDevicePixelRatio(dpr);
+            _overlayPicture.fill(Qt::transparent);
+            QPainter layer(&_overlayPicture);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setRenderHint(QPainter::TextAntialiasing);
+            paintOverlay(layer, frameRect());
+        }
+        p.drawPixmap(0, 0, _overlayPicture);
+    }, this);
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -283,6 +301,9 @@ bool LogoRevealVideoHero::isPlaying() const
 void LogoRevealVideoHero::showEvent(QShowEvent *event)
 {
     AnimatedCanvas::showEvent(event);
+    if (_pausedByHide && _controller && _ready && _active)
+        _controller->play();
+    _pausedByHide = false;
     if (_initStarted)
         return;
     // After the first frame, and only while the hero is still on screen.
@@ -291,6 +312,40 @@ void LogoRevealVideoHero::showEvent(QShowEvent *event)
         if (self && self->isVisible() && !self->_initStarted)
             self->_initVideo();
     });
+}
+
+void LogoRevealVideoHero::hideEvent(QHideEvent *event)
+{
+    AnimatedCanvas::hideEvent(event);
+    // Nothing decodes for a view nobody sees.
+    if (isPlaying()) {
+        _controller->pause();
+        _pausedByHide = true;
+    }
+}
+
+QRegion LogoRevealVideoHero::glowRegion() const
+{
+    const QRectF frame = frameRect();
+    // The glow's widest reach: scaled by at most 1.08, shifted by up to 14 by 10, three
+    // 6-pixel rings around that.
+    const qreal grow = 0.04;
+    const QRectF reach = frame.adjusted(-frame.width() * grow - 14 - 18 - 2, -frame.height() * grow - 10 - 18 - 2,
+                                        frame.width() * grow + 14 + 18 + 2, frame.height() * grow + 10 + 18 + 2);
+    // The opaque frame hides the glow inside it, all but the rounded corners and the soft edge.
+    const qreal r = kFrameRadius;
+    const QRegion inside = QRegion(frame.adjusted(2, r, -2, -r).toRect()) + QRegion(frame.adjusted(r, 2, -r, -2).toRect());
+    return QRegion(reach.toAlignedRect()) - inside;
+}
+
+void LogoRevealVideoHero::advanceFrame()
+{
+    QRegion moving = glowRegion();
+    if (!_ready && !_failed) {
+        const QPointF centre = frameRect().center();
+        moving += QRect(int(centre.x()) - 16, int(centre.y()) - 16, 32, 32);   // the loading ring
+    }
+    update(moving);
 }
 
 void LogoRevealVideoHero::_initVideo()
@@ -313,7 +368,7 @@ void LogoRevealVideoHero::_initVideo()
         if (!self || !self->_ready)
             return;
         self->_picture = frame.toImage();
-        self->update();
+        self->update(self->frameRect().toAlignedRect());
     });
     connect(_controller, &QMediaPlayer::errorOccurred, this, [self](QMediaPlayer::Error, const QString &message) {
         if (self && !self->_ready)

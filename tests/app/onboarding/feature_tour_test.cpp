@@ -147,3 +147,15 @@ TEST_F(FeatureTour, EachVisitOfAStepBuildsItsSceneAfresh)
 }
 
 } // namespace
+
+#include <QElapsedTimer>
+namespace { void probeHandler(QtMsgType, const QMessageLogContext &, const QString &m) { fprintf(stderr, "MSG: %s\n", qPrintable(m)); } }
+TEST_F(FeatureTour, ProbeWarnings)
+{
+    auto prev = qInstallMessageHandler(probeHandler);
+    open();
+    pump(800);
+    nextButton()->click();
+    pump(800);
+    qInstallMessageHandler(prev);
+}
