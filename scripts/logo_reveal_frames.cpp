@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kWidth = 552;   // the hero's 1.84 aspect
 constexpr int kHeight = 300;
-constexpr int kFps = 24;
+constexpr int kFps = 15;   // enough for slow fades; each frame costs the studio a repaint
 constexpr double kSeconds = 4.0;
 const QColor kNearBlack(0x05, 0x05, 0x0D);
 const QColor kPurple(0x7C, 0x3A, 0xED);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QString>
+#include <QVideoFrame>
 
 class QMediaPlayer;
 class QAudioOutput;
@@ -63,8 +64,9 @@ public:
     static constexpr qreal kAspect = 1.84;
     static constexpr qreal kAmbientSeconds = 3.5;
     static constexpr int kGlowMargin = 36;
-    // The glow breathes slowly; the video brings its own frames.
+    // The glow breathes slowly, in steps of under a pixel; the video brings its own frames.
     static constexpr int kGlowFrameMs = 66;
+    static constexpr int kGlowSteps = 12;
     static inline const QString kVideoAsset = QStringLiteral("assets/logo_reveal.mp4");
 
     LogoRevealVideoHero(bool active, bool large, QWidget *parent = nullptr);
@@ -77,7 +79,7 @@ public:
     bool isFailed() const { return _failed; }
     bool isPlaying() const;
     // Whether a frame of the video has arrived to be shown.
-    bool hasPicture() const { return !_picture.isNull(); }
+    bool hasPicture() const { return _frame.isValid() || !_picture.isNull(); }
     // The frame's width for the window it stands in (340; large 440, or 490 above 1200).
     int frameWidth() const;
     QSizeF frameSize() const;
@@ -107,6 +109,7 @@ private:
     void fail(const QString &error);
     // Where the breathing glow reaches beyond the frame (its corners included).
     QRegion glowRegion() const;
+    int glowStep() const;
     void paintFrame(QPainter &p, const QRectF &frame);
     void paintOverlay(QPainter &p, const QRectF &frame);
 
@@ -120,8 +123,13 @@ private:
     QPointer<QMediaPlayer> _controller;
     QPointer<QAudioOutput> _audio;
     QPointer<QVideoSink> _sink;
-    QImage _picture;   // the latest video frame
+    QVideoFrame _frame;        // the latest video frame, converted to _picture when painted
+    bool _frameFresh = false;
+    QImage _picture;
     QWidget *_overlay = nullptr;
     QPixmap _overlayPicture;   // the overlay painted once per size and state
     QString _overlayKey;
+    QPixmap _glowPicture;      // the glow, shadow and frame backing at the step shown
+    QString _glowKey;
+    int _glowStepShown = -1;
 };

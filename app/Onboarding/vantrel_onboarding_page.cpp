@@ -419,8 +419,9 @@ VantrelOnboardingPage::Glows VantrelOnboardingPage::glowsAt(qreal seconds) const
     const qreal h = height();
     const qreal right = 0.05 * w + 30 * std::cos(M_PI * t);
     const qreal bottom = 0.25 * h + 40 * std::sin(0.7 * M_PI * t);
-    return {QRectF(0.1 * w + 40 * std::sin(M_PI * t), 0.05 * h + 30 * std::cos(M_PI * t), 380, 380),
-            QRectF(w - right - 300, h - bottom - 300, 300, 300)};
+    // Whole pixels: a glow that has not moved by one is not repainted.
+    return {QRectF(std::round(0.1 * w + 40 * std::sin(M_PI * t)), std::round(0.05 * h + 30 * std::cos(M_PI * t)), 380, 380),
+            QRectF(std::round(w - right - 300), std::round(h - bottom - 300), 300, 300)};
 }
 
 void VantrelOnboardingPage::refreshBackdrop()
@@ -450,7 +451,11 @@ void VantrelOnboardingPage::refreshBackdrop()
 
     const qreal w = width();
     const qreal h = height();
-    _still = layer(size());
+    // The window colour, the band and the grain in one opaque picture; the faint band and grain
+    // lie under the glows rather than over them, which no eye can tell.
+    _still = QPixmap((QSizeF(size()) * dpr).toSize());
+    _still.setDevicePixelRatio(dpr);
+    _still.fill(kNearBlack);
     QPainter p(&_still);
     p.setRenderHint(QPainter::Antialiasing);
     {
@@ -477,6 +482,8 @@ void VantrelOnboardingPage::advanceFrame()
 {
     // Only the glows move: repaint where they were and where they go.
     const Glows next = glowsAt(seconds());
+    if (next.first == _glows.first && next.second == _glows.second)
+        return;
     QRegion moved;
     for (const QRectF &r : {_glows.first, _glows.second, next.first, next.second})
         moved += r.toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -489,10 +496,13 @@ void VantrelOnboardingPage::paintEvent(QPaintEvent *event)
     if (_still.isNull() || _still.deviceIndependentSize() != QSizeF(size()))
         refreshBackdrop();
     QPainter p(this);
-    p.fillRect(event->rect(), kNearBlack);
-    p.drawPixmap(_glows.first.topLeft(), _firstGlow);
-    p.drawPixmap(_glows.second.topLeft(), _secondGlow);
-    p.drawPixmap(0, 0, _still);
+    const QRect area = event->rect();
+    p.drawPixmap(area.topLeft(), _still, QRectF(QPointF(area.topLeft()) * _still.devicePixelRatio(),
+                                                QSizeF(area.size()) * _still.devicePixelRatio()));
+    for (const auto &[at, glow] : {std::pair{_glows.first, &_firstGlow}, std::pair{_glows.second, &_secondGlow}}) {
+        if (event->region().intersects(at.toAlignedRect()))
+            p.drawPixmap(at.topLeft(), *glow);
+    }
 }
 
 QWidget *VantrelOnboardingPage::buildHeader(bool wide)

@@ -75,8 +75,8 @@ public:
     static constexpr int kPageCount = 5;
     static constexpr qreal kOrbCycleSeconds = 8.0;
     static constexpr int kSwipeDistance = 60;
-    // The backdrop's glows drift a few pixels a second: a frame every 66 ms is plenty.
-    static constexpr int kBackdropFrameMs = 66;
+    // The backdrop's glows drift a few pixels a second: ten frames a second are plenty.
+    static constexpr int kBackdropFrameMs = 100;
 
     explicit VantrelOnboardingPage(QWidget *parent = nullptr);
 
@@ -122,8 +122,8 @@ private:
     QPointer<QWidget> _content;
     QPoint _pressAt;
     bool _pressed = false;
-    // The backdrop: the still band and grain painted once per size and page, the two glows
-    // painted once per page and moved.
+    // The backdrop: the window colour, band and grain painted once per size and page; the two
+    // glows painted once per page and moved over it.
     QPixmap _still;
     QPixmap _firstGlow;
     QPixmap _secondGlow;

@@ -213,3 +213,17 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedInTheFrame)
 }
 
 } // namespace
+#include <QMediaPlayer>
+TEST(IntroductionHeroes, ProbePosition)
+{
+    LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
+    auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
+    hero->resize(hero->sizeHint());
+    hero->show();
+    waitUntil([&] { return hero->isPlaying() && hero->hasPicture(); }, 5s);
+    auto *player = hero->findChild<QMediaPlayer *>();
+    for (int i = 0; i < 10; ++i) {
+        waitUntil([] { return false; }, 200ms);
+        fprintf(stderr, "pos %lld state %d status %d\n", (long long)player->position(), int(player->playbackState()), int(player->mediaStatus()));
+    }
+}
