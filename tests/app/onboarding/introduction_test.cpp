@@ -199,7 +199,7 @@ TEST(IntroductionHeroes, WithoutPlayableVideoTheLogoCardShowsAndTapsDoNothing)
     LogoRevealVideoHero::setVideoPathForTesting({});
 }
 
-TEST(IntroductionHeroes, TheShippedVideoPlaysMutedInTheFrame)
+TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
 {
     LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
     auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
@@ -209,21 +209,16 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedInTheFrame)
     EXPECT_FALSE(hero->isFailed());
     EXPECT_TRUE(hero->isMuted());
     EXPECT_NEAR(hero->frameSize().width() / hero->frameSize().height(), 552.0 / 300.0, 0.01);
+    // Nothing decodes while the hero is hidden; a clip the user paused stays paused.
+    hero->hide();
+    EXPECT_FALSE(hero->isPlaying());
+    hero->show();
+    EXPECT_TRUE(hero->isPlaying());
+    hero->_togglePlayPause();
+    hero->hide();
+    hero->show();
+    EXPECT_FALSE(hero->isPlaying());
     LogoRevealVideoHero::setVideoPathForTesting({});
 }
 
 } // namespace
-#include <QMediaPlayer>
-TEST(IntroductionHeroes, ProbePosition)
-{
-    LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
-    auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
-    hero->resize(hero->sizeHint());
-    hero->show();
-    waitUntil([&] { return hero->isPlaying() && hero->hasPicture(); }, 5s);
-    auto *player = hero->findChild<QMediaPlayer *>();
-    for (int i = 0; i < 10; ++i) {
-        waitUntil([] { return false; }, 200ms);
-        fprintf(stderr, "pos %lld state %d status %d\n", (long long)player->position(), int(player->playbackState()), int(player->mediaStatus()));
-    }
-}
