@@ -27,7 +27,7 @@ class AuthAurora final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCycleMs = 24'000;
-    static constexpr int kStepMs = 200;
+    static constexpr int kStepMs = 250;
     static constexpr int kSteps = kCycleMs / kStepMs;
     static constexpr double kStillValue = 0.18;
 

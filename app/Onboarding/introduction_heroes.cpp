@@ -190,6 +190,7 @@ IconOrb::IconOrb(const OnboardData &page, bool entrance, int size, QWidget *pare
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFrameInterval(kFrameMs);
 }
 
 void IconOrb::paintEvent(QPaintEvent *)

@@ -32,6 +32,8 @@ public:
     static constexpr qreal kPulseSeconds = 3.0;
     static constexpr qreal kRotationSeconds = 16.0;
     static constexpr qreal kEntranceSeconds = 0.5;
+    // The rings turn once in sixteen seconds: fifteen frames a second keep them smooth.
+    static constexpr int kFrameMs = 66;
 
     IconOrb(const OnboardData &page, bool entrance, int size, QWidget *parent = nullptr);
     int orbSize() const { return _size; }

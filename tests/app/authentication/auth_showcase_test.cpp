@@ -129,7 +129,7 @@ TEST_F(AuthShowcaseTest, MotionStopsWhileHiddenAndCarriesOnWhenShown)
     }
 }
 
-TEST_F(AuthShowcaseTest, TheAuroraStepsFiveTimesASecond)
+TEST_F(AuthShowcaseTest, TheAuroraStepsFourTimesASecond)
 {
     qint64 now = 5'000'000;
     FrameTicker::instance().setClockForTesting([&] { return now; });
@@ -146,7 +146,7 @@ TEST_F(AuthShowcaseTest, TheAuroraStepsFiveTimesASecond)
         }
     }
     FrameTicker::instance().setClockForTesting({});
-    EXPECT_GE(steps, 9);
+    EXPECT_GE(steps, 7);
     EXPECT_LE(steps, 2000 / AuthAurora::kStepMs + 1);
 }
 
