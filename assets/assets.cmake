@@ -47,4 +47,14 @@ function(vantrel_bundle_assets target)
   if(files)
     qt_add_resources(${target} vantrel_assets PREFIX "/" FILES ${files})
   endif()
+
+  # Media players read files, not resources: the introduction's video goes beside the library,
+  # where it looks for assets/logo_reveal.mp4.
+  get_target_property(library_dir ${target} LIBRARY_OUTPUT_DIRECTORY)
+  set(video ${library_dir}/assets/logo_reveal.mp4)
+  add_custom_command(OUTPUT ${video}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${assets_dir}/logo_reveal.mp4 ${video}
+    DEPENDS ${assets_dir}/logo_reveal.mp4 VERBATIM)
+  add_custom_target(${target}_media ALL DEPENDS ${video})
+  add_dependencies(${target} ${target}_media)
 endfunction()

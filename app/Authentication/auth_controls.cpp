@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QRandomGenerator>
@@ -76,16 +77,26 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The dots never move: painted once per size, copied on every repaint above them.
+        const qreal dpr = devicePixelRatioF();
+        if (_picture.deviceIndependentSize() != QSizeF(size()) || _picture.devicePixelRatio() != dpr) {
+            _picture = QPixmap(size() * dpr);
+            _picture.setDevicePixelRatio(dpr);
+            _picture.fill(Qt::transparent);
+            QPainter layer(&_picture);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setPen(Qt::NoPen);
+            layer.setBrush(QColor(255, 255, 255, qRound(255 * 0.016)));
+            for (const auto &dot : grainDots(_screen))
+                layer.drawEllipse(QPointF(dot.x() * width(), dot.y() * height()), 0.7, 0.7);
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, qRound(255 * 0.016)));
-        for (const auto &dot : grainDots(_screen))
-            painter.drawEllipse(QPointF(dot.x() * width(), dot.y() * height()), 0.7, 0.7);
+        painter.drawPixmap(0, 0, _picture);
     }
 
 private:
     AuthBackdrop::Screen _screen;
+    QPixmap _picture;
 };
 
 } // namespace

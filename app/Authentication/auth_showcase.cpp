@@ -191,33 +191,51 @@ private:
 AuthAurora::AuthAurora(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    _animation = new QVariantAnimation(this);
-    _animation->setStartValue(0.0);
-    _animation->setEndValue(1.0);
-    _animation->setDuration(kCycleMs);
-    _animation->setLoopCount(-1);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const double quantised = std::floor(value.toDouble() * kSteps) / kSteps;
-        if (quantised != _phase) {
-            _phase = quantised;
-            update();
-        }
+    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] {
+        _picturePhase = -1;
+        update();
     });
-    connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
     followMotionSwitch(this);
     refreshMotion();
 }
 
-bool AuthAurora::isRunning() const { return _animation->state() == QAbstractAnimation::Running; }
+AuthAurora::~AuthAurora() { stop(); }
+
+bool AuthAurora::isRunning() const { return FrameTicker::instance().isSubscribed(this); }
+
+void AuthAurora::start()
+{
+    if (isRunning())
+        return;
+    // Carry on from where the discs stood.
+    FrameTicker &ticker = FrameTicker::instance();
+    _startedAt = ticker.now() - qint64(_phase * kCycleMs);
+    _pacer.reset();
+    ticker.subscribe(this, [this](qint64 now) { step(now); });
+}
+
+void AuthAurora::stop() { FrameTicker::instance().unsubscribe(this); }
+
+void AuthAurora::step(qint64 nowMs)
+{
+    if (!_pacer.due(nowMs))
+        return;
+    const qint64 into = (nowMs - _startedAt) % kCycleMs;
+    const double quantised = std::floor(double(into) / kCycleMs * kSteps) / kSteps;
+    if (quantised != _phase) {
+        _phase = quantised;
+        update();
+    }
+}
 
 void AuthAurora::refreshMotion()
 {
     if (auth_showcase::_reduceMotion(this)) {
-        _animation->stop();
+        stop();
         _phase = kStillValue;
         update();
-    } else if (!isRunning()) {
-        _animation->start();
+    } else if (isVisible()) {
+        start();
     }
 }
 
@@ -227,20 +245,36 @@ void AuthAurora::showEvent(QShowEvent *event)
     refreshMotion();
 }
 
+void AuthAurora::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    stop();
+}
+
 void AuthAurora::paintEvent(QPaintEvent *)
 {
+    constexpr int kShrink = 4;
+    const QSize small((width() + kShrink - 1) / kShrink, (height() + kShrink - 1) / kShrink);
+    if (_picturePhase != _phase || _picture.size() != small) {
+        _picturePhase = _phase;
+        _picture = QPixmap(small);
+        _picture.fill(Qt::transparent);
+        QPainter painter(&_picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const auto colors = AppThemeContext::colors(this);
+        const double a = 2 * std::numbers::pi * _phase;
+        const double w = small.width(), h = small.height();
+        const double s = 0.85 * std::min(w, h);
+        paintDisc(painter, {w * (0.22 + 0.10 * std::sin(a)), h * (0.26 + 0.07 * std::cos(a))}, s, colors.accent, 0.20);
+        paintDisc(painter, {w * (0.78 + 0.09 * std::cos(0.8 * a)), h * (0.68 + 0.08 * std::sin(0.8 * a))}, 0.9 * s,
+                  colors.accentGradientEnd, 0.18);
+        paintDisc(painter, {w * (0.55 + 0.12 * std::sin(1.2 + 0.55 * a)), h * (0.12 + 0.06 * std::cos(0.55 * a))},
+                  0.7 * s, colors.accentGradientEnd, 0.10);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const auto colors = AppThemeContext::colors(this);
-    const double a = 2 * std::numbers::pi * _phase;
-    const double s = 0.85 * std::min(width(), height());
-    const double w = width(), h = height();
-    paintDisc(painter, {w * (0.22 + 0.10 * std::sin(a)), h * (0.26 + 0.07 * std::cos(a))}, s, colors.accent, 0.20);
-    paintDisc(painter, {w * (0.78 + 0.09 * std::cos(0.8 * a)), h * (0.68 + 0.08 * std::sin(0.8 * a))}, 0.9 * s,
-              colors.accentGradientEnd, 0.18);
-    paintDisc(painter, {w * (0.55 + 0.12 * std::sin(1.2 + 0.55 * a)), h * (0.12 + 0.06 * std::cos(0.55 * a))}, 0.7 * s,
-              colors.accentGradientEnd, 0.10);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRectF(0, 0, small.width() * kShrink, small.height() * kShrink), _picture, QRectF(_picture.rect()));
 }
 
 // ---- headline
@@ -249,8 +283,10 @@ KineticHeadline::KineticHeadline(QString lead, QStringList words, int fontSize, 
     : QWidget(parent), _lead(std::move(lead)), _words(std::move(words)), _fontSize(fontSize)
 {
     setObjectName(u"kineticHeadline"_s);
+    // Wakes only when a word is due; a precise timer never fires early.
     _ticker = new QTimer(this);
-    _ticker->setInterval(16);
+    _ticker->setTimerType(Qt::PreciseTimer);
+    _ticker->setInterval(_wordMs);
     connect(_ticker, &QTimer::timeout, this, [this] { _tick(QDateTime::currentMSecsSinceEpoch() - _startedAt); });
     _entrance = new QVariantAnimation(this);
     _entrance->setStartValue(0.0);
@@ -259,7 +295,8 @@ KineticHeadline::KineticHeadline(QString lead, QStringList words, int fontSize, 
     _entrance->setEasingCurve(QEasingCurve::OutCubic);
     connect(_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         _enter = value.toDouble();
-        update();
+        if (_enter >= 1.0 || _entrancePacer.due(FrameTicker::instance().now()))
+            update();
     });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
@@ -268,6 +305,12 @@ KineticHeadline::KineticHeadline(QString lead, QStringList words, int fontSize, 
 
 bool KineticHeadline::isTicking() const { return _ticker->isActive(); }
 
+void KineticHeadline::setWordIntervalForTesting(int ms)
+{
+    _wordMs = ms;
+    _ticker->setInterval(ms);
+}
+
 void KineticHeadline::refreshMotion()
 {
     if (auth_showcase::_reduceMotion(this)) {
@@ -275,7 +318,7 @@ void KineticHeadline::refreshMotion()
         _entrance->stop();
         _enter = 1.0;
         update();
-    } else if (!_ticker->isActive()) {
+    } else if (isVisible() && !_ticker->isActive()) {
         _startedAt = QDateTime::currentMSecsSinceEpoch();
         _lastChange = 0;
         _ticker->start();
@@ -286,6 +329,12 @@ void KineticHeadline::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshMotion();
+}
+
+void KineticHeadline::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    _ticker->stop();
 }
 
 void KineticHeadline::_tick(qint64 elapsedMs)
@@ -410,7 +459,10 @@ FeatureSpotlight::FeatureSpotlight(QList<ShowcaseFeature> features, QWidget *par
     _progress->setEndValue(1.0);
     _progress->setDuration(kFeatureMs);
     _bar = new ProgressLine([this] { return progress(); }, this);
-    connect(_progress, &QVariantAnimation::valueChanged, _bar, qOverload<>(&QWidget::update));
+    connect(_progress, &QVariantAnimation::valueChanged, _bar, [this] {
+        if (_barPacer.due(FrameTicker::instance().now()))
+            _bar->update();
+    });
     connect(_progress, &QVariantAnimation::finished, this, &FeatureSpotlight::_advance);
     column->addWidget(_bar);
 
@@ -501,7 +553,7 @@ void FeatureSpotlight::refreshMotion()
         _progress->stop();
         _progress->setCurrentTime(0);
         _bar->update();
-    } else if (!isProgressRunning() && !_hovered && _progress->state() != QAbstractAnimation::Paused) {
+    } else if (isVisible() && !isProgressRunning() && !_hovered && _progress->state() != QAbstractAnimation::Paused) {
         _progress->start();
     }
 }
@@ -521,5 +573,17 @@ void FeatureSpotlight::leaveEvent(QEvent *event)
 void FeatureSpotlight::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (_pausedByHide && !_hovered && !auth_showcase::_reduceMotion(this))
+        _progress->resume();
+    _pausedByHide = false;
     refreshMotion();
+}
+
+void FeatureSpotlight::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (isProgressRunning()) {
+        _progress->pause();
+        _pausedByHide = true;
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "UI/frame_ticker.h"
+
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,15 +21,18 @@ namespace auth_showcase {
 bool _reduceMotion(const QWidget *context = nullptr);
 } // namespace auth_showcase
 
-// The slowly moving colour background behind the authentication pages; takes no input.
+// The slowly moving colour background behind the authentication pages; takes no input. Its
+// discs move a few pixels a second, so it steps five times a second, only while shown.
 class AuthAurora final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCycleMs = 24'000;
-    static constexpr int kSteps = 480;
+    static constexpr int kStepMs = 250;
+    static constexpr int kSteps = kCycleMs / kStepMs;
     static constexpr double kStillValue = 0.18;
 
     explicit AuthAurora(QWidget *parent = nullptr);
+    ~AuthAurora() override;
     double phase() const { return _phase; }
     bool isRunning() const;
     // Re-reads reduced motion: stops at the still value, or starts repeating again.
@@ -35,10 +41,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    QVariantAnimation *_animation = nullptr;
+    void start();
+    void stop();
+    void step(qint64 nowMs);
+    FramePacer _pacer{kStepMs};
+    qint64 _startedAt = 0;   // the ticker's time at phase 0
     double _phase = 0;
+    QPixmap _picture;         // the discs, painted small and drawn stretched (they are soft)
+    double _picturePhase = -1;
 };
 
 // A large two-line headline whose second line cycles through words.
@@ -56,11 +69,12 @@ public:
     // One tick with the time since the ticker started.
     void _tick(qint64 elapsedMs);
     // Tests shorten the interval between word changes.
-    void setWordIntervalForTesting(int ms) { _wordMs = ms; }
+    void setWordIntervalForTesting(int ms);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     QSize sizeHint() const override;
 
 private:
@@ -74,6 +88,7 @@ private:
     double _enter = 1.0;
     QTimer *_ticker = nullptr;
     QVariantAnimation *_entrance = nullptr;
+    FramePacer _entrancePacer;
 };
 
 struct ShowcaseFeature {
@@ -108,13 +123,16 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showCurrent();
     QList<ShowcaseFeature> _features;
     int _index = 0;
     bool _hovered = false;
+    bool _pausedByHide = false;
     QVariantAnimation *_progress = nullptr;
+    FramePacer _barPacer;
     QWidget *_card = nullptr;
     QWidget *_bar = nullptr;
     QLabel *_title = nullptr;

@@ -66,13 +66,18 @@ public:
         guide->setParent(this);
         setGeometry(host->rect());
         host->installEventFilter(this);
-        _motion = motion::effectOf(guide);
         _animation = new QVariantAnimation(this);
         _animation->setEasingCurve(QEasingCurve::OutCubic);
         connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setProgress(v.toReal()); });
         connect(_animation, &QVariantAnimation::finished, this, [this] {
-            if (_closing)
+            if (_closing) {
                 deleteLater();
+                return;
+            }
+            // The open card paints directly: the entrance effects of its pages cannot draw
+            // inside an effect that paints its source straight onto the same device.
+            if (_motion && _guide->graphicsEffect() == _motion.data())
+                _guide->setGraphicsEffect(nullptr);
         });
     }
     ~GuideBarrier() override { _result.complete(std::nullopt); }
@@ -133,6 +138,7 @@ private:
                 deleteLater();
             return;
         }
+        _motion = motion::effectOf(_guide);
         _animation->setDuration(FeatureOnboardingGuide::kOpenMs);
         _animation->setStartValue(from);
         _animation->setEndValue(to);

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTimer>
+#include <QTransform>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -54,6 +55,47 @@ void glow(QPainter &p, const QRectF &rect, const QColor &color, qreal opacity)
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawEllipse(rect);
+}
+
+quint8 clampByte(int v)
+{
+    return quint8(std::clamp(v, 0, 255));
+}
+
+// A decoded frame as a picture. Planar 4:2:0 (what the clip decodes to) is converted here on
+// the CPU: the general conversion may first set up a GPU context, which costs more than the
+// conversion itself on a machine that emulates one.
+QImage pictureOf(const QVideoFrame &source)
+{
+    QVideoFrame frame = source;
+    const auto format = frame.pixelFormat();
+    if (format != QVideoFrameFormat::Format_YUV420P || !frame.map(QVideoFrame::ReadOnly))
+        return frame.toImage();
+    const int w = frame.width();
+    const int h = frame.height();
+    QImage image(w, h, QImage::Format_RGB32);
+    const uchar *yPlane = frame.bits(0);
+    const uchar *uPlane = frame.bits(1);
+    const uchar *vPlane = frame.bits(2);
+    const int yStride = frame.bytesPerLine(0);
+    const int uStride = frame.bytesPerLine(1);
+    const int vStride = frame.bytesPerLine(2);
+    for (int row = 0; row < h; ++row) {
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
+        const uchar *y = yPlane + row * yStride;
+        const uchar *u = uPlane + (row / 2) * uStride;
+        const uchar *v = vPlane + (row / 2) * vStride;
+        for (int col = 0; col < w; ++col) {
+            // BT.601, studio range.
+            const int c = 298 * (y[col] - 16);
+            const int d = u[col / 2] - 128;
+            const int e = v[col / 2] - 128;
+            out[col] = qRgb(clampByte((c + 409 * e + 128) >> 8), clampByte((c - 100 * d - 208 * e + 128) >> 8),
+                            clampByte((c + 516 * d + 128) >> 8));
+        }
+    }
+    frame.unmap();
+    return image;
 }
 
 QString assetPath(const QString &relative)
@@ -148,6 +190,7 @@ IconOrb::IconOrb(const OnboardData &page, bool entrance, int size, QWidget *pare
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFrameInterval(kFrameMs);
 }
 
 void IconOrb::paintEvent(QPaintEvent *)
@@ -217,14 +260,37 @@ LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *paren
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _overlay = new PaintedBox([this](QPainter &p, const QRectF &) { paintOverlay(p, frameRect()); }, this);
+    setFrameInterval(kGlowFrameMs);
+    // The overlay stands still between state changes: painted once, then copied.
+    _overlay = new PaintedBox([this](QPainter &p, const QRectF &area) {
+        const qreal dpr = _overlay->devicePixelRatioF();
+        const QString key = QStringLiteral("%1x%2@%3 %4%5%6%7")
+                                .arg(width()).arg(height()).arg(dpr)
+                                .arg(_failed).arg(_ready).arg(_muted).arg(isPlaying());
+        if (key != _overlayKey) {
+            _overlayKey = key;
+            _overlayPicture = QPixmap((area.size() * dpr).toSize());
+            _overlayPicture.setDevicePixelRatio(dpr);
+            _overlayPicture.fill(Qt::transparent);
+            QPainter layer(&_overlayPicture);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setRenderHint(QPainter::TextAntialiasing);
+            paintOverlay(layer, frameRect());
+        }
+        p.drawPixmap(0, 0, _overlayPicture);
+    }, this);
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 LogoRevealVideoHero::~LogoRevealVideoHero()
 {
-    if (_controller)
-        _controller->stop();
+    if (!_controller)
+        return;
+    // The player lets go of the sink before either goes: its pipeline still delivers frames
+    // to the sink while it stops.
+    _controller->stop();
+    _controller->setVideoOutput(static_cast<QObject *>(nullptr));
+    delete _controller.data();
 }
 
 void LogoRevealVideoHero::setVideoPathForTesting(const QString &path)
@@ -283,6 +349,9 @@ bool LogoRevealVideoHero::isPlaying() const
 void LogoRevealVideoHero::showEvent(QShowEvent *event)
 {
     AnimatedCanvas::showEvent(event);
+    if (_pausedByHide && _controller && _ready && _active)
+        _controller->play();
+    _pausedByHide = false;
     if (_initStarted)
         return;
     // After the first frame, and only while the hero is still on screen.
@@ -291,6 +360,45 @@ void LogoRevealVideoHero::showEvent(QShowEvent *event)
         if (self && self->isVisible() && !self->_initStarted)
             self->_initVideo();
     });
+}
+
+void LogoRevealVideoHero::hideEvent(QHideEvent *event)
+{
+    AnimatedCanvas::hideEvent(event);
+    // Nothing decodes for a view nobody sees.
+    if (isPlaying()) {
+        _controller->pause();
+        _pausedByHide = true;
+    }
+}
+
+QRegion LogoRevealVideoHero::glowRegion() const
+{
+    const QRectF frame = frameRect();
+    // The glow's widest reach: scaled by at most 1.08, shifted by up to 14 by 10, three
+    // 6-pixel rings around that.
+    const qreal grow = 0.04;
+    const QRectF reach = frame.adjusted(-frame.width() * grow - 14 - 18 - 2, -frame.height() * grow - 10 - 18 - 2,
+                                        frame.width() * grow + 14 + 18 + 2, frame.height() * grow + 10 + 18 + 2);
+    // The opaque frame hides the glow inside it, all but the rounded corners and the soft edge.
+    const qreal r = kFrameRadius;
+    const QRegion inside = QRegion(frame.adjusted(2, r, -2, -r).toRect()) + QRegion(frame.adjusted(r, 2, -r, -2).toRect());
+    return QRegion(reach.toAlignedRect()) - inside;
+}
+
+void LogoRevealVideoHero::advanceFrame()
+{
+    QRegion moving;
+    if (glowStep() != _glowStepShown) {
+        _glowStepShown = glowStep();
+        moving += glowRegion();
+    }
+    if (!_ready && !_failed) {
+        const QPointF centre = frameRect().center();
+        moving += QRect(int(centre.x()) - 16, int(centre.y()) - 16, 32, 32);   // the loading ring
+    }
+    if (!moving.isEmpty())
+        update(moving);
 }
 
 void LogoRevealVideoHero::_initVideo()
@@ -304,16 +412,17 @@ void LogoRevealVideoHero::_initVideo()
         return;
     }
     _controller = new QMediaPlayer(this);
-    _audio = new QAudioOutput(this);
-    _controller->setAudioOutput(_audio);
     _sink = new QVideoSink(this);
     _controller->setVideoOutput(_sink);
     QPointer<LogoRevealVideoHero> self = this;
     connect(_sink, &QVideoSink::videoFrameChanged, this, [self](const QVideoFrame &frame) {
         if (!self || !self->_ready)
             return;
-        self->_picture = frame.toImage();
-        self->update();
+        // Converted when painted: the pipeline waits while this slot runs, and the first
+        // conversion can take long enough for it to give up.
+        self->_frame = frame;
+        self->_frameFresh = true;
+        self->update(self->frameRect().toAlignedRect());
     });
     connect(_controller, &QMediaPlayer::errorOccurred, this, [self](QMediaPlayer::Error, const QString &message) {
         if (self && !self->_ready)
@@ -329,7 +438,6 @@ void LogoRevealVideoHero::_initVideo()
         if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia)
             return;
         self->_controller->setLoops(QMediaPlayer::Infinite);
-        self->_audio->setVolume(0);
         if (self->_active)
             self->_controller->play();
         self->_ready = true;
@@ -345,6 +453,8 @@ void LogoRevealVideoHero::fail(const QString &error)
     _failed = true;
     if (_controller)
         _controller->stop();
+    _frame = QVideoFrame();
+    _frameFresh = false;
     _picture = QImage();
     update();
     _overlay->update();
@@ -378,7 +488,13 @@ void LogoRevealVideoHero::_toggleMute()
     if (!_controller || !_ready)
         return;
     _muted = !_muted;
-    _audio->setVolume(_muted ? 0.0f : 1.0f);
+    // The sound output exists from the first unmute on: a muted clip needs no audio device.
+    if (!_muted && !_audio) {
+        _audio = new QAudioOutput(this);
+        _controller->setAudioOutput(_audio);
+    }
+    if (_audio)
+        _audio->setVolume(_muted ? 0.0f : 1.0f);
     _overlay->update();
 }
 
@@ -399,54 +515,78 @@ void LogoRevealVideoHero::resizeEvent(QResizeEvent *event)
     _overlay->setGeometry(rect());
 }
 
+int LogoRevealVideoHero::glowStep() const
+{
+    return qRound(pingPong(seconds(), kAmbientSeconds) * kGlowSteps);
+}
+
 void LogoRevealVideoHero::paintEvent(QPaintEvent *)
 {
+    const QRectF frame = frameRect();
+    const QRect reach = glowRegion().boundingRect();
+    // The breathing glow moves in small steps; each step is painted once, with the frame's
+    // shadow and backing, and copied on every repaint until the next one.
+    const int step = glowStep();
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("%1 %2x%3 %4x%5@%6 %7")
+                            .arg(step).arg(width()).arg(height()).arg(frame.width()).arg(frame.height()).arg(dpr).arg(_failed);
+    if (key != _glowKey) {
+        _glowKey = key;
+        _glowPicture = QPixmap(reach.size() * dpr);
+        _glowPicture.setDevicePixelRatio(dpr);
+        _glowPicture.fill(Qt::transparent);
+        QPainter layer(&_glowPicture);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.translate(-reach.topLeft());
+        const qreal a = qreal(step) / kGlowSteps;
+        const qreal scale = 1.05 + 0.03 * a;
+        auto shape = [&](const QPointF &shift) {
+            const QSizeF s(frame.width() * scale, frame.height() * scale);
+            return QRectF(frame.center() + shift - QPointF(s.width() / 2, s.height() / 2), s);
+        };
+        auto paintGlow = [&](const QRectF &r, const QColor &c, qreal opacity) {
+            for (int i = 3; i >= 1; --i) {
+                layer.setPen(Qt::NoPen);
+                layer.setBrush(faded(c, opacity / 3));
+                layer.drawRoundedRect(r.adjusted(-6.0 * i, -6.0 * i, 6.0 * i, 6.0 * i), 36 + 6 * i, 36 + 6 * i);
+            }
+        };
+        if (_failed) {
+            paintGlow(shape({}), kPurple, 0.3);
+        } else {
+            paintGlow(shape({}), kPurple, lerp(0.26, 0.34, a));
+            paintGlow(shape({14, -10}), kMagenta, lerp(0.15, 0.21, a));
+            paintGlow(shape({-14, 10}), kCyan, lerp(0.10, 0.14, a));
+        }
+        layer.setBrush(faded(Qt::black, 0.5));
+        layer.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
+        layer.setBrush(kNearBlack);
+        layer.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = frameRect();
-
-    // The breathing glow behind the frame.
-    const qreal a = pingPong(seconds(), kAmbientSeconds);
-    const qreal scale = 1.05 + 0.03 * a;
-    auto shape = [&](const QPointF &shift) {
-        const QSizeF s(frame.width() * scale, frame.height() * scale);
-        return QRectF(frame.center() + shift - QPointF(s.width() / 2, s.height() / 2), s);
-    };
-    auto paintGlow = [&](const QRectF &r, const QColor &c, qreal opacity) {
-        for (int i = 3; i >= 1; --i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(faded(c, opacity / 3));
-            p.drawRoundedRect(r.adjusted(-6.0 * i, -6.0 * i, 6.0 * i, 6.0 * i), 36 + 6 * i, 36 + 6 * i);
-        }
-    };
-    if (_failed) {
-        paintGlow(shape({}), kPurple, 0.3);
-    } else {
-        paintGlow(shape({}), kPurple, lerp(0.26, 0.34, a));
-        paintGlow(shape({14, -10}), kMagenta, lerp(0.15, 0.21, a));
-        paintGlow(shape({-14, 10}), kCyan, lerp(0.10, 0.14, a));
-    }
+    p.drawPixmap(reach.topLeft(), _glowPicture);
     paintFrame(p, frame);
 }
 
 void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame)
 {
-    p.setPen(Qt::NoPen);
-    p.setBrush(faded(Qt::black, 0.5));
-    p.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
-    p.setBrush(kNearBlack);
-    p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
     if (_failed) {
         intro_painting::paintLogo(p, QRectF(frame.center().x() - 40, frame.center().y() - 40, 80, 80));
         return;
     }
+    if (_frameFresh) {
+        _frameFresh = false;
+        _picture = pictureOf(_frame);
+    }
     if (_ready && !_picture.isNull()) {
-        QPainterPath clip;
-        clip.addRoundedRect(frame, kFrameRadius, kFrameRadius);
-        p.save();
-        p.setClipPath(clip);
-        p.drawImage(frame, _picture);
-        p.restore();
+        // The picture as the fill of the rounded frame: one fill, no clip path per video frame.
+        QBrush picture(_picture);
+        picture.setTransform(QTransform::fromTranslate(frame.left(), frame.top())
+                                 .scale(frame.width() / _picture.width(), frame.height() / _picture.height()));
+        p.setPen(Qt::NoPen);
+        p.setBrush(picture);
+        p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
     }
     if (!_ready) {
         // The small spinning ring while the video loads.

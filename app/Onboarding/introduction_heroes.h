@@ -5,8 +5,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QString>
+#include <QVideoFrame>
 
 class QMediaPlayer;
 class QAudioOutput;
@@ -29,6 +32,8 @@ public:
     static constexpr qreal kPulseSeconds = 3.0;
     static constexpr qreal kRotationSeconds = 16.0;
     static constexpr qreal kEntranceSeconds = 0.5;
+    // The rings turn once in sixteen seconds: fifteen frames a second keep them smooth.
+    static constexpr int kFrameMs = 66;
 
     IconOrb(const OnboardData &page, bool entrance, int size, QWidget *parent = nullptr);
     int orbSize() const { return _size; }
@@ -61,6 +66,9 @@ public:
     static constexpr qreal kAspect = 1.84;
     static constexpr qreal kAmbientSeconds = 3.5;
     static constexpr int kGlowMargin = 36;
+    // The glow breathes slowly, in steps of under a pixel; the video brings its own frames.
+    static constexpr int kGlowFrameMs = 66;
+    static constexpr int kGlowSteps = 12;
     static inline const QString kVideoAsset = QStringLiteral("assets/logo_reveal.mp4");
 
     LogoRevealVideoHero(bool active, bool large, QWidget *parent = nullptr);
@@ -72,6 +80,8 @@ public:
     bool isMuted() const { return _muted; }
     bool isFailed() const { return _failed; }
     bool isPlaying() const;
+    // Whether a frame of the video has arrived to be shown.
+    bool hasPicture() const { return _frame.isValid() || !_picture.isNull(); }
     // The frame's width for the window it stands in (340; large 440, or 490 above 1200).
     int frameWidth() const;
     QSizeF frameSize() const;
@@ -94,9 +104,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void advanceFrame() override;
 
 private:
     void fail(const QString &error);
+    // Where the breathing glow reaches beyond the frame (its corners included).
+    QRegion glowRegion() const;
+    int glowStep() const;
     void paintFrame(QPainter &p, const QRectF &frame);
     void paintOverlay(QPainter &p, const QRectF &frame);
 
@@ -106,9 +121,17 @@ private:
     bool _muted = true;
     bool _failed = false;
     bool _initStarted = false;
+    bool _pausedByHide = false;   // playing when the view was hidden: plays again when shown
     QPointer<QMediaPlayer> _controller;
     QPointer<QAudioOutput> _audio;
     QPointer<QVideoSink> _sink;
-    QImage _picture;   // the latest video frame
+    QVideoFrame _frame;        // the latest video frame, converted to _picture when painted
+    bool _frameFresh = false;
+    QImage _picture;
     QWidget *_overlay = nullptr;
+    QPixmap _overlayPicture;   // the overlay painted once per size and state
+    QString _overlayKey;
+    QPixmap _glowPicture;      // the glow, shadow and frame backing at the step shown
+    QString _glowKey;
+    int _glowStepShown = -1;
 };

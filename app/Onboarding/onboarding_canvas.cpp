@@ -5,7 +5,6 @@
 
 #include <QEasingCurve>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
@@ -21,10 +20,12 @@ qreal &frozenClock()
 
 AnimatedCanvas::AnimatedCanvas(QWidget *parent)
     : QWidget(parent)
-    , _frames(new QTimer(this))
 {
-    _frames->setInterval(kFrameIntervalMs);
-    connect(_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+AnimatedCanvas::~AnimatedCanvas()
+{
+    FrameTicker::instance().unsubscribe(this);
 }
 
 qreal AnimatedCanvas::seconds() const
@@ -38,7 +39,7 @@ qreal AnimatedCanvas::seconds() const
 
 bool AnimatedCanvas::isRunning() const
 {
-    return _frames->isActive();
+    return FrameTicker::instance().isSubscribed(this);
 }
 
 void AnimatedCanvas::setFrozenClockForTesting(qreal seconds)
@@ -50,15 +51,25 @@ void AnimatedCanvas::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     _clock.start();
-    if (!animations::reducedMotion())
-        _frames->start();
+    _pacer.reset();
+    if (!animations::reducedMotion()) {
+        FrameTicker::instance().subscribe(this, [this](qint64 now) {
+            if (_pacer.due(now))
+                advanceFrame();
+        });
+    }
 }
 
 void AnimatedCanvas::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    _frames->stop();
+    FrameTicker::instance().unsubscribe(this);
     _clock.invalidate();
+}
+
+void AnimatedCanvas::advanceFrame()
+{
+    update();
 }
 
 namespace canvas_motion {

@@ -1,27 +1,30 @@
 #pragma once
 
+#include "UI/frame_ticker.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
 
-class QTimer;
 class QPainter;
 class QRectF;
 
-// A custom-painted view whose picture moves with time: a frame timer runs while it is shown
-// and the clock starts afresh each time it appears. Under reduced motion the clock stands at 0.
+// A custom-painted view whose picture moves with time. It takes frames from the shared
+// FrameTicker, at most one per frame interval, only while it is shown (a hidden or minimised
+// window hides it too), and its clock starts afresh each time it appears. Under reduced
+// motion the clock stands at 0 and no frames come.
 class AnimatedCanvas : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kFrameIntervalMs = 16;
-
     explicit AnimatedCanvas(QWidget *parent = nullptr);
+    ~AnimatedCanvas() override;
 
     // Seconds since the view appeared (0 under reduced motion or while hidden).
     qreal seconds() const;
     bool isRunning() const;
+    int frameInterval() const { return _pacer.interval(); }
 
     // Tests pin the clock to a value (seconds); a negative value frees it again.
     static void setFrozenClockForTesting(qreal seconds);
@@ -29,9 +32,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Views whose motion is slow take frames less often (never more often than the cap).
+    void setFrameInterval(int ms) { _pacer.setInterval(ms); }
+    // One frame: repaints the view; views repaint only the part that moves.
+    virtual void advanceFrame();
 
 private:
-    QTimer *_frames = nullptr;
+    FramePacer _pacer;
     QElapsedTimer _clock;
 };
 

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -328,6 +329,7 @@ VantrelOnboardingPage::VantrelOnboardingPage(QWidget *parent)
     setObjectName(u"VantrelOnboardingPage"_s);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 480);
+    setFrameInterval(kBackdropFrameMs);
     resize(1180, 760);
 }
 
@@ -381,7 +383,9 @@ void VantrelOnboardingPage::_onPageChanged(int index)
     if (target == _currentIndex && _content)
         return;
     _currentIndex = target;
+    _still = QPixmap();   // the backdrop takes the new page's colours
     rebuild();
+    update();
 }
 
 void VantrelOnboardingPage::_jumpTo(int index)
@@ -408,27 +412,52 @@ void VantrelOnboardingPage::mouseReleaseEvent(QMouseEvent *event)
         _onPageChanged(_currentIndex - 1);
 }
 
-void VantrelOnboardingPage::paintEvent(QPaintEvent *)
+VantrelOnboardingPage::Glows VantrelOnboardingPage::glowsAt(qreal seconds) const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), kNearBlack);
-    const OnboardData &page = pages()[_currentIndex];
-    const qreal t = canvas_motion::pingPong(seconds(), kOrbCycleSeconds);
+    const qreal t = canvas_motion::pingPong(seconds, kOrbCycleSeconds);
     const qreal w = width();
     const qreal h = height();
-    auto glow = [&p](const QRectF &r, const QColor &c, qreal opacity) {
-        QRadialGradient g(r.center(), r.width() / 2);
+    const qreal right = 0.05 * w + 30 * std::cos(M_PI * t);
+    const qreal bottom = 0.25 * h + 40 * std::sin(0.7 * M_PI * t);
+    // Whole pixels: a glow that has not moved by one is not repainted.
+    return {QRectF(std::round(0.1 * w + 40 * std::sin(M_PI * t)), std::round(0.05 * h + 30 * std::cos(M_PI * t)), 380, 380),
+            QRectF(std::round(w - right - 300), std::round(h - bottom - 300), 300, 300)};
+}
+
+void VantrelOnboardingPage::refreshBackdrop()
+{
+    const OnboardData &page = pages()[_currentIndex];
+    const qreal dpr = devicePixelRatioF();
+    auto layer = [dpr](QSizeF size) {
+        QPixmap pixmap((size * dpr).toSize());
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        return pixmap;
+    };
+    auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
+        QPixmap pixmap = layer(QSizeF(diameter, diameter));
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient g(QPointF(diameter / 2, diameter / 2), diameter / 2);
         g.setColorAt(0, faded(c, opacity));
         g.setColorAt(1, faded(c, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(g);
-        p.drawEllipse(r);
+        p.drawEllipse(QRectF(0, 0, diameter, diameter));
+        return pixmap;
     };
-    glow(QRectF(0.1 * w + 40 * std::sin(M_PI * t), 0.05 * h + 30 * std::cos(M_PI * t), 380, 380), page.first, 0.30);
-    const qreal right = 0.05 * w + 30 * std::cos(M_PI * t);
-    const qreal bottom = 0.25 * h + 40 * std::sin(0.7 * M_PI * t);
-    glow(QRectF(w - right - 300, h - bottom - 300, 300, 300), page.second, 0.24);
+    _firstGlow = glow(380, page.first, 0.30);
+    _secondGlow = glow(300, page.second, 0.24);
+
+    const qreal w = width();
+    const qreal h = height();
+    // The window colour, the band and the grain in one opaque picture; the faint band and grain
+    // lie under the glows rather than over them, which no eye can tell.
+    _still = QPixmap((QSizeF(size()) * dpr).toSize());
+    _still.setDevicePixelRatio(dpr);
+    _still.fill(kNearBlack);
+    QPainter p(&_still);
+    p.setRenderHint(QPainter::Antialiasing);
     {
         const QRectF band(0.2 * w, h + 60 - 200, 0.6 * w, 200);
         p.save();
@@ -446,6 +475,34 @@ void VantrelOnboardingPage::paintEvent(QPaintEvent *)
     p.setBrush(faded(Qt::white, 0.018));
     for (const QPointF &dot : grain())
         p.drawEllipse(QPointF(dot.x() * w, dot.y() * h), 0.8, 0.8);
+    _glows = glowsAt(seconds());
+}
+
+void VantrelOnboardingPage::advanceFrame()
+{
+    // Only the glows move: repaint where they were and where they go.
+    const Glows next = glowsAt(seconds());
+    if (next.first == _glows.first && next.second == _glows.second)
+        return;
+    QRegion moved;
+    for (const QRectF &r : {_glows.first, _glows.second, next.first, next.second})
+        moved += r.toAlignedRect().adjusted(-1, -1, 1, 1);
+    _glows = next;
+    update(moved);
+}
+
+void VantrelOnboardingPage::paintEvent(QPaintEvent *event)
+{
+    if (_still.isNull() || _still.deviceIndependentSize() != QSizeF(size()))
+        refreshBackdrop();
+    QPainter p(this);
+    const QRect area = event->rect();
+    p.drawPixmap(area.topLeft(), _still, QRectF(QPointF(area.topLeft()) * _still.devicePixelRatio(),
+                                                QSizeF(area.size()) * _still.devicePixelRatio()));
+    for (const auto &[at, glow] : {std::pair{_glows.first, &_firstGlow}, std::pair{_glows.second, &_secondGlow}}) {
+        if (event->region().intersects(at.toAlignedRect()))
+            p.drawPixmap(at.topLeft(), *glow);
+    }
 }
 
 QWidget *VantrelOnboardingPage::buildHeader(bool wide)

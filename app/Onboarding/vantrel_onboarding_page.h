@@ -4,6 +4,7 @@
 #include "Onboarding/onboarding_canvas.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
@@ -74,6 +75,8 @@ public:
     static constexpr int kPageCount = 5;
     static constexpr qreal kOrbCycleSeconds = 8.0;
     static constexpr int kSwipeDistance = 60;
+    // The backdrop's glows drift a few pixels a second: ten frames a second are plenty.
+    static constexpr int kBackdropFrameMs = 100;
 
     explicit VantrelOnboardingPage(QWidget *parent = nullptr);
 
@@ -93,8 +96,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void advanceFrame() override;
 
 private:
+    struct Glows {
+        QRectF first;
+        QRectF second;
+    };
+    Glows glowsAt(qreal seconds) const;
+    void refreshBackdrop();
     void rebuild();
     QWidget *buildDesktopLayout();
     QWidget *buildMobileLayout();
@@ -112,4 +122,10 @@ private:
     QPointer<QWidget> _content;
     QPoint _pressAt;
     bool _pressed = false;
+    // The backdrop: the window colour, band and grain painted once per size and page; the two
+    // glows painted once per page and moved over it.
+    QPixmap _still;
+    QPixmap _firstGlow;
+    QPixmap _secondGlow;
+    Glows _glows;
 };

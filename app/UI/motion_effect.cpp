@@ -33,9 +33,21 @@ void MotionEffect::setOffsetY(qreal offset)
     update();
 }
 
+namespace {
+
+// Whether a widget inside the source carries an effect of its own. Such an effect cannot open a
+// painter on the device while this one paints its source straight onto it.
+bool holdsNestedEffects(const QObject *source)
+{
+    const auto widgets = source ? source->findChildren<QWidget *>() : QList<QWidget *>();
+    return std::any_of(widgets.begin(), widgets.end(), [](const QWidget *w) { return w->graphicsEffect() != nullptr; });
+}
+
+} // namespace
+
 void MotionEffect::draw(QPainter *painter)
 {
-    if (isIdentity()) {
+    if (isIdentity() && !holdsNestedEffects(parent())) {
         drawSource(painter);
         return;
     }

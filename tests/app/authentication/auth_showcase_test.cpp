@@ -2,6 +2,7 @@
 #include "Authentication/auth_showcase.h"
 #include "Services/preferences.h"
 #include "Services/studio_ergonomics_service.h"
+#include "UI/frame_ticker.h"
 #include "support/task_runner.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,57 @@ TEST_F(AuthShowcaseTest, ReducedMotionStandsStill)
     EXPECT_TRUE(aurora.isRunning());
     EXPECT_TRUE(headline.isTicking());
     EXPECT_TRUE(spotlight.isProgressRunning());
+}
+
+TEST_F(AuthShowcaseTest, MotionStopsWhileHiddenAndCarriesOnWhenShown)
+{
+    QWidget window;
+    auto *aurora = new AuthAurora(&window);
+    auto *headline = new KineticHeadline(u"One workspace."_s, {u"a"_s, u"b"_s}, 44, &window);
+    auto *spotlight = new FeatureSpotlight({}, &window);
+    // Nothing moves before it is on screen.
+    EXPECT_FALSE(aurora->isRunning());
+    EXPECT_FALSE(headline->isTicking());
+    window.show();
+    EXPECT_TRUE(aurora->isRunning());
+    EXPECT_TRUE(headline->isTicking());
+    EXPECT_TRUE(spotlight->isProgressRunning());
+
+    for (const bool minimise : {false, true}) {
+        if (minimise)
+            window.showMinimized();
+        else
+            window.hide();
+        EXPECT_FALSE(aurora->isRunning()) << minimise;
+        EXPECT_FALSE(headline->isTicking()) << minimise;
+        EXPECT_FALSE(spotlight->isProgressRunning()) << minimise;
+        EXPECT_FALSE(FrameTicker::instance().isActive()) << minimise;
+        window.showNormal();
+        EXPECT_TRUE(aurora->isRunning()) << minimise;
+        EXPECT_TRUE(headline->isTicking()) << minimise;
+        EXPECT_TRUE(spotlight->isProgressRunning()) << minimise;
+    }
+}
+
+TEST_F(AuthShowcaseTest, TheAuroraStepsFourTimesASecond)
+{
+    qint64 now = 5'000'000;
+    FrameTicker::instance().setClockForTesting([&] { return now; });
+    AuthAurora aurora;
+    aurora.show();
+    int steps = 0;
+    double last = aurora.phase();
+    for (int ms = 0; ms < 2000; ms += 4) {
+        now += 4;
+        FrameTicker::instance().tickForTesting();
+        if (aurora.phase() != last) {
+            ++steps;
+            last = aurora.phase();
+        }
+    }
+    FrameTicker::instance().setClockForTesting({});
+    EXPECT_GE(steps, 7);
+    EXPECT_LE(steps, 2000 / AuthAurora::kStepMs + 1);
 }
 
 TEST_F(AuthShowcaseTest, GrainIsFixedPerScreen)

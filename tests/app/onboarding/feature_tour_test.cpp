@@ -1,6 +1,7 @@
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/feature_tour_demos.h"
 #include "Services/preferences.h"
+#include "app/models/model_test_support.h"
 #include "app/onboarding/onboarding_fixture.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -146,4 +147,26 @@ TEST_F(FeatureTour, EachVisitOfAStepBuildsItsSceneAfresh)
     }
 }
 
+TEST_F(FeatureTour, OpeningTurningAndClosingPaintWithoutPainterWarnings)
+{
+    model_tests::WarningCapture warnings;
+    open();
+    auto *guide = FeatureOnboardingGuide::current();
+    // Pages turn while the card opens and once it is open; it closes while a page still enters.
+    pump(150);
+    guide->_onNext();
+    pump(FeatureOnboardingGuide::kOpenMs + 100);
+    guide->_onNext();
+    pump(100);
+    guide->_onSkip();
+    EXPECT_TRUE(waitUntil([this] { return done; }));
+    QStringList painterLines;
+    for (const QString &line : warnings.lines()) {
+        if (line.contains(u"QPainter"_s) || line.contains(u"paint device"_s) || line.contains(u"Painter not active"_s))
+            painterLines << line;
+    }
+    EXPECT_EQ(painterLines, QStringList{});
+}
+
 } // namespace
+

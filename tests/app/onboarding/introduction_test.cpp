@@ -12,6 +12,7 @@
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 using namespace onboarding_tests;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -194,6 +195,28 @@ TEST(IntroductionHeroes, WithoutPlayableVideoTheLogoCardShowsAndTapsDoNothing)
     EXPECT_FALSE(hero->isReady());
     EXPECT_NEAR(hero->frameSize().height(), 340 / LogoRevealVideoHero::kAspect, 0.5);
     hero->_togglePlayPause();
+    EXPECT_FALSE(hero->isPlaying());
+    LogoRevealVideoHero::setVideoPathForTesting({});
+}
+
+TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
+{
+    LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
+    auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
+    hero->resize(hero->sizeHint());
+    hero->show();
+    EXPECT_TRUE(waitUntil([&] { return hero->isPlaying() && hero->hasPicture(); }, 5s));
+    EXPECT_FALSE(hero->isFailed());
+    EXPECT_TRUE(hero->isMuted());
+    EXPECT_NEAR(hero->frameSize().width() / hero->frameSize().height(), 552.0 / 300.0, 0.01);
+    // Nothing decodes while the hero is hidden; a clip the user paused stays paused.
+    hero->hide();
+    EXPECT_FALSE(hero->isPlaying());
+    hero->show();
+    EXPECT_TRUE(hero->isPlaying());
+    hero->_togglePlayPause();
+    hero->hide();
+    hero->show();
     EXPECT_FALSE(hero->isPlaying());
     LogoRevealVideoHero::setVideoPathForTesting({});
 }
