@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -191,6 +192,9 @@ protected:
             p.drawEllipse(QPointF(r.right() - 12, r.center().y()), 3, 3);
         }
     }
+    // The press is the tab's: passed on, it would reach the barrier, which takes a press
+    // outside the panel (a chip scrolled out of the row) for a tap beside it and closes.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (rect().contains(event->position().toPoint()) && _onTap)

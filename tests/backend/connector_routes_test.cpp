@@ -190,7 +190,7 @@ TEST_F(ConnectorRoutes, DriveUploadChecksTypeAndSize)
     EXPECT_EQ(upload(path, owner, "plain text", "b.zip").status, 415);
     http.setAnswerLimit(std::chrono::seconds(60));   // 50 MB through loopback on a busy machine
     EXPECT_EQ(upload(path, owner, QByteArray("PK\x03\x04", 4) + QByteArray(50 * 1024 * 1024, 'z'), "b.zip").status, 413);
-    http.setAnswerLimit(std::chrono::seconds(5));
+    http.setAnswerLimit(testing_support::kWaitLimit);
     const auto stored = upload(path, owner, QByteArray("PK\x03\x04", 4) + "zip", "../../evil.zip");
     ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
     EXPECT_EQ(stored.object().value(u"file_name"_s).toString(), u"evil.zip"_s);

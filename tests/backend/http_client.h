@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/in_process_backend.h"
+#include "support/task_runner.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -46,7 +47,7 @@ public:
 
 private:
     std::unique_ptr<QNetworkAccessManager> _network;
-    std::chrono::milliseconds _answerLimit{5000};
+    std::chrono::milliseconds _answerLimit = testing_support::kWaitLimit;
 };
 
 // Calls one identity REST operation ("accounts:signUp", ...) with the server's API key.

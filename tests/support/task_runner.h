@@ -16,6 +16,10 @@ namespace testing_support {
 
 using namespace std::chrono_literals;
 
+// How long a wait may last before the test calls it hung. Generous, because the suite runs
+// many processes side by side on a busy machine; a wait whose condition is met returns at once.
+inline constexpr std::chrono::milliseconds kWaitLimit = 30s;
+
 // Raised when a task does not finish within the time limit of runTask.
 class TaskTimedOut : public std::runtime_error {
 public:
@@ -67,7 +71,7 @@ void spin(const std::shared_ptr<TaskState<T>> &state, std::chrono::milliseconds 
 // Runs a task to completion on the event loop and returns its value; rethrows its error;
 // raises TaskTimedOut when it takes longer than the limit.
 template<typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 10s)
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = kWaitLimit)
 {
     auto state = std::make_shared<detail::TaskState<T>>();
     [](QCoro::Task<T> task, std::shared_ptr<detail::TaskState<T>> state) -> QCoro::Task<> {
@@ -84,7 +88,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = 10s)
     return std::move(*state->value);
 }
 
-inline void runTask(QCoro::Task<> task, std::chrono::milliseconds limit = 10s)
+inline void runTask(QCoro::Task<> task, std::chrono::milliseconds limit = kWaitLimit)
 {
     auto state = std::make_shared<detail::TaskState<void>>();
     [](QCoro::Task<> task, std::shared_ptr<detail::TaskState<void>> state) -> QCoro::Task<> {
@@ -100,7 +104,7 @@ inline void runTask(QCoro::Task<> task, std::chrono::milliseconds limit = 10s)
 
 // The message of the exception a task raises, or an empty text when it succeeds.
 template<typename Task>
-std::string errorOf(Task &&task, std::chrono::milliseconds limit = 10s)
+std::string errorOf(Task &&task, std::chrono::milliseconds limit = kWaitLimit)
 {
     try {
         runTask(std::forward<Task>(task), limit);
@@ -114,7 +118,7 @@ std::string errorOf(Task &&task, std::chrono::milliseconds limit = 10s)
 
 // Processes events until the predicate holds or the limit passes; returns whether it held.
 template<typename Predicate>
-bool waitUntil(Predicate predicate, std::chrono::milliseconds limit = 5s)
+bool waitUntil(Predicate predicate, std::chrono::milliseconds limit = kWaitLimit)
 {
     QEventLoop loop;
     QTimer deadline;

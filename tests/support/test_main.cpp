@@ -1,11 +1,54 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// Every test process runs offscreen with its own throw-away preferences and data folders.
+#include <cstdio>
+
+namespace {
+
+// The folders that Qt and the libraries under it find through the environment.
+struct PrivateFolder {
+    const char *variable;
+    const char *name;
+};
+constexpr PrivateFolder kPrivateFolders[] = {
+    {"HOME", "home"},
+    {"XDG_CONFIG_HOME", "config"},
+    {"XDG_DATA_HOME", "data"},
+    {"XDG_CACHE_HOME", "cache"},
+    {"XDG_STATE_HOME", "state"},
+    {"XDG_RUNTIME_DIR", "runtime"},
+};
+
+bool usePrivateFolders(const QTemporaryDir &root)
+{
+    for (const PrivateFolder &folder : kPrivateFolders) {
+        const QString path = root.filePath(QString::fromLatin1(folder.name));
+        // The runtime folder must be the user's alone, or Qt refuses it.
+        if (!QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return false;
+        qputenv(folder.variable, QFile::encodeName(path));
+    }
+    return true;
+}
+
+} // namespace
+
+// Every test process runs offscreen with a home, preferences, data, cache and runtime folders
+// of its own, removed when it ends: processes that run side by side share no preferences
+// file, no SQLite file and no cache.
 int main(int argc, char **argv)
 {
+    const QTemporaryDir root(QDir::tempPath() + QStringLiteral("/vantrel-test-XXXXXX"));
+    if (!root.isValid() || !usePrivateFolders(root)) {
+        std::fprintf(stderr, "Could not make the private folders of the test process under %s\n",
+                     qPrintable(QDir::tempPath()));
+        return 1;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

@@ -71,7 +71,7 @@ TEST_F(AuthShowcaseTest, SpotlightWrapsAndHoverPauses)
     EXPECT_EQ(spotlight.progress(), paused);
     spotlight._hover(false);
     EXPECT_TRUE(spotlight.isProgressRunning());
-    EXPECT_TRUE(testing_support::waitUntil([&] { return spotlight.currentIndex() == 5; }, 2s));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return spotlight.currentIndex() == 5; }));
 }
 
 TEST_F(AuthShowcaseTest, ReducedMotionStandsStill)

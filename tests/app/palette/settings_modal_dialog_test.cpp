@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSet>
 #include <QTest>
@@ -129,6 +130,26 @@ TEST_F(SettingsModalDialogTest, BarrierTapCloses)
     ASSERT_NE(barrier, nullptr);
     QTest::mouseClick(barrier, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     EXPECT_EQ(SettingsModalDialog::current(), nullptr);
+}
+
+TEST_F(SettingsModalDialogTest, APressOnAChipOutOfViewIsNotATapBesideTheDialog)
+{
+    window->resize(390, 760);
+    pump(20);
+    SettingsModalDialog *dialog = openDialog();
+    ASSERT_TRUE(dialog->isNarrow());
+    auto *row = dialog->findChild<QScrollArea *>(u"settingsChipRow"_s);
+    ASSERT_NE(row, nullptr);
+    row->horizontalScrollBar()->setValue(0);
+    QWidget *chip = tabItem(dialog, u"advanced"_s, true);
+    ASSERT_NE(chip, nullptr);
+    const QPoint centre = chip->mapTo(dialog, chip->rect().center());
+    ASSERT_FALSE(dialog->rect().contains(centre)) << "the last chip lies beyond the dialog's edge";
+
+    click(chip);
+    pump(20);
+    ASSERT_EQ(SettingsModalDialog::current(), dialog) << "the dialog stays open";
+    EXPECT_EQ(dialog->currentTab(), SettingsTab::advanced);
 }
 
 TEST_F(SettingsModalDialogTest, AccountAndWorkspaceCardsReadTheirSourcesOnEachBuild)

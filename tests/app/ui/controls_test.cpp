@@ -299,11 +299,11 @@ TEST_F(ControlsTest, PressableShrinksWhilePressedAndTapsAfterTheHapticSignal)
     EXPECT_EQ(pressable->cursor().shape(), Qt::PointingHandCursor);
     QTest::mousePress(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
     EXPECT_TRUE(pressable->isPressed());
-    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() <= 0.971; }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() <= 0.971; }));
     QTest::mouseRelease(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
     EXPECT_FALSE(pressable->isPressed());
     EXPECT_EQ(atTap, std::vector<FeedbackSignal>{FeedbackSignal::lightImpact});
-    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() == 1.0; }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() == 1.0; }));
 }
 
 TEST_F(ControlsTest, PressableUnderReducedMotionTapsWithoutScaling)

@@ -49,18 +49,23 @@ protected:
 
 TEST_F(FeedbackTest, ANewToastReplacesTheOldOneAndRestartsTheTime)
 {
-    VToast::hideAfterMs = 300;
+    // The second toast's time is long, so that a busy machine cannot end it before the check.
+    VToast::hideAfterMs = 200;
     VToast::show(root.get(), u"first"_s, VToastSeverity::info);
     ASSERT_NE(VToast::current(), nullptr);
     EXPECT_EQ(VToast::current()->message(), u"first"_s);
-    pump(150);
+    VToast::hideAfterMs = 60'000;
     VToast::show(root.get(), u"second"_s, VToastSeverity::success);
     ASSERT_NE(VToast::current(), nullptr);
     EXPECT_EQ(VToast::current()->message(), u"second"_s);
     EXPECT_NE(VToast::current()->window(), root.get());   // a window of its own over the root
-    pump(200);   // past the first toast's end: the second stays for its own time
+    pump(300);   // past the first toast's end: the second stays for its own time
     ASSERT_NE(VToast::current(), nullptr);
-    EXPECT_TRUE(waitUntil([] { return VToast::current() == nullptr; }, std::chrono::milliseconds(1000)));
+    EXPECT_EQ(VToast::current()->message(), u"second"_s);
+
+    VToast::hideAfterMs = 50;
+    VToast::show(root.get(), u"third"_s, VToastSeverity::info);
+    EXPECT_TRUE(waitUntil([] { return VToast::current() == nullptr; }));
 }
 
 TEST_F(FeedbackTest, ClosingAToastCancelsItsTimer)
@@ -71,10 +76,9 @@ TEST_F(FeedbackTest, ClosingAToastCancelsItsTimer)
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->closeRect().center());
     EXPECT_EQ(VToast::current(), nullptr);
-    pump(120);
-    VToast::hideAfterMs = 300;
+    VToast::hideAfterMs = 60'000;
     VToast::show(root.get(), u"later"_s, VToastSeverity::info);
-    pump(150);   // the old timer would have fired by now
+    pump(300);   // the old timer would have fired by now
     ASSERT_NE(VToast::current(), nullptr);
     EXPECT_EQ(VToast::current()->message(), u"later"_s);
     VToast::_dismiss();

@@ -135,7 +135,7 @@ TEST_F(NavigationTest, PushWithTransitionFadesInAndSettles)
     auto *page = findWidget<DetailPage>(navigator);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(home->isVisible());   // still visible beneath while the page fades in
-    EXPECT_TRUE(waitUntil([&] { return !home->isVisible(); }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(waitUntil([&] { return !home->isVisible(); }));
     EXPECT_TRUE(page->isVisible());
 }
 
@@ -195,11 +195,13 @@ TEST_F(NavigationTest, GlobalErrorViewTryAgainAndCopy)
     click(copy);
     EXPECT_EQ(QApplication::clipboard()->text(), u"Error: boom\n\nStack:\n"_s + details.stack);
     EXPECT_EQ(copy->text(), u"Copied"_s);
-    pump(200);
     QApplication::clipboard()->clear();
-    click(copy);   // again within the reset time: copies again, the label still returns on time
+    // Again within the reset time: copies again, and the label returns on the first press's
+    // time (a restarted timer would take the long time set now).
+    GlobalErrorWidget::copiedResetMs = 60'000;
+    click(copy);
     EXPECT_FALSE(QApplication::clipboard()->text().isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return copy->text() == u"Copy"_s; }, std::chrono::milliseconds(300)));
+    EXPECT_TRUE(waitUntil([&] { return copy->text() == u"Copy"_s; }));
 
     QSignalSpy rebuild(&AppErrorSignals::instance(), &AppErrorSignals::rebuildRequested);
     click(findButton(view, u"Try Again"_s));   // a page that can be closed closes
