@@ -235,8 +235,11 @@ protected:
         installBrowser();
         fakeIdentity->setSignedOut();
         ApiConfig::setBaseUrlForTesting(server.baseUrl());
-        desktop_browser_sign_in::setNotifyTimeoutForTesting(200ms);
+        // The usual limit: an answer that comes late on a busy machine must not count as lost.
+        desktop_browser_sign_in::setNotifyTimeoutForTesting(AppleAuthService::notifyTimeout);
     }
+    // For answers that never come.
+    static void expectNoAnswer() { desktop_browser_sign_in::setNotifyTimeoutForTesting(200ms); }
     QList<testing_support::ReceivedRequest> requestsTo(const QString &path) const
     {
         QList<testing_support::ReceivedRequest> found;
@@ -288,6 +291,7 @@ TEST_F(ScriptedSignInTest, GoogleNotificationRetriesTransportFailuresAndTheSignI
 {
     browser.direct = BrowserDouble::Fields{{u"idToken"_s, u"google-id"_s}, {u"accessToken"_s, u"google-access"_s}};
     server.answer("POST", u"/auth/google"_s, testing_support::ScriptedAnswer::never());
+    expectNoAnswer();
     WarningCapture warnings;
 
     EXPECT_EQ(errorOf(GoogleAuthService::signIn()), QString());
@@ -345,6 +349,7 @@ TEST_F(ScriptedSignInTest, AppleNotificationRetriesWithItsOwnPauses)
 {
     browser.direct = BrowserDouble::Fields{{u"idToken"_s, u"apple-id"_s}};
     server.answer("POST", u"/auth/apple"_s, testing_support::ScriptedAnswer::never());
+    expectNoAnswer();
     WarningCapture warnings;
 
     EXPECT_EQ(errorOf(AppleAuthService::signIn()), QString());
