@@ -316,7 +316,7 @@ QCoro::Task<> GlobalCommandPalette::show(QWidget *context)
     options.blurBehind = true;
     options.place = placePanel;
     auto *barrier = new ShellModalBarrier(host, palette, options);
-    connect(palette, &GlobalCommandPalette::closeRequested, barrier, &ShellModalBarrier::close);
+    connect(palette, &GlobalCommandPalette::closeRequested, barrier, [barrier] { barrier->close(); });
     openBarrier() = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();

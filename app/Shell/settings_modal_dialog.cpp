@@ -262,7 +262,7 @@ QCoro::Task<> SettingsModalDialog::show(QWidget *context)
         return QRect((area.width() - w) / 2, (area.height() - h) / 2, w, qMax(h, 200));
     };
     auto *barrier = new ShellModalBarrier(host, dialog, options);
-    connect(dialog, &SettingsModalDialog::closeRequested, barrier, &ShellModalBarrier::close);
+    connect(dialog, &SettingsModalDialog::closeRequested, barrier, [barrier] { barrier->close(); });
     openBarrier() = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();

@@ -33,7 +33,7 @@ ShellModalBarrier::ShellModalBarrier(QWidget *host, QWidget *panel, Options opti
 ShellModalBarrier::~ShellModalBarrier()
 {
     removeBlur();
-    _result.complete(std::nullopt);
+    _result.complete(std::move(_value));
 }
 
 void ShellModalBarrier::open()
@@ -82,11 +82,12 @@ void ShellModalBarrier::open()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void ShellModalBarrier::close()
+void ShellModalBarrier::close(std::optional<QVariant> value)
 {
     if (_closing)
         return;
     _closing = true;
+    _value = std::move(value);
     Q_EMIT closing();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (isAncestorOf(QApplication::focusWidget())) {
@@ -189,7 +190,8 @@ void ShellModalBarrier::keyPressEvent(QKeyEvent *event)
     // Reached by the keys that the focused control inside leaves alone.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
-        close();
+        if (_options.dismissOnEscape)
+            close();
         return;
     }
     QWidget::keyPressEvent(event);

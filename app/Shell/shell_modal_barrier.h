@@ -21,6 +21,7 @@ public:
     struct Options {
         QString label{};                 // accessible name of the dimmed area
         bool dismissOnTap = false;       // a press beside the panel closes it
+        bool dismissOnEscape = true;     // Escape that no control takes closes it
         bool blurBehind = false;         // blurs the page under the barrier while open
         int transitionMs = 180;
         // Where the panel goes inside the barrier's rectangle.
@@ -40,8 +41,9 @@ public:
     RouteResult closed() const { return _result; }
 
     void open();
-    // Fades out and deletes itself; a second call does nothing.
-    void close();
+    // Fades out and deletes itself; closed() then completes with the value. A second call
+    // does nothing.
+    void close(std::optional<QVariant> value = std::nullopt);
     // Places the panel again (after its content changed size).
     void relayout();
 
@@ -65,6 +67,7 @@ private:
     double _progress = 0.0;
     bool _closing = false;
     RouteResult _result;
+    std::optional<QVariant> _value;
     QPointer<QVariantAnimation> _animation;
     QPointer<QGraphicsBlurEffect> _blur;
     QPointer<QWidget> _blurred;
