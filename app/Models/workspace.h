@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,8 @@ struct Workspace {
     // Id, palette, creation time, access, owner and collaborator count always carry over.
     Workspace copyWith(const QMap<QString, bool> &connectedAccounts, const Changes &changes = {}) const;
 };
+// Pages hand workspaces to each other in route arguments and results.
+Q_DECLARE_METATYPE(Workspace)
 
 namespace workspace_model {
 

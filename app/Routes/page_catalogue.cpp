@@ -2,6 +2,7 @@
 #include "Shell/shell_pages.h"
 #include "Authentication/authentication_pages.h"
 #include "Onboarding/onboarding_pages.h"
+#include "Workspace/workspace_pages.h"
 
 namespace pages {
 
@@ -11,6 +12,7 @@ void registerBuiltInPages()
     registerShellPages();
     registerAuthenticationPages();
     registerOnboardingPages();
+    registerWorkspacePages();
 }
 
 } // namespace pages

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoroTask>
+
+class QWidget;
+struct Workspace;
+
+namespace workspace_quick_create_sheet {
+
+// The "Quick create" sheet of one workspace: true when a tool opened from it closed with true,
+// false in every other case.
+QCoro::Task<bool> showWorkspaceQuickCreate(QWidget *context, Workspace workspace);
+
+} // namespace workspace_quick_create_sheet
