@@ -148,13 +148,38 @@ QLabel *wrapped(const QString &text, const QString &classes, const QString &name
     return l;
 }
 
+// One line cut with an ellipsis at its width; the whole text stays its accessible name.
+class ElidedLabel final : public QLabel {
+public:
+    explicit ElidedLabel(QString text) : _full(std::move(text))
+    {
+        setAccessibleName(_full);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(_full);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString _full;
+};
+
 // A card painted in the theme's card colour, or tinted with a colour of its own; a tap (click,
 // Enter or Space) anywhere on it runs its action when it has one.
 class HomeCard final : public QFrame {
 public:
-    explicit HomeCard(std::function<void()> onTap = {}, QColor tint = {})
-        : _onTap(std::move(onTap)), _tint(std::move(tint))
+    enum class Look { card, flat };
+    explicit HomeCard(std::function<void()> onTap = {}, QColor tint = {}, Look look = Look::card)
+        : _onTap(std::move(onTap)), _tint(std::move(tint)), _look(look)
     {
+        setAttribute(Qt::WA_Hover);
         setProperty("tappable", bool(_onTap));
         if (_onTap) {
             setCursor(Qt::PointingHandCursor);
@@ -169,6 +194,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (_look == Look::flat) {
+            // A row inside a card: only hover and focus show.
+            if (_onTap && (underMouse() || hasFocus())) {
+                p.setPen(hasFocus() ? QPen(c.primary, 1) : Qt::NoPen);
+                p.setBrush(color_math::withOpacity(c.textPrimary, c.isDark() ? 0.05 : 0.04));
+                p.drawRoundedRect(r, 10, 10);
+            }
+            return;
+        }
         QColor fill = c.card;
         QColor border = c.cardBorder;
         if (_tint.isValid()) {
@@ -176,7 +210,7 @@ protected:
             border = color_math::withOpacity(_tint, 0.35);
         }
         if (hasFocus())
-            border = _tint.isValid() && _tint.alpha() > 0 ? _tint : c.primary;
+            border = _tint.isValid() ? _tint : c.primary;
         p.setPen(QPen(border, 1));
         p.setBrush(fill);
         p.drawRoundedRect(r, 16, 16);
@@ -209,6 +243,7 @@ protected:
 private:
     std::function<void()> _onTap;
     QColor _tint;
+    Look _look;
 };
 
 // An icon on a rounded tint of its colour.
@@ -299,7 +334,7 @@ class StatGrid final : public QWidget {
 public:
     explicit StatGrid(int columns) : _columns(std::max(1, columns))
     {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
@@ -670,8 +705,10 @@ void WorkspaceHomeTab::render()
         rightLayout->setSpacing(kSectionGap);
         fillSide(rightLayout);
         rightLayout->addStretch();
-        columns->addWidget(left, kLeftShares, Qt::AlignTop);
-        columns->addWidget(right, kRightShares, Qt::AlignTop);
+        // Both columns end in a stretch, so they stand at the top without an alignment, which
+        // would hold the tiles to their size hint instead of their height for the width.
+        columns->addWidget(left, kLeftShares);
+        columns->addWidget(right, kRightShares);
         body->addLayout(columns);
     } else {
         fillMain(body, false);
@@ -707,10 +744,10 @@ QWidget *WorkspaceHomeTab::_buildErrorStrip()
 
 QWidget *WorkspaceHomeTab::_buildLinkedFolderNewFilesBanner()
 {
-    auto *banner = new HomeCard({}, colorFor(ColorRole::info));
+    auto *banner = new HomeCard({}, kScheduledAccent);
     banner->setObjectName(u"newFilesBanner"_s);
     auto *row = rowIn(banner, QMargins(16, 12, 8, 12));
-    row->addWidget(new IconChip(AppIcon::folder, colorFor(ColorRole::info)), 0, Qt::AlignTop);
+    row->addWidget(new IconChip(AppIcon::folder, kScheduledAccent), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString title = QString::number(_newFileCount) + u" new file"_s + (_newFileCount >= 2 ? u"s"_s : QString())
@@ -780,10 +817,11 @@ QWidget *WorkspaceHomeTab::_buildChecklist()
     layout->addLayout(head);
 
     for (const ChecklistItem &item : items) {
-        auto *row = new HomeCard(item.done ? std::function<void()>() : item.action, QColor(Qt::transparent));
+        auto *row = new HomeCard(item.done ? std::function<void()>() : item.action, {}, HomeCard::Look::flat);
         row->setObjectName(u"checklistItem"_s);
         row->setAccessibleName(item.label);
         row->setProperty("done", item.done);
+        row->setMinimumHeight(44);   // done rows have no arrow, yet stand as tall
         auto *line = rowIn(row, QMargins(8, 8, 8, 8), 12);
         if (item.done) {
             auto *tick = new IconView(AppIcon::checkCircle, ColorRole::primary, 20);
@@ -926,7 +964,7 @@ QWidget *WorkspaceHomeTab::_buildAttention()
     auto *row = rowIn(strip, QMargins(16, 12, 16, 12), 10);
     auto *icon = new IconView(AppIcon::errorCircle, ColorRole::error, 20);
     icon->setFixedColor(kRose);
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(icon);
     row->addWidget(wrapped(QString::number(countAt(counts, u"failed"_s)) + u" post(s) failed to publish. Tap to review."_s,
                            u"body-sm-medium"_s, u"attentionText"_s), 1);
     row->addWidget(chevron());
@@ -953,9 +991,9 @@ QWidget *WorkspaceHomeTab::_buildUpcoming()
         row->addWidget(new IconChip(AppIcon::send, accent, 32));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = label(upcomingTitle(post), u"body-md-medium"_s, u"upcomingTitle"_s);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        title->setProperty("fullText", title->text());
+        auto *title = new ElidedLabel(upcomingTitle(post));
+        title->setObjectName(u"upcomingTitle"_s);
+        style::setClass(title, u"body-md-medium"_s);
         texts->addWidget(title);
         texts->addWidget(label(upcomingMeta(post), u"caption"_s, u"upcomingMeta"_s));
         row->addLayout(texts, 1);
