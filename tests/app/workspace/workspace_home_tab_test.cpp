@@ -631,3 +631,35 @@ TEST_F(WorkspaceHomeNewFiles, BrowseOpensTheFolderAndClearsTheCountWhenItCloses)
     runTask(tab->load());
     EXPECT_FALSE(shown(u"newFilesBanner"_s));
 }
+
+TEST_F(WorkspaceHomeTabTest, ALoadEndingAfterTheTabClosedChangesNothing)
+{
+    server.answer("GET", kSummaryPath, ScriptedAnswer::trickle(200, {R"({"counts": )", R"({"draft": 1}})"},
+                                                               std::chrono::milliseconds(100), "application/json"));
+    tab = std::make_unique<WorkspaceHomeTab>(workspace, nullptr, actions());
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
+    tab.reset();
+    // The service still takes the answer; the closed tab is not touched.
+    EXPECT_TRUE(waitUntil([&] { return context().cachedSummary(kId).has_value(); }));
+    pump(10);
+}
+
+TEST_F(WorkspaceHomeTabTest, SetWorkspaceRepaintsTheSameOneAndLoadsAnotherOne)
+{
+    answer(R"({"counts": {"draft": 1}})");
+    open();
+    const auto requests = server.requestCount();
+    Workspace recoloured = workspace;
+    recoloured.brandColor = u"#22C55E"_s;
+    tab->setWorkspace(recoloured);
+    EXPECT_EQ(server.requestCount(), requests);
+    EXPECT_EQ(tileValue(u"Drafts"_s), u"1"_s);
+
+    server.answer("GET", u"/workspaces/ws-other/summary"_s, ScriptedAnswer::json(200, R"({"counts": {"draft": 7}})"));
+    Workspace other = workspace;
+    other.id = u"ws-other"_s;
+    tab->setWorkspace(other);
+    EXPECT_TRUE(tab->isLoading());   // nothing cached for it
+    settle();
+    EXPECT_EQ(tileValue(u"Drafts"_s), u"7"_s);
+}
