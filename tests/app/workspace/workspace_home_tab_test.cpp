@@ -257,7 +257,7 @@ TEST_F(WorkspaceHomeTabTest, OnlyMapEntriesOfListsCount)
 
 TEST_F(WorkspaceHomeTabTest, UpNextKeepsTheOrderAndShowsLocalTimes)
 {
-    const QTimeZone before = QTimeZone::systemTimeZone();
+    const std::optional<QByteArray> before = qEnvironmentVariableIsSet("TZ") ? std::optional(qgetenv("TZ")) : std::nullopt;
     qputenv("TZ", "Asia/Kolkata");   // UTC+05:30 all year
     tzset();
     const QJsonArray upcoming{
@@ -273,9 +273,11 @@ TEST_F(WorkspaceHomeTabTest, UpNextKeepsTheOrderAndShowsLocalTimes)
     EXPECT_EQ(texts(u"upcomingMeta"_s),
               (QStringList{u"linkedin · 14/3 14:35"_s, u"post · 1/1 01:30"_s, u"x_twitter"_s, u"youtube · 2/1 07:34"_s}));
     EXPECT_FALSE(shown(u"upcomingEmpty"_s));
-    qunsetenv("TZ");
+    if (before)
+        qputenv("TZ", *before);
+    else
+        qunsetenv("TZ");
     tzset();
-    (void)before;
 }
 
 TEST_F(WorkspaceHomeTabTest, NothingUpcomingOffersCreate)
