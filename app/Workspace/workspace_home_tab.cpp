@@ -1,5 +1,7 @@
 #include "Workspace/workspace_home_tab.h"
 
+#include "Services/api_config.h"
+
 #include "Components/linked_folder_browser.h"
 #include "Routes/page_registry.h"
 #include "Services/local_folder_service.h"
@@ -36,10 +38,6 @@
 
 #include <cmath>
 #include <limits>
-
-#ifndef VANTREL_COMMUNITY_INVITE_URL
-#define VANTREL_COMMUNITY_INVITE_URL "https://chat.whatsapp.com/VantrelStudioCreators"
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -463,7 +461,7 @@ WorkspaceHomeTab::~WorkspaceHomeTab()
 QString WorkspaceHomeTab::communityInviteUrl()
 {
     const QString &forced = inviteUrlOverride();
-    return forced.isEmpty() ? QStringLiteral(VANTREL_COMMUNITY_INVITE_URL) : forced;
+    return forced.isEmpty() ? ApiConfig::communityInviteUrl() : forced;
 }
 
 void WorkspaceHomeTab::setCommunityInviteUrlForTesting(const QString &url)
