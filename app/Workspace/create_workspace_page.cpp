@@ -60,6 +60,30 @@ QLabel *bodyText(const QString &text, const QString &classes = u"body-sm"_s)
     return label;
 }
 
+// The text in at most `lines` lines of the width, the last one ending in an ellipsis when cut.
+QString fitLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    QStringList out;
+    QString line;
+    int i = 0;
+    for (; i < words.size(); ++i) {
+        const QString candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
+        if (metrics.horizontalAdvance(candidate) <= width || line.isEmpty()) {
+            line = candidate;
+            continue;
+        }
+        out << line;
+        line = words[i];
+        if (out.size() == lines - 1)
+            break;
+    }
+    if (i < words.size() && out.size() == lines - 1)
+        line = words.mid(i).join(u' ');
+    out << metrics.elidedText(line, Qt::ElideRight, width);
+    return out.join(u'\n');
+}
+
 // The text a failure shows: its message without a leading "Exception: ", trimmed.
 QString cleanError(const std::exception_ptr &error)
 {
@@ -125,21 +149,24 @@ PresetCard::PresetCard(QString title, QString description, AppIcon icon, QColor 
     top->addWidget(_check);
     layout->addLayout(top);
 
-    auto *name = new QLabel(_title, this);
+    // One line of name and two of description at most, cut with an ellipsis.
+    const int textWidth = kPresetCardWidth - 14 - 12;
+    auto *name = new QLabel(this);
     name->setObjectName(u"presetName"_s);
     name->setTextFormat(Qt::PlainText);
     style::addClass(name, u"body-sm-medium"_s);
-    name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->ensurePolished();
+    name->setText(name->fontMetrics().elidedText(_title, Qt::ElideRight, textWidth));
+    name->setToolTip(_title);
     layout->addWidget(name);
-    auto *text = new QLabel(description, this);
+    auto *text = new QLabel(this);
     text->setObjectName(u"presetDescription"_s);
     text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     style::addClass(text, u"caption"_s);
-    // Two lines at most.
-    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
+    text->ensurePolished();
+    text->setText(fitLines(description, text->fontMetrics(), textWidth, 2));
+    text->setToolTip(description);
     layout->addWidget(text, 1);
 }
 
@@ -372,6 +399,7 @@ QWidget *CreateWorkspacePage::buildPresets()
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     strip->setWidget(cards);
     strip->setFixedHeight(kPresetRowHeight + 14);   // room for the scroll bar under the cards
+    _presetStrip = strip;
     layout->addSpacing(4);
     layout->addWidget(strip);
 
@@ -742,6 +770,8 @@ void CreateWorkspacePage::sync()
         const WorkspaceTemplatePreset *cardPreset = i == 0 ? nullptr : &workspace_template_presets::all().at(i - 1);
         const bool selected = _preset ? (cardPreset && cardPreset->id == _preset->id) : !cardPreset;
         _presetCards[i]->setSelected(selected);
+        if (selected)
+            _presetStrip->ensureWidgetVisible(_presetCards[i], 0, 0);
     }
     _banner->setVisible(_preset != nullptr);
     if (_preset) {

@@ -18,6 +18,7 @@ class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class VField;
 struct WorkspaceTemplatePreset;
@@ -99,6 +100,7 @@ private:
     bool _loadingConnections = true;
 
     QBoxLayout *_columns = nullptr;
+    QScrollArea *_presetStrip = nullptr;
     QList<PresetCard *> _presetCards;
     QList<QPushButton *> _toneChips;
     QWidget *_banner = nullptr;

@@ -97,7 +97,7 @@ TEST_F(WorkspaceListGallery, CreateWorkspace)
         page->_applyPreset(workspace_template_presets::byId(u"ecommerce"_s));
         return page;
     }, kScreen.withHeight(1500)));
-    // The preset row scrolled to its end, as on a narrow window.
+    // The last preset chosen: on a narrow window the row scrolls to it.
     expectWritten(gallery::render(u"create-workspace-preset-picker"_s, [ready] {
         CreateWorkspacePage *page = ready();
         page->_applyPreset(workspace_template_presets::byId(u"creator_newsletter"_s));
