@@ -363,7 +363,7 @@ TEST_F(CreateScripted, ConnectingLinkedInOpensTheBrowserAndRefreshPicksItUp)
 {
     server.answer("GET", u"/linkedin/connect-url"_s, ScriptedAnswer::json(200, R"({"url":""})"));
     open();
-    click(tileOf(page, u"linkedin"_s)->connectButton());
+    tileOf(page, u"linkedin"_s)->connectButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !snackText(page).isEmpty(); }));
     EXPECT_EQ(snackText(page), u"Couldn't start LinkedIn connect: Invalid URL"_s);
     EXPECT_TRUE(facilities.urlLauncher->launched.isEmpty());
