@@ -1,6 +1,8 @@
 #include "Workspace/workspace_pages.h"
 
 #include "Routes/page_registry.h"
+#include "Workspace/create_workspace_page.h"
+#include "Workspace/workspace_list_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,6 +10,8 @@ namespace pages {
 
 void registerWorkspacePages()
 {
+    registerPage(u"WorkspaceListPage"_s, [](const PageArgs &) -> QWidget * { return new WorkspaceListPage; });
+    registerPage(u"CreateWorkspacePage"_s, [](const PageArgs &) -> QWidget * { return new CreateWorkspacePage; });
 }
 
 } // namespace pages
