@@ -32,6 +32,8 @@ VSheet::VSheet(QWidget *content, Options options) : _options(std::move(options))
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll area is no stop of its own when Tab walks through the sheet.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     content->setAutoFillBackground(false);
@@ -69,10 +71,15 @@ QCoro::Task<std::optional<QVariant>> VSheet::open(QWidget *context, QWidget *con
     sheet->_barrier = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();
-    // The first control of the content, not the sheet itself, takes the keyboard.
-    if (QWidget *first = content->nextInFocusChain(); first && content->isAncestorOf(first)
-        && (first->focusPolicy() & Qt::TabFocus))
-        first->setFocus(Qt::PopupFocusReason);
+    // The first control of the content, not the sheet itself, takes the keyboard; labels and
+    // other widgets that take no focus are passed over on the way.
+    for (QWidget *w = content->nextInFocusChain(); w && w != content && w != sheet; w = w->nextInFocusChain()) {
+        if (content->isAncestorOf(w) && w->isVisibleTo(sheet) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy()) {
+            w->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+    }
     co_return co_await closed;
 }
 
@@ -92,6 +99,11 @@ bool VSheet::close(const QWidget *inside, std::optional<QVariant> value)
         return false;
     sheet->closeWith(std::move(value));
     return true;
+}
+
+bool VSheet::isOpen() const
+{
+    return _barrier && !_barrier->isClosing();
 }
 
 void VSheet::closeWith(std::optional<QVariant> value)
