@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,8 +46,10 @@ VSheet::VSheet(QWidget *content, Options options) : _options(std::move(options))
     layout->setSpacing(0);
     layout->addWidget(_scroll);
 
-    // A content that changes what it holds asks for a new place.
+    // A content that changes what it holds asks for a new place; a change of its own minimum
+    // size is announced to the viewport around it.
     content->installEventFilter(this);
+    _scroll->viewport()->installEventFilter(this);
 }
 
 QCoro::Task<std::optional<QVariant>> VSheet::open(QWidget *context, QWidget *content, Options options)
@@ -126,7 +130,8 @@ QRect VSheet::placeIn(const QSize &area) const
     if (_content) {
         const int contentWidth = width - (_scroll->verticalScrollBar()->isVisible() ? _scroll->verticalScrollBar()->width() : 0);
         wanted = _content->hasHeightForWidth() ? _content->heightForWidth(contentWidth) : _content->sizeHint().height();
-        wanted = qMax(wanted, _content->minimumSizeHint().height());
+        // A minimum height set on the content counts as much as the one its layout asks for.
+        wanted = std::max({wanted, _content->minimumSizeHint().height(), _content->minimumHeight()});
     }
     const int height = qBound(kDragAreaHeight + 48, kDragAreaHeight + wanted, qMax(limit, kDragAreaHeight + 48));
     return QRect((area.width() - width) / 2, area.height() - height + _dragOffset, width, height);
@@ -188,7 +193,7 @@ bool VSheet::event(QEvent *event)
 
 bool VSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _content && event->type() == QEvent::LayoutRequest)
+    if ((watched == _content || watched == _scroll->viewport()) && event->type() == QEvent::LayoutRequest)
         relayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -143,19 +143,19 @@ TEST_F(SheetTest, EscapeBackdropAndDraggingTheBarDownDismissWithNone)
 {
     struct Case {
         const char *name;
-        std::function<void(SheetTest *, VSheet *)> dismiss;
+        std::function<void(VSheet *)> dismiss;
     };
     const Case cases[] = {
-        {"escape", [](SheetTest *t, VSheet *) { handKey(t->window.get(), Qt::Key_Escape); }},
-        {"backdrop", [](SheetTest *t, VSheet *) { handClick(t->navigator, QPoint(30, 30)); }},
-        {"drag", [](SheetTest *t, VSheet *sheet) { t->dragBar(sheet, sheet->height() / 2); }},
+        {"escape", [this](VSheet *) { handKey(window.get(), Qt::Key_Escape); }},
+        {"backdrop", [this](VSheet *) { handClick(navigator, QPoint(30, 30)); }},
+        {"drag", [this](VSheet *sheet) { dragBar(sheet, sheet->height() / 2); }},
     };
     for (const Case &c : cases) {
         auto outcome = openSheet(homeField, sampleContent(300));
         pump(10);
         VSheet *sheet = openSheetNow();
         ASSERT_NE(sheet, nullptr) << c.name;
-        c.dismiss(this, sheet);
+        c.dismiss(sheet);
         ASSERT_TRUE(waitUntil([&] { return outcome->done; })) << c.name;
         EXPECT_FALSE(outcome->value) << c.name;
         EXPECT_TRUE(waitUntil([&] { return openSheetNow() == nullptr; })) << c.name;
