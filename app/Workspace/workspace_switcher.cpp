@@ -272,10 +272,22 @@ private:
                 item->setFocus(Qt::OtherFocusReason);
         }
         _rows->addStretch();
+        // Rows made now would come after the button in the Tab order; they go between the
+        // field and the button.
+        QWidget *previous = _field->editor();
+        for (int i = 0; i < _rows->count(); ++i) {
+            if (QWidget *row = _rows->itemAt(i)->widget()) {
+                QWidget::setTabOrder(previous, row);
+                previous = row;
+            }
+        }
+        QWidget::setTabOrder(previous, _createButton);
         _scroll->setVisible(!shown.isEmpty());
         _message->setVisible(shown.isEmpty());
         _message->setText(_context.isLoading() ? u"Loading workspaces…"_s : u"No workspaces match that search."_s);
+        // The sheet follows the list's height.
         _list->adjustSize();
+        _scroll->updateGeometry();
         updateGeometry();
     }
 
