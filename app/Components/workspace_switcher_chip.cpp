@@ -126,8 +126,11 @@ void WorkspaceSwitcherChip::_onChange()
         break;
     }
     }
-    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    // Shown now, not on the next turn of the event loop, so that the size below counts them.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        child->show();
+    }
     setFixedSize(sizeHint());
     update();
 }
