@@ -9,6 +9,7 @@
 #include "UI/icons.h"
 #include "Workspace/workspace_switcher.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -145,9 +146,15 @@ void WorkspaceSwitcherChip::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(hasFocus() || underMouse() ? colors.textTertiary : colors.cardBorder, 1.0));
+    p.setPen(QPen((_keyboardFocus && hasFocus()) || underMouse() ? colors.textTertiary : colors.cardBorder, 1.0));
     p.setBrush(isDown() ? colors.surfaceElevated : colors.card);
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+}
+
+void WorkspaceSwitcherChip::focusInEvent(QFocusEvent *event)
+{
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QToolButton::focusInEvent(event);
 }
 
 void WorkspaceSwitcherChip::showEvent(QShowEvent *event)

@@ -33,6 +33,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void _onChange();
@@ -42,6 +43,7 @@ private:
     bool _compact;
     bool _loadAsked = false;
     bool _opening = false;
+    bool _keyboardFocus = false;   // only focus from the keyboard draws the ring
     Look _look = Look::nothing;
     QString _name;
     QHBoxLayout *_row = nullptr;

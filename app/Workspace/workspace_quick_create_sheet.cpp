@@ -136,7 +136,6 @@ public:
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -204,6 +203,13 @@ public:
             });
             layout->addWidget(tile);
         }
+    }
+
+    // Wrapped texts ask for their height at the narrowest width as a minimum; the tiles need
+    // only the height they take at the sheet's width, so extra space does not pad them.
+    QSize minimumSizeHint() const override
+    {
+        return QSize(QWidget::minimumSizeHint().width(), heightForWidth(width()));
     }
 
 private:

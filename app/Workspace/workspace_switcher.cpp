@@ -189,15 +189,13 @@ public:
         style::addClass(title, u"heading-sm"_s);
         layout->addWidget(title);
 
-        _field = new VField(VFieldOptions{}
-                                .withLabel(u"Search workspaces"_s)
-                                .withIcon(AppIcon::search)
-                                .withOnChanged([this](const QString &text) {
-                                    _search = text;
-                                    _onChange();
-                                }),
-                            this);
+        _field = new VField(VFieldOptions{}.withLabel(u"Search workspaces"_s).withIcon(AppIcon::search), this);
         _field->setObjectName(u"workspaceSwitcherSearch"_s);
+        // Every change of the text, the clear button's included (it sets the text by code).
+        connect(_field, &VField::textChanged, this, [this](const QString &text) {
+            _search = text;
+            _onChange();
+        });
         layout->addWidget(_field);
 
         _list = new QWidget;
@@ -251,8 +249,6 @@ private:
     // Rebuilds the list from the context and the search text.
     void _onChange()
     {
-        if (!_rows)
-            return;   // the search field reports its first text while it is built
         QString focusedId;
         if (QWidget *focused = focusWidget(); focused && _list->isAncestorOf(focused))
             focusedId = focused->property("workspaceId").toString();

@@ -190,8 +190,13 @@ TEST_F(WorkspaceSwitcherSheet, ListsTheContextSearchesAndMarksTheActiveOne)
     EXPECT_TRUE(message()->isVisible());
     EXPECT_EQ(message()->text(), u"No workspaces match that search."_s);
 
-    searchField()->clear();
+    // The field's clear button brings the whole list back.
+    auto *clearButton = openSheet()->findChild<ClearFieldButton *>();
+    ASSERT_NE(clearButton, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return isShown(clearButton); }));
+    handClick(clearButton);
     pump(10);
+    EXPECT_TRUE(searchField()->text().isEmpty());
     EXPECT_EQ(itemTitles().size(), 3);
     EXPECT_FALSE(message()->isVisible());
     EXPECT_FALSE(outcome->done);
