@@ -249,6 +249,19 @@ private:
     // Rebuilds the list from the context and the search text.
     void _onChange()
     {
+        const QList<Workspace> shown = filterWorkspaces(_context.workspaces(), _search);
+        const std::optional<Workspace> active = _context.activeWorkspace();
+        // A background reload that brings the same list changes nothing on screen: the rows
+        // stay, and so do a press and the keyboard focus on one of them.
+        QStringList signature{active ? active->id : QString(), _context.isLoading() ? u"loading"_s : QString()};
+        for (const Workspace &workspace : shown) {
+            signature << workspace.id << titleOf(workspace) << workspace.niche.value_or(QString())
+                      << workspace.brandColor.value_or(QString()) << workspace.logoUrl.value_or(QString());
+        }
+        if (_shownSignature && *_shownSignature == signature)
+            return;
+        _shownSignature = signature;
+
         QString focusedId;
         if (QWidget *focused = focusWidget(); focused && _list->isAncestorOf(focused))
             focusedId = focused->property("workspaceId").toString();
@@ -256,14 +269,14 @@ private:
             delete item->widget();
             delete item;
         }
-        const QList<Workspace> shown = filterWorkspaces(_context.workspaces(), _search);
-        const std::optional<Workspace> active = _context.activeWorkspace();
         for (const Workspace &workspace : shown) {
             auto *item = new WorkspaceSwitcherItem(workspace, active && active->id == workspace.id, _list);
             connect(item, &QAbstractButton::clicked, this, [this, workspace] {
                 app_error_boundary::runDetached(_pick(workspace), u"WorkspaceSwitcher.pick"_s);
             });
             _rows->addWidget(item);
+            // Shown at once: the list's size counts it now, and the keyboard can come back to it.
+            item->show();
             if (!focusedId.isEmpty() && workspace.id == focusedId)
                 item->setFocus(Qt::OtherFocusReason);
         }
@@ -348,6 +361,7 @@ private:
 
     WorkspaceContextService &_context;
     QString _search;
+    std::optional<QStringList> _shownSignature;   // what the rows show now
     bool _loadAsked = false;
     bool _busy = false;
     VField *_field = nullptr;
