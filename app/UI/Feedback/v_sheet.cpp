@@ -193,7 +193,8 @@ bool VSheet::event(QEvent *event)
 
 bool VSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == _content || watched == _scroll->viewport()) && event->type() == QEvent::LayoutRequest)
+    // The type first: a posted layout request never reaches a viewport being torn down.
+    if (event->type() == QEvent::LayoutRequest && (watched == _content || watched == _scroll->viewport()))
         relayout();
     return QWidget::eventFilter(watched, event);
 }
