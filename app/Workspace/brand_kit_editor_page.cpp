@@ -536,7 +536,7 @@ void BrandKitEditorPage::resizeEvent(QResizeEvent *event)
 
 void BrandKitEditorPage::_relayout()
 {
-    const int available = _scroll->viewport()->width() - 2 * ResponsiveContext::of(this).gutter();
+    const int available = width() - 2 * ResponsiveContext::of(this).gutter();
     const bool side = available >= kTwoColumnsFrom;
     _sideBySide = side;
     _columns->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

@@ -174,8 +174,11 @@ void clearLayout(QLayout *layout)
     if (!layout)
         return;
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
+        // Later: the widget may be the button whose press is being handled right now.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         else if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
@@ -501,13 +504,20 @@ void BrandSettingsPage::_openPage(const QString &name)
         dialog->open();
         return;
     }
-    app_error_boundary::runDetached([](QPointer<BrandSettingsPage> self, QWidget *page) -> QCoro::Task<> {
-        if (!self) {
-            delete page;
-            co_return;
-        }
-        co_await animations::navigateTo(self, page);
-    }(this, built), u"BrandSettingsPage.openPage"_s);
+    // The builder is made before the call is awaited: a capturing lambda converted inside an
+    // awaited call is not destroyed reliably by this compiler.
+    QPointer<QWidget> owned = built;
+    std::function<QWidget *()> build = [owned]() -> QWidget * { return owned.data(); };
+    app_error_boundary::runDetached(
+        [](QPointer<BrandSettingsPage> self, QString route, std::function<QWidget *()> build,
+           QPointer<QWidget> owned) -> QCoro::Task<> {
+            if (self)
+                co_await animations::navigateTo(self, route, std::move(build));
+            // A page that was not pushed has no owner.
+            if (owned && !owned->parentWidget())
+                owned->deleteLater();
+        }(this, u"/"_s + name, std::move(build), owned),
+        u"BrandSettingsPage.openPage"_s);
 }
 
 // --- LinkedIn ---------------------------------------------------------------------------------

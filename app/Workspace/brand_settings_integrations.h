@@ -54,7 +54,7 @@ struct Question {
 };
 QCoro::Task<bool> ask(QWidget *context, Question question);
 
-// Removes and deletes every item and widget of the layout.
+// Removes every item of the layout; its widgets are deleted once control returns to the loop.
 void clearLayout(QLayout *layout);
 
 } // namespace brand_settings

@@ -822,7 +822,11 @@ QCoro::Task<> BrandSettingsPage::_save()
     _saving = true;
     _syncSaveButtons();
 
-    const QStringList palette = _palette.isEmpty() ? QStringList{color} : _palette;
+    // Without a palette the brand colour alone is the palette; no colour gives no palette, as a
+    // palette of an empty text is no colour at all.
+    QStringList palette = _palette;
+    if (palette.isEmpty() && !color.isEmpty())
+        palette << color;
     const QJsonObject accounts = _accountsWithLinkedIn(_linkedInConnected);
     const QString brandName = _brandNameCtrl->text().trimmed();
     const QString niche = _nicheCtrl->text().trimmed();
@@ -1023,7 +1027,7 @@ void BrandSettingsPage::resizeEvent(QResizeEvent *event)
 
 void BrandSettingsPage::_relayout()
 {
-    const int available = _scroll->viewport()->width() - 2 * ResponsiveContext::of(this).gutter();
+    const int available = width() - 2 * ResponsiveContext::of(this).gutter();
     const bool side = available >= kTwoColumnsFrom;
     _sideBySide = side;
     _columns->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
