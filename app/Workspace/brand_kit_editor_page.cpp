@@ -14,6 +14,7 @@
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
+#include "Workspace/brand_settings_integrations.h"
 #include "animations.h"
 
 #include <QBoxLayout>
@@ -238,8 +239,9 @@ BrandKitEditorPage::BrandKitEditorPage(QString workspaceId, QString workspaceNam
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->addWidget(content);
-    holderLayout->addStretch();
+    holderLayout->addStretch(1);
     auto *body = new ResponsiveBody(holder, responsive::kMaxContentWidth, true);
+    brand_settings::fitHeightToWidth(body, holder);
     _scroll = new QScrollArea;
     _scroll->setObjectName(u"brandKitScroll"_s);
     _scroll->setWidgetResizable(true);
@@ -344,7 +346,7 @@ QWidget *BrandKitEditorPage::_buildIdentitySection()
     demographicLayout->addWidget(_demographicCtrl);
     layout->addWidget(demographicBlock);
     fadeIn(demographicBlock, 200);
-    layout->addStretch();
+    layout->addStretch(1);
     return column;
 }
 
@@ -389,7 +391,7 @@ QWidget *BrandKitEditorPage::_buildSettingsSection()
     _saveButton->setObjectName(u"brandKitSave"_s);
     layout->addWidget(_saveButton);
     fadeIn(_saveButton, 400);
-    layout->addStretch();
+    layout->addStretch(1);
     return column;
 }
 

@@ -12,6 +12,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/responsive.h"
 #include "Utils/app_error.h"
 #include "Workspace/brand_settings_page.h"
 #include "animations.h"
@@ -169,6 +170,49 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     co_return result == QDialog::Accepted;
 }
 
+namespace {
+
+class HeightForWidthKeeper final : public QObject {
+public:
+    HeightForWidthKeeper(ResponsiveBody *body, QWidget *child)
+        : QObject(body), _body(body), _child(child)
+    {
+        body->installEventFilter(this);
+        child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        QLayout *layout = _child ? _child->layout() : nullptr;
+        const QRect area = _body->childRect();
+        if (!layout || !layout->hasHeightForWidth() || area.width() <= 0)
+            return;
+        const int insets = _body->height() - area.height();
+        const int needed = layout->totalHeightForWidth(area.width()) + insets;
+        if (_body->minimumHeight() != needed)
+            _body->setMinimumHeight(needed);
+    }
+
+    ResponsiveBody *_body;
+    QPointer<QWidget> _child;
+};
+
+} // namespace
+
+void fitHeightToWidth(ResponsiveBody *body, QWidget *child)
+{
+    new HeightForWidthKeeper(body, child);
+}
+
 void clearLayout(QLayout *layout)
 {
     if (!layout)
@@ -237,6 +281,22 @@ QLabel *tintedIcon(AppIcon icon, const QColor &color, int size = 40)
     return label;
 }
 
+// The colour lightened on a dark page or darkened on a light one until text in it reads.
+QColor readable(const QColor &color, const AppColors &colors)
+{
+    QColor result = color;
+    for (int i = 0; i < 8; ++i) {
+        const qreal lightness = result.lightnessF();
+        if (colors.isDark() && lightness < 0.62)
+            result = color_math::blendOver(withOpacity(Qt::white, 0.18), result);
+        else if (!colors.isDark() && lightness > 0.5)
+            result = color_math::blendOver(withOpacity(Qt::black, 0.15), result);
+        else
+            break;
+    }
+    return result;
+}
+
 QPushButton *outlinedButton(const QString &text, const QColor &color, AppIcon icon)
 {
     auto *button = new QPushButton(text);
@@ -300,7 +360,7 @@ QWidget *BrandSettingsPage::_buildIntegrationsColumn()
     layout->addWidget(_buildLauncherCard(
         u"Custom Skills & Frameworks"_s,
         u"Authoritative instruction blocks, viral hooks, and writing rules applied to all AI generations in this workspace."_s,
-        u"Manage & Import Skills"_s, AppIcon::build, [this] { _openPage(u"SkillsPage"_s); }));
+        u"Manage && Import Skills"_s, AppIcon::build, [this] { _openPage(u"SkillsPage"_s); }));
     layout->addWidget(brand_settings::sectionLabel(u"Automated Post Cadences"_s));
     layout->addWidget(_buildLauncherCard(
         u"Recurring Post Cadences"_s,
@@ -314,7 +374,7 @@ QWidget *BrandSettingsPage::_buildIntegrationsColumn()
 
     layout->addSpacing(6);
     layout->addWidget(_buildSaveButton(u"brandSaveBottom"_s));
-    layout->addStretch();
+    layout->addStretch(1);
     return column;
 }
 
@@ -460,7 +520,7 @@ void BrandSettingsPage::_syncFolderCard()
 QWidget *BrandSettingsPage::_buildLauncherCard(const QString &title, const QString &description, const QString &button,
                                                AppIcon icon, std::function<void()> action)
 {
-    const QColor accent = _workspace.displayColor();
+    const QColor accent = readable(_workspace.displayColor(), AppThemeContext::colors(this));
     auto *card = cardFrame(u"brandLauncher"_s);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);

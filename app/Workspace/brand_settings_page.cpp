@@ -245,7 +245,13 @@ BrandSettingsPage::BrandSettingsPage(Workspace workspace, QWidget *parent)
     _columns->addWidget(_buildIdentityColumn(), 1);
     _columns->addWidget(_buildIntegrationsColumn(), 1);
 
-    auto *body = new ResponsiveBody(content, responsive::kMaxContentWidth, true);
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(content);
+    holderLayout->addStretch(1);
+    auto *body = new ResponsiveBody(holder, responsive::kMaxContentWidth, true);
+    brand_settings::fitHeightToWidth(body, holder);
     _scroll = new QScrollArea;
     _scroll->setObjectName(u"brandSettingsScroll"_s);
     _scroll->setWidgetResizable(true);
@@ -429,7 +435,7 @@ QWidget *BrandSettingsPage::_buildIdentityColumn()
         layout->addSpacing(12);
         layout->addWidget(_buildDangerZone());
     }
-    layout->addStretch();
+    layout->addStretch(1);
     return column;
 }
 
