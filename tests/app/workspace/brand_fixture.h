@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPushButton>
@@ -125,6 +126,31 @@ protected:
     static T *shown(QWidget *root, const QString &name)
     {
         return findWidget<T>(root, [&](T *w) { return w->objectName() == name && isShown(w); });
+    }
+    // The same once it has appeared (a rebuilt card shows its new widgets from the event loop).
+    template<typename T = QWidget>
+    static T *waitShown(QWidget *root, const QString &name)
+    {
+        T *found = nullptr;
+        (void)waitUntil([&] { return (found = shown<T>(root, name)) != nullptr; });
+        return found;
+    }
+    // Clicks the named button once it is on screen; false when it never appears.
+    static bool clickShown(QWidget *root, const QString &name)
+    {
+        auto *button = waitShown<QAbstractButton>(root, name);
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    }
+    // Whether the shown label comes to read the text.
+    static bool showsText(QWidget *root, const QString &name, const QString &text)
+    {
+        return waitUntil([&] {
+            auto *label = shown<QLabel>(root, name);
+            return label && label->text() == text;
+        });
     }
 
     QString snackText(QWidget *page) const

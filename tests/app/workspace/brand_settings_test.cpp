@@ -414,7 +414,7 @@ TEST_F(BrandSettingsTest, LinkedInStatusIsMirroredIntoTheWorkspace)
                                                         QJsonObject{{u"linkedin"_s, true}, {u"reddit"_s, true}}}});
     auto *page = openFresh(stale);
     EXPECT_FALSE(page->isLinkedInConnected());
-    EXPECT_EQ(shown<QLabel>(page, u"brandLinkedInStatus"_s)->text(), u"Connect to publish posts"_s);
+    EXPECT_TRUE(showsText(page, u"brandLinkedInStatus"_s, u"Connect to publish posts"_s));
     ASSERT_TRUE(waitUntil([&] {
         return stored(stale).value(u"connected_accounts"_s).toObject().value(u"linkedin"_s) == QJsonValue(false);
     }));
@@ -426,25 +426,25 @@ TEST_F(BrandSettingsTest, LinkedInStatusIsMirroredIntoTheWorkspace)
     // Connect opens the consent page in the browser and offers Refresh, which picks up the new state.
     const QString id = createWorkspace(u"Mirror"_s);
     page = openFresh(id);
-    shown<QPushButton>(page, u"brandLinkedInConnect"_s)->click();
+    ASSERT_TRUE(clickShown(page, u"brandLinkedInConnect"_s));
     ASSERT_TRUE(waitUntil([&] { return !facilities.urlLauncher->launched.isEmpty(); }));
     EXPECT_TRUE(facilities.urlLauncher->launched.first().toString().startsWith(backend.baseUrl() + u"/linkedin/connect"_s));
     ASSERT_TRUE(waitUntil([&] { return snackText(page) == u"Complete LinkedIn login in browser, then tap Refresh."_s; }));
     connectLinkedInOnBackend();
     currentVSnackBar(page)->triggerAction();
     ASSERT_TRUE(waitUntil([&] { return page->isLinkedInConnected() && !page->isLinkedInBusy(); }));
-    EXPECT_EQ(shown<QLabel>(page, u"brandLinkedInStatus"_s)->text(), u"Connected & ready to post"_s);
+    EXPECT_TRUE(showsText(page, u"brandLinkedInStatus"_s, u"Connected & ready to post"_s));
     ASSERT_TRUE(waitUntil([&] {
         return stored(id).value(u"connected_accounts"_s).toObject().value(u"linkedin"_s) == QJsonValue(true);
     }));
 
     // Disconnect asks first; cancelling does nothing, confirming revokes and writes the map.
-    shown<QPushButton>(page, u"brandLinkedInDisconnect"_s)->click();
+    ASSERT_TRUE(clickShown(page, u"brandLinkedInDisconnect"_s));
     ASSERT_TRUE(answerDialog(u"brandDisconnectDialog"_s, u"questionCancel"_s));
     pump(10);
     EXPECT_TRUE(page->isLinkedInConnected());
     EXPECT_TRUE(runTask(ApiService::getLinkedInStatus()).value(u"connected"_s).toBool());
-    shown<QPushButton>(page, u"brandLinkedInDisconnect"_s)->click();
+    ASSERT_TRUE(clickShown(page, u"brandLinkedInDisconnect"_s));
     ASSERT_TRUE(answerDialog(u"brandDisconnectDialog"_s, u"questionAccept"_s));
     ASSERT_TRUE(waitUntil([&] { return snackText(page) == u"LinkedIn disconnected."_s; })) << snackText(page).toStdString();
     EXPECT_FALSE(page->isLinkedInConnected());
@@ -460,13 +460,13 @@ TEST_F(BrandSettingsTest, LocalFolderLinksAndUnlinksOnThisDevice)
 
     // A cancelled picker changes nothing.
     facilities.fileSelector->folderAnswer.reset();
-    shown<QPushButton>(page, u"brandLinkFolder"_s)->click();
+    ASSERT_TRUE(clickShown(page, u"brandLinkFolder"_s));
     pump(10);
     EXPECT_FALSE(page->linkedFolder());
 
     QTemporaryDir media;
     facilities.fileSelector->folderAnswer = media.path();
-    shown<QPushButton>(page, u"brandLinkFolder"_s)->click();
+    ASSERT_TRUE(clickShown(page, u"brandLinkFolder"_s));
     ASSERT_TRUE(waitUntil([&] { return page->linkedFolder().has_value(); }));
     EXPECT_EQ(*page->linkedFolder(), media.path());
     EXPECT_TRUE(waitUntil([&] { return shown<QLabel>(page, u"brandFolderPath"_s) != nullptr; }));
@@ -478,7 +478,7 @@ TEST_F(BrandSettingsTest, LocalFolderLinksAndUnlinksOnThisDevice)
     animations::resetForTesting();
     page = openFresh(id);
     ASSERT_TRUE(waitUntil([&] { return page->linkedFolder().has_value(); }));
-    shown<QPushButton>(page, u"brandUnlinkFolder"_s)->click();
+    ASSERT_TRUE(clickShown(page, u"brandUnlinkFolder"_s));
     ASSERT_TRUE(waitUntil([&] { return !page->linkedFolder(); }));
     EXPECT_TRUE(waitUntil([&] { return shown<QPushButton>(page, u"brandLinkFolder"_s) != nullptr; }));
     EXPECT_FALSE(runTask(LocalFolderService::getLinkedFolder(id)));
