@@ -4,6 +4,8 @@
 #include "Routes/page_registry.h"
 #include "Workspace/brand_kit_editor_page.h"
 #include "Workspace/brand_settings_page.h"
+#include "Workspace/create_workspace_page.h"
+#include "Workspace/workspace_list_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +20,8 @@ void registerWorkspacePages()
     registerPage(u"BrandSettingsPage"_s, [](const PageArgs &args) -> QWidget * {
         return new BrandSettingsPage(args.extra.value(u"workspace"_s).value<Workspace>());
     });
+    registerPage(u"WorkspaceListPage"_s, [](const PageArgs &) -> QWidget * { return new WorkspaceListPage; });
+    registerPage(u"CreateWorkspacePage"_s, [](const PageArgs &) -> QWidget * { return new CreateWorkspacePage; });
 }
 
 } // namespace pages
