@@ -13,7 +13,7 @@
 class QLayout;
 class ResponsiveBody;
 
-// Pieces that the two halves of the brand settings screen (its identity column and its
+// Helpers that the two halves of the brand settings screen (its identity column and its
 // integrations column) share.
 namespace brand_settings {
 
