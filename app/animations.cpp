@@ -62,7 +62,10 @@ QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, QWidget *page)
         co_return std::nullopt;
     QPointer<QWidget> owned = page;
     const QString name = routeNameFor(*page->metaObject());
-    const auto result = co_await navigateTo(context, name, [owned]() -> QWidget * { return owned.data(); });
+    // Named before the await: GCC 12 destroys a temporary of an awaited call twice, and this one
+    // holds a QPointer.
+    std::function<QWidget *()> build = [owned]() -> QWidget * { return owned.data(); };
+    const auto result = co_await navigateTo(context, name, std::move(build));
     // A page that was not pushed has no owner.
     if (owned && !owned->parentWidget())
         owned->deleteLater();

@@ -139,8 +139,9 @@ TEST_F(BrandRoutes, MalformedBrandColoursAreRefusedWithADetail)
     for (const Case &c : cases) {
         const auto answer = call("PATCH", ws(), writer, c.body);
         EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body.toStdString();
-        if (c.status == 422)
+        if (c.status == 422) {
             EXPECT_FALSE(answer.detail().isEmpty()) << c.name;
+        }
     }
     const auto created = call("POST", u"/workspaces/create"_s, owner,
                               QJsonObject{{u"name"_s, u"Other"_s}, {u"brand_color"_s, u"teal"_s}});

@@ -234,8 +234,9 @@ TEST_F(CommandPaletteTest, TypedKeysFilterWithThePanelKeepingItsHeightAndTheRows
             handType(palette, step.typed);
         else
             handKey(palette, step.key);
-        if (step.shown >= 0)
+        if (step.shown >= 0) {
             EXPECT_EQ(palette->shownItems().size(), step.shown) << step.name;
+        }
         expectRowsShown(step.name);
     }
 

@@ -361,8 +361,9 @@ TEST_F(SettingsModalDialogTest, AtSevenHundredPixelsEveryControlStaysInside)
         const int titleBottom = title->mapTo(dialog, QPoint(0, title->height())).y();
         const bool below = effort->mapTo(dialog, QPoint(0, 0)).y() >= titleBottom;
         EXPECT_EQ(below, width < 1024) << width << ": the control goes under its texts where the row is narrow";
-        if (width >= 700)
+        if (width >= 700) {
             EXPECT_GE(effort->width(), effort->sizeHint().width()) << width << ": the chosen value shows whole";
+        }
         closeAnyPalette();
     }
 }
