@@ -1,6 +1,7 @@
 #include "Workspace/workspace_pages.h"
 
 #include "Routes/page_registry.h"
+#include "Workspace/workspace_detail_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,6 +9,9 @@ namespace pages {
 
 void registerWorkspacePages()
 {
+    registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
+    });
 }
 
 } // namespace pages
