@@ -855,7 +855,9 @@ QCoro::Task<std::optional<QVariant>> WorkspaceDetailPage::openPage(QString name,
             args.extra.remove(it.key());
     }
     const QString route = routeName.isEmpty() ? u"/"_s + name : routeName;
-    co_return co_await animations::navigateTo(this, route, [name, args] { return pages::create(name, args); });
+    std::function<QWidget *()> build = [name, args] { return pages::create(name, args); };
+    auto pushed = animations::navigateTo(this, route, std::move(build));
+    co_return co_await std::move(pushed);
 }
 
 QCoro::Task<> WorkspaceDetailPage::_openChat()

@@ -72,7 +72,7 @@ protected:
         return {};
     }
 
-    static inline const QDateTime kNow = QDateTime(QDate(2030, 6, 1), QTime(12, 0), QTimeZone::UTC);
+    static inline const QDateTime kNow = QDateTime(QDate(2030, 6, 1), QTime(12, 0), QTimeZone::utc());
     testing_support::InProcessBackend backend;
     Http http;
     User owner, member;
@@ -171,7 +171,7 @@ TEST_F(BulkPostRoutes, RescheduleRefusesTimesThatHavePassed)
             EXPECT_FALSE(answer.detail().isEmpty()) << c.name;
     }
     const auto kept = QDateTime::fromString(postById(first).value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
-    EXPECT_EQ(kept, QDateTime(QDate(2030, 6, 2), QTime(8, 0), QTimeZone::UTC));
+    EXPECT_EQ(kept, QDateTime(QDate(2030, 6, 2), QTime(8, 0), QTimeZone::utc()));
     // Time passes: a moment accepted before is refused once it is behind the server's clock.
     const auto soon = u"2030-06-01T12:10:00Z"_s;
     EXPECT_EQ(bulk(owner, rescheduleBody({second}, soon)).status, 200);
