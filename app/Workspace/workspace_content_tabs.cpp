@@ -41,6 +41,7 @@ constexpr qreal kSelectedOutline = 0.60;
 constexpr qreal kBarFill = 0.10;
 constexpr qreal kBarOutline = 0.35;
 constexpr int kDialogWidth = 400;
+constexpr qreal kThumbnailTint = 0.06;
 
 const QColor kDone(0x22, 0xC5, 0x5E);
 const QColor kProcessing(0xF5, 0x9E, 0x0B);
@@ -397,7 +398,7 @@ void PostListItem::buildThumbnail()
         QPainter p(&box);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(c.surfaceElevated);
+        p.setBrush(withAlpha(c.textPrimary, kThumbnailTint));
         p.drawRoundedRect(QRectF(0, 0, kThumbnail, kThumbnail), 10, 10);
         if (icon)
             icons::paint(p, QRectF(kThumbnail / 2.0 - 11, kThumbnail / 2.0 - 11, 22, 22), *icon, iconColour);
@@ -453,7 +454,7 @@ void PostListItem::buildThumbnail()
         QPainter p(&box);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(c.surfaceElevated);
+        p.setBrush(withAlpha(c.textPrimary, kThumbnailTint));
         p.drawRoundedRect(QRectF(0, 0, kThumbnail, kThumbnail), 10, 10);
         icons::paint(p, QRectF(kThumbnail / 2.0 - 11, kThumbnail / 2.0 - 11, 22, 22), AppIcon::image, c.textTertiary);
         p.end();
@@ -631,7 +632,7 @@ ContentTabView::ContentTabView(QWidget *parent) : QWidget(parent)
             _emptyAction();
     });
     _emptyLayout->addWidget(_emptyButton, 0, Qt::AlignHCenter);
-    _emptyLayout->addStretch(2);
+    _emptyLayout->addStretch();
     _pages->addWidget(_emptyPage);
 
     _listPage = new QWidget(this);
