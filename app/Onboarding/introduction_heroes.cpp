@@ -1,6 +1,7 @@
 #include "Onboarding/introduction_heroes.h"
 
 #include "animations.h"
+#include "engine/first_frame.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -352,13 +353,17 @@ void LogoRevealVideoHero::showEvent(QShowEvent *event)
     if (_pausedByHide && _controller && _ready && _active)
         _controller->play();
     _pausedByHide = false;
-    if (_initStarted)
+    if (_initStarted || _initQueued)
         return;
-    // After the first frame, and only while the hero is still on screen.
+    _initQueued = true;
+    // Loading the media stack takes longer than the whole first frame: the hero paints its
+    // frame first and the video starts a moment later, only while the hero is still on screen.
     QPointer<LogoRevealVideoHero> self = this;
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible() && !self->_initStarted)
-            self->_initVideo();
+    engine::whenFirstPainted(this, [self] {
+        QTimer::singleShot(kVideoStartDelayMs, self, [self] {
+            if (self && self->isVisible() && !self->_initStarted)
+                self->_initVideo();
+        });
     });
 }
 

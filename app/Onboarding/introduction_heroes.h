@@ -70,6 +70,7 @@ public:
     static constexpr int kGlowFrameMs = 66;
     static constexpr int kGlowSteps = 12;
     static inline const QString kVideoAsset = QStringLiteral("assets/logo_reveal.mp4");
+    static constexpr int kVideoStartDelayMs = 150;   // after the hero's first paint
 
     LogoRevealVideoHero(bool active, bool large, QWidget *parent = nullptr);
     ~LogoRevealVideoHero() override;
@@ -121,6 +122,7 @@ private:
     bool _muted = true;
     bool _failed = false;
     bool _initStarted = false;
+    bool _initQueued = false;   // waits for the first paint
     bool _pausedByHide = false;   // playing when the view was hidden: plays again when shown
     QPointer<QMediaPlayer> _controller;
     QPointer<QAudioOutput> _audio;

@@ -87,8 +87,7 @@ Response Router::dispatch(RequestContext &context) const
     return Response::error(500, u"Internal Server Error"_s);
 }
 
-const Router::Route *Router::find(const RequestContext &context, QHash<QString, QString> *params,
-                                  QStringList *allowed) const
+const Router::Route *Router::find(const RequestContext &context, QStringList *allowed) const
 {
     const auto &segments = context.segments();
     const Route *best = nullptr;
@@ -104,14 +103,12 @@ const Router::Route *Router::find(const RequestContext &context, QHash<QString, 
         if (!best || route.pattern.specificity() > best->pattern.specificity())
             best = &route;
     }
-    if (best && params)
-        *params = *best->pattern.match(segments);
     return best;
 }
 
 qint64 Router::maxBodyBytesFor(const RequestContext &context) const
 {
-    const auto *route = find(context, nullptr, nullptr);
+    const auto *route = find(context, nullptr);
     return route && route->body ? std::min(route->body->maxBytes(), _maxBodyBytes) : _maxBodyBytes;
 }
 
@@ -121,7 +118,7 @@ Response Router::run(RequestContext &context) const
         throw HttpError(413, u"Request body too large"_s);
 
     QStringList allowed;
-    const Route *best = find(context, nullptr, &allowed);
+    const Route *best = find(context, &allowed);
     if (!best) {
         if (allowed.isEmpty())
             throw HttpError::notFound();

@@ -70,8 +70,9 @@ private:
         std::optional<BodyFields> body;
     };
     Response run(RequestContext &context) const;
-    const Route *find(const RequestContext &context, QHash<QString, QString> *params,
-                      QStringList *allowed) const;
+    // The most specific route of the path and method; the methods the path has otherwise go
+    // into allowed.
+    const Route *find(const RequestContext &context, QStringList *allowed) const;
     // The routes a path can match, in the order they were added.
     const std::vector<std::size_t> &candidatesFor(const QStringList &segments) const;
     std::vector<Route> _routes;

@@ -94,14 +94,14 @@ IdentityService::TokenCheck IdentityService::checkIdToken(const QString &token)
 {
     if (token.isEmpty())
         throw IdentityError(u"INVALID_ID_TOKEN"_s);
-    const auto claims = jwt::verify(token, _idKey);
+    const auto claims = verifiedClaims(token);
     if (!claims || claims->value(u"iss"_s).toString() != issuer()
         || claims->value(u"aud"_s).toString() != _projectId
         || claims->value(u"sub"_s).toString().isEmpty() || !claims->value(u"exp"_s).isDouble())
         throw IdentityError(u"INVALID_ID_TOKEN"_s);
     if (qint64(claims->value(u"exp"_s).toDouble()) <= _clock.nowSecs())
         throw IdentityError(u"TOKEN_EXPIRED"_s);
-    auto user = _users.byUid(claims->value(u"sub"_s).toString());
+    auto user = signedInUser(claims->value(u"sub"_s).toString());
     if (!user)
         throw IdentityError(u"USER_NOT_FOUND"_s);
     if (user->disabled)
@@ -110,6 +110,38 @@ IdentityService::TokenCheck IdentityService::checkIdToken(const QString &token)
     if (qint64(claims->value(u"auth_time"_s).toDouble()) < user->validSince)
         throw IdentityError(u"TOKEN_EXPIRED"_s);
     return {std::move(*user), *claims};
+}
+
+std::optional<QJsonObject> IdentityService::verifiedClaims(const QString &token)
+{
+    if (const auto kept = _verifiedTokens.constFind(token); kept != _verifiedTokens.constEnd())
+        return *kept;
+    auto claims = jwt::verify(token, _idKey);
+    // Refused tokens are not kept: a flood of forged ones must not push out the good ones.
+    if (!claims)
+        return std::nullopt;
+    if (_verifiedTokens.size() >= kMaxKeptTokens)
+        _verifiedTokens.clear();
+    _verifiedTokens.insert(token, *claims);
+    return claims;
+}
+
+std::optional<UserRecord> IdentityService::signedInUser(const QString &uid)
+{
+    // A disabled account or a password change is a change of data, so it is seen at once.
+    if (_usersReadGeneration != _database.writeGeneration()) {
+        _usersRead.clear();
+        _usersReadGeneration = _database.writeGeneration();
+    }
+    if (const auto kept = _usersRead.constFind(uid); kept != _usersRead.constEnd())
+        return *kept;
+    auto user = _users.byUid(uid);
+    if (user && _usersReadGeneration == _database.writeGeneration()) {
+        if (_usersRead.size() >= kMaxKeptTokens)
+            _usersRead.clear();
+        _usersRead.insert(uid, *user);
+    }
+    return user;
 }
 
 AuthUser IdentityService::verifyIdToken(const QString &token)

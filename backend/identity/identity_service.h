@@ -117,6 +117,8 @@ private:
         QJsonObject claims;
     };
     TokenCheck checkIdToken(const QString &token);
+    std::optional<QJsonObject> verifiedClaims(const QString &token);
+    std::optional<UserRecord> signedInUser(const QString &uid);
     Session startSession(UserRecord &user, const QString &provider);
     QString makeIdToken(const UserRecord &user, const QString &provider, qint64 authTime) const;
     QJsonObject tokenFields(const Session &session) const;
@@ -140,6 +142,12 @@ private:
     QString _projectId;
     std::function<QString()> _baseUrl;
     QList<SentEmail> _outbox;
+    // Every request carries a token: what its signature proves is kept per token, and the
+    // accounts read are kept until the next change of data.
+    static constexpr qsizetype kMaxKeptTokens = 4096;
+    QHash<QString, QJsonObject> _verifiedTokens;
+    QHash<QString, UserRecord> _usersRead;
+    quint64 _usersReadGeneration = 0;
 };
 
 } // namespace backend

@@ -46,7 +46,8 @@ QString nameOf(const QJsonObject &fields)
 void registerWorkspaceRoutes(Router &router, ServerContext &context)
 {
     router.get(u"/workspaces"_s, [&context](RequestContext &request) {
-        return Response::json(WorkspaceStore(context.database).listFor(request.user().uid));
+        return Response::bytes(WorkspaceStore(context.database).listBytesFor(request.user().uid),
+                               QByteArrayLiteral("application/json"));
     });
 
     router.post(u"/workspaces/create"_s, workspaceFields(true), [&context](RequestContext &request) {

@@ -143,6 +143,13 @@ bool changesSchema(const QString &sql)
     return false;
 }
 
+// Plain reads leave the data as it is; anything else (writes, PRAGMA, WITH, which can hide a
+// write) counts as a change.
+bool onlyReads(const QString &sql)
+{
+    return QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive);
+}
+
 } // namespace
 
 CachedQuery Database::exec(const QString &sql, const QVariantList &values)
@@ -153,6 +160,9 @@ CachedQuery Database::exec(const QString &sql, const QVariantList &values)
     auto query = _statements->take(sql);
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
+    // Counted before it runs: a write that fails halfway may still have changed something.
+    if (!onlyReads(sql))
+        ++_writeGeneration;
     if (!query.exec())
         raiseFailure(query);
     if (schemaChange) {
@@ -160,6 +170,28 @@ CachedQuery Database::exec(const QString &sql, const QVariantList &values)
         return CachedQuery(std::move(query), sql, nullptr);
     }
     return CachedQuery(std::move(query), sql, _statements);
+}
+
+QByteArray Database::cachedRead(const QString &key, const std::function<QByteArray()> &build)
+{
+    if (_answersGeneration != _writeGeneration) {
+        _answers.clear();
+        _answersBytes = 0;
+        _answersGeneration = _writeGeneration;
+    }
+    if (const auto kept = _answers.constFind(key); kept != _answers.constEnd())
+        return *kept;
+    const quint64 before = _writeGeneration;
+    QByteArray answer = build();
+    if (_writeGeneration != before || answer.size() > maxCachedBytes / 4)
+        return answer;
+    if (_answersBytes + answer.size() > maxCachedBytes) {
+        _answers.clear();
+        _answersBytes = 0;
+    }
+    _answers.insert(key, answer);
+    _answersBytes += answer.size();
+    return answer;
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values)
@@ -172,14 +204,18 @@ int Database::schemaVersion() { return scalar(u"PRAGMA user_version"_s).toInt();
 
 Database::Transaction::Transaction(Database &database) : _database(database)
 {
+    ++_database._writeGeneration;
     if (!_database._db.transaction())
         throw DatabaseError("cannot begin a transaction");
 }
 
 Database::Transaction::~Transaction()
 {
-    if (!_done)
+    if (!_done) {
+        // What was read inside the transaction is undone with it.
+        ++_database._writeGeneration;
         _database._db.rollback();
+    }
 }
 
 void Database::Transaction::commit()

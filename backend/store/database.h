@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -97,6 +98,14 @@ public:
         bool _done = false;
     };
 
+    // Moves on with every statement that can change data (and every rollback): what was read
+    // at one value is still true while the value holds.
+    quint64 writeGeneration() const { return _writeGeneration; }
+
+    // An answer built from reads alone, kept under the key until the next change of data; one
+    // whose building changed data is not kept. The kept answers stay under a size limit.
+    QByteArray cachedRead(const QString &key, const std::function<QByteArray()> &build);
+
     QSqlDatabase &handle() { return _db; }
     // How many statements were compiled since the connection opened; the cache keeps it low.
     qsizetype compiledStatements() const { return _statements->compiledCount(); }
@@ -105,6 +114,11 @@ private:
     QString _connectionName;
     QSqlDatabase _db;
     std::shared_ptr<StatementCache> _statements = std::make_shared<StatementCache>();
+    quint64 _writeGeneration = 0;
+    static constexpr qsizetype maxCachedBytes = 64 * 1024 * 1024;
+    QHash<QString, QByteArray> _answers;
+    quint64 _answersGeneration = 0;
+    qsizetype _answersBytes = 0;
 };
 
 } // namespace backend

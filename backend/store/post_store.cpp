@@ -256,14 +256,17 @@ void PostStore::forEach(const QString &workspaceId, const QString &status,
 
 QByteArray PostStore::listBytes(const QString &workspaceId, const QString &status)
 {
-    QByteArray out = "[";
-    forEach(workspaceId, status, [&out](const QSqlQuery &row) {
-        if (out.size() > 1)
-            out.append(',');
-        if (!appendWrittenBytes(out, row))
-            out.append(QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact));
+    // Lists are read far more often than posts change: one is built once per change.
+    return _db.cachedRead(u"posts\n"_s + workspaceId + u'\n' + status, [&] {
+        QByteArray out = "[";
+        forEach(workspaceId, status, [&out](const QSqlQuery &row) {
+            if (out.size() > 1)
+                out.append(',');
+            if (!appendWrittenBytes(out, row))
+                out.append(QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact));
+        });
+        return out.append(']');
     });
-    return out.append(']');
 }
 
 QJsonArray PostStore::listInOrder(const QString &workspaceId)

@@ -70,6 +70,13 @@ QJsonArray WorkspaceStore::listFor(const QString &uid)
     return select(uid, {});
 }
 
+QByteArray WorkspaceStore::listBytesFor(const QString &uid)
+{
+    // The studio asks for the list on every screen that shows it; it changes far less often.
+    return _db.cachedRead(u"workspaces\n"_s + uid,
+                          [&] { return QJsonDocument(select(uid, {})).toJson(QJsonDocument::Compact); });
+}
+
 QJsonObject WorkspaceStore::getFor(const QString &workspaceId, const QString &uid)
 {
     const auto list = select(uid, workspaceId);

@@ -26,6 +26,8 @@ public:
     // its written form with "id", "access", "owner_uid", "owner_name", "collaborator_count",
     // "created_at" and "updated_at".
     QJsonArray listFor(const QString &uid);
+    // The same list as JSON text.
+    QByteArray listBytesFor(const QString &uid);
     // One workspace in the written form of listFor, or an empty object when the user may not
     // see it.
     QJsonObject getFor(const QString &workspaceId, const QString &uid);

@@ -166,6 +166,18 @@ TEST_F(AuthGuardTest, DisabledUserIsRefused)
     EXPECT_EQ(workspaces(token).status, 200);
 }
 
+TEST_F(AuthGuardTest, ATokenAlreadyAcceptedIsCheckedAgainstTheAccountEveryTime)
+{
+    const auto token = sign(genuineClaims());
+    EXPECT_EQ(workspaces(token).status, 200);
+    server.identity().setUserDisabled(user.uid, true);
+    EXPECT_EQ(workspaces(token).status, 401);
+    server.identity().setUserDisabled(user.uid, false);
+    EXPECT_EQ(workspaces(token).status, 200);
+    server.clock().advance(3600s);
+    EXPECT_EQ(workspaces(token).detail(), u"Authentication token has expired"_s);
+}
+
 TEST(Workspaces, EachUserSeesOwnAndSharedOnly)
 {
     testing_support::InProcessBackend backend;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using backend::Database;
 using backend::DatabaseError;
@@ -102,6 +104,57 @@ TEST_F(StatementCacheTest, FailuresAndSchemaChangesLeaveNoStaleStatement)
 }
 
 // Lists read through indexes must still show exactly what a user may see, shares included.
+TEST_F(StatementCacheTest, KeptAnswersEndWithTheNextChangeOfData)
+{
+    struct Change {
+        const char *name;
+        std::function<void(Database &)> make;
+    };
+    const Change changes[] = {
+        {"insert", [](Database &db) { db.exec(u"INSERT INTO notes (title) VALUES ('delta')"_s); }},
+        {"update", [](Database &db) { db.exec(u"UPDATE notes SET title = 'first' WHERE id = 1"_s); }},
+        {"delete", [](Database &db) { db.exec(u"DELETE FROM notes WHERE id = 2"_s); }},
+        {"rolled back",
+         [](Database &db) {
+             Database::Transaction transaction(db);
+             db.exec(u"UPDATE notes SET title = 'undone' WHERE id = 3"_s);
+         }},
+        {"failed write",
+         [](Database &db) {
+             EXPECT_THROW(db.exec(u"INSERT INTO notes (title) VALUES ('gamma')"_s), DatabaseError);
+         }},
+    };
+    int builds = 0;
+    const auto titles = [&] {
+        return database.cachedRead(u"titles"_s, [&] {
+            ++builds;
+            return titlesAfter(0).join(u',').toUtf8();
+        });
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto before = titles();
+        const int built = builds;
+        EXPECT_EQ(titles(), before);
+        EXPECT_EQ(builds, built) << "a read with no change between was built again";
+        change.make(database);
+        EXPECT_EQ(titles(), titlesAfter(0).join(u',').toUtf8());
+        EXPECT_EQ(builds, built + 1);
+    }
+}
+
+TEST_F(StatementCacheTest, AnAnswerWhoseBuildingChangedDataIsNotKept)
+{
+    int builds = 0;
+    const auto build = [&] {
+        ++builds;
+        database.exec(u"INSERT INTO notes (title) VALUES (?)"_s, {u"note %1"_s.arg(builds)});
+        return QByteArray::number(builds);
+    };
+    EXPECT_EQ(database.cachedRead(u"writes"_s, build), "1");
+    EXPECT_EQ(database.cachedRead(u"writes"_s, build), "2");
+}
+
 class VisibleListsTest : public ::testing::Test {
 protected:
     QDateTime at(int minute) const
