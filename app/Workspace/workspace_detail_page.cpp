@@ -961,7 +961,10 @@ QCoro::Task<> WorkspaceDetailPage::_openVoiceCloning()
 {
     if (!pages::has(u"VoiceCloningModal"_s))
         co_return;
-    co_await VSheet::open(this, pages::create(u"VoiceCloningModal"_s), VSheet::Options{.label = u"Instant Voice Cloner"_s});
+    VSheet::Options options;
+    options.label = u"Instant Voice Cloner"_s;
+    auto sheet = VSheet::open(this, pages::create(u"VoiceCloningModal"_s), options);
+    co_await std::move(sheet);
 }
 
 QCoro::Task<> WorkspaceDetailPage::_openNewManualDraft()

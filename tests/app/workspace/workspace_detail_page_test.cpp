@@ -2,6 +2,8 @@
 
 #include "Workspace/workspace_pages.h"
 
+#include "UI/Feedback/v_sheet.h"
+
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
@@ -231,6 +233,14 @@ TEST_F(DetailPageTest, ScreensOpenWithWhatTheyNeed)
         toolCard(page, title)->click();
         closeTop(std::nullopt);
     }
+    // The voice cloner is a sheet over the page, not a page of its own.
+    standIn(u"VoiceCloningModal"_s);
+    toolCard(page, u"Instant Voice Cloner"_s)->click();
+    ASSERT_TRUE(waitUntil([this] { return opened.size() == 6 && VSheet::of(opened.back().page) != nullptr; }));
+    EXPECT_EQ(window->topPage(), page);
+    VSheet::close(opened.back().page);
+    ASSERT_TRUE(waitUntil([this] { return !opened.back().page; }));
+    opened.pop_back();
     // Cards whose screens are not in the app open nothing.
     toolCard(page, u"Brand Deals"_s)->click();
     pump(20);
