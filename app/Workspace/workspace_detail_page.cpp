@@ -202,6 +202,43 @@ private:
     QColor _accent;
 };
 
+// The page's top bar: the back arrow at the start, the actions at the end, and the title
+// centred on the whole bar within the room the two sides leave.
+class DetailAppBar final : public QWidget {
+public:
+    explicit DetailAppBar(QWidget *parent) : QWidget(parent) {}
+    QLabel *title = nullptr;
+    QWidget *leading = nullptr;
+    QList<QWidget *> actions;
+    QString fullTitle;
+    void setTitle(const QString &text)
+    {
+        fullTitle = text;
+        title->setAccessibleName(text);
+        placeTitle();
+    }
+    void placeTitle()
+    {
+        if (!title || !layout())
+            return;
+        const QMargins margins = layout()->contentsMargins();
+        const int spacing = layout()->spacing();
+        const int left = margins.left() + (leading ? leading->sizeHint().width() + spacing : 0);
+        int right = margins.right();
+        for (QWidget *action : std::as_const(actions))
+            if (!action->isHidden())
+                right += action->sizeHint().width() + spacing;
+        const int side = qMax(left, right) + 8;
+        const int room = qMax(0, width() - 2 * side);
+        title->setGeometry(side, 0, room, height());
+        // A long name ends in an ellipsis rather than running under the actions.
+        title->setText(title->fontMetrics().elidedText(fullTitle, Qt::ElideRight, room));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { placeTitle(); }
+};
+
 // Lays the body out centred in its host at the breakpoint's width.
 class BodyHost final : public QWidget {
 public:
@@ -367,7 +404,7 @@ void WorkspaceDetailPage::run(QCoro::Task<> task, const QString &where)
 
 void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
 {
-    auto *bar = new QWidget(this);
+    auto *bar = new DetailAppBar(this);
     bar->setObjectName(u"workspaceAppBar"_s);
     bar->setFixedHeight(56);
     auto *row = new QHBoxLayout(bar);
@@ -377,6 +414,7 @@ void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
     auto *back = actionButton(AppIcon::chevronLeft, u"Back"_s, u"backButton"_s, bar);
     connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
     row->addWidget(back);
+    row->addStretch(1);
 
     auto *chat = actionButton(AppIcon::forum, u"Chat with your workspace"_s, u"chatAction"_s, bar);
     connect(chat, &QToolButton::clicked, this, [this] { run(_openChat(), u"WorkspaceDetailPage.chat"_s); });
@@ -391,18 +429,19 @@ void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
     auto *gear = actionButton(AppIcon::settings, QString(), u"brandSettingsAction"_s, bar);
     gear->setAccessibleName(u"Brand settings"_s);
     connect(gear, &QToolButton::clicked, this, [this] { run(_openSettings(), u"WorkspaceDetailPage.settings"_s); });
+    for (QToolButton *button : {chat, activity, _shareAction, backup, brandKit, gear}) {
+        row->addWidget(button);
+        bar->actions << button;
+    }
 
-    // The title is centred on the bar, whatever the actions beside it take.
     _title = new QLabel(bar);
     _title->setObjectName(u"workspaceTitle"_s);
     _title->setAlignment(Qt::AlignCenter);
     _title->setTextFormat(Qt::PlainText);
-    _title->setMinimumWidth(0);
-    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     style::addClass(_title, u"title-md"_s);
-    row->addWidget(_title, 1);
-    for (QToolButton *button : {chat, activity, _shareAction, backup, brandKit, gear})
-        row->addWidget(button);
+    bar->title = _title;
+    bar->leading = back;
+    _appBar = bar;
     layout->addWidget(bar);
 }
 
@@ -600,7 +639,7 @@ void WorkspaceDetailPage::_buildSelectionBar()
 
 void WorkspaceDetailPage::applyWorkspace()
 {
-    _title->setText(_displayName());
+    static_cast<DetailAppBar *>(_appBar)->setTitle(_displayName());
     const bool owner = _isOwner();
     _shareAction->setToolTip(owner ? u"Share"_s : u"Access"_s);
     _shareAction->setAccessibleName(_shareAction->toolTip());
@@ -608,6 +647,7 @@ void WorkspaceDetailPage::applyWorkspace()
         kit->setVisible(owner);
     if (auto *gear = findChild<QToolButton *>(u"brandSettingsAction"_s))
         gear->setVisible(owner);
+    static_cast<DetailAppBar *>(_appBar)->placeTitle();
 
     auto *create = static_cast<CreateButton *>(_createButton);
     create->setColour(_currentWorkspace.displayColor());

@@ -159,6 +159,7 @@ private:
     bool _bulkBusy = false;
     QMap<QString, bool> _connectionOverrides;
 
+    QWidget *_appBar = nullptr;
     QLabel *_title = nullptr;
     QToolButton *_shareAction = nullptr;
     QWidget *_body = nullptr;

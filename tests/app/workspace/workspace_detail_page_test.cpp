@@ -370,3 +370,23 @@ TEST_F(DetailPageTest, RegisteredInThePageTable)
     built.reset();
     pages::unregisterForTesting(u"WorkspaceDetailPage"_s);
 }
+
+TEST_F(DetailPageTest, ALongTitleStaysCentredAndEndsInAnEllipsis)
+{
+    Workspace workspace = workspaceRecord();
+    workspace.brandName = u"The Extraordinarily Long Named Artisan Sourdough and Viennoiserie Cooperative"_s;
+    Workspace ghost = workspace;
+    ghost.id = u"not-on-the-backend"_s;   // keeps the opened copy
+    open(ghost, QSize(700, 800), false);
+    auto *title = page->findChild<QLabel *>(u"workspaceTitle"_s);
+    EXPECT_TRUE(title->text().endsWith(u"…"_s)) << title->text().toStdString();
+    EXPECT_EQ(title->accessibleName(), *workspace.brandName);
+    const QRect onBar = title->geometry();
+    EXPECT_NEAR(onBar.center().x(), title->parentWidget()->width() / 2, 1);
+    for (auto *action : title->parentWidget()->findChildren<QToolButton *>())
+        if (action->isVisible())
+            EXPECT_FALSE(onBar.intersects(action->geometry())) << action->objectName().toStdString();
+    window->resize(1440, 800);
+    pump();
+    EXPECT_EQ(title->text(), *workspace.brandName);
+}
