@@ -270,10 +270,9 @@ QStringList ClampedLabel::linesFor(int width) const
     if (_text.isEmpty() || width <= 0)
         return lines;
     const QFontMetrics metrics(font());
-    QString flat = _text.simplified();
+    const QString flat = _text.simplified();
     QTextLayout layout(flat, font());
     layout.beginLayout();
-    int consumed = 0;
     while (lines.size() < _maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
@@ -282,14 +281,11 @@ QStringList ClampedLabel::linesFor(int width) const
         const bool last = lines.size() == _maxLines - 1;
         if (last && line.textStart() + line.textLength() < flat.size()) {
             lines << metrics.elidedText(flat.mid(line.textStart()), Qt::ElideRight, width);
-            consumed = int(flat.size());
             break;
         }
         lines << flat.mid(line.textStart(), line.textLength()).trimmed();
-        consumed = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    Q_UNUSED(consumed);
     return lines;
 }
 

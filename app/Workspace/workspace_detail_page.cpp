@@ -566,7 +566,7 @@ QWidget *WorkspaceDetailPage::_buildToolsTab()
         return [this, name, byId] {
             QVariantMap extra;
             if (byId)
-                extra.insert(u"workspace"_s, QVariant());   // these tools take the id alone
+                extra.insert(u"workspace"_s, QVariant());   // the video tools take the id alone
             run([](QPointer<WorkspaceDetailPage> self, QString name, QVariantMap extra) -> QCoro::Task<> {
                 if (self)
                     co_await self->openPage(name, QString(), extra);

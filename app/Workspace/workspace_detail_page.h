@@ -124,7 +124,9 @@ private:
     QCoro::Task<> _openVoiceCloning();
     QCoro::Task<> _openNewManualDraft();
     QCoro::Task<> _openPost(SocialPost post, bool fromDrafts);
-    // Pushes a page of the table with a fade; none when the page is not in the app.
+    // Pushes a page of the table with a fade, given the workspace (extra "workspace" and the
+    // id) and `extra` on top; an invalid value in `extra` takes that key away. None when the
+    // page is not in the app.
     QCoro::Task<std::optional<QVariant>> openPage(QString name, QString routeName = {},
                                                   QVariantMap extra = {});
     void run(QCoro::Task<> task, const QString &where);

@@ -127,10 +127,11 @@ TEST_F(BulkPostRoutes, ReadMembersChangeNothingWhileEditorsAndOwnersMayDoEveryAc
         EXPECT_EQ(removed.status, c.status) << removed.body.toStdString();
         EXPECT_EQ(postById(a).isEmpty(), c.status == 200);
         EXPECT_EQ(postById(b).isEmpty(), c.status == 200);
-        if (c.status == 403)
+        if (c.status == 403) {
             EXPECT_FALSE(removed.detail().isEmpty());
-        else
+        } else {
             EXPECT_EQ(removed.object().value(u"count"_s).toInt(), 2);
+        }
     }
     // A read member still reads the posts and projects the tabs list.
     share(u"read"_s);
@@ -167,8 +168,9 @@ TEST_F(BulkPostRoutes, RescheduleRefusesTimesThatHavePassed)
     for (const Case &c : cases) {
         const auto answer = bulk(owner, rescheduleBody({first}, c.when));
         EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body.toStdString();
-        if (c.status != 200)
+        if (c.status != 200) {
             EXPECT_FALSE(answer.detail().isEmpty()) << c.name;
+        }
     }
     const auto kept = QDateTime::fromString(postById(first).value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
     EXPECT_EQ(kept, QDateTime(QDate(2030, 6, 2), QTime(8, 0), QTimeZone::utc()));

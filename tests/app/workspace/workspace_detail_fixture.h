@@ -125,8 +125,9 @@ protected:
             }(window.get(), page),
             u"test.push"_s);
         EXPECT_TRUE(testing_support::waitUntil([this] { return window->topPage() == page; }));
-        if (waitForLists)
+        if (waitForLists) {
             EXPECT_TRUE(waitForLoads());
+        }
         return page;
     }
 

@@ -301,8 +301,9 @@ TEST_F(DetailPageTest, ReturnsReloadOnlyWhatTheScreenCouldHaveChanged)
             return page->tabView(WorkspaceDetailPage::projectsTab)->cards().size() > projectsBefore;
         };
         const auto draftsGrew = [&] { return cards(WorkspaceDetailPage::draftsTab).size() > draftsBefore; };
-        if (c.projectsReload || c.draftsReload)
+        if (c.projectsReload || c.draftsReload) {
             EXPECT_TRUE(waitUntil([&] { return (!c.projectsReload || projectsGrew()) && (!c.draftsReload || draftsGrew()); }));
+        }
         // Time for a reload that should not come.
         pump(100);
         ASSERT_TRUE(waitForLoads());
@@ -383,9 +384,11 @@ TEST_F(DetailPageTest, ALongTitleStaysCentredAndEndsInAnEllipsis)
     EXPECT_EQ(title->accessibleName(), *workspace.brandName);
     const QRect onBar = title->geometry();
     EXPECT_NEAR(onBar.center().x(), title->parentWidget()->width() / 2, 1);
-    for (auto *action : title->parentWidget()->findChildren<QToolButton *>())
-        if (action->isVisible())
+    for (auto *action : title->parentWidget()->findChildren<QToolButton *>()) {
+        if (action->isVisible()) {
             EXPECT_FALSE(onBar.intersects(action->geometry())) << action->objectName().toStdString();
+        }
+    }
     window->resize(1440, 800);
     pump();
     EXPECT_EQ(title->text(), *workspace.brandName);
