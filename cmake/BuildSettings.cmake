@@ -8,6 +8,7 @@ set(VANTREL_SUPABASE_URL "http://127.0.0.1:8710/supabase" CACHE STRING "Supabase
 set(VANTREL_SUPABASE_PUBLISHABLE_KEY "vantrel-local-publishable-key" CACHE STRING "Supabase publishable key")
 set(VANTREL_HOSTED_SIGN_IN_URL "http://127.0.0.1:8710/desktop-sign-in" CACHE STRING "Hosted desktop sign-in page")
 set(VANTREL_DOWNLOAD_URL "http://127.0.0.1:8710/download" CACHE STRING "Download page")
+set(VANTREL_COMMUNITY_INVITE_URL "https://chat.whatsapp.com/VantrelStudioCreators" CACHE STRING "Group invite of the creators' community, opened by the workspace overview")
 set(VANTREL_APP_VERSION "1.0.36+37" CACHE STRING "Application version with build number")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in

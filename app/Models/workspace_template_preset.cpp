@@ -73,7 +73,7 @@ QList<WorkspaceTemplatePreset> buildPresets()
     saas.title = u"SaaS Founder"_s;
     saas.subtitle = u"Build in public, attract users & share metrics"_s;
     saas.icon = AppIcon::build;
-    saas.accentColor = QColor(0x0E, 0xA5, 0xE9);
+    saas.accentColor = QColor(0x3B, 0x82, 0xF6);
     saas.workspaceName = u"SaaS Growth Studio"_s;
     saas.brandName = u"SaaSFlow"_s;
     saas.niche = u"B2B SaaS, Bootstrapping & Product Growth"_s;

@@ -101,6 +101,11 @@ QString ApiConfig::downloadUrl()
     return QString::fromUtf8(build_settings::downloadUrl);
 }
 
+QString ApiConfig::communityInviteUrl()
+{
+    return QString::fromUtf8(build_settings::communityInviteUrl);
+}
+
 QString ApiConfig::appVersion()
 {
     return QString::fromUtf8(build_settings::appVersion);

@@ -24,6 +24,7 @@ public:
     // The hosted sign-in page; on the origin of VANTREL_API_BASE_URL when that is set.
     static QString hostedSignInUrl();
     static QString downloadUrl();
+    static QString communityInviteUrl();
     static QString appVersion();
 
     // Points every client at another base URL (a loopback test server); an empty text goes

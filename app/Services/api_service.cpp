@@ -124,7 +124,9 @@ QCoro::Task<> ApiService::deleteWorkspace(QString workspaceId)
     const Request request{.method = "DELETE",
                           .path = backend_request::path(u"/workspaces/%1"_s, workspaceId)};
     const auto answer = co_await backend_request::send(request);
-    requireOk(answer, u"Failed to delete workspace."_s);
+    // A server that answers a deletion with 204 has deleted it all the same.
+    if (answer.status < 200 || answer.status >= 300)
+        throw AppError(supabase_service::_errorFrom(answer, u"Failed to delete workspace."_s));
 }
 
 QCoro::Task<QJsonObject> ApiService::getWorkspaceSummary(QString workspaceId)

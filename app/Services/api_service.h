@@ -24,6 +24,8 @@ public:
     static QCoro::Task<QJsonObject> getWorkspace(QString workspaceId);
     static QCoro::Task<QString> createWorkspace(QJsonObject workspace);
     static QCoro::Task<> updateWorkspace(QString workspaceId, QJsonObject changes);
+    // A refusal (any answer but 2xx) raises the backend's detail, else "Failed to delete
+    // workspace.", so a workspace the backend kept never looks deleted.
     static QCoro::Task<> deleteWorkspace(QString workspaceId);
     static QCoro::Task<QJsonObject> getWorkspaceSummary(QString workspaceId);
     static QCoro::Task<QString> uploadWorkspaceLogo(QByteArray bytes, QString mimeType,

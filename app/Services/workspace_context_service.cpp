@@ -151,7 +151,8 @@ bool WorkspaceContextService::_summaryIsFresh(const QString &workspaceId) const
 
 void WorkspaceContextService::prefetchSummary(const QString &workspaceId)
 {
-    if (_summaryIsFresh(workspaceId))
+    // A fresh summary, or one already on its way, needs no second request.
+    if (_summaryIsFresh(workspaceId) || _summaryInFlight.value(workspaceId) > 0)
         return;
     // _fetchSummary never raises, so the detached task cannot escape.
     [](WorkspaceContextService *self, QString id) -> QCoro::Task<> { co_await self->_fetchSummary(id); }(this, workspaceId);
@@ -160,16 +161,26 @@ void WorkspaceContextService::prefetchSummary(const QString &workspaceId)
 QCoro::Task<std::optional<QJsonObject>> WorkspaceContextService::_fetchSummary(QString workspaceId)
 {
     const quint64 generation = _generation;
+    const quint64 ticket = ++_summaryTickets;
+    _summaryInFlight[workspaceId] += 1;
+    std::optional<QJsonObject> fetched;
     try {
-        const QJsonObject summary = co_await ApiService::getWorkspaceSummary(workspaceId);
-        if (generation != _generation)
-            co_return std::optional<QJsonObject>(summary);
-        _summaries.insert(workspaceId, summary);
-        _summaryFetchedAt.insert(workspaceId, now());
-        emit changed();
-        co_return std::optional<QJsonObject>(summary);
+        fetched = co_await ApiService::getWorkspaceSummary(workspaceId);
     } catch (const std::exception &error) {
         qDebug() << "Workspace summary not loaded:" << error.what();
+    }
+    // Another account signed in meanwhile: this answer is not theirs.
+    if (generation != _generation)
+        co_return std::nullopt;
+    if (--_summaryInFlight[workspaceId] <= 0)
+        _summaryInFlight.remove(workspaceId);
+    // An answer overtaken by one to a later request would put older figures back.
+    if (fetched && ticket > _summaryStoredTicket.value(workspaceId)) {
+        _summaries.insert(workspaceId, *fetched);
+        _summaryFetchedAt.insert(workspaceId, now());
+        _summaryStoredTicket.insert(workspaceId, ticket);
+        emit changed();
+        co_return fetched;
     }
     co_return cachedSummary(workspaceId);
 }
@@ -219,6 +230,8 @@ void WorkspaceContextService::forget()
     _hasLoaded = false;
     _summaries.clear();
     _summaryFetchedAt.clear();
+    _summaryInFlight.clear();
+    _summaryStoredTicket.clear();
 }
 
 void WorkspaceContextService::setClockForTesting(std::function<QDateTime()> clock)

@@ -71,6 +71,11 @@ private:
     bool _hasLoaded = false;
     QHash<QString, QJsonObject> _summaries;
     QHash<QString, QDateTime> _summaryFetchedAt;
+    // Summary requests under way per workspace, and the request whose answer is cached: each
+    // request draws the next ticket.
+    QHash<QString, int> _summaryInFlight;
+    QHash<QString, quint64> _summaryStoredTicket;
+    quint64 _summaryTickets = 0;
     std::function<QDateTime()> _clock;
     std::chrono::milliseconds _freshness = defaultSummaryFreshness;
     // Bumped when memory is reset so a load in flight for the previous user drops its result.

@@ -1,7 +1,9 @@
 #include "Workspace/workspace_pages.h"
 
 #include "Routes/page_registry.h"
+#include "Workspace/create_workspace_page.h"
 #include "Workspace/workspace_detail_page.h"
+#include "Workspace/workspace_list_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,6 +11,8 @@ namespace pages {
 
 void registerWorkspacePages()
 {
+    registerPage(u"WorkspaceListPage"_s, [](const PageArgs &) -> QWidget * { return new WorkspaceListPage; });
+    registerPage(u"CreateWorkspacePage"_s, [](const PageArgs &) -> QWidget * { return new CreateWorkspacePage; });
     registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {
         return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
     });

@@ -93,15 +93,16 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         int total = 0;
         for (const auto &value : counts)
             total += value.toInt();
-        const auto workspace = WorkspaceStore(context.database).getFor(id, request.user().uid);
-        return Response::json(QJsonObject{
-            {u"workspace_id"_s, id},
-            {u"name"_s, workspace.value(u"name"_s)},
-            {u"access"_s, access},
-            {u"post_counts"_s, counts},
-            {u"total_posts"_s, total},
-            {u"project_count"_s, ProjectStore(context.database).countIn(id)},
-        });
+        WorkspaceStore store(context.database);
+        const auto workspace = store.getFor(id, request.user().uid);
+        QJsonObject summary = store.summary(id, context.clock.now());
+        summary.insert(u"workspace_id"_s, id);
+        summary.insert(u"name"_s, workspace.value(u"name"_s));
+        summary.insert(u"access"_s, access);
+        summary.insert(u"post_counts"_s, counts);
+        summary.insert(u"total_posts"_s, total);
+        summary.insert(u"project_count"_s, ProjectStore(context.database).countIn(id));
+        return Response::json(summary);
     });
 
     router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(), [&context](RequestContext &request) {

@@ -5,10 +5,14 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QMap>
+#include <QTimeZone>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +22,45 @@ namespace backend {
 namespace {
 
 using stored::isoText;
+
+// A post time as the app writes it; a time without a zone is UTC.
+std::optional<QDateTime> postTime(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    QDateTime time = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    if (time.timeSpec() == Qt::LocalTime)
+        time = QDateTime(time.date(), time.time(), QTimeZone::utc());
+    return time.toUTC();
+}
+
+bool hasText(const QJsonObject &data, const QString &key)
+{
+    return !data.value(key).toString().trimmed().isEmpty();
+}
+
+struct SummaryPost {
+    QString id;
+    QString status;
+    QJsonObject data;
+    QString updatedAt;
+    std::optional<QDateTime> scheduledAt;
+    std::optional<QDateTime> publishedAt;
+};
+
+QJsonObject postEntry(const SummaryPost &post)
+{
+    QJsonObject entry{{u"id"_s, post.id},
+                      {u"status"_s, post.status},
+                      {u"platform"_s, post.data.value(u"platform"_s).toString()},
+                      {u"title"_s, post.data.value(u"title"_s).toString()},
+                      {u"text"_s, post.data.value(u"text"_s).isString() ? post.data.value(u"text"_s).toString()
+                                                                          : post.data.value(u"content"_s).toString()}};
+    entry.insert(u"scheduled_at"_s, post.scheduledAt ? QJsonValue(isoText(*post.scheduledAt)) : QJsonValue());
+    return entry;
+}
 
 } // namespace
 
@@ -139,6 +182,107 @@ QJsonArray WorkspaceStore::select(const QString &uid, const QString &onlyId)
         list.append(workspace);
     }
     return list;
+}
+
+QJsonObject WorkspaceStore::summary(const QString &workspaceId, const QDateTime &now)
+{
+    const auto stored = _db.scalar(u"SELECT data FROM workspaces WHERE id = ?"_s, {workspaceId});
+    const auto workspace = QJsonDocument::fromJson(stored.toString().toUtf8()).object();
+
+    QList<SummaryPost> posts;
+    auto query = _db.exec(u"SELECT id, status, data, updated_at FROM social_posts WHERE workspace_id = ?"_s,
+                          {workspaceId});
+    while (query.next()) {
+        SummaryPost post{query.value(0).toString(), query.value(1).toString(),
+                         QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object(),
+                         query.value(3).toString(), std::nullopt, std::nullopt};
+        post.scheduledAt = postTime(post.data.value(u"scheduled_at"_s));
+        post.publishedAt = postTime(post.data.value(u"published_at"_s));
+        posts.append(post);
+    }
+    const int projects = _db.scalar(u"SELECT COUNT(*) FROM projects WHERE workspace_id = ?"_s, {workspaceId}).toInt();
+
+    QMap<QString, int> counts{{u"draft"_s, 0}, {u"scheduled"_s, 0}, {u"published"_s, 0}, {u"failed"_s, 0}};
+    for (const auto &post : posts)
+        counts[post.status] += 1;
+
+    bool connected = false;
+    const auto accounts = workspace.value(u"connected_accounts"_s).toObject();
+    for (auto it = accounts.begin(); it != accounts.end(); ++it)
+        connected = connected || it.value() == QJsonValue(true);
+    const bool brand = hasText(workspace, u"tone"_s) || hasText(workspace, u"niche"_s)
+                       || hasText(workspace, u"target_audience"_s) || hasText(workspace, u"brand_description"_s);
+    const bool content = !posts.isEmpty() || projects > 0;
+    const bool scheduled = counts.value(u"scheduled"_s) + counts.value(u"published"_s) > 0;
+    const QJsonObject setup{{u"connect_account"_s, connected},
+                            {u"brand_details"_s, brand},
+                            {u"first_content"_s, content},
+                            {u"scheduled_post"_s, scheduled}};
+
+    // The week runs from Monday 00:00 UTC to the next Monday.
+    const QDateTime utcNow = now.toUTC();
+    const QDate monday = utcNow.date().addDays(1 - utcNow.date().dayOfWeek());
+    const QDateTime weekStart(monday, QTime(0, 0), QTimeZone::utc());
+    const QDateTime weekEnd = weekStart.addDays(7);
+    const auto inWeek = [&](const std::optional<QDateTime> &time) {
+        return time && *time >= weekStart && *time < weekEnd;
+    };
+    int weekScheduled = 0;
+    int weekPublished = 0;
+    QMap<QDate, int> perDay;
+    for (const auto &post : posts) {
+        if (post.status == u"scheduled"_s && inWeek(post.scheduledAt)) {
+            ++weekScheduled;
+            perDay[post.scheduledAt->date()] += 1;
+        }
+        const auto published = post.publishedAt ? post.publishedAt : post.scheduledAt;
+        if (post.status == u"published"_s && inWeek(published)) {
+            ++weekPublished;
+            perDay[published->date()] += 1;
+        }
+    }
+    QJsonArray overloaded;
+    for (auto it = perDay.begin(); it != perDay.end(); ++it) {
+        if (it.value() >= kOverloadedDayPosts)
+            overloaded.append(QJsonObject{{u"date"_s, it.key().toString(Qt::ISODate)}, {u"posts"_s, it.value()}});
+    }
+
+    QList<SummaryPost> failed;
+    QList<SummaryPost> upcoming;
+    for (const auto &post : posts) {
+        if (post.status == u"failed"_s)
+            failed.append(post);
+        else if (post.status == u"scheduled"_s && post.scheduledAt && *post.scheduledAt >= utcNow)
+            upcoming.append(post);
+    }
+    std::sort(failed.begin(), failed.end(), [](const SummaryPost &a, const SummaryPost &b) {
+        return a.updatedAt != b.updatedAt ? a.updatedAt > b.updatedAt : a.id < b.id;
+    });
+    std::sort(upcoming.begin(), upcoming.end(), [](const SummaryPost &a, const SummaryPost &b) {
+        return *a.scheduledAt != *b.scheduledAt ? *a.scheduledAt < *b.scheduledAt : a.id < b.id;
+    });
+    QJsonArray attention;
+    for (const auto &post : failed.mid(0, kAttentionLimit))
+        attention.append(postEntry(post));
+    QJsonArray next;
+    for (const auto &post : upcoming.mid(0, kUpcomingLimit))
+        next.append(postEntry(post));
+
+    return QJsonObject{
+        {u"setup"_s, setup},
+        {u"setup_complete"_s, connected && brand && content && scheduled},
+        {u"counts"_s, QJsonObject{{u"scheduled"_s, counts.value(u"scheduled"_s)},
+                                  {u"published"_s, counts.value(u"published"_s)},
+                                  {u"draft"_s, counts.value(u"draft"_s)},
+                                  {u"failed"_s, counts.value(u"failed"_s)},
+                                  {u"projects"_s, projects}}},
+        {u"week"_s, QJsonObject{{u"start"_s, isoText(weekStart)},
+                                {u"scheduled"_s, weekScheduled},
+                                {u"published"_s, weekPublished},
+                                {u"overloaded_days"_s, overloaded}}},
+        {u"needs_attention"_s, attention},
+        {u"upcoming"_s, next},
+    };
 }
 
 void WorkspaceStore::removeUser(const QString &uid)

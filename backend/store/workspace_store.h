@@ -38,6 +38,15 @@ public:
     // Forgets a deleted account: its workspaces and its shares.
     void removeUser(const QString &uid);
 
+    // What the workspace's overview shows at `now`, from its record, posts and projects: the
+    // setup steps done, post counts by status, the current week (Monday to Sunday, UTC), the
+    // failed posts and the next scheduled ones.
+    QJsonObject summary(const QString &workspaceId, const QDateTime &now);
+    // A day of the week with this many posts or more counts as overloaded.
+    static constexpr int kOverloadedDayPosts = 4;
+    static constexpr int kUpcomingLimit = 5;
+    static constexpr int kAttentionLimit = 10;
+
     // Keys the server owns; a client's copy of them is never stored.
     static bool isServerKey(const QString &key);
 

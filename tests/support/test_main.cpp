@@ -22,6 +22,8 @@ constexpr PrivateFolder kPrivateFolders[] = {
     {"XDG_CACHE_HOME", "cache"},
     {"XDG_STATE_HOME", "state"},
     {"XDG_RUNTIME_DIR", "runtime"},
+    // Temporary files too: whatever a test leaves there goes with the rest.
+    {"TMPDIR", "tmp"},
 };
 
 bool usePrivateFolders(const QTemporaryDir &root)
@@ -38,8 +40,8 @@ bool usePrivateFolders(const QTemporaryDir &root)
 
 } // namespace
 
-// Every test process runs offscreen with a home, preferences, data, cache and runtime folders
-// of its own, removed when it ends: processes that run side by side share no preferences
+// Every test process runs offscreen with a home, preferences, data, cache, runtime and temporary
+// folders of its own, removed when it ends: processes that run side by side share no preferences
 // file, no SQLite file and no cache.
 int main(int argc, char **argv)
 {

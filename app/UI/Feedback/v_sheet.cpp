@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,6 +34,8 @@ VSheet::VSheet(QWidget *content, Options options) : _options(std::move(options))
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll area is no stop of its own when Tab walks through the sheet.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     content->setAutoFillBackground(false);
@@ -42,8 +46,10 @@ VSheet::VSheet(QWidget *content, Options options) : _options(std::move(options))
     layout->setSpacing(0);
     layout->addWidget(_scroll);
 
-    // A content that changes what it holds asks for a new place.
+    // A content that changes what it holds asks for a new place; a change of its own minimum
+    // size is announced to the viewport around it.
     content->installEventFilter(this);
+    _scroll->viewport()->installEventFilter(this);
 }
 
 QCoro::Task<std::optional<QVariant>> VSheet::open(QWidget *context, QWidget *content, Options options)
@@ -69,10 +75,15 @@ QCoro::Task<std::optional<QVariant>> VSheet::open(QWidget *context, QWidget *con
     sheet->_barrier = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();
-    // The first control of the content, not the sheet itself, takes the keyboard.
-    if (QWidget *first = content->nextInFocusChain(); first && content->isAncestorOf(first)
-        && (first->focusPolicy() & Qt::TabFocus))
-        first->setFocus(Qt::PopupFocusReason);
+    // The first control of the content, not the sheet itself, takes the keyboard; labels and
+    // other widgets that take no focus are passed over on the way.
+    for (QWidget *w = content->nextInFocusChain(); w && w != content && w != sheet; w = w->nextInFocusChain()) {
+        if (content->isAncestorOf(w) && w->isVisibleTo(sheet) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy()) {
+            w->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+    }
     co_return co_await closed;
 }
 
@@ -92,6 +103,11 @@ bool VSheet::close(const QWidget *inside, std::optional<QVariant> value)
         return false;
     sheet->closeWith(std::move(value));
     return true;
+}
+
+bool VSheet::isOpen() const
+{
+    return _barrier && !_barrier->isClosing();
 }
 
 void VSheet::closeWith(std::optional<QVariant> value)
@@ -114,7 +130,8 @@ QRect VSheet::placeIn(const QSize &area) const
     if (_content) {
         const int contentWidth = width - (_scroll->verticalScrollBar()->isVisible() ? _scroll->verticalScrollBar()->width() : 0);
         wanted = _content->hasHeightForWidth() ? _content->heightForWidth(contentWidth) : _content->sizeHint().height();
-        wanted = qMax(wanted, _content->minimumSizeHint().height());
+        // A minimum height set on the content counts as much as the one its layout asks for.
+        wanted = std::max({wanted, _content->minimumSizeHint().height(), _content->minimumHeight()});
     }
     const int height = qBound(kDragAreaHeight + 48, kDragAreaHeight + wanted, qMax(limit, kDragAreaHeight + 48));
     return QRect((area.width() - width) / 2, area.height() - height + _dragOffset, width, height);
@@ -176,7 +193,8 @@ bool VSheet::event(QEvent *event)
 
 bool VSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _content && event->type() == QEvent::LayoutRequest)
+    // The type first: a posted layout request never reaches a viewport being torn down.
+    if (event->type() == QEvent::LayoutRequest && (watched == _content || watched == _scroll->viewport()))
         relayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -48,6 +48,8 @@ public:
 
     QWidget *content() const { return _content; }
     const Options &options() const { return _options; }
+    // False once it was closed (while it fades out).
+    bool isOpen() const;
     void closeWith(std::optional<QVariant> value);
     // Places the sheet again after its content changed its size hint.
     void relayout();

@@ -205,7 +205,7 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
     auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
     hero->resize(hero->sizeHint());
     hero->show();
-    EXPECT_TRUE(waitUntil([&] { return hero->isPlaying() && hero->hasPicture(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return hero->isPlaying() && hero->hasPicture(); }));
     EXPECT_FALSE(hero->isFailed());
     EXPECT_TRUE(hero->isMuted());
     EXPECT_NEAR(hero->frameSize().width() / hero->frameSize().height(), 552.0 / 300.0, 0.01);

@@ -11,8 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-// Test processes run side by side: each keeps its preferences, boxes and caches in folders of
-// its own, never in the user's home.
+// Test processes run side by side: each keeps its preferences, boxes, caches and temporary files
+// in folders of its own, never in the user's home or the shared temporary folder.
 TEST(PrivateFolders, EveryPlaceAProcessWritesIsItsOwn)
 {
     const QString home = QDir::homePath();
@@ -29,4 +29,5 @@ TEST(PrivateFolders, EveryPlaceAProcessWritesIsItsOwn)
                                 QStandardPaths::CacheLocation, QStandardPaths::RuntimeLocation})
         EXPECT_TRUE(inRoot(QStandardPaths::writableLocation(location))) << int(location);
     EXPECT_TRUE(inRoot(Preferences::instance().filePath()));
+    EXPECT_TRUE(inRoot(QDir::tempPath()));
 }
