@@ -3,9 +3,11 @@
 #include "Workspace/workspace_pages.h"
 
 #include "UI/Feedback/v_sheet.h"
+#include "Workspace/workspace_home_tab.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -392,4 +394,28 @@ TEST_F(DetailPageTest, ALongTitleStaysCentredAndEndsInAnEllipsis)
     window->resize(1440, 800);
     pump();
     EXPECT_EQ(title->text(), *workspace.brandName);
+}
+
+TEST_F(DetailPageTest, LeavingTheCalendarReloadsTheListsAndTheOverviewWhateverItAnswers)
+{
+    standIn(u"ContentCalendarPage"_s);
+    open(workspaceRecord());
+    WorkspaceHomeTab *home = page->homeTab();
+    ASSERT_NE(home, nullptr);
+    QWidget *week = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (week = findByObjectName(home, u"weekCard"_s)) && isShown(week); }));
+    click(week);
+    ASSERT_TRUE(waitUntil([this] { return !opened.empty(); }));
+    EXPECT_EQ(opened.back().args.extra.value(u"workspace"_s).value<Workspace>().id, workspaceId);
+    // The calendar moved things around meanwhile.
+    makePost(u"planned in the calendar"_s);
+    makePost(u"drafted in the calendar"_s, u"draft"_s);
+    makeProject(u"made in the calendar"_s);
+    QSignalSpy overview(home, &WorkspaceHomeTab::loadFinished);
+    closeTop(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] {
+        return texts(WorkspaceDetailPage::postsTab) == QStringList{u"planned in the calendar"_s}
+               && texts(WorkspaceDetailPage::draftsTab) == QStringList{u"drafted in the calendar"_s}
+               && page->tabView(WorkspaceDetailPage::projectsTab)->cards().size() == 1 && !overview.isEmpty();
+    }));
 }
