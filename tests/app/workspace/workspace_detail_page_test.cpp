@@ -1,7 +1,5 @@
 #include "workspace_detail_fixture.h"
 
-#include "Workspace/workspace_pages.h"
-
 #include "UI/Feedback/v_sheet.h"
 #include "Workspace/workspace_home_tab.h"
 
@@ -362,16 +360,14 @@ TEST_F(DetailPageTest, ComposerOfADraftReloadsBothListsWhenItSaved)
 
 TEST_F(DetailPageTest, RegisteredInThePageTable)
 {
-    pages::registerWorkspacePages();
     Workspace workspace = workspaceRecord();
     pages::PageArgs args;
     args.extra.insert(u"workspace"_s, QVariant::fromValue(workspace));
+    ASSERT_TRUE(pages::has(u"WorkspaceDetailPage"_s));
     std::unique_ptr<QWidget> built(pages::create(u"WorkspaceDetailPage"_s, args));
     auto *detail = qobject_cast<WorkspaceDetailPage *>(built.get());
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->currentWorkspace().id, workspaceId);
-    built.reset();
-    pages::unregisterForTesting(u"WorkspaceDetailPage"_s);
 }
 
 TEST_F(DetailPageTest, ALongTitleStaysCentredAndEndsInAnEllipsis)
