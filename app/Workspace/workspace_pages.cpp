@@ -1,6 +1,9 @@
 #include "Workspace/workspace_pages.h"
 
+#include "Models/workspace.h"
 #include "Routes/page_registry.h"
+#include "Workspace/brand_kit_editor_page.h"
+#include "Workspace/brand_settings_page.h"
 #include "Workspace/create_workspace_page.h"
 #include "Workspace/workspace_detail_page.h"
 #include "Workspace/workspace_list_page.h"
@@ -11,6 +14,13 @@ namespace pages {
 
 void registerWorkspacePages()
 {
+    registerPage(u"BrandKitEditorPage"_s, [](const PageArgs &args) -> QWidget * {
+        const QString id = args.extra.value(u"workspaceId"_s, args.workspaceId).toString();
+        return new BrandKitEditorPage(id, args.extra.value(u"workspaceName"_s).toString());
+    });
+    registerPage(u"BrandSettingsPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new BrandSettingsPage(args.extra.value(u"workspace"_s).value<Workspace>());
+    });
     registerPage(u"WorkspaceListPage"_s, [](const PageArgs &) -> QWidget * { return new WorkspaceListPage; });
     registerPage(u"CreateWorkspacePage"_s, [](const PageArgs &) -> QWidget * { return new CreateWorkspacePage; });
     registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {

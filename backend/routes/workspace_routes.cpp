@@ -13,6 +13,8 @@
 #include "store/project_store.h"
 #include "store/workspace_store.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -41,6 +43,33 @@ QString nameOf(const QJsonObject &fields)
     return fields.value(u"name"_s).toString().trimmed();
 }
 
+constexpr qsizetype maxPaletteColors = 16;
+
+bool isColorText(const QJsonValue &value)
+{
+    // "#" optional, then 3, 6 or 8 hexadecimal digits, as the studio reads and writes them.
+    static const QRegularExpression pattern(u"^#?([0-9A-Fa-f]{3}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"_s);
+    return value.isString() && pattern.match(value.toString()).hasMatch();
+}
+
+// The brand colour is a colour or empty, the palette a short list of colours: every app that
+// lists the workspace reads them as such.
+void checkBrandColors(const QJsonObject &fields)
+{
+    if (const auto color = fields.value(u"brand_color"_s);
+        color.isString() && !color.toString().isEmpty() && !isColorText(color))
+        throw HttpError::unprocessable(u"brand_color must be a hex colour such as #5B4CFF."_s);
+    if (const auto palette = fields.value(u"brand_palette"_s); palette.isArray()) {
+        const auto colors = palette.toArray();
+        if (colors.size() > maxPaletteColors)
+            throw HttpError::unprocessable(u"brand_palette holds at most %1 colours."_s.arg(maxPaletteColors));
+        for (const auto &color : colors) {
+            if (!isColorText(color))
+                throw HttpError::unprocessable(u"brand_palette must be a list of hex colours."_s);
+        }
+    }
+}
+
 } // namespace
 
 void registerWorkspaceRoutes(Router &router, ServerContext &context)
@@ -56,6 +85,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"The workspace name must be text."_s);
         if (nameOf(fields).isEmpty())
             throw HttpError::unprocessable(u"A workspace needs a name."_s);
+        checkBrandColors(fields);
         WorkspaceStore store(context.database);
         const auto uid = request.user().uid;
         const auto id = store.create(uid, fields, context.clock.now());
@@ -74,6 +104,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         if (fields.contains(u"name"_s) && nameOf(fields).isEmpty())
             throw HttpError::unprocessable(u"A workspace needs a name."_s);
+        checkBrandColors(fields);
         WorkspaceStore store(context.database);
         store.update(id, fields, context.clock.now());
         return Response::json(store.getFor(id, request.user().uid));

@@ -63,7 +63,9 @@ TEST_F(WorkspaceSummaryCache, AStaleSummaryIsRefreshedOnceHoweverOftenItIsAskedF
     // Each answers the cached summary at once; only the first starts a refresh behind it.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(runTask(context.loadSummary(u"ws-a"_s))->value(u"round"_s).toInt(), 1);
-    context.setActive(Workspace{.id = u"ws-a"_s});   // its prefetch joins the same refresh
+    Workspace active;
+    active.id = u"ws-a"_s;
+    context.setActive(active);   // its prefetch joins the same refresh
     EXPECT_TRUE(waitUntil([&] { return cachedRound() == 2; }));
     EXPECT_EQ(requests(), 2);
 

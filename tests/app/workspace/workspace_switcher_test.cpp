@@ -257,6 +257,7 @@ TEST_F(WorkspaceSwitcherSheet, DismissingCompletesWithNoneAndChangesNothing)
 TEST_F(WorkspaceSwitcherSheet, CreatingActivatesTheNewWorkspaceNotTheFirstListed)
 {
     // Without the create screen the button does nothing harmful.
+    pages::unregisterForTesting(u"CreateWorkspacePage"_s);
     auto outcome = openSwitcher();
     click(findButton(openSheet(), u"Create workspace"_s));
     pump(50);
