@@ -5,6 +5,7 @@
 #include "Workspace/brand_kit_editor_page.h"
 #include "Workspace/brand_settings_page.h"
 #include "Workspace/create_workspace_page.h"
+#include "Workspace/workspace_detail_page.h"
 #include "Workspace/workspace_list_page.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,9 @@ void registerWorkspacePages()
     });
     registerPage(u"WorkspaceListPage"_s, [](const PageArgs &) -> QWidget * { return new WorkspaceListPage; });
     registerPage(u"CreateWorkspacePage"_s, [](const PageArgs &) -> QWidget * { return new CreateWorkspacePage; });
+    registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
+    });
 }
 
 } // namespace pages

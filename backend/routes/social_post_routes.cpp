@@ -129,12 +129,18 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         if (!ids.isArray() || ids.toArray().isEmpty())
             throw HttpError::unprocessable(u"post_ids must be a list of post ids."_s);
         QJsonObject change;
-        Need need = Need::Write;
         if (action == u"delete"_s) {
-            need = Need::Owner;
+            // Whoever may edit the workspace's posts may remove them: the app offers the same
+            // selection to every editor.
         } else if (action == u"reschedule"_s) {
             if (!body.value(u"scheduled_at"_s).isString())
                 throw HttpError::unprocessable(u"reschedule needs scheduled_at."_s);
+            const auto when = QDateTime::fromString(body.value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
+            if (!when.isValid())
+                throw HttpError::unprocessable(u"scheduled_at must be an ISO-8601 time."_s);
+            // A time already gone would publish at once, or never, depending on the scheduler.
+            if (when < context.clock.now())
+                throw HttpError::unprocessable(u"scheduled_at must be in the future."_s);
             change.insert(u"scheduled_at"_s, body.value(u"scheduled_at"_s));
             change.insert(u"status"_s, body.value(u"status"_s).toString(u"scheduled"_s));
         } else if (action == u"status"_s) {
@@ -156,7 +162,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         }
         // Every post is checked before any changes.
         for (const auto &id : postIds)
-            postFor(context, id, request.user().uid, need);
+            postFor(context, id, request.user().uid, Need::Write);
         Database::Transaction transaction(context.database);
         PostStore store(context.database);
         const auto now = context.clock.now();

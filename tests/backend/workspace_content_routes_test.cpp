@@ -96,8 +96,9 @@ TEST_F(ContentRoutes, ReadShareReadsButCannotWriteAndWriteShareCannotDelete)
     EXPECT_EQ(call("PATCH", wsPath, other, QJsonObject{{u"tone"_s, u"calm"_s}}).status, 200);
     EXPECT_EQ(call("POST", u"/social-posts/create"_s, other, post).status, 200);
     EXPECT_EQ(call("DELETE", wsPath, other).status, 403);
+    // Editors may remove posts, never the workspace itself.
     const QJsonObject bulk{{u"action"_s, u"delete"_s}, {u"post_ids"_s, QJsonArray{postId}}};
-    EXPECT_EQ(call("POST", u"/social-posts/bulk"_s, other, bulk).status, 403);
+    EXPECT_EQ(call("POST", u"/social-posts/bulk"_s, other, bulk).status, 200);
     EXPECT_EQ(call("DELETE", wsPath, owner).status, 200);
     EXPECT_EQ(call("GET", wsPath, other).status, 404);
 }
