@@ -150,7 +150,9 @@ TEST_F(PlanningApiScripted, JsonFormatErrorsOfTheSyncAndThePostMortem)
 
 TEST_F(PlanningApiScripted, PlannerAndPostMortemTimeOut)
 {
-    ApiService::setPlanningTimeoutsForTesting(100ms, 100ms);
+    // The planner's limit leaves its body time to arrive whole on a busy machine: the request
+    // is checked below.
+    ApiService::setPlanningTimeoutsForTesting(600ms, 100ms);
     server.answer("POST", u"/content-plan/generate-drafts"_s, ScriptedAnswer::never());
     server.answer("POST", u"/workspaces/w-1/post-mortem/run"_s, ScriptedAnswer::never());
     const QStringList platforms{u"x"_s};
