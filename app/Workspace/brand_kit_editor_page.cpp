@@ -241,7 +241,6 @@ BrandKitEditorPage::BrandKitEditorPage(QString workspaceId, QString workspaceNam
     holderLayout->addWidget(content);
     holderLayout->addStretch(1);
     auto *body = new ResponsiveBody(holder, responsive::kMaxContentWidth, true);
-    brand_settings::fitHeightToWidth(body, holder);
     _scroll = new QScrollArea;
     _scroll->setObjectName(u"brandKitScroll"_s);
     _scroll->setWidgetResizable(true);

@@ -170,49 +170,6 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     co_return result == QDialog::Accepted;
 }
 
-namespace {
-
-class HeightForWidthKeeper final : public QObject {
-public:
-    HeightForWidthKeeper(ResponsiveBody *body, QWidget *child)
-        : QObject(body), _body(body), _child(child)
-    {
-        body->installEventFilter(this);
-        child->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
-            fit();
-        return false;
-    }
-
-private:
-    void fit()
-    {
-        QLayout *layout = _child ? _child->layout() : nullptr;
-        const QRect area = _body->childRect();
-        if (!layout || !layout->hasHeightForWidth() || area.width() <= 0)
-            return;
-        const int insets = _body->height() - area.height();
-        const int needed = layout->totalHeightForWidth(area.width()) + insets;
-        if (_body->minimumHeight() != needed)
-            _body->setMinimumHeight(needed);
-    }
-
-    ResponsiveBody *_body;
-    QPointer<QWidget> _child;
-};
-
-} // namespace
-
-void fitHeightToWidth(ResponsiveBody *body, QWidget *child)
-{
-    new HeightForWidthKeeper(body, child);
-}
-
 void clearLayout(QLayout *layout)
 {
     if (!layout)

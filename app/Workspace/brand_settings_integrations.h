@@ -11,7 +11,6 @@
 #include <functional>
 
 class QLayout;
-class ResponsiveBody;
 
 // Helpers that the two halves of the brand settings screen (its identity column and its
 // integrations column) share.
@@ -54,10 +53,6 @@ struct Question {
     bool centredText = false;
 };
 QCoro::Task<bool> ask(QWidget *context, Question question);
-
-// Keeps the body at least as tall as its child needs at the width it gets, so that wrapped
-// texts inside a scroll area are never squeezed (the body alone knows only fixed sizes).
-void fitHeightToWidth(ResponsiveBody *body, QWidget *child);
 
 // Removes every item of the layout; its widgets are deleted once control returns to the loop.
 void clearLayout(QLayout *layout);

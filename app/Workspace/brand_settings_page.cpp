@@ -251,7 +251,6 @@ BrandSettingsPage::BrandSettingsPage(Workspace workspace, QWidget *parent)
     holderLayout->addWidget(content);
     holderLayout->addStretch(1);
     auto *body = new ResponsiveBody(holder, responsive::kMaxContentWidth, true);
-    brand_settings::fitHeightToWidth(body, holder);
     _scroll = new QScrollArea;
     _scroll->setObjectName(u"brandSettingsScroll"_s);
     _scroll->setWidgetResizable(true);

@@ -1,36 +1,83 @@
 #include "file_selector_plugin.h"
 
+#include <QApplication>
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+#include <QStandardPaths>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void unavailable()
+// "Images (*.png *.jpg)" for each filter; the dialog lists them in this order.
+QStringList nameFilters(const QList<engine::FileFilter> &filters)
 {
-    throw engine::FacilityUnavailable(u"File selection"_s);
+    QStringList names;
+    for (const engine::FileFilter &filter : filters) {
+        QStringList patterns;
+        for (const QString &extension : filter.extensions)
+            patterns << u"*."_s + extension;
+        names << filter.label + u" ("_s + patterns.join(u' ') + u')';
+    }
+    return names;
+}
+
+// One modal dialog over the window the user works in; none when it was cancelled or the
+// application is going away.
+QCoro::Task<QStringList> runDialog(QString title, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+                                   QList<engine::FileFilter> filters, QString suggestedName = {})
+{
+    QWidget *window = QApplication::activeWindow();
+    if (window && !window->isVisible())
+        window = nullptr;   // a window on its way out would take the dialog with it
+    QPointer<QFileDialog> dialog = new QFileDialog(window, title);
+    dialog->setAcceptMode(accept);
+    dialog->setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    if (!filters.isEmpty())
+        dialog->setNameFilters(nameFilters(filters));
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    if (!suggestedName.isEmpty())
+        dialog->selectFile(suggestedName);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return {};
+    // Read before it goes: the dialog is deleted once its answer is taken.
+    const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    dialog->deleteLater();
+    co_return files;
+}
+
+std::optional<QString> first(const QStringList &files)
+{
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first();
 }
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> FileSelectorPlugin::openFile(QString, QList<engine::FileFilter>)
+QCoro::Task<std::optional<QString>> FileSelectorPlugin::openFile(QString title, QList<engine::FileFilter> filters)
 {
-    unavailable();
-    co_return std::nullopt;
+    co_return first(co_await runDialog(title, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, filters));
 }
 
-QCoro::Task<QStringList> FileSelectorPlugin::openFiles(QString, QList<engine::FileFilter>)
+QCoro::Task<QStringList> FileSelectorPlugin::openFiles(QString title, QList<engine::FileFilter> filters)
 {
-    unavailable();
-    co_return {};
+    co_return co_await runDialog(title, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, filters);
 }
 
-QCoro::Task<std::optional<QString>> FileSelectorPlugin::saveFile(QString, QString, QList<engine::FileFilter>)
+QCoro::Task<std::optional<QString>> FileSelectorPlugin::saveFile(QString title, QString suggestedName,
+                                                                 QList<engine::FileFilter> filters)
 {
-    unavailable();
-    co_return std::nullopt;
+    co_return first(co_await runDialog(title, QFileDialog::AcceptSave, QFileDialog::AnyFile, filters, suggestedName));
 }
 
-QCoro::Task<std::optional<QString>> FileSelectorPlugin::selectFolder(QString)
+QCoro::Task<std::optional<QString>> FileSelectorPlugin::selectFolder(QString title)
 {
-    unavailable();
-    co_return std::nullopt;
+    co_return first(co_await runDialog(title, QFileDialog::AcceptOpen, QFileDialog::Directory, {}));
 }

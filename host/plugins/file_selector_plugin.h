@@ -2,8 +2,7 @@
 
 #include "engine/facilities.h"
 
-// Open, save and folder dialogs; registered now, answering "not available" until the
-// dialogs are wired up.
+// Open, save and folder dialogs: Qt's own file dialog, modal over the active window.
 class FileSelectorPlugin final : public engine::FileSelector {
     Q_OBJECT
 public:

@@ -14,7 +14,15 @@
 #include "engine/identity_client.h"
 #include "support/task_runner.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -73,14 +81,74 @@ TEST_F(NativePlugins, TheAppFindsEveryFacilityByType)
     EXPECT_NO_THROW(engine::facility<engine::UrlLauncher>());
 }
 
+// Answers the next file dialog that opens, as a person would.
+void answerNextFileDialog(std::function<void(QFileDialog *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QFileDialog *>(widget);
+            if (dialog && !dialog->isHidden()) {
+                timer->stop();
+                timer->deleteLater();
+                act(dialog);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+TEST_F(NativePlugins, FilesAreChosenInTheFileDialog)
+{
+    QTemporaryDir folder;
+    const QString logo = folder.filePath(u"logo.png"_s);
+    QFile file(logo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    auto &files = engine::facility<engine::FileSelector>();
+
+    QStringList filters;
+    QString title;
+    answerNextFileDialog([&](QFileDialog *dialog) {
+        filters = dialog->nameFilters();
+        title = dialog->windowTitle();
+        dialog->selectFile(logo);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+    const std::optional<QString> chosen = runTask(
+        files.openFile(u"Choose a logo"_s, {{u"Images"_s, {u"png"_s, u"jpg"_s}}, {u"Any"_s, {u"webp"_s}}}));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(logo).canonicalFilePath());
+    EXPECT_EQ(title, u"Choose a logo"_s);
+    EXPECT_EQ(filters, (QStringList{u"Images (*.png *.jpg)"_s, u"Any (*.webp)"_s}));
+
+    answerNextFileDialog([](QFileDialog *dialog) { dialog->reject(); });
+    EXPECT_FALSE(runTask(files.openFile(u"Open"_s, {})).has_value()) << "cancelled";
+
+    answerNextFileDialog([&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->selectFile(folder.filePath(u"plan.txt"_s));
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+    const auto saved = runTask(files.saveFile(u"Save"_s, u"plan.txt"_s, {}));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(QFileInfo(*saved).fileName(), u"plan.txt"_s);
+
+    answerNextFileDialog([&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(folder.path());
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+    const auto picked = runTask(files.selectFolder(u"Folder"_s));
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_TRUE(QFileInfo(*picked).isDir()) << picked->toStdString();
+}
+
 TEST_F(NativePlugins, FacilitiesNotBuiltYetAnswerNotAvailable)
 {
-    auto &files = engine::facility<engine::FileSelector>();
-    EXPECT_THROW(runTask(files.openFile(u"Open"_s, {})), engine::FacilityUnavailable);
-    EXPECT_THROW(runTask(files.openFiles(u"Open"_s, {})), engine::FacilityUnavailable);
-    EXPECT_THROW(runTask(files.saveFile(u"Save"_s, u"a.txt"_s, {})), engine::FacilityUnavailable);
-    EXPECT_THROW(runTask(files.selectFolder(u"Folder"_s)), engine::FacilityUnavailable);
-
     auto &gallery = engine::facility<engine::GallerySaver>();
     EXPECT_THROW(runTask(gallery.saveImage("png", u"a.png"_s)), engine::FacilityUnavailable);
     EXPECT_THROW(runTask(gallery.saveVideo(u"/tmp/a.mp4"_s, u"a.mp4"_s)), engine::FacilityUnavailable);

@@ -57,6 +57,10 @@ ResponsiveContext ResponsiveContext::of(const QWidget *context)
 ResponsiveBody::ResponsiveBody(QWidget *child, qreal maxWidth, bool fullWidth, std::optional<QMargins> insets, QWidget *parent)
     : QWidget(parent), _child(child), _maxWidth(maxWidth), _fullWidth(fullWidth), _insets(insets)
 {
+    // Scroll areas ask the policy, not the widget, whether the height follows the width.
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     if (child)
         child->setParent(this);
 }
@@ -69,12 +73,15 @@ QMargins ResponsiveBody::currentInsets() const
     return QMargins(gutter, 16, gutter, 16);
 }
 
+int ResponsiveBody::childWidthFor(int innerWidth) const
+{
+    return _fullWidth ? innerWidth : std::min(innerWidth, int(responsive::adaptiveMaxWidth(this, _maxWidth)));
+}
+
 QRect ResponsiveBody::childRect() const
 {
     const QRect inner = rect().marginsRemoved(currentInsets());
-    int w = inner.width();
-    if (!_fullWidth)
-        w = std::min(w, int(responsive::adaptiveMaxWidth(this, _maxWidth)));
+    const int w = childWidthFor(inner.width());
     const int x = inner.left() + (inner.width() - w) / 2;
     return QRect(x, inner.top(), std::max(0, w), std::max(0, inner.height()));
 }
@@ -93,6 +100,17 @@ QSize ResponsiveBody::minimumSizeHint() const
     return child.expandedTo(QSize(0, 0)).grownBy(m);
 }
 
+int ResponsiveBody::heightForWidth(int width) const
+{
+    const QMargins m = currentInsets();
+    if (!_child)
+        return m.top() + m.bottom();
+    const int childWidth = std::max(0, childWidthFor(width - m.left() - m.right()));
+    const int wanted = _child->hasHeightForWidth() ? _child->heightForWidth(childWidth) : -1;
+    const int height = wanted >= 0 ? wanted : _child->sizeHint().height();
+    return std::max(height, _child->minimumSizeHint().height()) + m.top() + m.bottom();
+}
+
 void ResponsiveBody::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -102,7 +120,9 @@ void ResponsiveBody::resizeEvent(QResizeEvent *event)
 
 bool ResponsiveBody::event(QEvent *event)
 {
-    if (event->type() == QEvent::LayoutRequest && _child)
+    if (event->type() == QEvent::LayoutRequest && _child) {
         _child->setGeometry(childRect());
+        updateGeometry();   // what the child wants changed: the scroll area asks again
+    }
     return QWidget::event(event);
 }

@@ -53,6 +53,10 @@ public:
     QWidget *child() const { return _child; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // As tall as the child wants at the width it gets: a scroll area then scrolls a long body
+    // rather than squeezing what is in it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     // The rectangle the child gets at the current size.
     QRect childRect() const;
 
@@ -62,6 +66,7 @@ protected:
 
 private:
     QMargins currentInsets() const;
+    int childWidthFor(int innerWidth) const;
 
     QPointer<QWidget> _child;
     qreal _maxWidth;
