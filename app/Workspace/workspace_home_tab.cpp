@@ -10,6 +10,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/local_time.h"
@@ -145,29 +146,6 @@ QLabel *wrapped(const QString &text, const QString &classes, const QString &name
     l->setWordWrap(true);
     return l;
 }
-
-// One line cut with an ellipsis at its width; the whole text stays its accessible name.
-class ElidedLabel final : public QLabel {
-public:
-    explicit ElidedLabel(QString text) : _full(std::move(text))
-    {
-        setAccessibleName(_full);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(_full);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, contentsRect().width());
-        if (shown != text())
-            setText(shown);
-    }
-
-private:
-    QString _full;
-};
 
 // A card painted in the theme's card colour, or tinted with a colour of its own; a tap (click,
 // Enter or Space) anywhere on it runs its action when it has one.

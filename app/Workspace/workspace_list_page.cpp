@@ -11,6 +11,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
 #include "UI/motion_effect.h"
@@ -94,32 +95,6 @@ QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent =
     return label;
 }
 
-// One line that ends in an ellipsis where the width runs out; the whole text stays the tooltip.
-class ElidedLabel final : public QLabel {
-public:
-    ElidedLabel(const QString &text, const QString &classes, QWidget *parent = nullptr)
-        : QLabel(parent)
-        , _full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        style::addClass(this, classes);
-        setToolTip(text);
-        setAccessibleName(text);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _full;
-};
 
 // A rounded pill painted in a tint of a colour, holding an optional icon and a caption.
 class Pill final : public QWidget {
@@ -243,7 +218,8 @@ WorkspaceCard::WorkspaceCard(const Workspace &workspace, std::function<void()> o
     top->addWidget(new WorkspaceAvatar(workspace, 40, this), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto *title = new ElidedLabel(titleOf(workspace), u"title-md"_s, this);
+    auto *title = new ElidedLabel(titleOf(workspace), this);
+    style::addClass(title, u"title-md"_s);
     title->setObjectName(u"workspaceCardTitle"_s);
     texts->addWidget(title);
     if (workspace.isShared()) {
@@ -253,7 +229,8 @@ WorkspaceCard::WorkspaceCard(const Workspace &workspace, std::function<void()> o
         badge->setObjectName(u"workspaceSharedBadge"_s);
         badgeRow->addWidget(badge);
         if (isGiven(workspace.ownerName)) {
-            auto *owner = new ElidedLabel(u"by "_s + *workspace.ownerName, u"caption text-tertiary"_s, this);
+            auto *owner = new ElidedLabel(u"by "_s + *workspace.ownerName, this);
+            style::addClass(owner, u"caption text-tertiary"_s);
             owner->setObjectName(u"workspaceOwner"_s);
             badgeRow->addWidget(owner, 1);
         } else {
@@ -262,7 +239,8 @@ WorkspaceCard::WorkspaceCard(const Workspace &workspace, std::function<void()> o
         texts->addLayout(badgeRow);
     }
     if (isGiven(workspace.niche)) {
-        auto *niche = new ElidedLabel(*workspace.niche, u"body-sm"_s, this);
+        auto *niche = new ElidedLabel(*workspace.niche, this);
+        style::addClass(niche, u"body-sm"_s);
         niche->setObjectName(u"workspaceNiche"_s);
         texts->addWidget(niche);
     }

@@ -9,6 +9,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/icons.h"
 #include "animations.h"
 
@@ -47,29 +48,6 @@ bool isTrue(const std::optional<QVariant> &value)
     return value && value->metaType() == QMetaType::fromType<bool>() && value->toBool();
 }
 
-// One line of text cut with an ellipsis to the width it is given.
-class ElidedLabel final : public QLabel {
-public:
-    ElidedLabel(QString text, QWidget *parent) : QLabel(parent), _full(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(_full);
-        setToolTip(_full);
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-    QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(_full), QLabel::sizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString _full;
-};
 
 // Asks for the whole height of its list, so that the sheet grows with it up to its limit and
 // only then lets the list scroll.
