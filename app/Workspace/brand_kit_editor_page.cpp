@@ -229,24 +229,10 @@ BrandKitEditorPage::BrandKitEditorPage(QString workspaceId, QString workspaceNam
     outer->setSpacing(0);
     outer->addWidget(_buildTopBar());
 
-    auto *content = new QWidget;
-    _columns = new QBoxLayout(QBoxLayout::TopToBottom, content);
-    _columns->setContentsMargins(0, 0, 0, 0);
-    _columns->addWidget(_buildIdentitySection(), 1);
-    _columns->addWidget(_buildSettingsSection(), 1);
-
-    auto *holder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(content);
-    holderLayout->addStretch(1);
-    auto *body = new ResponsiveBody(holder, responsive::kMaxContentWidth, true);
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(u"brandKitScroll"_s);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidget(body);
+    // Built in the order the page always built them.
+    QWidget *first = _buildIdentitySection();
+    QWidget *second = _buildSettingsSection();
+    _scroll = brand_settings::twoColumnScroll(first, second, u"brandKitScroll"_s, &_columns);
     outer->addWidget(_scroll, 1);
 
     // Until the workspace's own values are known the page shows the defaults.

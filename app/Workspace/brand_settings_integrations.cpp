@@ -20,6 +20,7 @@
 #include "engine/facilities.h"
 
 #include <QBoxLayout>
+#include <QScrollArea>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -168,6 +169,28 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     co_return result == QDialog::Accepted;
+}
+
+QScrollArea *twoColumnScroll(QWidget *first, QWidget *second, const QString &name, QBoxLayout **columns)
+{
+    auto *content = new QWidget;
+    *columns = new QBoxLayout(QBoxLayout::TopToBottom, content);
+    (*columns)->setContentsMargins(0, 0, 0, 0);
+    (*columns)->addWidget(first, 1);
+    (*columns)->addWidget(second, 1);
+
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(content);
+    holderLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(new ResponsiveBody(holder, responsive::kMaxContentWidth, true));
+    return scroll;
 }
 
 void clearLayout(QLayout *layout)

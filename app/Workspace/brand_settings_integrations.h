@@ -10,7 +10,9 @@
 #include <exception>
 #include <functional>
 
+class QBoxLayout;
 class QLayout;
+class QScrollArea;
 
 // Helpers that the two halves of the brand settings screen (its identity column and its
 // integrations column) share.
@@ -56,5 +58,9 @@ QCoro::Task<bool> ask(QWidget *context, Question question);
 
 // Removes every item of the layout; its widgets are deleted once control returns to the loop.
 void clearLayout(QLayout *layout);
+
+// The brand pages' body: two columns side by side (or stacked, as the page decides through
+// `columns`) at the content width, in a scroll area named `name`.
+QScrollArea *twoColumnScroll(QWidget *first, QWidget *second, const QString &name, QBoxLayout **columns);
 
 } // namespace brand_settings

@@ -239,24 +239,10 @@ BrandSettingsPage::BrandSettingsPage(Workspace workspace, QWidget *parent)
     outer->setSpacing(0);
     outer->addWidget(_buildTopBar());
 
-    auto *content = new QWidget;
-    _columns = new QBoxLayout(QBoxLayout::TopToBottom, content);
-    _columns->setContentsMargins(0, 0, 0, 0);
-    _columns->addWidget(_buildIdentityColumn(), 1);
-    _columns->addWidget(_buildIntegrationsColumn(), 1);
-
-    auto *holder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holderLayout->addWidget(content);
-    holderLayout->addStretch(1);
-    auto *body = new ResponsiveBody(holder, responsive::kMaxContentWidth, true);
-    _scroll = new QScrollArea;
-    _scroll->setObjectName(u"brandSettingsScroll"_s);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidget(body);
+    // Built in the order the page always built them.
+    QWidget *first = _buildIdentityColumn();
+    QWidget *second = _buildIntegrationsColumn();
+    _scroll = brand_settings::twoColumnScroll(first, second, u"brandSettingsScroll"_s, &_columns);
     outer->addWidget(_scroll, 1);
 
     _syncLogoTile();
