@@ -65,6 +65,7 @@ struct ZodezerOvudQuestions {
 
 Q_DECLARE_METATYPE(ContentPlatform)
 Q_DECLARE_METATYPE(ZodezerOvudType)
+Q_DECLARE_METATYPE(FixedQuestion)
 
 // The content flow's backend client: formats, polish, questions, stored records and job
 // following. Holds no state.
