@@ -236,8 +236,12 @@ void PlanReviewPage::rebuildScenes()
 {
     _sceneHeading->setText(u"Scenes %1 total"_s.arg(_scenes.size()));
     while (auto *item = _sceneCards->takeAt(0)) {
-        if (auto *widget = item->widget())
+        if (auto *widget = item->widget()) {
+            // Not deleted at once: the tap that rebuilt the list may still be inside the card.
+            widget->setObjectName({});
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     for (const auto &scene : _scenes)
