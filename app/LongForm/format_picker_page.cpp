@@ -360,7 +360,11 @@ void FormatPickerPage::rebuildFormats()
 {
     auto *flow = _formatChips->layout();
     while (auto *item = flow->takeAt(0)) {
-        delete item->widget();
+        // Later: the chip whose tap rebuilt the row is still inside its own signal.
+        if (QWidget *chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
         delete item;
     }
     for (const auto &format : _formats.value_or(QList<ContentFormat>())) {
@@ -385,7 +389,11 @@ void FormatPickerPage::rebuildWorkspaces()
         return;
     auto *flow = _workspaceChips->layout();
     while (auto *item = flow->takeAt(0)) {
-        delete item->widget();
+        // Later: the chip whose tap rebuilt the row is still inside its own signal.
+        if (QWidget *chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
         delete item;
     }
     auto *none = long_form_ui::chip(u"None"_s, _workspaceChips);

@@ -204,7 +204,11 @@ void AvatarPickerField::setSelected(const QString &id)
 
 void AvatarPickerField::rebuild()
 {
-    delete _content;
+    if (_content) {
+        // Later: the avatar whose tap rebuilt the row is still inside its own signal.
+        _content->hide();
+        _content->deleteLater();
+    }
     _content = new QWidget(this);
     auto *layout = new QHBoxLayout(_content);
     layout->setContentsMargins(0, 0, 0, 0);

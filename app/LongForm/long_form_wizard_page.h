@@ -61,7 +61,7 @@ private:
     bool _loading = true;
     QString _error;
     QVBoxLayout *_body = nullptr;
-    QWidget *_content = nullptr;
+    QPointer<QWidget> _content;
 };
 
 // "Faceless Video": the topic, the fixed questions page by page, the AI questions, and the
