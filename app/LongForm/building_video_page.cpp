@@ -150,6 +150,7 @@ BuildingVideoPage::BuildingVideoPage(QString planId, std::optional<Workspace> wo
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
     scroll->setWidget(new ResponsiveBody(progress, kBodyWidth));
     _views->addWidget(scroll);

@@ -273,7 +273,6 @@ void FormatPickerPage::build()
         new FlowLayout(_workspaceChips, 8, 8);
         first->addWidget(_workspaceChips);
     }
-    first->addStretch(1);
 
     _second = new QWidget(_page);
     auto *second = new QVBoxLayout(_second);
@@ -295,6 +294,7 @@ void FormatPickerPage::build()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
     scroll->setWidget(new ResponsiveBody(_page, 1600, true, QMargins(0, 0, 0, 0)));
     _views->addWidget(scroll);

@@ -10,6 +10,7 @@
 #include "Common/app_error_boundary.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,7 +153,59 @@ void popToFirst(QWidget *context)
         navigator->pop();
 }
 
+QString clipToLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
+{
+    const auto words = text.simplified().split(u' ', Qt::SkipEmptyParts);
+    QStringList out;
+    QString line;
+    qsizetype i = 0;
+    for (; i < words.size(); ++i) {
+        const auto candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
+        if (metrics.horizontalAdvance(candidate) <= width || line.isEmpty()) {
+            line = candidate;
+            continue;
+        }
+        if (out.size() == lines - 1)
+            break;
+        out << line;
+        line = words[i];
+    }
+    if (i < words.size())
+        line = words.mid(i).join(u' ').prepend(line.isEmpty() ? QString() : line + u' ');
+    out << metrics.elidedText(line, Qt::ElideRight, width);
+    return out.join(u'\n');
+}
+
 } // namespace long_form_ui
+
+ClippedLabel::ClippedLabel(QString text, int lines, QWidget *parent)
+    : QLabel(parent)
+    , _full(std::move(text))
+    , _lines(lines)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setToolTip(_full);
+    setAccessibleName(_full);
+    setText(_full);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QSize ClippedLabel::minimumSizeHint() const
+{
+    return {40, fontMetrics().lineSpacing() * _lines + 2};
+}
+
+QSize ClippedLabel::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(_full.left(60)), fontMetrics().lineSpacing() * _lines + 2};
+}
+
+void ClippedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    setText(long_form_ui::clipToLines(_full, fontMetrics(), qMax(40, width()), _lines));
+}
 
 StepProgress::StepProgress(QWidget *parent)
     : QWidget(parent)

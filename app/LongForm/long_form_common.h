@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -32,7 +33,28 @@ void replacePage(QWidget *context, QWidget *page, const QString &routeName);
 // Closes every page above the navigator's first one.
 void popToFirst(QWidget *context);
 
+// The text in at most `lines` lines of the width, the last ending in an ellipsis when cut.
+QString clipToLines(const QString &text, const QFontMetrics &metrics, int width, int lines);
+
 } // namespace long_form_ui
+
+// Plain text in at most a number of lines of its width, the last cut with an ellipsis; it
+// keeps the height of those lines, so a list row never overlaps its neighbour.
+class ClippedLabel final : public QLabel {
+    Q_OBJECT
+public:
+    ClippedLabel(QString text, int lines, QWidget *parent = nullptr);
+    const QString &fullText() const { return _full; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString _full;
+    int _lines;
+};
 
 // A row of equal thin bars, those before the current step in the accent colour.
 class StepProgress final : public QWidget {

@@ -316,6 +316,7 @@ void LongFormWizardPage::buildIntro()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
     scroll->setWidget(new ResponsiveBody(intro, kBodyWidth));
     _stages->addWidget(scroll);
@@ -340,6 +341,7 @@ void LongFormWizardPage::buildWizard()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
     scroll->setWidget(new ResponsiveBody(wizard, kBodyWidth));
     _stages->addWidget(scroll);

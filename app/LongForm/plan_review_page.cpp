@@ -119,6 +119,7 @@ PlanReviewPage::PlanReviewPage(VideoPlan plan, std::optional<Workspace> workspac
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
     scroll->setWidget(new ResponsiveBody(_body, 1600, true, QMargins(0, 0, 0, 0)));
     layout->addWidget(scroll, 1);

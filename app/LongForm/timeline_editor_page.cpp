@@ -78,6 +78,7 @@ namespace {
 constexpr int kWideFrom = 900;
 constexpr int kSnackMs = 4000;
 constexpr int kThumb = 56;
+constexpr int kTileHeight = 104;
 
 std::optional<std::chrono::milliseconds> &waitOverride()
 {
@@ -109,7 +110,9 @@ public:
         , _sink(new QVideoSink(this))
     {
         setObjectName(u"videoPreview"_s);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setMinimumHeight(120);
         setCursor(Qt::PointingHandCursor);
         _spinner = new ProgressSpinner(32, 3, ColorRole::textOnPrimary, this);
@@ -234,10 +237,11 @@ SceneTile::SceneTile(int index, QJsonObject scene, std::function<void(double)> o
     auto *title = label(u"Scene "_s + sceneNumText(_scene), u"body-md-medium"_s, this);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(title);
-    auto *narration = label(_scene.value(u"narration"_s).toString(), u"body-sm text-secondary"_s, this);
+    auto *narration = new ClippedLabel(_scene.value(u"narration"_s).toString(), 2, this);
+    style::setClass(narration, u"body-sm text-secondary"_s);
     narration->setObjectName(u"tileNarration"_s);
     narration->setAttribute(Qt::WA_TransparentForMouseEvents);
-    narration->setMaximumHeight(narration->fontMetrics().lineSpacing() * 2 + 2);
+    narration->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(narration);
     auto *lengthRow = new QHBoxLayout;
     lengthRow->setSpacing(6);
@@ -512,8 +516,6 @@ void TimelineEditorPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
-    // The 16:9 panel takes the height its width asks for.
-    _preview->setFixedHeight(_preview->heightForWidth(_preview->width()));
 }
 
 void TimelineEditorPage::refresh()
@@ -563,7 +565,11 @@ void TimelineEditorPage::rebuildSceneList()
                 if (self)
                     co_await self->regenerateFromTile(number);
             });
-        item->setSizeHint(tile->sizeHint());
+        // Polished first, so the hint is measured in the fonts the tile is shown in.
+        tile->ensurePolished();
+        for (auto *child : tile->findChildren<QWidget *>())
+            child->ensurePolished();
+        item->setSizeHint(QSize(tile->sizeHint().width(), qMax(tile->sizeHint().height(), kTileHeight)));
         _sceneList->setItemWidget(item, tile);
     }
 }
