@@ -167,6 +167,15 @@ TEST_F(Editor, TilesShowLengthsAndTheListReordersOnTheBackend)
     EXPECT_EQ(local, (QList<int>{1, 2, 3}));  // the new order stays even when it was not saved
     EXPECT_FALSE(page->reordering());
 
+    // A drop in the list goes the same way: the list's move becomes the saved order.
+    server.answer("POST", kPlan + u"/reorder"_s, ScriptedAnswer::json(200, "{}"));
+    auto *list = findByObjectName<QListWidget>(page, u"sceneList"_s);
+    list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", kPlan + u"/reorder"_s).size() == 3 && !page->reordering(); }));
+    EXPECT_EQ(bodyOf(requestsTo("POST", kPlan + u"/reorder"_s).last()).value(u"scene_order"_s).toArray(),
+              (QJsonArray{2, 3, 1}));
+    EXPECT_EQ(findAll<SceneTile>(page).size(), 3);
+
     click(findByObjectName<QWidget>(page, u"exportButton"_s));
     click(findByObjectName<QWidget>(page, u"backButton"_s));
     EXPECT_EQ(exits, 2);
