@@ -913,8 +913,9 @@ QCoro::Task<> WorkspaceDetailPage::_openSharing()
 {
     QPointer self = this;
     const QString id = _currentWorkspace.id;
+    const QString name = _displayName();
     const std::optional<bool> changed =
-        co_await workspace_sharing_sheets::showWorkspaceSharingSheet(this, _isOwner(), id, _displayName());
+        co_await workspace_sharing_sheets::showWorkspaceSharingSheet(this, _isOwner(), id, name);
     if (!self || !changed || !*changed)
         co_return;
     // Leaving, or a change of access, may take the workspace off the user's list.

@@ -147,8 +147,7 @@ private:
                 _list->addWidget(leave, 0, Qt::AlignLeft);
             }
         }
-        if (VSheet *sheet = VSheet::of(this))
-            sheet->relayout();
+        relayoutSheet(this);
     }
 
     QWidget *memberRow(const QJsonObject &member)
@@ -331,8 +330,7 @@ private:
         }
         _main->setLabel(_preview ? u"Add to my projects"_s : u"Check link"_s);
         _main->setLoading(_busy);
-        if (VSheet *sheet = VSheet::of(this))
-            sheet->relayout();
+        relayoutSheet(this);
     }
 
     QLineEdit *_field = nullptr;

@@ -14,6 +14,7 @@
 #include "UI/Layout/pressable_scale.h"
 #include "Widgets/page_navigator.h"
 #include "Workspace/Sharing/qr_code_view.h"
+#include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -559,8 +560,7 @@ private:
             _revoke->setIcon(icons::icon(_revoking ? AppIcon::refresh : AppIcon::link, colors.error, 16));
             _revoke->setEnabled(!_revoking && !_link.isEmpty());
         }
-        if (VSheet *sheet = VSheet::of(this))
-            sheet->relayout();
+        sharing_ui::relayoutSheet(this);
     }
 
     QString _projectId;

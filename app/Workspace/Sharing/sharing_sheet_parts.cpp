@@ -2,6 +2,7 @@
 
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Shell/shell_modal_barrier.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -10,6 +11,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +29,31 @@ QCoro::Task<std::optional<QVariant>> openSheet(QWidget *context, QWidget *conten
     options.maxWidth = kSheetMaxWidth;
     options.maxHeightFraction = maxHeightFraction;
     co_return co_await VSheet::open(context, content, options);
+}
+
+void relayoutSheet(QWidget *content)
+{
+    // Nested layouts cache their children's heights until their own layout requests run, so
+    // the sheet measures after those have been handled.
+    for (QLayout *layout : content->findChildren<QLayout *>())
+        layout->invalidate();
+    QPointer<QWidget> guard = content;
+    QTimer::singleShot(0, content, [guard] {
+        if (!guard)
+            return;
+        if (QLayout *layout = guard->layout())
+            layout->activate();
+        if (VSheet *sheet = VSheet::of(guard)) {
+            sheet->relayout();
+            return;
+        }
+        for (QWidget *w = guard->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *barrier = qobject_cast<ShellModalBarrier *>(w)) {
+                barrier->relayout();
+                return;
+            }
+        }
+    });
 }
 
 QWidget *titleBlock(const QString &title, const QString &subtitle, QWidget *parent)

@@ -23,6 +23,9 @@ inline const QColor kSharedCyan{0x22, 0xD3, 0xEE};
 QCoro::Task<std::optional<QVariant>> openSheet(QWidget *context, QWidget *content, const QString &label,
                                                double maxHeightFraction = 0.85);
 
+// Places the sheet that holds the content again once its layouts have taken in a change.
+void relayoutSheet(QWidget *content);
+
 // A bold title over a muted subtitle.
 QWidget *titleBlock(const QString &title, const QString &subtitle, QWidget *parent);
 // A section label, in capitals.

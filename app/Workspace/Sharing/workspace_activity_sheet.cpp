@@ -97,8 +97,7 @@ private:
             for (const QJsonObject &entry : _entries)
                 _list->addWidget(entryRow(entry));
         }
-        if (VSheet *sheet = VSheet::of(this))
-            sheet->relayout();
+        relayoutSheet(this);
     }
 
     QWidget *entryRow(const QJsonObject &entry)

@@ -171,8 +171,7 @@ private:
         _main->setText(_busy ? QString() : (_preview ? u"Join workspace"_s : u"Check link"_s));
         _main->setAccessibleName(_preview ? u"Join workspace"_s : u"Check link"_s);
         _spinner->setVisible(_busy);
-        if (VSheet *sheet = VSheet::of(this))
-            sheet->relayout();
+        relayoutSheet(this);
     }
 
     QPointer<QWidget> _opener;

@@ -142,8 +142,8 @@ private:
 
 class WorkspaceSharingSheet final : public QWidget {
 public:
-    WorkspaceSharingSheet(bool isOwner, QString workspaceId, QString workspaceName)
-        : _isOwner(isOwner), _workspaceId(std::move(workspaceId)), _workspaceName(std::move(workspaceName))
+    WorkspaceSharingSheet(QWidget *opener, bool isOwner, QString workspaceId, QString workspaceName)
+        : _opener(opener), _isOwner(isOwner), _workspaceId(std::move(workspaceId)), _workspaceName(std::move(workspaceName))
     {
         setObjectName(u"workspaceSharingSheet"_s);
         auto *column = new QVBoxLayout(this);
@@ -246,8 +246,9 @@ private:
             co_await call();
             done = true;
         } catch (const std::exception &error) {
+            _lastError = sharing_text::cleanError(QString::fromUtf8(error.what()));
             if (self)
-                toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
+                toast(this, _lastError, true);
         }
         if (done && self) {
             _changed = true;
@@ -271,10 +272,19 @@ private:
             co_return;
         QPointer self = this;
         const QString id = _workspaceId;
-        co_await _run([id, uid]() { return WorkspaceSharingService::removeMember(id, uid); },
-                      u"You left this workspace."_s);
-        if (self)
-            VSheet::close(this, QVariant(true));
+        // Named, not a temporary of the co_await expression: the compiler mishandles those.
+        std::function<QCoro::Task<>()> leave = [id, uid]() { return WorkspaceSharingService::removeMember(id, uid); };
+        const QString message = u"You left this workspace."_s;
+        _lastError.clear();
+        co_await _run(std::move(leave), message);
+        if (!self)
+            co_return;
+        const QString failure = _lastError;
+        QPointer opener = _opener;
+        VSheet::close(this, QVariant(true));
+        // The sheet's own message goes with it; the page under it says what went wrong.
+        if (!failure.isEmpty() && opener)
+            toast(opener, failure, true);
     }
 
     static QString json_uid(const QJsonObject &member)
@@ -346,8 +356,7 @@ private:
 
     void relayoutSheet()
     {
-        if (VSheet *sheet = VSheet::of(this))
-            sheet->relayout();
+        sharing_ui::relayoutSheet(this);
     }
 
     void renderLinks()
@@ -495,7 +504,9 @@ private:
         return tile;
     }
 
+    QPointer<QWidget> _opener;
     bool _isOwner;
+    QString _lastError;
     QString _workspaceId;
     QString _workspaceName;
     QString _linkPermission = u"read"_s;
@@ -514,9 +525,9 @@ private:
 QCoro::Task<std::optional<bool>> showWorkspaceSharingSheet(QWidget *context, bool isOwner, QString workspaceId,
                                                            QString workspaceName)
 {
-    auto *content = new WorkspaceSharingSheet(isOwner, std::move(workspaceId), std::move(workspaceName));
-    const std::optional<QVariant> result =
-        co_await openSheet(context, content, isOwner ? u"Share workspace"_s : u"Workspace access"_s);
+    auto *content = new WorkspaceSharingSheet(context, isOwner, std::move(workspaceId), std::move(workspaceName));
+    const QString label = isOwner ? u"Share workspace"_s : u"Workspace access"_s;
+    const std::optional<QVariant> result = co_await openSheet(context, content, label);
     if (!result || result->metaType() != QMetaType::fromType<bool>())
         co_return std::nullopt;
     co_return result->toBool();
