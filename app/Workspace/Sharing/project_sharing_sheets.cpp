@@ -117,16 +117,8 @@ private:
 
     void render()
     {
-        while (QLayoutItem *item = _titleHost->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
-        while (QLayoutItem *item = _list->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        clearLayout(_titleHost);
+        clearLayout(_list);
         _titleHost->addWidget(titleBlock(u"People on this project"_s,
                                          u"Your access: "_s + sharing_text::projectRoleLabel(_access.value_or(QString())),
                                          this));

@@ -174,7 +174,10 @@ QString PublicProjectPreviewPage::projectName() const
 void PublicProjectPreviewPage::render()
 {
     if (_shown) {
+        // Out of the page at once (a control of it may be calling), deleted once it returns.
         _root->removeWidget(_shown);
+        _shown->hide();
+        _shown->setParent(nullptr);
         _shown->deleteLater();
         _shown = nullptr;
     }

@@ -56,6 +56,22 @@ void relayoutSheet(QWidget *content)
     });
 }
 
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            delete inner;
+            continue;
+        }
+        delete item;
+    }
+}
+
 QWidget *titleBlock(const QString &title, const QString &subtitle, QWidget *parent)
 {
     auto *block = new QWidget(parent);

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -25,6 +26,10 @@ QCoro::Task<std::optional<QVariant>> openSheet(QWidget *context, QWidget *conten
 
 // Places the sheet that holds the content again once its layouts have taken in a change.
 void relayoutSheet(QWidget *content);
+
+// Takes every item out of the layout; their widgets leave the sheet now and are deleted once
+// the event that may be running in one of them has returned.
+void clearLayout(QLayout *layout);
 
 // A bold title over a muted subtitle.
 QWidget *titleBlock(const QString &title, const QString &subtitle, QWidget *parent);

@@ -79,11 +79,7 @@ private:
 
     void render()
     {
-        while (QLayoutItem *item = _list->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        clearLayout(_list);
         if (_loading) {
             auto *spinner = new ProgressSpinner(28, 3, ColorRole::primary, this);
             spinner->setObjectName(u"activitySpinner"_s);

@@ -299,16 +299,7 @@ private:
         render();
     }
 
-    void clearBody()
-    {
-        while (QLayoutItem *item = _bodyLayout->takeAt(0)) {
-            if (QWidget *w = item->widget())
-                w->deleteLater();
-            else if (QLayout *l = item->layout())
-                delete l;
-            delete item;
-        }
-    }
+    void clearBody() { clearLayout(_bodyLayout); }
 
     void render()
     {
