@@ -268,9 +268,11 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
     tag->setAlignment(Qt::AlignCenter);
     auto *title = new ElidedLabel(projectName(), bar);
     title->setObjectName(u"previewBarTitle"_s);
-    title->setMaximumWidth(kTitleMaxWidth);
     title->setAlignment(Qt::AlignCenter);
     style::addClass(title, u"title-sm"_s);
+    // As wide as the name wants, never more than the bar's middle allows.
+    title->ensurePolished();
+    title->setFixedWidth(qMin(kTitleMaxWidth, title->sizeHint().width() + 2));
     titleColumn->addWidget(tag, 0, Qt::AlignHCenter);
     titleColumn->addWidget(title, 0, Qt::AlignHCenter);
     barRow->addLayout(titleColumn);

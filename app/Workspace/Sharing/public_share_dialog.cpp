@@ -189,13 +189,15 @@ private:
         chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         chipScroll->setWidgetResizable(true);
-        chipScroll->setFixedHeight(40);
+        // Room under the chips for the scroll bar of a narrow window.
+        chipScroll->setFixedHeight(52);
         style::addClass(chipScroll, u"transparent"_s);
         auto *chipRow = new QWidget(chipScroll);
         style::addClass(chipRow, u"transparent"_s);
         auto *chips = new QHBoxLayout(chipRow);
         chips->setContentsMargins(0, 0, 0, 0);
         chips->setSpacing(8);
+        chips->setAlignment(Qt::AlignTop);
         for (const ExpiryChoice &choice : kChoices) {
             auto *chip = new ExpiryChip(QLatin1String(choice.value), QLatin1String(choice.label), chipRow);
             const QString value = chip->value;
@@ -342,6 +344,8 @@ private:
         _openButton->setObjectName(u"publicShareOpen"_s);
         _openButton->setIcon(icons::icon(AppIcon::globe, colors.primary, 20));
         _openButton->setFixedSize(46, 46);
+        _openButton->setStyleSheet(u"QToolButton { border: 1px solid %1; border-radius: 14px; background: %2; }"_s.arg(
+            css(colors.cardBorder), css(colors.card)));
         _openButton->setToolTip(u"Open in browser"_s);
         _openButton->setAccessibleName(u"Open in browser"_s);
         connect(_openButton, &QToolButton::clicked, this, [this] { openLink(); });
