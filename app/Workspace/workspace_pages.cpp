@@ -7,6 +7,7 @@
 #include "Workspace/create_workspace_page.h"
 #include "Workspace/workspace_detail_page.h"
 #include "Workspace/workspace_list_page.h"
+#include "Workspace/Sharing/sharing_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,7 @@ void registerWorkspacePages()
     registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {
         return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
     });
+    registerSharingPages();
 }
 
 } // namespace pages

@@ -595,6 +595,14 @@ const std::vector<Migration> &migrations()
              // A workspace's posts come newest first without sorting them on every read.
              u"CREATE INDEX social_posts_workspace_time ON social_posts(workspace_id, created_at DESC, id)"_s,
          }},
+        {50,
+         {
+             // A public link is sealed like an invite link, so that opening the share dialog
+             // again shows the live link instead of minting another; its chosen lifetime is kept
+             // for the same reason.
+             u"ALTER TABLE project_public_shares ADD COLUMN token_sealed TEXT"_s,
+             u"ALTER TABLE project_public_shares ADD COLUMN expires_in TEXT"_s,
+         }},
         {54,
          {
              // Long-form video plans: the written scenes, the build and the stored record.
