@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -117,8 +119,8 @@ public:
 };
 
 // A field of a package card: its caption and an editor whose edits go straight into the text.
-QWidget *packageField(const QString &caption, QString *text, int minLines, bool singleLine, bool italic,
-                      const QString &name, QWidget *parent)
+QWidget *packageField(const QString &caption, const QString &initial, std::function<void(const QString &)> write,
+                      int minLines, bool singleLine, bool italic, const QString &name, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
@@ -126,12 +128,12 @@ QWidget *packageField(const QString &caption, QString *text, int minLines, bool 
     column->setSpacing(4);
     column->addWidget(label(caption, u"label-sm text-secondary"_s, box));
     if (singleLine) {
-        auto *edit = new QLineEdit(*text, box);
+        auto *edit = new QLineEdit(initial, box);
         edit->setObjectName(name);
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [text](const QString &t) { *text = t; });
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [write](const QString &t) { write(t); });
         column->addWidget(edit);
     } else {
-        auto *edit = new QPlainTextEdit(*text, box);
+        auto *edit = new QPlainTextEdit(initial, box);
         edit->setObjectName(name);
         const int line = edit->fontMetrics().lineSpacing();
         edit->setMinimumHeight(line * minLines + 18);
@@ -140,7 +142,7 @@ QWidget *packageField(const QString &caption, QString *text, int minLines, bool 
             f.setItalic(true);
             edit->setFont(f);
         }
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, text] { *text = edit->toPlainText(); });
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, write] { write(edit->toPlainText()); });
         column->addWidget(edit);
     }
     return box;
@@ -686,9 +688,11 @@ void BriefIntakePage::refreshResults()
     const AppColors c = AppThemeContext::colors();
     for (const QString &platform : std::as_const(_tabPlatforms)) {
         const auto entry = brief::cataloguePlatform(platform);
-        const auto &list = _packages.value(platform);
+        // Read in place: a copy would share the list, and the cards' editors point into it.
+        const auto found = std::as_const(_packages).find(platform);
+        const int count = found == _packages.cend() ? 0 : int(found->size());
         _tabBar->addTab(icons::icon(entry ? entry->icon : AppIcon::globe, c.textSecondary, 16),
-                        u"%1  %2"_s.arg(entry ? entry->label : platform).arg(list.size()));
+                        u"%1  %2"_s.arg(entry ? entry->label : platform).arg(count));
         auto *scroll = new QScrollArea;
         scroll->setObjectName(u"briefTab_"_s + platform);
         scroll->setWidgetResizable(true);
@@ -698,11 +702,11 @@ void BriefIntakePage::refreshResults()
         auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(0, 8, 0, 24);
         column->setSpacing(14);
-        if (list.isEmpty())
+        if (count == 0)
             column->addWidget(label(u"The brief engine returned no packages for %1."_s.arg(entry ? entry->label : platform),
                                     u"body-md text-secondary"_s, inner));
-        for (int i = 0; i < list.size(); ++i) {
-            offline = offline || list[i].offlineTemplate;
+        for (int i = 0; i < count; ++i) {
+            offline = offline || package(platform, i)->offlineTemplate;
             column->addWidget(_buildPackageCard(platform, i));
         }
         column->addStretch(1);
@@ -770,9 +774,21 @@ QWidget *BriefIntakePage::_buildPackageCard(const QString &platform, int index)
     head->addWidget(open);
     column->addLayout(head);
 
-    column->addWidget(packageField(u"Title / Hook"_s, &p->title, 1, true, false, u"titleField"_s, card));
+    // Edits are written through the page by platform and index: the package list may move in
+    // memory, the place of a package in it does not.
+    const auto writer = [this, platform, index](std::function<void(brief::FormatPackage &, const QString &)> apply) {
+        return [this, platform, index, apply](const QString &value) {
+            if (brief::FormatPackage *target = package(platform, index))
+                apply(*target, value);
+        };
+    };
+    column->addWidget(packageField(u"Title / Hook"_s, p->title,
+                                   writer([](brief::FormatPackage &t, const QString &v) { t.title = v; }), 1, true, false,
+                                   u"titleField"_s, card));
     if (p->script)
-        column->addWidget(packageField(u"Scene-by-Scene Script"_s, &*p->script, 4, false, false, u"scriptField"_s, card));
+        column->addWidget(packageField(u"Scene-by-Scene Script"_s, *p->script,
+                                       writer([](brief::FormatPackage &t, const QString &v) { t.script = v; }), 4, false,
+                                       false, u"scriptField"_s, card));
     if (!p->slides.isEmpty()) {
         column->addWidget(label(u"Carousel Slide Deck (%1 Slides)"_s.arg(p->slides.size()), u"label-sm text-secondary"_s, card));
         for (int k = 0; k < p->slides.size(); ++k) {
@@ -780,15 +796,25 @@ QWidget *BriefIntakePage::_buildPackageCard(const QString &platform, int index)
             auto *badge = label(u"#%1"_s.arg(k + 1), u"label-sm text-accent"_s, card);
             badge->setWordWrap(false);
             row->addWidget(badge, 0, Qt::AlignTop);
-            row->addWidget(packageField(QString(), &p->slides[k], 2, false, false, u"slideField"_s, card), 1);
+            row->addWidget(packageField(QString(), p->slides[k], writer([k](brief::FormatPackage &t, const QString &v) {
+                                            if (k < t.slides.size())
+                                                t.slides[k] = v;
+                                        }),
+                                        2, false, false, u"slideField"_s, card),
+                           1);
             column->addLayout(row);
         }
     }
     if (p->imagePrompt)
-        column->addWidget(packageField(u"Suggested Image Generation Prompt"_s, &*p->imagePrompt, 2, false, true,
-                                       u"imagePromptField"_s, card));
-    column->addWidget(packageField(u"Caption / Post Body"_s, &p->caption, 3, false, false, u"captionField"_s, card));
-    column->addWidget(packageField(u"Hashtags"_s, &p->hashtags, 1, true, false, u"hashtagsField"_s, card));
+        column->addWidget(packageField(u"Suggested Image Generation Prompt"_s, *p->imagePrompt,
+                                       writer([](brief::FormatPackage &t, const QString &v) { t.imagePrompt = v; }), 2,
+                                       false, true, u"imagePromptField"_s, card));
+    column->addWidget(packageField(u"Caption / Post Body"_s, p->caption,
+                                   writer([](brief::FormatPackage &t, const QString &v) { t.caption = v; }), 3, false,
+                                   false, u"captionField"_s, card));
+    column->addWidget(packageField(u"Hashtags"_s, p->hashtags,
+                                   writer([](brief::FormatPackage &t, const QString &v) { t.hashtags = v; }), 1, true,
+                                   false, u"hashtagsField"_s, card));
     return card;
 }
 
@@ -804,11 +830,11 @@ QCoro::Task<> BriefIntakePage::_savePackageToDraft(QString platform, int index)
     }
     QPointer self = this;
     const int run = _run;
+    const QJsonObject post = brief::draftPost(workspace->id, platform, *p);
+    const QString existing = p->savedPostId;
     p->saving = true;
     refreshResults();
     selectTab(int(_tabPlatforms.indexOf(platform)));
-    const QJsonObject post = brief::draftPost(workspace->id, platform, *p);
-    const QString existing = p->savedPostId;
     try {
         QString id = existing;
         if (existing.isEmpty()) {
