@@ -95,7 +95,9 @@ QSize WorkspaceBackupDialog::sizeHint() const
 
 int WorkspaceBackupDialog::heightForWidth(int width) const
 {
-    return _body->totalHeightForWidth(width);
+    // Wrapped labels make the height depend on the width; without them the size hint holds.
+    const int forWidth = _body->hasHeightForWidth() ? _body->totalHeightForWidth(width) : -1;
+    return qMax(forWidth, _body->totalSizeHint().height());
 }
 
 void WorkspaceBackupDialog::paintEvent(QPaintEvent *)
@@ -129,6 +131,7 @@ QCoro::Task<> WorkspaceBackupDialog::show(QWidget *context, Workspace workspace)
     auto *barrier = new ShellModalBarrier(host, dialog, options);
     dialog->_barrier = barrier;
     dialog->_host = host;
+    dialog->_context = context;
     const RouteResult closed = barrier->closed();
     barrier->open();
     app_error_boundary::runDetached(dialog->_startBackup(), u"WorkspaceBackupDialog.start"_s);
@@ -149,10 +152,17 @@ void WorkspaceBackupDialog::closeDialog()
         _barrier->close();
 }
 
+QWidget *WorkspaceBackupDialog::messageHost() const
+{
+    // The screen it was opened from carries its messages, also once the dialog is gone.
+    if (_context)
+        return _context;
+    return _host ? _host.data() : window();
+}
+
 void WorkspaceBackupDialog::snack(const QString &message, bool error, bool success)
 {
-    QWidget *where = _host ? _host.data() : window();
-    showVSnackBar(where, message, SnackBarOptions{}.withIsError(error).withIsSuccess(success));
+    showVSnackBar(messageHost(), message, SnackBarOptions{}.withIsError(error).withIsSuccess(success));
 }
 
 QString WorkspaceBackupDialog::_formatBytes(qint64 n)
@@ -402,8 +412,7 @@ QCoro::Task<> WorkspaceBackupDialog::_saveToFolder()
         if (!self)
             co_return;
         if (written) {
-            QWidget *where = _host ? _host.data() : window();
-            showVSnackBar(where, u"Backup saved to linked folder: "_s + fileName,
+            showVSnackBar(messageHost(), u"Backup saved to linked folder: "_s + fileName,
                           SnackBarOptions{}.withIsSuccess(true).withAction(SnackBarAction{
                               .label = u"Open Folder"_s,
                               .textColor = QColor(),

@@ -53,6 +53,7 @@ private:
     QWidget *_statRow(AppIcon icon, const QString &label, int count);
     void render();
     void closeDialog();
+    QWidget *messageHost() const;
     void snack(const QString &text, bool error = false, bool success = false);
 
     Workspace _workspace;
@@ -67,4 +68,5 @@ private:
     QVBoxLayout *_body = nullptr;
     QPointer<ShellModalBarrier> _barrier;
     QPointer<QWidget> _host;
+    QPointer<QWidget> _context;
 };
