@@ -130,6 +130,7 @@ QWidget *packageField(const QString &caption, const QString &initial, std::funct
     if (singleLine) {
         auto *edit = new QLineEdit(initial, box);
         edit->setObjectName(name);
+        edit->setCursorPosition(0);   // a long line shows its start
         QObject::connect(edit, &QLineEdit::textEdited, edit, [write](const QString &t) { write(t); });
         column->addWidget(edit);
     } else {
@@ -665,7 +666,7 @@ void BriefIntakePage::buildResults()
     _tabBar->setExpanding(false);
     _tabBar->setUsesScrollButtons(true);
     _tabBar->setDrawBase(false);
-    column->addWidget(_tabBar, 0, Qt::AlignLeft);
+    column->addWidget(_tabBar);
     _tabPages = new QStackedWidget(page);
     column->addWidget(_tabPages, 1);
     connect(_tabBar, &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
@@ -714,6 +715,8 @@ void BriefIntakePage::refreshResults()
         _tabPages->addWidget(scroll);
     }
     _offlineNotice->setVisible(offline);
+    // Built while its page was hidden, the bar would keep the height of no tabs at all.
+    _tabBar->setFixedHeight(_tabBar->sizeHint().height());
     _tabBar->setCurrentIndex(0);
     _tabPages->setCurrentIndex(0);
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,7 +144,13 @@ WorkspaceBackupDialog *WorkspaceBackupDialog::current(QWidget *context)
     QWidget *host = context ? PageNavigator::rootOf(context) : nullptr;
     if (!host && context)
         host = context->window();
-    return host ? host->findChild<WorkspaceBackupDialog *>() : nullptr;
+    if (!host)
+        return nullptr;
+    // One that is fading out is no longer the open dialog.
+    for (WorkspaceBackupDialog *dialog : host->findChildren<WorkspaceBackupDialog *>())
+        if (dialog->_barrier && !dialog->_barrier->isClosing())
+            return dialog;
+    return nullptr;
 }
 
 void WorkspaceBackupDialog::closeDialog()
@@ -365,8 +372,15 @@ void WorkspaceBackupDialog::render()
             _body->addWidget(spinner, 0, Qt::AlignHCenter);
         }
     }
-    if (_barrier)
+    if (_barrier) {
+        _body->activate();
         _barrier->relayout();
+        // New widgets know their size once polished, on the next turn of the loop.
+        QTimer::singleShot(0, _barrier, [barrier = _barrier] {
+            if (barrier)
+                barrier->relayout();
+        });
+    }
 }
 
 // ---- ways out

@@ -93,7 +93,9 @@ QWidget *statusLine(bool connected, QWidget *parent)
     const AppColors c = AppThemeContext::colors();
     auto *l = text(connected ? u"● Connected & ready"_s : u"● Not connected"_s, u"body-sm"_s, parent);
     l->setObjectName(u"channelStatus"_s);
-    l->setStyleSheet(u"color: %1;"_s.arg((connected ? kGreenAccent : c.textSecondary).name()));
+    // The bright accent reads on dark cards only; light cards take the theme's own green.
+    const QColor green = c.isDark() ? kGreenAccent : c.success;
+    l->setStyleSheet(u"color: %1;"_s.arg((connected ? green : c.textSecondary).name()));
     return l;
 }
 
