@@ -2,6 +2,7 @@
 
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
+#include "Workspace/Brief/workspace_context_picker.h"
 #include "brand_fixture.h"
 #include "support/scripted_server.h"
 
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -227,4 +229,30 @@ TEST_F(BriefIntakeTest, AFailedSaveSaysWhyAndLeavesThePackageSavable)
     EXPECT_FALSE(package.saving);
     EXPECT_FALSE(package.saved);
     EXPECT_EQ(shown<QPushButton>(page, u"saveChip"_s)->text(), u"Save to Drafts"_s);
+}
+
+TEST_F(BriefIntakeTest, StandaloneInThePickerDropsTheActiveWorkspaceFromTheRequest)
+{
+    createWorkspace(u"Bare"_s);
+    runTask(WorkspaceContextService::instance().refresh());
+    ASSERT_TRUE(WorkspaceContextService::instance().activeWorkspace());
+    open();
+    EXPECT_TRUE(showsText(page, u"briefWorkspaceName"_s, u"Bare"_s));
+    ASSERT_TRUE(clickShown(page, u"switchWorkspaceFromEmpty"_s));
+    auto *picker = waitShown<WorkspaceContextPicker>(page, u"workspaceContextPicker"_s);
+    ASSERT_TRUE(picker);
+    picker->standaloneOption()->click();
+    EXPECT_FALSE(page->selectedWorkspace());
+    EXPECT_TRUE(waitUntil([&] { return offeredChips().size() == 8; }));
+    EXPECT_TRUE(showsText(page, u"connectedCaption"_s, u"8 connected accounts"_s));
+
+    ASSERT_TRUE(clickShown(page, u"pickerDone"_s));
+    // The card shows the app's active workspace, but the request is made without it.
+    EXPECT_TRUE(showsText(page, u"briefWorkspaceName"_s, u"Bare"_s));
+    useScripted();
+    scripted.answer("POST", u"/pipeline/brief"_s,
+                    ScriptedAnswer::json(200, R"({"platforms": {"instagram": [{"title": "Hook"}]}})"));
+    typeBrief(u"Rye"_s);
+    generate();
+    EXPECT_FALSE(lastBody(u"/pipeline/brief"_s).contains(u"workspace_id"_s));
 }
