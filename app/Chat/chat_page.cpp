@@ -345,6 +345,7 @@ void ChatPage::applyStreamEvent(const QString &replyId, const ChatStreamEvent &e
         // Drawn at most every kStreamRenderMs, and only this bubble.
         if (!_streamRender.isActive())
             _streamRender.start();
+        return;
     } else if (type == u"action_pending"_s) {
         reply->streaming = false;
         reply->content = data.value(u"message"_s).toString();
@@ -384,8 +385,10 @@ void ChatPage::flushStreamRender()
         return;
     const ChatMessage *reply = find(_streamingId);
     MessageBubble *bubble = bubbleFor(_streamingId);
-    if (reply && bubble && reply->streaming)
+    if (reply && bubble && reply->streaming) {
         bubble->updateStreamingText(reply->content);
+        _scrollToBottom();
+    }
 }
 
 void ChatPage::_stopGenerating()

@@ -22,6 +22,7 @@
 class ArtifactCanvasPanel;
 class ChatEventStream;
 class ChatInput;
+class MarkdownView;
 class MessageBubble;
 class QHBoxLayout;
 class QLabel;
@@ -137,7 +138,7 @@ private:
     QWidget *_buildStagedAttachmentsRibbon();
     QWidget *_buildScrollToBottomBadge();
     ArtifactCanvasPanel *_buildCanvas(bool maximized);
-    MessageBubble *makeBubble(int index);
+    MessageBubble *makeBubble(int index, MarkdownView *reuse = nullptr);
     void _rebuildMessages();
     void _refreshMessage(const QString &id);
     void _rebuildComposer();

@@ -422,7 +422,7 @@ QWidget *ChatPage::_buildMessageArea()
     return _messageArea;
 }
 
-MessageBubble *ChatPage::makeBubble(int index)
+MessageBubble *ChatPage::makeBubble(int index, MarkdownView *reuse)
 {
     const ChatMessage &m = _messages[index];
     MessageBubbleInputs in;
@@ -433,6 +433,7 @@ MessageBubble *ChatPage::makeBubble(int index)
         laterAssistant = laterAssistant || _messages[j].isAssistant();
     in.isLatestAssistant = m.isAssistant() && !laterAssistant;
     in.screenWidth = window()->width();
+    in.reuseMarkdown = m.isAssistant() ? reuse : nullptr;
     const QString id = m.id;
     QPointer self = this;
     const auto later = [self](std::function<void(ChatPage *)> fn) {
@@ -508,9 +509,10 @@ void ChatPage::_refreshMessage(const QString &id)
     }
     const int at = _list->indexOf(old);
     _list->removeWidget(old);
+    MarkdownView *view = old->markdownView();
     old->hide();
     old->deleteLater();
-    _list->insertWidget(at, makeBubble(index));
+    _list->insertWidget(at, makeBubble(index, view));
 }
 
 MessageBubble *ChatPage::bubbleFor(const QString &messageId) const

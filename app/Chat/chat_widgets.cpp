@@ -2,6 +2,7 @@
 
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/frame_ticker.h"
@@ -12,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -240,13 +243,103 @@ QStringList MarkdownView::splitBlocks(const QString &text)
     return blocks;
 }
 
-QWidget *MarkdownView::makeBlock(const QString &block)
+TextBlock::TextBlock(QWidget *parent)
+    : QWidget(parent)
+    , _doc(new QTextDocument)
 {
-    auto *l = new QLabel(this);
-    l->setWordWrap(true);
-    l->setOpenExternalLinks(false);
-    l->setTextInteractionFlags(_selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
-    return l;
+    setObjectName(u"textBlock"_s);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    _doc->setDocumentMargin(0);
+}
+
+TextBlock::~TextBlock()
+{
+    delete _doc;
+}
+
+void TextBlock::setContent(const QString &text, bool markdown, const QFont &font, const QColor &color,
+                           std::optional<QColor> background)
+{
+    _text = text;
+    _color = color;
+    _background = background;
+    _padding = background ? 8 : 0;
+    _doc->setDefaultFont(font);
+    if (markdown)
+        _doc->setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+    else
+        _doc->setPlainText(text);
+    _doc->setTextWidth(-1);
+    _ideal = int(std::ceil(_doc->idealWidth()));
+    _unwrappedHeight = int(std::ceil(_doc->size().height()));
+    _docWidth = -1;
+    _heights.clear();
+    setAccessibleName(text.left(200));
+    updateGeometry();
+    update();
+}
+
+void TextBlock::setDocWidth(int inner) const
+{
+    const int target = inner >= _ideal ? -1 : std::max(1, inner);
+    if (target == _docWidth)
+        return;
+    _docWidth = target;
+    _doc->setTextWidth(target);
+}
+
+int TextBlock::heightForWidth(int width) const
+{
+    const int inner = width - 2 * _padding;
+    if (inner >= _ideal)
+        return _unwrappedHeight + 2 * _padding;
+    for (const auto &[w, h] : _heights) {
+        if (w == width)
+            return h;
+    }
+    setDocWidth(inner);
+    const int height = int(std::ceil(_doc->size().height())) + 2 * _padding;
+    _heights.prepend({width, height});
+    if (_heights.size() > 6)
+        _heights.removeLast();
+    return height;
+}
+
+QSize TextBlock::sizeHint() const
+{
+    return QSize(_ideal + 2 * _padding + 1, _unwrappedHeight + 2 * _padding);
+}
+
+QSize TextBlock::minimumSizeHint() const
+{
+    return QSize(std::min(60, sizeHint().width()), QFontMetrics(_doc->defaultFont()).height());
+}
+
+void TextBlock::paintEvent(QPaintEvent *event)
+{
+    setDocWidth(width() - 2 * _padding);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_background) {
+        const AppColors c = AppThemeContext::colors(this);
+        p.setPen(QPen(c.cardBorder, 1));
+        p.setBrush(*_background);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    p.translate(_padding, _padding);
+    QAbstractTextDocumentLayout::PaintContext context;
+    // Only the lines in the exposed part are drawn.
+    context.clip = QRectF(event->rect()).translated(-_padding, -_padding);
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, _color);
+    _doc->documentLayout()->draw(&p, context);
+}
+
+QWidget *MarkdownView::makeBlock(const QString &)
+{
+    return new TextBlock(this);
 }
 
 void MarkdownView::setMarkdown(const QString &text)
@@ -271,23 +364,16 @@ void MarkdownView::setMarkdown(const QString &text)
             _layout->addWidget(_views.last());
             _blocks << QString();
         }
-        auto *l = static_cast<QLabel *>(_views[i]);
+        auto *view = static_cast<TextBlock *>(_views[i]);
         const QString &block = blocks[i];
         if (block.startsWith(u"```"_s)) {
             // Code stands on the surface colour in a monospace face, as written.
             QString code = block.section(u'\n', 1);
             if (code.endsWith(u"```"_s))
                 code.chop(3);
-            l->setTextFormat(Qt::PlainText);
-            l->setText(code.trimmed());
-            style::setClass(l, u"mono"_s);
-            l->setStyleSheet(u"background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; font-size: 12px;"_s.arg(
-                c.surface.name(), c.cardBorder.name()));
+            view->setContent(code.trimmed(), false, AppTypography::mono().font(), c.textPrimary, c.surface);
         } else {
-            l->setTextFormat(Qt::MarkdownText);
-            l->setText(block);
-            l->setStyleSheet(QString());
-            style::setClass(l, u"body-md text-primary"_s);
+            view->setContent(block, true, AppTypography::bodyMd().font(), c.textPrimary);
         }
         _blocks[i] = block;
         ++_lastRendered;

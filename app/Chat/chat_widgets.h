@@ -86,6 +86,38 @@ private:
     qint64 _startMs;
 };
 
+// Wrapped text (plain or Markdown) that lays itself out once per width: a long conversation
+// is laid out again often, and a label would lay every message out anew each time.
+class TextBlock final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextBlock(QWidget *parent = nullptr);
+    ~TextBlock() override;
+    void setContent(const QString &text, bool markdown, const QFont &font, const QColor &color,
+                    std::optional<QColor> background = std::nullopt);
+    QString text() const { return _text; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Lays the document out for a text width; a width that fits the longest line needs none.
+    void setDocWidth(int inner) const;
+    class QTextDocument *_doc;
+    QString _text;
+    QColor _color;
+    std::optional<QColor> _background;
+    int _padding = 0;
+    int _ideal = 0;
+    int _unwrappedHeight = 0;
+    mutable int _docWidth = -1;
+    mutable QList<std::pair<int, int>> _heights;   // a few recent widths and their heights
+};
+
 // Markdown text that can grow while a reply streams: the text is kept as top-level blocks
 // (paragraphs, lists, headings, fenced code) and only the blocks that changed are rendered
 // again, so each update costs about one block, whatever the length of the reply.

@@ -10,6 +10,7 @@
 #include "Services/network_image_loader.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
@@ -146,8 +147,10 @@ MessageBubble::MessageBubble(const ChatMessage &message, MessageBubbleInputs inp
         if (_user) {
             _content->addWidget(buildUserBody(message));
         } else {
-            _markdown = new MarkdownView(_inputs.accent, false, bubble);
+            _markdown = _inputs.reuseMarkdown ? _inputs.reuseMarkdown : new MarkdownView(_inputs.accent, false, bubble);
+            _markdown->setParent(bubble);
             _markdown->setMarkdown(message.content);
+            _markdown->show();
             _content->addWidget(_markdown);
         }
     } else {
@@ -231,9 +234,9 @@ QWidget *MessageBubble::buildUserBody(const ChatMessage &message)
     }
     if (!message.attachments.isEmpty())
         column->addWidget(buildAttachments(message));
-    auto *text = chat_ui::colouredLabel(message.content, u"body-md"_s, Qt::white, body);
+    auto *text = new TextBlock(body);
     text->setObjectName(u"userText"_s);
-    text->setWordWrap(true);
+    text->setContent(message.content, false, AppTypography::bodyMd().font(), Qt::white);
     column->addWidget(text);
     if (_inputs.onEdit) {
         auto *edit = linkButton(u"Edit"_s, AppIcon::edit, withOpacity(Qt::white, 0.85), body);

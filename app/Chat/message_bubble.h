@@ -33,6 +33,9 @@ struct MessageBubbleInputs {
     std::function<void(int)> onFeedback{};                         // assistant messages only
     std::function<void(std::optional<QString>)> onRegenerate{};    // assistant messages only
     std::function<void()> onOpenCanvas{};                          // assistant messages only
+    // The text view of the same message's previous bubble: a finished reply keeps the blocks
+    // it already rendered and only what changed is drawn again.
+    MarkdownView *reuseMarkdown = nullptr;
 };
 
 // One message of the conversation: the row with the assistant's mark and the bubble with its
