@@ -49,7 +49,8 @@ QSize ChatInput::sizeHint() const
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = std::clamp(lines, 1, kMaxLines);
-    return QSize(200, lines * line + kPadding * 2 - 4);
+    const int margins = int(document()->documentMargin() * 2) + contentsMargins().top() + contentsMargins().bottom();
+    return QSize(200, lines * line + margins + 4);
 }
 
 void ChatInput::fitHeight()

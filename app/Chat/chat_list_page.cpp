@@ -469,6 +469,7 @@ QWidget *ChatListPage::_conversationTile(const QJsonObject &conversation)
     menuButton->setAccessibleName(u"Conversation actions"_s);
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     menuButton->setIcon(icons::icon(AppIcon::moreHorizontal, AppThemeContext::colors(this).textSecondary, 18));
     auto *menu = new QMenu(menuButton);
     QPointer self = this;

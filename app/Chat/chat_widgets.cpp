@@ -46,10 +46,13 @@ QWidget *chip(const QString &text, int maxWidth, QWidget *parent)
     frame->setAccessibleName(text);
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(8, 3, 8, 3);
-    auto *l = new ElidedLabel(text, frame);
+    auto *l = new QLabel(frame);
+    l->setTextFormat(Qt::PlainText);
     style::addClass(l, u"caption-medium text-secondary"_s);
-    if (maxWidth > 0)
-        frame->setMaximumWidth(maxWidth);
+    // One line, cut with an ellipsis at the chip's widest.
+    const QString shown = maxWidth > 0 ? l->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 16) : text;
+    l->setText(shown);
+    l->setToolTip(shown == text ? QString() : text);
     row->addWidget(l);
     return frame;
 }
