@@ -245,7 +245,9 @@ AnalyticsCardWidget::AnalyticsCardWidget(AnalyticsCardData data, QColor accent, 
             col->setSpacing(4);
             auto *top = new QHBoxLayout;
             top->setSpacing(6);
-            const QColor rankText = k == 0 ? QColor(0xFB, 0xBF, 0x24) : k == 1 ? QColor(0xE0, 0xE0, 0xE0) : QColor(0xFF, 0xB7, 0x4D);
+            // The light grey of second place vanishes on a light card; there it is a mid grey.
+            const QColor silver = c.isDark() ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x75, 0x75, 0x75);
+            const QColor rankText = k == 0 ? QColor(0xFB, 0xBF, 0x24) : k == 1 ? silver : QColor(0xFF, 0xB7, 0x4D);
             const QColor rankFill = k == 0 ? withOpacity(QColor(0xFB, 0xBF, 0x24), 0.2)
                 : k == 1                   ? withOpacity(QColor(0x9E, 0x9E, 0x9E), 0.2)
                                            : withOpacity(QColor(0xFF, 0x98, 0x00), 0.15);
