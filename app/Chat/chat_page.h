@@ -193,6 +193,7 @@ private:
     QHash<QString, QPointer<MessageBubble>> _bubbles;
     QTimer _streamRender;
     QString _streamingId;
+    int _emptyColumns = 0;      // suggestion cards per line in the empty state as built
     bool _pinBottom = true;     // follow the end of the list as it grows
     bool _settingScroll = false;
     // Sends that waited for a reply in progress to end.

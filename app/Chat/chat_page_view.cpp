@@ -207,6 +207,9 @@ void ChatPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeBadge();
+    // The empty state puts two suggestions on a line from 700 pixels.
+    if (!_loading && _messages.isEmpty() && _emptyColumns != (width() >= 700 ? 2 : 1))
+        _render();
 }
 
 bool ChatPage::eventFilter(QObject *watched, QEvent *event)
@@ -566,6 +569,7 @@ QWidget *ChatPage::_buildEmptyState()
     gridLayout->setSpacing(12);
     const int available = std::max(0, width() - (splitView() ? width() / 2 : 0));
     const int perRow = available >= 700 ? 2 : 1;
+    _emptyColumns = perRow;
     int i = 0;
     for (const chat_logic::PromptCard &card : chat_logic::emptyStateSuggestions()) {
         auto *tile = new TintFrame(std::nullopt, 0, 0, 16, grid);
