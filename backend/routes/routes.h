@@ -22,6 +22,7 @@ void registerAccountRoutes(Router &router, ServerContext &context);
 void registerPlanningRoutes(Router &router, ServerContext &context);
 void registerAnalyticsRoutes(Router &router, ServerContext &context);
 void registerRagRoutes(Router &router, ServerContext &context);
+void registerChatRoutes(Router &router, ServerContext &context);  // called by registerRagRoutes
 void registerPromptRoutes(Router &router, ServerContext &context);
 void registerDesktopAuthRoutes(Router &router, ServerContext &context);
 void registerSharingRoutes(Router &router, ServerContext &context);  // with feedback and publishing
