@@ -26,6 +26,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Takes a rebuilt widget out of its window at once (a press may still be running in it) and
+// deletes it once control is back in the event loop.
+void retire(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 constexpr QRgb kEmerald = 0xFF10B981;
 constexpr int kErrorLineMax = 160;
 
@@ -112,7 +121,7 @@ void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            retire(w);
         else if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
@@ -547,7 +556,7 @@ QCoro::Task<> ConnectorPickerModal::_loadConnectors()
 void ConnectorPickerModal::rebuild()
 {
     if (_content)
-        _content->deleteLater();
+        retire(_content);
     _content = new QWidget(this);
     auto *layout = new QVBoxLayout(_content);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -39,6 +39,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Takes a rebuilt widget out of its window at once (a press may still be running in it) and
+// deletes it once control is back in the event loop.
+void retire(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 constexpr int kSubmitSnackMs = 2000;
 const QString kEmptyRequestText = u"Please describe what you want to create or attach clips."_s;
 
@@ -607,7 +616,7 @@ void CreationConsole::rebuildChips()
     auto *flow = static_cast<FlowLayout *>(_chips->layout());
     while (QLayoutItem *item = flow->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            retire(w);
         delete item;
     }
     for (const QString &skill : std::as_const(_attachedSkills)) {

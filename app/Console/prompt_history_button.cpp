@@ -30,6 +30,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Takes a rebuilt widget out of its window at once (a press may still be running in it) and
+// deletes it once control is back in the event loop.
+void retire(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 struct Category {
     const char *label;
     const char *id;
@@ -276,7 +285,7 @@ void PromptHistorySheet::rebuildChips()
 {
     while (QLayoutItem *item = _chips->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            retire(w);
         delete item;
     }
     for (const Category &category : kCategories) {
@@ -297,7 +306,7 @@ void PromptHistorySheet::rebuildList()
 {
     while (QLayoutItem *item = _list->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            retire(w);
         delete item;
     }
     const QList<PromptHistoryItem> items = shownItems();

@@ -32,6 +32,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Takes a rebuilt widget out of its window at once (a press may still be running in it) and
+// deletes it once control is back in the event loop.
+void retire(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 constexpr int kDeletedSnackMs = 4000;
 
 QLabel *label(const QString &text, QWidget *parent, std::initializer_list<const char *> classes)
@@ -321,7 +330,7 @@ void VoiceCloningModal::refreshLibrary()
     _tabs->setTabText(1, u"My Voices ("_s + QString::number(_voices.size()) + u")"_s);
     while (QLayoutItem *item = _library->takeAt(0)) {
         if (QWidget *w = item->widget())
-            w->deleteLater();
+            retire(w);
         delete item;
     }
     if (_loadingVoices) {

@@ -109,6 +109,7 @@ TEST_F(Dictation, StoppingWithoutWordsAndRecogniserFailures)
 {
     QStringList finals;
     MicInputButton mic(PromptField(field), 18, {}, [&](QString t) { finals << t; }, &page);
+    mic.show();
     field->setText(u"keep"_s);
     runTask(mic.toggle());
     runTask(mic.toggle());
@@ -135,6 +136,7 @@ TEST_F(Dictation, StoppingWithoutWordsAndRecogniserFailures)
     // A recogniser that is not available answers with the access message, and is asked again.
     facilities.speechRecognizer->available = false;
     MicInputButton other(PromptField(field), 18, {}, {}, &page);
+    other.show();
     runTask(other.toggle());
     EXPECT_FALSE(other.isListening());
     EXPECT_TRUE(currentVSnackBar(&other)->message().startsWith(u"Microphone access is needed"_s));

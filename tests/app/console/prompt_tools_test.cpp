@@ -6,6 +6,7 @@
 #include "Services/workspace_context_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/services/services_fixture.h"
+#include "support/fake_facilities.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
@@ -28,6 +29,7 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
+        facilities = installFakeFacilities();
         WorkspaceContextService::instance().resetForTesting();
         PromptHistoryService::instance().resetForTesting();
         MagicPromptButton::setTimeoutForTesting(std::chrono::milliseconds(1500));
@@ -51,6 +53,7 @@ protected:
         return QJsonDocument::fromJson(server.requests().last().body).object();
     }
 
+    FakeFacilities facilities;
     QWidget page;
     QLineEdit *field = nullptr;
 };
