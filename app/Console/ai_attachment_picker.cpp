@@ -1,5 +1,6 @@
 #include "Console/ai_attachment_picker.h"
 
+#include "Console/clickable_card.h"
 #include "Routes/page_registry.h"
 #include "Services/connector_permission_service.h"
 #include "Services/skill_service.h"
@@ -76,25 +77,43 @@ private:
     QColor _tint;
 };
 
+// A 40 by 40 rounded square in a light tint of a colour.
+class TintSquare final : public QWidget {
+public:
+    TintSquare(QColor tint, QWidget *parent) : QWidget(parent), _tint(std::move(tint)) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_math::withOpacity(_tint, 0.14));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+
+private:
+    QColor _tint;
+};
+
 // A row of a sheet: a tinted icon square, title and subtitle, optional badge; all one button.
-QPushButton *tileRow(QWidget *parent, const QString &objectName, AppIcon icon, QColor tint, const QString &title,
-                     const QString &subtitle, QLabel **subtitleOut, QLabel **badgeOut, const QString &badge)
+ClickableCard *tileRow(QWidget *parent, const QString &objectName, AppIcon icon, QColor tint, const QString &title,
+                       const QString &subtitle, QLabel **subtitleOut, QLabel **badgeOut, const QString &badge)
 {
-    auto *row = new QPushButton(parent);
+    auto *row = new ClickableCard(parent);
     row->setObjectName(objectName);
     row->setAccessibleName(title);
-    row->setCursor(Qt::PointingHandCursor);
-    row->setFlat(true);
-    row->setMinimumHeight(64);
-    row->setStyleSheet(u"QPushButton { text-align: left; border: none; background: transparent; }"_s);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(12);
-    auto *glyph = new IconView(icon, ColorRole::primary, 20, row);
+    auto *square = new TintSquare(tint, row);
+    auto *squareLayout = new QVBoxLayout(square);
+    squareLayout->setContentsMargins(10, 10, 10, 10);
+    auto *glyph = new IconView(icon, ColorRole::primary, 20, square);
     glyph->setFixedColor(tint);
-    glyph->setFixedSize(40, 40);
-    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(glyph);
+    squareLayout->addWidget(glyph);
+    square->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(square);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLabel = label(title, row, {"body-md-medium"});
@@ -320,9 +339,9 @@ UnifiedAttachmentModal::UnifiedAttachmentModal(QString workspaceId, std::optiona
         const QString name = QString::fromLatin1(tile.name);
         QLabel *subtitle = nullptr;
         QLabel *badge = nullptr;
-        QPushButton *row = tileRow(this, name + u"Tile"_s, tile.icon, QColor::fromRgba(tile.tint), tile.title,
+        ClickableCard *row = tileRow(this, name + u"Tile"_s, tile.icon, QColor::fromRgba(tile.tint), tile.title,
                                    tile.subtitle, &subtitle, &badge, tile.badge);
-        connect(row, &QPushButton::clicked, this, [this, name] { VSheet::close(this, name); });
+        connect(row, &ClickableCard::clicked, this, [this, name] { VSheet::close(this, name); });
         if (name == u"connectors") {
             _connectorsSubtitle = subtitle;
             _connectorsBadge = badge;
@@ -613,7 +632,7 @@ void ConnectorPickerModal::rebuild()
     if (!rows.isEmpty()) {
         for (const ConnectorRow &row : rows)
             layout->addWidget(buildRow(row));
-        auto *more = new QPushButton(u"Connect More Tools & Integrations"_s, _content);
+        auto *more = new QPushButton(u"Connect More Tools && Integrations"_s, _content);
         more->setObjectName(u"connectorsMore"_s);
         more->setIcon(icons::icon(AppIcon::plus, colorFor(ColorRole::primary), 16));
         more->setMinimumHeight(44);
@@ -631,7 +650,7 @@ void ConnectorPickerModal::rebuild()
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
-    auto *connectTools = new QPushButton(u"Connect Tools & Integrations"_s, _content);
+    auto *connectTools = new QPushButton(u"Connect Tools && Integrations"_s, _content);
     connectTools->setObjectName(u"connectorsConnect"_s);
     style::addClass(connectTools, u"primary"_s);
     connectTools->setIcon(icons::icon(AppIcon::link, Qt::white, 16));

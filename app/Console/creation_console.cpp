@@ -1,5 +1,6 @@
 #include "Console/creation_console.h"
 
+#include "Console/clickable_card.h"
 #include "Console/console_routing.h"
 #include "Console/mic_input_button.h"
 #include "Routes/page_registry.h"
@@ -183,7 +184,7 @@ QToolButton *chip(QWidget *parent, const QString &objectName, AppIcon icon, cons
     button->setObjectName(objectName);
     style::addClass(button, u"chip"_s);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setText(text + u"  ✕"_s);
+    button->setText(QString(text).replace(u'&', u"&&"_s) + u"  ✕"_s);
     button->setIcon(icons::icon(icon, colorFor(ColorRole::primary), 14));
     button->setToolTip(u"Remove "_s + fullText);
     button->setAccessibleName(fullText);
@@ -410,21 +411,14 @@ void CreationConsole::_buildExamplesSection(QBoxLayout *layout)
 
     for (int i = 0; i < examples().size(); ++i) {
         const Example &example = examples().at(i);
-        auto *card = new QPushButton(_examplesBox);
+        auto *card = new ClickableCard(_examplesBox);
         card->setObjectName(u"consoleExample"_s);
         card->setAccessibleName(example.title);
-        card->setCursor(Qt::PointingHandCursor);
-        card->setFlat(true);
-        card->setStyleSheet(u"QPushButton { text-align: left; padding: 0; border: none; background: transparent; }"_s);
-        auto *frame = new QFrame(card);
-        style::addClass(frame, u"card"_s);
-        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *cardLayout = new QVBoxLayout(card);
-        cardLayout->setContentsMargins(0, 0, 0, 0);
-        cardLayout->addWidget(frame);
-        auto *inner = new QVBoxLayout(frame);
+        style::addClass(card, u"card"_s);
+        auto *inner = new QVBoxLayout(card);
         inner->setContentsMargins(14, 12, 14, 12);
         inner->setSpacing(6);
+        QWidget *frame = card;
         auto *top = new QHBoxLayout;
         top->setSpacing(8);
         auto *icon = new QLabel(example.icon, frame);
@@ -447,8 +441,7 @@ void CreationConsole::_buildExamplesSection(QBoxLayout *layout)
         promptLabel->setFixedHeight(twoLines);
         promptLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         inner->addWidget(promptLabel);
-        card->setMinimumHeight(twoLines + 56);
-        connect(card, &QPushButton::clicked, this, [this, i] { applyExample(i); });
+        connect(card, &ClickableCard::clicked, this, [this, i] { applyExample(i); });
         _exampleCards << card;
     }
     layout->addWidget(_examplesBox);
@@ -735,13 +728,9 @@ QCoro::Task<> CreationConsole::_showPlusMenu()
             layout->addSpacing(6);
             layout->addWidget(title);
         }
-        auto *row = new QPushButton(content);
+        auto *row = new ClickableCard(content);
         row->setObjectName(u"plusMenuTile"_s);
         row->setAccessibleName(tile.title);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setFlat(true);
-        row->setMinimumHeight(56);
-        row->setStyleSheet(u"QPushButton { text-align: left; border: none; background: transparent; }"_s);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 6, 8, 6);
         rowLayout->setSpacing(12);
@@ -768,7 +757,7 @@ QCoro::Task<> CreationConsole::_showPlusMenu()
         auto *add = new IconView(AppIcon::plus, ColorRole::textTertiary, 18, row);
         add->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(add);
-        connect(row, &QPushButton::clicked, content, [content, i] { VSheet::close(content, i); });
+        connect(row, &ClickableCard::clicked, content, [content, i] { VSheet::close(content, i); });
         layout->addWidget(row);
     }
     QPointer self = this;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,6 +25,25 @@ QColor tint(QRgb rgb)
 {
     return QColor::fromRgba(rgb);
 }
+
+// The small square behind a model's icon, tinted with the icon's colour.
+class IconSquare final : public QWidget {
+public:
+    explicit IconSquare(QWidget *parent) : QWidget(parent) { setFixedSize(30, 30); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        auto *icon = findChild<IconView *>();
+        QColor tint = icon && icon->property("tint").isValid() ? icon->property("tint").value<QColor>()
+                                                               : colorFor(ColorRole::accent);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_math::withOpacity(tint, 0.15));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
 
 // The closed look shared by both selectors: a tinted icon square, a first line with the name
 // and a badge, a second line with the description, and a down arrow; the whole box is a button.
@@ -52,9 +72,12 @@ ClosedView buildClosedView(QWidget *owner, QVBoxLayout *into, const QString &obj
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
-    auto *icon = new IconView(AppIcon::sparkles, ColorRole::accent, 16, frame);
-    icon->setFixedSize(30, 30);
-    row->addWidget(icon);
+    auto *square = new IconSquare(frame);
+    auto *squareLayout = new QVBoxLayout(square);
+    squareLayout->setContentsMargins(7, 7, 7, 7);
+    auto *icon = new IconView(AppIcon::sparkles, ColorRole::accent, 16, square);
+    squareLayout->addWidget(icon);
+    row->addWidget(square);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *first = new QHBoxLayout;
@@ -68,8 +91,9 @@ ClosedView buildClosedView(QWidget *owner, QVBoxLayout *into, const QString &obj
     small.setPixelSize(9);
     small.setBold(true);
     badge->setFont(small);
-    first->addWidget(name, 1);
+    first->addWidget(name, 0);
     first->addWidget(badge, 0);
+    first->addStretch(1);
     auto *detail = new ElidedLabel(QString(), frame);
     detail->setObjectName(u"selectorDetail"_s);
     QFont detailFont = detail->font();
@@ -342,7 +366,7 @@ QMenu *AIModelSelector::buildMenu()
     const AppColors c = AppThemeContext::colors(this);
     for (const AIModelOption &option : std::as_const(_options)) {
         QAction *action = menu->addAction(icons::icon(option.icon, option.id == shown ? c.accent : c.textTertiary, 16),
-                                          option.name + u"   "_s + option.badge + u"\n"_s + option.description);
+                                          QString(option.name + u"   "_s + option.badge + u"\n"_s + option.description).replace(u'&', u"&&"_s));
         action->setData(option.id);
         action->setCheckable(true);
         action->setChecked(option.id == shown);
@@ -448,7 +472,7 @@ QMenu *VideoModelTierSelector::buildMenu()
     const AppColors c = AppThemeContext::colors(this);
     for (const VideoModelTierOption &tier : std::as_const(_tiers)) {
         QAction *action = menu->addAction(icons::icon(tier.icon, tier.id == shown ? tier.color : c.textTertiary, 16),
-                                          tier.label + u"   "_s + tier.badge + u"\n"_s + tier.detailLine());
+                                          QString(tier.label + u"   "_s + tier.badge + u"\n"_s + tier.detailLine()).replace(u'&', u"&&"_s));
         action->setData(tier.id);
         action->setCheckable(true);
         action->setChecked(tier.id == shown);
@@ -462,6 +486,9 @@ void VideoModelTierSelector::refresh()
     const VideoModelTierOption &tier = shownTier();
     _icon->setIcon(tier.icon);
     _icon->setFixedColor(tier.color);
+    _icon->setProperty("tint", tier.color);
+    if (_icon->parentWidget())
+        _icon->parentWidget()->update();
     setElided(_label, tier.label);
     styleBadge(_badge, tier.badge, tier.color);
     setElided(_detail, tier.detailLine());

@@ -1,6 +1,7 @@
 #include "Console/prompt_history_button.h"
 
 #include "Common/incognito_indicators.h"
+#include "Console/clickable_card.h"
 #include "Services/prompt_history_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -134,7 +135,7 @@ QMenu *PromptHistoryButton::buildMenu(const QString &previousText)
         const QString shown = menu->fontMetrics().elidedText(item.text.simplified(), Qt::ElideRight, 320);
         QAction *action = menu->addAction(icons::icon(AppIcon::refresh, colorFor(ColorRole::textTertiary), 14),
                                           prompt_history_format::formatTimestamp(item.timestamp, now, false)
-                                              + u"\n"_s + shown);
+                                              + u"\n"_s + QString(shown).replace(u'&', u"&&"_s));
         action->setData(item.text);
         connect(action, &QAction::triggered, this, [self, text = item.text, previousText] {
             if (self)
@@ -142,7 +143,7 @@ QMenu *PromptHistoryButton::buildMenu(const QString &previousText)
         });
     }
     menu->addSeparator();
-    QAction *browse = menu->addAction(u"Browse All & Search…"_s);
+    QAction *browse = menu->addAction(u"Browse All && Search…"_s);
     browse->setData(browseAllValue);
     connect(browse, &QAction::triggered, this, [self] {
         if (self)
@@ -323,18 +324,12 @@ void PromptHistorySheet::rebuildList()
     }
     const QDateTime now = QDateTime::currentDateTime();
     for (const PromptHistoryItem &item : items) {
-        auto *card = new QPushButton(_listHost);
+        auto *card = new ClickableCard(_listHost);
         card->setObjectName(u"historyItem"_s);
         card->setAccessibleName(item.text);
-        card->setCursor(Qt::PointingHandCursor);
-        card->setFlat(true);
-        card->setStyleSheet(u"QPushButton { text-align: left; border: none; background: transparent; }"_s);
-        auto *frame = new QFrame(card);
-        style::addClass(frame, u"card"_s);
-        auto *cardLayout = new QVBoxLayout(card);
-        cardLayout->setContentsMargins(0, 0, 0, 0);
-        cardLayout->addWidget(frame);
-        auto *inner = new QVBoxLayout(frame);
+        style::addClass(card, u"card"_s);
+        QWidget *frame = card;
+        auto *inner = new QVBoxLayout(card);
         inner->setContentsMargins(14, 10, 10, 12);
         inner->setSpacing(6);
         auto *top = new QHBoxLayout;
@@ -364,7 +359,7 @@ void PromptHistorySheet::rebuildList()
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(text);
-        connect(card, &QPushButton::clicked, this, [this, value = item.text] {
+        connect(card, &ClickableCard::clicked, this, [this, value = item.text] {
             const PromptField field = _field;
             QWidget *anchor = field.editor() ? field.editor() : parentWidget();
             field.replaceAll(value);

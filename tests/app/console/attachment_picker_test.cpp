@@ -1,4 +1,5 @@
 #include "Console/ai_attachment_picker.h"
+#include "Console/connector_detection.h"
 #include "Services/connector_permission_service.h"
 #include "Services/workspace_context_service.h"
 #include "UI/Feedback/v_sheet.h"
@@ -209,4 +210,33 @@ TEST_F(PickerSheets, EffectiveWorkspaceFollowsTheCallerThenTheActiveThenTheFirst
     EXPECT_EQ(effectiveWorkspaceId(u"elsewhere"_s), u"elsewhere"_s);
     EXPECT_EQ(effectiveWorkspace(u"elsewhere"_s)->id, u"second"_s);
     context.resetForTesting();
+}
+
+TEST_F(PickerSheets, DescriptionsOnlyStartReadingConnectorsAndAllowOnceIsSpent)
+{
+    namespace detect = connector_detection;
+    auto &service = ConnectorPermissionService::instance();
+    const Workspace space = workspace(u"w1"_s, {{u"notion"_s, true}, {u"slack"_s, true}, {u"google_sheets"_s, true}});
+    server.answer("GET", u"/workspaces/w1/connectors"_s, ScriptedAnswer::json(200, R"({"connectors":[
+        {"id":"notion","status":"connected"},{"id":"slack","status":"connected"},{"id":"google_sheets","status":"connected"}]})"));
+    runTask(service.fetchConnectedConnectors(u"w1"_s, space));
+
+    EXPECT_FALSE(detect::detectRelevantConnector(u"use the brief"_s, std::nullopt));
+    const auto notion = detect::detectRelevantConnector(u"Use our Notion BRIEF"_s, u"w1"_s);
+    ASSERT_TRUE(notion);
+    EXPECT_EQ(notion->connectorId, u"notion"_s);
+    EXPECT_EQ(notion->status, u"pending"_s);
+    // Sending to Slack or appending rows is never started by words.
+    EXPECT_FALSE(detect::detectRelevantConnector(u"notify team on slack and export to sheets"_s, u"w1"_s));
+    service.setToggled(u"w1"_s, u"notion"_s, false);
+    EXPECT_FALSE(detect::detectRelevantConnector(u"the brief"_s, u"w1"_s));
+
+    service.grantAllowOnce(u"w1"_s, u"notion"_s);
+    EXPECT_TRUE(detect::mayRunWithoutAsking(u"w1"_s, u"notion"_s));
+    EXPECT_FALSE(detect::mayRunWithoutAsking(u"w1"_s, u"notion"_s));
+    service.grantAlwaysAllow(u"w1"_s, u"notion"_s);
+    EXPECT_TRUE(detect::mayRunWithoutAsking(u"w1"_s, u"notion"_s));
+    EXPECT_TRUE(detect::mayRunWithoutAsking(u"w1"_s, u"notion"_s));
+    service.grantAlwaysAllow(u"w1"_s, u"slack"_s);
+    EXPECT_FALSE(detect::mayRunWithoutAsking(u"w1"_s, u"slack"_s));
 }

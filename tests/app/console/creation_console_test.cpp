@@ -1,3 +1,4 @@
+#include "Console/clickable_card.h"
 #include "Console/creation_console.h"
 #include "Console/mic_input_button.h"
 #include "Routes/page_registry.h"
@@ -150,9 +151,9 @@ TEST_F(ConsoleTest, ThePlusMenuAttachesSkillsAndFiles)
     auto menu = console->_showPlusMenu();
     VSheet *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = findWidget<VSheet>(console->window())) != nullptr; }));
-    auto *tile = qobject_cast<QPushButton *>(findWidget<QPushButton>(sheet, [](QPushButton *b) {
+    auto *tile = findWidget<ClickableCard>(sheet, [](ClickableCard *b) {
         return b->accessibleName() == u"Viral Video Remaker"_s;
-    }));
+    });
     ASSERT_NE(tile, nullptr);
     tile->click();
     ASSERT_TRUE(waitUntil([&] { return console->attachedSkills() == QStringList{u"Viral Remaker"_s}; }));
@@ -160,7 +161,7 @@ TEST_F(ConsoleTest, ThePlusMenuAttachesSkillsAndFiles)
     facilities.fileSelector->openFilesAnswer = {u"/x/voice.wav"_s};
     auto again = console->_showPlusMenu();
     ASSERT_TRUE(waitUntil([&] { return (sheet = findWidget<VSheet>(console->window(), [](VSheet *s) { return s->isOpen(); })) != nullptr; }));
-    findWidget<QPushButton>(sheet, [](QPushButton *b) { return b->accessibleName() == u"Upload Audio & Voiceover"_s; })->click();
+    findWidget<ClickableCard>(sheet, [](ClickableCard *b) { return b->accessibleName() == u"Upload Audio & Voiceover"_s; })->click();
     ASSERT_TRUE(waitUntil([&] { return console->attachedFiles() == QStringList{u"voice.wav"_s}; }));
     auto *add = findByObjectName<QToolButton>(console, u"consoleAdd"_s);
     EXPECT_TRUE(add->isChecked());

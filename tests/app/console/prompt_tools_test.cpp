@@ -1,3 +1,4 @@
+#include "Console/clickable_card.h"
 #include "Console/magic_prompt_button.h"
 #include "Console/prompt_history_button.h"
 #include "Services/prompt_history_service.h"
@@ -173,7 +174,7 @@ TEST_F(PromptTools, HistoryMenuRestoresWithUndoAndSheetFilters)
     ASSERT_EQ(sheet.shownItems().size(), 1);
     EXPECT_EQ(sheet.shownItems().first().category, u"image"_s);
     // Restoring by tap writes the field; the list follows the store.
-    findByObjectName<QPushButton>(&sheet, u"historyItem"_s)->click();
+    findByObjectName<ClickableCard>(&sheet, u"historyItem"_s)->click();
     EXPECT_EQ(field->text(), u"A HOOK for images"_s);
     runTask(history.clearHistory(u"video"_s));
     sheet.setSearch(QString());
