@@ -84,6 +84,8 @@ ClosedView buildClosedView(QWidget *owner, QVBoxLayout *into, const QString &obj
     first->setSpacing(8);
     auto *name = new ElidedLabel(QString(), frame);
     name->setObjectName(u"selectorName"_s);
+    // As wide as the name wants, shrinking with an ellipsis; the badge follows it.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     style::addClass(name, u"body-md-medium"_s);
     auto *badge = new QLabel(frame);
     badge->setObjectName(u"selectorBadge"_s);
