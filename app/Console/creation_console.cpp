@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -190,6 +191,28 @@ QToolButton *chip(QWidget *parent, const QString &objectName, AppIcon icon, cons
     button->setAccessibleName(fullText);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QString twoLines(const QString &text, const QFont &font, int width)
+{
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QString out;
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == 1) {
+            out += QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        out += text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return out;
 }
 
 } // namespace
@@ -436,7 +459,9 @@ void CreationConsole::_buildExamplesSection(QBoxLayout *layout)
         style::addClass(promptLabel, u"body-sm"_s);
         style::addClass(promptLabel, u"text-secondary"_s);
         promptLabel->setWordWrap(true);
+        promptLabel->setProperty("fullText", example.prompt);
         promptLabel->setText(example.prompt);
+        promptLabel->installEventFilter(this);
         const int twoLines = promptLabel->fontMetrics().lineSpacing() * 2 + 2;
         promptLabel->setFixedHeight(twoLines);
         promptLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -532,6 +557,14 @@ void CreationConsole::showEvent(QShowEvent *event)
 
 bool CreationConsole::eventFilter(QObject *watched, QEvent *event)
 {
+    // Example prompts show at most two lines, the second ending in an ellipsis.
+    if (event->type() == QEvent::Resize && watched->objectName() == u"examplePrompt") {
+        auto *label = static_cast<QLabel *>(watched);
+        const QString full = label->property("fullText").toString();
+        const QString shown = twoLines(full, label->font(), label->contentsRect().width());
+        if (shown != label->text())
+            label->setText(shown);
+    }
     if (watched == _field) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             static_cast<ConsoleBox *>(_box)->setFocused(event->type() == QEvent::FocusIn);
