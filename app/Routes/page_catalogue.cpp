@@ -5,6 +5,7 @@
 #include "Workspace/workspace_pages.h"
 #include "Chat/chat_pages.h"
 #include "LongForm/long_form_pages.h"
+#include "Console/console_pages.h"
 
 namespace pages {
 
@@ -17,6 +18,7 @@ void registerBuiltInPages()
     registerWorkspacePages();
     registerChatPages();
     registerLongFormPages();
+    registerConsolePages();
 }
 
 } // namespace pages

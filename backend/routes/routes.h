@@ -36,5 +36,6 @@ void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up pro
 void registerEditorRoutes(Router &router, ServerContext &context);  // editor projects and MP4 renders
 void registerSkillRoutes(Router &router, ServerContext &context);  // workspace skills
 void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
+void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
 
 } // namespace backend
