@@ -3,6 +3,7 @@
 #include "Authentication/authentication_pages.h"
 #include "Onboarding/onboarding_pages.h"
 #include "Workspace/workspace_pages.h"
+#include "Media/media_pages.h"
 
 namespace pages {
 
@@ -13,6 +14,7 @@ void registerBuiltInPages()
     registerAuthenticationPages();
     registerOnboardingPages();
     registerWorkspacePages();
+    registerMediaPages();
 }
 
 } // namespace pages
