@@ -333,10 +333,8 @@ void CaptionGeneratorPage::buildControls()
 {
     QPointer self = this;
     auto *title = label(u"Caption Generator"_s, {}, nullptr);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(28);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
+    title->setObjectName(u"toolTitle"_s);
+    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
     style::addClass(title, u"text-primary"_s);
     _controls << title << label(u"Auto-generate styled captions for your videos"_s, u"body-md"_s)
               << new TipBanner({u"Captions keep viewers watching when their sound is off."_s,

@@ -109,7 +109,7 @@ AdvancedImageSettingsTile::AdvancedImageSettingsTile(QPlainTextEdit *negativePro
     header->setObjectName(u"advancedToggle"_s);
     header->setFlat(true);
     header->setCursor(Qt::PointingHandCursor);
-    style::addClass(header, u"transparent"_s);
+    header->setStyleSheet(u"QPushButton#advancedToggle { border: none; background: transparent; padding: 0px; }"_s);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
@@ -121,7 +121,7 @@ AdvancedImageSettingsTile::AdvancedImageSettingsTile(QPlainTextEdit *negativePro
     headerRow->addLayout(titles, 1);
     auto *chevron = new IconView(AppIcon::chevronDown, ColorRole::textTertiary, 18, header);
     headerRow->addWidget(chevron);
-    header->setMinimumHeight(44);
+    header->setFixedHeight(52);
     column->addWidget(header);
 
     _body = new QWidget(this);

@@ -189,7 +189,6 @@ TextToImagePage::TextToImagePage(QWidget *parent) : ImageToolPage(parent)
     setObjectName(u"TextToImagePage"_s);
     QPointer self = this;
     _prompt = new LoginField(u"Describe the image you want to create…"_s);
-    _prompt->setObjectName(u"promptField"_s);
     _negative = new QPlainTextEdit;
     _seed = new QLineEdit;
     auto *top = spaced({new IncognitoActiveBanner, new MediaWorkspacePicker([self](std::optional<QString> id) {
@@ -285,7 +284,6 @@ ImageToImagePage::ImageToImagePage(QWidget *parent) : ImageToolPage(parent)
     setObjectName(u"ImageToImagePage"_s);
     QPointer self = this;
     _prompt = new LoginField(u"Describe how to change the image…"_s);
-    _prompt->setObjectName(u"promptField"_s);
     _negative = new QPlainTextEdit;
     _seed = new QLineEdit;
     _picker = new ImagePickerBox(std::nullopt, [self] {

@@ -237,8 +237,11 @@ void AdaptiveToolLayout::arrange(bool desktop)
     QVBoxLayout *target = desktop ? rightLayout : leftLayout;
     for (const auto &w : std::as_const(_right))
         if (w) {
+            // Moving a widget hides it; one its page had hidden stays hidden.
+            const bool hiddenByPage = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden();
             w->setParent(desktop ? _rightColumn : _leftColumn);
             target->addWidget(w);
+            w->setVisible(!hiddenByPage);
         }
     for (const auto &w : std::as_const(_desktopOnly))
         if (w)
@@ -248,9 +251,6 @@ void AdaptiveToolLayout::arrange(bool desktop)
     _rightScroll->setVisible(desktop);
     _rightScroll->setFixedWidth(_rightWidth + 36);
     leftLayout->setContentsMargins(desktop ? QMargins(28, 28, 20, 40) : QMargins(20, 24, 20, 40));
-    for (const auto &w : std::as_const(_right))
-        if (w && !_desktopOnly.contains(w))
-            w->show();
 }
 
 bool openLink(const QString &link)

@@ -132,10 +132,8 @@ MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
     });
 
     auto *title = label(u"Music Suggester"_s, u"text-primary"_s);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(28);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
+    title->setObjectName(u"toolTitle"_s);
+    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
     QList<QWidget *> left{title, label(u"AI picks 3 background tracks matched to your video vibe"_s, u"body-md"_s),
                           new media_widgets::SectionLabel(u"Upload Video"_s)};
     _tile = new media_video::VideoUploadTile(

@@ -287,10 +287,8 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
     style::setClass(this, u"page"_s);
     QPointer self = this;
     auto *title = label(u"Voiceover Generator"_s, u"text-primary"_s);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(28);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
+    title->setObjectName(u"toolTitle"_s);
+    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
     QList<QWidget *> left{title, label(u"Add AI voiceover to your video in any language."_s, u"body-md"_s),
                           new media_widgets::SectionLabel(u"Upload Video"_s)};
     _tile = new media_video::VideoUploadTile(

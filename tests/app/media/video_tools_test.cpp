@@ -342,3 +342,24 @@ TEST_F(MediaTest, VoiceoverIsReadyOnlyWithAResult)
         }
     EXPECT_TRUE(found);
 }
+
+TEST_F(MediaTest, CrossingTheDesktopWidthKeepsHiddenBlocksHidden)
+{
+    useScriptedBackend();
+    auto *page = show(new VoiceoverGeneratorPage, QSize(700, 900));
+    auto *row = findByObjectName<QWidget>(page, u"downloadRow"_s);
+    auto *banner = findByObjectName<QWidget>(page, u"errorBanner"_s);
+    ASSERT_TRUE(row && banner);
+    for (const QSize size : {QSize(1300, 900), QSize(799, 900), QSize(800, 900)}) {
+        page->resize(size);
+        pump(20);
+        EXPECT_FALSE(isShown(row)) << size.width();
+        EXPECT_FALSE(isShown(banner)) << size.width();
+    }
+    auto *layout = page->findChild<media_video::AdaptiveToolLayout *>();
+    ASSERT_TRUE(layout);
+    EXPECT_TRUE(layout->isDesktop());   // exactly 800 is the desktop layout
+    page->resize(799, 900);
+    pump(20);
+    EXPECT_FALSE(layout->isDesktop());
+}
