@@ -54,8 +54,8 @@ QCoro::Task<Answer> finish(QNetworkReply *reply, Limits limits)
         timer->start();
     }
     co_await reply;
-    if (timer)
-        timer->stop();
+    // The timer goes first: progress signals still queued must not restart it.
+    delete timer;
     reply->deleteLater();
     if (stalled)
         throw Stalled(u"The request stopped making progress and was cancelled."_s);

@@ -126,7 +126,12 @@ void ZodezerOvudService::startPolling(const std::shared_ptr<JobPollHandle> &hand
     auto *timer = new QTimer;
     handle->_pollTimer = timer;
     std::weak_ptr<JobPollHandle> weak = handle;
-    QObject::connect(timer, &QTimer::timeout, timer, [weak, jobId, onUpdate] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, weak, jobId, onUpdate] {
+        // A handle nobody holds any more ends its polling.
+        if (weak.expired()) {
+            timer->deleteLater();
+            return;
+        }
         app_error_boundary::runDetached(pollOnce(weak, jobId, onUpdate), u"ZodezerOvudService::pollJob"_s);
     });
     timer->start(pollIntervalMs);

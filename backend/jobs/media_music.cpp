@@ -64,7 +64,10 @@ const Track *findTrack(const QString &id)
 QByteArray renderClip(const Track &track)
 {
     // A four-chord loop (I–V–vi–IV), the root chosen from the id so each track has its own key.
-    const double root = 196.0 * std::pow(2.0, double(qHash(track.id) % 7) / 12.0);
+    int key = 0;
+    for (const QChar c : track.id)
+        key += c.unicode();
+    const double root = 196.0 * std::pow(2.0, double(key % 7) / 12.0);
     const double chords[4][3] = {{0, 4, 7}, {7, 11, 14}, {9, 12, 16}, {5, 9, 12}};
     const int total = int(sampleRate * clipSeconds);
     const double beat = 60.0 / track.bpm;

@@ -255,6 +255,34 @@ TEST(MediaCaptions, AssStyleCarriesColoursPositionAndEffects)
     EXPECT_TRUE(media_captions::assOf(cues, style, QSize(1280, 720)).contains(u"Your{\\alpha&HFF&} captions here"_s));
 }
 
+TEST(MediaMusic, FootageEnergyPicksMatchingTracks)
+{
+    using namespace backend::media_music;
+    struct Case {
+        const char *name;
+        Footage footage;
+        QString firstMood;
+        QString vibe;
+    };
+    const Case cases[] = {
+        {"fast and loud", {30, 40, -8, true}, u"Intense"_s, u"Fast-paced & energetic"_s},
+        {"one long quiet shot", {60, 0, -60, true}, u"Calm"_s, u"Calm & reflective"_s},
+        {"steady cuts, no sound", {45, 12, -91, false}, u"Steady"_s, u"Relaxed & steady"_s},
+    };
+    for (const auto &c : cases) {
+        const auto picks = suggest(c.footage, u"http://host"_s);
+        ASSERT_EQ(picks.size(), 3) << c.name;
+        EXPECT_EQ(picks.first().toObject().value(u"mood"_s).toString(), c.firstMood) << c.name;
+        EXPECT_EQ(vibeOf(energyOf(c.footage)), c.vibe) << c.name;
+        EXPECT_TRUE(picks.first().toObject().value(u"preview_url"_s).toString().startsWith(u"http://host/music/tracks/"_s));
+    }
+    // A clip is the same bytes on every run: a 12-second mono WAV.
+    const auto &track = catalogue().first();
+    const auto clip = renderClip(track);
+    EXPECT_EQ(clip, renderClip(track));
+    EXPECT_EQ(clip.size(), 44 + 22050 * 12 * 2);
+}
+
 TEST(MediaVoiceover, VoiceSpeedAndNarration)
 {
     using namespace backend::media_voiceover;
