@@ -4,6 +4,7 @@
 #include "Onboarding/onboarding_pages.h"
 #include "Workspace/workspace_pages.h"
 #include "Media/media_pages.h"
+#include "LongForm/long_form_pages.h"
 
 namespace pages {
 
@@ -15,6 +16,7 @@ void registerBuiltInPages()
     registerOnboardingPages();
     registerWorkspacePages();
     registerMediaPages();
+    registerLongFormPages();
 }
 
 } // namespace pages

@@ -12,12 +12,16 @@
 #include "UI/Inputs/v_date_time_picker.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/app_error.h"
+#include "Workspace/Connections/workspace_backup_dialog.h"
+#include "Workspace/Connections/workspace_connections_section.h"
 #include "Workspace/workspace_content_tabs.h"
 #include "Workspace/workspace_home_tab.h"
+#include "Workspace/Sharing/workspace_sharing_sheets.h"
 #include "Workspace/workspace_quick_create_sheet.h"
 #include "animations.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -345,6 +349,8 @@ WorkspaceDetailPage::WorkspaceDetailPage(Workspace workspace, QWidget *parent)
     run(loadPosts(), u"WorkspaceDetailPage.loadPosts"_s);
     run(loadDrafts(), u"WorkspaceDetailPage.loadDrafts"_s);
     run(loadProjects(), u"WorkspaceDetailPage.loadProjects"_s);
+    if (_connections)
+        _connections->startStatusChecks();
 }
 
 WorkspaceDetailPage::~WorkspaceDetailPage() = default;
@@ -419,11 +425,15 @@ void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
     auto *chat = actionButton(AppIcon::forum, u"Chat with your workspace"_s, u"chatAction"_s, bar);
     connect(chat, &QToolButton::clicked, this, [this] { run(_openChat(), u"WorkspaceDetailPage.chat"_s); });
     auto *activity = actionButton(AppIcon::history, u"Activity"_s, u"activityAction"_s, bar);
-    // The activity log sheet lands with the sharing screens; until then the action opens nothing.
+    connect(activity, &QToolButton::clicked, this, [this] {
+        run(workspace_sharing_sheets::showWorkspaceActivitySheet(this, _currentWorkspace.id), u"WorkspaceDetailPage.activity"_s);
+    });
     _shareAction = actionButton(AppIcon::user, u"Share"_s, u"shareAction"_s, bar);
     connect(_shareAction, &QToolButton::clicked, this, [this] { run(_openSharing(), u"WorkspaceDetailPage.sharing"_s); });
     auto *backup = actionButton(AppIcon::download, u"Export Backup"_s, u"backupAction"_s, bar);
-    // The backup dialog lands later; until then the action opens nothing.
+    connect(backup, &QToolButton::clicked, this, [this] {
+        run(WorkspaceBackupDialog::show(this, _currentWorkspace), u"WorkspaceDetailPage.backup"_s);
+    });
     auto *brandKit = actionButton(AppIcon::sparkles, u"Brand Kit"_s, u"brandKitAction"_s, bar);
     connect(brandKit, &QToolButton::clicked, this, [this] { run(_openBrandKit(), u"WorkspaceDetailPage.brandKit"_s); });
     auto *gear = actionButton(AppIcon::settings, QString(), u"brandSettingsAction"_s, bar);
@@ -520,8 +530,13 @@ QWidget *WorkspaceDetailPage::_buildOverviewTab()
     actions.openCalendar = [this] { run(_openCalendar(), u"WorkspaceDetailPage.calendar"_s); };
     actions.openSettings = [this] { run(_openSettings(), u"WorkspaceDetailPage.settings"_s); };
     actions.openQuickCreate = [this] { run(_openQuickCreate(), u"WorkspaceDetailPage.quickCreate"_s); };
-    // The connections section joins the tab later.
-    auto *tab = new WorkspaceHomeTab(_currentWorkspace, nullptr, std::move(actions));
+    _connections = new WorkspaceConnectionsSection(_currentWorkspace);
+    connect(_connections, &WorkspaceConnectionsSection::workspaceChanged, this, [this](const Workspace &workspace) {
+        _currentWorkspace = workspace;
+        if (_homeTab)
+            _homeTab->setWorkspace(workspace);
+    });
+    auto *tab = new WorkspaceHomeTab(_currentWorkspace, _connections, std::move(actions));
     tab->setObjectName(u"WorkspaceHomeTab"_s);
     _homeTab = tab;
     return tab;
@@ -722,6 +737,8 @@ QCoro::Task<> WorkspaceDetailPage::_loadWorkspaceDetails()
         self->_currentWorkspace = workspace;
         for (auto it = workspace.connectedAccounts.cbegin(); it != workspace.connectedAccounts.cend(); ++it)
             self->_connectionOverrides.insert(it.key(), it.value());
+        if (self->_connections)
+            self->_connections->workspaceReloaded(workspace);
         self->applyWorkspace();
         WorkspaceContextService::instance().applyUpdate(workspace);
     } catch (const std::exception &) {
@@ -907,10 +924,22 @@ QCoro::Task<> WorkspaceDetailPage::_openChat()
 
 QCoro::Task<> WorkspaceDetailPage::_openSharing()
 {
-    // The sharing sheets are not in the app yet: the action opens nothing until they land.
-    // When they do, a true answer reloads the workspace list and closes this page if the
-    // workspace is no longer in it.
-    co_return;
+    QPointer self = this;
+    const QString id = _currentWorkspace.id;
+    const QString name = _displayName();
+    const std::optional<bool> changed =
+        co_await workspace_sharing_sheets::showWorkspaceSharingSheet(this, _isOwner(), id, name);
+    if (!self || !changed || !*changed)
+        co_return;
+    // Leaving, or a change of access, may take the workspace off the user's list.
+    auto &context = WorkspaceContextService::instance();
+    co_await context.refresh();
+    if (!self)
+        co_return;
+    const QList<Workspace> listed = context.workspaces();
+    const bool stillListed = std::any_of(listed.cbegin(), listed.cend(), [&id](const Workspace &w) { return w.id == id; });
+    if (!stillListed)
+        animations::safePop(this);
 }
 
 QCoro::Task<> WorkspaceDetailPage::_openSettings()

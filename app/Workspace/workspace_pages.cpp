@@ -2,11 +2,14 @@
 
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
+#include "Services/workspace_context_service.h"
+#include "Workspace/Brief/brief_intake_page.h"
 #include "Workspace/brand_kit_editor_page.h"
 #include "Workspace/brand_settings_page.h"
 #include "Workspace/create_workspace_page.h"
 #include "Workspace/workspace_detail_page.h"
 #include "Workspace/workspace_list_page.h"
+#include "Workspace/Sharing/sharing_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +28,16 @@ void registerWorkspacePages()
     registerPage(u"CreateWorkspacePage"_s, [](const PageArgs &) -> QWidget * { return new CreateWorkspacePage; });
     registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {
         return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
+    });
+    registerSharingPages();
+    registerPage(u"BriefIntakePage"_s, [](const PageArgs &args) -> QWidget * {
+        std::optional<Workspace> workspace;
+        if (args.extra.value(u"workspace"_s).canConvert<Workspace>())
+            workspace = args.extra.value(u"workspace"_s).value<Workspace>();
+        else if (const auto active = WorkspaceContextService::instance().activeWorkspace();
+                 active && !args.workspaceId.isEmpty() && active->id == args.workspaceId)
+            workspace = active;
+        return new BriefIntakePage(args.extra.value(u"initialBrief"_s).toString(), workspace);
     });
 }
 

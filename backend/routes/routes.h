@@ -35,5 +35,6 @@ void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up pro
 void registerEditorRoutes(Router &router, ServerContext &context);  // editor projects and MP4 renders
 void registerSkillRoutes(Router &router, ServerContext &context);  // workspace skills
 void registerMediaToolRoutes(Router &router, ServerContext &context);  // image, caption, music and voice-over tools
+void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
 
 } // namespace backend
