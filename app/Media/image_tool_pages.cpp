@@ -5,9 +5,10 @@
 #include "Common/incognito_indicators.h"
 #include "Media/image_tool_controls.h"
 #include "Media/media_client.h"
-#include "Media/media_workspace_picker.h"
 #include "Media/shared_image_generator.h"
-#include "Media/zodezer_ovud_service.h"
+#include "Services/job_follower.h"
+#include "Services/zodezer_ovud_service.h"
+#include "Workspace/Brief/workspace_context_picker.h"
 #include "Services/backend_request.h"
 #include "Services/prompt_history_service.h"
 #include "Theme/style.h"
@@ -127,7 +128,7 @@ void ImageToolPage::onJobUpdate(int generation, const QString &status, const std
                                 const std::optional<QString> &error)
 {
     // A handle that was replaced or has finished may still call back once.
-    if (generation != _followGeneration || !_handle || _handle->isCancelled())
+    if (generation != _followGeneration || !_handle || _handle->cancelled())
         return;
     if (status == u"done"_s || status == u"completed"_s) {
         _handle->cancel();
@@ -191,7 +192,7 @@ TextToImagePage::TextToImagePage(QWidget *parent) : ImageToolPage(parent)
     _prompt = new LoginField(u"Describe the image you want to create…"_s);
     _negative = new QPlainTextEdit;
     _seed = new QLineEdit;
-    auto *top = spaced({new IncognitoActiveBanner, new MediaWorkspacePicker([self](std::optional<QString> id) {
+    auto *top = spaced({new IncognitoActiveBanner, new WorkspaceContextPicker([self](std::optional<QString> id) {
                             if (self)
                                 self->_workspaceId = id;
                         }),
@@ -290,7 +291,7 @@ ImageToImagePage::ImageToImagePage(QWidget *parent) : ImageToolPage(parent)
         if (self)
             app_error_boundary::runDetached(self->_pickImage(), u"ImageToImagePage::pickImage"_s);
     }, u"Upload Source Image"_s);
-    auto *picker = new MediaWorkspacePicker([self](std::optional<QString> id) {
+    auto *picker = new WorkspaceContextPicker([self](std::optional<QString> id) {
         if (self)
             self->_workspaceId = id;
     });

@@ -13,7 +13,6 @@
 
 class JobPollHandle;
 class LoginField;
-class MediaWorkspacePicker;
 class QLineEdit;
 class QPlainTextEdit;
 class SharedImageGeneratorPage;

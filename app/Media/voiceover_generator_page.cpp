@@ -5,7 +5,8 @@
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
 #include "Media/media_widgets.h"
-#include "Media/zodezer_ovud_service.h"
+#include "Services/job_follower.h"
+#include "Services/zodezer_ovud_service.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
 #include "Services/api_service.h"
@@ -604,7 +605,7 @@ QCoro::Task<> VoiceoverGeneratorPage::start(QString voiceId, QString language, d
 void VoiceoverGeneratorPage::onJobUpdate(int generation, const QString &status, const std::optional<QString> &resultUrl,
                                          const std::optional<QString> &error)
 {
-    if (generation != _generation || !_handle || _handle->isCancelled())
+    if (generation != _generation || !_handle || _handle->cancelled())
         return;
     if (status == u"done"_s || status == u"completed"_s) {
         _handle->cancel();

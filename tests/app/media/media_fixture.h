@@ -2,7 +2,7 @@
 
 #include "../ui/ui_test_fixture.h"
 #include "Media/caption_generator_page.h"
-#include "Media/zodezer_ovud_service.h"
+#include "Services/job_follower.h"
 #include "Services/api_config.h"
 #include "Services/studio_privacy_service.h"
 #include "jobs/job_engine.h"
@@ -31,14 +31,14 @@ protected:
         UiTest::SetUp();
         StudioPrivacyService::instance().resetForTesting();
         facilities = testing_support::installFakeFacilities();
-        ZodezerOvudService::pollIntervalMs = 20;
+        JobFollower::setPollIntervalForTesting(std::chrono::milliseconds(20));
         CaptionGeneratorPage::pollIntervalMs = 20;
     }
     void TearDown() override
     {
         delete window;
         ApiConfig::setBaseUrlForTesting({});
-        ZodezerOvudService::pollIntervalMs = 6000;
+        JobFollower::setPollIntervalForTesting(std::nullopt);
         CaptionGeneratorPage::pollIntervalMs = 5000;
         CaptionGeneratorPage::uploadInactivityMs = 30000;
         StudioPrivacyService::instance().resetForTesting();
