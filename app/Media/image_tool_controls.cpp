@@ -23,6 +23,24 @@
 using namespace Qt::StringLiterals;
 using media_widgets::label;
 
+namespace {
+
+// A row that takes a tap anywhere on it.
+class TapRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
+            onTap();
+    }
+};
+
+} // namespace
+
 const QList<StylePreset> &StylePreset::all()
 {
     static const QList<StylePreset> presets = {
@@ -105,11 +123,9 @@ AdvancedImageSettingsTile::AdvancedImageSettingsTile(QPlainTextEdit *negativePro
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
 
-    auto *header = new QPushButton(this);
+    auto *header = new TapRow(this);
     header->setObjectName(u"advancedToggle"_s);
-    header->setFlat(true);
     header->setCursor(Qt::PointingHandCursor);
-    header->setStyleSheet(u"QPushButton#advancedToggle { border: none; background: transparent; padding: 0px; }"_s);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
@@ -121,7 +137,7 @@ AdvancedImageSettingsTile::AdvancedImageSettingsTile(QPlainTextEdit *negativePro
     headerRow->addLayout(titles, 1);
     auto *chevron = new IconView(AppIcon::chevronDown, ColorRole::textTertiary, 18, header);
     headerRow->addWidget(chevron);
-    header->setFixedHeight(52);
+    header->setMinimumHeight(44);
     column->addWidget(header);
 
     _body = new QWidget(this);
@@ -154,10 +170,10 @@ AdvancedImageSettingsTile::AdvancedImageSettingsTile(QPlainTextEdit *negativePro
     body->addLayout(seedRow);
     column->addWidget(_body);
 
-    connect(header, &QPushButton::clicked, this, [this, chevron] {
+    header->onTap = [this, chevron] {
         setExpanded(!_expanded);
         chevron->setIcon(_expanded ? AppIcon::chevronUp : AppIcon::chevronDown);
-    });
+    };
     setExpanded(false);
 }
 
