@@ -4,6 +4,7 @@
 #include "Onboarding/onboarding_pages.h"
 #include "Workspace/workspace_pages.h"
 #include "Chat/chat_pages.h"
+#include "Media/media_pages.h"
 #include "LongForm/long_form_pages.h"
 #include "Console/console_pages.h"
 
@@ -17,6 +18,7 @@ void registerBuiltInPages()
     registerOnboardingPages();
     registerWorkspacePages();
     registerChatPages();
+    registerMediaPages();
     registerLongFormPages();
     registerConsolePages();
 }

@@ -83,6 +83,9 @@ public:
     static QCoro::Task<std::optional<QJsonObject>> fetchRecord(QString recordId, QString table,
                                                               std::optional<QString> workspaceId);
 
+    // The user's running job of a feature ("text_to_image"), or none; any failure gives none.
+    static QCoro::Task<std::optional<QJsonObject>> fetchActiveJob(QString feature);
+
     static std::shared_ptr<JobPollHandle> pollJob(const QString &jobId, JobUpdateCallback onUpdate)
     {
         return JobFollower::follow(jobId, std::move(onUpdate));

@@ -459,3 +459,20 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
 }
 
 } // namespace backend::editor_render
+
+namespace backend::editor_render {
+
+ToolRun runProcess(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeLimit,
+                   const std::function<bool()> &stopRequested)
+{
+    const Limits limits{QDeadlineTimer(timeLimit.count()), stopRequested};
+    const auto run = runTool(program, arguments, limits);
+    return {run.exitCode, run.out, run.err};
+}
+
+QString lastErrorLine(const QByteArray &err)
+{
+    return lastLine(err);
+}
+
+} // namespace backend::editor_render

@@ -44,3 +44,23 @@ int runProgram(const QString &program, const QStringList &arguments, std::chrono
 Result render(const QJsonArray &clips, const Settings &settings);
 
 } // namespace backend::editor_render
+
+namespace backend::editor_render {
+
+// One finished run of a media tool, for other media jobs that reuse the render's process handling.
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out{};
+    QByteArray err{};
+};
+
+// Runs a program with an argument list (never through a shell) within the time limit, ending it
+// when stopRequested answers true. Raises std::runtime_error when it cannot start, is stopped or
+// runs too long.
+ToolRun runProcess(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeLimit,
+                   const std::function<bool()> &stopRequested = {});
+
+// The last meaningful line a tool wrote to its error output, for the message a user sees.
+QString lastErrorLine(const QByteArray &err);
+
+} // namespace backend::editor_render

@@ -35,6 +35,7 @@ void registerIntegrationRoutes(Router &router, ServerContext &context);  // OAut
 void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up profile, identity e-mails, deletion
 void registerEditorRoutes(Router &router, ServerContext &context);  // editor projects and MP4 renders
 void registerSkillRoutes(Router &router, ServerContext &context);  // workspace skills
+void registerMediaToolRoutes(Router &router, ServerContext &context);  // image, caption, music and voice-over tools
 void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
 void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
 

@@ -149,10 +149,6 @@ TEST_F(NativePlugins, FilesAreChosenInTheFileDialog)
 
 TEST_F(NativePlugins, FacilitiesNotBuiltYetAnswerNotAvailable)
 {
-    auto &gallery = engine::facility<engine::GallerySaver>();
-    EXPECT_THROW(runTask(gallery.saveImage("png", u"a.png"_s)), engine::FacilityUnavailable);
-    EXPECT_THROW(runTask(gallery.saveVideo(u"/tmp/a.mp4"_s, u"a.mp4"_s)), engine::FacilityUnavailable);
-
     auto &speech = engine::facility<engine::SpeechRecognizer>();
     EXPECT_FALSE(runTask(speech.initialize()));
     EXPECT_FALSE(speech.isAvailable());

@@ -1,0 +1,464 @@
+#include "Media/music_suggester_page.h"
+
+#include "Common/app_error_boundary.h"
+#include "Components/linked_folder_buttons.h"
+#include "Media/media_client.h"
+#include "Media/media_video_widgets.h"
+#include "Media/media_widgets.h"
+#include "Models/workspace.h"
+#include "Services/workspace_context_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/shimmer.h"
+#include "UI/Layout/flow_layout.h"
+#include "UI/motion_effect.h"
+#include "Utils/app_error.h"
+#include "engine/engine.h"
+#include "engine/facilities.h"
+
+#include <QAudioOutput>
+#include <QBoxLayout>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QToolButton>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using media_widgets::label;
+
+namespace {
+
+// How long an upload may go without progress before it is cancelled.
+constexpr std::chrono::seconds kAnalysisInactivity{180};
+
+class MediaPreviewPlayer final : public PreviewPlayer {
+public:
+    explicit MediaPreviewPlayer(QObject *parent) : PreviewPlayer(parent)
+    {
+        _player = new QMediaPlayer(this);
+        _player->setAudioOutput(new QAudioOutput(this));
+        connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia)
+                emit completed();
+        });
+        connect(_player, &QMediaPlayer::errorOccurred, this, [this] { emit failed(); });
+    }
+    void stop() override { _player->stop(); }
+    void playFrom(const QString &link) override
+    {
+        const QUrl url(link);
+        if (!url.isValid())
+            throw AppError(u"The preview link is not valid."_s);
+        _player->setSource(url);
+        _player->play();
+        if (_player->error() != QMediaPlayer::NoError)
+            throw AppError(_player->errorString());
+    }
+    void pause() override { _player->pause(); }
+
+private:
+    QMediaPlayer *_player = nullptr;
+};
+
+QString textMember(const QJsonObject &json, const QString &key, const QString &fallback)
+{
+    const auto value = json.value(key);
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (!value.isString())
+        throw AppError(u"type '%1' is not a text"_s.arg(key));
+    return value.toString();
+}
+
+QString stateLabel(_PageState state)
+{
+    if (state == _PageState::uploading)
+        return u"Uploading video…"_s;
+    if (state == _PageState::analyzing)
+        return u"Analysing vibe…"_s;
+    return u"Find My Music"_s;
+}
+
+} // namespace
+
+std::function<PreviewPlayer *(QObject *)> MusicSuggesterPage::playerFactory = [](QObject *parent) -> PreviewPlayer * {
+    return new MediaPreviewPlayer(parent);
+};
+
+MusicSuggestion MusicSuggestion::fromJson(const QJsonObject &json, const QColor &color)
+{
+    MusicSuggestion s;
+    s.title = textMember(json, u"title"_s, u"Unknown Track"_s);
+    s.genre = textMember(json, u"genre"_s, {});
+    s.mood = textMember(json, u"mood"_s, {});
+    s.tempo = textMember(json, u"tempo"_s, {});
+    s.reason = textMember(json, u"reason"_s, {});
+    s.previewUrl = textMember(json, u"preview_url"_s, {});
+    const auto tags = json.value(u"tags"_s);
+    if (!tags.isUndefined() && !tags.isNull()) {
+        if (!tags.isArray())
+            throw AppError(u"type 'tags' is not a list"_s);
+        for (const auto &tag : tags.toArray()) {
+            if (!tag.isString())
+                throw AppError(u"type 'tags' holds a value that is not a text"_s);
+            s.tags.append(tag.toString());
+        }
+    }
+    s.color = color;
+    return s;
+}
+
+MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"MusicSuggesterPage"_s);
+    style::setClass(this, u"page"_s);
+    _player = playerFactory(this);
+    QPointer self = this;
+    connect(_player, &PreviewPlayer::completed, this, [this] {
+        _playingIndex.reset();
+        refreshSuggestions();
+    });
+    connect(_player, &PreviewPlayer::failed, this, [this] {
+        _playingIndex.reset();
+        _previewLoading = false;
+        refreshSuggestions();
+    });
+
+    auto *title = label(u"Music Suggester"_s, u"text-primary"_s);
+    title->setObjectName(u"toolTitle"_s);
+    title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
+    QList<QWidget *> left{title, label(u"AI picks 3 background tracks matched to your video vibe"_s, u"body-md"_s),
+                          new media_widgets::SectionLabel(u"Upload Video"_s)};
+    _tile = new media_video::VideoUploadTile(
+        {u"Tap to upload your video"_s, u"MP4, MOV, AVI, WEBM — up to 200 MB"_s, u"Tap to change"_s, 160, 2}, [self] {
+            if (self)
+                app_error_boundary::runDetached(self->_pickVideo(), u"MusicSuggesterPage::pickVideo"_s);
+        });
+    left << _tile;
+    if (const auto workspace = WorkspaceContextService::instance().activeWorkspace())
+        left << new LinkedFolderButton(workspace->id, QStringList{u"mp4"_s, u"mov"_s, u"webm"_s},
+                                       [self](QByteArray bytes, QString name) {
+                                           if (!self)
+                                               return;
+                                           self->_videoName = name;
+                                           self->_videoBytes = bytes;
+                                           self->refresh();
+                                       });
+    left << new media_widgets::HowItWorksCard(
+        {{AppIcon::upload, u"Upload your video — works on mobile, desktop & web"_s},
+         {AppIcon::diagnostics, u"Gemini analyses cuts, pace & energy of the footage"_s},
+         {AppIcon::musicNote, u"Get 3 royalty-free track matches with previews"_s}});
+    _button = new GradientButton(u"Find My Music"_s, {});
+    _button->setObjectName(u"findMusicButton"_s);
+    left << _button;
+    _analyzing = new QFrame;
+    _analyzing->setObjectName(u"analyzingIndicator"_s);
+    style::setClass(_analyzing, u"tinted"_s);
+    auto *analyzingRow = new QHBoxLayout(_analyzing);
+    analyzingRow->setContentsMargins(14, 10, 14, 10);
+    analyzingRow->addWidget(new ProgressSpinner(16, 2.0, ColorRole::primary, _analyzing));
+    analyzingRow->addWidget(label(u"Gemini is reading your video's energy…"_s, u"body-md"_s, _analyzing), 1);
+    left << _analyzing;
+    _errorBanner = new media_widgets::ErrorBanner;
+    left << _errorBanner;
+
+    _list = new QWidget;
+    _listLayout = new QVBoxLayout(_list);
+    _listLayout->setContentsMargins(0, 0, 0, 0);
+    _listLayout->setSpacing(12);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new media_video::AdaptiveToolLayout(
+        left, {new media_widgets::SectionLabel(u"Suggestions"_s), _list}, 440));
+    int delay = 60;
+    for (auto *block : std::as_const(left)) {
+        motion::entrance(block, delay, 400, 0.05);
+        delay = qMin(250, delay + 30);
+    }
+    refresh();
+}
+
+MusicSuggesterPage::~MusicSuggesterPage()
+{
+    _player->stop();
+}
+
+QList<QColor> MusicSuggesterPage::_cardColors() const
+{
+    const AppColors c = AppThemeContext::colors(this);
+    return {c.primary, c.accentGradientEnd, c.success};
+}
+
+void MusicSuggesterPage::setVideo(QString name, std::optional<QByteArray> bytes, std::optional<QString> path)
+{
+    _videoName = name;
+    _videoBytes = std::move(bytes);
+    _videoPath = std::move(path);
+    _state = _PageState::idle;
+    _suggestions.clear();
+    _vibe.clear();
+    refresh();
+}
+
+QCoro::Task<> MusicSuggesterPage::_pickVideo()
+{
+    QPointer self = this;
+    const QList<engine::FileFilter> filters{{u"Videos"_s, {u"mp4"_s, u"mov"_s, u"avi"_s, u"webm"_s, u"mkv"_s, u"m4v"_s}}};
+    const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a video"_s, filters);
+    if (!self || !path || path->isEmpty())
+        co_return;
+    QFile file(*path);
+    std::optional<QByteArray> bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    self->setVideo(QFileInfo(*path).fileName(), bytes, *path);
+}
+
+QCoro::Task<> MusicSuggesterPage::_analyze()
+{
+    if (!_videoBytes && !_videoPath)
+        co_return;
+    QPointer self = this;
+    _state = _PageState::uploading;
+    _error.clear();
+    refresh();
+    const auto previousSuggestions = _suggestions;
+    const auto previousVibe = _vibe;
+    try {
+        QByteArray bytes;
+        QString name;
+        if (_videoBytes) {
+            bytes = *_videoBytes;
+            name = _videoName.value_or(u"video.mp4"_s);
+        } else {
+            QFile file(*_videoPath);
+            if (!file.open(QIODevice::ReadOnly))
+                throw AppError(u"Exception: The video could not be read."_s);
+            bytes = file.readAll();
+            name = QFileInfo(*_videoPath).fileName();
+        }
+        media_client::Upload upload;
+        upload.files.append({u"video"_s, bytes, name, u"video/mp4"_s});
+        _state = _PageState::analyzing;
+        refresh();
+        media_client::Answer answer;
+        try {
+            answer = co_await media_client::postMultipart(u"/music/suggest"_s, upload,
+                                                          media_client::Limits{.inactivity = kAnalysisInactivity});
+        } catch (const media_client::Stalled &) {
+            throw AppError(u"Exception: Request timed out. Try a shorter video."_s);
+        } catch (const AppError &error) {
+            if (QString::fromUtf8(error.what()) == u"Not authenticated"_s)
+                throw AppError(u"Exception: Not authenticated"_s);
+            throw;
+        }
+        if (answer.status != 200)
+            throw AppError(u"Exception: Server error: %1"_s.arg(answer.status));
+        const auto object = answer.object();
+        const auto list = object.value(u"suggestions"_s);
+        if (!list.isArray())
+            throw AppError(u"type 'suggestions' is not a list"_s);
+        if (!self)
+            co_return;
+        const auto colours = self->_cardColors();
+        QList<MusicSuggestion> suggestions;
+        const auto array = list.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            suggestions.append(MusicSuggestion::fromJson(array.at(i).toObject(), colours.at(i % 3)));
+        self->_suggestions = suggestions;
+        self->_vibe = object.value(u"vibe"_s).toString();
+        self->_state = _PageState::done;
+        self->refresh();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        self->_state = _PageState::error;
+        self->_error = QString::fromUtf8(error.what());
+        self->_suggestions = previousSuggestions;
+        self->_vibe = previousVibe;
+        self->refresh();
+    }
+}
+
+void MusicSuggesterPage::_togglePlay(int index)
+{
+    if (index < 0 || index >= _suggestions.size())
+        return;
+    const QString link = _suggestions[index].previewUrl;
+    // The link may carry a signed query; only its address is written out.
+    qInfo().noquote() << u"✅ URL: "_s + media_client::redactedLink(link);
+    if (_playingIndex == index) {
+        _player->pause();
+        _playingIndex.reset();
+        refreshSuggestions();
+        return;
+    }
+    _playingIndex = index;
+    _previewLoading = true;
+    refreshSuggestions();
+    try {
+        _player->stop();
+        _player->playFrom(link);
+    } catch (const std::exception &) {
+        _playingIndex.reset();
+    }
+    _previewLoading = false;
+    refreshSuggestions();
+}
+
+void MusicSuggesterPage::refresh()
+{
+    _tile->setVideoName(_videoName);
+    const bool busy = _state == _PageState::uploading || _state == _PageState::analyzing;
+    _button->setLabel(stateLabel(_state));
+    QPointer self = this;
+    const bool hasVideo = _videoBytes || _videoPath;
+    _button->setOnPressed(hasVideo ? std::function<void()>([self] {
+        if (self)
+            app_error_boundary::runDetached(self->_analyze(), u"MusicSuggesterPage::analyze"_s);
+    })
+                                   : std::function<void()>());
+    _button->setLoading(busy);
+    _analyzing->setVisible(_state == _PageState::analyzing);
+    auto *banner = static_cast<media_widgets::ErrorBanner *>(_errorBanner);
+    banner->setVisible(_state == _PageState::error);
+    banner->setText(_error);
+    refreshSuggestions();
+}
+
+void MusicSuggesterPage::refreshSuggestions()
+{
+    while (auto *item = _listLayout->takeAt(0)) {
+        if (auto *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (_state == _PageState::idle || _state == _PageState::error) {
+        auto *empty = new QFrame;
+        empty->setObjectName(u"suggestionsEmpty"_s);
+        style::setClass(empty, u"card"_s);
+        auto *column = new QVBoxLayout(empty);
+        column->setContentsMargins(20, 28, 20, 28);
+        column->setSpacing(8);
+        column->addWidget(new IconView(AppIcon::musicNote, ColorRole::primary, 32, empty), 0, Qt::AlignHCenter);
+        auto *heading = label(u"Music suggestions will appear here"_s, u"title-sm"_s, empty);
+        heading->setAlignment(Qt::AlignCenter);
+        column->addWidget(heading);
+        auto *hint = label(u"Upload a video and tap \"Find My Music\""_s, u"caption"_s, empty);
+        hint->setAlignment(Qt::AlignCenter);
+        column->addWidget(hint);
+        _listLayout->addWidget(empty);
+        return;
+    }
+    if (_state == _PageState::uploading || _state == _PageState::analyzing) {
+        for (int i = 0; i < 3; ++i) {
+            auto *card = new ShimmerBox(130, 16);
+            card->setObjectName(u"shimmerCard"_s);
+            _listLayout->addWidget(card);
+        }
+        return;
+    }
+    if (!_vibe.isEmpty()) {
+        auto *badge = new QFrame;
+        badge->setObjectName(u"vibeBadge"_s);
+        style::setClass(badge, u"tinted"_s);
+        auto *row = new QHBoxLayout(badge);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->addWidget(new IconView(AppIcon::sparkles, ColorRole::primary, 16, badge));
+        row->addWidget(label(u"Detected vibe: "_s, u"body-md"_s, badge, false));
+        row->addWidget(label(_vibe, u"body-md-medium text-accent"_s, badge, false), 1);
+        _listLayout->addWidget(badge);
+    }
+    for (qsizetype i = 0; i < _suggestions.size(); ++i)
+        _listLayout->addWidget(musicCard(int(i), _suggestions[i]));
+}
+
+QWidget *MusicSuggesterPage::musicCard(int index, const MusicSuggestion &s)
+{
+    const bool playing = _playingIndex == index;
+    const bool loading = playing && _previewLoading;
+    auto *card = new QFrame;
+    card->setObjectName(u"musicCard_%1"_s.arg(index));
+    QColor glow = s.color;
+    glow.setAlphaF(0.08f);
+    card->setStyleSheet(u"QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 16px; }"_s.arg(
+        card->objectName(), playing ? glow.name(QColor::HexArgb) : colorFor(ColorRole::card).name(),
+        playing ? u"1.5"_s : u"1"_s, playing ? s.color.name() : colorFor(ColorRole::cardBorder).name()));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    auto *number = label(QString::number(index + 1), u"label-md"_s, card, false);
+    number->setFixedSize(28, 28);
+    number->setAlignment(Qt::AlignCenter);
+    number->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 8px; }"_s.arg(
+        QColor(s.color.red(), s.color.green(), s.color.blue(), 40).name(QColor::HexArgb), s.color.name()));
+    top->addWidget(number, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(label(s.title, u"title-sm"_s, card));
+    names->addWidget(label(s.genre, u"caption"_s, card, false));
+    top->addLayout(names, 1);
+    auto *play = new QToolButton(card);
+    play->setObjectName(u"playButton"_s);
+    play->setFixedSize(42, 42);
+    const QColor iconColour = s.previewUrl.isEmpty() ? colorFor(ColorRole::textTertiary) : s.color;
+    if (loading) {
+        play->setText(u"…"_s);
+    } else {
+        play->setIcon(icons::icon(playing ? AppIcon::close : AppIcon::playScreen, iconColour, 20));
+    }
+    play->setToolTip(playing ? u"Pause"_s : u"Play"_s);
+    play->setStyleSheet(u"QToolButton { border-radius: 21px; border: %1; background: %2; }"_s.arg(
+        playing ? u"1.5px solid "_s + s.color.name() : u"1px solid "_s + colorFor(ColorRole::cardBorder).name(),
+        playing ? QColor(s.color.red(), s.color.green(), s.color.blue(), 51).name(QColor::HexArgb) : u"transparent"_s));
+    QPointer self = this;
+    const QString link = s.previewUrl;
+    connect(play, &QToolButton::clicked, this, [self, index, link] {
+        qInfo().noquote() << u"🔥 PLAY BUTTON CLICKED"_s;
+        if (link.isEmpty()) {
+            qInfo().noquote() << u"❌ EMPTY URL FROM UI"_s;
+            return;
+        }
+        if (self)
+            self->_togglePlay(index);
+    });
+    top->addWidget(play, 0, Qt::AlignTop);
+    column->addLayout(top);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    auto *mood = label(s.mood, u"label-sm"_s, card, false);
+    mood->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; }"_s.arg(
+        s.color.name(), QColor(s.color.red(), s.color.green(), s.color.blue(), 30).name(QColor::HexArgb)));
+    auto *tempo = label(s.tempo, u"label-sm text-secondary"_s, card, false);
+    tempo->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; padding: 3px 10px; }"_s.arg(
+        colorFor(ColorRole::surface).name()));
+    chips->addWidget(mood);
+    chips->addWidget(tempo);
+    chips->addStretch(1);
+    column->addLayout(chips);
+    auto *reason = new QFrame(card);
+    style::setClass(reason, u"surface radius-sm"_s);
+    auto *reasonRow = new QHBoxLayout(reason);
+    reasonRow->setContentsMargins(10, 8, 10, 8);
+    reasonRow->addWidget(new IconView(AppIcon::sparkles, ColorRole::primary, 14, reason), 0, Qt::AlignTop);
+    reasonRow->addWidget(label(s.reason, u"body-sm"_s, reason), 1);
+    column->addWidget(reason);
+    if (!s.tags.isEmpty()) {
+        auto *tags = new QWidget(card);
+        auto *flow = new FlowLayout(tags, 6, 6);
+        for (const auto &tag : s.tags)
+            flow->addWidget(label(u"#"_s + tag, u"caption"_s, tags, false));
+        column->addWidget(tags);
+    }
+    motion::entrance(card, (index + 1) * 80, 400, 0.08);
+    return card;
+}

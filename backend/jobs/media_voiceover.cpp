@@ -1,0 +1,140 @@
+#include "jobs/media_voiceover.h"
+
+#include "jobs/editor_render.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace backend::media_voiceover {
+
+namespace {
+
+constexpr int normalWordsPerMinute = 165;
+constexpr std::chrono::milliseconds probeLimit{30000};
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+QString languageCode(const QString &language)
+{
+    static const QHash<QString, QString> codes = {
+        {u"English"_s, u"en-us"_s}, {u"Hindi"_s, u"hi"_s},  {u"Spanish"_s, u"es"_s},  {u"French"_s, u"fr"_s},
+        {u"German"_s, u"de"_s},     {u"Portuguese"_s, u"pt-br"_s}, {u"Arabic"_s, u"ar"_s}, {u"Japanese"_s, u"ja"_s},
+        {u"Korean"_s, u"ko"_s},     {u"Italian"_s, u"it"_s},
+    };
+    return codes.value(language, u"en-us"_s);
+}
+
+} // namespace
+
+QString espeakVoice(const QString &voiceId, const QString &language)
+{
+    // English voices carry their accent in the id.
+    static const QHash<QString, QString> english = {
+        {u"en_us_male_1"_s, u"en-us"_s}, {u"en_us_female_1"_s, u"en-us"_s},
+        {u"en_uk_female_1"_s, u"en-gb"_s}, {u"en_au_male_1"_s, u"en-gb-x-rp"_s},
+    };
+    const QString code = english.value(voiceId, languageCode(language));
+    return voiceId.contains(u"female"_s) ? code + u"+f3"_s : code + u"+m3"_s;
+}
+
+int wordsPerMinute(double speed)
+{
+    return qBound(80, int(std::lround(normalWordsPerMinute * qBound(0.5, speed, 2.0))), 450);
+}
+
+QString narration(const QString &language, const QString &title)
+{
+    static const QHash<QString, QString> intros = {
+        {u"English"_s, u"Welcome. Here is %1. Stay with us until the end."_s},
+        {u"Hindi"_s, u"स्वागत है। यह है %1। अंत तक हमारे साथ बने रहें।"_s},
+        {u"Spanish"_s, u"Bienvenidos. Esto es %1. Quédate con nosotros hasta el final."_s},
+        {u"French"_s, u"Bienvenue. Voici %1. Restez avec nous jusqu'à la fin."_s},
+        {u"German"_s, u"Willkommen. Das ist %1. Bleib bis zum Ende dabei."_s},
+        {u"Portuguese"_s, u"Bem-vindos. Este é %1. Fique com a gente até o final."_s},
+        {u"Arabic"_s, u"مرحبا بكم. هذا هو %1. ابقوا معنا حتى النهاية."_s},
+        {u"Japanese"_s, u"ようこそ。これは %1 です。最後までご覧ください。"_s},
+        {u"Korean"_s, u"환영합니다. 이것은 %1 입니다. 끝까지 함께해 주세요."_s},
+        {u"Italian"_s, u"Benvenuti. Questo è %1. Restate con noi fino alla fine."_s},
+    };
+    QString name = title;
+    name.replace(u'_', u' ').replace(u'-', u' ');
+    name = name.simplified().left(80);
+    if (name.isEmpty())
+        name = u"video"_s;
+    return intros.value(language, intros.value(u"English"_s)).arg(name);
+}
+
+QString render(const Request &request, const Settings &settings)
+{
+    const auto espeak = QStandardPaths::findExecutable(u"espeak-ng"_s);
+    if (espeak.isEmpty())
+        fail(u"Voice-overs need espeak-ng on the server, and it is not installed."_s);
+    const auto ffmpeg = QStandardPaths::findExecutable(u"ffmpeg"_s);
+    const auto ffprobe = QStandardPaths::findExecutable(u"ffprobe"_s);
+    if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+        fail(u"Voice-overs need ffmpeg and ffprobe on the server, and they are not installed."_s);
+    QTemporaryDir work(QDir::temp().filePath(u"vantrel-voiceover-XXXXXX"_s));
+    if (!work.isValid())
+        fail(u"The voice-over could not prepare its working folder."_s);
+    const QDir dir(work.path());
+
+    // The text goes in a file, so nothing the user named reaches a command line.
+    QFile text(dir.filePath(u"narration.txt"_s));
+    const auto words = narration(request.language, request.title).toUtf8();
+    if (!text.open(QIODevice::WriteOnly) || text.write(words) != words.size())
+        fail(u"The voice-over could not prepare its working folder."_s);
+    text.close();
+    const auto speech = dir.filePath(u"speech.wav"_s);
+    const auto spoken = editor_render::runProcess(
+        espeak,
+        {u"-v"_s, espeakVoice(request.voiceId, request.language), u"-s"_s,
+         QString::number(wordsPerMinute(request.speed)), u"-w"_s, speech, u"-f"_s, text.fileName()},
+        settings.timeLimit, settings.stopRequested);
+    if (spoken.exitCode != 0 || !QFileInfo::exists(speech))
+        fail(u"The voice could not be spoken: %1"_s.arg(editor_render::lastErrorLine(spoken.err)));
+
+    const auto probed = editor_render::runProcess(
+        ffprobe, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type"_s, u"-of"_s, u"csv=p=0"_s, u"--"_s,
+                  request.videoPath},
+        probeLimit, settings.stopRequested);
+    const auto streams = QString::fromUtf8(probed.out);
+    if (probed.exitCode != 0 || !streams.contains(u"video"_s))
+        fail(u"The upload could not be read as a video."_s);
+    const bool hasAudio = streams.contains(u"audio"_s);
+
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
+    const auto target = QDir(settings.uploadsDir).filePath(name);
+    // The voice starts half a second in; the video's own sound stays underneath, quieter.
+    const QString mix = hasAudio
+        ? u"[1:a]adelay=500:all=1[v];[0:a]volume=0.3[bed];[bed][v]amix=inputs=2:duration=first:normalize=0[a]"_s
+        : u"[1:a]adelay=500:all=1,apad[a]"_s;
+    const QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s,
+                                request.videoPath, u"-i"_s, speech, u"-filter_complex"_s, mix, u"-map"_s, u"0:v:0"_s,
+                                u"-map"_s, u"[a]"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s,
+                                u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s,
+                                u"-movflags"_s, u"+faststart"_s, target};
+    try {
+        const auto run = editor_render::runProcess(ffmpeg, arguments, settings.timeLimit, settings.stopRequested);
+        if (run.exitCode != 0)
+            fail(u"The voice-over could not be mixed in: %1"_s.arg(editor_render::lastErrorLine(run.err)));
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
+    return name;
+}
+
+} // namespace backend::media_voiceover
