@@ -2,13 +2,61 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QtEndian>
 
 #include <pocketsphinx.h>
 
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// pocketsphinx is loaded when a decoder first loads its model, not with the studio: it and the
+// library behind it are large, and most starts never dictate.
+struct Sphinx {
+    decltype(&::cmd_ln_init) configInit = nullptr;
+    decltype(&::cmd_ln_free_r) configFree = nullptr;
+    decltype(&::ps_args) arguments = nullptr;
+    decltype(&::ps_init) decoderInit = nullptr;
+    decltype(&::ps_free) decoderFree = nullptr;
+    decltype(&::ps_start_utt) startUtterance = nullptr;
+    decltype(&::ps_end_utt) endUtterance = nullptr;
+    decltype(&::ps_process_raw) processRaw = nullptr;
+    decltype(&::ps_get_hyp) hypothesis = nullptr;
+};
+
+// The functions, or null when the library cannot be loaded; asked once.
+const Sphinx *sphinx()
+{
+    static const std::optional<Sphinx> loaded = []() -> std::optional<Sphinx> {
+        QLibrary library(u"pocketsphinx"_s, 3);
+        if (!library.load())
+            return std::nullopt;
+        Sphinx s;
+        bool complete = true;
+        auto bind = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            complete = complete && function;
+        };
+        bind(s.configInit, "cmd_ln_init");
+        bind(s.configFree, "cmd_ln_free_r");
+        bind(s.arguments, "ps_args");
+        bind(s.decoderInit, "ps_init");
+        bind(s.decoderFree, "ps_free");
+        bind(s.startUtterance, "ps_start_utt");
+        bind(s.endUtterance, "ps_end_utt");
+        bind(s.processRaw, "ps_process_raw");
+        bind(s.hypothesis, "ps_get_hyp");
+        return complete ? std::optional(s) : std::nullopt;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+} // namespace
 
 QString SpeechDecoder::modelDir()
 {
@@ -33,9 +81,9 @@ SpeechDecoder::SpeechDecoder() = default;
 SpeechDecoder::~SpeechDecoder()
 {
     if (_decoder)
-        ps_free(_decoder);
+        sphinx()->decoderFree(_decoder);
     if (_config)
-        cmd_ln_free_r(_config);
+        sphinx()->configFree(_config);
 }
 
 bool SpeechDecoder::load()
@@ -46,17 +94,21 @@ bool SpeechDecoder::load()
         _error = u"The English speech model is not installed."_s;
         return false;
     }
+    if (!sphinx()) {
+        _error = u"The speech recogniser is not installed."_s;
+        return false;
+    }
     const QDir dir(modelDir());
     const QByteArray hmm = QFile::encodeName(dir.filePath(u"en-us"_s));
     const QByteArray lm = QFile::encodeName(dir.filePath(u"en-us.lm.bin"_s));
     const QByteArray dict = QFile::encodeName(dir.filePath(u"cmudict-en-us.dict"_s));
-    _config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+    _config = sphinx()->configInit(nullptr, sphinx()->arguments(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                           dict.constData(), "-logfn", "/dev/null", nullptr);
     if (!_config) {
         _error = u"The speech model's settings could not be read."_s;
         return false;
     }
-    _decoder = ps_init(_config);
+    _decoder = sphinx()->decoderInit(_config);
     if (!_decoder) {
         _error = u"The speech model could not be loaded."_s;
         return false;
@@ -69,8 +121,8 @@ void SpeechDecoder::begin()
     if (!_decoder)
         return;
     if (_inUtterance)
-        ps_end_utt(_decoder);
-    ps_start_utt(_decoder);
+        sphinx()->endUtterance(_decoder);
+    sphinx()->startUtterance(_decoder);
     _inUtterance = true;
     _resampleCarry = 0.0;
 }
@@ -80,7 +132,7 @@ void SpeechDecoder::feed(const int16_t *samples, size_t count, int sampleRate)
     if (!_decoder || !_inUtterance || count == 0 || sampleRate <= 0)
         return;
     if (sampleRate == kModelRate) {
-        ps_process_raw(_decoder, samples, count, FALSE, FALSE);
+        sphinx()->processRaw(_decoder, samples, count, FALSE, FALSE);
         return;
     }
     // Linear interpolation to 16 kHz; the fractional position carries over between chunks.
@@ -97,7 +149,7 @@ void SpeechDecoder::feed(const int16_t *samples, size_t count, int sampleRate)
     if (_resampleCarry < 0)
         _resampleCarry = 0;
     if (!_buffer.empty())
-        ps_process_raw(_decoder, _buffer.data(), _buffer.size(), FALSE, FALSE);
+        sphinx()->processRaw(_decoder, _buffer.data(), _buffer.size(), FALSE, FALSE);
 }
 
 QString SpeechDecoder::partial() const
@@ -105,7 +157,7 @@ QString SpeechDecoder::partial() const
     if (!_decoder || !_inUtterance)
         return {};
     int32 score = 0;
-    const char *hyp = ps_get_hyp(_decoder, &score);
+    const char *hyp = sphinx()->hypothesis(_decoder, &score);
     return hyp ? QString::fromUtf8(hyp) : QString();
 }
 
@@ -113,10 +165,10 @@ QString SpeechDecoder::finish()
 {
     if (!_decoder || !_inUtterance)
         return {};
-    ps_end_utt(_decoder);
+    sphinx()->endUtterance(_decoder);
     _inUtterance = false;
     int32 score = 0;
-    const char *hyp = ps_get_hyp(_decoder, &score);
+    const char *hyp = sphinx()->hypothesis(_decoder, &score);
     return hyp ? QString::fromUtf8(hyp) : QString();
 }
 
