@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -146,6 +148,9 @@ TEST_F(AuthGuardTest, ForgedAndStaleTokensAreRefused)
 
 TEST_F(AuthGuardTest, GenuineTokenExpiresWithTheClock)
 {
+    // From the start of a second: the clock also moves with real time, and a token signed late
+    // in a second would reach its whole-second expiry before the test's own second is up.
+    server.clock().setNow(QDateTime::fromSecsSinceEpoch(server.clock().nowSecs() + 1, QTimeZone::utc()));
     const auto token = server.identity().signInDirectly(user.uid).idToken;
     server.clock().advance(3599s);
     EXPECT_EQ(workspaces(token).status, 200);
