@@ -1,5 +1,6 @@
 #include "sharing_screen_fixture.h"
 
+#include "UI/Layout/elided_label.h"
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
 #include "support/hand_input.h"
 
@@ -14,8 +15,11 @@ QStringList personNames(QWidget *root)
 {
     QStringList names;
     for (QWidget *label : findAll<QWidget>(root)) {
-        if (label->objectName() == u"personName"_s)
-            names << textOf(label);
+        if (label->objectName() != u"personName"_s)
+            continue;
+        // The whole name, however narrow the row that shows it.
+        const auto *elided = dynamic_cast<const ElidedLabel *>(label);
+        names << (elided ? elided->fullText() : textOf(label));
     }
     return names;
 }
