@@ -2,7 +2,9 @@
 
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
+#include "Workspace/Projects/projects_page.h"
 #include "Workspace/brand_kit_editor_page.h"
+#include "Workspace/home_tab.h"
 #include "Workspace/brand_settings_page.h"
 #include "Workspace/create_workspace_page.h"
 #include "Workspace/workspace_detail_page.h"
@@ -26,6 +28,8 @@ void registerWorkspacePages()
     registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {
         return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
     });
+    registerPage(u"HomePage"_s, [](const PageArgs &) -> QWidget * { return new HomePage; });
+    registerPage(u"ProjectsPage"_s, [](const PageArgs &) -> QWidget * { return new ProjectsPage; });
 }
 
 } // namespace pages
