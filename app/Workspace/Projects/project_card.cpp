@@ -385,7 +385,9 @@ QCoro::Task<> ProjectCard::_showOptionsDialog()
     if (owner)
         column->addWidget(sheetAction(content, AppIcon::trash, u"Delete Project"_s,
                                       [] { return AppThemeContext::colors().error; }, u"delete"_s));
-    const std::optional<QVariant> chosen = co_await VSheet::open(this, content, {u"Project options"_s});
+    VSheetOptions options;
+    options.label = u"Project options"_s;
+    const std::optional<QVariant> chosen = co_await VSheet::open(this, content, options);
     if (!self || !chosen)
         co_return;
     const QString key = chosen->toString();
@@ -432,9 +434,10 @@ QCoro::Task<> ProjectCard::leaveProject()
 QCoro::Task<> ProjectCard::deleteProject()
 {
     QPointer self = this;
-    const bool confirmed = co_await workspace_content::confirmDestructive(
-        this, u"Delete Project"_s, u"Are you sure you want to delete this project? This cannot be undone."_s,
-        u"Delete"_s);
+    const QString title = u"Delete Project"_s;
+    const QString message = u"Are you sure you want to delete this project? This cannot be undone."_s;
+    const QString confirm = u"Delete"_s;
+    const bool confirmed = co_await workspace_content::confirmDestructive(this, title, message, confirm);
     if (!self || !confirmed)
         co_return;
     const auto onChanged = _in.onChanged;

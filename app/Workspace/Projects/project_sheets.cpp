@@ -278,7 +278,8 @@ QCoro::Task<> showFilterSheet(QWidget *context, ListCriteria criteria, ProjectFa
     VSheetOptions options;
     options.label = u"Filter Projects"_s;
     options.maxHeightFraction = 0.85;
-    co_await VSheet::open(context, new ProjectFilterSheet(criteria, facets, std::move(onApply)), options);
+    auto *content = new ProjectFilterSheet(criteria, facets, std::move(onApply));
+    co_await VSheet::open(context, content, options);
 }
 
 QCoro::Task<> showSortOptions(QWidget *context, QString current, bool hasDuration,
@@ -286,7 +287,10 @@ QCoro::Task<> showSortOptions(QWidget *context, QString current, bool hasDuratio
 {
     if (!context)
         co_return;
-    co_await VSheet::open(context, new ProjectSortSheet(current, hasDuration, std::move(onChoose)), {u"Sort Projects"_s});
+    auto *content = new ProjectSortSheet(current, hasDuration, std::move(onChoose));
+    VSheetOptions options;
+    options.label = u"Sort Projects"_s;
+    co_await VSheet::open(context, content, options);
 }
 
 } // namespace projects

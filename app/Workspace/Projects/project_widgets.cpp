@@ -23,8 +23,9 @@ QCoro::Task<std::optional<QVariant>> openPage(QWidget *context, QString name, pa
 {
     if (!context || !pages::has(name))
         co_return std::nullopt;
-    co_return co_await animations::navigateTo(context, u"/"_s + name,
-                                              [name, args]() -> QWidget * { return pages::create(name, args); });
+    const QString route = u"/"_s + name;
+    std::function<QWidget *()> build = [name, args]() -> QWidget * { return pages::create(name, args); };
+    co_return co_await animations::navigateTo(context, route, std::move(build));
 }
 
 void openPageDetached(QWidget *context, const QString &name, pages::PageArgs args)

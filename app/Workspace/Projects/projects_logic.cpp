@@ -230,7 +230,7 @@ bool isGenerated(const QJsonObject &project)
 
 ZodezerOvudType contentTypeFromData(const QJsonObject &project)
 {
-    const QString type = textAt(project, u"content_type"_s).toLower();
+    const QString type = textAt(project, u"content_type"_s).trimmed().toLower();
     if (!type.isEmpty())
         return ZodezerOvudType::fromId(type);
     const QString platform = textAt(project, u"platform"_s).toLower();

@@ -563,25 +563,28 @@ void ProjectsPage::_openProject(const QJsonObject &project)
 QCoro::Task<> ProjectsPage::_showFilterSheet()
 {
     QPointer self = this;
-    co_await projects::showFilterSheet(this, _criteria, _facets, [self](const projects::ListCriteria &applied) {
+    // Named, not built inside the co_await: GCC 12 would destroy such a temporary twice.
+    std::function<void(const projects::ListCriteria &)> onApply = [self](const projects::ListCriteria &applied) {
         if (self) {
             projects::ListCriteria next = applied;
             next.sort = self->_criteria.sort;
             self->setCriteria(next);
         }
-    });
+    };
+    co_await projects::showFilterSheet(this, _criteria, _facets, std::move(onApply));
 }
 
 QCoro::Task<> ProjectsPage::_showSortOptions()
 {
     QPointer self = this;
-    co_await projects::showSortOptions(this, _criteria.sort, _facets.hasDuration, [self](const QString &option) {
+    std::function<void(const QString &)> onChoose = [self](const QString &option) {
         if (self) {
             projects::ListCriteria next = self->_criteria;
             next.sort = option;
             self->setCriteria(next);
         }
-    });
+    };
+    co_await projects::showSortOptions(this, _criteria.sort, _facets.hasDuration, std::move(onChoose));
 }
 
 QCoro::Task<> ProjectsPage::join()

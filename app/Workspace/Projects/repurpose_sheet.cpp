@@ -7,6 +7,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "Widgets/page_navigator.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "Workspace/Projects/projects_client.h"
 #include "Workspace/Projects/projects_logic.h"
@@ -84,6 +85,15 @@ void showOneClickRepurposeSheet(QWidget *context, std::function<void()> onChange
     if (!context)
         return;
     auto *sheet = new MultiBranchRepurposeSheet(project, sourceText, std::move(onChanged));
+    // The page of the opener, which outlives the sheet and the card.
+    QWidget *page = context->window();
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        if (qobject_cast<PageNavigator *>(w->parentWidget())) {
+            page = w;
+            break;
+        }
+    }
+    sheet->setMessageHost(page);
     VSheetOptions options;
     options.label = u"Repurpose into Multi-Platform Branches"_s;
     options.maxHeightFraction = 0.85;
@@ -261,8 +271,7 @@ QCoro::Task<> MultiBranchRepurposeSheet::_triggerRepurposeBranches()
         }
     }
     QPointer self = this;
-    // Messages go to the page under the sheet, which outlives it.
-    QPointer<QWidget> page = VSheet::of(this) ? VSheet::of(this)->parentWidget() : nullptr;
+    QPointer<QWidget> page = _messageHost;
     const auto onChanged = _onChanged;
     std::optional<int> created;
     QString failure;
@@ -296,7 +305,7 @@ QCoro::Task<> MultiBranchRepurposeSheet::_triggerRepurposeBranches()
 
 void MultiBranchRepurposeSheet::openAdvancedEditor()
 {
-    QPointer<QWidget> page = VSheet::of(this) ? VSheet::of(this)->parentWidget() : nullptr;
+    QPointer<QWidget> page = _messageHost;
     pages::PageArgs args;
     const QJsonValue workspace = _project.value(u"workspace_id"_s);
     if (!workspace.isUndefined() && !workspace.isNull())

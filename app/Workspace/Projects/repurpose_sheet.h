@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QPointer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,8 @@ public:
     const QStringList &chosenFormats() const { return _chosen; }
     bool isBusy() const { return _busy; }
     void toggle(const QString &format);
+    // Where the outcome is told once the sheet has closed: the page that opened it.
+    void setMessageHost(QWidget *page) { _messageHost = page; }
 
     QCoro::Task<> _triggerRepurposeBranches();
 
@@ -55,6 +58,7 @@ private:
     void refresh();
     void openAdvancedEditor();
 
+    QPointer<QWidget> _messageHost;
     QJsonObject _project;
     QString _sourceText;
     std::function<void()> _onChanged;
