@@ -210,6 +210,11 @@ QCoro::Task<> HomePage::_syncBackendUser()
 
 void HomePage::rebuild()
 {
+    // The console lives in its slot, not in the view about to be replaced.
+    if (_consoleSlot->parentWidget() != this) {
+        _consoleSlot->hide();
+        _consoleSlot->setParent(this);
+    }
     if (!signedIn()) {
         show(View::signingIn, new AppLoadingView(u"Signing you in\u2026"_s));
         if (!_loginRequested) {
@@ -235,11 +240,6 @@ void HomePage::rebuild()
 
 void HomePage::show(View view, QWidget *widget)
 {
-    // The console lives in its slot, not in the view that is replaced.
-    if (_consoleSlot->parentWidget() != this) {
-        _consoleSlot->hide();
-        _consoleSlot->setParent(this);
-    }
     if (_current) {
         _stack->removeWidget(_current);
         _current->deleteLater();
@@ -313,6 +313,7 @@ QWidget *HomePage::_buildHeader(const QString &name)
 {
     auto *header = new QWidget;
     header->setObjectName(u"homeHeader"_s);
+    header->installEventFilter(this);
     _header = header;
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
@@ -465,6 +466,13 @@ void HomePage::applyMargins()
         const int side = wide ? kWideSide : kSkeletonNarrowSide;
         _skeletonColumn->layout()->setContentsMargins(side, kVertical, side, kVertical);
     }
+}
+
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _header && event->type() == QEvent::Resize)
+        applyHeaderSize();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomePage::showEvent(QShowEvent *event)
