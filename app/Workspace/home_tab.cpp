@@ -333,7 +333,7 @@ QWidget *HomePage::_buildHeader(const QString &name)
     auto *second = textLabel(active ? u"Ready to create \u00b7 "_s + active->name
                                     : u"Welcome to your Creator Command Center"_s,
                              u"text-secondary"_s, 12);
-    second->setStyleSheet(u"font-size: 12.5px;"_s);
+    second->setStyleSheet(u"font-size: 13px;"_s);
     second->setObjectName(u"homeSubtitle"_s);
     column->addWidget(second);
     return header;
@@ -389,7 +389,7 @@ QWidget *HomePage::_buildFooter()
     connect(about, &QPushButton::clicked, this, [this] { project_widgets::openPageDetached(this, u"AboutPage"_s); });
     column->addWidget(about, 0, Qt::AlignHCenter);
     auto *notice = textLabel(ApiConfig::copyrightNotice() + u" \u00b7 Built for creators"_s, u"text-tertiary"_s, 10);
-    notice->setStyleSheet(u"font-size: 10.5px;"_s);
+    notice->setStyleSheet(u"font-size: 11px;"_s);
     notice->setAlignment(Qt::AlignHCenter);
     column->addWidget(notice);
     return footer;

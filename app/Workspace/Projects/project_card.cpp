@@ -10,6 +10,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/flow_layout.h"
 #include "Workspace/Projects/project_hooks.h"
 #include "Workspace/Projects/projects_client.h"
 #include "Workspace/Projects/projects_logic.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,7 @@ using project_widgets::alpha;
 
 namespace {
 
+constexpr int kTypePillFrom = 460;
 const QColor kCyan(0x22, 0xD3, 0xEE);
 const QColor kAmber(0xF5, 0xB0, 0x0B);
 const QColor kGreen(0x10, 0xB9, 0x81);
@@ -216,8 +219,10 @@ void ProjectCard::buildHeader(QVBoxLayout *layout)
     style::setClass(titleLabel, u"text-primary"_s);
     titleLabel->setStyleSheet(u"font-size: 15px; font-weight: 700;"_s);
     titles->addWidget(titleLabel);
-    auto *meta = new QHBoxLayout;
-    meta->setSpacing(6);
+    // Date and badges wrap onto a second line on a narrow card rather than being cut.
+    auto *metaHolder = new QWidget;
+    auto *meta = new FlowLayout(metaHolder, 6, 4);
+    meta->setContentsMargins(0, 0, 0, 0);
     auto *date = sized(_in.dateLabel, u"text-tertiary"_s, 11);
     date->setObjectName(u"projectDate"_s);
     meta->addWidget(date);
@@ -227,8 +232,7 @@ void ProjectCard::buildHeader(QVBoxLayout *layout)
         meta->addWidget(new Badge(u"Branch"_s, [] { return AppThemeContext::colors().primary; }, AppIcon::link));
     if (const int versions = projects::variantCount(p); versions > 1)
         meta->addWidget(new Badge(QString::number(versions) + u" versions"_s, [] { return AppThemeContext::colors().accent; }));
-    meta->addStretch();
-    titles->addLayout(meta);
+    titles->addWidget(metaHolder);
     row->addLayout(titles, 1);
 
     const QJsonValue source = p.value(u"_source"_s);
@@ -243,6 +247,7 @@ void ProjectCard::buildHeader(QVBoxLayout *layout)
     QString type = projects::asText(p.value(u"content_type"_s));
     auto *pill = new Badge(type.isEmpty() ? u"Content"_s : type, [] { return AppThemeContext::colors().textSecondary; });
     pill->setObjectName(u"projectTypePill"_s);
+    _typePill = pill;
     row->addWidget(pill, 0, Qt::AlignTop);
     if (projects::isOwner(p)) {
         _qr = iconButton(qrIcon(AppThemeContext::colors().textSecondary), u"projectQr"_s, u"Share Preview & QR"_s);
@@ -313,6 +318,14 @@ void ProjectCard::buildBody(QVBoxLayout *layout)
     next->setObjectName(u"projectNext"_s);
     footer->addWidget(next);
     layout->addLayout(footer);
+}
+
+void ProjectCard::resizeEvent(QResizeEvent *event)
+{
+    RoundedPanel::resizeEvent(event);
+    // On a narrow card the footer's content type is enough; the header keeps its controls.
+    if (_typePill)
+        _typePill->setVisible(width() >= kTypePillFrom);
 }
 
 void ProjectCard::setFavorite(bool value)

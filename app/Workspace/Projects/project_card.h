@@ -41,6 +41,9 @@ public:
 Q_SIGNALS:
     void favoriteSettled();   // the toggle's request has ended, whatever its outcome
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildHeader(class QVBoxLayout *layout);
     void buildBody(class QVBoxLayout *layout);
@@ -54,4 +57,5 @@ private:
     QToolButton *_star = nullptr;
     QToolButton *_qr = nullptr;
     QToolButton *_more = nullptr;
+    QWidget *_typePill = nullptr;
 };

@@ -73,6 +73,8 @@ void RoundedPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const std::optional<Tint> tint = _tint ? _tint() : std::nullopt;
+    if (tint && tint->fill <= 0 && tint->border <= 0)
+        return;   // a bare tap area
     const qreal width = tint ? tint->borderWidth : 1.0;
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     if (tint) {

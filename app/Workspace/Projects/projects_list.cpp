@@ -60,6 +60,7 @@ ProjectsList::ProjectsList(QWidget *parent)
     _scroll->setObjectName(u"projectsScroll"_s);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _stack->addWidget(_scroll);
 
     reload();
@@ -251,6 +252,8 @@ void ProjectsList::rebuild()
                 self->writeFavorite(id, value);
         };
         auto *card = new ProjectCard(inputs, body);
+        // As wide as the list, whatever its texts would like: they elide.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(card);
         if (first)
             motion::entrance(card, int(i) * 50, 400, 0.08);

@@ -184,9 +184,14 @@ ProjectsPage::ProjectsPage(QWidget *parent)
     _splitAnimController = new QVariantAnimation(this);
     _splitAnimController->setStartValue(0.0);
     _splitAnimController->setEndValue(1.0);
-    _splitAnimController->setDuration(animations::reducedMotion() ? 0 : kSplitMs);
+    _splitAnimController->setDuration(kSplitMs);
     _splitAnimController->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(_splitAnimController, &QVariantAnimation::valueChanged, this, [this] { refreshLayout(); });
+    connect(_splitAnimController, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (_splitAnimController->state() != QAbstractAnimation::Running)
+            return;
+        _splitT = value.toReal();
+        refreshLayout();
+    });
 
     _body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(_body);
@@ -359,7 +364,7 @@ bool ProjectsPage::wide() const
 
 qreal ProjectsPage::splitValue() const
 {
-    return _splitAnimController->currentValue().toReal();
+    return _splitT;
 }
 
 void ProjectsPage::refreshLayout()
@@ -409,9 +414,15 @@ void ProjectsPage::_selectProject(const QJsonObject &project, const QString &id)
     _selectedProject = project;
     _selectedProjectId = id;
     _split->setDetail(_buildDetailContent(project));
-    _splitAnimController->setDirection(QAbstractAnimation::Forward);
-    if (_splitAnimController->state() != QAbstractAnimation::Running && splitValue() < 1.0)
+    if (animations::reducedMotion()) {
+        _splitT = 1.0;
+    } else if (_splitT < 1.0) {
+        _splitAnimController->stop();
+        _splitAnimController->setDuration(kSplitMs);
+        _splitAnimController->setDirection(QAbstractAnimation::Forward);
         _splitAnimController->start();
+        _splitAnimController->setCurrentTime(int(_splitT * kSplitMs));
+    }
     refreshLayout();
 }
 
@@ -419,24 +430,32 @@ void ProjectsPage::_closeDetail()
 {
     if (!hasSelection())
         return;
-    _splitAnimController->setDirection(QAbstractAnimation::Backward);
     QPointer self = this;
+    // The panel stays, shrinking and fading, until the reverse run ends.
     const auto finish = [self] {
-        if (!self || self->_splitAnimController->direction() != QAbstractAnimation::Backward)
+        if (!self || self->_splitT > 0.0)
             return;
         self->_selectedProject.reset();
         self->_selectedProjectId.reset();
         self->_split->setDetail(nullptr);
         self->refreshLayout();
     };
-    if (_splitAnimController->duration() == 0 || splitValue() <= 0.0) {
-        _splitAnimController->setCurrentTime(0);
+    if (animations::reducedMotion() || _splitT <= 0.0) {
+        _splitAnimController->stop();
+        _splitT = 0.0;
         finish();
         return;
     }
-    connect(_splitAnimController, &QVariantAnimation::finished, this, finish, Qt::SingleShotConnection);
-    if (_splitAnimController->state() != QAbstractAnimation::Running)
-        _splitAnimController->start();
+    _splitAnimController->stop();
+    _splitAnimController->setDuration(kSplitMs);
+    _splitAnimController->setDirection(QAbstractAnimation::Backward);
+    connect(_splitAnimController, &QVariantAnimation::finished, this, [self, finish] {
+        if (self)
+            self->_splitT = 0.0;
+        finish();
+    }, Qt::SingleShotConnection);
+    _splitAnimController->start();
+    _splitAnimController->setCurrentTime(int(_splitT * kSplitMs));
 }
 
 QWidget *ProjectsPage::_buildDetailContent(const QJsonObject &project)

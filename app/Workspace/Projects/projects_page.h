@@ -65,6 +65,7 @@ private:
     std::optional<QJsonObject> _selectedProject;
     std::optional<QString> _selectedProjectId;
     QVariantAnimation *_splitAnimController = nullptr;
+    qreal _splitT = 0.0;   // 0 closed, 1 open
     ProjectsList *_list = nullptr;
     SplitLayout *_split = nullptr;
     QWidget *_listPanel = nullptr;

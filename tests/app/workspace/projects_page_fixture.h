@@ -125,6 +125,9 @@ protected:
         return names;
     }
 
+    // A tap on the card itself, above its controls.
+    static void tap(ProjectCard *c) { clickAt(c, QPoint(c->width() / 2, 6)); }
+
     QString snack() const
     {
         VSnackBar *bar = currentVSnackBar(page);

@@ -223,7 +223,7 @@ TEST_F(ProjectsScripted, WideWindowsSplitAndNarrowOnesPushTheResult)
     open(QSize(720, 800));
     auto *fab = findByObjectName(window.get(), u"projectsNewProject"_s);
     EXPECT_TRUE(isShown(fab));
-    click(card(u"Done"_s));
+    tap(card(u"Done"_s));
     ASSERT_TRUE(page->hasSelection());
     ASSERT_TRUE(waitUntil([this] { return page->splitValue() >= 1.0; }));
     EXPECT_FALSE(isShown(fab));
@@ -239,11 +239,11 @@ TEST_F(ProjectsScripted, WideWindowsSplitAndNarrowOnesPushTheResult)
     EXPECT_TRUE(page->hasSelection());
     EXPECT_TRUE(isShown(fab));
     const qsizetype before = opened.size();
-    click(card(u"Pending"_s));
+    tap(card(u"Pending"_s));
     ASSERT_TRUE(waitUntil([this] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), u"This project is still being generated \u2014 check back shortly."_s);
     EXPECT_EQ(opened.size(), before);
-    click(card(u"Done"_s));
+    tap(card(u"Done"_s));
     ASSERT_TRUE(waitUntil([&] { return opened.size() == before + 1; }));
     EXPECT_EQ(opened.last().args.extra.value(u"type"_s).toString(), u"linkedin_post"_s);
 
