@@ -45,7 +45,8 @@ function(vantrel_bundle_assets target)
     set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${alias})
   endforeach()
   if(files)
-    qt_add_resources(${target} vantrel_assets PREFIX "/" FILES ${files})
+    # Uncompressed: the fonts are read in place from the library at start-up.
+    qt_add_resources(${target} vantrel_assets PREFIX "/" OPTIONS --no-compress FILES ${files})
   endif()
 
   # Media players read files, not resources: the introduction's video goes beside the library,

@@ -9,6 +9,7 @@ set(VANTREL_SUPABASE_PUBLISHABLE_KEY "vantrel-local-publishable-key" CACHE STRIN
 set(VANTREL_HOSTED_SIGN_IN_URL "http://127.0.0.1:8710/desktop-sign-in" CACHE STRING "Hosted desktop sign-in page")
 set(VANTREL_DOWNLOAD_URL "http://127.0.0.1:8710/download" CACHE STRING "Download page")
 set(VANTREL_COMMUNITY_INVITE_URL "https://chat.whatsapp.com/VantrelStudioCreators" CACHE STRING "Group invite of the creators' community, opened by the workspace overview")
+set(VANTREL_PRODUCT_SITE_URL "http://127.0.0.1:8710/" CACHE STRING "Public web site of the product, linked from the public preview")
 set(VANTREL_APP_VERSION "1.0.36+37" CACHE STRING "Application version with build number")
 set(VANTREL_COPYRIGHT_NOTICE "© 2026 VantrelAI" CACHE STRING "Copyright line of the Home tab footer")
 

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLibrary>
 #include <QPointer>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -30,6 +32,10 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
 
+    // The system's fonts are listed on another core while the app library loads: listing them
+    // is the longest step before the first frame, and the app's first text waits for it.
+    std::jthread fontListing([] { QFontDatabase::families(); });
+
     int exitCode = 0;
     {
         HostWindow window;
@@ -48,6 +54,7 @@ int main(int argc, char *argv[])
         }
 
         const QStringList arguments = entryArguments();
+        fontListing.join();
         entry(&window, &arguments);
         // A start with no session kept did not wait for the keychain: it is asked now.
         if (QPointer identity = engine::Engine::instance().find<IdentityPlugin>()) {

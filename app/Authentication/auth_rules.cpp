@@ -1,13 +1,14 @@
 #include "Authentication/auth_rules.h"
 
+#include "Authentication/phone_numbers_module.h"
+#include "Utils/app_error.h"
+#include "Utils/app_module.h"
+
+#include <QDebug>
 #include <QLocale>
 #include <QStringList>
 
-#include <phonenumbers/phonenumberutil.h>
-
 #include <algorithm>
-#include <set>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -116,15 +117,19 @@ QString signUpErrorText(const QString &code, const QString &message)
 const QList<PhoneCountry> &phoneCountries()
 {
     static const QList<PhoneCountry> countries = [] {
-        const auto *util = i18n::phonenumbers::PhoneNumberUtil::GetInstance();
-        std::set<std::string> regions;
-        util->GetSupportedRegions(&regions);
+        QList<phone_numbers_module::Region> regions;
+        try {
+            app_module::function<phone_numbers_module::Regions>(phone_numbers_module::name,
+                                                                phone_numbers_module::regionsSymbol)(regions);
+        } catch (const AppError &error) {
+            // The field then offers no countries; signing up without a phone number still works.
+            qWarning().noquote() << "[Phone]" << error.message();
+        }
         QList<PhoneCountry> list;
         for (const auto &region : regions) {
-            const QString code = QString::fromStdString(region);
-            const auto territory = QLocale::codeToTerritory(code);
-            QString name = territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory);
-            list.append({code, name, u"+"_s + QString::number(util->GetCountryCodeForRegion(region))});
+            const auto territory = QLocale::codeToTerritory(region.code);
+            QString name = territory == QLocale::AnyTerritory ? region.code : QLocale::territoryToString(territory);
+            list.append({region.code, name, u"+"_s + QString::number(region.callingCode)});
         }
         std::sort(list.begin(), list.end(), [](const PhoneCountry &a, const PhoneCountry &b) {
             return a.name.localeAwareCompare(b.name) < 0;
@@ -145,14 +150,14 @@ std::optional<PhoneCountry> phoneCountry(const QString &region)
 
 bool isPossibleNationalNumber(const QString &region, const QString &nationalNumber)
 {
-    using i18n::phonenumbers::PhoneNumber;
-    using i18n::phonenumbers::PhoneNumberUtil;
-    const auto *util = PhoneNumberUtil::GetInstance();
-    PhoneNumber number;
-    if (util->Parse(nationalNumber.toStdString(), region.toStdString(), &number) != PhoneNumberUtil::NO_PARSING_ERROR)
-        return false;
-    const auto result = util->IsPossibleNumberForTypeWithReason(number, PhoneNumberUtil::MOBILE);
-    return result == PhoneNumberUtil::IS_POSSIBLE || result == PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY;
+    try {
+        return app_module::function<phone_numbers_module::IsPossibleMobile>(
+            phone_numbers_module::name, phone_numbers_module::isPossibleMobileSymbol)(region, nationalNumber);
+    } catch (const AppError &error) {
+        // Advice only: without the module the number is not judged.
+        qWarning().noquote() << "[Phone]" << error.message();
+        return true;
+    }
 }
 
 } // namespace auth_rules

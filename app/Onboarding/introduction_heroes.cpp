@@ -268,6 +268,15 @@ LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *paren
         const QString key = QStringLiteral("%1x%2@%3 %4%5%6%7")
                                 .arg(width()).arg(height()).arg(dpr)
                                 .arg(_failed).arg(_ready).arg(_muted).arg(isPlaying());
+        if (!_overlayPaintedOnce) {
+            // The first frame is painted straight onto the window: the copy pays off only from
+            // the second, and the state it is keyed on changes as soon as the video loads.
+            _overlayPaintedOnce = true;
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            paintOverlay(p, frameRect());
+            return;
+        }
         if (key != _overlayKey) {
             _overlayKey = key;
             _overlayPicture = QPixmap((area.size() * dpr).toSize());
@@ -525,13 +534,50 @@ int LogoRevealVideoHero::glowStep() const
     return qRound(pingPong(seconds(), kAmbientSeconds) * kGlowSteps);
 }
 
+void LogoRevealVideoHero::paintGlow(QPainter &p, const QRectF &frame, int step) const
+{
+    const qreal a = qreal(step) / kGlowSteps;
+    const qreal scale = 1.05 + 0.03 * a;
+    auto shape = [&](const QPointF &shift) {
+        const QSizeF s(frame.width() * scale, frame.height() * scale);
+        return QRectF(frame.center() + shift - QPointF(s.width() / 2, s.height() / 2), s);
+    };
+    auto paintHalo = [&](const QRectF &r, const QColor &c, qreal opacity) {
+        for (int i = 3; i >= 1; --i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(faded(c, opacity / 3));
+            p.drawRoundedRect(r.adjusted(-6.0 * i, -6.0 * i, 6.0 * i, 6.0 * i), 36 + 6 * i, 36 + 6 * i);
+        }
+    };
+    if (_failed) {
+        paintHalo(shape({}), kPurple, 0.3);
+    } else {
+        paintHalo(shape({}), kPurple, lerp(0.26, 0.34, a));
+        paintHalo(shape({14, -10}), kMagenta, lerp(0.15, 0.21, a));
+        paintHalo(shape({-14, 10}), kCyan, lerp(0.10, 0.14, a));
+    }
+    p.setBrush(faded(Qt::black, 0.5));
+    p.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
+    p.setBrush(kNearBlack);
+    p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+}
+
 void LogoRevealVideoHero::paintEvent(QPaintEvent *)
 {
     const QRectF frame = frameRect();
-    const QRect reach = glowRegion().boundingRect();
+    const int step = glowStep();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!_glowPaintedOnce) {
+        // The first frame is painted straight onto the window; the copies start with the next.
+        _glowPaintedOnce = true;
+        paintGlow(p, frame, step);
+        paintFrame(p, frame);
+        return;
+    }
     // The breathing glow moves in small steps; each step is painted once, with the frame's
     // shadow and backing, and copied on every repaint until the next one.
-    const int step = glowStep();
+    const QRect reach = glowRegion().boundingRect();
     const qreal dpr = devicePixelRatioF();
     const QString key = QStringLiteral("%1 %2x%3 %4x%5@%6 %7")
                             .arg(step).arg(width()).arg(height()).arg(frame.width()).arg(frame.height()).arg(dpr).arg(_failed);
@@ -543,33 +589,8 @@ void LogoRevealVideoHero::paintEvent(QPaintEvent *)
         QPainter layer(&_glowPicture);
         layer.setRenderHint(QPainter::Antialiasing);
         layer.translate(-reach.topLeft());
-        const qreal a = qreal(step) / kGlowSteps;
-        const qreal scale = 1.05 + 0.03 * a;
-        auto shape = [&](const QPointF &shift) {
-            const QSizeF s(frame.width() * scale, frame.height() * scale);
-            return QRectF(frame.center() + shift - QPointF(s.width() / 2, s.height() / 2), s);
-        };
-        auto paintGlow = [&](const QRectF &r, const QColor &c, qreal opacity) {
-            for (int i = 3; i >= 1; --i) {
-                layer.setPen(Qt::NoPen);
-                layer.setBrush(faded(c, opacity / 3));
-                layer.drawRoundedRect(r.adjusted(-6.0 * i, -6.0 * i, 6.0 * i, 6.0 * i), 36 + 6 * i, 36 + 6 * i);
-            }
-        };
-        if (_failed) {
-            paintGlow(shape({}), kPurple, 0.3);
-        } else {
-            paintGlow(shape({}), kPurple, lerp(0.26, 0.34, a));
-            paintGlow(shape({14, -10}), kMagenta, lerp(0.15, 0.21, a));
-            paintGlow(shape({-14, 10}), kCyan, lerp(0.10, 0.14, a));
-        }
-        layer.setBrush(faded(Qt::black, 0.5));
-        layer.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
-        layer.setBrush(kNearBlack);
-        layer.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+        paintGlow(layer, frame, step);
     }
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.drawPixmap(reach.topLeft(), _glowPicture);
     paintFrame(p, frame);
 }

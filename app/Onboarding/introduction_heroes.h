@@ -115,6 +115,7 @@ private:
     int glowStep() const;
     void paintFrame(QPainter &p, const QRectF &frame);
     void paintOverlay(QPainter &p, const QRectF &frame);
+    void paintGlow(QPainter &p, const QRectF &frame, int step) const;
 
     bool _active;
     bool _large;
@@ -133,7 +134,9 @@ private:
     QWidget *_overlay = nullptr;
     QPixmap _overlayPicture;   // the overlay painted once per size and state
     QString _overlayKey;
+    bool _overlayPaintedOnce = false;
     QPixmap _glowPicture;      // the glow, shadow and frame backing at the step shown
     QString _glowKey;
+    bool _glowPaintedOnce = false;
     int _glowStepShown = -1;
 };

@@ -6,6 +6,7 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -25,6 +27,7 @@ namespace {
 
 const QColor kNearBlack(0x05, 0x05, 0x0D);
 constexpr int kGrainDots = 300;
+constexpr QSize kBandImageSize(128, 34);
 constexpr quint32 kGrainSeed = 20240611;
 constexpr int kSidebarWidth = 220;
 constexpr int kWideOrb = 220;
@@ -424,6 +427,66 @@ VantrelOnboardingPage::Glows VantrelOnboardingPage::glowsAt(qreal seconds) const
             QRectF(std::round(w - right - 300), std::round(h - bottom - 300), 300, 300)};
 }
 
+namespace {
+
+void paintGlow(QPainter &p, const QRectF &at, const QColor &c, qreal opacity)
+{
+    QRadialGradient g(at.center(), at.width() / 2);
+    g.setColorAt(0, faded(c, opacity));
+    g.setColorAt(1, faded(c, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(at);
+}
+
+// The window colour, the band and the grain; the faint band and grain lie under the glows
+// rather than over them, which no eye can tell.
+void paintStill(QPainter &p, QSizeF size, const OnboardData &page)
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    // A whole-pixel fill without antialiasing is one memory fill, not a rasterised shape.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(QPoint(0, 0), size.toSize()), kNearBlack);
+    p.setRenderHint(QPainter::Antialiasing);
+    {
+        // The band is drawn small and stretched: a soft gradient loses nothing by it, and a
+        // large transformed gradient is the slowest thing a first frame could paint.
+        const QRectF band(0.2 * w, h + 60 - 200, 0.6 * w, 200);
+        QImage small(kBandImageSize, QImage::Format_ARGB32_Premultiplied);
+        small.fill(Qt::transparent);
+        {
+            QPainter b(&small);
+            b.setRenderHint(QPainter::Antialiasing);
+            QRadialGradient g(QPointF(0.5, 0.5), 0.5);
+            g.setCoordinateMode(QGradient::ObjectMode);
+            g.setColorAt(0, faded(page.first, 0.20));
+            g.setColorAt(1, faded(page.first, 0));
+            b.setPen(Qt::NoPen);
+            b.setBrush(g);
+            b.drawEllipse(QRectF(QPointF(0, 0), QSizeF(kBandImageSize)));
+        }
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(band, small);
+        p.restore();
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(Qt::white, 0.018));
+    for (const QPointF &dot : grain())
+        p.drawEllipse(QPointF(dot.x() * w, dot.y() * h), 0.8, 0.8);
+}
+
+constexpr qreal kFirstGlowOpacity = 0.30;
+constexpr qreal kSecondGlowOpacity = 0.24;
+
+} // namespace
+
+bool VantrelOnboardingPage::backdropIsCurrent() const
+{
+    return !_still.isNull() && _still.deviceIndependentSize() == QSizeF(size());
+}
+
 void VantrelOnboardingPage::refreshBackdrop()
 {
     const OnboardData &page = pages()[_currentIndex];
@@ -431,51 +494,22 @@ void VantrelOnboardingPage::refreshBackdrop()
     auto layer = [dpr](QSizeF size) {
         QPixmap pixmap((size * dpr).toSize());
         pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
         return pixmap;
     };
     auto glow = [&layer](qreal diameter, const QColor &c, qreal opacity) {
         QPixmap pixmap = layer(QSizeF(diameter, diameter));
+        pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient g(QPointF(diameter / 2, diameter / 2), diameter / 2);
-        g.setColorAt(0, faded(c, opacity));
-        g.setColorAt(1, faded(c, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(QRectF(0, 0, diameter, diameter));
+        paintGlow(p, QRectF(0, 0, diameter, diameter), c, opacity);
         return pixmap;
     };
-    _firstGlow = glow(380, page.first, 0.30);
-    _secondGlow = glow(300, page.second, 0.24);
-
-    const qreal w = width();
-    const qreal h = height();
-    // The window colour, the band and the grain in one opaque picture; the faint band and grain
-    // lie under the glows rather than over them, which no eye can tell.
-    _still = QPixmap((QSizeF(size()) * dpr).toSize());
-    _still.setDevicePixelRatio(dpr);
-    _still.fill(kNearBlack);
+    _firstGlow = glow(_glows.first.width(), page.first, kFirstGlowOpacity);
+    _secondGlow = glow(_glows.second.width(), page.second, kSecondGlowOpacity);
+    _still = layer(size());
     QPainter p(&_still);
     p.setRenderHint(QPainter::Antialiasing);
-    {
-        const QRectF band(0.2 * w, h + 60 - 200, 0.6 * w, 200);
-        p.save();
-        p.translate(band.center());
-        p.scale(band.width() / band.height(), 1.0);
-        QRadialGradient g(QPointF(0, 0), band.height() / 2);
-        g.setColorAt(0, faded(page.first, 0.20));
-        g.setColorAt(1, faded(page.first, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(QPointF(0, 0), band.height() / 2, band.height() / 2);
-        p.restore();
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(faded(Qt::white, 0.018));
-    for (const QPointF &dot : grain())
-        p.drawEllipse(QPointF(dot.x() * w, dot.y() * h), 0.8, 0.8);
-    _glows = glowsAt(seconds());
+    paintStill(p, size(), page);
 }
 
 void VantrelOnboardingPage::advanceFrame()
@@ -493,9 +527,26 @@ void VantrelOnboardingPage::advanceFrame()
 
 void VantrelOnboardingPage::paintEvent(QPaintEvent *event)
 {
-    if (_still.isNull() || _still.deviceIndependentSize() != QSizeF(size()))
-        refreshBackdrop();
     QPainter p(this);
+    if (!backdropIsCurrent()) {
+        // Painted straight onto the window this once: the layers that later frames move are
+        // built just after, so the window's first frame does not wait for them.
+        _glows = glowsAt(seconds());
+        const OnboardData &page = pages()[_currentIndex];
+        p.setRenderHint(QPainter::Antialiasing);
+        paintStill(p, size(), page);
+        paintGlow(p, _glows.first, page.first, kFirstGlowOpacity);
+        paintGlow(p, _glows.second, page.second, kSecondGlowOpacity);
+        if (!_backdropQueued) {
+            _backdropQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                _backdropQueued = false;
+                if (!backdropIsCurrent())
+                    refreshBackdrop();
+            });
+        }
+        return;
+    }
     const QRect area = event->rect();
     p.drawPixmap(area.topLeft(), _still, QRectF(QPointF(area.topLeft()) * _still.devicePixelRatio(),
                                                 QSizeF(area.size()) * _still.devicePixelRatio()));

@@ -104,6 +104,7 @@ private:
         QRectF second;
     };
     Glows glowsAt(qreal seconds) const;
+    bool backdropIsCurrent() const;
     void refreshBackdrop();
     void rebuild();
     QWidget *buildDesktopLayout();
@@ -125,6 +126,7 @@ private:
     // The backdrop: the window colour, band and grain painted once per size and page; the two
     // glows painted once per page and moved over it.
     QPixmap _still;
+    bool _backdropQueued = false;
     QPixmap _firstGlow;
     QPixmap _secondGlow;
     Glows _glows;

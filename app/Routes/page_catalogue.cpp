@@ -3,6 +3,7 @@
 #include "Authentication/authentication_pages.h"
 #include "Onboarding/onboarding_pages.h"
 #include "Workspace/workspace_pages.h"
+#include "LongForm/long_form_pages.h"
 
 namespace pages {
 
@@ -13,6 +14,7 @@ void registerBuiltInPages()
     registerAuthenticationPages();
     registerOnboardingPages();
     registerWorkspacePages();
+    registerLongFormPages();
 }
 
 } // namespace pages

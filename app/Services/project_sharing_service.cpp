@@ -120,3 +120,30 @@ QCoro::Task<QJsonObject> ProjectSharingService::getPublicPreview(QString preview
         _fail(answer);
     co_return answer.object();
 }
+
+QCoro::Task<QJsonObject> ProjectSharingService::currentPublicShare(QString projectId)
+{
+    const auto answer = co_await sendShared("GET", backend_request::path(u"/projects/%1/public-share"_s, projectId));
+    if (answer.status != 200)
+        _fail(answer);
+    co_return answer.object().value(u"share"_s).toObject();
+}
+
+QCoro::Task<QJsonObject> ProjectSharingService::extendPublicShare(QString projectId, QString shareId, QString expiresIn)
+{
+    const Request request{.method = "PATCH",
+                          .path = backend_request::path(u"/projects/%1/public-share/%2"_s, projectId, shareId),
+                          .body = QJsonObject{{u"expires_in"_s, expiresIn}},
+                          .headers = HeaderSet::Plain};
+    const auto answer = co_await backend_request::send(request);
+    if (answer.status != 200)
+        _fail(answer);
+    co_return answer.object();
+}
+
+QCoro::Task<> ProjectSharingService::revokeAllPublicShares(QString projectId)
+{
+    const auto answer = co_await sendShared("DELETE", backend_request::path(u"/projects/%1/public-share"_s, projectId));
+    if (answer.status != 200)
+        _fail(answer);
+}

@@ -24,6 +24,12 @@ public:
     // expiresIn: "1h", "24h", "7d", "30d" or "never".
     static QCoro::Task<QJsonObject> createPublicShare(QString projectId, QString expiresIn);
     static QCoro::Task<> revokePublicShare(QString projectId, QString shareId);
+    // The project's live public link, or an empty object when it has none.
+    static QCoro::Task<QJsonObject> currentPublicShare(QString projectId);
+    // Gives the same link a new lifetime; answers the link object with its new expires_at.
+    static QCoro::Task<QJsonObject> extendPublicShare(QString projectId, QString shareId, QString expiresIn);
+    // Revokes every live public link of the project.
+    static QCoro::Task<> revokeAllPublicShares(QString projectId);
     // Token-free: anyone holding the link may look.
     static QCoro::Task<QJsonObject> getPublicPreview(QString previewToken);
 

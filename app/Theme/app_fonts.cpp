@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
+#include <QResource>
 
 #include <algorithm>
 #include <optional>
@@ -71,6 +72,16 @@ QStringList filesOf(const Face &face)
     return result;
 }
 
+// The bundled files are stored uncompressed: a face is read where the library maps it, with no
+// copy, which keeps registering them off the start-up path's costs.
+QByteArray bundledData(const QString &file)
+{
+    const QResource resource(u":/fonts/"_s + file);
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size()));
+    return resource.uncompressedData();
+}
+
 QString fallbackFamily(FontRole role)
 {
     const auto type = role == FontRole::mono ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont;
@@ -84,7 +95,7 @@ void registerFace(const Face &face)
         return;
     bool registered = false;
     for (const QString &file : filesOf(face)) {
-        const int id = QFontDatabase::addApplicationFont(u":/fonts/"_s + file);
+        const int id = QFontDatabase::addApplicationFontFromData(bundledData(file));
         if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(face.family))
             registered = true;
     }

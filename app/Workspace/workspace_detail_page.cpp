@@ -14,10 +14,12 @@
 #include "Utils/app_error.h"
 #include "Workspace/workspace_content_tabs.h"
 #include "Workspace/workspace_home_tab.h"
+#include "Workspace/Sharing/workspace_sharing_sheets.h"
 #include "Workspace/workspace_quick_create_sheet.h"
 #include "animations.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -419,7 +421,9 @@ void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
     auto *chat = actionButton(AppIcon::forum, u"Chat with your workspace"_s, u"chatAction"_s, bar);
     connect(chat, &QToolButton::clicked, this, [this] { run(_openChat(), u"WorkspaceDetailPage.chat"_s); });
     auto *activity = actionButton(AppIcon::history, u"Activity"_s, u"activityAction"_s, bar);
-    // The activity log sheet lands with the sharing screens; until then the action opens nothing.
+    connect(activity, &QToolButton::clicked, this, [this] {
+        run(workspace_sharing_sheets::showWorkspaceActivitySheet(this, _currentWorkspace.id), u"WorkspaceDetailPage.activity"_s);
+    });
     _shareAction = actionButton(AppIcon::user, u"Share"_s, u"shareAction"_s, bar);
     connect(_shareAction, &QToolButton::clicked, this, [this] { run(_openSharing(), u"WorkspaceDetailPage.sharing"_s); });
     auto *backup = actionButton(AppIcon::download, u"Export Backup"_s, u"backupAction"_s, bar);
@@ -907,10 +911,22 @@ QCoro::Task<> WorkspaceDetailPage::_openChat()
 
 QCoro::Task<> WorkspaceDetailPage::_openSharing()
 {
-    // The sharing sheets are not in the app yet: the action opens nothing until they land.
-    // When they do, a true answer reloads the workspace list and closes this page if the
-    // workspace is no longer in it.
-    co_return;
+    QPointer self = this;
+    const QString id = _currentWorkspace.id;
+    const QString name = _displayName();
+    const std::optional<bool> changed =
+        co_await workspace_sharing_sheets::showWorkspaceSharingSheet(this, _isOwner(), id, name);
+    if (!self || !changed || !*changed)
+        co_return;
+    // Leaving, or a change of access, may take the workspace off the user's list.
+    auto &context = WorkspaceContextService::instance();
+    co_await context.refresh();
+    if (!self)
+        co_return;
+    const QList<Workspace> listed = context.workspaces();
+    const bool stillListed = std::any_of(listed.cbegin(), listed.cend(), [&id](const Workspace &w) { return w.id == id; });
+    if (!stillListed)
+        animations::safePop(this);
 }
 
 QCoro::Task<> WorkspaceDetailPage::_openSettings()

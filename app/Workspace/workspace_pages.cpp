@@ -2,6 +2,7 @@
 
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
+#include "Workspace/Projects/project_hooks.h"
 #include "Workspace/Projects/projects_page.h"
 #include "Workspace/brand_kit_editor_page.h"
 #include "Workspace/home_tab.h"
@@ -9,6 +10,7 @@
 #include "Workspace/create_workspace_page.h"
 #include "Workspace/workspace_detail_page.h"
 #include "Workspace/workspace_list_page.h"
+#include "Workspace/Sharing/sharing_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +30,8 @@ void registerWorkspacePages()
     registerPage(u"WorkspaceDetailPage"_s, [](const PageArgs &args) -> QWidget * {
         return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
     });
+    registerSharingPages();
+    project_hooks::wireSharingSheets();
     registerPage(u"HomePage"_s, [](const PageArgs &) -> QWidget * { return new HomePage; });
     registerPage(u"ProjectsPage"_s, [](const PageArgs &) -> QWidget * { return new ProjectsPage; });
 }

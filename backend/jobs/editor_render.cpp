@@ -177,6 +177,7 @@ struct Clip {
     bool fadeIn = false;
     bool fadeOut = false;
     std::optional<QJsonObject> overlay{};
+    QString audioUrl{};  // a spoken track laid under the clip in place of its own sound
 };
 
 std::optional<double> optionalNumber(const QJsonObject &object, const QString &key)
@@ -202,6 +203,7 @@ QList<Clip> clipsOf(const QJsonArray &array)
         clip.fadeOut = object.value(u"fade_out"_s).toBool();
         if (object.value(u"text_overlay"_s).isObject())
             clip.overlay = object.value(u"text_overlay"_s).toObject();
+        clip.audioUrl = object.value(u"audio_url"_s).toString();
         clips.append(clip);
     }
     std::stable_sort(clips.begin(), clips.end(), [](const Clip &a, const Clip &b) { return a.order < b.order; });
@@ -223,8 +225,9 @@ QString overlayY(const QString &position)
 }
 
 // One clip as a segment of identical format, so the segments can be joined without re-encoding.
-void renderSegment(const Tools &tools, const Clip &clip, const QString &source, const QSize &frame,
-                   const QString &target, const QDir &work, const Limits &limits, QStringList &notes)
+void renderSegment(const Tools &tools, const Clip &clip, const QString &source, const QString &audio,
+                   const QSize &frame, const QString &target, const QDir &work, const Limits &limits,
+                   QStringList &notes)
 {
     const bool image = isImage(source);
     const auto info = probe(tools, source, limits);
@@ -293,11 +296,16 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
     else
         arguments << u"-ss"_s << seconds(start) << u"-t"_s << seconds(length);
     arguments << u"-i"_s << source;
-    const bool sourceAudio = info.hasAudio && !image;
-    if (!sourceAudio)
+    const bool sourceAudio = info.hasAudio && !image && audio.isEmpty();
+    if (!audio.isEmpty()) {
+        arguments << u"-i"_s << audio;
+        // A short track is padded with silence so every segment keeps its full length.
+        audioFilters.prepend(u"apad"_s);
+    } else if (!sourceAudio) {
         arguments << u"-f"_s << u"lavfi"_s << u"-t"_s << seconds(length) << u"-i"_s << u"anullsrc=r=44100:cl=stereo"_s;
+    }
     arguments << u"-vf"_s << filters.join(u',');
-    if (sourceAudio && !audioFilters.isEmpty())
+    if ((sourceAudio || !audio.isEmpty()) && !audioFilters.isEmpty())
         arguments << u"-af"_s << audioFilters.join(u',');
     arguments << u"-map"_s << u"0:v:0"_s << u"-map"_s << (sourceAudio ? u"0:a:0"_s : u"1:a:0"_s);
     arguments << u"-t"_s << seconds(length);
@@ -328,6 +336,13 @@ bool isInside(const QString &canonicalFile, const QString &root)
 }
 
 } // namespace
+
+int runProgram(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeLimit,
+               const std::function<bool()> &stopRequested)
+{
+    const Limits limits{QDeadlineTimer(timeLimit.count()), stopRequested};
+    return runTool(program, arguments, limits).exitCode;
+}
 
 bool isStoredMediaName(const QString &name)
 {
@@ -387,12 +402,17 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
         fail(u"The project has no clips to render."_s);
     // Every address is checked before any tool runs.
     QStringList sources;
+    QStringList audios;
     for (const auto &clip : clips) {
         const auto path = allowedAssetPath(clip.assetUrl, settings);
         if (path.isEmpty())
             fail(u"Clip %1 cannot be rendered: only files stored by this server can be used, and "
                  "its address is not one of them."_s.arg(clip.index));
         sources.append(path);
+        const auto audio = clip.audioUrl.isEmpty() ? QString() : allowedAssetPath(clip.audioUrl, settings);
+        if (!clip.audioUrl.isEmpty() && audio.isEmpty())
+            fail(u"Clip %1 cannot be rendered: its sound is not a file stored by this server."_s.arg(clip.index));
+        audios.append(audio);
     }
     const auto tools = findTools(limits);
 
@@ -412,7 +432,7 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
     QByteArray list;
     for (qsizetype i = 0; i < clips.size(); ++i) {
         const auto name = u"segment_%1.mp4"_s.arg(i, 3, 10, QChar(u'0'));
-        renderSegment(tools, clips[i], sources[i], frame, workDir.filePath(name), workDir, limits, result.notes);
+        renderSegment(tools, clips[i], sources[i], audios[i], frame, workDir.filePath(name), workDir, limits, result.notes);
         list += "file '" + name.toUtf8() + "'\n";
     }
     QFile listFile(workDir.filePath(u"segments.txt"_s));

@@ -31,7 +31,14 @@ QString allowedAssetPath(const QString &assetUrl, const Settings &settings);
 // Whether a name is one of the stored names the render reads or writes.
 bool isStoredMediaName(const QString &name);
 
-// Trims, fades, captions and concatenates the clips (in their "order") into one MP4 with
+// Runs a program with an argument list (never through a shell), ending it when the time runs
+// out or a stop is asked for (both raise std::runtime_error); gives its exit code, -1 when it
+// crashed.
+int runProgram(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeLimit,
+               const std::function<bool()> &stopRequested = {});
+
+// Trims, fades, captions and concatenates the clips (a clip's "audio_url", a stored file, is
+// laid under it in place of its own sound) (in their "order") into one MP4 with
 // ffmpeg. Raises std::runtime_error with a user-facing message on any failure. Blocks while
 // the tools run, so it belongs on a worker thread.
 Result render(const QJsonArray &clips, const Settings &settings);

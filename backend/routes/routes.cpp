@@ -33,6 +33,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerAuthRoutes(router, context);
     registerEditorRoutes(router, context);
     registerSkillRoutes(router, context);
+    registerLongFormRoutes(router, context);
 }
 
 } // namespace backend

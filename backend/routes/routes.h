@@ -34,5 +34,6 @@ void registerIntegrationRoutes(Router &router, ServerContext &context);  // OAut
 void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up profile, identity e-mails, deletion
 void registerEditorRoutes(Router &router, ServerContext &context);  // editor projects and MP4 renders
 void registerSkillRoutes(Router &router, ServerContext &context);  // workspace skills
+void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
 
 } // namespace backend

@@ -13,6 +13,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +129,86 @@ QJsonObject publicProject(QJsonObject project)
     return project;
 }
 
+QString displayName(Database &database, const QString &uid)
+{
+    return userSummary(database, uid).value(u"display_name"_s).toString();
+}
+
+// The readable fields of a public preview beside the project itself: its name, kind, owner's
+// name, description, generated versions and the parts of its one result.
+QJsonObject previewFields(Database &database, const QJsonObject &project)
+{
+    const auto data = project.value(u"data"_s).toObject();
+    const auto pick = [&](const QString &key) {
+        const auto own = project.value(key);
+        return own.isUndefined() || own.isNull() ? data.value(key) : own;
+    };
+    QJsonObject fields{{u"project_name"_s, projectName(project)},
+                       {u"owner_name"_s, displayName(database, project.value(u"owner_uid"_s).toString())}};
+    for (const auto &key : {u"content_type"_s, u"description"_s, u"script"_s, u"result_text"_s, u"caption"_s,
+                            u"hook"_s, u"hashtags"_s, u"video_url"_s, u"image_url"_s, u"thumbnail_url"_s}) {
+        const auto value = pick(key);
+        if (!value.isUndefined() && !value.isNull())
+            fields.insert(key, value);
+    }
+    if (!fields.contains(u"image_url"_s)) {
+        const auto images = pick(u"image_urls"_s).toArray();
+        if (!images.isEmpty())
+            fields.insert(u"image_url"_s, images.first());
+    }
+    const auto variants = pick(u"variants"_s);
+    if (variants.isArray())
+        fields.insert(u"variants"_s, variants);
+    return fields;
+}
+
+// Activity codes as the app reads them; rows written before used underscored names.
+QString activityCode(const QString &stored)
+{
+    static const QHash<QString, QString> legacy = {
+        {u"member_joined"_s, u"member.joined"_s},   {u"member_left"_s, u"member.left"_s},
+        {u"member_removed"_s, u"member.removed"_s}, {u"permission_changed"_s, u"member.access_changed"_s},
+        {u"link_created"_s, u"share.created"_s},    {u"link_revoked"_s, u"share.revoked"_s},
+    };
+    return legacy.value(stored, stored);
+}
+
+QString accessWord(const QString &permission)
+{
+    return permission == u"write"_s ? u"Can edit"_s : u"View only"_s;
+}
+
+// One line under an activity entry: whom it concerned and with which right.
+QString activitySummary(Database &database, const QString &code, const QJsonObject &details)
+{
+    const auto permission = details.value(u"permission"_s).toString();
+    const auto member = details.value(u"member_id"_s).toString();
+    if (code == u"share.created"_s || code == u"member.joined"_s)
+        return permission.isEmpty() ? QString() : accessWord(permission);
+    if (code == u"member.access_changed"_s)
+        return displayName(database, member) + u" · "_s + accessWord(permission);
+    if (code == u"member.removed"_s)
+        return displayName(database, member);
+    return details.value(u"summary"_s).toString();
+}
+
+// The live public link of a project as the share dialog shows it, with its address.
+QJsonObject withPublicUrl(ServerContext &context, QJsonObject share)
+{
+    share.insert(u"url"_s, QString(context.baseUrl + u"/projects/preview/"_s + share.value(u"token"_s).toString()));
+    return share;
+}
+
+std::optional<qint64> expiryFor(ServerContext &context, const QString &expiresIn)
+{
+    const auto lifetime = lifetimeSeconds(expiresIn);
+    if (!lifetime)
+        throw HttpError::unprocessable(u"expires_in must be one of \"1h\", \"24h\", \"7d\", \"30d\", \"never\"."_s);
+    if (!*lifetime)
+        return std::nullopt;
+    return context.clock.nowMs() + **lifetime * 1000;
+}
+
 void registerWorkspaceSharing(Router &router, ServerContext &context)
 {
     router.get(u"/workspaces/shared/{token}"_s, [&context](RequestContext &request) {
@@ -142,6 +223,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             {u"name"_s, workspace.value(u"name"_s)},
             {u"brand_name"_s, workspace.value(u"brand_name"_s)},
             {u"owner"_s, userSummary(context.database, owner)},
+            {u"owner_name"_s, displayName(context.database, owner)},
             {u"permission"_s, link->permission},
             {u"member_count"_s, store.collaborators(link->workspaceId).size() + 1},
             {u"your_access"_s, WorkspaceStore(context.database).accessOf(link->workspaceId, request.user().uid)},
@@ -159,7 +241,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         // Joining never lowers a right the user already has.
         if (rank(link->permission) > rank(current)) {
             workspaces.share(link->workspaceId, uid, link->permission, context.clock.now());
-            store.record(link->workspaceId, uid, u"member_joined"_s,
+            store.record(link->workspaceId, uid, u"member.joined"_s,
                          QJsonObject{{u"permission"_s, link->permission}}, context.clock.now());
         }
         return Response::json(QJsonObject{{u"success"_s, true},
@@ -171,10 +253,26 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     router.get(u"/workspaces/{workspace}/members"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
+        const auto me = request.user().uid;
         auto owner = userSummary(context.database, ownerOfWorkspace(context.database, id));
         owner.insert(u"permission"_s, u"owner"_s);
-        return Response::json(QJsonObject{{u"owner"_s, owner},
-                                          {u"collaborators"_s, WorkspaceSharingStore(context.database).collaborators(id)}});
+        const auto collaborators = WorkspaceSharingStore(context.database).collaborators(id);
+        // One list of everyone, owner first, in the words the sharing sheet reads.
+        const auto member = [&me](const QJsonObject &user, const QString &access, bool isOwner) {
+            const auto uid = user.value(u"user_id"_s).toString();
+            return QJsonObject{{u"uid"_s, uid},
+                               {u"name"_s, user.value(u"display_name"_s)},
+                               {u"email"_s, user.value(u"email"_s)},
+                               {u"access"_s, access},
+                               {u"is_owner"_s, isOwner},
+                               {u"is_you"_s, uid == me}};
+        };
+        QJsonArray members{member(owner, u"owner"_s, true)};
+        for (const auto &value : collaborators) {
+            const auto user = value.toObject();
+            members.append(member(user, user.value(u"permission"_s).toString(), false));
+        }
+        return Response::json(QJsonObject{{u"owner"_s, owner}, {u"collaborators"_s, collaborators}, {u"members"_s, members}});
     });
 
     router.del(u"/workspaces/{workspace}/members/{user}"_s, [&context](RequestContext &request) {
@@ -188,7 +286,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         WorkspaceSharingStore store(context.database);
         if (!store.removeMember(id, member))
             throw HttpError::notFound(u"Member not found."_s);
-        store.record(id, uid, member == uid ? u"member_left"_s : u"member_removed"_s,
+        store.record(id, uid, member == uid ? u"member.left"_s : u"member.removed"_s,
                      QJsonObject{{u"member_id"_s, member}}, context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
@@ -203,7 +301,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         WorkspaceSharingStore store(context.database);
         if (!store.setPermission(id, member, permission))
             throw HttpError::notFound(u"Member not found."_s);
-        store.record(id, uid, u"permission_changed"_s,
+        store.record(id, uid, u"member.access_changed"_s,
                      QJsonObject{{u"member_id"_s, member}, {u"permission"_s, permission}}, context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}, {u"permission"_s, permission}});
     });
@@ -229,7 +327,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         WorkspaceSharingStore store(context.database);
         auto link = store.createLink(id, permission, uid, context.clock.now(), context.linkSealKey);
         link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
-        store.record(id, uid, u"link_created"_s, QJsonObject{{u"permission"_s, permission}}, context.clock.now());
+        store.record(id, uid, u"share.created"_s, QJsonObject{{u"permission"_s, permission}}, context.clock.now());
         return Response::json(link);
     });
 
@@ -240,7 +338,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         WorkspaceSharingStore store(context.database);
         if (!store.revokeLink(id, request.param(u"link"_s)))
             throw HttpError::notFound(u"Share link not found."_s);
-        store.record(id, uid, u"link_revoked"_s, QJsonObject{{u"link_id"_s, request.param(u"link"_s)}},
+        store.record(id, uid, u"share.revoked"_s, QJsonObject{{u"link_id"_s, request.param(u"link"_s)}},
                      context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
@@ -256,7 +354,17 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
                 throw HttpError::unprocessable(u"limit must be a positive number."_s);
             limit = std::min(limit, maxActivityLimit);
         }
-        return Response::json(QJsonObject{{u"entries"_s, WorkspaceSharingStore(context.database).activity(id, limit)}});
+        QJsonArray entries;
+        for (const auto &value : WorkspaceSharingStore(context.database).activity(id, limit)) {
+            auto entry = value.toObject();
+            const auto code = activityCode(entry.value(u"action"_s).toString());
+            entry.insert(u"action"_s, code);
+            entry.insert(u"actor_uid"_s, entry.value(u"user_id"_s));
+            entry.insert(u"actor_name"_s, entry.value(u"user_name"_s));
+            entry.insert(u"summary"_s, activitySummary(context.database, code, entry.value(u"details"_s).toObject()));
+            entries.append(entry);
+        }
+        return Response::json(QJsonObject{{u"entries"_s, entries}});
     });
 }
 
@@ -270,7 +378,9 @@ void registerProjectSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{
             {u"project_id"_s, share.projectId},
             {u"name"_s, projectName(project)},
+            {u"project_name"_s, projectName(project)},
             {u"owner"_s, userSummary(context.database, owner)},
+            {u"owner_name"_s, displayName(context.database, owner)},
             {u"member_count"_s, ProjectSharingStore(context.database).members(share.projectId).size() + 1},
             {u"permission"_s, u"read"_s},
         });
@@ -292,12 +402,24 @@ void registerProjectSharing(Router &router, ServerContext &context)
 
     router.get(u"/projects/{project}/members"_s, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
-        requireProjectAccess(context, project, request.user().uid, Need::Read);
+        const auto me = request.user().uid;
+        const auto yourAccess = requireProjectAccess(context, project, me, Need::Read);
         auto owner = userSummary(context.database, project.value(u"owner_uid"_s).toString());
         owner.insert(u"permission"_s, u"owner"_s);
-        return Response::json(QJsonObject{
-            {u"owner"_s, owner},
-            {u"members"_s, ProjectSharingStore(context.database).members(project.value(u"id"_s).toString())}});
+        // Everyone on the project, owner first, each in the words the members sheet reads.
+        const auto member = [&me](QJsonObject user, bool isOwner) {
+            const auto uid = user.value(u"user_id"_s).toString();
+            user.insert(u"uid"_s, uid);
+            user.insert(u"name"_s, user.value(u"display_name"_s));
+            user.insert(u"access"_s, user.value(u"permission"_s));
+            user.insert(u"is_owner"_s, isOwner);
+            user.insert(u"is_you"_s, uid == me);
+            return user;
+        };
+        QJsonArray members{member(owner, true)};
+        for (const auto &value : ProjectSharingStore(context.database).members(project.value(u"id"_s).toString()))
+            members.append(member(value.toObject(), false));
+        return Response::json(QJsonObject{{u"owner"_s, owner}, {u"your_access"_s, yourAccess}, {u"members"_s, members}});
     });
 
     router.del(u"/projects/{project}/members/{user}"_s, [&context](RequestContext &request) {
@@ -316,24 +438,67 @@ void registerProjectSharing(Router &router, ServerContext &context)
     router.post(u"/projects/{project}/public-share"_s, publicShareBody, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
         const auto uid = request.user().uid;
-        requireProjectAccess(context, project, uid, Need::Write);
+        // Publishing to anyone with the link is the owner's decision alone.
+        requireProjectAccess(context, project, uid, Need::Owner);
         const auto expiresIn = request.jsonObject().value(u"expires_in"_s).toString(u"7d"_s);
+        const auto expiresAt = expiryFor(context, expiresIn);
+        auto share = ProjectSharingStore(context.database)
+                         .createPublicShare(project.value(u"id"_s).toString(), uid, expiresAt, context.clock.now(),
+                                            expiresIn, context.linkSealKey);
+        return Response::json(withPublicUrl(context, share));
+    });
+
+    // The live link, so that the dialog shows it again instead of minting another.
+    router.get(u"/projects/{project}/public-share"_s, [&context](RequestContext &request) {
+        const auto project = projectOrNotFound(context, request.param(u"project"_s));
+        requireProjectAccess(context, project, request.user().uid, Need::Owner);
+        const auto share = ProjectSharingStore(context.database)
+                               .livePublicShare(project.value(u"id"_s).toString(), context.clock.nowMs(),
+                                                context.linkSealKey);
+        if (share.isEmpty())
+            return Response::json(QJsonObject{{u"share"_s, QJsonValue::Null}});
+        return Response::json(QJsonObject{{u"share"_s, withPublicUrl(context, share)}});
+    });
+
+    // A new lifetime for the same link: "7d" from its current end (or from now when that is
+    // past), so the address the user handed out keeps working.
+    const BodyFields extendBody{field::name(u"expires_in"_s).required()};
+    router.patch(u"/projects/{project}/public-share/{link}"_s, extendBody, [&context](RequestContext &request) {
+        const auto project = projectOrNotFound(context, request.param(u"project"_s));
+        requireProjectAccess(context, project, request.user().uid, Need::Owner);
+        const auto projectId = project.value(u"id"_s).toString();
+        const auto shareId = request.param(u"link"_s);
+        ProjectSharingStore store(context.database);
+        const auto share = store.publicShareOf(projectId, shareId, context.clock.nowMs());
+        if (!share)
+            throw HttpError::notFound(u"Public link not found."_s);
+        const auto expiresIn = request.jsonObject().value(u"expires_in"_s).toString();
         const auto lifetime = lifetimeSeconds(expiresIn);
         if (!lifetime)
             throw HttpError::unprocessable(u"expires_in must be one of \"1h\", \"24h\", \"7d\", \"30d\", \"never\"."_s);
         std::optional<qint64> expiresAt;
-        if (*lifetime)
-            expiresAt = context.clock.nowMs() + **lifetime * 1000;
-        auto share = ProjectSharingStore(context.database)
-                         .createPublicShare(project.value(u"id"_s).toString(), uid, expiresAt, context.clock.now());
-        share.insert(u"expires_in"_s, expiresIn);
-        share.insert(u"url"_s, QString(context.baseUrl + u"/projects/preview/"_s + share.value(u"token"_s).toString()));
-        return Response::json(share);
+        if (*lifetime) {
+            const qint64 from = std::max(context.clock.nowMs(), share->expiresAtMs.value_or(0));
+            expiresAt = from + **lifetime * 1000;
+        }
+        store.setPublicShareExpiry(shareId, expiresAt, expiresIn);
+        auto answer = store.publicShareForm(shareId, context.linkSealKey);
+        if (answer.contains(u"token"_s))
+            answer = withPublicUrl(context, answer);
+        return Response::json(answer);
+    });
+
+    // Every live link of the project, for a client that lost the id of the one it shows.
+    router.del(u"/projects/{project}/public-share"_s, [&context](RequestContext &request) {
+        const auto project = projectOrNotFound(context, request.param(u"project"_s));
+        requireProjectAccess(context, project, request.user().uid, Need::Owner);
+        const int revoked = ProjectSharingStore(context.database).revokeAllPublicShares(project.value(u"id"_s).toString());
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"revoked"_s, revoked}});
     });
 
     router.del(u"/projects/{project}/public-share/{link}"_s, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
-        requireProjectAccess(context, project, request.user().uid, Need::Write);
+        requireProjectAccess(context, project, request.user().uid, Need::Owner);
         if (!ProjectSharingStore(context.database)
                  .revokePublicShare(project.value(u"id"_s).toString(), request.param(u"link"_s)))
             throw HttpError::notFound(u"Public link not found."_s);
@@ -349,11 +514,13 @@ void registerProjectSharing(Router &router, ServerContext &context)
             QJsonValue expires = QJsonValue::Null;
             if (share.expiresAtMs)
                 expires = QDateTime::fromMSecsSinceEpoch(*share.expiresAtMs, QTimeZone::utc()).toString(Qt::ISODateWithMs);
-            return Response::json(QJsonObject{{u"project"_s, publicProject(project)},
-                                              {u"name"_s, projectName(project)},
-                                              {u"expires_at"_s, expires},
-                                              {u"view_count"_s, views},
-                                              {u"read_only"_s, true}});
+            auto answer = previewFields(context.database, project);
+            answer.insert(u"project"_s, publicProject(project));
+            answer.insert(u"name"_s, projectName(project));
+            answer.insert(u"expires_at"_s, expires);
+            answer.insert(u"view_count"_s, views);
+            answer.insert(u"read_only"_s, true);
+            return Response::json(answer);
         },
         Router::Access::Public);
 }

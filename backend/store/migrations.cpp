@@ -595,6 +595,25 @@ const std::vector<Migration> &migrations()
              // A workspace's posts come newest first without sorting them on every read.
              u"CREATE INDEX social_posts_workspace_time ON social_posts(workspace_id, created_at DESC, id)"_s,
          }},
+        {50,
+         {
+             // A public link is sealed like an invite link, so that opening the share dialog
+             // again shows the live link instead of minting another; its chosen lifetime is kept
+             // for the same reason.
+             u"ALTER TABLE project_public_shares ADD COLUMN token_sealed TEXT"_s,
+             u"ALTER TABLE project_public_shares ADD COLUMN expires_in TEXT"_s,
+         }},
+        {54,
+         {
+             // Long-form video plans: the written scenes, the build and the stored record.
+             u"CREATE TABLE long_form_plans (id TEXT PRIMARY KEY, owner_uid TEXT NOT NULL, workspace_id TEXT, "
+             "status TEXT NOT NULL, data TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL)"_s,
+             u"CREATE INDEX long_form_plans_owner ON long_form_plans(owner_uid, created_at DESC)"_s,
+             // The user's presenter avatars that a plan may use.
+             u"CREATE TABLE avatars (id TEXT PRIMARY KEY, owner_uid TEXT NOT NULL, avatar_name TEXT NOT NULL, "
+             "avatar_thumbnail TEXT, created_at TEXT NOT NULL)"_s,
+             u"CREATE INDEX avatars_owner ON avatars(owner_uid, created_at)"_s,
+         }},
     };
     return steps;
 }

@@ -213,21 +213,99 @@ QJsonArray ProjectSharingStore::members(const QString &projectId)
 }
 
 QJsonObject ProjectSharingStore::createPublicShare(const QString &projectId, const QString &createdBy,
-                                                   std::optional<qint64> expiresAtMs, const QDateTime &now)
+                                                   std::optional<qint64> expiresAtMs, const QDateTime &now,
+                                                   const QString &expiresIn, const QByteArray &sealKey)
 {
     const auto id = newId();
     const auto token = newToken();
     const QVariant expires = expiresAtMs ? QVariant(*expiresAtMs) : QVariant(QMetaType(QMetaType::LongLong));
-    _db.exec(u"INSERT INTO project_public_shares (id, project_id, token_hash, token_hashed, created_by, "
-             "created_at, expires_at) VALUES (?, ?, ?, 1, ?, ?, ?)"_s,
-             {id, projectId, jwt::sha256Hex(token), createdBy, isoText(now), expires});
-    return {{u"id"_s, id},
-            {u"share_id"_s, id},
-            {u"project_id"_s, projectId},
-            {u"token"_s, token},
-            {u"expires_at"_s, timeOrNull(expiresAtMs)},
-            {u"view_count"_s, 0},
-            {u"created_at"_s, isoText(now)}};
+    const QVariant sealed = sealKey.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                              : QVariant(jwt::seal(token, sealKey, id));
+    const QVariant lifetime = expiresIn.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(expiresIn);
+    _db.exec(u"INSERT INTO project_public_shares (id, project_id, token_hash, token_sealed, token_hashed, "
+             "created_by, created_at, expires_at, expires_in) VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?)"_s,
+             {id, projectId, jwt::sha256Hex(token), sealed, createdBy, isoText(now), expires, lifetime});
+    QJsonObject share{{u"id"_s, id},
+                      {u"share_id"_s, id},
+                      {u"project_id"_s, projectId},
+                      {u"token"_s, token},
+                      {u"expires_at"_s, timeOrNull(expiresAtMs)},
+                      {u"view_count"_s, 0},
+                      {u"created_at"_s, isoText(now)}};
+    if (!expiresIn.isEmpty())
+        share.insert(u"expires_in"_s, expiresIn);
+    return share;
+}
+
+QJsonObject ProjectSharingStore::publicShareForm(const QString &shareId, const QByteArray &sealKey)
+{
+    auto query = _db.exec(u"SELECT project_id, token_sealed, expires_at, expires_in, view_count, created_at "
+                          "FROM project_public_shares WHERE id = ?"_s,
+                          {shareId});
+    if (!query.next())
+        return {};
+    std::optional<qint64> expires;
+    if (!query.value(2).isNull())
+        expires = query.value(2).toLongLong();
+    QJsonObject share{{u"id"_s, shareId},
+                      {u"share_id"_s, shareId},
+                      {u"project_id"_s, query.value(0).toString()},
+                      {u"expires_at"_s, timeOrNull(expires)},
+                      {u"view_count"_s, query.value(4).toInt()},
+                      {u"created_at"_s, query.value(5).toString()}};
+    if (!query.value(3).isNull())
+        share.insert(u"expires_in"_s, query.value(3).toString());
+    if (!query.value(1).isNull() && !sealKey.isEmpty()) {
+        if (const auto token = jwt::unseal(query.value(1).toString(), sealKey, shareId))
+            share.insert(u"token"_s, *token);
+    }
+    return share;
+}
+
+QJsonObject ProjectSharingStore::livePublicShare(const QString &projectId, qint64 nowMs, const QByteArray &sealKey)
+{
+    // Links written before they were sealed cannot be shown again; the newest sealed one wins.
+    auto query = _db.exec(u"SELECT id FROM project_public_shares WHERE project_id = ? AND revoked = 0 "
+                          "AND token_sealed IS NOT NULL AND (expires_at IS NULL OR expires_at > ?) "
+                          "ORDER BY created_at DESC, rowid DESC"_s,
+                          {projectId, nowMs});
+    QStringList ids;
+    while (query.next())
+        ids.append(query.value(0).toString());
+    for (const auto &id : ids) {
+        auto share = publicShareForm(id, sealKey);
+        if (share.contains(u"token"_s))
+            return share;
+    }
+    return {};
+}
+
+std::optional<ProjectSharingStore::PublicShare> ProjectSharingStore::publicShareOf(const QString &projectId,
+                                                                                  const QString &shareId,
+                                                                                  qint64 nowMs)
+{
+    auto query = _db.exec(u"SELECT expires_at FROM project_public_shares WHERE id = ? AND project_id = ? "
+                          "AND revoked = 0"_s,
+                          {shareId, projectId});
+    if (!query.next())
+        return std::nullopt;
+    PublicShare share{.id = shareId, .projectId = projectId};
+    if (!query.value(0).isNull())
+        share.expiresAtMs = query.value(0).toLongLong();
+    if (share.expiresAtMs && *share.expiresAtMs <= nowMs)
+        return std::nullopt;
+    return share;
+}
+
+bool ProjectSharingStore::setPublicShareExpiry(const QString &shareId, std::optional<qint64> expiresAtMs,
+                                               const QString &expiresIn)
+{
+    const QVariant expires = expiresAtMs ? QVariant(*expiresAtMs) : QVariant(QMetaType(QMetaType::LongLong));
+    return _db.exec(u"UPDATE project_public_shares SET expires_at = ?, expires_in = ? WHERE id = ? "
+                    "AND revoked = 0"_s,
+                    {expires, expiresIn, shareId})
+               .numRowsAffected()
+           > 0;
 }
 
 bool ProjectSharingStore::revokePublicShare(const QString &projectId, const QString &shareId)
@@ -237,6 +315,13 @@ bool ProjectSharingStore::revokePublicShare(const QString &projectId, const QStr
                     {shareId, projectId})
                .numRowsAffected()
            > 0;
+}
+
+int ProjectSharingStore::revokeAllPublicShares(const QString &projectId)
+{
+    return _db.exec(u"UPDATE project_public_shares SET revoked = 1 WHERE project_id = ? AND revoked = 0"_s,
+                    {projectId})
+        .numRowsAffected();
 }
 
 std::optional<ProjectSharingStore::PublicShare> ProjectSharingStore::publicShareByToken(const QString &token)

@@ -76,11 +76,23 @@ public:
     bool removeMember(const QString &projectId, const QString &uid);
     QJsonArray members(const QString &projectId);
 
-    // A new link; no expiry when expiresAtMs is empty. Only the token's hash is kept: the
-    // answer is the one place that holds the token.
+    // A new link; no expiry when expiresAtMs is empty. The token is kept as its hash and,
+    // sealed with `sealKey`, for its owner to see again.
     QJsonObject createPublicShare(const QString &projectId, const QString &createdBy,
-                                  std::optional<qint64> expiresAtMs, const QDateTime &now);
+                                  std::optional<qint64> expiresAtMs, const QDateTime &now,
+                                  const QString &expiresIn = {}, const QByteArray &sealKey = {});
+    // The newest link of the project that is neither revoked nor expired at nowMs and whose
+    // token can be unsealed, in the form createPublicShare answers; empty when there is none.
+    QJsonObject livePublicShare(const QString &projectId, qint64 nowMs, const QByteArray &sealKey);
+    // A live link of the project, by id; none when revoked, expired or unknown.
+    std::optional<PublicShare> publicShareOf(const QString &projectId, const QString &shareId, qint64 nowMs);
+    // Sets a new expiry; false when the link is not the project's or was revoked.
+    bool setPublicShareExpiry(const QString &shareId, std::optional<qint64> expiresAtMs, const QString &expiresIn);
+    // The link's written form with its token when sealKey unseals it; empty when unknown.
+    QJsonObject publicShareForm(const QString &shareId, const QByteArray &sealKey);
     bool revokePublicShare(const QString &projectId, const QString &shareId);
+    // Revokes every live link of the project; gives how many there were.
+    int revokeAllPublicShares(const QString &projectId);
     std::optional<PublicShare> publicShareByToken(const QString &token);
     // Counts one view and gives the new count.
     int countView(const QString &shareId);

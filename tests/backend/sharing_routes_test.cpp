@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include "clock.h"
+#include "identity/identity_service.h"
 #include "server.h"
 #include "store/database.h"
 #include "store/sharing_store.h"
@@ -160,8 +161,10 @@ TEST_F(SharingRoutes, MembersLeaveOwnersRemoveAndActivityTellsTheStory)
     QStringList actions;
     for (const auto &entry : entries)
         actions.append(entry.toObject().value(u"action"_s).toString());
-    EXPECT_EQ(actions, (QStringList{u"member_removed"_s, u"member_left"_s, u"member_joined"_s, u"link_created"_s,
-                                    u"member_joined"_s, u"link_created"_s}));
+    EXPECT_EQ(actions, (QStringList{u"member.removed"_s, u"member.left"_s, u"member.joined"_s, u"share.created"_s,
+                                    u"member.joined"_s, u"share.created"_s}));
+    EXPECT_EQ(entries.at(1).toObject().value(u"actor_uid"_s).toString(), guest.uid);
+    EXPECT_EQ(entries.at(2).toObject().value(u"summary"_s).toString(), u"Can edit"_s);
     EXPECT_EQ(entries.at(1).toObject().value(u"user_email"_s).toString(), u"guest@example.com"_s);
     EXPECT_EQ(call("GET", ws(u"/activity?limit=2"_s), owner).object().value(u"entries"_s).toArray().size(), 2);
     EXPECT_EQ(call("GET", ws(u"/activity?limit=x"_s), owner).status, 422);
@@ -226,9 +229,13 @@ TEST_F(SharingRoutes, ProjectLinkLetsAUserJoinWithReadAccessAndLeave)
     EXPECT_EQ(preview.object().value(u"name"_s).toString(), u"Launch"_s);
     ASSERT_EQ(call("POST", u"/projects/shared/"_s + token + u"/join"_s, guest).status, 200);
 
-    const auto members = call("GET", project(u"/members"_s), guest).object().value(u"members"_s).toArray();
-    ASSERT_EQ(members.size(), 1);
-    EXPECT_EQ(members.at(0).toObject().value(u"permission"_s).toString(), u"read"_s);
+    const auto answer = call("GET", project(u"/members"_s), guest).object();
+    EXPECT_EQ(answer.value(u"your_access"_s).toString(), u"read"_s);
+    const auto members = answer.value(u"members"_s).toArray();
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_TRUE(members.at(0).toObject().value(u"is_owner"_s).toBool());
+    EXPECT_EQ(members.at(1).toObject().value(u"access"_s).toString(), u"read"_s);
+    EXPECT_TRUE(members.at(1).toObject().value(u"is_you"_s).toBool());
     EXPECT_EQ(call("POST", project(u"/public-share"_s), guest, QJsonObject{{u"expires_in"_s, u"1h"_s}}).status, 403);
     EXPECT_EQ(call("DELETE", project(u"/members/"_s + owner.uid), guest).status, 403);
 
@@ -249,4 +256,125 @@ TEST_F(SharingRoutes, FeedbackIsStoredWithItsCategory)
     EXPECT_EQ(stored.at(0).toObject().value(u"category"_s).toString(), u"bug"_s);
     EXPECT_EQ(stored.at(0).toObject().value(u"message"_s).toString(), u"The button flickers"_s);
     EXPECT_EQ(stored.at(0).toObject().value(u"user_id"_s).toString(), guest.uid);
+}
+
+TEST_F(SharingRoutes, OpeningAgainShowsTheLiveLinkAndExtendingKeepsItsAddress)
+{
+    backend.server().clock().reset();
+    EXPECT_TRUE(call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).isNull());
+    const auto share = publicShare(u"24h"_s);
+    const auto id = share.value(u"id"_s).toString();
+    const auto url = share.value(u"url"_s).toString();
+
+    const auto again = call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).toObject();
+    EXPECT_EQ(again.value(u"id"_s).toString(), id);
+    EXPECT_EQ(again.value(u"url"_s).toString(), url);
+    EXPECT_EQ(again.value(u"expires_in"_s).toString(), u"24h"_s);
+
+    // Seven days on top of the day it had: alive after a week, gone after nine days.
+    const auto extended = call("PATCH", project(u"/public-share/"_s + id), owner, QJsonObject{{u"expires_in"_s, u"7d"_s}});
+    ASSERT_EQ(extended.status, 200) << extended.body.toStdString();
+    EXPECT_EQ(extended.object().value(u"url"_s).toString(), url);
+    const auto before = QDateTime::fromString(share.value(u"expires_at"_s).toString(), Qt::ISODateWithMs);
+    const auto after = QDateTime::fromString(extended.object().value(u"expires_at"_s).toString(), Qt::ISODateWithMs);
+    EXPECT_EQ(before.secsTo(after), 7 * 86400);
+    const QString preview = backend.baseUrl() + u"/projects/preview/"_s + share.value(u"token"_s).toString();
+    backend.server().clock().advance(std::chrono::hours(24 * 7 + 12));
+    EXPECT_EQ(http.get(preview).status, 200);
+    backend.server().clock().advance(std::chrono::hours(24));
+    EXPECT_EQ(http.get(preview).status, 410);
+    owner.idToken = backend.server().identity().signInDirectly(owner.uid).idToken;   // a week on, a new token
+    EXPECT_TRUE(call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).isNull())
+        << "an expired link is not shown again";
+    EXPECT_EQ(call("PATCH", project(u"/public-share/"_s + id), owner, QJsonObject{{u"expires_in"_s, u"7d"_s}}).status, 404);
+    backend.server().clock().reset();
+
+    // Revoking without an id takes every link of the project not revoked yet, the expired one too.
+    const auto first = publicShare(u"never"_s);
+    publicShare(u"1h"_s);
+    const auto all = call("DELETE", project(u"/public-share"_s), owner);
+    ASSERT_EQ(all.status, 200);
+    EXPECT_EQ(all.object().value(u"revoked"_s).toInt(), 3);
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/projects/preview/"_s + first.value(u"token"_s).toString()).status, 410);
+    EXPECT_EQ(call("PATCH", project(u"/public-share/"_s + id), owner, QJsonObject{{u"expires_in"_s, u"2w"_s}}).status, 404);
+    const auto live = publicShare(u"1h"_s).value(u"id"_s).toString();
+    EXPECT_EQ(call("PATCH", project(u"/public-share/"_s + live), owner, QJsonObject{{u"expires_in"_s, u"2w"_s}}).status, 422);
+}
+
+TEST_F(SharingRoutes, OnlyTheOwnerPublishesDeletesOrManagesMembers)
+{
+    // The guest may write in the workspace that holds the project, and is a member of it.
+    call("POST", u"/workspaces/shared/"_s + inviteToken(u"write"_s) + u"/join"_s, guest);
+    const auto created = call("POST", u"/projects/create"_s, owner,
+                              QJsonObject{{u"name"_s, u"Team"_s}, {u"workspace_id"_s, workspace}});
+    ASSERT_EQ(created.status, 200);
+    projectId = created.object().value(u"id"_s).toString();
+    const auto share = publicShare(u"24h"_s);
+    const auto id = share.value(u"id"_s).toString();
+    ASSERT_EQ(call("POST", u"/projects/shared/"_s + share.value(u"token"_s).toString() + u"/join"_s, stranger).status, 200);
+
+    struct Case {
+        const char *name;
+        QByteArray verb;
+        QString path;
+        QJsonObject body;
+    };
+    const Case cases[] = {
+        {"create a public link", "POST", project(u"/public-share"_s), QJsonObject{{u"expires_in"_s, u"1h"_s}}},
+        {"see the public link", "GET", project(u"/public-share"_s), {}},
+        {"extend it", "PATCH", project(u"/public-share/"_s + id), QJsonObject{{u"expires_in"_s, u"7d"_s}}},
+        {"revoke it", "DELETE", project(u"/public-share/"_s + id), {}},
+        {"revoke every link", "DELETE", project(u"/public-share"_s), {}},
+        {"delete the project", "DELETE", project(), {}},
+        {"change a workspace member", "PATCH", ws(u"/members/"_s + guest.uid), QJsonObject{{u"permission"_s, u"read"_s}}},
+        {"delete the workspace", "DELETE", ws(), {}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(call(c.verb, c.path, guest, c.body).status, 403) << c.name;
+        EXPECT_NE(call(c.verb, c.path, stranger, c.body).status, 200) << c.name;
+    }
+    EXPECT_EQ(call("DELETE", project(u"/members/"_s + stranger.uid), guest).status, 403);
+    EXPECT_EQ(call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).toObject().value(u"id"_s).toString(), id);
+}
+
+TEST_F(SharingRoutes, PreviewsCarryTheNamesAndVersionsTheScreensRead)
+{
+    const auto created = call("POST", u"/projects/create"_s, owner,
+                              QJsonObject{{u"name"_s, u"Spring drop"_s},
+                                          {u"content_type"_s, u"reel"_s},
+                                          {u"description"_s, u"Three cuts"_s},
+                                          {u"image_urls"_s, QJsonArray{u"https://cdn.example/a.png"_s}},
+                                          {u"data"_s, QJsonObject{{u"hook"_s, u"Wait for it"_s},
+                                                                  {u"variants"_s, QJsonArray{QJsonObject{{u"script"_s, u"One"_s}},
+                                                                                            QJsonObject{{u"script"_s, u"Two"_s}}}}}}});
+    ASSERT_EQ(created.status, 200) << created.body.toStdString();
+    projectId = created.object().value(u"id"_s).toString();
+    const auto token = publicShare(u"7d"_s).value(u"token"_s).toString();
+
+    const auto preview = http.get(backend.baseUrl() + u"/projects/preview/"_s + token).object();
+    EXPECT_EQ(preview.value(u"project_name"_s).toString(), u"Spring drop"_s);
+    EXPECT_EQ(preview.value(u"owner_name"_s).toString(), u"owner"_s);
+    EXPECT_EQ(preview.value(u"content_type"_s).toString(), u"reel"_s);
+    EXPECT_EQ(preview.value(u"description"_s).toString(), u"Three cuts"_s);
+    EXPECT_EQ(preview.value(u"hook"_s).toString(), u"Wait for it"_s);
+    EXPECT_EQ(preview.value(u"image_url"_s).toString(), u"https://cdn.example/a.png"_s);
+    EXPECT_EQ(preview.value(u"variants"_s).toArray().size(), 2);
+    EXPECT_FALSE(preview.contains(u"owner_uid"_s));
+
+    const auto joinPreview = call("GET", u"/projects/shared/"_s + token, guest).object();
+    EXPECT_EQ(joinPreview.value(u"project_name"_s).toString(), u"Spring drop"_s);
+    EXPECT_EQ(joinPreview.value(u"owner_name"_s).toString(), u"owner"_s);
+
+    const auto invite = call("GET", u"/workspaces/shared/"_s + inviteToken(u"write"_s), guest).object();
+    EXPECT_EQ(invite.value(u"owner_name"_s).toString(), u"owner"_s);
+    EXPECT_EQ(invite.value(u"permission"_s).toString(), u"write"_s);
+
+    call("POST", u"/workspaces/shared/"_s + inviteToken(u"read"_s) + u"/join"_s, guest);
+    const auto members = call("GET", ws(u"/members"_s), guest).object().value(u"members"_s).toArray();
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_TRUE(members.at(0).toObject().value(u"is_owner"_s).toBool());
+    EXPECT_FALSE(members.at(0).toObject().value(u"is_you"_s).toBool());
+    EXPECT_EQ(members.at(1).toObject().value(u"uid"_s).toString(), guest.uid);
+    EXPECT_EQ(members.at(1).toObject().value(u"access"_s).toString(), u"read"_s);
+    EXPECT_TRUE(members.at(1).toObject().value(u"is_you"_s).toBool());
 }

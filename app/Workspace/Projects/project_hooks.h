@@ -28,3 +28,8 @@ void openMembersSheet(QWidget *context, const QString &projectId, std::function<
 QCoro::Task<bool> openJoinSheet(QWidget *context);
 
 } // namespace project_hooks
+
+namespace project_hooks {
+// Wires the sharing sheets of this build into the hooks above.
+void wireSharingSheets();
+}

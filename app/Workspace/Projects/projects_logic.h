@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/zodezer_ovud_type.h"
+#include "Services/zodezer_ovud_service.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -472,8 +472,8 @@ QWidget *ProjectsPage::_buildDetailContent(const QJsonObject &project)
         for (const QJsonObject &record : projects::resultRecords(project))
             records << record.toVariantMap();
         const QString source = project.value(u"_source"_s).toString();
-        args.extra = {{u"type"_s, projects::contentTypeFromData(project).id},
-                      {u"records"_s, records},
+        args.extra = {{u"contentType"_s, QVariant::fromValue(projects::contentTypeFromData(project))},
+                      {u"variantRecords"_s, records},
                       {u"source"_s, source.isEmpty() ? QString::fromLatin1(projects::kUserProjects) : source},
                       {u"embedded"_s, true}};
         content = pages::create(u"ZodezerOvudResultPage"_s, args);
@@ -573,8 +573,8 @@ void ProjectsPage::_openProject(const QJsonObject &project)
     for (const QJsonObject &record : projects::resultRecords(project))
         records << record.toVariantMap();
     const QString source = project.value(u"_source"_s).toString();
-    args.extra = {{u"type"_s, projects::contentTypeFromData(project).id},
-                  {u"records"_s, records},
+    args.extra = {{u"contentType"_s, QVariant::fromValue(projects::contentTypeFromData(project))},
+                  {u"variantRecords"_s, records},
                   {u"source"_s, source.isEmpty() ? QString::fromLatin1(projects::kUserProjects) : source}};
     project_widgets::openPageDetached(this, u"ZodezerOvudResultPage"_s, args);
 }

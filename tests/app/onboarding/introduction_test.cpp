@@ -5,6 +5,7 @@
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,56 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
     hero->show();
     EXPECT_FALSE(hero->isPlaying());
     LogoRevealVideoHero::setVideoPathForTesting({});
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// The first frame is painted straight onto the window and later frames from the pictures kept
+// after it: the two must look the same, or the window changes a moment after it appears.
+TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
+{
+    AnimatedCanvas::setFrozenClockForTesting(1.25);
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    auto paintTwice = [](QWidget &widget, QWidget::RenderFlags flags) {
+        widget.resize(widget.sizeHint().expandedTo(QSize(1000, 760)).boundedTo(QSize(1000, 760)));
+        QImage first(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        first.fill(Qt::transparent);
+        widget.render(&first, {}, {}, flags);
+        // Whatever is built once the first frame is out.
+        QApplication::processEvents();
+        QImage second(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        second.fill(Qt::transparent);
+        widget.render(&second, {}, {}, flags);
+        return std::pair{first, second};
+    };
+    {
+        VantrelOnboardingPage page;
+        // The page's own picture, under its content.
+        const auto [first, second] = paintTwice(page, QWidget::DrawWindowBackground);
+        EXPECT_LE(largestDifference(first, second), 1);
+    }
+    {
+        LogoRevealVideoHero hero(true, true);
+        hero.resize(hero.sizeHint());
+        const auto [first, second] = paintTwice(hero, QWidget::DrawChildren);
+        // Translucent layers blended into a kept picture round a little differently.
+        EXPECT_LE(largestDifference(first, second), 2);
+    }
+    LogoRevealVideoHero::setVideoPathForTesting({});
+    AnimatedCanvas::setFrozenClockForTesting(-1);
 }
 
 } // namespace

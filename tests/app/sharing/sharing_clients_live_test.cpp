@@ -82,7 +82,7 @@ TEST_F(SharingLive, GuestJoinsByLinkWithReadAccessAndIsRefusedAWrite)
     runTask(WorkspaceSharingService::setMemberAccess(workspace, guest.uid, u"write"_s));
     const auto entries = runTask(WorkspaceSharingService::activity(workspace));
     ASSERT_GE(entries.size(), 3);
-    EXPECT_EQ(entries.first().value(u"action"_s).toString(), u"permission_changed"_s);
+    EXPECT_EQ(entries.first().value(u"action"_s).toString(), u"member.access_changed"_s);
     runTask(WorkspaceSharingService::revokeShareLink(workspace, link.value(u"id"_s).toString()));
     EXPECT_TRUE(runTask(WorkspaceSharingService::listShareLinks(workspace)).isEmpty());
     runTask(WorkspaceSharingService::removeMember(workspace, guest.uid));
@@ -109,8 +109,11 @@ TEST_F(SharingLive, PublicLinkPreviewsWithoutATokenUntilRevokedAndLetsAUserJoinA
     EXPECT_EQ(runTask(ProjectSharingService::previewSharedProject(pasted)).value(u"name"_s).toString(), u"Launch"_s);
     runTask(ProjectSharingService::joinSharedProject(pasted));
     const auto members = runTask(ProjectSharingService::getMembers(project)).value(u"members"_s).toArray();
-    ASSERT_EQ(members.size(), 1);
-    EXPECT_EQ(members.at(0).toObject().value(u"user_id"_s).toString(), guest.uid);
+    // The owner first, then who joined by the link.
+    ASSERT_EQ(members.size(), 2);
+    EXPECT_EQ(members.at(0).toObject().value(u"uid"_s).toString(), owner.uid);
+    EXPECT_EQ(members.at(1).toObject().value(u"user_id"_s).toString(), guest.uid);
+    EXPECT_TRUE(members.at(1).toObject().value(u"is_you"_s).toBool());
     EXPECT_EQ(failure(ProjectSharingService::removeMember(project, owner.uid)), "Only the project owner can do this.");
     runTask(ProjectSharingService::leaveProject(project));
     EXPECT_EQ(failure(ProjectSharingService::getMembers(project)), "Project not found.");

@@ -149,3 +149,20 @@ TEST_F(SharingScripted, FeedbackAcceptsTwoHundredOneAndReportsTheRawBody)
     EXPECT_EQ(failure(FeedbackService::submitFeedback(u"general"_s, u"x"_s)), "User is not authenticated");
     EXPECT_EQ(server.requestCount(), 2);
 }
+
+TEST_F(SharingScripted, TheLivePublicLinkIsReadExtendedAndRevokedInsideItsSegments)
+{
+    server.answer("GET", u"/projects/p%2F1/public-share"_s, ScriptedAnswer::json(200, R"({"share": {"id": "s"}})"));
+    server.answer("PATCH", u"/projects/p%2F1/public-share/s%3F2"_s, ScriptedAnswer::json(200, R"({"id": "s?2"})"));
+    server.answer("DELETE", u"/projects/p%2F1/public-share"_s, ScriptedAnswer::json(200, "{}"));
+    EXPECT_EQ(runTask(ProjectSharingService::currentPublicShare(u"p/1"_s)).value(u"id"_s).toString(), u"s"_s);
+    EXPECT_EQ(runTask(ProjectSharingService::extendPublicShare(u"p/1"_s, u"s?2"_s, u"7d"_s)).value(u"id"_s).toString(), u"s?2"_s);
+    runTask(ProjectSharingService::revokeAllPublicShares(u"p/1"_s));
+    ASSERT_EQ(server.requestCount(), 3);
+    EXPECT_EQ(server.requests().at(1).body, QByteArray(R"({"expires_in":"7d"})"));
+
+    server.answer("GET", u"/projects/p2/public-share"_s, ScriptedAnswer::json(200, R"({"share": null})"));
+    EXPECT_TRUE(runTask(ProjectSharingService::currentPublicShare(u"p2"_s)).isEmpty());
+    server.answer("DELETE", u"/projects/p3/public-share"_s, ScriptedAnswer::json(403, R"({"detail": "Only the project owner can do this."})"));
+    EXPECT_EQ(failure(ProjectSharingService::revokeAllPublicShares(u"p3"_s)), "Only the project owner can do this.");
+}

@@ -73,7 +73,7 @@ TEST(ProjectRules, ContentTypeAndResultRecords)
         {R"({})", "linkedin_post"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(contentTypeFromData(record(c.json)).id, QString::fromLatin1(c.type)) << c.json;
+        EXPECT_EQ(contentTypeFromData(record(c.json)).contentTypeId, QString::fromLatin1(c.type)) << c.json;
 
     EXPECT_TRUE(resultRecords(record(R"({"variant_records": []})")).isEmpty());
     const QJsonObject alone = record(R"({"id": "p"})");

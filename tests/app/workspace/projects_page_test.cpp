@@ -230,7 +230,7 @@ TEST_F(ProjectsScripted, WideWindowsSplitAndNarrowOnesPushTheResult)
     EXPECT_TRUE(findByObjectName(window.get(), u"projectsTitle"_s)->styleSheet().contains(u"20px"_s));
     EXPECT_TRUE(isShown(findByObjectName(window.get(), u"standInZodezerOvudResultPage"_s)));
     ASSERT_FALSE(opened.isEmpty());
-    EXPECT_TRUE(opened.last().args.extra.value(u"records"_s).toList().isEmpty());   // an empty variant list stays empty
+    EXPECT_TRUE(opened.last().args.extra.value(u"variantRecords"_s).toList().isEmpty());   // an empty variant list stays empty
     EXPECT_EQ(opened.last().args.extra.value(u"source"_s).toString(), u"user_projects"_s);
 
     // A selection survives a narrowing window; taps then push screens.
@@ -245,7 +245,8 @@ TEST_F(ProjectsScripted, WideWindowsSplitAndNarrowOnesPushTheResult)
     EXPECT_EQ(opened.size(), before);
     tap(card(u"Done"_s));
     ASSERT_TRUE(waitUntil([&] { return opened.size() == before + 1; }));
-    EXPECT_EQ(opened.last().args.extra.value(u"type"_s).toString(), u"linkedin_post"_s);
+    EXPECT_EQ(opened.last().args.extra.value(u"contentType"_s).value<ZodezerOvudType>().contentTypeId, u"linkedin_post"_s);
+    EXPECT_EQ(opened.last().args.extra.value(u"variantRecords"_s).toList().size(), 0);
 
     window->resize(1280, 800);
     pump(10);

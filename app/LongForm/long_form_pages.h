@@ -1,0 +1,8 @@
+#pragma once
+
+namespace pages {
+
+// FormatPickerPage, LongFormWizardPage, PlanReviewPage, BuildingVideoPage, TimelineEditorPage.
+void registerLongFormPages();
+
+} // namespace pages

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What a followed job reports: its status as the backend names it, its result link and its
+// error. The follower gives the status no meaning; the caller decides when the job is over.
+using JobUpdateCallback =
+    std::function<void(const QString &status, const std::optional<QString> &resultUrl, const std::optional<QString> &error)>;
+
+// The handle of one followed job, shared by its caller and the follower's pending work.
+class JobPollHandle final {
+public:
+    struct State;
+    explicit JobPollHandle(std::shared_ptr<State> state) : _state(std::move(state)) {}
+
+    // Stops the stream reading and the polling; the callback is not called again. Harmless to
+    // repeat, also from inside the callback.
+    void cancel();
+    bool cancelled() const;
+    // Whether the follower has switched to polling (for tests and diagnostics).
+    bool polling() const;
+
+private:
+    std::shared_ptr<State> _state;
+};
+
+// Follows one backend job: its event stream first, and whenever that cannot be used or is
+// lost, a poll of the job every few seconds until the handle is cancelled.
+class JobFollower final {
+public:
+    JobFollower() = delete;
+
+    static constexpr std::chrono::milliseconds kPollInterval{6000};
+
+    // Returns at once; nothing is sent and the callback is not called before it has returned.
+    static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate);
+
+    // A shorter poll period for tests; none restores the default.
+    static void setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval);
+};

@@ -1,0 +1,214 @@
+#include "jobs/long_form_writer.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace backend::long_form {
+
+namespace {
+
+constexpr int defaultSceneCount = 6;
+constexpr int minScenes = 3;
+constexpr int maxScenes = 12;
+constexpr double defaultSceneSeconds = 6;
+constexpr int captionLine = 42;
+constexpr int topicWords = 9;
+
+QJsonObject question(const QString &id, const QString &label, const QString &type, int page,
+                     const QJsonValue &defaultValue, const QJsonObject &extra = {})
+{
+    QJsonObject q{{u"id"_s, id}, {u"label"_s, label}, {u"type"_s, type}, {u"page"_s, page}, {u"default"_s, defaultValue}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        q.insert(it.key(), it.value());
+    return q;
+}
+
+// The topic in a few words, without a closing full stop.
+QString topicOf(const QString &description)
+{
+    auto words = description.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() > topicWords)
+        words = words.mid(0, topicWords);
+    auto topic = words.join(u' ');
+    while (!topic.isEmpty() && QStringLiteral(".!?,;:").contains(topic.back()))
+        topic.chop(1);
+    return topic.isEmpty() ? u"this topic"_s : topic;
+}
+
+QString titleCase(const QString &text)
+{
+    auto words = text.split(u' ', Qt::SkipEmptyParts);
+    for (auto &word : words) {
+        if (!word.isEmpty())
+            word[0] = word[0].toUpper();
+    }
+    return words.join(u' ');
+}
+
+int integerAnswer(const QJsonObject &answers, const QString &key, int fallback)
+{
+    const auto value = answers.value(key);
+    if (value.isDouble())
+        return static_cast<int>(std::lround(value.toDouble()));
+    if (value.isString()) {
+        bool ok = false;
+        const int number = value.toString().toInt(&ok);
+        if (ok)
+            return number;
+    }
+    return fallback;
+}
+
+QString textAnswer(const QJsonObject &answers, const QString &key, const QString &fallback)
+{
+    const auto value = answers.value(key);
+    return value.isString() && !value.toString().trimmed().isEmpty() ? value.toString().trimmed() : fallback;
+}
+
+} // namespace
+
+QJsonObject questionsFor(const QString &description)
+{
+    const auto topic = topicOf(description);
+    const QJsonArray fixed{
+        question(u"scene_count"_s, u"How many scenes?"_s, u"slider"_s, 2, defaultSceneCount,
+                 {{u"min"_s, minScenes}, {u"max"_s, maxScenes}}),
+        question(u"scene_length"_s, u"Seconds per scene"_s, u"choice"_s, 2, 6,
+                 {{u"options"_s, QJsonArray{u"4"_s, u"6"_s, u"8"_s}}}),
+        question(u"voice_style"_s, u"Narration style"_s, u"choice"_s, 3, u"Documentary"_s,
+                 {{u"options"_s, QJsonArray{u"Documentary"_s, u"Calm"_s, u"Energetic"_s}}}),
+        question(u"captions"_s, u"Burn in captions"_s, u"toggle"_s, 3, true),
+        question(u"visual_style"_s, u"Visual style"_s, u"choice"_s, 4, u"Cinematic"_s,
+                 {{u"options"_s, QJsonArray{u"Cinematic"_s, u"Illustrated"_s, u"Minimal"_s}}}),
+        question(u"use_avatar"_s, u"Add a presenter avatar"_s, u"toggle"_s, 4, false),
+        question(u"avatar_id"_s, u"Avatar"_s, u"avatar_picker"_s, 4, QJsonValue(),
+                 {{u"depends_on"_s, u"use_avatar"_s}}),
+        question(u"call_to_action"_s, u"End with a call to action"_s, u"toggle"_s, 5, true),
+    };
+    const QJsonArray ai{
+        u"Who is this video for?"_s,
+        u"What should viewers remember about %1?"_s.arg(topic),
+    };
+    return {{u"fixed_questions"_s, fixed}, {u"ai_questions"_s, ai}};
+}
+
+QJsonObject writePlan(const QString &description, const QJsonObject &answers, const QJsonObject &aiAnswers)
+{
+    const auto topic = topicOf(description);
+    const int count = std::clamp(integerAnswer(answers, u"scene_count"_s, defaultSceneCount), minScenes, maxScenes);
+    const double seconds = std::clamp(double(integerAnswer(answers, u"scene_length"_s, int(defaultSceneSeconds))), 2.0, 20.0);
+    const auto style = textAnswer(answers, u"visual_style"_s, u"Cinematic"_s);
+    const bool avatar = answers.value(u"use_avatar"_s).toBool() && answers.value(u"avatar_id"_s).isString()
+                        && !answers.value(u"avatar_id"_s).toString().isEmpty();
+    const bool callToAction = !answers.contains(u"call_to_action"_s) || answers.value(u"call_to_action"_s).toBool(true);
+
+    QString audience;
+    QString takeaway;
+    for (auto it = aiAnswers.begin(); it != aiAnswers.end(); ++it) {
+        const auto text = it.value().toString().trimmed();
+        if (text.isEmpty())
+            continue;
+        if (it.key().startsWith(u"Who"_s))
+            audience = text;
+        else if (takeaway.isEmpty())
+            takeaway = text;
+    }
+
+    QJsonArray scenes;
+    for (int i = 1; i <= count; ++i) {
+        QString narration;
+        if (i == 1)
+            narration = audience.isEmpty() ? u"Here is the story of %1."_s.arg(topic)
+                                           : u"%1, here is the story of %2."_s.arg(audience, topic);
+        else if (i == count)
+            narration = callToAction ? u"That is %1 in a nutshell. Subscribe for more stories like this."_s.arg(topic)
+                                     : u"That is %1 in a nutshell."_s.arg(topic);
+        else if (i == count - 1 && !takeaway.isEmpty())
+            narration = u"Remember this: %1."_s.arg(takeaway);
+        else
+            narration = u"Part %1: what makes %2 worth knowing, step by step."_s.arg(i - 1).arg(topic);
+        const auto type = (avatar && (i == 1 || i == count)) ? u"avatar"_s : (i == 1 ? u"hero"_s : u"still"_s);
+        scenes.append(QJsonObject{
+            {u"scene_num"_s, i},
+            {u"narration"_s, narration},
+            {u"visual_prompt"_s, u"%1 shot %2 of %3"_s.arg(style).arg(i).arg(topic)},
+            {u"visual_type"_s, type},
+            {u"duration_sec"_s, seconds},
+            {u"status"_s, u"pending"_s},
+        });
+    }
+    auto tags = topic.split(u' ', Qt::SkipEmptyParts);
+    QStringList hashtags;
+    for (const auto &word : tags) {
+        const auto clean = QString(word).remove(QRegularExpression(u"[^\\w]"_s));
+        if (clean.size() > 3 && hashtags.size() < 3)
+            hashtags << u"#"_s + clean.toLower();
+    }
+    hashtags << u"#facelessvideo"_s;
+    return {
+        {u"title"_s, titleCase(topic)},
+        {u"platform_description"_s, u"A %1-scene video about %2.%3"_s.arg(count).arg(topic,
+            takeaway.isEmpty() ? QString() : u" "_s + takeaway + u"."_s)},
+        {u"hashtags"_s, hashtags.join(u' ')},
+        {u"thumbnail_prompt"_s, u"%1 thumbnail of %2"_s.arg(style, topic)},
+        {u"scenes"_s, scenes},
+    };
+}
+
+QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScenes)
+{
+    QList<int> named;
+    const auto add = [&](int number) {
+        if (planScenes.contains(number) && !named.contains(number))
+            named.append(number);
+    };
+    const auto text = instruction.toLower();
+    // "scene 3", "scenes 2, 4 and 5", "scene #2"
+    static const QRegularExpression group(u"scenes?\\s*#?\\s*(\\d+(?:\\s*(?:,|and|&)\\s*#?\\d+)*)"_s);
+    static const QRegularExpression number(u"\\d+"_s);
+    for (auto match = group.globalMatch(text); match.hasNext();) {
+        const auto numbers = match.next().captured(1);
+        for (auto n = number.globalMatch(numbers); n.hasNext();)
+            add(n.next().captured(0).toInt());
+    }
+    if (!planScenes.isEmpty()) {
+        if (text.contains(u"first scene"_s) || text.contains(u"opening"_s))
+            add(planScenes.first());
+        if (text.contains(u"last scene"_s) || text.contains(u"ending"_s))
+            add(planScenes.last());
+        if (named.isEmpty() && (text.contains(u"every scene"_s) || text.contains(u"all scenes"_s)))
+            named = planScenes;
+    }
+    return named;
+}
+
+QString captionOf(const QString &narration)
+{
+    const auto words = narration.simplified().split(u' ', Qt::SkipEmptyParts);
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const auto candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
+        if (candidate.size() <= captionLine || line.isEmpty()) {
+            line = candidate;
+            continue;
+        }
+        lines << line;
+        line = words[i];
+        if (lines.size() == 2) {
+            lines.last() += u"…"_s;
+            line.clear();
+            break;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line.left(captionLine);
+    return lines.join(u'\n');
+}
+
+} // namespace backend::long_form

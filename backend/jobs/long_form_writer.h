@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace backend::long_form {
+
+// The wizard's questions for a topic: {"fixed_questions": [...], "ai_questions": [...]}.
+QJsonObject questionsFor(const QString &description);
+
+// A plan written from the topic and the answers, deterministic for the same input:
+// {"title", "platform_description", "hashtags", "thumbnail_prompt", "scenes": [...]}.
+QJsonObject writePlan(const QString &description, const QJsonObject &answers, const QJsonObject &aiAnswers);
+
+// The scene numbers an instruction names ("scene 3", "scenes 2 and 5", "the last scene"),
+// in the order named, each once, only those the plan has.
+QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScenes);
+
+// A scene's caption: the narration in at most two lines of about 42 characters.
+QString captionOf(const QString &narration);
+
+} // namespace backend::long_form

@@ -1,0 +1,107 @@
+#include "Services/job_follower.h"
+#include "app/longform/long_form_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace long_form_tests;
+using testing_support::pump;
+using testing_support::ScriptedAnswer;
+using testing_support::waitUntil;
+
+namespace {
+
+struct Update {
+    QString status;
+    std::optional<QString> resultUrl;
+    std::optional<QString> error;
+};
+
+class JobFollowing : public Scripted {
+protected:
+    std::shared_ptr<JobPollHandle> follow(const QString &jobId = u"j1"_s)
+    {
+        return JobFollower::follow(jobId, [this](const QString &status, const std::optional<QString> &url,
+                                                 const std::optional<QString> &error) {
+            updates.append({status, url, error});
+        });
+    }
+    QList<Update> updates;
+};
+
+} // namespace
+
+TEST_F(JobFollowing, StreamBlocksBecomeUpdatesInOrderAcrossPieces)
+{
+    server.answer("GET", u"/jobs/j1/stream"_s,
+                  ScriptedAnswer::trickle(200,
+                                          {"event: job_update\ndata: {\"status\":\"queued\"}\n\n"
+                                           "event: job_update\ndata: {}\n\n"
+                                           "event: job_update\ndata: {\"status\":\"processing\"}\n\n",
+                                           "event: job_update\nda", "ta: {\"status\":\"done\",\"result_url\":\"http://x/v.mp4\"}\n\n",
+                                           "event: job_update\ndata: [1]\n\n"},
+                                          5ms));
+    server.answer("GET", u"/jobs/j1"_s, ScriptedAnswer::json(200, R"({"status": "done"})"));
+    auto handle = follow();
+    ASSERT_TRUE(waitUntil([&] { return updates.size() >= 4; }));
+    EXPECT_EQ(updates[0].status, u"queued"_s);
+    EXPECT_EQ(updates[1].status, u"unknown"_s);  // a block without a status
+    EXPECT_FALSE(updates[1].resultUrl.has_value());
+    EXPECT_EQ(updates[2].status, u"processing"_s);
+    EXPECT_EQ(updates[3].status, u"done"_s);
+    EXPECT_EQ(updates[3].resultUrl.value_or(QString()), u"http://x/v.mp4"_s);
+    handle->cancel();
+}
+
+TEST_F(JobFollowing, AnUnusableStreamFallsBackToPolling)
+{
+    server.answer("GET", u"/jobs/j1/stream"_s, ScriptedAnswer::json(404, R"({"detail": "Job not found."})"));
+    server.answerInTurn("GET", u"/jobs/j1"_s,
+                        {ScriptedAnswer::json(200, R"({"id": "j1"})"),  // no status: nothing delivered
+                         ScriptedAnswer::json(500, R"({"detail": "x"})"),
+                         ScriptedAnswer::json(200, R"({"status": "failed", "error": "No frames"})")});
+    auto handle = follow();
+    ASSERT_TRUE(waitUntil([&] { return !updates.isEmpty(); }));
+    EXPECT_TRUE(handle->polling());
+    EXPECT_EQ(updates.first().status, u"failed"_s);
+    EXPECT_EQ(updates.first().error.value_or(QString()), u"No frames"_s);
+    handle->cancel();
+    const auto polls = requestsTo("GET", u"/jobs/j1"_s).size();
+    pump(80);
+    EXPECT_EQ(requestsTo("GET", u"/jobs/j1"_s).size(), polls);
+}
+
+TEST_F(JobFollowing, TimeoutEventHandsOverToPolling)
+{
+    server.answer("GET", u"/jobs/j1/stream"_s,
+                  ScriptedAnswer::trickle(200, {"event: timeout\n\n",  // no data: ignored
+                                                "event: job_update\ndata: {\"status\":\"processing\"}\n\n",
+                                                "event: timeout\ndata: {\"job_id\":\"j1\"}\n\n"},
+                                          5ms));
+    server.answer("GET", u"/jobs/j1"_s, ScriptedAnswer::json(200, R"({"status": "completed"})"));
+    auto handle = follow();
+    ASSERT_TRUE(waitUntil([&] { return updates.size() >= 2; }));
+    EXPECT_EQ(updates[0].status, u"processing"_s);
+    EXPECT_EQ(updates[1].status, u"completed"_s);
+    EXPECT_TRUE(handle->polling());
+    handle->cancel();
+}
+
+TEST_F(JobFollowing, CancelInsideTheCallbackDropsTheRest)
+{
+    server.answer("GET", u"/jobs/j1/stream"_s,
+                  ScriptedAnswer::trickle(200, {"event: job_update\ndata: {\"status\":\"done\"}\n\n"
+                                                "event: job_update\ndata: {\"status\":\"later\"}\n\n"},
+                                          5ms));
+    std::shared_ptr<JobPollHandle> handle;
+    QStringList seen;
+    handle = JobFollower::follow(u"j1"_s, [&](const QString &status, const auto &, const auto &) {
+        seen.append(status);
+        handle->cancel();
+        handle->cancel();  // harmless twice
+    });
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+    pump(60);
+    EXPECT_EQ(seen, QStringList{u"done"_s});
+    EXPECT_FALSE(handle->polling());
+}
