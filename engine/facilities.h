@@ -105,6 +105,8 @@ public:
     virtual void stopListening() = 0;
 Q_SIGNALS:
     void resultReceived(const QString &words, bool isFinal);
+    // The microphone's level while listening, decibel-like (may be negative).
+    void soundLevelChanged(double level);
     void statusChanged(const QString &status);
     void errorOccurred(const QString &message);
 };

@@ -3,7 +3,9 @@
 #include "Authentication/authentication_pages.h"
 #include "Onboarding/onboarding_pages.h"
 #include "Workspace/workspace_pages.h"
+#include "Chat/chat_pages.h"
 #include "LongForm/long_form_pages.h"
+#include "Console/console_pages.h"
 
 namespace pages {
 
@@ -14,7 +16,9 @@ void registerBuiltInPages()
     registerAuthenticationPages();
     registerOnboardingPages();
     registerWorkspacePages();
+    registerChatPages();
     registerLongFormPages();
+    registerConsolePages();
 }
 
 } // namespace pages

@@ -212,6 +212,23 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::triggerTestRender(QString ti
     co_return std::optional<QJsonObject>(answer.object());
 }
 
+namespace {
+// A voice sample's type by its extension, so the upload says what it carries.
+QString audioContentTypeOf(const QString &fileName)
+{
+    const QString extension = fileName.section(u'.', -1).toLower();
+    if (extension == u"mp3")
+        return u"audio/mpeg"_s;
+    if (extension == u"wav")
+        return u"audio/wav"_s;
+    if (extension == u"m4a" || extension == u"mp4" || extension == u"aac")
+        return u"audio/mp4"_s;
+    if (extension == u"ogg")
+        return u"audio/ogg"_s;
+    return u"application/octet-stream"_s;
+}
+} // namespace
+
 QCoro::Task<QList<QJsonObject>> ApiService::listClonedVoices()
 {
     const Request request{.method = "GET", .path = u"/voice/clones"_s};
@@ -230,6 +247,7 @@ QCoro::Task<QJsonObject> ApiService::cloneVoice(QByteArray sampleBytes, QString 
     file.field = u"sample_file"_s;
     file.bytes = sampleBytes;
     file.fileName = fileName.isEmpty() ? u"voice_sample.mp3"_s : fileName;
+    file.contentType = audioContentTypeOf(file.fileName);
     form.files.append(file);
     const Request request{.method = "POST", .path = u"/voice/clone"_s, .multipart = form};
     const auto answer = co_await backend_request::send(request);

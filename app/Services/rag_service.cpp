@@ -377,6 +377,10 @@ std::shared_ptr<ChatEventStream> RagService::sendMessage(QString workspaceId, QS
         body.insert(u"target_document_ids"_s, QJsonArray::fromStringList(*options.targetDocumentIds));
     if (options.command && !options.command->isEmpty())
         body.insert(u"command"_s, *options.command);
+    if (options.branchFrom && !options.branchFrom->isEmpty())
+        body.insert(u"branch_from"_s, *options.branchFrom);
+    if (options.regenerate && !options.regenerate->isEmpty())
+        body.insert(u"regenerate"_s, *options.regenerate);
     auto stream = std::make_shared<ChatEventStream>();
     produceReply(stream, conversationId, body);
     return stream;
@@ -418,4 +422,14 @@ QCoro::Task<QJsonObject> RagService::batchCreateSocialPosts(QString workspaceId,
                           .headers = HeaderSet::Plain};
     const auto answer = co_await call(request);
     co_return answer.object();
+}
+
+QCoro::Task<> RagService::updateMessage(QString workspaceId, QString conversationId, QString messageId,
+                                        QJsonObject changes)
+{
+    changes.insert(u"workspace_id"_s, workspaceId);
+    const Request request{.method = "PATCH",
+                          .path = backend_request::path(u"/chat/conversations/%1/messages/%2"_s, conversationId, messageId),
+                          .body = changes, .headers = HeaderSet::Plain};
+    co_await call(request);
 }

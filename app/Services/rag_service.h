@@ -77,6 +77,10 @@ struct ChatMessageOptions {
     std::optional<QList<QJsonObject>> attachments{};
     std::optional<QString> command{};
     std::optional<QStringList> targetDocumentIds{};
+    // The stored prompt an edited message replaces, with everything after it.
+    std::optional<QString> branchFrom{};
+    // The stored reply a regeneration rewrites in place (no new prompt is stored).
+    std::optional<QString> regenerate{};
 };
 
 // The client of a workspace's knowledge base and chat.
@@ -113,6 +117,9 @@ public:
     static QCoro::Task<QJsonObject> executeConnector(QString workspaceId, QString action, QString connectorId,
                                                      QJsonObject params);
     static QCoro::Task<QJsonObject> batchCreateSocialPosts(QString workspaceId, QList<QJsonObject> posts);
+    // Keeps a message's rating ("feedback": 1, -1 or 0) or its brand proposal's outcome.
+    static QCoro::Task<> updateMessage(QString workspaceId, QString conversationId, QString messageId,
+                                       QJsonObject changes);
 };
 
 namespace rag_service {

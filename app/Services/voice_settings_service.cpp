@@ -189,7 +189,7 @@ QCoro::Task<QString> VoiceSettingsService::polishTranscript(QString raw)
     const backend_request::Request request{.method = "POST",
                                            .path = u"/voice-dictation/polish"_s,
                                            .body = body,
-                                           .headers = backend_request::HeaderSet::Plain,
+                                           .headers = backend_request::HeaderSet::Common,
                                            .timeout = _polishTimeout};
     try {
         const backend_request::Answer answer = co_await backend_request::send(request);

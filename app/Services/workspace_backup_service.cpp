@@ -304,9 +304,9 @@ QCoro::Task<WorkspaceBackupData> WorkspaceBackupService::generateBackup(QString 
     co_return data;
 }
 
-QCoro::Task<> WorkspaceBackupService::downloadBackup(QString fileName, QByteArray zipBytes)
+QCoro::Task<std::optional<QString>> WorkspaceBackupService::downloadBackup(QString fileName, QByteArray zipBytes)
 {
-    co_await save_file_io::saveFileBytes(zipBytes, fileName);
+    co_return co_await save_file_io::saveFileBytesTo(zipBytes, fileName);
 }
 
 QCoro::Task<std::optional<QString>> WorkspaceBackupService::saveToLinkedFolder(QString fileName, QString workspaceId,

@@ -43,8 +43,8 @@ public:
     WorkspaceBackupService() = delete;
 
     static QCoro::Task<WorkspaceBackupData> generateBackup(QString workspaceId, QString workspaceName);
-    // The save dialog; a cancel writes nothing.
-    static QCoro::Task<> downloadBackup(QString fileName, QByteArray zipBytes);
+    // The save dialog; the path written, or none when it was cancelled (nothing written).
+    static QCoro::Task<std::optional<QString>> downloadBackup(QString fileName, QByteArray zipBytes);
     // The path written in the linked folder, or none when the workspace has no linked folder.
     static QCoro::Task<std::optional<QString>> saveToLinkedFolder(QString fileName, QString workspaceId,
                                                                   QByteArray zipBytes);

@@ -47,7 +47,7 @@ QCoro::Task<QString> remix(QString content, QString action, std::optional<QStrin
     const backend_request::Request request{.method = "POST",
                                            .path = u"/prompt/remix"_s,
                                            .body = body,
-                                           .headers = backend_request::HeaderSet::Plain,
+                                           .headers = backend_request::HeaderSet::Common,
                                            .timeout = kTimeout};
     const auto answer = co_await backend_request::send(request);
     if (answer.status != 200)

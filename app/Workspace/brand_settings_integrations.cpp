@@ -2,6 +2,8 @@
 // the linked local folder and the launchers of skills, cadences and backup.
 #include "Workspace/brand_settings_integrations.h"
 
+#include "Workspace/Connections/workspace_backup_dialog.h"
+
 #include "Common/app_error_boundary.h"
 #include "Routes/page_registry.h"
 #include "Services/api_service.h"
@@ -350,7 +352,9 @@ QWidget *BrandSettingsPage::_buildIntegrationsColumn()
     layout->addWidget(_buildLauncherCard(
         u"Export Workspace Backup"_s,
         u"Download a complete ZIP containing all posts, drafts, knowledge base docs, and brand settings."_s,
-        u"Export Backup (.zip)"_s, AppIcon::download, [this] { _openPage(u"WorkspaceBackupDialog"_s); }));
+        u"Export Backup (.zip)"_s, AppIcon::download, [this] {
+            app_error_boundary::runDetached(WorkspaceBackupDialog::show(this, _workspace), u"BrandSettingsPage.backup"_s);
+        }));
 
     layout->addSpacing(6);
     layout->addWidget(_buildSaveButton(u"brandSaveBottom"_s));

@@ -12,6 +12,8 @@
 #include "UI/Inputs/v_date_time_picker.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/app_error.h"
+#include "Workspace/Connections/workspace_backup_dialog.h"
+#include "Workspace/Connections/workspace_connections_section.h"
 #include "Workspace/workspace_content_tabs.h"
 #include "Workspace/workspace_home_tab.h"
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
@@ -347,6 +349,8 @@ WorkspaceDetailPage::WorkspaceDetailPage(Workspace workspace, QWidget *parent)
     run(loadPosts(), u"WorkspaceDetailPage.loadPosts"_s);
     run(loadDrafts(), u"WorkspaceDetailPage.loadDrafts"_s);
     run(loadProjects(), u"WorkspaceDetailPage.loadProjects"_s);
+    if (_connections)
+        _connections->startStatusChecks();
 }
 
 WorkspaceDetailPage::~WorkspaceDetailPage() = default;
@@ -427,7 +431,9 @@ void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
     _shareAction = actionButton(AppIcon::user, u"Share"_s, u"shareAction"_s, bar);
     connect(_shareAction, &QToolButton::clicked, this, [this] { run(_openSharing(), u"WorkspaceDetailPage.sharing"_s); });
     auto *backup = actionButton(AppIcon::download, u"Export Backup"_s, u"backupAction"_s, bar);
-    // The backup dialog lands later; until then the action opens nothing.
+    connect(backup, &QToolButton::clicked, this, [this] {
+        run(WorkspaceBackupDialog::show(this, _currentWorkspace), u"WorkspaceDetailPage.backup"_s);
+    });
     auto *brandKit = actionButton(AppIcon::sparkles, u"Brand Kit"_s, u"brandKitAction"_s, bar);
     connect(brandKit, &QToolButton::clicked, this, [this] { run(_openBrandKit(), u"WorkspaceDetailPage.brandKit"_s); });
     auto *gear = actionButton(AppIcon::settings, QString(), u"brandSettingsAction"_s, bar);
@@ -524,8 +530,13 @@ QWidget *WorkspaceDetailPage::_buildOverviewTab()
     actions.openCalendar = [this] { run(_openCalendar(), u"WorkspaceDetailPage.calendar"_s); };
     actions.openSettings = [this] { run(_openSettings(), u"WorkspaceDetailPage.settings"_s); };
     actions.openQuickCreate = [this] { run(_openQuickCreate(), u"WorkspaceDetailPage.quickCreate"_s); };
-    // The connections section joins the tab later.
-    auto *tab = new WorkspaceHomeTab(_currentWorkspace, nullptr, std::move(actions));
+    _connections = new WorkspaceConnectionsSection(_currentWorkspace);
+    connect(_connections, &WorkspaceConnectionsSection::workspaceChanged, this, [this](const Workspace &workspace) {
+        _currentWorkspace = workspace;
+        if (_homeTab)
+            _homeTab->setWorkspace(workspace);
+    });
+    auto *tab = new WorkspaceHomeTab(_currentWorkspace, _connections, std::move(actions));
     tab->setObjectName(u"WorkspaceHomeTab"_s);
     _homeTab = tab;
     return tab;
@@ -726,6 +737,8 @@ QCoro::Task<> WorkspaceDetailPage::_loadWorkspaceDetails()
         self->_currentWorkspace = workspace;
         for (auto it = workspace.connectedAccounts.cbegin(); it != workspace.connectedAccounts.cend(); ++it)
             self->_connectionOverrides.insert(it.key(), it.value());
+        if (self->_connections)
+            self->_connections->workspaceReloaded(workspace);
         self->applyWorkspace();
         WorkspaceContextService::instance().applyUpdate(workspace);
     } catch (const std::exception &) {

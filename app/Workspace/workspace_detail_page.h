@@ -28,6 +28,7 @@ class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 class SelectionBar;
+class WorkspaceConnectionsSection;
 class WorkspaceHomeTab;
 
 namespace workspace_detail {
@@ -64,6 +65,7 @@ public:
     ContentTabView *tabView(Tab tab) const;
     SelectionBar *selectionBar() const { return _selectionBar; }
     WorkspaceHomeTab *homeTab() const;
+    WorkspaceConnectionsSection *connectionsSection() const { return _connections; }
     QMap<QString, bool> connectionOverrides() const { return _connectionOverrides; }
     // The width the body has now (the column of header, bar, tabs and tab view).
     int bodyWidth() const;
@@ -171,6 +173,7 @@ private:
     QTabBar *_tabBar = nullptr;
     QStackedWidget *_tabs = nullptr;
     QPointer<WorkspaceHomeTab> _homeTab;
+    WorkspaceConnectionsSection *_connections = nullptr;   // owned by the home tab
     ContentTabView *_postsView = nullptr;
     ContentTabView *_draftsView = nullptr;
     ContentTabView *_projectsView = nullptr;

@@ -2,6 +2,8 @@
 
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
+#include "Services/workspace_context_service.h"
+#include "Workspace/Brief/brief_intake_page.h"
 #include "Workspace/Projects/project_hooks.h"
 #include "Workspace/Projects/projects_page.h"
 #include "Workspace/brand_kit_editor_page.h"
@@ -31,6 +33,15 @@ void registerWorkspacePages()
         return new WorkspaceDetailPage(args.extra.value(u"workspace"_s).value<Workspace>());
     });
     registerSharingPages();
+    registerPage(u"BriefIntakePage"_s, [](const PageArgs &args) -> QWidget * {
+        std::optional<Workspace> workspace;
+        if (args.extra.value(u"workspace"_s).canConvert<Workspace>())
+            workspace = args.extra.value(u"workspace"_s).value<Workspace>();
+        else if (const auto active = WorkspaceContextService::instance().activeWorkspace();
+                 active && !args.workspaceId.isEmpty() && active->id == args.workspaceId)
+            workspace = active;
+        return new BriefIntakePage(args.extra.value(u"initialBrief"_s).toString(), workspace);
+    });
     project_hooks::wireSharingSheets();
     registerPage(u"HomePage"_s, [](const PageArgs &) -> QWidget * { return new HomePage; });
     registerPage(u"ProjectsPage"_s, [](const PageArgs &) -> QWidget * { return new ProjectsPage; });

@@ -428,6 +428,52 @@ QJsonArray recipes()
 
 // ---- creative brief --------------------------------------------------------------------
 
+// The brief takes the platforms of the studio's brief screen, which are more than a shorts run.
+const QStringList briefPlatforms = knownPlatforms + QStringList{u"threads"_s, u"pinterest"_s};
+
+// The editable packages of one platform: each with its format, a hook, a caption and the
+// hashtags as one text; videos carry a script and carousels their slides.
+QJsonArray formatPackages(const QString &platform, const QString &subject, const post_text::Brand &brand)
+{
+    const auto tags = post_text::hashtags(subject, brand, post_text::rulesFor(platform).hashtags).join(u' ');
+    const auto caption = post_text::generate(subject, platform, brand);
+    const auto name = brandName(brand);
+    const auto script = [&](const QString &length) {
+        return u"[HOOK]\n%1 in %2: here is what %3 learned.\n\n[BODY]\n1. Why %1 matters now.\n"
+               "2. The one mistake to avoid.\n3. A first step you can take today.\n\n[CTA]\n"
+               "Follow %3 for more."_s.arg(subject, length, name);
+    };
+    QJsonArray list;
+    if (platform == u"tiktok"_s || platform == u"youtube"_s) {
+        list.append(QJsonObject{{u"format"_s, platform == u"youtube"_s ? u"short"_s : u"short_video"_s},
+                                {u"title"_s, u"%1 in 45 seconds"_s.arg(subject)},
+                                {u"caption"_s, caption}, {u"hashtags"_s, tags},
+                                {u"script"_s, script(u"45 seconds"_s)}});
+        return list;
+    }
+    if (platform == u"instagram"_s) {
+        list.append(QJsonObject{{u"format"_s, u"reel"_s}, {u"title"_s, u"Stop scrolling: %1"_s.arg(subject)},
+                                {u"caption"_s, caption}, {u"hashtags"_s, tags},
+                                {u"script"_s, script(u"30 seconds"_s)}});
+    }
+    if (platform == u"instagram"_s || platform == u"linkedin"_s) {
+        list.append(QJsonObject{{u"format"_s, u"carousel"_s}, {u"title"_s, u"%1, step by step"_s.arg(subject)},
+                                {u"caption"_s, caption}, {u"hashtags"_s, tags},
+                                {u"slides"_s, QJsonArray{u"Why %1 matters now"_s.arg(subject),
+                                                         u"The one mistake to avoid"_s,
+                                                         u"What %1 does instead"_s.arg(name),
+                                                         u"A first step for today"_s}}});
+    }
+    if (platform == u"pinterest"_s)
+        list.append(QJsonObject{{u"format"_s, u"single_image_post"_s}, {u"title"_s, subject},
+                                {u"caption"_s, caption}, {u"hashtags"_s, tags},
+                                {u"image_prompt"_s, u"A clean, bright flat-lay about %1 in the colours of %2"_s.arg(subject, name)}});
+    else
+        list.append(QJsonObject{{u"format"_s, u"post"_s}, {u"title"_s, u"%1: what %2 learned"_s.arg(subject, name)},
+                                {u"caption"_s, caption}, {u"hashtags"_s, tags}});
+    return list;
+}
+
 QJsonObject brief(ServerContext &context, RequestContext &request)
 {
     const auto body = request.jsonObject();
@@ -438,8 +484,8 @@ QJsonObject brief(ServerContext &context, RequestContext &request)
         if (!platformsValue.isArray())
             throw HttpError::unprocessable(u"target_platforms must be a list of platform ids."_s);
         for (const auto &value : platformsValue.toArray()) {
-            if (!value.isString() || !knownPlatforms.contains(value.toString()))
-                throw HttpError::unprocessable(u"target_platforms may hold only: %1."_s.arg(knownPlatforms.join(u", "_s)));
+            if (!value.isString() || !briefPlatforms.contains(value.toString()))
+                throw HttpError::unprocessable(u"target_platforms may hold only: %1."_s.arg(briefPlatforms.join(u", "_s)));
             if (!platforms.contains(value.toString()))
                 platforms.append(value.toString());
         }
@@ -454,6 +500,9 @@ QJsonObject brief(ServerContext &context, RequestContext &request)
         subject = topic.left(120);
     const auto audience = brand.audience.isEmpty() ? u"people curious about %1"_s.arg(subject) : brand.audience;
     QJsonArray packages;
+    QJsonObject byPlatform;
+    for (const auto &platform : platforms)
+        byPlatform.insert(platform, formatPackages(platform, subject, brand));
     for (const auto &platform : platforms) {
         const bool video = platform == u"tiktok"_s || platform == u"youtube"_s;
         packages.append(QJsonObject{
@@ -478,6 +527,7 @@ QJsonObject brief(ServerContext &context, RequestContext &request)
          }},
         {u"target_platforms"_s, QJsonArray::fromStringList(platforms)},
         {u"packages"_s, packages},
+        {u"platforms"_s, byPlatform},
     };
 }
 

@@ -34,6 +34,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerEditorRoutes(router, context);
     registerSkillRoutes(router, context);
     registerLongFormRoutes(router, context);
+    registerCreationRoutes(router, context);
 }
 
 } // namespace backend

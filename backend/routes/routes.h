@@ -22,6 +22,7 @@ void registerAccountRoutes(Router &router, ServerContext &context);
 void registerPlanningRoutes(Router &router, ServerContext &context);
 void registerAnalyticsRoutes(Router &router, ServerContext &context);
 void registerRagRoutes(Router &router, ServerContext &context);
+void registerChatRoutes(Router &router, ServerContext &context);  // called by registerRagRoutes
 void registerPromptRoutes(Router &router, ServerContext &context);
 void registerDesktopAuthRoutes(Router &router, ServerContext &context);
 void registerSharingRoutes(Router &router, ServerContext &context);  // with feedback and publishing
@@ -35,5 +36,6 @@ void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up pro
 void registerEditorRoutes(Router &router, ServerContext &context);  // editor projects and MP4 renders
 void registerSkillRoutes(Router &router, ServerContext &context);  // workspace skills
 void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
+void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
 
 } // namespace backend

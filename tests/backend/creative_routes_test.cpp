@@ -378,3 +378,26 @@ TEST_F(CreativeRoutes, StreamOfAnEndedJobSendsItsLastUpdate)
     EXPECT_TRUE(text.contains(u"\"status\":\"completed\""_s)) << text.toStdString();
     EXPECT_EQ(call("GET", u"/jobs/"_s + id + u"/stream"_s, stranger).status, 404);
 }
+
+TEST_F(CreativeRoutes, BriefAnswersEditablePackagesForEveryPlatformOfTheScreen)
+{
+    const QJsonObject body{{u"topic_or_brief"_s, u"Cold proofing. Why it works."_s},
+                           {u"workspace_id"_s, workspace},
+                           {u"target_platforms"_s, QJsonArray{u"instagram"_s, u"threads"_s, u"pinterest"_s, u"youtube"_s}}};
+    const auto answer = call("POST", u"/pipeline/brief"_s, reader, body);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const QJsonObject platforms = answer.object().value(u"platforms"_s).toObject();
+    EXPECT_EQ(platforms.keys(), (QStringList{u"instagram"_s, u"pinterest"_s, u"threads"_s, u"youtube"_s}));
+    for (const QString &key : platforms.keys()) {
+        const QJsonArray list = platforms.value(key).toArray();
+        ASSERT_FALSE(list.isEmpty()) << key.toStdString();
+        for (const auto &item : list) {
+            const QJsonObject package = item.toObject();
+            EXPECT_TRUE(package.value(u"format"_s).isString()) << key.toStdString();
+            EXPECT_TRUE(package.value(u"hashtags"_s).isString()) << "the studio reads hashtags as one text";
+            EXPECT_TRUE(package.value(u"caption"_s).toString().contains(u"Cold proofing"_s)) << key.toStdString();
+        }
+    }
+    EXPECT_TRUE(platforms.value(u"youtube"_s).toArray().first().toObject().value(u"script"_s).isString());
+    EXPECT_EQ(call("POST", u"/pipeline/brief"_s, stranger, body).status, 404);
+}

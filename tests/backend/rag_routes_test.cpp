@@ -243,8 +243,9 @@ TEST_F(RagRoutes, InspirationRecommendationsConnectorsAndBatchCreate)
 
     const auto connector = http.postJson(url(u"/workspaces/%1/connectors/notion/execute"_s.arg(workspace)),
                                          {{u"action"_s, u"search"_s}, {u"params"_s, QJsonObject()}}, owner.idToken);
-    EXPECT_EQ(connector.status, 404);
-    EXPECT_EQ(connector.detail(), u"Connector \"notion\" is not available."_s);
+    // A connector that is not connected to the workspace does not run.
+    EXPECT_EQ(connector.status, 409);
+    EXPECT_EQ(connector.detail(), u"notion is not connected to this workspace."_s);
 
     const QJsonArray good{QJsonObject{{u"platform"_s, u"twitter"_s}, {u"content"_s, u"one"_s}},
                           QJsonObject{{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"two"_s}}};

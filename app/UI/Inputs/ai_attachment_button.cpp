@@ -1,6 +1,8 @@
 #include "UI/Inputs/ai_attachment_button.h"
 
+#include "Console/ai_attachment_picker.h"
 #include "Theme/app_theme.h"
+#include "UI/Feedback/v_sheet.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 
@@ -22,6 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr auto kTooltip = "Add Skills, Connectors, Files & Stock Photos";
+constexpr QRgb kEmerald = 0xFF10B981;
 
 } // namespace
 
@@ -44,40 +46,102 @@ void AIAttachmentButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors(this);
+    const QColor emerald = QColor::fromRgba(kEmerald);
+    const bool attached = !_skills.isEmpty();
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(underMouse() ? color_math::withOpacity(c.primary, 0.6) : c.cardBorder, 1));
-    p.setBrush(isDown() ? color_math::withOpacity(c.primary, 0.18) : color_math::withOpacity(c.primary, 0.10));
+    if (attached) {
+        p.setPen(QPen(emerald, 1.2));
+        p.setBrush(color_math::withOpacity(emerald, isDown() ? 0.22 : 0.14));
+    } else {
+        p.setPen(QPen(underMouse() ? color_math::withOpacity(c.primary, 0.6) : c.cardBorder, 1));
+        p.setBrush(isDown() ? color_math::withOpacity(c.primary, 0.18) : c.surface);
+    }
     p.drawEllipse(circle);
-    const double glyph = _size * 0.5;
-    icons::paint(p, QRectF((_size - glyph) / 2, (_size - glyph) / 2, glyph, glyph), AppIcon::plus, c.primary);
+    const double glyph = _size * 0.55;
+    const QRectF glyphRect((_size - glyph) / 2, (_size - glyph) / 2, glyph, glyph);
+    icons::paint(p, glyphRect, attached ? AppIcon::sparkles : AppIcon::plus, attached ? emerald : c.textSecondary);
+    if (attached) {
+        const double d = std::max(14.0, _size * 0.42);
+        const QRectF badge(width() - d, 0, d, d);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.success);
+        p.drawEllipse(badge);
+        QFont f = font();
+        f.setPixelSize(int(d * 0.62));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, QString::number(_skills.size()));
+    }
 }
 
-QMenu *AIAttachmentButton::buildSheet()
+QString AIAttachmentButton::_getEffectiveWorkspaceId() const
 {
-    auto *sheet = new QMenu(this);
-    sheet->setObjectName(u"aiAttachSheet"_s);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    const QColor iconColor = AppThemeContext::colors(this).primary;
-    QAction *files = sheet->addAction(icons::icon(AppIcon::folder, iconColor, 18), u"Files"_s);
-    files->setObjectName(u"attachFiles"_s);
-    QAction *stock = sheet->addAction(icons::icon(AppIcon::image, iconColor, 18), u"Stock Photos"_s);
-    stock->setObjectName(u"attachStockPhotos"_s);
-    QPointer self = this;
-    connect(files, &QAction::triggered, this, [self] {
-        if (self)
-            self->pickFiles();
-    });
-    connect(stock, &QAction::triggered, this, [self] {
-        if (self)
-            self->pickStockPhoto();
-    });
-    return sheet;
+    return ai_attachment_picker::effectiveWorkspaceId(_workspaceId);
+}
+
+std::optional<Workspace> AIAttachmentButton::_getEffectiveWorkspace() const
+{
+    return ai_attachment_picker::effectiveWorkspace(_getEffectiveWorkspaceId());
 }
 
 void AIAttachmentButton::openSheet()
 {
-    QMenu *sheet = buildSheet();
-    sheet->popup(mapToGlobal(QPoint(0, height() + 4)));
+    _showAttachmentMenu();
+}
+
+QCoro::Task<> AIAttachmentButton::_showAttachmentMenu()
+{
+    QPointer self = this;
+    auto *content = new UnifiedAttachmentModal(_getEffectiveWorkspaceId(), _getEffectiveWorkspace(), int(_skills.size()));
+    const auto chosen = co_await VSheet::open(this, content, VSheetOptions{.label = u"Attach & Connect Context"_s, .maxWidth = 600});
+    if (!self || !chosen)
+        co_return;
+    const QString tile = chosen->toString();
+    if (tile == u"skills")
+        co_await openSkillsSelector();
+    else if (tile == u"files")
+        co_await pickFiles();
+    else if (tile == u"stock")
+        co_await pickStockPhoto();
+    else if (tile == u"connectors")
+        co_await openConnectorsSheet();
+}
+
+QCoro::Task<> AIAttachmentButton::openSkillsSelector()
+{
+    QPointer self = this;
+    const QString workspaceId = _getEffectiveWorkspaceId();
+    auto *sheet = new SkillSelectorSheet(workspaceId, _skills, [self](QList<WorkspaceSkill> skills) {
+        if (!self)
+            return;
+        self->setSkills(skills);
+        if (self->_handlers.onSkillsChanged)
+            self->_handlers.onSkillsChanged(skills);
+    });
+    const auto chosen = co_await VSheet::open(this, sheet, VSheetOptions{.label = u"Attach Skills"_s, .maxWidth = 640, .maxHeightFraction = 0.92});
+    if (self && chosen && chosen->toString() == u"hub")
+        ai_attachment_picker::pushPage(self, u"SkillsHubPage"_s, workspaceId);
+}
+
+QCoro::Task<> AIAttachmentButton::openConnectorsSheet()
+{
+    QPointer self = this;
+    const QString workspaceId = _getEffectiveWorkspaceId();
+    std::function<void(QString, QString)> attach;
+    if (_handlers.onConnector) {
+        attach = [self](QString id, QString name) {
+            if (self && self->_handlers.onConnector)
+                self->_handlers.onConnector(id, name);
+        };
+    }
+    auto *sheet = new ConnectorPickerModal(workspaceId, _getEffectiveWorkspace(), attach);
+    const auto chosen = co_await VSheet::open(this, sheet, VSheetOptions{.label = u"Connectors"_s, .maxWidth = 640, .maxHeightFraction = 0.92});
+    if (!self || !chosen)
+        co_return;
+    const QVariantMap target = chosen->toMap();
+    ai_attachment_picker::pushPage(self, target.value(u"page"_s).toString(), workspaceId,
+                                   target.value(u"extra"_s).toMap());
 }
 
 PlatformFile AIAttachmentButton::readPlatformFile(const QString &path)

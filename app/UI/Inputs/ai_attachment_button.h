@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/project_attachment.h"
+#include "Models/workspace.h"
 #include "Models/stock_image_item.h"
 #include "Models/workspace_skill.h"
 
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QMenu;
 
 // What the attach sheet reports to the prompt that owns the button. Each is called only when
 // something was chosen.
@@ -34,12 +34,21 @@ public:
     AIAttachmentButton(std::optional<QString> workspaceId, QList<WorkspaceSkill> skills,
                        AIAttachmentHandlers handlers, int size = kDefaultSize, QWidget *parent = nullptr);
 
-    void setSkills(QList<WorkspaceSkill> skills) { _skills = std::move(skills); }
+    void setSkills(QList<WorkspaceSkill> skills)
+    {
+        _skills = std::move(skills);
+        update();
+    }
     const QList<WorkspaceSkill> &skills() const { return _skills; }
     const std::optional<QString> &workspaceId() const { return _workspaceId; }
 
-    // The sheet, built afresh; its entries close it and run their pickers.
-    QMenu *buildSheet();
+    // Opens the "Attach & Connect Context" sheet; the chosen tile then opens its own picker.
+    QCoro::Task<> _showAttachmentMenu();
+    // What the sheets work with: the caller's workspace, else the active or first listed one.
+    QString _getEffectiveWorkspaceId() const;
+    std::optional<Workspace> _getEffectiveWorkspace() const;
+    QCoro::Task<> openSkillsSelector();
+    QCoro::Task<> openConnectorsSheet();
     // Lets the user choose files (several, of any type) and reports them with their bytes.
     QCoro::Task<> pickFiles();
     QCoro::Task<> pickStockPhoto();

@@ -118,7 +118,9 @@ TEST_F(VoiceSettings, PolishUsesTheBackendAndFallsBackLocally)
     EXPECT_EQ(body.value(u"raw_text"_s).toString(), u"um hello"_s);
     EXPECT_TRUE(body.value(u"api_key"_s).isNull());
     EXPECT_TRUE(body.value(u"context"_s).isNull());
-    EXPECT_FALSE(server.requests().first().hasHeader("x-ai-data-retention"));
+    // The transcript goes out with the caller's identity and privacy choices.
+    EXPECT_EQ(server.requests().first().header("authorization"), "Bearer token-1");
+    EXPECT_EQ(server.requests().first().header("x-ai-data-retention"), "none");
 
     server.answer("POST", u"/voice-dictation/polish"_s, ScriptedAnswer::json(200, R"({"polished_text":""})"));
     EXPECT_EQ(runTask(voice.polishTranscript(u"um hello"_s)), u"Hello."_s);

@@ -72,10 +72,10 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
 {
     GlobalCommandPalette *palette = openPalette();
     const QStringList ids = shownIds(palette);
-    // Of the pages only the workspace list is built here; the commands that act in place and
-    // the workspace rows remain.
+    // Of the pages only the brief engine, the projects and the workspace list are built here;
+    // the commands that act in place and the workspace rows remain.
     EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
-                                u"nav_workspaces"_s}));
+                                u"tool_brief_engine"_s, u"nav_projects"_s, u"nav_workspaces"_s}));
     const QStringList headers = [&] {
         QStringList texts;
         for (auto *label : palette->findChildren<QLabel *>()) {

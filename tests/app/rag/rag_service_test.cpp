@@ -165,7 +165,7 @@ TEST_F(RagLive, ChatReplyCitesADocumentJustAddedAndActionsResolve)
     EXPECT_TRUE(runTask(RagService::getConversationSummary(workspace, conversationId)).has_value());
 
     const auto asked = runTask(collect(RagService::sendMessage(workspace, conversationId, u"Create a twitter post about gift cards"_s)));
-    EXPECT_EQ(typesOf(asked.events), (QStringList{u"citations"_s, u"action_pending"_s, u"done"_s}));
+    EXPECT_EQ(typesOf(asked.events), (QStringList{u"citations"_s, u"action_pending"_s, u"saved"_s, u"done"_s}));
     const auto actionId = asked.events[1].data.value(u"action"_s).toObject().value(u"id"_s).toString();
     const auto confirmed = runTask(RagService::confirmAction(workspace, actionId));
     EXPECT_EQ(confirmed.value(u"post"_s).toObject().value(u"status"_s).toString(), u"draft"_s);
@@ -174,7 +174,7 @@ TEST_F(RagLive, ChatReplyCitesADocumentJustAddedAndActionsResolve)
     const auto batch = runTask(RagService::batchCreateSocialPosts(workspace, {QJsonObject{{u"platform"_s, u"twitter"_s}, {u"content"_s, u"a"_s}}}));
     EXPECT_EQ(batch.value(u"created"_s).toInt(), 1);
     EXPECT_EQ(errorText(RagService::executeConnector(workspace, u"search"_s, u"notion"_s, {})),
-              u"Connector \"notion\" is not available."_s);
+              u"notion is not connected to this workspace."_s);
 
     runTask(RagService::deleteConversation(workspace, conversationId));
     EXPECT_TRUE(runTask(RagService::listConversations(workspace)).isEmpty());

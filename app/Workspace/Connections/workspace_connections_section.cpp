@@ -1,0 +1,676 @@
+#include "Workspace/Connections/workspace_connections_section.h"
+
+#include "Common/app_error_boundary.h"
+#include "Services/api_service.h"
+#include "Services/workspace_context_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/v_sheet.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/Logos/brand_logo.h"
+#include "UI/icons.h"
+#include "Utils/app_error.h"
+#include "Workspace/Connections/nle_editor_cards.h"
+#include "Workspace/brand_settings_integrations.h"
+#include "engine/facilities.h"
+
+#include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kGreenAccent(0x69, 0xF0, 0xAE);
+const QColor kDisconnectRed(0xF4, 0x43, 0x36);
+constexpr double kPlaceholderOpacity = 0.55;
+
+QString errorText(const std::exception &error)
+{
+    QString text = QString::fromStdString(error.what());
+    if (const auto *app = dynamic_cast<const AppError *>(&error))
+        text = app->message();
+    return text.trimmed();
+}
+
+QJsonObject accountsJson(const QMap<QString, bool> &accounts)
+{
+    QJsonObject map;
+    for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QString twinOf(const QString &id)
+{
+    if (id == u"x_twitter"_s)
+        return u"twitter"_s;
+    if (id == u"twitter"_s)
+        return u"x_twitter"_s;
+    return {};
+}
+
+bool hasStatusRead(const QString &id)
+{
+    return id == u"youtube"_s || id == u"reddit"_s;
+}
+
+QString logoFor(const QString &id)
+{
+    return id == u"x_twitter"_s ? u"twitter"_s : id;
+}
+
+QLabel *text(const QString &value, const QString &classes, QWidget *parent)
+{
+    auto *l = new QLabel(value, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    style::addClass(l, classes);
+    return l;
+}
+
+QPushButton *actionButton(const QString &label, const QString &classes, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(label, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    style::addClass(b, classes);
+    return b;
+}
+
+// The status line under a channel's name.
+QWidget *statusLine(bool connected, QWidget *parent)
+{
+    const AppColors c = AppThemeContext::colors();
+    auto *l = text(connected ? u"● Connected & ready"_s : u"● Not connected"_s, u"body-sm"_s, parent);
+    l->setObjectName(u"channelStatus"_s);
+    // The bright accent reads on dark cards only; light cards take the theme's own green.
+    const QColor green = c.isDark() ? kGreenAccent : c.success;
+    l->setStyleSheet(u"color: %1;"_s.arg((connected ? green : c.textSecondary).name()));
+    return l;
+}
+
+QFrame *channelCard(const QString &name, bool connected, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    style::addClass(card, u"card radius-sm"_s);
+    if (connected)
+        card->setStyleSheet(u"QFrame#%1 { border: 1px solid %2; }"_s.arg(
+            name, QColor(kGreenAccent.red(), kGreenAccent.green(), kGreenAccent.blue(), 89).name(QColor::HexArgb)));
+    return card;
+}
+
+} // namespace
+
+namespace connections {
+
+bool isWebLink(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
+}
+
+const QList<SocialChannelConfig> &socialChannels()
+{
+    static const QList<SocialChannelConfig> list = {
+        {u"youtube"_s, u"YouTube & Shorts"_s,
+         u"Publish long-form videos, Shorts, and custom thumbnails directly to your channel."_s, QColor(0xEF, 0x44, 0x44),
+         std::nullopt, u"Official OAuth"_s,
+         {u"Upload videos, Shorts & thumbnails"_s, u"Read channel analytics (views, watch-time)"_s,
+          u"Manage video metadata (title, description, tags)"_s}},
+        {u"instagram"_s, u"Instagram Reels & Feed"_s,
+         u"Schedule Reels, carousel posts, and stories via the official Meta Graph API."_s, QColor(0xE1, 0x30, 0x6C),
+         QColor(0xF5, 0x85, 0x29), u"Meta Graph API"_s,
+         {u"Publish Reels, carousels & stories"_s, u"Read post engagement (likes, reach, saves)"_s,
+          u"Auto-post first comment for hashtags"_s}},
+        {u"tiktok"_s, u"TikTok for Business"_s,
+         u"Push 9:16 vertical videos with trending sounds, captions and sound copyright checks."_s,
+         QColor(0x01, 0x01, 0x01), QColor(0x69, 0xC9, 0xD0), u"Creator API"_s,
+         {u"Publish videos to your Creator profile"_s, u"Run automated sound copyright pre-checks"_s,
+          u"Target audience location tags"_s}},
+        {u"x_twitter"_s, u"X (Twitter)"_s,
+         u"Post native video tweets, auto-threads, and launch teasers with hashtag clusters."_s, QColor(0x1A, 0x1A, 0x1A),
+         QColor(0x1D, 0x9B, 0xF0), u"X API v2"_s,
+         {u"Post native video tweets up to 1080p"_s, u"Auto-split long scripts into threads"_s,
+          u"Read engagement metrics in real-time"_s}},
+        {u"facebook"_s, u"Facebook Pages & Reels"_s,
+         u"Publish videos, Reels and text posts to your Facebook Page or Group."_s, QColor(0x18, 0x77, 0xF2), std::nullopt,
+         u"Meta Graph API"_s,
+         {u"Publish videos & Reels to your Page"_s, u"Post to Groups you manage"_s, u"Read Page insights & engagement"_s}},
+        {u"reddit"_s, u"Reddit Communities"_s,
+         u"Publish discussions, media links, and cross-promotions to your subreddits."_s, QColor(0xFF, 0x45, 0x00),
+         std::nullopt, u"Reddit OAuth"_s,
+         {u"Submit links and posts to authorized subreddits"_s, u"Read discussion engagement and replies"_s,
+          u"Manage scheduled submissions"_s}},
+    };
+    return list;
+}
+
+bool isPlatformConnected(const QMap<QString, bool> &overrides, const QMap<QString, bool> &accounts, const QString &id)
+{
+    if (overrides.contains(id))
+        return overrides.value(id);
+    const QString twin = twinOf(id);
+    if (!twin.isEmpty() && overrides.contains(twin))
+        return overrides.value(twin);
+    if (accounts.value(id, false))
+        return true;
+    return !twin.isEmpty() && accounts.value(twin, false);
+}
+
+QMap<QString, bool> withChannel(QMap<QString, bool> accounts, const QString &id, bool connected)
+{
+    accounts.insert(id, connected);
+    if (const QString twin = twinOf(id); !twin.isEmpty())
+        accounts.insert(twin, connected);
+    return accounts;
+}
+
+} // namespace connections
+
+using connections::SocialChannelConfig;
+
+WorkspaceConnectionsSection::WorkspaceConnectionsSection(Workspace workspace, QWidget *parent)
+    : QWidget(parent), _workspace(std::move(workspace))
+{
+    setObjectName(u"connectionsSection"_s);
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(10);
+    rebuild();
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &WorkspaceConnectionsSection::rebuild);
+}
+
+bool WorkspaceConnectionsSection::isPlatformConnected(const QString &id) const
+{
+    return connections::isPlatformConnected(_connectionOverrides, _workspace.connectedAccounts, id);
+}
+
+void WorkspaceConnectionsSection::workspaceReloaded(const Workspace &workspace)
+{
+    _workspace = workspace;
+    for (auto it = workspace.connectedAccounts.cbegin(); it != workspace.connectedAccounts.cend(); ++it)
+        _connectionOverrides.insert(it.key(), it.value());
+    rebuild();
+}
+
+void WorkspaceConnectionsSection::setWorkspace(const Workspace &workspace)
+{
+    _workspace = workspace;
+    rebuild();
+    emit workspaceChanged(_workspace);
+}
+
+void WorkspaceConnectionsSection::run(QCoro::Task<> task, const QString &where)
+{
+    app_error_boundary::runDetached(std::move(task), where);
+}
+
+void WorkspaceConnectionsSection::snack(const QString &message, const QColor &background)
+{
+    SnackBarOptions options;
+    options.isSuccess = background == QColor(0x2E, 0x7D, 0x32);
+    options.isError = background == QColor(0xB7, 0x1C, 0x1C);
+    showVSnackBar(this, message, options);
+}
+
+void WorkspaceConnectionsSection::startStatusChecks()
+{
+    run(_checkAndSyncLinkedIn(), u"Connections.linkedInStatus"_s);
+    run(_checkAndSyncStatus(u"youtube"_s, false), u"Connections.youtubeStatus"_s);
+    run(_checkAndSyncStatus(u"reddit"_s, false), u"Connections.redditStatus"_s);
+}
+
+// ---- building
+
+void WorkspaceConnectionsSection::rebuild()
+{
+    brand_settings::clearLayout(_column);
+    _column->addWidget(_buildLinkedInConnectionCard());
+    for (const SocialChannelConfig &config : connections::socialChannels())
+        _column->addWidget(_buildSocialChannelCard(config));
+    _column->addWidget(_buildPlaceholderPlatformCard(u"Threads"_s, u"threads"_s));
+    _column->addWidget(_buildPlaceholderPlatformCard(u"Pinterest"_s, u"pinterest"_s));
+    _column->addWidget(_buildEditorBlock());
+}
+
+QWidget *WorkspaceConnectionsSection::_buildLinkedInConnectionCard()
+{
+    const bool linked = _workspace.connectedAccounts.value(u"linkedin"_s, false);
+    auto *card = channelCard(u"channel_linkedin"_s, linked, this);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new BrandLogo(u"linkedin"_s, 40, card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(u"LinkedIn Account"_s, u"title-sm"_s, card));
+    texts->addWidget(statusLine(linked, card));
+    row->addLayout(texts, 1);
+    const AppColors c = AppThemeContext::colors();
+    if (_linkedInBusy) {
+        row->addWidget(new ProgressSpinner(18, 2, ColorRole::primary, card));
+    } else if (linked) {
+        auto *sync = new QToolButton(card);
+        sync->setObjectName(u"syncButton"_s);
+        sync->setToolTip(u"Sync LinkedIn status"_s);
+        sync->setAccessibleName(sync->toolTip());
+        sync->setIcon(icons::icon(AppIcon::refresh, c.textSecondary, 18));
+        connect(sync, &QToolButton::clicked, this, [this] { run(_checkAndSyncLinkedIn(), u"Connections.linkedInSync"_s); });
+        row->addWidget(sync);
+        auto *off = actionButton(u"Disconnect"_s, u"ghost small"_s, u"disconnectButton"_s, card);
+        off->setStyleSheet(u"color: %1; border-color: %1;"_s.arg(kDisconnectRed.name()));
+        off->setIcon(icons::icon(AppIcon::link, kDisconnectRed, 16));
+        connect(off, &QPushButton::clicked, this, [this] { run(_disconnectLinkedIn(), u"Connections.linkedInOff"_s); });
+        row->addWidget(off);
+    } else {
+        auto *on = actionButton(u"Connect"_s, u"primary small"_s, u"connectButton"_s, card);
+        on->setIcon(icons::icon(AppIcon::link, c.textOnPrimary, 16));
+        connect(on, &QPushButton::clicked, this, [this] { run(_connectLinkedIn(), u"Connections.linkedInOn"_s); });
+        row->addWidget(on);
+    }
+    return card;
+}
+
+QWidget *WorkspaceConnectionsSection::_buildSocialChannelCard(const SocialChannelConfig &config)
+{
+    const bool connected = isPlatformConnected(config.id);
+    const bool busy = _disconnectingPlatforms.value(config.id, false);
+    auto *card = channelCard(u"channel_"_s + config.id, connected, this);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new BrandLogo(logoFor(config.id), 40, card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(config.name, u"title-sm"_s, card));
+    texts->addWidget(statusLine(connected, card));
+    row->addLayout(texts, 1);
+    const AppColors c = AppThemeContext::colors();
+    if (busy) {
+        row->addWidget(new ProgressSpinner(18, 2, ColorRole::primary, card));
+    } else if (connected) {
+        if (hasStatusRead(config.id)) {
+            auto *sync = new QToolButton(card);
+            sync->setObjectName(u"syncButton"_s);
+            sync->setToolTip(u"Sync %1 status"_s.arg(config.name));
+            sync->setAccessibleName(sync->toolTip());
+            sync->setIcon(icons::icon(AppIcon::refresh, c.textSecondary, 18));
+            const QString id = config.id;
+            connect(sync, &QToolButton::clicked, this,
+                    [this, id] { run(_checkAndSyncStatus(id, true), u"Connections.sync"_s); });
+            row->addWidget(sync);
+        }
+        auto *off = actionButton(u"Disconnect"_s, u"ghost small"_s, u"disconnectButton"_s, card);
+        off->setStyleSheet(u"color: %1; border-color: %1;"_s.arg(kDisconnectRed.name()));
+        off->setIcon(icons::icon(AppIcon::link, kDisconnectRed, 16));
+        connect(off, &QPushButton::clicked, this, [this, config] {
+            run(_disconnectSocial(config.id, config.name), u"Connections.disconnect"_s);
+        });
+        row->addWidget(off);
+    } else {
+        auto *on = actionButton(u"Connect"_s, u"primary small"_s, u"connectButton"_s, card);
+        on->setIcon(icons::icon(AppIcon::link, c.textOnPrimary, 16));
+        connect(on, &QPushButton::clicked, this, [this, config] { run(_connectSocial(config), u"Connections.connect"_s); });
+        row->addWidget(on);
+    }
+    return card;
+}
+
+QWidget *WorkspaceConnectionsSection::_buildPlaceholderPlatformCard(const QString &name, const QString &logo)
+{
+    auto *card = channelCard(u"placeholder_"_s + logo, false, this);
+    auto *effect = new QGraphicsOpacityEffect(card);
+    effect->setOpacity(kPlaceholderOpacity);
+    card->setGraphicsEffect(effect);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new BrandLogo(logo, 40, card));
+    row->addWidget(text(name, u"title-sm"_s, card), 1);
+    auto *pill = text(u"Coming soon"_s, u"label-sm text-tertiary"_s, card);
+    pill->setWordWrap(false);
+    row->addWidget(pill);
+    return card;
+}
+
+QWidget *WorkspaceConnectionsSection::_buildEditorBlock()
+{
+    auto *block = new QWidget(this);
+    block->setObjectName(u"editorBlock"_s);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    auto *caption = text(u"PRO VIDEO EDITORS & NLES"_s, u"label-sm text-tertiary"_s, block);
+    caption->setWordWrap(false);
+    header->addWidget(caption, 1);
+    auto *guide = actionButton(u"Setup Guide"_s, u"text small"_s, u"setupGuideLink"_s, block);
+    guide->setIcon(icons::icon(AppIcon::infoOutline, AppThemeContext::colors().primary, 16));
+    connect(guide, &QPushButton::clicked, this, [this] { nle_editors::showNleSetupGuideDialog(this, [this] { rebuild(); }); });
+    header->addWidget(guide);
+    column->addLayout(header);
+    for (QWidget *card : nle_editors::buildEditorCards(this))
+        column->addWidget(card);
+    return block;
+}
+
+// ---- social channels
+
+QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig config)
+{
+    QPointer self = this;
+    const bool oauth = hasStatusRead(config.id);
+    auto *content = new QWidget;
+    content->setObjectName(u"connectSheet"_s);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 8, 24, 24);
+    column->setSpacing(14);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    head->addWidget(new BrandLogo(logoFor(config.id), 40, content));
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(text(u"Connect "_s + config.name, u"title-md"_s, content));
+    titles->addWidget(text(u"Link this channel to publish & schedule content"_s, u"body-sm text-secondary"_s, content));
+    head->addLayout(titles, 1);
+    auto *close = new QToolButton(content);
+    close->setObjectName(u"sheetClose"_s);
+    close->setAccessibleName(u"Close"_s);
+    close->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textSecondary, 18));
+    connect(close, &QToolButton::clicked, content, [content] { VSheet::close(content, QVariant(false)); });
+    head->addWidget(close, 0, Qt::AlignTop);
+    column->addLayout(head);
+
+    if (oauth) {
+        const bool youtube = config.id == u"youtube"_s;
+        auto *signIn = actionButton(youtube ? u"Sign in with Google / YouTube"_s : u"Sign in with Reddit"_s,
+                                    u"primary"_s, u"signInButton"_s, content);
+        signIn->setMinimumHeight(48);
+        signIn->setStyleSheet(u"background: %1; color: white;"_s.arg(config.color.name()));
+        signIn->setIcon(icons::icon(youtube ? AppIcon::playScreen : AppIcon::forum, Qt::white, 18));
+        const QString name = youtube ? u"YouTube"_s : u"Reddit"_s;
+        connect(signIn, &QPushButton::clicked, content, [self, content, signIn, youtube, name] {
+            signIn->setEnabled(false);
+            app_error_boundary::runDetached(
+                [](QPointer<WorkspaceConnectionsSection> self, QPointer<QWidget> content, QPointer<QPushButton> signIn,
+                   bool youtube, QString name) -> QCoro::Task<> {
+                    try {
+                        QString url;
+                        if (youtube)
+                            url = co_await ApiService::getYouTubeConnectUrl();
+                        else
+                            url = co_await ApiService::getRedditConnectUrl();
+                        // Only a web page is opened; anything else the backend sends is refused.
+                        if (!url.isEmpty()) {
+                            if (!connections::isWebLink(url))
+                                throw AppError(u"The sign-in address is not a web link."_s);
+                            if (!engine::facility<engine::UrlLauncher>().launch(QUrl(url)))
+                                throw AppError(u"Could not open the browser."_s);
+                        }
+                        if (content)
+                            VSheet::close(content, QVariant(true));
+                    } catch (const std::exception &error) {
+                        if (signIn)
+                            signIn->setEnabled(true);
+                        if (self)
+                            showVSnackBar(self, u"Could not open %1 auth: %2"_s.arg(name, errorText(error)));
+                    }
+                }(self, content, signIn, youtube, name),
+                u"Connections.signIn"_s);
+        });
+        column->addWidget(signIn);
+        // Signing in happens in the browser; this only reads back what the backend now knows.
+        auto *check = actionButton(u"Check Connection"_s, u"ghost"_s, u"checkConnectionButton"_s, content);
+        connect(check, &QPushButton::clicked, content, [content] { VSheet::close(content, QVariant(true)); });
+        column->addWidget(check);
+    } else {
+        auto *handle = new QLineEdit(content);
+        handle->setObjectName(u"handleField"_s);
+        handle->setPlaceholderText(u"Account Handle or Page URL · @username or page link"_s);
+        column->addWidget(handle);
+        auto *confirm = actionButton(u"Connect Account"_s, u"primary"_s, u"connectAccountButton"_s, content);
+        confirm->setIcon(icons::icon(AppIcon::check, AppThemeContext::colors().textOnPrimary, 18));
+        connect(confirm, &QPushButton::clicked, content, [content] { VSheet::close(content, QVariant(true)); });
+        column->addWidget(confirm);
+    }
+
+    VSheet::Options options;
+    options.label = u"Connect "_s + config.name;
+    const std::optional<QVariant> answer = co_await VSheet::open(this, content, options);
+    if (!self || !answer || !answer->toBool())
+        co_return;
+    if (oauth)
+        co_await _checkAndSyncStatus(config.id, true);
+    else
+        co_await _markPlatformConnected(config.id, config.name);
+}
+
+QCoro::Task<> WorkspaceConnectionsSection::_markPlatformConnected(QString id, QString name)
+{
+    QPointer self = this;
+    const auto accounts = connections::withChannel(_workspace.connectedAccounts, id, true);
+    const QString workspaceId = _workspace.id;
+    try {
+        // The card shows the channel once the workspace holds it, not before.
+        const QJsonObject body{{u"connected_accounts"_s, accountsJson(accounts)}};
+        co_await ApiService::updateWorkspace(workspaceId, body);
+        if (!self)
+            co_return;
+        _connectionOverrides.insert(id, true);
+        if (const QString twin = twinOf(id); !twin.isEmpty())
+            _connectionOverrides.insert(twin, true);
+        setWorkspace(_workspace.copyWith(accounts));
+        WorkspaceContextService::instance().applyUpdate(_workspace);
+        snack(u"%1 connected successfully."_s.arg(name), QColor(0x2E, 0x7D, 0x32));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "Error saving connected account:" << errorText(error);
+        if (self)
+            snack(u"Could not connect %1: %2"_s.arg(name, errorText(error)), QColor(0xB7, 0x1C, 0x1C));
+    }
+}
+
+QCoro::Task<> WorkspaceConnectionsSection::_disconnectSocial(QString id, QString name)
+{
+    QPointer self = this;
+    brand_settings::Question question;
+    question.objectName = u"disconnectDialog"_s;
+    question.icon = AppIcon::link;
+    question.color = kDisconnectRed;
+    question.title = u"Disconnect %1?"_s.arg(name);
+    question.text = u"VantrelAI will immediately lose the ability to publish to this channel. Your %1 account will not "
+                    "be deleted or affected."_s.arg(name);
+    question.accept = u"Yes, Disconnect"_s;
+    const bool confirmed = co_await brand_settings::ask(this, question);
+    if (!self || !confirmed)
+        co_return;
+    _disconnectingPlatforms.insert(id, true);
+    rebuild();
+    try {
+        // A refused revoke leaves the channel linked on the backend: the card must not say otherwise.
+        if (id == u"youtube"_s)
+            co_await ApiService::disconnectYouTube();
+        else if (id == u"reddit"_s)
+            co_await ApiService::disconnectReddit();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "Error disconnecting" << name << ":" << errorText(error);
+        if (!self)
+            co_return;
+        _disconnectingPlatforms.insert(id, false);
+        rebuild();
+        snack(u"Failed to disconnect %1: %2"_s.arg(name, errorText(error)), QColor(0xB7, 0x1C, 0x1C));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const auto accounts = connections::withChannel(_workspace.connectedAccounts, id, false);
+    _connectionOverrides.insert(id, false);
+    if (const QString twin = twinOf(id); !twin.isEmpty())
+        _connectionOverrides.insert(twin, false);
+    _disconnectingPlatforms.insert(id, false);
+    setWorkspace(_workspace.copyWith(accounts));
+    try {
+        const QJsonObject map = accountsJson(accounts);
+        const QJsonObject body{{u"connected_accounts"_s, map}};
+        co_await ApiService::updateWorkspace(_workspace.id, body);
+        if (!self)
+            co_return;
+        WorkspaceContextService::instance().applyUpdate(_workspace);
+        snack(u"%1 disconnected."_s.arg(name), QColor(0x21, 0x21, 0x21));
+    } catch (const std::exception &error) {
+        if (self)
+            snack(u"Failed to disconnect %1: %2"_s.arg(name, errorText(error)), QColor(0xB7, 0x1C, 0x1C));
+    }
+}
+
+QCoro::Task<> WorkspaceConnectionsSection::_checkAndSyncStatus(QString id, bool announce)
+{
+    QPointer self = this;
+    const QString name = id == u"youtube"_s ? u"YouTube"_s : u"Reddit"_s;
+    try {
+        QJsonObject status;
+        if (id == u"youtube"_s)
+            status = co_await ApiService::getYouTubeStatus();
+        else
+            status = co_await ApiService::getRedditStatus();
+        if (!self)
+            co_return;
+        const bool linked = status.value(u"connected"_s).toBool(false);
+        if (linked != isPlatformConnected(id)) {
+            const auto accounts = connections::withChannel(_workspace.connectedAccounts, id, linked);
+            _connectionOverrides.insert(id, linked);
+            setWorkspace(_workspace.copyWith(accounts));
+            const QJsonObject map = accountsJson(accounts);
+            run([](QString workspaceId, QJsonObject map) -> QCoro::Task<> {
+                try {
+                    const QJsonObject body{{u"connected_accounts"_s, map}};
+                    co_await ApiService::updateWorkspace(workspaceId, body);
+                } catch (const std::exception &) {
+                    // The status read already decided what the card shows.
+                }
+            }(_workspace.id, map), u"Connections.statusWrite"_s);
+        }
+        if (announce) {
+            if (linked)
+                snack(u"%1 connected successfully."_s.arg(name), QColor(0x2E, 0x7D, 0x32));
+            else
+                showVSnackBar(this, u"%1 is not connected yet. Finish signing in in the browser, then check again."_s.arg(name));
+        }
+    } catch (const std::exception &) {
+        // A failed read changes nothing.
+    }
+}
+
+// ---- LinkedIn
+
+QCoro::Task<> WorkspaceConnectionsSection::_connectLinkedIn()
+{
+    QPointer self = this;
+    try {
+        const QString url = co_await ApiService::getLinkedInConnectUrl();
+        if (url.isEmpty())
+            throw AppError(u"Invalid URL"_s);
+        if (!connections::isWebLink(url))
+            throw AppError(u"Invalid URL"_s);
+        if (!self)
+            co_return;
+        if (!engine::facility<engine::UrlLauncher>().launch(QUrl(url)))
+            throw AppError(u"Could not open the browser."_s);
+        showVSnackBar(this, u"Complete LinkedIn login in the browser, then come back and tap refresh."_s,
+                      SnackBarOptions{}.withAction(SnackBarAction{
+                          .label = u"Refresh"_s,
+                          .textColor = QColor(),
+                          .onPressed = [self] {
+                              if (self)
+                                  self->run(self->_checkAndSyncLinkedIn(), u"Connections.linkedInRefresh"_s);
+                          }}));
+    } catch (const std::exception &error) {
+        if (self)
+            showVSnackBar(this, u"Couldn't start LinkedIn connect: "_s + errorText(error),
+                          SnackBarOptions{}.withIsError(true));
+    }
+}
+
+QCoro::Task<> WorkspaceConnectionsSection::_checkAndSyncLinkedIn()
+{
+    QPointer self = this;
+    _linkedInBusy = true;
+    rebuild();
+    try {
+        const QJsonObject status = co_await ApiService::getLinkedInStatus();
+        if (!self)
+            co_return;
+        const bool linked = status.value(u"connected"_s).toBool(false);
+        if (linked != _workspace.connectedAccounts.value(u"linkedin"_s, false)) {
+            auto accounts = _workspace.connectedAccounts;
+            accounts.insert(u"linkedin"_s, linked);
+            _linkedInBusy = false;
+            setWorkspace(_workspace.copyWith(accounts));
+            const QJsonObject map = accountsJson(accounts);
+            run([](QString workspaceId, QJsonObject map) -> QCoro::Task<> {
+                try {
+                    const QJsonObject body{{u"connected_accounts"_s, map}};
+                    co_await ApiService::updateWorkspace(workspaceId, body);
+                } catch (const std::exception &) {
+                }
+            }(_workspace.id, map), u"Connections.linkedInWrite"_s);
+        }
+    } catch (const std::exception &) {
+        // A failed read changes nothing.
+    }
+    if (!self)
+        co_return;
+    _linkedInBusy = false;
+    rebuild();
+}
+
+QCoro::Task<> WorkspaceConnectionsSection::_disconnectLinkedIn()
+{
+    QPointer self = this;
+    brand_settings::Question question;
+    question.objectName = u"disconnectDialog"_s;
+    question.icon = AppIcon::link;
+    question.color = kDisconnectRed;
+    question.title = u"Disconnect LinkedIn?"_s;
+    question.text = u"VantrelAI will immediately revoke publishing permissions for your LinkedIn account. Your LinkedIn "
+                    "profile and scheduled posts will not be deleted."_s;
+    question.accept = u"Yes, Disconnect"_s;
+    const bool confirmed = co_await brand_settings::ask(this, question);
+    if (!self || !confirmed)
+        co_return;
+    _linkedInBusy = true;
+    rebuild();
+    try {
+        co_await ApiService::disconnectLinkedIn();
+        if (!self)
+            co_return;
+        auto accounts = _workspace.connectedAccounts;
+        accounts.insert(u"linkedin"_s, false);
+        _linkedInBusy = false;
+        setWorkspace(_workspace.copyWith(accounts));
+        const QJsonObject map = accountsJson(accounts);
+        const QJsonObject body{{u"connected_accounts"_s, map}};
+        co_await ApiService::updateWorkspace(_workspace.id, body);
+        if (!self)
+            co_return;
+        WorkspaceContextService::instance().applyUpdate(_workspace);
+        snack(u"LinkedIn account disconnected."_s, QColor(0x21, 0x21, 0x21));
+    } catch (const std::exception &error) {
+        if (self)
+            snack(u"Failed to disconnect LinkedIn: "_s + errorText(error), QColor(0xB7, 0x1C, 0x1C));
+    }
+    if (!self)
+        co_return;
+    _linkedInBusy = false;
+    rebuild();
+}

@@ -1,0 +1,556 @@
+#include "routes/routes.h"
+
+#include "clock.h"
+#include "generate/post_text.h"
+#include "http/event_stream.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "rag/chat_extras.h"
+#include "rag/chat_reply.h"
+#include "rag/ranking.h"
+#include "routes/post_fields.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+#include "store/connector_store.h"
+#include "store/database.h"
+#include "store/knowledge_store.h"
+#include "store/post_store.h"
+#include "store/stored_values.h"
+#include "store/workspace_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+constexpr qsizetype maxTitleLength = 300;
+constexpr int chatPassages = 3;
+constexpr qsizetype citationExcerpt = 600;
+constexpr qsizetype maxAttachmentBytes = 7 * 1024 * 1024;
+const QString newConversationTitle = u"New conversation"_s;
+
+QString workspaceOfQuery(const RequestContext &request)
+{
+    const auto workspace = request.queryValue(u"workspace_id"_s);
+    if (workspace.isEmpty())
+        throw HttpError::unprocessable(u"workspace_id is required."_s);
+    return workspace;
+}
+
+QString workspaceOfBody(const QJsonObject &body)
+{
+    const auto workspace = body.value(u"workspace_id"_s).toString();
+    if (workspace.isEmpty())
+        throw HttpError::unprocessable(u"workspace_id is required."_s);
+    return workspace;
+}
+
+QString checkedTitle(const QString &title, const QString &fallback)
+{
+    const auto trimmed = title.trimmed();
+    if (trimmed.size() > maxTitleLength)
+        throw HttpError::unprocessable(u"The title is too long."_s);
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+QString requireText(const QJsonObject &body, const QString &key, const QString &detail)
+{
+    const auto value = body.value(key);
+    if (!value.isString() || value.toString().trimmed().isEmpty())
+        throw HttpError::unprocessable(detail);
+    return value.toString();
+}
+
+QJsonObject parsedObject(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QList<rag::Chunk> chunksOf(Database &database, const QString &workspace, const QStringList &onlyIds)
+{
+    QList<rag::Chunk> chunks;
+    for (const auto &value : KnowledgeStore(database).listWithText(workspace)) {
+        const auto document = value.toObject();
+        const auto id = document.value(u"id"_s).toString();
+        if (!onlyIds.isEmpty() && !onlyIds.contains(id))
+            continue;
+        chunks.append(rag::chunkDocument(id, document.value(u"title"_s).toString(), document.value(u"text"_s).toString()));
+    }
+    return chunks;
+}
+
+// The source kind of each document, for the citations.
+QHash<QString, QString> sourceTypes(Database &database, const QString &workspace)
+{
+    QHash<QString, QString> types;
+    for (const auto &value : KnowledgeStore(database).listWithText(workspace)) {
+        const auto document = value.toObject();
+        types.insert(document.value(u"id"_s).toString(), document.value(u"source_type"_s).toString());
+    }
+    return types;
+}
+
+QString summaryOf(const QJsonArray &messages)
+{
+    QStringList asked;
+    for (const auto &value : messages) {
+        const auto message = value.toObject();
+        if (message.value(u"role"_s).toString() == u"user"_s)
+            asked.append(rag::titleFrom(message.value(u"content"_s).toString()));
+    }
+    if (asked.isEmpty())
+        return {};
+    return u"%1 messages. Asked about: %2."_s.arg(messages.size()).arg(asked.join(u"; "_s));
+}
+
+// The action as the studio reads it: its kind under "action_type" and the parameters it shows.
+QJsonObject clientAction(QJsonObject action)
+{
+    const auto type = action.value(u"type"_s).toString();
+    action.insert(u"action_type"_s, type == u"schedule_post"_s ? u"schedule_social_post"_s : u"create_social_posts"_s);
+    auto params = action.value(u"params"_s).toObject();
+    if (params.contains(u"scheduled_at"_s))
+        params.insert(u"scheduled_time"_s, params.value(u"scheduled_at"_s));
+    action.insert(u"params"_s, params);
+    return action;
+}
+
+QJsonObject messageRow(Database &database, const QString &conversationId, const QString &messageId)
+{
+    auto query = database.exec(u"SELECT role, content, data FROM chat_messages WHERE id = ? AND conversation_id = ?"_s,
+                               {messageId, conversationId});
+    if (!query.next())
+        return {};
+    return QJsonObject{{u"id"_s, messageId},
+                       {u"role"_s, query.value(0).toString()},
+                       {u"content"_s, query.value(1).toString()},
+                       {u"data"_s, parsedObject(query.value(2).toString())}};
+}
+
+QJsonObject messageOrNotFound(Database &database, const QString &conversationId, const QString &messageId)
+{
+    auto row = messageRow(database, conversationId, messageId);
+    if (row.isEmpty())
+        throw HttpError::notFound(u"Message not found."_s);
+    return row;
+}
+
+// Drops the message and everything after it: an edited prompt replaces its old branch.
+void removeFrom(Database &database, const QString &conversationId, const QString &messageId)
+{
+    database.exec(u"UPDATE chat_actions SET status = 'cancelled' WHERE status = 'pending' AND id IN "
+                  "(SELECT json_extract(data, '$.action.id') FROM chat_messages WHERE conversation_id = ? AND "
+                  "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?))"_s,
+                  {conversationId, messageId, conversationId});
+    database.exec(u"DELETE FROM chat_messages WHERE conversation_id = ? AND "
+                  "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?)"_s,
+                  {conversationId, messageId, conversationId});
+}
+
+void replaceMessage(Database &database, const QString &messageId, const QString &content, const QJsonObject &data)
+{
+    database.exec(u"UPDATE chat_messages SET content = ?, data = ? WHERE id = ?"_s,
+                  {content, stored::compact(data), messageId});
+}
+
+struct ChatTurn {
+    QList<QJsonObject> events{};
+};
+
+// Answers one message: stores the prompt (unless a reply is being regenerated, which rewrites
+// that reply in place) and the reply, and gives the events that tell it.
+ChatTurn answerMessage(ServerContext &context, const QString &workspace, const QString &uid,
+                       const QJsonObject &conversation, const QJsonObject &body)
+{
+    const auto message = requireText(body, u"message"_s, u"A message is required."_s);
+    const auto conversationId = conversation.value(u"id"_s).toString();
+    const auto now = context.clock.now();
+    QStringList targets;
+    for (const auto &value : body.value(u"target_document_ids"_s).toArray())
+        targets.append(value.toString());
+    const auto command = body.value(u"command"_s).toString().toLower();
+    const auto regenerate = body.value(u"regenerate"_s).toString();
+    const auto branchFrom = body.value(u"branch_from"_s).toString();
+
+    ChatStore chat(context.database);
+    if (!regenerate.isEmpty()) {
+        if (messageOrNotFound(context.database, conversationId, regenerate).value(u"role"_s).toString() != u"assistant"_s)
+            throw HttpError::unprocessable(u"Only a reply can be regenerated."_s);
+    }
+    if (!branchFrom.isEmpty()) {
+        if (messageOrNotFound(context.database, conversationId, branchFrom).value(u"role"_s).toString() != u"user"_s)
+            throw HttpError::unprocessable(u"A branch starts at a prompt."_s);
+        removeFrom(context.database, conversationId, branchFrom);
+    }
+
+    ChatTurn turn;
+    QJsonObject userExtra;
+    if (body.value(u"attachments"_s).isArray())
+        userExtra.insert(u"attachments"_s, body.value(u"attachments"_s));
+    if (!command.isEmpty())
+        userExtra.insert(u"command"_s, command);
+    if (!targets.isEmpty())
+        userExtra.insert(u"target_document_ids"_s, QJsonArray::fromStringList(targets));
+
+    const int count = ChatStore(context.database).conversation(workspace, uid, conversationId).value(u"message_count"_s).toInt();
+    if (count == 0 && conversation.value(u"title"_s).toString() == newConversationTitle) {
+        const auto title = rag::titleFrom(message);
+        chat.renameConversation(conversationId, title, now);
+        turn.events.append({{u"type"_s, u"title"_s}, {u"title"_s, title}});
+    }
+
+    const auto hits = rag::rank(chunksOf(context.database, workspace, targets), message, chatPassages);
+    const auto kinds = sourceTypes(context.database, workspace);
+    const double best = hits.isEmpty() ? 0 : std::max(hits.first().score, 1e-9);
+    QJsonArray citations;
+    QStringList cited;
+    for (const auto &hit : hits) {
+        if (cited.contains(hit.chunk.documentId))
+            continue;
+        cited.append(hit.chunk.documentId);
+        citations.append(QJsonObject{{u"document_id"_s, hit.chunk.documentId},
+                                     {u"title"_s, hit.chunk.title},
+                                     {u"source_type"_s, kinds.value(hit.chunk.documentId)},
+                                     {u"snippet"_s, hit.chunk.text.left(240)},
+                                     {u"content"_s, hit.chunk.text.left(citationExcerpt)},
+                                     {u"score"_s, hit.score},
+                                     // Relative to the best passage of this answer.
+                                     {u"similarity"_s, std::clamp(hit.score / best, 0.0, 1.0)}});
+    }
+    turn.events.append({{u"type"_s, u"citations"_s}, {u"used_kb"_s, !hits.isEmpty()}, {u"citations"_s, citations}});
+
+    const auto workspaceRecord = WorkspaceStore(context.database).getFor(workspace, uid);
+    const auto brand = rag::BrandContext::fromWorkspace(workspaceRecord);
+    QString userId;
+    if (regenerate.isEmpty())
+        userId = chat.addMessage(conversationId, u"user"_s, message, userExtra, now);
+
+    QString reply;
+    QJsonObject replyData{{u"citations"_s, citations}, {u"used_kb"_s, !hits.isEmpty()}};
+    std::optional<QJsonObject> pendingAction;
+    const auto ask = command.isEmpty() ? rag::postRequestIn(message, now) : std::nullopt;
+    if (ask) {
+        const auto content = post_text::generate(ask->topic, ask->platform, post_text::Brand::fromWorkspace(workspaceRecord));
+        QJsonObject params{{u"platform"_s, ask->platform}, {u"content"_s, content}, {u"topic"_s, ask->topic}};
+        if (ask->scheduledAt)
+            params.insert(u"scheduled_at"_s, ask->scheduledAt->toString(Qt::ISODateWithMs));
+        const auto actionId = chat.createAction(workspace, conversationId, uid, ask->type, params, now);
+        pendingAction = clientAction(chat.action(workspace, actionId));
+        reply = ask->scheduledAt
+            ? u"I drafted a %1 post and can schedule it for %2 UTC. Confirm to add it to your calendar."_s.arg(
+                  ask->platform, ask->scheduledAt->toString(u"yyyy-MM-dd HH:mm"_s))
+            : u"I drafted a %1 post. Confirm to save it as a draft."_s.arg(ask->platform);
+        replyData.insert(u"action"_s, *pendingAction);
+    } else {
+        reply = rag::composeRichReply(message, command, hits, brand, PostStore(context.database).list(workspace));
+    }
+
+    QString replyId = regenerate;
+    if (regenerate.isEmpty())
+        replyId = chat.addMessage(conversationId, u"assistant"_s, reply, replyData, now);
+    else
+        replaceMessage(context.database, regenerate, reply, replyData);
+
+    if (pendingAction) {
+        turn.events.append({{u"type"_s, u"action_pending"_s}, {u"message"_s, reply}, {u"action"_s, *pendingAction}});
+    } else {
+        for (const auto &piece : rag::tokenPieces(reply))
+            turn.events.append({{u"type"_s, u"token"_s}, {u"text"_s, piece}});
+    }
+    turn.events.append({{u"type"_s, u"saved"_s}, {u"user_message_id"_s, userId}, {u"message_id"_s, replyId}});
+    turn.events.append({{u"type"_s, u"done"_s}});
+    return turn;
+}
+
+QJsonObject conversationOrNotFound(ServerContext &context, const QString &workspace, const QString &uid, const QString &id)
+{
+    auto conversation = ChatStore(context.database).conversation(workspace, uid, id);
+    if (conversation.isEmpty())
+        throw HttpError::notFound(u"Conversation not found."_s);
+    return conversation;
+}
+
+// The stored messages with the current state of their actions: a reloaded conversation can
+// still confirm or cancel what is pending and shows what was resolved.
+QJsonArray messagesWithActions(ServerContext &context, const QString &workspace, const QString &conversationId)
+{
+    ChatStore chat(context.database);
+    QJsonArray out;
+    for (const auto &value : chat.messages(conversationId)) {
+        auto message = value.toObject();
+        const auto stored = message.value(u"action"_s).toObject();
+        if (!stored.isEmpty()) {
+            const auto current = chat.action(workspace, stored.value(u"id"_s).toString());
+            if (!current.isEmpty()) {
+                message.insert(u"action"_s, clientAction(current));
+                message.insert(u"action_status"_s, current.value(u"status"_s));
+                if (current.value(u"status"_s).toString() == u"pending"_s)
+                    message.insert(u"pending_action_id"_s, current.value(u"id"_s));
+            }
+        }
+        out.append(message);
+    }
+    return out;
+}
+
+// Connector ids of the studio and the services under which their links are kept.
+QString serviceOfConnector(const QString &connector)
+{
+    static const QHash<QString, QString> services = {
+        {u"notion"_s, u"notion"_s},   {u"google_drive"_s, u"gdrive"_s},       {u"gdrive"_s, u"gdrive"_s},
+        {u"google_sheets"_s, u"gsheets"_s}, {u"gsheets"_s, u"gsheets"_s}, {u"google_calendar"_s, u"gcalendar"_s},
+        {u"gcalendar"_s, u"gcalendar"_s},   {u"calendly"_s, u"calendly"_s}, {u"slack"_s, u"slack"_s},
+        {u"zapier"_s, u"zapier"_s},   {u"canva"_s, u"canva"_s},           {u"figma"_s, u"figma"_s},
+    };
+    return services.value(connector.toLower().replace(u'-', u'_'));
+}
+
+} // namespace
+
+void registerChatRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/chat/conversations"_s, [&context](RequestContext &request) {
+        const auto workspace = workspaceOfQuery(request);
+        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
+        auto list = ChatStore(context.database).conversations(workspace, request.user().uid);
+        // The list shows the memory marker and the last activity of each conversation.
+        QJsonArray out;
+        for (const auto &value : list) {
+            auto conversation = value.toObject();
+            const auto messages = ChatStore(context.database).messages(conversation.value(u"id"_s).toString());
+            const auto summary = summaryOf(messages);
+            if (!summary.isEmpty())
+                conversation.insert(u"conversation_summary"_s, summary);
+            if (!messages.isEmpty())
+                conversation.insert(u"last_message_at"_s, messages.last().toObject().value(u"created_at"_s));
+            out.append(conversation);
+        }
+        return Response::json(QJsonObject{{u"conversations"_s, out}});
+    });
+
+    const BodyFields newConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s)};
+    router.post(u"/chat/conversations"_s, newConversationBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspace = workspaceOfBody(body);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+        const auto title = checkedTitle(body.value(u"title"_s).toString(), newConversationTitle);
+        ChatStore chat(context.database);
+        const auto id = chat.createConversation(workspace, uid, title, context.clock.now());
+        return Response::json(chat.conversation(workspace, uid, id));
+    });
+
+    const BodyFields renameConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s).required()};
+    router.patch(u"/chat/conversations/{id}"_s, renameConversationBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspace = workspaceOfBody(body);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+        conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
+        const auto title = checkedTitle(requireText(body, u"title"_s, u"A title is required."_s), {});
+        ChatStore chat(context.database);
+        chat.renameConversation(request.param(u"id"_s), title, context.clock.now());
+        return Response::json(chat.conversation(workspace, uid, request.param(u"id"_s)));
+    });
+
+    router.del(u"/chat/conversations/{id}"_s, [&context](RequestContext &request) {
+        const auto workspace = workspaceOfQuery(request);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+        conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
+        ChatStore(context.database).removeConversation(request.param(u"id"_s));
+        return Response::json(QJsonObject{{u"deleted"_s, true}});
+    });
+
+    router.get(u"/chat/conversations/{id}/messages"_s, [&context](RequestContext &request) {
+        const auto workspace = workspaceOfQuery(request);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+        conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
+        return Response::json(QJsonObject{{u"messages"_s, messagesWithActions(context, workspace, request.param(u"id"_s))}});
+    });
+
+    // What the studio remembers of a message between visits: the user's rating and what became
+    // of its brand proposal.
+    const BodyFields messageChangeBody{field::name(u"workspace_id"_s).required(), field::number(u"feedback"_s),
+                                       field::name(u"brand_proposal_status"_s)};
+    router.patch(u"/chat/conversations/{id}/messages/{message}"_s, messageChangeBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspace = workspaceOfBody(body);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+        const auto conversationId = request.param(u"id"_s);
+        conversationOrNotFound(context, workspace, uid, conversationId);
+        const auto row = messageOrNotFound(context.database, conversationId, request.param(u"message"_s));
+        auto data = row.value(u"data"_s).toObject();
+        if (body.contains(u"feedback"_s)) {
+            const auto value = body.value(u"feedback"_s);
+            const int rating = value.toInt(2);
+            if (!value.isDouble() || value.toDouble() != rating || rating < -1 || rating > 1)
+                throw HttpError::unprocessable(u"feedback must be 1, -1 or 0."_s);
+            if (rating == 0)
+                data.remove(u"feedback"_s);
+            else
+                data.insert(u"feedback"_s, rating);
+        }
+        if (body.contains(u"brand_proposal_status"_s)) {
+            const auto status = body.value(u"brand_proposal_status"_s).toString();
+            if (status != u"applied"_s && status != u"dismissed"_s)
+                throw HttpError::unprocessable(u"brand_proposal_status must be \"applied\" or \"dismissed\"."_s);
+            if (row.value(u"role"_s).toString() != u"assistant"_s)
+                throw HttpError::unprocessable(u"Only a reply carries a brand proposal."_s);
+            data.insert(u"brand_proposal_status"_s, status);
+        }
+        replaceMessage(context.database, row.value(u"id"_s).toString(), row.value(u"content"_s).toString(), data);
+        auto out = data;
+        out.insert(u"id"_s, row.value(u"id"_s));
+        return Response::json(out);
+    });
+
+    router.get(u"/chat/conversations/{id}/summary"_s, [&context](RequestContext &request) {
+        const auto workspace = workspaceOfQuery(request);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+        conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
+        const auto summary = summaryOf(ChatStore(context.database).messages(request.param(u"id"_s)));
+        return Response::json(QJsonObject{{u"summary"_s, summary.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summary)}});
+    });
+
+    // The studio stages at most 5 MB of files per message; in Base64 that is under 7 MB.
+    const BodyFields messagesBody{{field::name(u"workspace_id"_s).required(),
+                                   field::text(u"message"_s).required(),
+                                   field::list(u"target_document_ids"_s, 10'000),
+                                   field::list(u"attachments"_s, maxAttachmentBytes),
+                                   field::name(u"command"_s),
+                                   field::name(u"branch_from"_s),
+                                   field::name(u"regenerate"_s)},
+                                  maxAttachmentBytes + limits::jsonBody};
+    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspace = workspaceOfBody(body);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+        const auto conversation = conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
+        if (body.contains(u"branch_from"_s) && body.contains(u"regenerate"_s))
+            throw HttpError::unprocessable(u"A message either branches or regenerates."_s);
+        ChatTurn turn;
+        {
+            Database::Transaction transaction(context.database);
+            turn = answerMessage(context, workspace, uid, conversation, body);
+            transaction.commit();
+        }
+        auto *stream = EventStream::open(request);
+        QTimer::singleShot(0, stream, [stream, events = turn.events] {
+            for (const auto &event : events) {
+                if (!stream->isOpen())
+                    return;
+                stream->sendJson({}, event);
+            }
+            stream->close();
+        });
+        return Response::takenOver();
+    });
+
+    const BodyFields confirmBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspace = workspaceOfBody(body);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
+        ChatStore chat(context.database);
+        const auto action = chat.action(workspace, request.param(u"id"_s));
+        if (action.isEmpty())
+            throw HttpError::notFound(u"Action not found."_s);
+        if (action.value(u"status"_s).toString() != u"pending"_s)
+            throw HttpError::conflict(u"This action was already %1."_s.arg(action.value(u"status"_s).toString()));
+        const auto params = action.value(u"params"_s).toObject();
+        QJsonObject fields{{u"platform"_s, params.value(u"platform"_s)}, {u"content"_s, params.value(u"content"_s)},
+                           {u"status"_s, params.contains(u"scheduled_at"_s) ? u"scheduled"_s : u"draft"_s}};
+        if (params.contains(u"scheduled_at"_s))
+            fields.insert(u"scheduled_at"_s, params.value(u"scheduled_at"_s));
+        Database::Transaction transaction(context.database);
+        PostStore posts(context.database);
+        const auto postId = posts.create(workspace, uid, fields, context.clock.now());
+        const auto post = posts.get(postId);
+        if (!chat.resolveAction(action.value(u"id"_s).toString(), u"completed"_s, {{u"post_id"_s, postId}}, context.clock.now()))
+            throw HttpError::conflict(u"This action was already resolved."_s);
+        transaction.commit();
+        const QJsonObject result{{u"platform"_s, params.value(u"platform"_s)}, {u"posts"_s, QJsonArray{post}},
+                                 {u"used_kb"_s, false}, {u"citations"_s, QJsonArray{}}};
+        return Response::json(QJsonObject{{u"status"_s, u"completed"_s},
+                                          {u"action"_s, clientAction(chat.action(workspace, action.value(u"id"_s).toString()))},
+                                          {u"post"_s, post},
+                                          {u"result"_s, result}});
+    });
+
+    const BodyFields cancelBody{field::name(u"workspace_id"_s).required()};
+    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspace = workspaceOfBody(body);
+        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
+        ChatStore chat(context.database);
+        const auto action = chat.action(workspace, request.param(u"id"_s));
+        if (action.isEmpty())
+            throw HttpError::notFound(u"Action not found."_s);
+        if (!chat.resolveAction(action.value(u"id"_s).toString(), u"cancelled"_s, {}, context.clock.now()))
+            throw HttpError::conflict(u"This action was already %1."_s.arg(action.value(u"status"_s).toString()));
+        return Response::json(QJsonObject{{u"status"_s, u"cancelled"_s}});
+    });
+
+    const BodyFields executeBody{field::name(u"action"_s), field::object(u"params"_s)};
+    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, executeBody, [&context](RequestContext &request) -> Response {
+        const auto workspace = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
+        const auto body = request.jsonObject();
+        const auto connector = request.param(u"connector"_s);
+        const auto service = serviceOfConnector(connector);
+        if (service.isEmpty())
+            throw HttpError::notFound(u"Connector \"%1\" is not available."_s.arg(connector));
+        ConnectorStore store(context.database);
+        const auto link = store.link(workspace, service);
+        if (!link)
+            throw HttpError::conflict(u"%1 is not connected to this workspace."_s.arg(connector));
+        store.touch(workspace, service, stored::isoText(context.clock.now()));
+        const auto account = link->data.value(u"account_name"_s).toString();
+        const auto action = body.value(u"action"_s).toString().trimmed();
+        return Response::json(QJsonObject{
+            {u"status"_s, u"completed"_s},
+            {u"message"_s, u"Ran \"%1\"%2."_s.arg(action.isEmpty() ? u"the action"_s : action,
+                                                   account.isEmpty() ? QString() : u" on "_s + account)}});
+    });
+
+    const BodyFields batchBody{{field::name(u"workspace_id"_s).required(),
+                                field::list(u"posts"_s, limits::jsonBody).of(postFields(false)).required()},
+                               limits::jsonBody + 4096};
+    router.post(u"/social-posts/batch-create"_s, batchBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspace = workspaceOfBody(body);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
+        const auto posts = body.value(u"posts"_s);
+        if (!posts.isArray() || posts.toArray().isEmpty())
+            throw HttpError::unprocessable(u"posts must be a non-empty list."_s);
+        // All posts are checked before any is written: a batch lands whole or not at all.
+        for (const auto &value : posts.toArray()) {
+            const auto post = value.toObject();
+            if (!value.isObject() || post.value(u"platform"_s).toString().trimmed().isEmpty())
+                throw HttpError::unprocessable(u"Every post needs a platform."_s);
+            if (post.contains(u"status"_s) && !PostStore::statuses().contains(post.value(u"status"_s).toString()))
+                throw HttpError::unprocessable(u"Unknown post status."_s);
+        }
+        Database::Transaction transaction(context.database);
+        PostStore store(context.database);
+        QJsonArray created;
+        for (const auto &value : posts.toArray())
+            created.append(store.get(store.create(workspace, uid, value.toObject(), context.clock.now())));
+        transaction.commit();
+        return Response::json(QJsonObject{{u"created"_s, created.size()}, {u"posts"_s, created}});
+    });
+}
+
+} // namespace backend

@@ -1,0 +1,280 @@
+#include "Chat/chat_input.h"
+#include "Chat/chat_list_page.h"
+#include "Chat/chat_page.h"
+#include "Chat/message_bubble.h"
+#include "Chat/chat_widgets.h"
+#include "Components/connector_approval_card.h"
+#include "Services/api_config.h"
+#include "Services/connector_permission_service.h"
+#include "Services/optimistic_action_coordinator.h"
+#include "Services/rag_service.h"
+#include "Services/studio_privacy_service.h"
+#include "app/services/services_fixture.h"
+#include "clock.h"
+#include "server.h"
+#include "store/knowledge_store.h"
+#include "store/workspace_store.h"
+#include "support/in_process_backend.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+namespace {
+
+// A signed-in owner of one workspace on the in-process backend, and a chat page on it.
+class ChatScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StudioPrivacyService::instance().resetForTesting();
+        ConnectorPermissionService::instance().resetForTesting();
+        ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+        user = backend.createUser();
+        identity->signInAs(user.uid, user.idToken);
+        const auto id = backend::WorkspaceStore(backend.server().database())
+                            .create(user.uid, QJsonObject{{u"name"_s, u"Sunrise"_s}, {u"brand_name"_s, u"Sunrise Bakery"_s}},
+                                    backend.server().clock().now());
+        workspace.id = id;
+        workspace.name = u"Sunrise"_s;
+        workspace.brandName = u"Sunrise Bakery"_s;
+        conversation = runTask(RagService::createConversation(id)).value(u"id"_s).toString();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ConnectorPermissionService::instance().resetForTesting();
+        ApiConfig::setBaseUrlForTesting({});
+    }
+
+    ChatPage &open(std::optional<QString> prompt = std::nullopt)
+    {
+        page = std::make_unique<ChatPage>(workspace, conversation, u"New conversation"_s, prompt);
+        showAndWait(page.get(), QSize(1200, 800));
+        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+        return *page;
+    }
+    void send(const QString &text)
+    {
+        page->input()->setText(text);
+        page->_send();
+        ASSERT_TRUE(waitUntil([&] { return !page->isSending(); }));
+    }
+    QJsonArray stored()
+    {
+        return backend::ChatStore(backend.server().database()).messages(conversation);
+    }
+
+    ScopedPreferencesFile preferences;
+    ScopedFakeIdentity identity;
+    InProcessBackend backend;
+    InProcessBackend::TestUser user;
+    Workspace workspace;
+    QString conversation;
+    std::unique_ptr<ChatPage> page;
+};
+
+} // namespace
+
+TEST_F(ChatScreen, AnInitialPromptIsSentOnceAndTheReplyStreamsIn)
+{
+    backend::KnowledgeStore(backend.server().database())
+        .create(workspace.id, user.uid, {.title = u"Hours"_s, .sourceType = u"notes"_s, .text = u"The bakery opens at seven."_s},
+             backend.server().clock().now());
+    open(u"  When does the bakery open?  "_s);
+    ASSERT_TRUE(waitUntil([&] { return page->messages().size() == 2 && !page->isSending(); }));
+    const ChatMessage &reply = page->messages()[1];
+    EXPECT_EQ(page->messages()[0].content, u"When does the bakery open?"_s);
+    EXPECT_TRUE(reply.content.contains(u"seven"_s)) << reply.content.toStdString();
+    EXPECT_TRUE(reply.usedKb);
+    ASSERT_EQ(reply.citations.size(), 1);
+    EXPECT_NE(page->title(), u"New conversation"_s) << "the title event renamed the page";
+    EXPECT_TRUE(page->input()->text().isEmpty());
+    EXPECT_EQ(stored().size(), 2);
+    ASSERT_TRUE(page->messages()[1].serverId);
+    EXPECT_EQ(*page->messages()[1].serverId, stored()[1].toObject().value(u"id"_s).toString());
+    auto *bubble = page->bubbleFor(reply.id);
+    ASSERT_TRUE(bubble && bubble->markdownView());
+    EXPECT_EQ(bubble->markdownView()->markdown(), reply.content);
+}
+
+TEST_F(ChatScreen, EditingAndRegeneratingKeepTheStoredHistoryInStep)
+{
+    open();
+    send(u"first question"_s);
+    send(u"/hook sourdough"_s);
+    send(u"third question"_s);
+    ASSERT_EQ(stored().size(), 6);
+
+    // Regenerating the middle reply rewrites it where it is, with its command again.
+    const QString before = stored()[3].toObject().value(u"content"_s).toString();
+    page->_regenerateResponse(u"Make it punchier, bolder, and more engaging with high-converting hooks."_s, 3);
+    ASSERT_TRUE(waitUntil([&] { return !page->isSending(); }));
+    EXPECT_EQ(page->messages().size(), 6);
+    EXPECT_EQ(stored().size(), 6);
+    EXPECT_TRUE(stored()[3].toObject().value(u"content"_s).toString().contains(u"### Post 1"_s)) << "the hook command went again";
+    EXPECT_NE(stored()[3].toObject().value(u"content"_s).toString(), before) << "rewritten where it stood";
+    EXPECT_EQ(page->messages()[5].content, stored()[5].toObject().value(u"content"_s).toString());
+
+    // Editing the first prompt branches: the page and the backend both drop what came after.
+    page->_startEditing(0);
+    ASSERT_EQ(page->editingIndex(), 0);
+    page->input()->setText(u"first question, better"_s);
+    page->_send();
+    ASSERT_TRUE(waitUntil([&] { return !page->isSending(); }));
+    EXPECT_EQ(page->messages().size(), 2);
+    ASSERT_EQ(stored().size(), 2);
+    EXPECT_EQ(stored()[0].toObject().value(u"content"_s).toString(), u"first question, better"_s);
+}
+
+TEST_F(ChatScreen, TheConnectorGateHoldsTheMessageAndSendsItAfterTheDecision)
+{
+    auto &permissions = ConnectorPermissionService::instance();
+    permissions.setFetchLimitForTesting(2s);
+    Workspace linked = workspace;
+    linked.connectedAccounts = {{u"slack"_s, true}};
+    runTask(permissions.fetchConnectedConnectors(workspace.id, linked));
+    ASSERT_TRUE(permissions.isToggledOn(workspace.id, u"slack"_s));
+    open();
+    page->input()->setText(u"notify team about the spring menu"_s);
+    page->_send();
+    pump(50);
+    ASSERT_EQ(page->messages().size(), 2);
+    EXPECT_FALSE(page->isSending());
+    EXPECT_EQ(stored().size(), 0) << "nothing goes out before the decision";
+    auto *card = findWidget<ConnectorApprovalCard>(page.get());
+    ASSERT_TRUE(card);
+
+    // The backend has no Slack link for this workspace: the run fails and says so, then the
+    // held message goes out.
+    runTask(card->_handleDecision(u"allow"_s));
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 2 && !page->isSending(); }));
+    QStringList contents;
+    for (const ChatMessage &m : page->messages())
+        contents << m.content.left(40);
+    ASSERT_EQ(page->messages().size(), 4) << contents.join(u" | "_s).toStdString();
+    EXPECT_TRUE(page->messages()[2].content.startsWith(u"⚠️ **Slack Action Failed**"_s)) << contents[2].toStdString();
+    EXPECT_EQ(stored()[0].toObject().value(u"content"_s).toString(), u"notify team about the spring menu"_s);
+    EXPECT_FALSE(page->messages()[3].content.isEmpty());
+
+    // Allowed now: the next such message goes straight out.
+    send(u"notify team again"_s);
+    EXPECT_EQ(stored().size(), 4);
+}
+
+TEST_F(ChatScreen, ProposalsAndActionsSurviveAReload)
+{
+    open();
+    send(u"Describe my brand voice and audience"_s);
+    const ChatMessage reply = page->messages().last();
+    ASSERT_TRUE(reply.brandProposal);
+    EXPECT_FALSE(reply.content.contains(u"brand_proposal"_s));
+    runTask(page->_applyBrandProposal(reply.id));
+    EXPECT_EQ(page->messages().last().brandProposalStatus, u"applied"_s);
+    const auto record = backend::WorkspaceStore(backend.server().database()).getFor(workspace.id, user.uid);
+    EXPECT_EQ(record.value(u"tone"_s).toString(), reply.brandProposal->value(u"tone"_s).toString());
+
+    send(u"Write a LinkedIn post about our rye loaf"_s);
+    ASSERT_EQ(page->messages().last().pendingActionStatus, u"pending"_s);
+
+    open();
+    ASSERT_EQ(page->messages().size(), 4);
+    EXPECT_EQ(page->messages()[1].brandProposalStatus, u"applied"_s) << "an applied proposal stays applied";
+    const ChatMessage action = page->messages()[3];
+    ASSERT_TRUE(action.action) << "a reloaded pending action can still be answered";
+    runTask(page->_confirmAction(action.id));
+    EXPECT_EQ(page->messages()[3].pendingActionStatus, u"executed"_s);
+    ASSERT_EQ(page->messages().size(), 5);
+    EXPECT_TRUE(page->messages()[4].content.startsWith(u"Done — created 1 post(s)"_s));
+}
+
+TEST_F(ChatScreen, FeedbackIsKeptAndAttachmentsAreCapped)
+{
+    open();
+    send(u"hello"_s);
+    const QString replyId = page->messages()[1].id;
+    page->_toggleFeedback(replyId, 1);
+    ASSERT_TRUE(waitUntil([&] { return stored()[1].toObject().value(u"feedback"_s).toInt() == 1; }));
+    page->_toggleFeedback(replyId, 1);
+    ASSERT_TRUE(waitUntil([&] { return !stored()[1].toObject().contains(u"feedback"_s); }));
+    EXPECT_FALSE(page->messages()[1].feedback);
+
+    page->_handleFilesAttached({PlatformFile{u"notes.txt"_s, 3, QByteArray("abc")},
+                                PlatformFile{u"huge.mov"_s, 6 * 1024 * 1024, std::nullopt},
+                                PlatformFile{u"README"_s, 10, QByteArray("0123456789")}});
+    ASSERT_EQ(page->stagedAttachments().size(), 2);
+    EXPECT_EQ(page->stagedAttachments()[1].contentType, u"application/octet-stream"_s);
+    EXPECT_EQ(page->stagedAttachments()[0].dataB64, u"YWJj"_s);
+    send(QString());
+    EXPECT_TRUE(page->stagedAttachments().isEmpty());
+    EXPECT_EQ(page->messages()[2].content, u"Inspect attached files"_s);
+    EXPECT_EQ(stored()[2].toObject().value(u"content"_s).toString(),
+              u"Please inspect and analyze the attached files for our workspace."_s);
+    EXPECT_EQ(stored()[2].toObject().value(u"attachments"_s).toArray().size(), 2);
+}
+
+TEST_F(ChatScreen, OnlyTheStreamingBubbleIsDrawnAgain)
+{
+    page = std::make_unique<ChatPage>(workspace, conversation, u"t"_s, std::nullopt, nullptr, false);
+    QList<ChatMessage> history;
+    for (int i = 0; i < 6; ++i)
+        history << ChatMessage(i % 2 ? u"assistant"_s : u"user"_s, u"message %1"_s.arg(i));
+    page->showMessagesForTesting(history);
+    showAndWait(page.get(), QSize(1200, 800));
+    const QString replyId = page->beginReplyForTesting();
+    QList<MessageBubble *> others;
+    for (int i = 0; i < 6; ++i)
+        others << page->bubbleFor(page->messages()[i].id);
+    for (int i = 0; i < 200; ++i)
+        page->applyStreamEvent(replyId, ChatStreamEvent{u"token"_s, QJsonObject{{u"text"_s, u"word%1 "_s.arg(i)}}});
+    ASSERT_TRUE(waitUntil([&] {
+        auto *bubble = page->bubbleFor(replyId);
+        return bubble && bubble->markdownView() && bubble->markdownView()->markdown() == page->messages().last().content;
+    }));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(page->bubbleFor(page->messages()[i].id), others[i]) << "bubble " << i << " was not rebuilt";
+    page->applyStreamEvent(replyId, ChatStreamEvent{u"token"_s, QJsonObject{{u"text"_s, u"\n\nA new paragraph"_s}}});
+    auto *view = page->bubbleFor(replyId)->markdownView();
+    ASSERT_TRUE(waitUntil([&] { return view->markdown().endsWith(u"paragraph"_s); }));
+    EXPECT_EQ(view->lastRenderedBlocks(), 1) << "the finished paragraph is not rendered again";
+}
+
+TEST_F(ChatScreen, TheListOpensDeletesWithUndoAndRenames)
+{
+    ChatListPage list(workspace);
+    showAndWait(&list, QSize(1100, 800));
+    ASSERT_TRUE(waitUntil([&] { return !list.isLoading(); }));
+    ASSERT_EQ(list.conversations().size(), 1);
+    EXPECT_TRUE(findWidget<QWidget>(&list, [](QWidget *w) { return w->objectName() == u"conversationTile"_s; }));
+
+    ChatListPage::setRenameDialogForTesting([](QWidget *, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QString(u"  Spring menu  "_s);
+    });
+    runTask(list._rename(list.conversations()[0]));
+    ChatListPage::setRenameDialogForTesting({});
+    EXPECT_EQ(list.conversations()[0].value(u"title"_s).toString(), u"Spring menu"_s);
+
+    auto &coordinator = OptimisticActionCoordinator::instance();
+    coordinator.setUndoWindowForTesting(150ms);
+    list._delete(list.conversations()[0]);
+    EXPECT_TRUE(list.conversations().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isPending(u"chat_convo_"_s + conversation) && coordinator.inFlight() == 0; }));
+    runTask(list._load());
+    EXPECT_TRUE(list.conversations().isEmpty());
+    EXPECT_TRUE(findWidget<QWidget>(&list, [](QWidget *w) { return w->objectName() == u"quickStartCard"_s; }));
+    coordinator.resetForTesting();
+
+    struct Width {
+        int width, columns;
+    };
+    for (const Width &w : {Width{719, 1}, Width{720, 2}, Width{1049, 2}, Width{1050, 3}})
+        EXPECT_EQ(ChatListPage::columnsFor(w.width), w.columns) << w.width;
+    EXPECT_EQ(MessageBubble::maxBubbleWidth(900), 760);
+    EXPECT_EQ(MessageBubble::maxBubbleWidth(899), int(0.82 * 899));
+}

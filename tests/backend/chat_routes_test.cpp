@@ -1,0 +1,261 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "server.h"
+#include "store/connector_store.h"
+#include "store/stored_values.h"
+#include "store/workspace_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+
+namespace {
+
+QList<QJsonObject> eventsOf(const QByteArray &body)
+{
+    QList<QJsonObject> events;
+    for (const auto &line : body.split('\n')) {
+        if (line.startsWith("data: "))
+            events.append(QJsonDocument::fromJson(line.mid(6)).object());
+    }
+    return events;
+}
+
+QJsonObject eventOf(const QList<QJsonObject> &events, const QString &type)
+{
+    for (const auto &event : events) {
+        if (event.value(u"type"_s).toString() == type)
+            return event;
+    }
+    return {};
+}
+
+QString replyText(const QList<QJsonObject> &events)
+{
+    QString text;
+    for (const auto &event : events) {
+        if (event.value(u"type"_s).toString() == u"token"_s)
+            text += event.value(u"text"_s).toString();
+    }
+    return text;
+}
+
+class ChatRoutes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        reader = backend.createUser();
+        workspace = backend::WorkspaceStore(backend.server().database())
+                        .create(owner.uid, QJsonObject{{u"name"_s, u"Sunrise"_s}, {u"tone"_s, u"warm"_s}}, backend.server().clock().now());
+        backend::WorkspaceStore(backend.server().database()).share(workspace, reader.uid, u"read"_s, backend.server().clock().now());
+        conversation = post(u"/chat/conversations"_s, {{u"title"_s, u"New conversation"_s}}).object().value(u"id"_s).toString();
+    }
+
+    QString url(const QString &path) const { return backend.baseUrl() + path; }
+    Answer post(const QString &path, QJsonObject body, const QString &token = {})
+    {
+        if (!body.contains(u"workspace_id"_s))
+            body.insert(u"workspace_id"_s, workspace);
+        return http.postJson(url(path), body, token.isEmpty() ? owner.idToken : token);
+    }
+    Answer patch(const QString &path, QJsonObject body, const QString &token = {})
+    {
+        body.insert(u"workspace_id"_s, workspace);
+        return http.send("PATCH", url(path), QJsonDocument(body).toJson(),
+                         {{"Authorization", "Bearer " + (token.isEmpty() ? owner.idToken : token).toUtf8()},
+                          {"Content-Type", "application/json"}});
+    }
+    QList<QJsonObject> chat(const QString &message, QJsonObject extra = {})
+    {
+        extra.insert(u"message"_s, message);
+        const auto answer = post(u"/chat/conversations/%1/messages"_s.arg(conversation), extra);
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return eventsOf(answer.body);
+    }
+    QJsonArray messages(const QString &token = {})
+    {
+        return http.get(url(u"/chat/conversations/%1/messages?workspace_id=%2"_s.arg(conversation, workspace)),
+                        token.isEmpty() ? owner.idToken : token)
+            .object().value(u"messages"_s).toArray();
+    }
+    QStringList contents()
+    {
+        QStringList out;
+        for (const auto &m : messages())
+            out << m.toObject().value(u"role"_s).toString() + u": "_s + m.toObject().value(u"content"_s).toString().left(20);
+        return out;
+    }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    testing_support::InProcessBackend::TestUser owner, reader;
+    QString workspace, conversation;
+};
+
+} // namespace
+
+TEST_F(ChatRoutes, EveryTurnTellsTheIdsItStored)
+{
+    const auto events = chat(u"What do we know about our opening hours?"_s);
+    const auto saved = eventOf(events, u"saved"_s);
+    const auto stored = messages();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(saved.value(u"user_message_id"_s).toString(), stored[0].toObject().value(u"id"_s).toString());
+    EXPECT_EQ(saved.value(u"message_id"_s).toString(), stored[1].toObject().value(u"id"_s).toString());
+    EXPECT_EQ(events.last().value(u"type"_s).toString(), u"done"_s);
+}
+
+TEST_F(ChatRoutes, BranchingDropsTheEditedPromptAndEverythingAfterIt)
+{
+    const auto first = eventOf(chat(u"first question"_s), u"saved"_s);
+    chat(u"second question"_s);
+    chat(u"third question"_s);
+    ASSERT_EQ(messages().size(), 6);
+
+    chat(u"first question, rephrased"_s, {{u"branch_from"_s, first.value(u"user_message_id"_s)}});
+    EXPECT_EQ(contents(), (QStringList{u"user: first question, reph"_s, contents().value(1)}));
+    EXPECT_EQ(messages().size(), 2);
+
+    // A branch starts at a prompt, never at a reply or at a message of another conversation.
+    const auto replyId = messages()[1].toObject().value(u"id"_s).toString();
+    EXPECT_EQ(post(u"/chat/conversations/%1/messages"_s.arg(conversation),
+                   {{u"message"_s, u"x"_s}, {u"branch_from"_s, replyId}}).status, 422);
+    EXPECT_EQ(post(u"/chat/conversations/%1/messages"_s.arg(conversation),
+                   {{u"message"_s, u"x"_s}, {u"branch_from"_s, u"unknown"_s}}).status, 404);
+    EXPECT_EQ(messages().size(), 2);
+}
+
+TEST_F(ChatRoutes, RegeneratingRewritesTheReplyInPlace)
+{
+    chat(u"first question"_s);
+    const auto second = eventOf(chat(u"/hook coffee"_s, {{u"command"_s, u"hook"_s}}), u"saved"_s);
+    chat(u"third question"_s);
+    const auto before = messages();
+    ASSERT_EQ(before.size(), 6);
+
+    chat(u"/hook coffee\n\n[Instruction: shorter]"_s, {{u"command"_s, u"hook"_s}, {u"regenerate"_s, second.value(u"message_id"_s)}});
+    const auto after = messages();
+    ASSERT_EQ(after.size(), 6) << "no prompt is added";
+    EXPECT_EQ(after[3].toObject().value(u"id"_s), second.value(u"message_id"_s));
+    EXPECT_EQ(after[5].toObject().value(u"content"_s), before[5].toObject().value(u"content"_s)) << "later replies stay";
+    EXPECT_EQ(post(u"/chat/conversations/%1/messages"_s.arg(conversation),
+                   {{u"message"_s, u"x"_s}, {u"regenerate"_s, after[0].toObject().value(u"id"_s)}}).status, 422);
+}
+
+TEST_F(ChatRoutes, RepliesCarryTheCardsTheStudioDraws)
+{
+    struct Case {
+        const char *name;
+        QString message;
+        QString command;
+        QString fence;
+    };
+    const Case cases[] = {
+        {"brand voice", u"Describe my brand voice and audience"_s, {}, u"```brand_proposal"_s},
+        {"audit", u"/audit"_s, u"audit"_s, u"```brand_proposal"_s},
+        {"performance", u"How is my content performing this month?"_s, {}, u"```analytics_card"_s},
+        {"repurpose", u"/repurpose our spring menu"_s, u"repurpose"_s, u"```artifact"_s},
+        {"hooks", u"/hook sourdough"_s, u"hook"_s, u"### Post 2"_s},
+        {"script", u"/script sourdough"_s, u"script"_s, u"[Hook]"_s},
+    };
+    for (const Case &c : cases) {
+        QJsonObject extra;
+        if (!c.command.isEmpty())
+            extra.insert(u"command"_s, c.command);
+        const QString text = replyText(chat(c.message, extra));
+        EXPECT_TRUE(text.contains(c.fence)) << c.name << ": " << text.toStdString();
+        // The same question gets the same answer.
+        EXPECT_EQ(replyText(chat(c.message, extra)), text) << c.name;
+    }
+    const QString card = replyText(chat(u"Show me my analytics"_s));
+    const auto start = card.indexOf(u"{"_s, card.indexOf(u"```analytics_card"_s));
+    const auto json = QJsonDocument::fromJson(card.mid(start, card.lastIndexOf(u"```"_s) - start).toUtf8()).object();
+    EXPECT_TRUE(json.value(u"metrics"_s).isArray());
+}
+
+TEST_F(ChatRoutes, CitationsNameTheirSourceAndPassage)
+{
+    post(u"/kb/documents/text"_s, {{u"title"_s, u"Refund policy"_s}, {u"text"_s, u"Refunds are paid within 14 days of a return."_s},
+                                   {u"source_type"_s, u"notes"_s}});
+    const auto citations = eventOf(chat(u"How fast are refunds paid?"_s), u"citations"_s).value(u"citations"_s).toArray();
+    ASSERT_EQ(citations.size(), 1);
+    const auto first = citations[0].toObject();
+    EXPECT_EQ(first.value(u"title"_s).toString(), u"Refund policy"_s);
+    EXPECT_EQ(first.value(u"source_type"_s).toString(), u"notes"_s);
+    EXPECT_TRUE(first.value(u"content"_s).toString().contains(u"14 days"_s));
+    EXPECT_DOUBLE_EQ(first.value(u"similarity"_s).toDouble(), 1.0);
+}
+
+TEST_F(ChatRoutes, AReloadedActionKeepsItsCurrentState)
+{
+    const auto pending = eventOf(chat(u"Write a LinkedIn post about our rye loaf"_s), u"action_pending"_s);
+    const auto action = pending.value(u"action"_s).toObject();
+    EXPECT_EQ(action.value(u"action_type"_s).toString(), u"create_social_posts"_s);
+    auto stored = messages()[1].toObject();
+    EXPECT_EQ(stored.value(u"pending_action_id"_s), action.value(u"id"_s));
+
+    // A read member cannot run it; the owner can, once.
+    EXPECT_EQ(post(u"/chat/actions/%1/confirm"_s.arg(action.value(u"id"_s).toString()), {}, reader.idToken).status, 403);
+    const auto confirmed = post(u"/chat/actions/%1/confirm"_s.arg(action.value(u"id"_s).toString()), {});
+    ASSERT_EQ(confirmed.status, 200);
+    EXPECT_EQ(confirmed.object().value(u"result"_s).toObject().value(u"posts"_s).toArray().size(), 1);
+    EXPECT_EQ(confirmed.object().value(u"result"_s).toObject().value(u"platform"_s).toString(), u"linkedin"_s);
+
+    stored = messages()[1].toObject();
+    EXPECT_FALSE(stored.contains(u"pending_action_id"_s));
+    EXPECT_EQ(stored.value(u"action_status"_s).toString(), u"completed"_s);
+}
+
+TEST_F(ChatRoutes, MessagesRememberTheirRatingAndProposalOutcome)
+{
+    chat(u"Describe my brand voice"_s);
+    const auto reply = messages()[1].toObject().value(u"id"_s).toString();
+    const auto prompt = messages()[0].toObject().value(u"id"_s).toString();
+    const auto path = u"/chat/conversations/%1/messages/%2"_s.arg(conversation);
+    EXPECT_EQ(patch(path.arg(reply), {{u"feedback"_s, 1}, {u"brand_proposal_status"_s, u"applied"_s}}).status, 200);
+    EXPECT_EQ(messages()[1].toObject().value(u"feedback"_s).toInt(), 1);
+    EXPECT_EQ(messages()[1].toObject().value(u"brand_proposal_status"_s).toString(), u"applied"_s);
+    EXPECT_EQ(patch(path.arg(reply), {{u"feedback"_s, 0}}).status, 200);
+    EXPECT_FALSE(messages()[1].toObject().contains(u"feedback"_s));
+
+    struct Bad {
+        const char *name;
+        QString message;
+        QJsonObject body;
+        int status;
+    };
+    const Bad bad[] = {
+        {"rating out of range", reply, {{u"feedback"_s, 5}}, 422},
+        {"rating not whole", reply, {{u"feedback"_s, 0.5}}, 422},
+        {"unknown outcome", reply, {{u"brand_proposal_status"_s, u"merged"_s}}, 422},
+        {"prompt has no proposal", prompt, {{u"brand_proposal_status"_s, u"applied"_s}}, 422},
+        {"unknown message", u"nope"_s, {{u"feedback"_s, 1}}, 404},
+    };
+    for (const Bad &b : bad)
+        EXPECT_EQ(patch(path.arg(b.message), b.body).status, b.status) << b.name;
+    // Another member's conversation is not theirs to mark.
+    EXPECT_EQ(patch(path.arg(reply), {{u"feedback"_s, -1}}, reader.idToken).status, 404);
+}
+
+TEST_F(ChatRoutes, ConnectorsRunOnlyWhenConnected)
+{
+    const auto execute = [&](const QString &connector, const QString &token = {}) {
+        return post(u"/workspaces/%1/connectors/%2/execute"_s.arg(workspace, connector),
+                    {{u"action"_s, u"Send Workspace Updates & Alerts"_s}, {u"params"_s, QJsonObject{{u"channel"_s, u"#x"_s}}}}, token);
+    };
+    EXPECT_EQ(execute(u"slack"_s).status, 409);
+    EXPECT_EQ(execute(u"teleport"_s).status, 404);
+    backend::ConnectorStore(backend.server().database())
+        .connect(workspace, u"slack"_s, owner.uid, QJsonObject{{u"account_name"_s, u"#studio"_s}},
+                 backend::stored::isoText(backend.server().clock().now()));
+    const auto ran = execute(u"slack"_s);
+    ASSERT_EQ(ran.status, 200);
+    EXPECT_EQ(ran.object().value(u"message"_s).toString(), u"Ran \"Send Workspace Updates & Alerts\" on #studio."_s);
+    EXPECT_EQ(execute(u"slack"_s, reader.idToken).status, 403);
+}
