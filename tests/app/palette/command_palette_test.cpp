@@ -70,6 +70,8 @@ TEST_F(CommandPaletteTest, OpensOverTheRootNavigatorOneAtATimeAndEscapeCloses)
 
 TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
 {
+    window->resize(1024, 900);   // room for the whole short list
+    pump();
     GlobalCommandPalette *palette = openPalette();
     const QStringList ids = shownIds(palette);
     // Of the pages only the brief engine, the projects and the workspace list are built here;
