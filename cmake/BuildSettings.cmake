@@ -11,6 +11,7 @@ set(VANTREL_DOWNLOAD_URL "http://127.0.0.1:8710/download" CACHE STRING "Download
 set(VANTREL_COMMUNITY_INVITE_URL "https://chat.whatsapp.com/VantrelStudioCreators" CACHE STRING "Group invite of the creators' community, opened by the workspace overview")
 set(VANTREL_PRODUCT_SITE_URL "http://127.0.0.1:8710/" CACHE STRING "Public web site of the product, linked from the public preview")
 set(VANTREL_APP_VERSION "1.0.36+37" CACHE STRING "Application version with build number")
+set(VANTREL_COPYRIGHT_NOTICE "© 2026 VantrelAI" CACHE STRING "Copyright line of the Home tab footer")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

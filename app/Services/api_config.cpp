@@ -106,6 +106,11 @@ QString ApiConfig::communityInviteUrl()
     return QString::fromUtf8(build_settings::communityInviteUrl);
 }
 
+QString ApiConfig::copyrightNotice()
+{
+    return QString::fromUtf8(build_settings::copyrightNotice);
+}
+
 QString ApiConfig::appVersion()
 {
     return QString::fromUtf8(build_settings::appVersion);

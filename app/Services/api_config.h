@@ -26,6 +26,7 @@ public:
     static QString downloadUrl();
     static QString communityInviteUrl();
     static QString appVersion();
+    static QString copyrightNotice();
 
     // Points every client at another base URL (a loopback test server); an empty text goes
     // back to the environment and build settings.

@@ -18,6 +18,8 @@ const QStringList kUserKeys = {
     u"active_workspace_id"_s,
     u"vantrelai_recently_used_tools"_s,
     u"vantrelai_real_insights_creations_v1"_s,
+    u"cached_user_projects"_s,
+    u"cached_user_projects_owner"_s,
 };
 const QStringList kUserKeyPrefixes = {
     u"vantrelai_autosave_draft_"_s,

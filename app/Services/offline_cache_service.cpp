@@ -3,6 +3,9 @@
 #include "Services/backend_request.h"
 #include "Services/connectivity_service.h"
 #include "Services/local_box_store.h"
+#include "Services/preferences.h"
+#include "engine/engine.h"
+#include "engine/identity_client.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -17,6 +20,15 @@ namespace {
 
 const QString projectsListKey = u"cached_projects_list"_s;
 const QString cachedAtKey = u"cached_at"_s;
+const QString projectsOwnerKey = u"cached_projects_owner"_s;
+
+// The uid of the signed-in user, empty when nobody is.
+QString currentUid()
+{
+    auto *identity = engine::Engine::instance().find<engine::IdentityClient>();
+    const auto user = identity ? identity->currentUser() : std::nullopt;
+    return user ? user->uid : QString();
+}
 const QString boxKeyField = u"_boxKey"_s;   // in memory only: where the change sits in the box
 
 QString nowIso()
@@ -49,6 +61,7 @@ void OfflineCacheService::resetForTesting()
     _initialized = false;
     _replaying = false;
     _projectList.clear();
+    _projectListOwner.clear();
     _queue.clear();
 }
 
@@ -100,12 +113,17 @@ void OfflineCacheService::loadQueue()
 
 QCoro::Task<> OfflineCacheService::cacheProjects(QList<QVariantMap> projects)
 {
+    const QString owner = currentUid();
+    if (owner.isEmpty())
+        co_return;   // nobody to keep it for
     _projectList = projects;
+    _projectListOwner = owner;
     if (_projects) {
         QJsonArray list;
         for (const QVariantMap &project : projects)
             list.append(QJsonObject::fromVariantMap(project));
         _projects->put(projectsListKey, jsonText(list));
+        _projects->put(projectsOwnerKey, owner);
         _projects->put(cachedAtKey, nowIso());
     }
     co_return;
@@ -113,8 +131,11 @@ QCoro::Task<> OfflineCacheService::cacheProjects(QList<QVariantMap> projects)
 
 QCoro::Task<QList<QVariantMap>> OfflineCacheService::getCachedProjects()
 {
+    const QString owner = currentUid();
+    if (owner.isEmpty())
+        co_return QList<QVariantMap>();
     try {
-        if (_projects) {
+        if (_projects && _projects->get(projectsOwnerKey).value_or(QString()) == owner) {
             if (const auto text = _projects->get(projectsListKey)) {
                 QJsonParseError error;
                 const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
@@ -127,6 +148,7 @@ QCoro::Task<QList<QVariantMap>> OfflineCacheService::getCachedProjects()
                     }
                     if (allObjects) {
                         _projectList = list;
+                        _projectListOwner = owner;
                         co_return list;
                     }
                 }
@@ -135,7 +157,45 @@ QCoro::Task<QList<QVariantMap>> OfflineCacheService::getCachedProjects()
     } catch (const std::exception &e) {
         qWarning().noquote() << u"[OfflineCacheService] Cached projects unreadable: "_s + QString::fromUtf8(e.what());
     }
+    if (_projectListOwner != owner)
+        co_return QList<QVariantMap>();
     co_return QList<QVariantMap>(_projectList);
+}
+
+std::optional<QString> OfflineCacheService::userProjectsText() const
+{
+    const QString owner = currentUid();
+    Preferences &store = Preferences::instance();
+    if (owner.isEmpty() || store.stringValue(userProjectsOwnerKey) != owner || !store.contains(userProjectsKey))
+        return std::nullopt;
+    return store.stringValue(userProjectsKey);
+}
+
+void OfflineCacheService::storeUserProjectsText(const QString &json)
+{
+    const QString owner = currentUid();
+    if (owner.isEmpty())
+        return;
+    Preferences &store = Preferences::instance();
+    store.setValue(userProjectsKey, json);
+    store.setValue(userProjectsOwnerKey, owner);
+}
+
+void OfflineCacheService::clearProjects()
+{
+    _projectList.clear();
+    _projectListOwner.clear();
+    try {
+        if (_projects) {
+            _projects->remove(projectsListKey);
+            _projects->remove(projectsOwnerKey);
+            _projects->remove(cachedAtKey);
+        }
+        Preferences::instance().remove(userProjectsKey);
+        Preferences::instance().remove(userProjectsOwnerKey);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << u"[OfflineCacheService] Cached projects not removed: "_s + QString::fromUtf8(e.what());
+    }
 }
 
 QCoro::Task<> OfflineCacheService::queueOfflineMutation(QVariantMap mutation)

@@ -21,10 +21,21 @@ public:
     static inline const QString projectsBox = QStringLiteral("vantrel_projects");
     static inline const QString mutationsBox = QStringLiteral("vantrel_offline_mutations");
 
+    // The preference copy of the last project list, and the user it belongs to.
+    static inline const QString userProjectsKey = QStringLiteral("cached_user_projects");
+    static inline const QString userProjectsOwnerKey = QStringLiteral("cached_user_projects_owner");
+
     // Opens the boxes, once; on failure the service works from memory for the run.
     QCoro::Task<> init();
+    // The project list belongs to the signed-in user: another user (or nobody) gets none of it.
     QCoro::Task<> cacheProjects(QList<QVariantMap> projects);
     QCoro::Task<QList<QVariantMap>> getCachedProjects();
+    // The preference copy (the backend's list as JSON text) of the signed-in user; none for
+    // another user's copy or when nobody is signed in.
+    std::optional<QString> userProjectsText() const;
+    void storeUserProjectsText(const QString &json);
+    // Forgets both copies of the project list (sign-out).
+    void clearProjects();
     QCoro::Task<> queueOfflineMutation(QVariantMap mutation);
 
     // Sends every queued change the backend knows how to take; each one answered is removed.
@@ -50,6 +61,7 @@ private:
     LocalBox *_projects = nullptr;
     LocalBox *_mutations = nullptr;
     QList<QVariantMap> _projectList;
+    QString _projectListOwner;
     QList<QVariantMap> _queue;   // each with "_boxKey" when it is in the box
     QString _folderOverride;
     QMetaObject::Connection _replayConnection;

@@ -1,5 +1,7 @@
 #include "Services/session_service.h"
 
+#include "Services/offline_cache_service.h"
+
 #include "Services/backend_request.h"
 #include "Services/preferences.h"
 #include "Services/secure_storage_service.h"
@@ -355,6 +357,8 @@ QCoro::Task<> SessionService::signOut()
 {
     // revokeCurrentAndClear bounds its request and clears the id whatever happens.
     co_await revokeCurrentAndClear();
+    // The project list on disk is the signed-out user's: the next one on the machine sees none.
+    OfflineCacheService::instance().clearProjects();
     try {
         co_await engine::facility<engine::IdentityClient>().signOut();
     } catch (...) {

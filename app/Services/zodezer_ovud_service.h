@@ -38,6 +38,10 @@ struct ZodezerOvudType {
     QString platformId;
 
     static ZodezerOvudType fromFormat(const ContentFormat &format, const QString &platformId);
+    // The predefined kind with that id; otherwise a kind whose platform is the id's first "_"
+    // part and whose label is the remaining parts capitalised and joined by blanks (the id
+    // itself when none remain).
+    static ZodezerOvudType fromId(const QString &id);
 };
 
 struct FixedQuestion {

@@ -4,7 +4,10 @@
 #include "Routes/page_registry.h"
 #include "Services/workspace_context_service.h"
 #include "Workspace/Brief/brief_intake_page.h"
+#include "Workspace/Projects/project_hooks.h"
+#include "Workspace/Projects/projects_page.h"
 #include "Workspace/brand_kit_editor_page.h"
+#include "Workspace/home_tab.h"
 #include "Workspace/brand_settings_page.h"
 #include "Workspace/create_workspace_page.h"
 #include "Workspace/workspace_detail_page.h"
@@ -39,6 +42,9 @@ void registerWorkspacePages()
             workspace = active;
         return new BriefIntakePage(args.extra.value(u"initialBrief"_s).toString(), workspace);
     });
+    project_hooks::wireSharingSheets();
+    registerPage(u"HomePage"_s, [](const PageArgs &) -> QWidget * { return new HomePage; });
+    registerPage(u"ProjectsPage"_s, [](const PageArgs &) -> QWidget * { return new ProjectsPage; });
 }
 
 } // namespace pages

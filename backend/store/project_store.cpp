@@ -88,8 +88,8 @@ QJsonObject ProjectStore::get(const QString &projectId)
 
 QJsonArray ProjectStore::list(const QString &uid, const std::optional<QString> &onlyWorkspace)
 {
-    // Visible: the caller's own projects and those of workspaces the caller owns or shares,
-    // found through the owner and workspace indexes.
+    // Visible: the caller's own projects, those of workspaces the caller owns or shares, and
+    // those the caller joined by link.
     static const QString visibleWorkspaces =
         u"(SELECT id FROM workspaces WHERE owner_uid = ? "
         "UNION ALL SELECT workspace_id FROM workspace_shares WHERE uid = ?)"_s;
@@ -101,8 +101,10 @@ QJsonArray ProjectStore::list(const QString &uid, const std::optional<QString> &
                                 {*onlyWorkspace, uid, uid, uid})
                      : _db.exec(u"SELECT "_s + columns + u" FROM projects WHERE owner_uid = ? UNION "
                                     "SELECT "_s + columns + u" FROM projects WHERE workspace_id IN "_s
-                                    + visibleWorkspaces + u" ORDER BY created_at DESC, id"_s,
-                                {uid, uid, uid});
+                                    + visibleWorkspaces + u" UNION SELECT "_s + columns
+                                    + u" FROM projects WHERE id IN (SELECT project_id FROM project_members "
+                                      "WHERE uid = ?) ORDER BY created_at DESC, id"_s,
+                                {uid, uid, uid, uid});
     QJsonArray list;
     while (query.next())
         list.append(projectForm(query));

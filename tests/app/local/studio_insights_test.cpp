@@ -110,6 +110,7 @@ protected:
 
 TEST_F(StudioInsightsLocal, FirstLoadWithNothingStoredThenTheSyncAddsOnlyCachedProjects)
 {
+    identity->signInAs();   // the cached list belongs to the signed-in user
     runTask(cache.init());
     const QList<QVariantMap> projects{
         {{u"id"_s, u"p-image"_s}, {u"project_name"_s, u"Covers"_s}, {u"video_url"_s, u""_s},

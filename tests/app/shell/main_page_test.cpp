@@ -123,7 +123,7 @@ TEST_F(MainPageTest, SelectionEdges)
 TEST_F(MainPageTest, UnbuiltTabsShowACalmNoteAndTheProfileFallsBack)
 {
     auto page = shellAt(1000);
-    EXPECT_NE(findWidget<QLabel>(page->tabPage(0), [](QLabel *l) { return l->text() == u"Nothing to show here yet."_s; }), nullptr);
+    EXPECT_NE(findWidget<QLabel>(page->tabPage(3), [](QLabel *l) { return l->text() == u"Nothing to show here yet."_s; }), nullptr);
 
     identity->setSignedOut();
     MainPage anonymous(0);

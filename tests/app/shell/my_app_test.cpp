@@ -137,7 +137,10 @@ TEST_F(MyAppTest, ForcedUpdateTakesOverAndResumeBringsThePageBack)
 
     app->onResumed();   // the window is active again: the bootstrap runs again
     ASSERT_TRUE(waitUntil([&] { return app->forcedUpdateScreen() == nullptr; }));
-    EXPECT_EQ(server.requestCount(), 2);
+    // The bootstrap twice; the Home tab's own loads do not count here.
+    EXPECT_EQ(std::count_if(server.requests().begin(), server.requests().end(),
+                            [](const auto &r) { return r.path == u"/system/bootstrap"_s; }),
+              2);
     EXPECT_TRUE(app->navigator()->isVisible());
 }
 

@@ -1,0 +1,248 @@
+#include "Workspace/Projects/recents_section.h"
+
+#include "Common/app_error_boundary.h"
+#include "Routes/page_registry.h"
+#include "Services/api_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Feedback/shimmer.h"
+#include "UI/Layout/elided_label.h"
+#include "UI/motion_effect.h"
+#include "Utils/local_time.h"
+#include "Workspace/Projects/project_widgets.h"
+#include "animations.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+#include <QCoroCore>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace recents {
+
+namespace {
+
+struct TypeLook {
+    const char16_t *key;
+    const char16_t *label;
+    AppIcon icon;
+    QRgb color;
+};
+
+constexpr TypeLook kLooks[] = {
+    {u"script", u"Script", AppIcon::edit, 0xFF10B981},
+    {u"hashtags", u"Hashtags", AppIcon::hashTag, 0xFF06B6D4},
+    {u"ideas", u"Ideas", AppIcon::lightbulb, 0xFFF97316},
+    {u"description", u"Description", AppIcon::forum, 0xFFF43F5E},
+    {u"repurpose", u"Repurpose", AppIcon::refresh, 0xFF9D7BFF},
+    {u"title", u"Title", AppIcon::infoOutline, 0xFFFACC15},
+    {u"hooks", u"Hook", AppIcon::sparkles, 0xFF60A5FA},
+    {u"editing", u"Editing", AppIcon::build, 0xFFF472B6},
+};
+
+AppIcon iconOf(const QString &type)
+{
+    for (const TypeLook &look : kLooks) {
+        if (type == QStringView(look.key))
+            return look.icon;
+    }
+    return AppIcon::history;
+}
+
+} // namespace
+
+const QList<TypeMeta> &typeTable()
+{
+    static const QList<TypeMeta> table = [] {
+        QList<TypeMeta> list;
+        for (const TypeLook &look : kLooks)
+            list.append({QString::fromUtf16(look.key), QString::fromUtf16(look.label), QColor::fromRgba(look.color)});
+        return list;
+    }();
+    return table;
+}
+
+QList<RecentItem> newestFirst(QList<RecentItem> items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const RecentItem &a, const RecentItem &b) {
+        if (a.createdAt.has_value() != b.createdAt.has_value())
+            return a.createdAt.has_value();
+        if (!a.createdAt)
+            return false;
+        return *a.createdAt > *b.createdAt;
+    });
+    if (items.size() > kShown)
+        items.resize(kShown);
+    return items;
+}
+
+QString timeAgo(const std::optional<QDateTime> &time, const QDateTime &now)
+{
+    if (!time)
+        return {};
+    const qint64 seconds = time->secsTo(now);
+    const qint64 m = seconds / 60;   // towards zero: a time ahead reads "just now"
+    if (m < 1)
+        return u"just now"_s;
+    if (m < 60)
+        return QString::number(m) + u"m ago"_s;
+    const qint64 h = m / 60;
+    if (h < 24)
+        return QString::number(h) + u"h ago"_s;
+    const qint64 d = h / 24;
+    if (d < 7)
+        return QString::number(d) + u"d ago"_s;
+    const QDate day = time->toLocalTime().date();
+    return u"%1/%2/%3"_s.arg(day.day()).arg(day.month()).arg(day.year());
+}
+
+QString excerpt(const QString &text)
+{
+    if (text.size() <= kExcerptLength)
+        return text;
+    // Cut where a whole character (emoji, accented letter, flag) ends, never inside one.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(kExcerptLength);
+    qsizetype end = kExcerptLength;
+    if (!finder.isAtBoundary())
+        end = finder.toPreviousBoundary();
+    if (end < 0)
+        end = 0;
+    return text.left(end) + u"\u2026"_s;
+}
+
+} // namespace recents
+
+RecentsSection::RecentsSection(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"recentsSection"_s);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+
+    // Three shimmering rows until the answers are in.
+    _body = new QWidget;
+    _body->setObjectName(u"recentsPlaceholder"_s);
+    auto *column = new QVBoxLayout(_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (int i = 0; i < 3; ++i)
+        column->addWidget(new ShimmerBox(60, 14));
+    _layout->addWidget(_body);
+
+    app_error_boundary::runDetached(_load(), u"RecentsSection._load"_s);
+}
+
+QCoro::Task<> RecentsSection::_load()
+{
+    QPointer self = this;
+    const QList<recents::TypeMeta> &table = recents::typeTable();
+    // All eight at once; each type that fails adds nothing.
+    std::vector<QCoro::Task<QList<QJsonObject>>> requests;
+    const auto fetch = [](QString type) -> QCoro::Task<QList<QJsonObject>> {
+        try {
+            co_return co_await ApiService::getGenerations(type);
+        } catch (const std::exception &) {
+            co_return QList<QJsonObject>();
+        }
+    };
+    for (const recents::TypeMeta &meta : table)
+        requests.push_back(fetch(meta.key));
+    QList<recents::RecentItem> joined;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const QList<QJsonObject> records = co_await std::move(requests[i]);
+        for (const QJsonObject &record : records) {
+            const QJsonValue result = record.value(u"result"_s);
+            const QJsonValue created = record.value(u"created_at"_s);
+            recents::RecentItem item{table.at(qsizetype(i)).key, result.isString() ? result.toString() : QString(), std::nullopt};
+            if (item.result.isEmpty())
+                continue;
+            if (created.isString())
+                item.createdAt = local_time::fromBackend(created.toString());
+            joined << item;
+        }
+    }
+    if (!self)
+        co_return;
+    _items = recents::newestFirst(joined);
+    _loading = false;
+    showItems();
+    Q_EMIT loaded();
+}
+
+void RecentsSection::showItems()
+{
+    delete _body;
+    _body = new QWidget;
+    auto *column = new QVBoxLayout(_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (_items.isEmpty()) {
+        auto *card = new RoundedPanel(16);
+        card->setObjectName(u"recentsEmpty"_s);
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(18, 18, 18, 18);
+        row->setSpacing(12);
+        auto *icon = new IconView(AppIcon::history, ColorRole::textTertiary, 20);
+        row->addWidget(icon);
+        auto *text = new QLabel(u"Nothing generated yet \u2014 your recent activity will show up here."_s);
+        text->setWordWrap(true);
+        style::setClass(text, u"body-sm text-secondary"_s);
+        row->addWidget(text, 1);
+        column->addWidget(card);
+    } else {
+        for (const recents::RecentItem &item : std::as_const(_items))
+            column->addWidget(row(item));
+        motion::entrance(_body, 0, 400, 0);
+    }
+    _layout->addWidget(_body);
+}
+
+QWidget *RecentsSection::row(const recents::RecentItem &item)
+{
+    const auto &table = recents::typeTable();
+    const auto meta = std::find_if(table.begin(), table.end(), [&](const auto &m) { return m.key == item.type; });
+    const QColor color = meta != table.end() ? meta->color : QColor(0x10, 0xB9, 0x81);
+    const QString label = meta != table.end() ? meta->label : item.type;
+
+    auto *card = new RoundedPanel(14);
+    card->setObjectName(u"recentRow"_s);
+    card->setAccessibleName(label);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    row->addWidget(new IconTile(recents::iconOf(item.type), [color] { return color; }, 36, 17, 10), 0, Qt::AlignTop);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(3);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(8);
+    auto *title = new QLabel(label);
+    title->setObjectName(u"recentLabel"_s);
+    style::setClass(title, u"body-sm-medium text-primary"_s);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    first->addWidget(title);
+    auto *age = new QLabel(recents::timeAgo(item.createdAt));
+    age->setObjectName(u"recentAge"_s);
+    style::setClass(age, u"caption text-tertiary"_s);
+    first->addWidget(age);
+    first->addStretch();
+    text->addLayout(first);
+    auto *excerpt = new ElidedLabel(recents::excerpt(item.result));
+    excerpt->setObjectName(u"recentExcerpt"_s);
+    style::setClass(excerpt, u"body-sm text-secondary"_s);
+    text->addWidget(excerpt);
+    row->addLayout(text, 1);
+    card->setOnTap([card] { project_widgets::openPageDetached(card, u"HistoryPage"_s); });
+    return card;
+}

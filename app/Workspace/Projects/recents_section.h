@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// The newest results of the text tools, under the Home tab's "Recent Activity".
+namespace recents {
+
+inline constexpr int kShown = 5;
+inline constexpr int kExcerptLength = 80;   // UTF-16 code units
+
+struct RecentItem {
+    QString type;
+    QString result;
+    std::optional<QDateTime> createdAt;
+};
+
+struct TypeMeta {
+    QString key;
+    QString label;
+    QColor color;
+};
+// The tools in the order they are asked for and joined.
+const QList<TypeMeta> &typeTable();
+
+// Dated items first, newest first; undated ones after them; only the first five.
+QList<RecentItem> newestFirst(QList<RecentItem> items);
+// "just now", "5m ago", "3h ago", "2d ago", else the local day as 3/7/2025; empty for none.
+QString timeAgo(const std::optional<QDateTime> &time, const QDateTime &now = QDateTime::currentDateTime());
+// The whole text up to 80 code units, else its start up to 80 cut where a character ends, and "…".
+QString excerpt(const QString &text);
+
+} // namespace recents
+
+class RecentsSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecentsSection(QWidget *parent = nullptr);
+
+    bool isLoading() const { return _loading; }
+    const QList<recents::RecentItem> &items() const { return _items; }
+
+Q_SIGNALS:
+    void loaded();
+
+private:
+    QCoro::Task<> _load();
+    void showItems();
+    QWidget *row(const recents::RecentItem &item);
+
+    bool _loading = true;
+    QList<recents::RecentItem> _items;
+    QVBoxLayout *_layout = nullptr;
+    QWidget *_body = nullptr;
+};

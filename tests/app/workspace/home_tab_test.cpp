@@ -1,0 +1,206 @@
+#include "Common/app_error_boundary.h"
+#include "Routes/page_registry.h"
+#include "Services/api_config.h"
+#include "Services/studio_ergonomics_service.h"
+#include "Services/studio_privacy_service.h"
+#include "Services/workspace_context_service.h"
+#include "Widgets/page_navigator.h"
+#include "Workspace/Projects/recents_section.h"
+#include "Workspace/home_tab.h"
+#include "animations.h"
+#include "app/services/services_fixture.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+// The Home tab against the scripted server, with retries a millisecond apart.
+class HomeTabTest : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        StudioErgonomicsService::instance().resetForTesting();
+        StudioErgonomicsService::instance().setReducedMotion(true);
+        WorkspaceContextService::instance().resetForTesting();
+        app_error_boundary::resetForTesting();
+        animations::resetForTesting();
+        animations::setClockForTesting([this] { return _now += 1000; });
+        HomePage::setRetryUnitForTesting(std::chrono::milliseconds(1));
+        server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, "[]"));
+        server.answer("GET", u"/generations"_s, ScriptedAnswer::json(200, "[]"));
+        server.answer("POST", u"/auth/google"_s, ScriptedAnswer::json(200, "{}"));
+        pages::registerPage(u"LoginScreen"_s, [this](const pages::PageArgs &) -> QWidget * {
+            ++loginScreens;
+            return new QWidget;
+        });
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pages::unregisterForTesting(u"LoginScreen"_s);
+        HomePage::setRetryUnitForTesting(std::nullopt);
+        animations::setClockForTesting({});
+        WorkspaceContextService::instance().resetForTesting();
+        StudioErgonomicsService::instance().resetForTesting();
+        app_error_boundary::resetForTesting();
+        BackendFixture::TearDown();
+    }
+
+    HomePage *open(QSize size = QSize(1100, 800))
+    {
+        window = std::make_unique<PageNavigator>();
+        page = new HomePage;
+        window->setRootPage(page);
+        showAndWait(window.get(), size);
+        return page;
+    }
+
+    bool settles() { return waitUntil([this] { return page->view() != HomePage::View::loading; }); }
+
+    qsizetype count(const QByteArray &method, const QString &path) const
+    {
+        return std::count_if(server.requests().begin(), server.requests().end(),
+                             [&](const ReceivedRequest &r) { return r.method == method && r.path == path; });
+    }
+
+    QString greeting() const { return textOf(findByObjectName(window.get(), u"homeGreeting"_s)); }
+
+    std::unique_ptr<PageNavigator> window;
+    QPointer<HomePage> page;
+    int loginScreens = 0;
+
+private:
+    qint64 _now = 1'000'000;
+};
+
+} // namespace
+
+TEST_F(HomeTabTest, AFirstAnswerShowsTheContentAtOnce)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Ana"})"));
+    open();
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(page->view(), HomePage::View::content);
+    EXPECT_TRUE(greeting().endsWith(u", Ana"_s));
+    EXPECT_TRUE(greeting().startsWith(HomePage::greetingFor(QTime::currentTime().hour())));
+    EXPECT_EQ(textOf(findByObjectName(window.get(), u"homeSubtitle"_s)), u"Welcome to your Creator Command Center"_s);
+    EXPECT_EQ(count("GET", u"/user/credentials"_s), 1);
+    EXPECT_EQ(count("POST", u"/auth/google"_s), 0);
+    // The header is large only once the space it is given reaches 840 pixels.
+    auto *header = findByObjectName(window.get(), u"homeHeader"_s);
+    pump(10);
+    EXPECT_EQ(findByObjectName(window.get(), u"homeGreeting"_s)->property("large").toBool(), header->width() >= 840);
+}
+
+TEST_F(HomeTabTest, TriesSixTimesWithOneSyncThenOffersARetry)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(503, R"({"detail": "starting"})"));
+    open();
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(page->view(), HomePage::View::error);
+    EXPECT_EQ(count("GET", u"/user/credentials"_s), 6);
+    EXPECT_EQ(count("POST", u"/auth/google"_s), 1);
+    const ReceivedRequest sync = *std::find_if(server.requests().begin(), server.requests().end(),
+                                               [](const ReceivedRequest &r) { return r.path == u"/auth/google"_s; });
+    EXPECT_EQ(sync.header("authorization"), "Bearer token-1");
+    EXPECT_TRUE(sync.body.isEmpty());
+    EXPECT_TRUE(isShown(findLabel(window.get(), u"Couldn't load your account"_s)));
+
+    // A record without a name greets the creator; a retry does the whole load again.
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"email": "a@b.c"})"));
+    click(findByObjectName(window.get(), u"homeTryAgain"_s));
+    ASSERT_TRUE(waitUntil([this] { return page->view() == HomePage::View::content; }));
+    EXPECT_TRUE(greeting().endsWith(u", Creator"_s));
+    EXPECT_EQ(count("GET", u"/user/credentials"_s), 7);
+}
+
+TEST_F(HomeTabTest, AFailedFirstTrySyncsOnceAndTheSecondLoads)
+{
+    server.answerInTurn("GET", u"/user/credentials"_s,
+                        {ScriptedAnswer::json(500, "{}"), ScriptedAnswer::json(200, R"({"name": "Bo"})")});
+    open();
+    ASSERT_TRUE(settles());
+    EXPECT_EQ(page->view(), HomePage::View::content);
+    EXPECT_EQ(count("GET", u"/user/credentials"_s), 2);
+    EXPECT_EQ(count("POST", u"/auth/google"_s), 1);
+}
+
+TEST_F(HomeTabTest, TheConsoleKeepsItsSlotAcrossRebuilds)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(500, "{}"));
+    open();
+    auto *console = new QWidget;
+    console->setObjectName(u"fakeConsole"_s);
+    page->setConsole(console);
+    EXPECT_EQ(page->consoleSlot()->objectName(), u"homeConsoleSlot"_s);
+    ASSERT_TRUE(settles());
+    EXPECT_FALSE(isShown(console));
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Cy"})"));
+    click(findByObjectName(window.get(), u"homeTryAgain"_s));
+    ASSERT_TRUE(waitUntil([this] { return page->view() == HomePage::View::content; }));
+    pump(5);
+    EXPECT_TRUE(isShown(console));
+    EXPECT_TRUE(page->consoleSlot()->isAncestorOf(console));
+    EXPECT_TRUE(findByObjectName(window.get(), u"homeColumn"_s)->isAncestorOf(console));
+}
+
+TEST_F(HomeTabTest, SignedOutHandsOverToTheSignInScreen)
+{
+    identity->setSignedOut();
+    open();
+    EXPECT_EQ(page->view(), HomePage::View::signingIn);
+    EXPECT_NE(findLabel(page, u"Signing you in\u2026"_s), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return loginScreens == 1; }));
+    EXPECT_EQ(count("GET", u"/user/credentials"_s), 0);
+}
+
+TEST_F(HomeTabTest, RecentGenerationsShowTheFiveNewestWithText)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Di"})"));
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    // Every type answers the same: an empty newest result, one dated an hour ago and one undated.
+    server.answer("GET", u"/generations"_s,
+                  ScriptedAnswer::json(200, QStringLiteral(R"([{"result": "", "created_at": "%1"},
+                      {"result": "An hour old", "created_at": "%2"}, {"result": "No date", "created_at": 5}])")
+                                                .arg(now, hourAgo).toUtf8()));
+    open();
+    ASSERT_TRUE(settles());
+    auto *section = findWidget<RecentsSection>(window.get());
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(waitUntil([section] { return !section->isLoading(); }));
+    EXPECT_EQ(count("GET", u"/generations"_s), 8);
+    QStringList rows, ages;
+    for (QWidget *w : findAll(section)) {
+        if (w->objectName() == u"recentRow"_s)
+            rows << w->accessibleName();
+        if (w->objectName() == u"recentAge"_s)
+            ages << textOf(w);
+    }
+    EXPECT_EQ(rows, (QStringList{u"Script"_s, u"Hashtags"_s, u"Ideas"_s, u"Description"_s, u"Repurpose"_s}));
+    EXPECT_EQ(ages, QStringList(5, u"1h ago"_s));
+}
+
+TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCard)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Ed"})"));
+    server.answer("GET", u"/generations"_s, ScriptedAnswer::json(500, "{}"));
+    open();
+    ASSERT_TRUE(settles());
+    auto *section = findWidget<RecentsSection>(window.get());
+    ASSERT_TRUE(waitUntil([section] { return !section->isLoading(); }));
+    EXPECT_NE(findLabel(section, u"Nothing generated yet \u2014 your recent activity will show up here."_s), nullptr);
+}
