@@ -1,5 +1,6 @@
 #include "Workspace/workspace_pages.h"
 
+#include "Console/creation_console.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
 #include "Services/workspace_context_service.h"
@@ -43,7 +44,11 @@ void registerWorkspacePages()
         return new BriefIntakePage(args.extra.value(u"initialBrief"_s).toString(), workspace);
     });
     project_hooks::wireSharingSheets();
-    registerPage(u"HomePage"_s, [](const PageArgs &) -> QWidget * { return new HomePage; });
+    registerPage(u"HomePage"_s, [](const PageArgs &) -> QWidget * {
+        auto *home = new HomePage;
+        home->setConsole(new CreationConsole);
+        return home;
+    });
     registerPage(u"ProjectsPage"_s, [](const PageArgs &) -> QWidget * { return new ProjectsPage; });
 }
 
