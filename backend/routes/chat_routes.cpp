@@ -8,6 +8,7 @@
 #include "rag/chat_extras.h"
 #include "rag/chat_reply.h"
 #include "rag/ranking.h"
+#include "routes/knowledge_fields.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -28,43 +29,12 @@ namespace backend {
 
 namespace {
 
-constexpr qsizetype maxTitleLength = 300;
+using namespace knowledge_fields;
+
 constexpr int chatPassages = 3;
 constexpr qsizetype citationExcerpt = 600;
 constexpr qsizetype maxAttachmentBytes = 7 * 1024 * 1024;
 const QString newConversationTitle = u"New conversation"_s;
-
-QString workspaceOfQuery(const RequestContext &request)
-{
-    const auto workspace = request.queryValue(u"workspace_id"_s);
-    if (workspace.isEmpty())
-        throw HttpError::unprocessable(u"workspace_id is required."_s);
-    return workspace;
-}
-
-QString workspaceOfBody(const QJsonObject &body)
-{
-    const auto workspace = body.value(u"workspace_id"_s).toString();
-    if (workspace.isEmpty())
-        throw HttpError::unprocessable(u"workspace_id is required."_s);
-    return workspace;
-}
-
-QString checkedTitle(const QString &title, const QString &fallback)
-{
-    const auto trimmed = title.trimmed();
-    if (trimmed.size() > maxTitleLength)
-        throw HttpError::unprocessable(u"The title is too long."_s);
-    return trimmed.isEmpty() ? fallback : trimmed;
-}
-
-QString requireText(const QJsonObject &body, const QString &key, const QString &detail)
-{
-    const auto value = body.value(key);
-    if (!value.isString() || value.toString().trimmed().isEmpty())
-        throw HttpError::unprocessable(detail);
-    return value.toString();
-}
 
 QJsonObject parsedObject(const QString &text)
 {

@@ -12,6 +12,7 @@
 #include "rag/ranking.h"
 #include "rag/url_fetch.h"
 #include "routes/multipart_form.h"
+#include "routes/knowledge_fields.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -33,41 +34,10 @@ namespace backend {
 
 namespace {
 
+using namespace knowledge_fields;
+
 constexpr qsizetype maxDocumentBytes = 10 * 1024 * 1024;
-constexpr qsizetype maxTitleLength = 300;
 constexpr int inspirationExamples = 5;
-
-QString workspaceOfQuery(const RequestContext &request)
-{
-    const auto workspace = request.queryValue(u"workspace_id"_s);
-    if (workspace.isEmpty())
-        throw HttpError::unprocessable(u"workspace_id is required."_s);
-    return workspace;
-}
-
-QString workspaceOfBody(const QJsonObject &body)
-{
-    const auto workspace = body.value(u"workspace_id"_s).toString();
-    if (workspace.isEmpty())
-        throw HttpError::unprocessable(u"workspace_id is required."_s);
-    return workspace;
-}
-
-QString checkedTitle(const QString &title, const QString &fallback)
-{
-    const auto trimmed = title.trimmed();
-    if (trimmed.size() > maxTitleLength)
-        throw HttpError::unprocessable(u"The title is too long."_s);
-    return trimmed.isEmpty() ? fallback : trimmed;
-}
-
-QString requireText(const QJsonObject &body, const QString &key, const QString &detail)
-{
-    const auto value = body.value(key);
-    if (!value.isString() || value.toString().trimmed().isEmpty())
-        throw HttpError::unprocessable(detail);
-    return value.toString();
-}
 
 QJsonObject documentOrNotFound(KnowledgeStore &store, const QString &workspace, const QString &id)
 {
