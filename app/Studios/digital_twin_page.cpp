@@ -199,8 +199,10 @@ QWidget *DigitalTwinPage::_buildCompletedCard()
     top->setSpacing(12);
     top->addWidget(new IconView(AppIcon::checkCircle, ColorRole::success, 36), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
     titles->addWidget(label(u"Digital Twin Voice Active!"_s, u"title-md"_s));
     titles->addWidget(label(u"Persona embeddings successfully stored."_s, u"body-sm text-success"_s));
+    titles->addStretch(1);
     top->addLayout(titles, 1);
     column->addLayout(top);
     column->addWidget(label(u"Your AI twin has indexed vocabulary, hook formulas, and tone patterns from your linked "

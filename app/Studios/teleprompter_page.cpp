@@ -318,7 +318,9 @@ QWidget *TeleprompterPage::_buildEditorView()
                                   .withLabel(u"Type or paste your video script here...\n\nUse paragraphs to pace your "
                                              "speaking breaks."_s)
                                   .withMaxLines(10)
-                                  .withMinLines(6));
+                                  .withMinLines(6)
+                                  // No clear button of its own: "Clear" above offers an undo.
+                                  .withSuffix(new QWidget));
     _scriptField->setObjectName(u"scriptField"_s);
     connect(_scriptField, &VField::textChanged, this, [this] { refreshEditor(); });
     body->addWidget(_scriptField);
