@@ -86,7 +86,9 @@ QToolButton *iconButton(AppIcon icon, const QString &tooltip, std::function<void
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(icons::icon(icon, AppThemeContext::colors().textPrimary, 20));
+    QIcon look = icons::icon(icon, AppThemeContext::colors().textPrimary, 20);
+    look.addPixmap(icons::pixmap(icon, AppThemeContext::colors().textTertiary, 20), QIcon::Disabled);
+    button->setIcon(look);
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(36, 36);
     QObject::connect(button, &QToolButton::clicked, button, [onPressed] { onPressed(); });

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -96,6 +97,15 @@ QPushButton *controlButton(const QString &text, QWidget *parent)
                           "QPushButton#prompterControl:checked { background: rgba(124,92,252,170); }"_s);
     return button;
 }
+
+// A slider that leaves the mouse wheel to the page, so scrolling past it does not move it.
+class SettingSlider final : public QSlider {
+public:
+    SettingSlider() : QSlider(Qt::Horizontal) { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+};
 
 QWidget *switchRow(QCheckBox **box, const QString &title, const QString &subtitle)
 {
@@ -330,7 +340,7 @@ QWidget *TeleprompterPage::_buildEditorView()
     settings->addWidget(studio_ui::heading(u"Prompter Settings"_s));
     _speedLabel = label({}, u"body-md-medium"_s);
     settings->addWidget(_speedLabel);
-    _speedSlider = new QSlider(Qt::Horizontal);
+    _speedSlider = new SettingSlider;
     _speedSlider->setObjectName(u"speedSlider"_s);
     _speedSlider->setAccessibleName(u"Scroll Speed"_s);
     _speedSlider->setRange(0, kSpeedSteps);
@@ -340,7 +350,7 @@ QWidget *TeleprompterPage::_buildEditorView()
     settings->addWidget(_speedSlider);
     _fontLabel = label({}, u"body-md-medium"_s);
     settings->addWidget(_fontLabel);
-    _fontSlider = new QSlider(Qt::Horizontal);
+    _fontSlider = new SettingSlider;
     _fontSlider->setObjectName(u"fontSlider"_s);
     _fontSlider->setAccessibleName(u"Font Size"_s);
     _fontSlider->setRange(0, kFontSteps);

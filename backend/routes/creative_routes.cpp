@@ -692,8 +692,12 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
                                        field::name(u"model_tier"_s)};
     router.post(u"/pipeline/shorts-factory"_s, shortsFactoryBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        // "default" stands for no workspace: the package is made without a brand and kept nowhere.
+        auto workspaceId = text(body, u"workspace_id"_s, 100, true);
+        if (workspaceId == u"default"_s)
+            workspaceId.clear();
+        else
+            requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto topic = text(body, u"topic"_s, maxTopicLength, true);
         const auto save = body.value(u"auto_save_deliverable"_s);
         if (!save.isUndefined() && !save.isNull() && !save.isBool())
@@ -706,7 +710,7 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
         auto package = shortsPackage(topic, platform, tone, seconds, brand);
         // The draft is saved now, so the answer tells the truth about it; the job adds the cover.
         QString postId;
-        if (save.toBool()) {
+        if (save.toBool() && !workspaceId.isEmpty()) {
             const QJsonObject post{
                 {u"platform"_s, platform},
                 {u"text"_s, QString(package.value(u"description"_s).toString() + u"\n\n"_s

@@ -180,6 +180,13 @@ TEST_F(StudioRoutes, ShortsFactoryAnswersWithThePackageAndATruthfulDraftFlag)
                              .toString().isEmpty());
         }
     }
+    // Without a workspace the package still comes, and no draft is claimed.
+    const QJsonObject loose{{u"workspace_id"_s, u"default"_s}, {u"topic"_s, u"proofing dough"_s},
+                            {u"auto_save_deliverable"_s, true}};
+    const auto answer = call("POST", u"/pipeline/shorts-factory"_s, stranger, loose);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    EXPECT_EQ(answer.object().value(u"hooks"_s).toArray().size(), 3);
+    EXPECT_FALSE(answer.object().value(u"deliverable_saved"_s).toBool());
 }
 
 } // namespace

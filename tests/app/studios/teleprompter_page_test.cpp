@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -114,6 +115,12 @@ TEST_F(TeleprompterPageTest, SlidersShowTheirEnds)
     EXPECT_NE(findLabel(page, u"Font Size: 22 px"_s), nullptr);
     font->setValue(font->maximum());
     EXPECT_NE(findLabel(page, u"Font Size: 64 px"_s), nullptr);
+
+    // Scrolling the page past a slider leaves it where it is.
+    QWheelEvent wheel(QPointF(10, 5), speed->mapToGlobal(QPointF(10, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(speed, &wheel);
+    EXPECT_EQ(page->scrollSpeed(), 8.0);
 }
 
 TEST_F(TeleprompterPageTest, PasteReplacesTheWholeScriptAndKeepsItsSpaces)
