@@ -15,6 +15,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/elided_label.h"
+#include "Utils/json_read.h"
 #include "Workspace/brand_settings_integrations.h"
 #include "animations.h"
 #include "build_settings.h"
@@ -67,19 +68,6 @@ namespace {
 
 constexpr int kMaxWidth = 720;
 constexpr auto kTrainTimeout = 30s;
-
-void clearLayout(QLayout *layout)
-{
-    while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget()) {
-            // Later: the widget may be the button whose press is being handled.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 bool isLink(const QString &value)
 {
@@ -301,7 +289,7 @@ void DigitalTwinPage::refresh()
     _startButton->setVisible(form);
     _startButton->setLoading(_status == _TwinJobStatus::submitting, u"Submitting handles..."_s);
     _resetButton->setVisible(_status == _TwinJobStatus::completed || _status == _TwinJobStatus::failed);
-    clearLayout(_stateLayout);
+    studio_ui::clearLayout(_stateLayout);
     QWidget *card = nullptr;
     switch (_status) {
     case _TwinJobStatus::queued:
@@ -449,9 +437,7 @@ QCoro::Task<> DigitalTwinPage::_startTraining()
             co_return;
         }
         const QJsonValue link = object.value(u"result_url"_s);
-        const QString linkText = link.isString()                     ? link.toString()
-                                 : link.isNull() || link.isUndefined() ? QString()
-                                                                       : backend_request::detailText(link);
+        const QString linkText = json_read::isAbsent(link) ? QString() : json_read::textForm(link);
         if (linkText.isEmpty()) {
             // Neither a job to follow nor a result: nothing was trained.
             fail(u"The training service answered without a job or a result. Please try again."_s);

@@ -14,6 +14,7 @@
 #include "UI/Feedback/video_generation_skeleton.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
+#include "Utils/json_read.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -45,15 +46,10 @@ QString skeletonModel(const QString &tier)
 
 QString textOf(const QJsonValue &value)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? u"true"_s : u"false"_s;
+    // A list of texts reads as one line (hashtags); absent values as nothing.
     if (value.isArray())
         return textsOf(value).join(u' ');
-    return {};
+    return json_read::isAbsent(value) ? QString() : json_read::textForm(value);
 }
 
 QStringList textsOf(const QJsonValue &value)
@@ -106,21 +102,6 @@ QString durationLabel(int seconds)
             return text;
     }
     return {};
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget()) {
-            // Later: the widget may be the button whose press is being handled.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        else if (auto *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 } // namespace
@@ -348,7 +329,7 @@ void ShortsFactoryPage::refresh()
     _runButton->setLoading(_isRunning, u"Orchestrating Assembly Line..."_s);
 
     if (!_isRunning)
-        clearLayout(_skeletonLayout);
+        studio_ui::clearLayout(_skeletonLayout);
     else if (_skeletonLayout->count() == 0) {
         auto *skeleton = new VideoGenerationSkeleton(shorts_factory::skeletonModel(_modelTier), 0.5625, {},
                                                      u"Synthesizing viral retention hooks, pacing & camera "
@@ -362,7 +343,7 @@ void ShortsFactoryPage::refresh()
 
 void ShortsFactoryPage::_buildResultSection()
 {
-    clearLayout(_resultLayout);
+    studio_ui::clearLayout(_resultLayout);
     _resultSection->setVisible(_result.has_value());
     if (!_result)
         return;
@@ -440,7 +421,7 @@ void ShortsFactoryPage::_buildResultSection()
 
 void ShortsFactoryPage::_buildRecipesTab()
 {
-    clearLayout(_recipesLayout);
+    studio_ui::clearLayout(_recipesLayout);
     if (_loadingRecipes) {
         _recipesLayout->addStretch(1);
         _recipesLayout->addWidget(new ProgressSpinner(32, 3.0, ColorRole::primary), 0, Qt::AlignHCenter);

@@ -95,6 +95,20 @@ QToolButton *iconButton(AppIcon icon, const QString &tooltip, std::function<void
     return button;
 }
 
+void clearLayout(QLayout *layout)
+{
+    while (auto *item = layout->takeAt(0)) {
+        if (auto *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (auto *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
 QLabel *heading(const QString &text)
 {
     return long_form_ui::label(text, u"title-sm"_s);

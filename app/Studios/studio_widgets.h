@@ -8,6 +8,7 @@
 
 class QBoxLayout;
 class QFrame;
+class QLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -36,6 +37,10 @@ QPushButton *textButton(AppIcon icon, const QString &text, std::function<void()>
 
 // An icon-only button of an app bar, with its tooltip as its accessible name.
 QToolButton *iconButton(AppIcon icon, const QString &tooltip, std::function<void()> onPressed);
+
+// Empties a layout that is rebuilt. Its widgets leave the page at once and are deleted once
+// control returns to the loop: one of them may be the button whose press is being handled.
+void clearLayout(QLayout *layout);
 
 // A section heading.
 QLabel *heading(const QString &text);
