@@ -161,6 +161,20 @@ TEST_F(DigitalTwinTest, JobUpdatesMoveTheProgressCard)
     EXPECT_EQ(page()->status(), _TwinJobStatus::failed);
 }
 
+TEST_F(DigitalTwinTest, ACancelledJobEndsTheFollowing)
+{
+    answerTraining(200, R"({"job_id": "job-cancel-me"})");
+    scripted->answer("GET", u"/jobs/job-cancel-me/stream"_s, ScriptedAnswer::never());
+    open(u"ws-1"_s);
+    page()->twitterField()->setText(u"@me"_s);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == _TwinJobStatus::queued; }));
+    page()->_onJobUpdate(u"cancelled"_s, std::nullopt, std::nullopt);
+    EXPECT_EQ(page()->status(), _TwinJobStatus::failed);
+    EXPECT_EQ(page()->errorDetail(), u"Training job was cancelled."_s);
+    EXPECT_FALSE(page()->isFollowing());
+}
+
 TEST_F(DigitalTwinTest, FailuresShowTheDetailOrAFixedText)
 {
     struct Case {
