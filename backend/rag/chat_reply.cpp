@@ -1,5 +1,7 @@
 #include "rag/chat_reply.h"
 
+#include "generate/post_text.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -54,9 +56,9 @@ BrandContext BrandContext::fromWorkspace(const QJsonObject &workspace)
     brand.name = field(workspace, u"brand_name"_s);
     if (brand.name.isEmpty())
         brand.name = field(workspace, u"name"_s);
-    brand.niche = field(workspace, u"niche"_s);
-    brand.tone = field(workspace, u"tone"_s);
-    brand.audience = field(workspace, u"target_audience"_s);
+    brand.niche = post_text::phraseOf(workspace, u"niche"_s);
+    brand.tone = post_text::phraseOf(workspace, u"tone"_s);
+    brand.audience = post_text::phraseOf(workspace, u"target_audience"_s);
     brand.description = field(workspace, u"brand_description"_s);
     return brand;
 }

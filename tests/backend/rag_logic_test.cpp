@@ -231,3 +231,17 @@ TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)
     EXPECT_EQ(tokenPieces(reply).join(QString()), reply);
     EXPECT_EQ(titleFrom(u"what is our refund policy for broken loaves please?"_s), u"What is our refund policy for…"_s);
 }
+
+TEST(RagChatReply, BrandFieldsTypedWithAStopReadCleanlyInsideASentence)
+{
+    const QJsonObject workspace{{u"name"_s, u"Sunrise"_s},
+                                {u"tone"_s, u"warm."_s},
+                                {u"target_audience"_s, u" bread enthusiasts. "_s},
+                                {u"niche"_s, u"baking!"_s}};
+    const auto brand = BrandContext::fromWorkspace(workspace);
+    const auto reply = composeReply(u"refunds"_s, {}, brand);
+    EXPECT_TRUE(reply.contains(u"For Sunrise, keep to a warm tone, an audience of bread enthusiasts, the baking niche."_s))
+        << reply.toStdString();
+    for (const auto *doubled : {".,", "..", "!,", "!."})
+        EXPECT_FALSE(reply.contains(QLatin1String(doubled))) << doubled << ": " << reply.toStdString();
+}
