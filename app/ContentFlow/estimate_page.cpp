@@ -6,6 +6,7 @@
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Layout/responsive.h"
+#include "Utils/app_error.h"
 #include "animations.h"
 
 #include <QFrame>

@@ -153,7 +153,7 @@ QCoro::Task<> ZodezerOvudGeneratingPage::_connectWebSocket()
         co_return;
     _socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     connect(_socket, &QWebSocket::textMessageReceived, this, &ZodezerOvudGeneratingPage::_onSocketMessage);
-    connect(_socket, &QWebSocket::errorOccurred, this, [this] { showFallback(); });
+    connect(_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this] { showFallback(); });
     // The token travels as a header, so it does not land in any address log.
     QNetworkRequest request(QUrl(content_flow::jobSocketUrl(ApiConfig::baseUrl(), user->uid)));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());

@@ -51,7 +51,7 @@ private:
     QString _recordId;
     QString _jobId;
     std::shared_ptr<JobPollHandle> _jobHandle;
-    QPointer<QWebSocket> _socket;
+    QWebSocket *_socket = nullptr;   // a child of the page
     std::optional<QString> _error;
     bool _finished = false;
     int _progress = 0;

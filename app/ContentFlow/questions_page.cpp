@@ -392,6 +392,14 @@ void ZodezerOvudQuestionsPage::_continue()
         typed.append({question, _aiAnswerFields.value(question)->text()});
     auto *review = new ZodezerOvudEstimatePage(_description, _flowType, _workspace, _answers,
                                                content_flow::aiAnswersFrom(typed));
-    app_error_boundary::runDetached(animations::navigateTo(this, review), u"Questions.continue"_s);
+    app_error_boundary::runDetached(
+        [](QPointer<ZodezerOvudQuestionsPage> self, QWidget *next) -> QCoro::Task<> {
+            if (!self) {
+                delete next;
+                co_return;
+            }
+            co_await animations::navigateTo(self, next);
+        }(this, review),
+        u"Questions.continue"_s);
     refresh();
 }

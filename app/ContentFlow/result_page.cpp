@@ -19,6 +19,7 @@
 #include "Workspace/Projects/project_widgets.h"
 #include "Workspace/Sharing/public_share_dialog.h"
 #include "Workspace/Sharing/sharing_text.h"
+#include "Utils/app_error.h"
 #include "animations.h"
 
 #include "engine/engine.h"
@@ -69,7 +70,13 @@ public:
         QPointer<QLabel> self = this;
         app_error_boundary::runDetached(
             [](QPointer<QLabel> target, QString address, int h) -> QCoro::Task<> {
-                const QPixmap pixmap = co_await NetworkImageLoader::instance().load(address);
+                QPixmap pixmap;
+                try {
+                    pixmap = co_await NetworkImageLoader::instance().load(address);
+                } catch (...) {
+                    // A picture that cannot be fetched leaves its frame empty.
+                    co_return;
+                }
                 if (!target || pixmap.isNull())
                     co_return;
                 const QPixmap decoded = pixmap.width() > kDecodeWidth ? pixmap.scaledToWidth(kDecodeWidth, Qt::SmoothTransformation)

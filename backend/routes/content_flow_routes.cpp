@@ -229,7 +229,7 @@ QJsonArray videoScenes(const QString &title, const QString &text)
         const QString line = lines.value(i, title).trimmed();
         scenes.append(QJsonObject{{u"scene_num"_s, i + 1},
                                   {u"narration"_s, line},
-                                  {u"visual_prompt"_s, title + u" — "_s + line},
+                                  {u"visual_prompt"_s, QString(title + u" — "_s + line)},
                                   {u"duration_sec"_s, videoSceneSeconds}});
     }
     return scenes;

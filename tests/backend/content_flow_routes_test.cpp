@@ -81,7 +81,7 @@ protected:
         return u"/content-flow/records/%1/%2/download-zip"_s.arg(table, id);
     }
 
-    QString wsUrl(const QString &uid) const
+    QString wsUrl(const QString &uid)
     {
         return u"ws://127.0.0.1:"_s + QString::number(backend.server().port()) + u"/ws/jobs/"_s + uid;
     }
