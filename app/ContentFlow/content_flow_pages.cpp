@@ -3,6 +3,7 @@
 #include "ContentFlow/platform_picker_page.h"
 #include "ContentFlow/questions_page.h"
 #include "ContentFlow/result_page.h"
+#include "LongForm/long_form_pages.h"
 #include "Routes/page_registry.h"
 
 #include <QJsonObject>
@@ -11,31 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace pages {
 
-namespace {
-
-std::optional<Workspace> workspaceOf(const PageArgs &args)
-{
-    const auto value = args.extra.value(u"workspace"_s);
-    if (value.canConvert<Workspace>())
-        return value.value<Workspace>();
-    return std::nullopt;
-}
-
-std::optional<QString> textOf(const PageArgs &args, const QString &key)
-{
-    const auto value = args.extra.value(key);
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
-
-} // namespace
-
 void registerContentFlowPages()
 {
     // "workspace" a Workspace; "initialPrompt" the description to start from.
     registerPage(u"PlatformPickerPage"_s, [](const PageArgs &args) -> QWidget * {
-        return new PlatformPickerPage(workspaceOf(args), textOf(args, u"initialPrompt"_s));
+        return new PlatformPickerPage(workspaceOf(args), optionalText(args, u"initialPrompt"_s));
     });
     // "description", "contentType" (ZodezerOvudType), "workspace", "fixedQuestions", "aiQuestions".
     registerPage(u"ZodezerOvudQuestionsPage"_s, [](const PageArgs &args) -> QWidget * {

@@ -3,6 +3,7 @@
 #include "Common/app_error_boundary.h"
 #include "LongForm/format_picker_page.h"
 #include "LongForm/long_form_common.h"
+#include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -20,6 +21,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using long_form_ui::label;
@@ -54,7 +57,11 @@ protected:
         painter.setBrush(tint);
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
         const qreal at = (kBadgeSize - kIconSize) / 2.0;
-        icons::paint(painter, QRectF(at, at, kIconSize, kIconSize), _icon, _colour);
+        // A near-black platform colour would vanish on a dark page: its icon takes the text colour.
+        const QColor page = AppThemeContext::colors(this).background;
+        const bool lost = std::abs(_colour.lightnessF() - page.lightnessF()) < 0.2;
+        icons::paint(painter, QRectF(at, at, kIconSize, kIconSize), _icon,
+                     lost ? AppThemeContext::colors(this).textPrimary : _colour);
     }
 
 private:

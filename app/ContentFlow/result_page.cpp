@@ -298,7 +298,6 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
             heading = u"Version %1 of %2"_s.arg(i + 1).arg(_records.size());
         main->addWidget(new _RecordCard(_records.at(i), _table, heading, _main));
     }
-    main->addStretch(1);
     _actionsCard = buildActions(_body);
 
     auto *scroll = new QScrollArea;
