@@ -111,13 +111,14 @@ QString titleOf(const QString &description)
     return line.size() <= maxTitleLength ? line : line.left(maxTitleLength - 1).trimmed() + u"…"_s;
 }
 
-// The AI answers join the description, so what the user told the planner shapes the text.
-QString topicOf(const QString &description, const QJsonObject &aiAnswers)
+// What the user told the planner shapes the text: without a brand audience, the first answer
+// names who the post is for.
+post_text::Brand brandFor(const QJsonObject &workspace, const QJsonObject &aiAnswers)
 {
-    QString topic = description;
-    for (auto it = aiAnswers.begin(); it != aiAnswers.end(); ++it)
-        topic += u"\n"_s + it.value().toString();
-    return topic;
+    auto brand = post_text::Brand::fromWorkspace(workspace);
+    if (brand.audience.isEmpty() && !aiAnswers.isEmpty())
+        brand.audience = aiAnswers.begin().value().toString().simplified().left(maxTitleLength);
+    return brand;
 }
 
 void updateRecord(ServerContext &context, const QString &table, const QString &id, const QJsonObject &fields)
@@ -356,15 +357,16 @@ void registerGeneration(Router &router, ServerContext &context)
             workspace = WorkspaceStore(context.database).getFor(workspaceId, uid);
         }
         const auto answers = body.value(u"answers"_s).toObject();
-        const auto text = post_text::generate(topicOf(description, aiAnswers), kind->platform,
-                                              post_text::Brand::fromWorkspace(workspace), answers);
+        const auto text = post_text::generate(description.simplified(), kind->platform,
+                                              brandFor(workspace, aiAnswers), answers);
         const QString title = titleOf(description);
         const bool immediate = kind->kind != u"carousel"_s && kind->kind != u"video"_s;
 
         QJsonObject fields{{u"title"_s, title},         {u"project_name"_s, title}, {u"text"_s, text},
                            {u"content"_s, text},        {u"platform"_s, kind->platform},
                            {u"content_type"_s, contentType}, {u"description"_s, description},
-                           {u"answers"_s, answers},     {u"image_urls"_s, QJsonArray()}};
+                           {u"answers"_s, answers},     {u"ai_answers"_s, aiAnswers},
+                           {u"image_urls"_s, QJsonArray()}};
         const QString table = workspaceId.isEmpty() ? projectsTable : postsTable;
         QString recordId;
         if (table == postsTable) {
