@@ -6,6 +6,7 @@
 #include "Chat/chat_pages.h"
 #include "Media/media_pages.h"
 #include "LongForm/long_form_pages.h"
+#include "ContentFlow/content_flow_pages.h"
 #include "Console/console_pages.h"
 #include "Studios/studio_pages.h"
 
@@ -21,6 +22,7 @@ void registerBuiltInPages()
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();
+    registerContentFlowPages();
     registerConsolePages();
     registerStudioPages();
 }

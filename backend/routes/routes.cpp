@@ -37,6 +37,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerLongFormRoutes(router, context);
     registerCreationRoutes(router, context);
     registerStudioRoutes(router, context);
+    registerContentFlowRoutes(router, context);
 }
 
 } // namespace backend

@@ -39,5 +39,6 @@ void registerMediaToolRoutes(Router &router, ServerContext &context);  // image,
 void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
 void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
 void registerStudioRoutes(Router &router, ServerContext &context);  // digital twin training
+void registerContentFlowRoutes(Router &router, ServerContext &context);  // wizard catalogue, generation, slides
 
 } // namespace backend
