@@ -200,7 +200,9 @@ void FacelessVideoPage::buildForm(QWidget *form)
     QPointer self = this;
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    // Headings sit close to their controls; sections keep a wider gap between them.
+    column->setSpacing(8);
+    const auto gap = [column] { column->addSpacing(10); };
     column->addWidget(new IncognitoActiveBanner(form));
 
     column->addWidget(label(u"Topic"_s, u"title-sm"_s, form));
@@ -211,7 +213,7 @@ void FacelessVideoPage::buildForm(QWidget *form)
     _topic->setAccessibleName(u"Topic"_s);
     _topic->setPlaceholderText(u"e.g. \"How AI is changing creative work in 2026\""_s);
     _topic->setFixedHeight(_topic->fontMetrics().lineSpacing() * kTopicLines + 24);
-    topicRow->addWidget(_topic, 1);
+    topicRow->addWidget(_topic, 1, Qt::AlignTop);
     const PromptField field(_topic);
     auto *tools = new QVBoxLayout;
     tools->setSpacing(2);
@@ -221,6 +223,7 @@ void FacelessVideoPage::buildForm(QWidget *form)
     tools->addStretch(1);
     topicRow->addLayout(tools);
     column->addLayout(topicRow);
+    gap();
 
     auto *durationTop = new QHBoxLayout;
     durationTop->addWidget(label(u"Duration"_s, u"title-sm"_s, form));
@@ -239,6 +242,7 @@ void FacelessVideoPage::buildForm(QWidget *form)
             self->setDuration(value);
     });
     column->addWidget(_durationSlider);
+    gap();
 
     auto *voiceTop = new QHBoxLayout;
     voiceTop->addWidget(label(u"Voice"_s, u"title-sm"_s, form));
@@ -265,6 +269,7 @@ void FacelessVideoPage::buildForm(QWidget *form)
     }), form);
     _voiceBox->setObjectName(u"voiceDropdown"_s);
     column->addWidget(_voiceBox);
+    gap();
 
     column->addWidget(label(u"Background Music"_s, u"title-sm"_s, form));
     auto *moods = new QWidget(form);
@@ -281,6 +286,7 @@ void FacelessVideoPage::buildForm(QWidget *form)
         _moodChips.append(chip);
     }
     column->addWidget(moods);
+    gap();
 
     column->addWidget(premium_result_container::buildAspectRatioDropdown(
         form, [self](std::optional<QString> value) {
@@ -288,16 +294,19 @@ void FacelessVideoPage::buildForm(QWidget *form)
                 self->setAspectRatio(*value);
         },
         _aspectRatio, {u"16:9"_s, u"9:16"_s, u"1:1"_s}, u"Aspect Ratio"_s));
+    gap();
     column->addWidget(premium_result_container::buildAspectRatioDropdown(
         form, [self](std::optional<QString> value) {
             if (self && value)
                 self->setQuality(*value);
         },
         _quality, kQualities, u"Video Quality Tier"_s));
+    gap();
     column->addWidget(VideoModelTierSelector::faceless(_videoModel, [self](QString id) {
         if (self)
             self->setVideoModel(id);
     }, form));
+    gap();
 
     _generateButton = new GradientButton(u"Generate Faceless Video"_s, [self] {
         if (self)

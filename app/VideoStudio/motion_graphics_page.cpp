@@ -19,6 +19,7 @@
 #include "animations.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -42,6 +43,7 @@ using long_form_ui::label;
 namespace {
 
 constexpr int kMaxBodyWidth = 640;
+constexpr qreal kDisabledOpacity = 0.45;
 constexpr int kMinSeconds = 2;
 constexpr int kMaxSeconds = 15;
 const QString kDefaultBrandColor = u"#5B4CFF"_s;
@@ -264,7 +266,6 @@ QWidget *MotionGraphicsPage::buildMainView()
     form->addWidget(_brandHolder);
     form->addWidget(_buildTemplateFields());
     form->addWidget(_buildDurationField());
-    QPointer self = this;
     _generateButton = new GradientButton(u"Generate"_s, {}, _form);
     _generateButton->setObjectName(u"generateButton"_s);
     form->addWidget(_generateButton);
@@ -520,13 +521,22 @@ void MotionGraphicsPage::refresh()
         _durationSlider->setValue(int(std::lround(_duration)));
     }
     QPointer self = this;
-    if (_formValid())
+    const bool valid = _formValid();
+    if (valid)
         _generateButton->setOnPressed([self] {
             if (self)
                 app_error_boundary::runDetached(self->_generate(), u"MotionGraphicsPage::generate"_s);
         });
     else
         _generateButton->setOnPressed({});
+    // The button keeps its gradient without an action, so an incomplete form dims it.
+    if (!valid && !_generateButton->graphicsEffect()) {
+        auto *dim = new QGraphicsOpacityEffect(_generateButton);
+        dim->setOpacity(kDisabledOpacity);
+        _generateButton->setGraphicsEffect(dim);
+    } else if (valid && _generateButton->graphicsEffect()) {
+        _generateButton->setGraphicsEffect(nullptr);
+    }
     _errorLabel->setText(_errorMessage.value_or(QString()));
     _errorLabel->setVisible(_errorMessage.has_value());
 }
