@@ -216,7 +216,12 @@ QWidget *MotionGraphicsPage::buildNoWorkspaceView()
                        u"body-md"_s, view);
     body->setAlignment(Qt::AlignCenter);
     body->setMaximumWidth(460);
-    column->addWidget(body, 0, Qt::AlignHCenter);
+    // Added without an alignment, so the wrapped text gets the height its width needs.
+    auto *bodyRow = new QHBoxLayout;
+    bodyRow->addStretch(1);
+    bodyRow->addWidget(body, 10);
+    bodyRow->addStretch(1);
+    column->addLayout(bodyRow);
     auto *create = new QPushButton(u"Create Workspace"_s, view);
     create->setObjectName(u"createWorkspaceButton"_s);
     style::setClass(create, u"primary"_s);

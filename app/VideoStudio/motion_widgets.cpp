@@ -5,6 +5,7 @@
 #include "Models/post_media_type.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/v_toast.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
 #include "Widgets/post_this_sheet.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -101,10 +103,6 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
                                         u"VideoResultCard::postThis"_s);
     });
     column->addWidget(post);
-    _linkError = textLabel(QString(), u"body-sm text-error"_s, this);
-    _linkError->setObjectName(u"linkError"_s);
-    _linkError->hide();
-    column->addWidget(_linkError);
     if (onMakeAnother) {
         auto *again = new QPushButton(u"Make another"_s, this);
         again->setObjectName(u"makeAnotherButton"_s);
@@ -115,11 +113,20 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
     }
 }
 
+QString VideoResultCard::watchFailureText(const QString &resultUrl)
+{
+    const QUrl url(resultUrl);
+    if (url.scheme() != u"http"_s && url.scheme() != u"https"_s)
+        return u"This video link cannot be opened."_s;
+    return u"No app could open the video. Its address: "_s + resultUrl;
+}
+
 bool VideoResultCard::watch()
 {
     // Only a web link is handed to the system; anything else could start a local program.
     const bool opened = media_video::openLink(_resultUrl);
-    _linkError->setText(opened ? QString() : u"This video link cannot be opened."_s);
-    _linkError->setVisible(!opened);
+    // A toast, not a line in the card, so nothing moves under the pointer.
+    if (!opened)
+        VToast::show(this, watchFailureText(_resultUrl), VToastSeverity::error);
     return opened;
 }

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class QLabel;
-
 // Pieces the motion-graphics and faceless-video pages share.
 namespace motion_widgets {
 
@@ -25,10 +23,11 @@ public:
     VideoResultCard(const QString &title, const QString &sentence, QString resultUrl,
                     std::function<void()> onMakeAnother = {}, QWidget *parent = nullptr);
     QString resultUrl() const { return _resultUrl; }
-    // Opens the link as "Watch & Download" does; false when it is not one that may be opened.
+    // Opens the link as "Watch & Download" does; false (with a toast) when it is not a web
+    // link or nothing opened it.
     bool watch();
+    static QString watchFailureText(const QString &resultUrl);
 
 private:
     QString _resultUrl;
-    QLabel *_linkError = nullptr;
 };

@@ -334,7 +334,11 @@ TEST_F(StudioTest, ResultCardOpensOnlyWebLinks)
     EXPECT_FALSE(local.watch());
     ASSERT_EQ(facilities.urlLauncher->launched.size(), 1);
     EXPECT_EQ(facilities.urlLauncher->launched.first(), QUrl(u"https://cdn.example/clip.mp4"_s));
-    EXPECT_EQ(textOf(findByObjectName<QWidget>(&local, u"linkError"_s)), u"This video link cannot be opened."_s);
+    EXPECT_EQ(VideoResultCard::watchFailureText(u"file:///etc/passwd"_s), u"This video link cannot be opened."_s);
+    facilities.urlLauncher->accepts = [](const QUrl &) { return false; };
+    EXPECT_FALSE(web.watch());
+    EXPECT_EQ(VideoResultCard::watchFailureText(u"https://cdn.example/clip.mp4"_s),
+              u"No app could open the video. Its address: https://cdn.example/clip.mp4"_s);
 }
 
 TEST_F(StudioTest, MotionGraphicRendersOnTheLocalBackend)
