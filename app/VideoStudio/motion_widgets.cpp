@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -85,8 +86,11 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
     column->addSpacing(8);
     QPointer self = this;
     auto *watchButton = new GradientButton(u"Watch & Download"_s, [self] {
-        if (self)
-            self->watch();
+        // After the press has been handled: the system's handler may take a moment to answer.
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->watch();
+        });
     }, this);
     watchButton->setObjectName(u"watchButton"_s);
     column->addWidget(watchButton);

@@ -185,7 +185,7 @@ QImage paintFrame(const QString &templateId, int step, int steps, const QColor &
         backdrop.setColorAt(0, QColor(0x22, 0x24, 0x30));
         backdrop.setColorAt(1, QColor(0x10, 0x11, 0x18));
         p.fillRect(area, backdrop);
-        const double barWidth = w * (0.5 + 0.42 * t);
+        const double barWidth = w * (0.7 + 0.22 * t);
         const QRectF bar(w * 0.04, h * 0.66, barWidth, h * 0.28);
         QPainterPath path;
         path.addRoundedRect(bar, 10, 10);
