@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -85,13 +84,18 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
     column->addWidget(textLabel(sentence, u"body-md"_s, this));
     column->addSpacing(8);
     QPointer self = this;
-    auto *watchButton = new GradientButton(u"Watch & Download"_s, [self] {
-        // After the press has been handled: the system's handler may take a moment to answer.
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                self->watch();
-        });
-    }, this);
+    // A plain primary button: the gradient one keeps a pressed picture when its press opens
+    // another window (the system's player or a toast).
+    // "&&" shows one "&" rather than making a shortcut of the next letter.
+    auto *watchButton = new QPushButton(u"Watch && Download"_s, this);
+    watchButton->setAccessibleName(u"Watch & Download"_s);
+    style::setClass(watchButton, u"primary"_s);
+    watchButton->setCursor(Qt::PointingHandCursor);
+    watchButton->setMinimumHeight(GradientButton::kHeight);
+    connect(watchButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->watch();
+    });
     watchButton->setObjectName(u"watchButton"_s);
     column->addWidget(watchButton);
     auto *post = new QPushButton(u"Post this"_s, this);
