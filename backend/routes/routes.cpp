@@ -38,6 +38,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerCreationRoutes(router, context);
     registerStudioRoutes(router, context);
     registerContentFlowRoutes(router, context);
+    registerMotionRoutes(router, context);
 }
 
 } // namespace backend
