@@ -2,6 +2,8 @@
 
 #include "Services/backend_request.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -79,4 +81,21 @@ QCoro::Task<EditorJobStatus> BasicEditorService::pollStatus(QString projectId)
     if (answer.status != 200)
         throw failure(u"Failed to get status"_s, answer);
     co_return EditorJobStatus::fromJson(answer.object());
+}
+
+QCoro::Task<QString> BasicEditorService::uploadMedia(QString localPath)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(u"Could not read %1."_s.arg(QFileInfo(localPath).fileName()));
+    const backend_request::FilePart part{.field = u"file"_s, .bytes = file.readAll(),
+                                         .fileName = QFileInfo(localPath).fileName()};
+    const backend_request::Request request{.method = "POST", .path = u"/editor/media"_s,
+                                           .multipart = backend_request::MultipartBody{.files = {part}}};
+    const auto answer = co_await backend_request::send(request);
+    if (answer.status != 200)
+        throw AppError(u"Failed to upload %1: %2"_s.arg(QFileInfo(localPath).fileName(),
+                                                       backend_request::detailOf(answer).value_or(
+                                                           u"the server refused the file (%1)."_s.arg(answer.status))));
+    co_return answer.textAt(u"url"_s);
 }
