@@ -2,6 +2,7 @@
 
 #include "Console/creation_console.h"
 #include "ProductVideo/video_studio_pages.h"
+#include "Timeline/multi_track_editor_page.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
 #include "Services/workspace_context_service.h"
@@ -52,6 +53,7 @@ void registerWorkspacePages()
     });
     registerPage(u"ProjectsPage"_s, [](const PageArgs &) -> QWidget * { return new ProjectsPage; });
     registerVideoStudioPages();
+    registerTimelinePages();
 }
 
 } // namespace pages
