@@ -211,7 +211,7 @@ TEST_F(EditorClientScripted, SendsTheBodiesOfTheConvention)
     }
 }
 
-TEST_F(EditorClientScripted, FailuresCarryStatusAndBody)
+TEST_F(EditorClientScripted, FailuresCarryStatusAndDetailNeverTheBody)
 {
     server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(201, R"({"id":"p1"})"));
     server.answer("PUT", u"/editor/project/p1"_s, ScriptedAnswer::text(500, "boom"));
