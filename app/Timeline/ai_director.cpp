@@ -4,6 +4,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Timeline/timeline_state.h"
+#include "Timeline/timeline_widgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -130,7 +131,7 @@ NleAiDirectorPanel::NleAiDirectorPanel(MultiTrackTimelineNotifier *state, QWidge
     auto *chipScroll = new QScrollArea(this);
     chipScroll->setWidgetResizable(true);
     chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setFixedHeight(40);
+    chipScroll->setFixedHeight(48);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(chipScroll, u"transparent"_s);
     auto *chips = new QWidget;
@@ -140,6 +141,7 @@ NleAiDirectorPanel::NleAiDirectorPanel(MultiTrackTimelineNotifier *state, QWidge
     for (const QString &action : kQuickActions) {
         auto *chip = new QPushButton(action, chips);
         style::addClass(chip, u"chip"_s);
+        timeline::keepTextWhole(chip);
         connect(chip, &QPushButton::clicked, this, [this, action] { _executeInstruction(action); });
         chipRow->addWidget(chip);
     }
@@ -193,7 +195,8 @@ void NleAiDirectorPanel::appendBubble(const DirectorMessage &message)
     const bool user = message.role == u"user"_s;
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Bubbles keep to their side by a margin on the other one, so long texts still wrap in full.
+    column->setContentsMargins(user ? 36 : 0, 0, user ? 0 : 36, 0);
     column->setSpacing(4);
     auto *bubble = new QLabel(message.content);
     bubble->setObjectName(user ? u"userBubble"_s : u"assistantBubble"_s);
@@ -207,7 +210,7 @@ void NleAiDirectorPanel::appendBubble(const DirectorMessage &message)
                    .arg(colors.textPrimary.name())
              : u"QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; padding: 8px 10px; }"_s
                    .arg(colors.card.name(), colors.textSecondary.name(), colors.cardBorder.name()));
-    column->addWidget(bubble, 0, user ? Qt::AlignRight : Qt::AlignLeft);
+    column->addWidget(bubble);
     if (!message.commands.isEmpty()) {
         QString log = u"⚡ Ran %1 commands"_s.arg(message.commands.size());
         for (const QString &command : message.commands)

@@ -5,6 +5,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Timeline/timeline_state.h"
+#include "Timeline/timeline_widgets.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "engine/facilities.h"
 #include "engine/engine.h"
@@ -136,7 +137,7 @@ NleMediaPoolBox::NleMediaPoolBox(MultiTrackTimelineNotifier *state, QWidget *par
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(u"📁  Media Pool"_s, this);
     style::addClass(title, u"title-sm"_s);
-    auto *import = new QPushButton(u"＋ Import"_s, this);
+    auto *import = new QPushButton(u"+ Import"_s, this);
     import->setObjectName(u"importMediaButton"_s);
     style::addClass(import, u"primary small"_s);
     connect(import, &QPushButton::clicked, this,
@@ -148,7 +149,7 @@ NleMediaPoolBox::NleMediaPoolBox(MultiTrackTimelineNotifier *state, QWidget *par
     auto *tabScroll = new QScrollArea(this);
     tabScroll->setWidgetResizable(true);
     tabScroll->setFrameShape(QFrame::NoFrame);
-    tabScroll->setFixedHeight(40);
+    tabScroll->setFixedHeight(48);
     tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(tabScroll, u"transparent"_s);
     _tabs = new QWidget;
@@ -194,6 +195,7 @@ void NleMediaPoolBox::rebuild()
         button->setCheckable(true);
         button->setChecked(tab == _tab);
         style::addClass(button, u"chip"_s);
+        timeline::keepTextWhole(button);
         connect(button, &QPushButton::clicked, this, [this, t = tab] { selectTab(t); });
         tabRow->addWidget(button);
     }

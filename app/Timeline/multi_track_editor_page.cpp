@@ -203,6 +203,7 @@ void MultiTrackTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     auto *titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(6, 4, 6, 4);
     auto *badge = new QLabel(u"PRO NLE"_s, title);
+    badge->setFixedHeight(20);
     badge->setStyleSheet(u"QLabel { color: white; background: #7C5CFC; border-radius: 5px; padding: 2px 6px; "
                          "font-size: 10px; font-weight: 700; }"_s);
     _title = new QLabel(title);

@@ -4,6 +4,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Timeline/timeline_state.h"
+#include "Timeline/timeline_widgets.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"
 
@@ -92,6 +93,8 @@ NleActionToolbar::NleActionToolbar(MultiTrackTimelineNotifier *state, Actions ac
 {
     setObjectName(u"nleActionToolbar"_s);
     setFixedHeight(52);
+    // The bar takes the column's width and folds to compact itself; its buttons never widen the page.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kInset, 6, kInset, 6);
     row->setSpacing(4);
@@ -122,15 +125,16 @@ NleActionToolbar::NleActionToolbar(MultiTrackTimelineNotifier *state, Actions ac
     _split->setAccessibleName(u"Split"_s);
     style::addClass(_split, u"ghost"_s);
     connect(_split, &QPushButton::clicked, this, &NleActionToolbar::split);
-    _duplicate = iconButton(u"⧉"_s, u"Duplicate Clip"_s, u"duplicateClip"_s, this);
+    _duplicate = iconButton({}, u"Duplicate Clip"_s, u"duplicateClip"_s, this);
     connect(_duplicate, &QToolButton::clicked, this, [this] {
         if (const auto clip = _state->selectedClip())
             _state->duplicateClip(clip->id);
     });
-    _delete = iconButton(u"🗑"_s, u"Delete Clip"_s, u"deleteClip"_s, this);
+    _delete = iconButton({}, u"Delete Clip"_s, u"deleteClip"_s, this);
     connect(_delete, &QToolButton::clicked, this, &NleActionToolbar::deleteSelected);
     _snap = iconButton(u"✦"_s, u"Magnetic Snapping (ON)"_s, u"snapToggle"_s, this);
     connect(_snap, &QToolButton::clicked, state, &MultiTrackTimelineNotifier::toggleSnap);
+    timeline::keepTextWhole(_split);
     row->addWidget(_split);
     row->addWidget(_duplicate);
     row->addWidget(_delete);
@@ -148,7 +152,7 @@ NleActionToolbar::NleActionToolbar(MultiTrackTimelineNotifier *state, Actions ac
     _zoomSlider->setObjectName(u"zoomSlider"_s);
     _zoomSlider->setAccessibleName(u"Zoom"_s);
     _zoomSlider->setRange(int(MultiTrackTimelineNotifier::kMinZoom), int(MultiTrackTimelineNotifier::kMaxZoom));
-    _zoomSlider->setFixedWidth(110);
+    _zoomSlider->setFixedWidth(90);
     connect(_zoomSlider, &QSlider::valueChanged, this, [this](int value) {
         if (_state && int(_state->zoom()) != value)
             _state->setZoom(value);
@@ -168,7 +172,7 @@ NleActionToolbar::NleActionToolbar(MultiTrackTimelineNotifier *state, Actions ac
     row->addWidget(_zoomGroup);
 
     // Add Media.
-    auto *add = new QPushButton(u"＋ Add Media"_s, this);
+    auto *add = new QPushButton(u"+ Add Media"_s, this);
     add->setObjectName(u"addMediaButton"_s);
     add->setToolTip(u"Add Media to Timeline"_s);
     style::addClass(add, u"ghost"_s);
@@ -188,13 +192,14 @@ NleActionToolbar::NleActionToolbar(MultiTrackTimelineNotifier *state, Actions ac
     reset->setObjectName(u"load_sample"_s);
     connect(reset, &QAction::triggered, this, [this] { _handleAddMediaAction(u"load_sample"_s); });
     add->setMenu(addMenu);
+    timeline::keepTextWhole(add, 24);
     row->addWidget(add);
 
     // Export.
     auto *exportButton = new QPushButton(u"⚡ Export"_s, this);
     exportButton->setObjectName(u"exportButton"_s);
     exportButton->setToolTip(u"Export & Render Options"_s);
-    style::addClass(exportButton, u"primary"_s);
+    style::addClass(exportButton, u"primary small"_s);
     auto *exportMenu = new QMenu(exportButton);
     exportMenu->setObjectName(u"exportMenu"_s);
     const std::pair<const char *, const char *> exportEntries[] = {{"render", "Cloud Render MP4 (FastAPI)"},
@@ -206,6 +211,7 @@ NleActionToolbar::NleActionToolbar(MultiTrackTimelineNotifier *state, Actions ac
         connect(action, &QAction::triggered, this, [this, v = QString::fromLatin1(value)] { runExport(v); });
     }
     exportButton->setMenu(exportMenu);
+    timeline::keepTextWhole(exportButton, 24);
     row->addWidget(exportButton);
 
     connect(state, &MultiTrackTimelineNotifier::changed, this, &NleActionToolbar::refresh);
@@ -224,7 +230,8 @@ void NleActionToolbar::refresh()
     const bool hasSelection = _state->selectedClip().has_value();
     _duplicate->setEnabled(hasSelection);
     _delete->setEnabled(hasSelection);
-    _delete->setStyleSheet(hasSelection ? u"QToolButton { color: %1; }"_s.arg(colors.error.name()) : QString());
+    _duplicate->setIcon(icons::icon(AppIcon::copy, hasSelection ? colors.textPrimary : colors.textTertiary, 18));
+    _delete->setIcon(icons::icon(AppIcon::trash, hasSelection ? colors.error : colors.textTertiary, 18));
     _snap->setText(_state->snapEnabled() ? u"✦"_s : u"✧"_s);
     _snap->setToolTip(_state->snapEnabled() ? u"Magnetic Snapping (ON)"_s : u"Magnetic Snapping (OFF)"_s);
     _snap->setStyleSheet(u"QToolButton { color: %1; font-size: 16px; }"_s.arg(
@@ -300,6 +307,7 @@ void NleActionToolbar::setCompact(bool compact)
     _compact = compact;
     _zoomGroup->setVisible(!compact);
     _split->setText(compact ? u"✂"_s : u"✂ Split"_s);
+    timeline::keepTextWhole(_split);
 }
 
 void NleActionToolbar::resizeEvent(QResizeEvent *event)

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace timeline_view;
@@ -337,6 +338,12 @@ void MultiTrackTimelineView::paintEvent(QPaintEvent *)
     QFont badgeFont(AppFonts::family(FontRole::mono));
     badgeFont.setPointSizeF(8);
     const QString selected = _state->selectedClipId().value_or(QString());
+    struct CapsuleText {
+        QRectF capsule;
+        const TimelineClip *clip;
+    };
+    std::vector<CapsuleText> texts;
+    texts.reserve(64);
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const TimelineTrack &track = tracks[i];
         const double laneTop = kRulerHeight + i * kLaneHeight - vOffset;
@@ -362,28 +369,8 @@ void MultiTrackTimelineView::paintEvent(QPaintEvent *)
             painter.setPen(QPen(isSelected ? QColor(Qt::white) : base, isSelected ? 1.6 : 1.0));
             painter.drawRoundedRect(capsule, 8, 8);
 
-            // Content: title and duration badge, 12 in from both ends.
-            const QRectF content = capsule.adjusted(12, 0, -12, 0);
-            if (content.width() > 24) {
-                const QString duration = QString::number(clip.timelineDuration, 'f', 1) + u's';
-                painter.setFont(badgeFont);
-                const double badgeWidth = painter.fontMetrics().horizontalAdvance(duration) + 8;
-                QRectF badge(content.right() - badgeWidth, capsule.center().y() - 8, badgeWidth, 16);
-                const bool roomForBadge = content.width() > badgeWidth + 30;
-                if (roomForBadge) {
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(QColor(0, 0, 0, 70));
-                    painter.drawRoundedRect(badge, 4, 4);
-                    painter.setPen(colors.textPrimary);
-                    painter.drawText(badge, Qt::AlignCenter, duration);
-                }
-                painter.setFont(titleFont);
-                painter.setPen(colors.textPrimary);
-                const QRectF titleRect(content.left(), capsule.top(), content.width() - (roomForBadge ? badgeWidth + 6 : 0),
-                                       capsule.height());
-                painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                                 painter.fontMetrics().elidedText(clip.title, Qt::ElideRight, int(titleRect.width())));
-            }
+            // Text goes in two passes below, so the painter switches fonts twice a frame, not per clip.
+            texts.push_back({capsule, &clip});
             // Trim handles, only on unlocked lanes, drawn when selected.
             if (!track.isLocked && isSelected) {
                 painter.setPen(Qt::NoPen);
@@ -395,6 +382,38 @@ void MultiTrackTimelineView::paintEvent(QPaintEvent *)
                 }
             }
         }
+    }
+    // Duration badges, then titles, 12 in from both ends of each capsule.
+    const QFontMetricsF badgeMetrics(badgeFont);
+    const QFontMetricsF titleMetrics(titleFont);
+    std::vector<double> badgeWidths(texts.size(), 0.0);
+    painter.setFont(badgeFont);
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const QRectF content = texts[k].capsule.adjusted(12, 0, -12, 0);
+        if (content.width() <= 24)
+            continue;
+        const QString duration = QString::number(texts[k].clip->timelineDuration, 'f', 1) + u's';
+        const double badgeWidth = badgeMetrics.horizontalAdvance(duration) + 8;
+        if (content.width() <= badgeWidth + 30)
+            continue;
+        badgeWidths[k] = badgeWidth;
+        const QRectF badge(content.right() - badgeWidth, texts[k].capsule.center().y() - 8, badgeWidth, 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 70));
+        painter.drawRoundedRect(badge, 4, 4);
+        painter.setPen(colors.textPrimary);
+        painter.drawText(badge, Qt::AlignCenter, duration);
+    }
+    painter.setFont(titleFont);
+    painter.setPen(colors.textPrimary);
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const QRectF content = texts[k].capsule.adjusted(12, 0, -12, 0);
+        if (content.width() <= 24)
+            continue;
+        const double room = content.width() - (badgeWidths[k] > 0 ? badgeWidths[k] + 6 : 0);
+        const QRectF titleRect(content.left(), texts[k].capsule.top(), room, texts[k].capsule.height());
+        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+                         titleMetrics.elidedText(texts[k].clip->title, Qt::ElideRight, room));
     }
     painter.restore();
 
