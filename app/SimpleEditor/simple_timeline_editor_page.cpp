@@ -1,7 +1,7 @@
 #include "SimpleEditor/simple_timeline_editor_page.h"
 
 #include "Common/app_error_boundary.h"
-#include "Routes/page_registry.h"
+#include "Routes/page_replace.h"
 #include "Services/basic_editor_service.h"
 #include "Services/job_follower.h"
 #include "Services/workspace_context_service.h"
@@ -1061,28 +1061,8 @@ QCoro::Task<> SimpleTimelineEditorPage::_showRenderSuccessModal(QString resultUr
 
 void SimpleTimelineEditorPage::openMultiTrack()
 {
-    const auto name = u"MultiTrackTimelineEditorPage"_s;
-    if (!pages::has(name))
-        return;
-    QPointer<PageNavigator> navigator;
-    for (auto *w = parentWidget(); w && !navigator; w = w->parentWidget())
-        navigator = qobject_cast<PageNavigator *>(w);
-    if (!navigator)
-        return;
     // Replaces this page: nothing of the clip list carries over.
-    animations::safePop(this);
-    auto *next = pages::create(name);
-    if (!next)
-        return;
-    app_error_boundary::runDetached(
-        [](QPointer<PageNavigator> nav, QWidget *page, QString route) -> QCoro::Task<> {
-            if (!nav) {
-                delete page;
-                co_return;
-            }
-            co_await nav->push(page, route, animations::kPageTransitionMs);
-        }(navigator, next, u"/"_s + name),
-        u"SimpleEditor.multiTrack"_s);
+    pages::replaceCurrent(this, u"MultiTrackTimelineEditorPage"_s);
 }
 
 // ---- render -----------------------------------------------------------------------------

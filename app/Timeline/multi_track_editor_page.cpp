@@ -1,7 +1,7 @@
 #include "Timeline/multi_track_editor_page.h"
 
 #include "Common/app_error_boundary.h"
-#include "Routes/page_registry.h"
+#include "Routes/page_replace.h"
 #include "Services/api_config.h"
 #include "Services/basic_editor_service.h"
 #include "Services/desktop_nle_bridge.h"
@@ -19,7 +19,6 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/app_error.h"
-#include "Widgets/page_navigator.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
 
@@ -80,6 +79,25 @@ QToolButton *barButton(const QString &glyph, const QString &tooltip, const QStri
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(34, 34);
     return button;
+}
+
+// A dialog of the page with its heading; it deletes itself when closed.
+struct PageDialog {
+    QDialog *dialog;
+    QVBoxLayout *layout;
+};
+
+PageDialog pageDialog(QWidget *parent, const QString &name, const QString &windowTitle, const QString &heading)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(windowTitle);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *title = new QLabel(heading, dialog);
+    style::addClass(title, u"title-md"_s);
+    layout->addWidget(title);
+    return {dialog, layout};
 }
 
 } // namespace
@@ -217,24 +235,24 @@ void MultiTrackTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     row->addWidget(title, 0);
     row->addStretch(1);
 
-    _poolButton = barButton(u"📁"_s, u"Media Pool"_s, u"mediaPoolButton"_s, bar);
-    connect(_poolButton, &QToolButton::clicked, this, [this] {
-        if (isWide()) {
-            _mediaPoolShown = !_mediaPoolShown;
-            applyLayout();
-        } else {
-            app_error_boundary::runDetached(_openMobileMediaPool(), u"MultiTrack.poolSheet"_s);
-        }
-    });
-    _directorButton = barButton(u"✨"_s, u"AI Director Copilot"_s, u"aiDirectorButton"_s, bar);
-    connect(_directorButton, &QToolButton::clicked, this, [this] {
-        if (isWide()) {
-            _directorShown = !_directorShown;
-            applyLayout();
-        } else {
-            app_error_boundary::runDetached(_openMobileAiDirector(), u"MultiTrack.directorSheet"_s);
-        }
-    });
+    // Wide: shows or hides the side column; narrow: opens the panel in a sheet.
+    const auto sideButton = [this, bar](const QString &glyph, const QString &tooltip, const QString &name, bool *shown,
+                                        std::function<QWidget *()> panel, QString where) {
+        auto *button = barButton(glyph, tooltip, name, bar);
+        connect(button, &QToolButton::clicked, this, [this, shown, panel = std::move(panel), tooltip, where] {
+            if (isWide()) {
+                *shown = !*shown;
+                applyLayout();
+            } else {
+                app_error_boundary::runDetached(openPanelSheet(panel(), tooltip), where);
+            }
+        });
+        return button;
+    };
+    _poolButton = sideButton(u"📁"_s, u"Media Pool"_s, u"mediaPoolButton"_s, &_mediaPoolShown,
+                             [this] { return new NleMediaPoolBox(_state); }, u"MultiTrack.poolSheet"_s);
+    _directorButton = sideButton(u"✨"_s, u"AI Director Copilot"_s, u"aiDirectorButton"_s, &_directorShown,
+                                 [this] { return new NleAiDirectorPanel(_state); }, u"MultiTrack.directorSheet"_s);
     _simpleWide = new QPushButton(u"⇄ Simple Mode"_s, bar);
     _simpleWide->setObjectName(u"simpleModeButton"_s);
     style::addClass(_simpleWide, u"text"_s);
@@ -371,13 +389,9 @@ void MultiTrackTimelineEditorPage::onJobUpdate(const QString &jobId, const QStri
 
 void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resultUrl)
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"renderSuccessDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Multi-Track Render Complete!"_s);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(u"✔  Multi-Track Render Complete!"_s, dialog);
-    style::addClass(title, u"title-md"_s);
+    const PageDialog made = pageDialog(this, u"renderSuccessDialog"_s, u"Multi-Track Render Complete!"_s, u"✔  Multi-Track Render Complete!"_s);
+    QDialog *dialog = made.dialog;
+    QVBoxLayout *layout = made.layout;
     auto *text = new QLabel(u"All video layers, B-roll cutaways, and kinetic captions have been composited into your "
                             u"final video."_s,
                             dialog);
@@ -403,7 +417,7 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
     close->setObjectName(u"closeRenderDialog"_s);
     style::addClass(close, u"text"_s);
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    for (QWidget *w : {static_cast<QWidget *>(title), static_cast<QWidget *>(text), static_cast<QWidget *>(open),
+    for (QWidget *w : {static_cast<QWidget *>(text), static_cast<QWidget *>(open),
                        static_cast<QWidget *>(post), static_cast<QWidget *>(close)})
         layout->addWidget(w);
     dialog->setModal(true);
@@ -413,13 +427,9 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
 void MultiTrackTimelineEditorPage::_handleExportFcpXml()
 {
     const QString xml = _state->project().toFcpXml();
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"fcpxmlDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Apple FCPXML 1.8 Export"_s);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(u"</>  Apple FCPXML 1.8 Export"_s, dialog);
-    style::addClass(title, u"title-md"_s);
+    const PageDialog made = pageDialog(this, u"fcpxmlDialog"_s, u"Apple FCPXML 1.8 Export"_s, u"</>  Apple FCPXML 1.8 Export"_s);
+    QDialog *dialog = made.dialog;
+    QVBoxLayout *layout = made.layout;
     auto *line = new QLabel(u"Compatible with Final Cut Pro, Adobe Premiere Pro, and DaVinci Resolve."_s, dialog);
     line->setWordWrap(true);
     auto *text = new QPlainTextEdit(xml, dialog);
@@ -447,7 +457,6 @@ void MultiTrackTimelineEditorPage::_handleExportFcpXml()
     buttons->addStretch(1);
     buttons->addWidget(close);
     buttons->addWidget(copy);
-    layout->addWidget(title);
     layout->addWidget(line);
     layout->addWidget(text);
     layout->addLayout(buttons);
@@ -471,13 +480,9 @@ QCoro::Task<> MultiTrackTimelineEditorPage::_handleLaunchDesktopNle()
 
 void MultiTrackTimelineEditorPage::_showEditTitleDialog()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"renameDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Rename Timeline Project"_s);
-    auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(u"Rename Timeline Project"_s, dialog);
-    style::addClass(title, u"title-md"_s);
+    const PageDialog made = pageDialog(this, u"renameDialog"_s, u"Rename Timeline Project"_s, u"Rename Timeline Project"_s);
+    QDialog *dialog = made.dialog;
+    QVBoxLayout *layout = made.layout;
     auto *field = new QLineEdit(_state->project().title, dialog);
     field->setObjectName(u"renameField"_s);
     field->setPlaceholderText(u"Enter project title..."_s);
@@ -502,7 +507,6 @@ void MultiTrackTimelineEditorPage::_showEditTitleDialog()
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
-    layout->addWidget(title);
     layout->addWidget(field);
     layout->addLayout(buttons);
     dialog->setModal(true);
@@ -510,42 +514,17 @@ void MultiTrackTimelineEditorPage::_showEditTitleDialog()
     field->setFocus();
 }
 
-QCoro::Task<> MultiTrackTimelineEditorPage::_openMobileMediaPool()
+QCoro::Task<> MultiTrackTimelineEditorPage::openPanelSheet(QWidget *content, QString label)
 {
-    auto *content = new NleMediaPoolBox(_state);
+    // The panel lives as long as the sheet: its imports or conversation end when it closes.
     content->setMinimumHeight(int(height() * kSheetHeight));
-    co_await VSheet::open(this, content, {.label = u"Media Pool"_s, .maxHeightFraction = 0.9});
-}
-
-QCoro::Task<> MultiTrackTimelineEditorPage::_openMobileAiDirector()
-{
-    auto *content = new NleAiDirectorPanel(_state);
-    content->setMinimumHeight(int(height() * kSheetHeight));
-    co_await VSheet::open(this, content, {.label = u"AI Director"_s, .maxHeightFraction = 0.9});
+    co_await VSheet::open(this, content, {.label = label, .maxHeightFraction = 0.9});
 }
 
 void MultiTrackTimelineEditorPage::openSimpleMode()
 {
-    const QString name = u"SimpleTimelineEditorPage"_s;
-    if (!pages::has(name))
-        return;
-    QPointer<PageNavigator> navigator = PageNavigator::of(this);
-    if (!navigator)
-        return;
-    // Replaces this page, so going back from the simple editor returns below it.
-    animations::safePop(this);
-    QWidget *next = pages::create(name);
-    if (!next)
-        return;
-    app_error_boundary::runDetached(
-        [](QPointer<PageNavigator> nav, QWidget *page, QString route) -> QCoro::Task<> {
-            if (!nav) {
-                delete page;
-                co_return;
-            }
-            co_await nav->push(page, route, animations::kPageTransitionMs);
-        }(navigator, next, u"/"_s + name),
-        u"MultiTrack.simpleMode"_s);
+    // Replaces this page: nothing of the timeline carries over.
+    pages::replaceCurrent(this, u"SimpleTimelineEditorPage"_s);
 }
 
 namespace pages {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,8 +68,8 @@ private:
     void onJobUpdate(const QString &jobId, const QString &status, const std::optional<QString> &resultUrl,
                      const std::optional<QString> &error);
     void _showRenderSuccessDialog(const QString &resultUrl);
-    QCoro::Task<> _openMobileMediaPool();
-    QCoro::Task<> _openMobileAiDirector();
+    // The media pool or the AI director in a bottom sheet (narrow layout).
+    QCoro::Task<> openPanelSheet(QWidget *content, QString label);
     void openSimpleMode();
 
     std::optional<Workspace> _workspace;

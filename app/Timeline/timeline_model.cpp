@@ -17,7 +17,7 @@ namespace {
 constexpr double kEmptyTimelineSeconds = 10.0;
 
 struct TrackTypeInfo {
-    TrackType type;
+    TrackType key;
     const char *name;
     const char *label;
     QRgb color;
@@ -32,7 +32,7 @@ constexpr TrackTypeInfo kTrackTypes[] = {
 };
 
 struct AspectInfo {
-    AspectRatioPreset preset;
+    AspectRatioPreset key;
     const char *name;
     const char *label;
     int width;
@@ -45,6 +45,17 @@ constexpr AspectInfo kAspects[] = {
     {AspectRatioPreset::square_1_1, "square_1_1", "1:1 (Square)", 1080, 1080},
     {AspectRatioPreset::portrait_4_5, "portrait_4_5", "4:5 (Portrait)", 1080, 1350},
 };
+
+// The member of a name table whose name is the given text.
+template <typename Info, size_t N>
+auto keyNamed(const Info (&table)[N], const QString &name) -> std::optional<decltype(table[0].key)>
+{
+    for (const Info &info : table) {
+        if (name == QLatin1StringView(info.name))
+            return info.key;
+    }
+    return std::nullopt;
+}
 
 const TrackTypeInfo &infoOf(TrackType type)
 {
@@ -92,11 +103,7 @@ QString trackTypeName(TrackType type)
 
 std::optional<TrackType> trackTypeFromName(const QString &name)
 {
-    for (const auto &info : kTrackTypes) {
-        if (name == QLatin1StringView(info.name))
-            return info.type;
-    }
-    return std::nullopt;
+    return keyNamed(kTrackTypes, name);
 }
 
 QString trackLabel(TrackType type)
@@ -116,11 +123,7 @@ QString aspectRatioName(AspectRatioPreset preset)
 
 std::optional<AspectRatioPreset> aspectRatioFromName(const QString &name)
 {
-    for (const auto &info : kAspects) {
-        if (name == QLatin1StringView(info.name))
-            return info.preset;
-    }
-    return std::nullopt;
+    return keyNamed(kAspects, name);
 }
 
 QString aspectRatioLabel(AspectRatioPreset preset)
@@ -148,7 +151,7 @@ QList<AspectRatioPreset> allAspectRatios()
 {
     QList<AspectRatioPreset> presets;
     for (const auto &info : kAspects)
-        presets << info.preset;
+        presets << info.key;
     return presets;
 }
 

@@ -171,48 +171,43 @@ NleActionToolbar::NleActionToolbar(MultiTrackTimelineNotifier *state, Actions ac
     zoomRow->addWidget(verticalDivider(_zoomGroup));
     row->addWidget(_zoomGroup);
 
-    // Add Media.
-    auto *add = new QPushButton(u"+ Add Media"_s, this);
-    add->setObjectName(u"addMediaButton"_s);
-    add->setToolTip(u"Add Media to Timeline"_s);
-    style::addClass(add, u"ghost"_s);
-    auto *addMenu = new QMenu(add);
-    addMenu->setObjectName(u"addMediaMenu"_s);
-    const std::pair<const char *, const char *> addEntries[] = {{"add_v1", "Add Video Clip to V1"},
-                                                                {"add_v2", "Add B-Roll to V2"},
-                                                                {"add_caption", "Add Kinetic Caption to T1"},
-                                                                {"add_audio", "Add Audio / Soundtrack"}};
-    for (const auto &[value, label] : addEntries) {
-        QAction *action = addMenu->addAction(QString::fromUtf8(label));
-        action->setObjectName(QString::fromLatin1(value));
-        connect(action, &QAction::triggered, this, [this, v = QString::fromLatin1(value)] { _handleAddMediaAction(v); });
-    }
-    addMenu->addSeparator();
-    QAction *reset = addMenu->addAction(u"✨ Reset to Demo Showcase"_s);
-    reset->setObjectName(u"load_sample"_s);
-    connect(reset, &QAction::triggered, this, [this] { _handleAddMediaAction(u"load_sample"_s); });
-    add->setMenu(addMenu);
-    timeline::keepTextWhole(add, 24);
-    row->addWidget(add);
-
-    // Export.
-    auto *exportButton = new QPushButton(u"⚡ Export"_s, this);
-    exportButton->setObjectName(u"exportButton"_s);
-    exportButton->setToolTip(u"Export & Render Options"_s);
-    style::addClass(exportButton, u"primary small"_s);
-    auto *exportMenu = new QMenu(exportButton);
-    exportMenu->setObjectName(u"exportMenu"_s);
-    const std::pair<const char *, const char *> exportEntries[] = {{"render", "Cloud Render MP4 (FastAPI)"},
-                                                                   {"desktop_nle", "Launch in Premiere / DaVinci"},
-                                                                   {"fcpxml", "Download Apple FCPXML 1.8"}};
-    for (const auto &[value, label] : exportEntries) {
-        QAction *action = exportMenu->addAction(QString::fromUtf8(label));
-        action->setObjectName(QString::fromLatin1(value));
-        connect(action, &QAction::triggered, this, [this, v = QString::fromLatin1(value)] { runExport(v); });
-    }
-    exportButton->setMenu(exportMenu);
-    timeline::keepTextWhole(exportButton, 24);
-    row->addWidget(exportButton);
+    // Add Media, then Export: menus whose entries run by their value.
+    using Entry = std::pair<const char *, const char *>;
+    const auto menuButton = [this, row](const QString &label, const QString &name, const QString &tooltip,
+                                        const QString &cls, std::initializer_list<Entry> entries,
+                                        std::function<void(const QString &)> choose) {
+        auto *button = new QPushButton(label, this);
+        button->setObjectName(name);
+        button->setToolTip(tooltip);
+        style::addClass(button, cls);
+        auto *menu = new QMenu(button);
+        menu->setObjectName(name + u"Menu"_s);
+        for (const auto &[value, text] : entries) {
+            if (!value) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(QString::fromUtf8(text));
+            action->setObjectName(QString::fromLatin1(value));
+            connect(action, &QAction::triggered, this, [choose, v = QString::fromLatin1(value)] { choose(v); });
+        }
+        button->setMenu(menu);
+        timeline::keepTextWhole(button, 24);
+        row->addWidget(button);
+    };
+    menuButton(u"+ Add Media"_s, u"addMediaButton"_s, u"Add Media to Timeline"_s, u"ghost"_s,
+               {{"add_v1", "Add Video Clip to V1"},
+                {"add_v2", "Add B-Roll to V2"},
+                {"add_caption", "Add Kinetic Caption to T1"},
+                {"add_audio", "Add Audio / Soundtrack"},
+                {nullptr, nullptr},
+                {"load_sample", "✨ Reset to Demo Showcase"}},
+               [this](const QString &value) { _handleAddMediaAction(value); });
+    menuButton(u"⚡ Export"_s, u"exportButton"_s, u"Export & Render Options"_s, u"primary small"_s,
+               {{"render", "Cloud Render MP4 (FastAPI)"},
+                {"desktop_nle", "Launch in Premiere / DaVinci"},
+                {"fcpxml", "Download Apple FCPXML 1.8"}},
+               [this](const QString &value) { runExport(value); });
 
     connect(state, &MultiTrackTimelineNotifier::changed, this, &NleActionToolbar::refresh);
     refresh();
@@ -257,8 +252,13 @@ void NleActionToolbar::deleteSelected()
         return;
     _state->deleteClip(clip->id);
     // No confirmation, but the clip can be taken back until the next edit.
+    offerUndo(u"Deleted \"%1\"."_s.arg(clip->title));
+}
+
+void NleActionToolbar::offerUndo(const QString &message)
+{
     QPointer<MultiTrackTimelineNotifier> state = _state;
-    showVSnackBar(this, u"Deleted \"%1\"."_s.arg(clip->title),
+    showVSnackBar(this, message,
                   SnackBarOptions{}.withDurationMs(kUndoSnackMs).withAction(SnackBarAction{
                       u"Undo"_s, {}, [state] {
                           if (state)
@@ -269,13 +269,7 @@ void NleActionToolbar::deleteSelected()
 void NleActionToolbar::confirmReset()
 {
     _state->loadSampleProject();
-    QPointer<MultiTrackTimelineNotifier> state = _state;
-    showVSnackBar(this, u"Timeline reset to the demo showcase."_s,
-                  SnackBarOptions{}.withDurationMs(kUndoSnackMs).withAction(SnackBarAction{
-                      u"Undo"_s, {}, [state] {
-                          if (state)
-                              state->undo();
-                      }}));
+    offerUndo(u"Timeline reset to the demo showcase."_s);
 }
 
 void NleActionToolbar::_handleAddMediaAction(const QString &value)

@@ -42,6 +42,8 @@ private:
     void split();
     void deleteSelected();
     void confirmReset();
+    // A snackbar whose "Undo" takes the last delete or reset back.
+    void offerUndo(const QString &message);
     void setCompact(bool compact);
 
     QPointer<MultiTrackTimelineNotifier> _state;
