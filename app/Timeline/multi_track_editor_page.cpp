@@ -413,7 +413,7 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
         app_error_boundary::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
                                         u"MultiTrack.post"_s);
     });
-    auto *close = new QPushButton(u"Close & Keep Editing"_s, dialog);
+    auto *close = new QPushButton(u"Close && Keep Editing"_s, dialog);
     close->setObjectName(u"closeRenderDialog"_s);
     style::addClass(close, u"text"_s);
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
@@ -440,7 +440,7 @@ void MultiTrackTimelineEditorPage::_handleExportFcpXml()
     text->setFont(QFont(AppFonts::family(FontRole::mono), 9));
     text->setStyleSheet(u"QPlainTextEdit { background: #0B0F19; color: #E2E8F0; border-radius: 8px; }"_s);
     auto *buttons = new QHBoxLayout;
-    auto *copy = new QPushButton(u"⧉ Copy to Clipboard"_s, dialog);
+    auto *copy = new QPushButton(u"Copy to Clipboard"_s, dialog);
     copy->setObjectName(u"copyFcpxml"_s);
     style::addClass(copy, u"primary"_s);
     QPointer self = this;
