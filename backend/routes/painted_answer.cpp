@@ -2,6 +2,7 @@
 
 #include "http/http_error.h"
 #include "http/http_server.h"
+#include "http/request_context.h"
 #include "jobs/job_engine.h"
 #include "log.h"
 #include "server_context.h"
