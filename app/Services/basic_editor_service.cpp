@@ -19,10 +19,12 @@ QJsonArray clipsJson(const QList<EditorClip> &clips)
     return array;
 }
 
-// The raw status and body go into the message, so the editor shows what the server said.
+// The status and the server's own reason go into the message; a body without a `detail` is
+// never shown as it is (it can be a whole error page).
 AppError failure(const QString &what, const backend_request::Answer &answer)
 {
-    return AppError(what + u" ("_s + QString::number(answer.status) + u"): "_s + answer.text());
+    return AppError(what + u" ("_s + QString::number(answer.status) + u"): "_s
+                    + backend_request::detailOf(answer).value_or(u"the server gave no reason."_s));
 }
 
 } // namespace
