@@ -6,7 +6,9 @@
 #include "Chat/chat_pages.h"
 #include "Media/media_pages.h"
 #include "LongForm/long_form_pages.h"
+#include "ContentFlow/content_flow_pages.h"
 #include "Console/console_pages.h"
+#include "Studios/studio_pages.h"
 
 namespace pages {
 
@@ -20,7 +22,9 @@ void registerBuiltInPages()
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();
+    registerContentFlowPages();
     registerConsolePages();
+    registerStudioPages();
 }
 
 } // namespace pages
