@@ -9,6 +9,7 @@
 #include "ContentFlow/content_flow_pages.h"
 #include "Console/console_pages.h"
 #include "Studios/studio_pages.h"
+#include "VideoStudio/motion_pages.h"
 
 namespace pages {
 
@@ -25,6 +26,7 @@ void registerBuiltInPages()
     registerContentFlowPages();
     registerConsolePages();
     registerStudioPages();
+    registerMotionStudioPages();
 }
 
 } // namespace pages

@@ -39,6 +39,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerCreationRoutes(router, context);
     registerStudioRoutes(router, context);
     registerContentFlowRoutes(router, context);
+    registerMotionRoutes(router, context);
 }
 
 } // namespace backend

@@ -41,5 +41,6 @@ void registerLongFormRoutes(Router &router, ServerContext &context);  // content
 void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
 void registerStudioRoutes(Router &router, ServerContext &context);  // digital twin training
 void registerContentFlowRoutes(Router &router, ServerContext &context);  // wizard catalogue, generation, slides
+void registerMotionRoutes(Router &router, ServerContext &context);  // motion graphics and faceless videos
 
 } // namespace backend
