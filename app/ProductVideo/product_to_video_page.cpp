@@ -371,7 +371,9 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     name->setObjectName(u"productTitle"_s);
     info->addWidget(name);
     if (product.contains(u"rating"_s) && !product.value(u"rating"_s).isNull()) {
-        auto *rating = label(u"★ %1 / 5.0 Rating"_s.arg(json_read::textForm(product.value(u"rating"_s))),
+        const auto value = product.value(u"rating"_s);
+        const auto shown = value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : json_read::textForm(value);
+        auto *rating = label(u"★ %1 / 5.0 Rating"_s.arg(shown),
                              u"body-sm text-warning"_s, productCard);
         rating->setObjectName(u"productRating"_s);
         info->addWidget(rating);
@@ -543,7 +545,7 @@ void ProductToVideoPage::_copySceneText(const QJsonObject &scene, int index)
     _copiedSceneIndex = index;
     refresh();
     QPointer self = this;
-    QTimer::singleShot(kCopiedMarkMs, this, [self] {
+    QTimer::singleShot(copiedMarkMs, this, [self] {
         if (!self)
             return;
         self->_copiedSceneIndex.reset();
@@ -596,5 +598,12 @@ QCoro::Task<> ProductToVideoPage::_saveToWorkspace()
     if (!self)
         co_return;
     _isSaving = false;
+    refresh();
+}
+
+void ProductToVideoPage::showResult(const QJsonObject &result)
+{
+    _result = result;
+    _errorText.reset();
     refresh();
 }

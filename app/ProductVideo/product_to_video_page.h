@@ -24,6 +24,8 @@ public:
 
     static constexpr int kLoadingStepMs = 1800;
     static constexpr int kCopiedMarkMs = 2000;
+    // How long the copy mark stays; tests shorten it.
+    static inline int copiedMarkMs = kCopiedMarkMs;
     static const QStringList &loadingMessages();
     struct Sample {
         QString label;
@@ -37,6 +39,9 @@ public:
     void _copySceneText(const QJsonObject &scene, int index);
     void _copyFullScript();
     void _openInTeleprompter();
+
+    // Shows a storyboard as a finished generation would (tests and the gallery).
+    void showResult(const QJsonObject &result);
 
     // What tests read.
     bool isGenerating() const { return _isGenerating; }

@@ -263,6 +263,7 @@ void SimpleTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     title->setObjectName(u"projectTitle"_s);
     style::setClass(title, u"title-sm"_s);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title->setMinimumWidth(120);
     title->setMaximumWidth(320);
     _titleLabel = title;
     titleRow->addWidget(title, 1);
@@ -270,6 +271,8 @@ void SimpleTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleRow->addWidget(pencil);
     titleButton->setMinimumHeight(36);
+    // A button with its own layout does not size to it by itself.
+    titleButton->setMinimumWidth(titleRow->sizeHint().width() + 8);
     titleButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(titleButton, &QPushButton::clicked, this,
             [this] { app_error_boundary::runDetached(_showEditTitleDialog(), u"SimpleEditor.rename"_s); });
@@ -470,6 +473,7 @@ QWidget *SimpleTimelineEditorPage::_buildTimelineStrip()
     auto *outer = new QHBoxLayout(row);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(10);
+    outer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _tiles = new QHBoxLayout;
     _tiles->setSpacing(10);
     outer->addLayout(_tiles);
