@@ -367,6 +367,10 @@ void registerTextToolRoutes(Router &router, ServerContext &context)
                                 .finish = [text, variants](ServerContext &, const QJsonObject &job, const QJsonValue &) {
                                     const auto input = job.value(u"input"_s).toObject();
                                     jobs::Outcome outcome{.result = text(input)};
+                                    // What the job was asked, so that a later reader records it.
+                                    auto request = input;
+                                    request.remove(u"workspace"_s);
+                                    outcome.meta.insert(u"request"_s, request);
                                     if (variants && variantCount(input) > 0)
                                         outcome.meta.insert(u"variants"_s, variants(input));
                                     return outcome;
