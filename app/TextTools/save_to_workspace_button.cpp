@@ -129,7 +129,12 @@ _SaveToWorkspaceSheet::_SaveToWorkspaceSheet(SavedResult result, QWidget *parent
 
 QList<QPushButton *> _SaveToWorkspaceSheet::chips() const
 {
-    return _listArea->findChildren<QPushButton *>(u"saveWorkspaceChip"_s);
+    QList<QPushButton *> shown;
+    for (auto *chip : _listArea->findChildren<QPushButton *>(u"saveWorkspaceChip"_s)) {
+        if (!chip->isHidden() && !chip->parentWidget()->isHidden())
+            shown.append(chip);
+    }
+    return shown;
 }
 
 void _SaveToWorkspaceSheet::select(const QString &id)
@@ -199,8 +204,10 @@ void _SaveToWorkspaceSheet::render()
 {
     auto *layout = _listArea->layout();
     while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget())
+        if (auto *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     if (_isLoading) {

@@ -40,8 +40,10 @@ std::optional<std::chrono::milliseconds> &progressOverride()
 void clearLayout(QLayout *layout)
 {
     while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget())
+        if (auto *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }

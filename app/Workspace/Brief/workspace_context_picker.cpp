@@ -39,8 +39,10 @@ QString nameOf(const QJsonObject &workspace)
 void clearLayout(QLayout *layout)
 {
     while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget())
+        if (auto *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -121,7 +123,12 @@ std::optional<QJsonObject> WorkspaceContextPicker::workspaceRecord(const QString
 
 QList<QPushButton *> WorkspaceContextPicker::chips() const
 {
-    return _chipArea->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
+    QList<QPushButton *> shown;
+    for (auto *chip : _chipArea->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!chip->isHidden())
+            shown.append(chip);
+    }
+    return shown;
 }
 
 void WorkspaceContextPicker::_setUseWorkspace(bool value)

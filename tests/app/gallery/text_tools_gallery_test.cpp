@@ -11,6 +11,7 @@
 #include "support/gallery.h"
 #include "support/scripted_server.h"
 #include "support/task_runner.h"
+#include "support/widget_helpers.h"
 
 #include <QFileInfo>
 
@@ -119,9 +120,11 @@ TEST_F(TextToolsGallery, VariantsChipsRepurposeAndRetry)
     }, screen(1500)));
     server.answer("POST", u"/generate/title"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
     server.answer("GET", u"/jobs/j1/stream"_s, ScriptedAnswer::json(404, "{}"));
-    server.answerInTurn("GET", u"/jobs/j1"_s, {ScriptedAnswer::json(200, R"({"status":"done"})"), ScriptedAnswer::json(404, "{}")});
     JobFollower::setPollIntervalForTesting(std::chrono::milliseconds(10));
-    expectWritten(gallery::render(u"text-title-retry"_s, [] {
+    expectWritten(gallery::render(u"text-title-retry"_s, [this] {
+        // Each picture's job finishes once and its record is then missing.
+        server.answerInTurn("GET", u"/jobs/j1"_s,
+                            {ScriptedAnswer::json(200, R"({"status":"done"})"), ScriptedAnswer::json(404, "{}")});
         auto *page = new TitleGeneratorPage;
         page->topicField()->setText(u"Cold proofing"_s);
         page->_generate();

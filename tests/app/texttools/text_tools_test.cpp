@@ -8,6 +8,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "Workspace/Brief/workspace_context_picker.h"
+#include "Services/supabase_service.h"
 #include "clock.h"
 
 #include <QApplication>
