@@ -108,8 +108,11 @@ QWidget *lineView(const TextLine &line, QWidget *parent)
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumSize(24, 24);
         style::setClass(badge, u"label-md text-accent chip-badge"_s);
-        badge->setStyleSheet(u"QLabel { border-radius: 6px; padding: 0 6px; background: %1; }"_s.arg(
-            AppThemeContext::colors(parent).primary.name() + u"26"_s));
+        const QColor accent = AppThemeContext::colors(parent).primary;
+        badge->setStyleSheet(u"QLabel { border-radius: 6px; padding: 0 6px; background: rgba(%1, %2, %3, 0.15); }"_s
+                                 .arg(accent.red())
+                                 .arg(accent.green())
+                                 .arg(accent.blue()));
         layout->addWidget(badge, 0, Qt::AlignTop);
         layout->addWidget(selectableLabel(line.text, u"body-lg"_s, row), 1);
         break;
@@ -126,6 +129,17 @@ QWidget *lineView(const TextLine &line, QWidget *parent)
     }
     case LineKind::heading: {
         row->setObjectName(u"_HeadingLine"_s);
+        // A row of dashes separates parts of a text: drawn as a rule, not as a title.
+        static const QRegularExpression dashes(u"^[-–—_=]{3,}$"_s);
+        if (dashes.match(line.text).hasMatch()) {
+            layout->setContentsMargins(0, 10, 0, 10);
+            auto *separator = new QFrame(row);
+            separator->setObjectName(u"resultSeparator"_s);
+            separator->setFixedHeight(1);
+            style::setClass(separator, u"divider"_s);
+            layout->addWidget(separator, 1);
+            break;
+        }
         layout->setContentsMargins(0, 12, 0, 2);
         layout->addWidget(new AccentMark(QSize(4, 22), false, row), 0, Qt::AlignVCenter);
         layout->addWidget(selectableLabel(line.text, u"heading-sm text-accent"_s, row), 1);

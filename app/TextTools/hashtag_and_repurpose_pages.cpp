@@ -234,7 +234,8 @@ QWidget *HashtagGeneratorPage::resultView(const QString &text)
     if (isFailureText(text)) {
         auto *strip = new media_widgets::ErrorBanner;
         strip->setObjectName(u"hashtagError"_s);
-        strip->setText(text);
+        // The strip draws its own warning sign.
+        strip->setText(text.mid(text.indexOf(u' ') + 1));
         return strip;
     }
     return new _HashtagResultCard(text);

@@ -13,6 +13,8 @@
 #include "UI/Layout/responsive.h"
 #include "Widgets/quick_preset_pills.h"
 #include "Workspace/Brief/workspace_context_picker.h"
+#include "Widgets/page_navigator.h"
+#include "animations.h"
 
 #include <QBoxLayout>
 #include <QJsonArray>
@@ -22,6 +24,7 @@
 #include <QResizeEvent>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -159,13 +162,28 @@ void TextToolPage::buildPage(const QList<QWidget *> &formItems, const QString &b
     column->setContentsMargins(0, 12, 0, 32);
     column->setSpacing(20);
 
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setSpacing(10);
+    auto *back = new QToolButton(body);
+    back->setObjectName(u"toolBack"_s);
+    back->setAccessibleName(u"Back"_s);
+    back->setToolTip(u"Back"_s);
+    back->setIcon(icons::icon(AppIcon::chevronLeft, colorFor(ColorRole::textPrimary), 22));
+    back->setIconSize(QSize(22, 22));
+    back->setFixedSize(40, 40);
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
+    headerRow->addWidget(back, 0, Qt::AlignTop);
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
     auto *title = media_widgets::label(_definition.title, u"heading-lg"_s, body);
     title->setObjectName(u"toolTitle"_s);
     header->addWidget(title);
     header->addWidget(media_widgets::label(_definition.subtitle, u"body-md"_s, body));
-    column->addLayout(header);
+    headerRow->addLayout(header, 1);
+    column->addLayout(headerRow);
+    _back = back;
 
     _formColumn = new QWidget(body);
     auto *form = new QVBoxLayout(_formColumn);
@@ -227,6 +245,16 @@ void TextToolPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void TextToolPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Only a pushed page has somewhere to go back to.
+    if (_back) {
+        const auto *navigator = PageNavigator::of(this);
+        _back->setVisible(navigator && navigator->canPop());
+    }
 }
 
 void TextToolPage::relayout()
@@ -485,9 +513,9 @@ void TextToolPage::render()
     if (_unloadedJobId) {
         auto *strip = new media_widgets::ErrorBanner;
         strip->setObjectName(u"resultUnloaded"_s);
-        strip->setText(u"⚠️ The generation finished, but its result could not be loaded."_s);
+        strip->setText(u"The generation finished, but its result could not be loaded."_s);
         _output->addWidget(strip);
-        auto *retry = new QPushButton(u"Retry"_s);
+        auto *retry = new QPushButton(icons::icon(AppIcon::refresh, colorFor(ColorRole::primary), 16), u"Retry"_s);
         retry->setObjectName(u"retryResult"_s);
         style::setClass(retry, u"ghost"_s);
         connect(retry, &QPushButton::clicked, this, [this] {

@@ -134,6 +134,10 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *_back = nullptr;
 };
 
 // The fields of a finished job's record: its text and variants. Raises AppError when a value
