@@ -37,6 +37,8 @@ void registerRoutes(Router &router, ServerContext &context)
     registerLongFormRoutes(router, context);
     registerCreationRoutes(router, context);
     registerTextToolRoutes(router, context);
+    registerStudioRoutes(router, context);
+    registerContentFlowRoutes(router, context);
 }
 
 } // namespace backend

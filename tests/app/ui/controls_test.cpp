@@ -10,6 +10,8 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -277,6 +279,24 @@ TEST_F(ControlsTest, DropdownFieldAndMenuFitTheirLongestItem)
     for (int i = 0; i < menu->entries().size(); ++i)
         EXPECT_GE(menu->entryRect(i).width(), longestWidth + 36 + 12) << i;
     QTest::keyClick(menu, Qt::Key_Escape);
+}
+
+TEST_F(ControlsTest, ComboPopupShowsEveryItemOfAShortList)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    auto *combo = new QComboBox;
+    const QStringList items{u"Instagram"_s, u"TikTok"_s, u"YouTube"_s, u"LinkedIn"_s, u"X (Twitter)"_s, u"All Platforms"_s};
+    combo->addItems(items);
+    shown(combo, QSize(480, 600));
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+    pump();
+    // Six rows fit on any screen: none of them may hide behind a scroll arrow.
+    for (int row = 0; row < items.size(); ++row)
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0))))
+            << items.at(row).toStdString();
+    combo->hidePopup();
 }
 
 // ---- PressableScale ----
