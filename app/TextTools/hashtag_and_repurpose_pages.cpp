@@ -2,8 +2,6 @@
 
 #include "Common/app_error_boundary.h"
 #include "Services/backend_request.h"
-#include "TextTools/generated_text_card.h"
-#include "TextTools/save_to_workspace_button.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
@@ -24,13 +22,6 @@ using namespace Qt::StringLiterals;
 using media_widgets::SectionLabel;
 
 namespace {
-
-void emptyBrand(QJsonObject &body)
-{
-    for (const auto &key : {u"niche"_s, u"audience"_s, u"general_platform"_s, u"description"_s, u"country"_s,
-                            u"links"_s})
-        body.insert(key, QString());
-}
 
 bool isFailureText(const QString &text)
 {
@@ -132,32 +123,28 @@ void _HashtagResultCard::_toggleAll()
     refresh();
 }
 
-void _HashtagResultCard::_copyAll()
+void _HashtagResultCard::copyShowingConfirmation(const QString &text, bool _HashtagResultCard::*copied)
 {
-    QApplication::clipboard()->setText(_text);
-    _copiedAll = true;
+    QApplication::clipboard()->setText(text);
+    this->*copied = true;
     refresh();
     QPointer self = this;
-    QTimer::singleShot(kCopiedMs, this, [self] {
+    QTimer::singleShot(kCopiedMs, this, [self, copied] {
         if (self) {
-            self->_copiedAll = false;
+            self.data()->*copied = false;
             self->refresh();
         }
     });
 }
 
+void _HashtagResultCard::_copyAll()
+{
+    copyShowingConfirmation(_text, &_HashtagResultCard::_copiedAll);
+}
+
 void _HashtagResultCard::_copySelected()
 {
-    QApplication::clipboard()->setText(_selected.join(u' '));
-    _copiedSelected = true;
-    refresh();
-    QPointer self = this;
-    QTimer::singleShot(kCopiedMs, this, [self] {
-        if (self) {
-            self->_copiedSelected = false;
-            self->refresh();
-        }
-    });
+    copyShowingConfirmation(_selected.join(u' '), &_HashtagResultCard::_copiedSelected);
 }
 
 void _HashtagResultCard::refresh()
@@ -215,11 +202,10 @@ void HashtagGeneratorPage::generateHashtags()
 QJsonObject HashtagGeneratorPage::requestBody() const
 {
     QJsonObject body;
-    if (pickedWorkspaceId())
-        body.insert(u"workspace_id"_s, *pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"prompt"_s, _description->text());
     body.insert(u"count"_s, int(_hashtagCount));
-    emptyBrand(body);
+    addEmptyBrand(body);
     body.insert(u"variant_count"_s, 3);
     return body;
 }
@@ -328,11 +314,10 @@ QString ContentRepurposingPage::resultTitle() const
 QJsonObject ContentRepurposingPage::requestFor(const QString &platform) const
 {
     QJsonObject body;
-    if (pickedWorkspaceId())
-        body.insert(u"workspace_id"_s, *pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"script"_s, _source->text());
     body.insert(u"platform"_s, platform);
-    emptyBrand(body);
+    addEmptyBrand(body);
     return body;
 }
 
@@ -405,20 +390,8 @@ ApiService::GenerationToSave ContentRepurposingPage::historyEntry(const QString 
     return entry;
 }
 
-QWidget *ContentRepurposingPage::resultView(const QString &text)
+std::optional<QString> ContentRepurposingPage::savePlatform() const
 {
-    auto *card = new QFrame;
-    card->setObjectName(u"resultCard"_s);
-    style::setClass(card, u"card radius-lg"_s);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(20, 18, 20, 18);
-    layout->addWidget(functions::generatedDescriptionCard(card, text, resultTitle()));
-    auto *saveRow = new QHBoxLayout;
-    saveRow->addStretch(1);
-    saveRow->addWidget(new SaveToWorkspaceButton(
-        {text, resultTitle(), u"Standard"_s,
-         _selectedPlatforms.size() == 1 ? std::optional<QString>(_selectedPlatforms.first()) : std::nullopt},
-        card));
-    layout->addLayout(saveRow);
-    return card;
+    // A post for one platform is kept for it; a text for several keeps the default.
+    return _selectedPlatforms.size() == 1 ? std::optional<QString>(_selectedPlatforms.first()) : std::nullopt;
 }

@@ -31,6 +31,8 @@ public:
 
 private:
     void refresh();
+    // Copies the text and shows the copied look of one button for a while.
+    void copyShowingConfirmation(const QString &text, bool _HashtagResultCard::*copied);
 
     QString _text;
     QStringList _selected;  // in the order the tags were added
@@ -80,7 +82,8 @@ public:
 
 protected:
     ApiService::GenerationToSave historyEntry(const QString &result, const QJsonObject &request) const override;
-    QWidget *resultView(const QString &text) override;
+    QString resultCardTitle() const override { return resultTitle(); }
+    std::optional<QString> savePlatform() const override;
 
 private:
     QCoro::Task<> run();

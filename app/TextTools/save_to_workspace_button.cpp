@@ -8,6 +8,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
 #include "animations.h"
@@ -203,13 +204,7 @@ QCoro::Task<> _SaveToWorkspaceSheet::_save()
 void _SaveToWorkspaceSheet::render()
 {
     auto *layout = _listArea->layout();
-    while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    layout_utils::clearLayout(layout);
     if (_isLoading) {
         layout->addWidget(new ProgressSpinner(24, 2.5, ColorRole::primary, _listArea));
     } else if (_workspaces.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "TextTools/generated_text_card.h"
 #include "TextTools/save_to_workspace_button.h"
 #include "Theme/style.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Layout/responsive.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using layout_utils::clearLayout;
 
 namespace {
 
@@ -38,17 +40,6 @@ std::optional<std::chrono::milliseconds> &progressOverride()
 {
     static std::optional<std::chrono::milliseconds> interval;
     return interval;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // "key" as text; absent or null gives none; any other kind fails the record.
@@ -289,6 +280,19 @@ QJsonObject TextToolPage::brandFields() const
     return brand;
 }
 
+void TextToolPage::addWorkspace(QJsonObject &body) const
+{
+    if (_pickedWorkspaceId)
+        body.insert(u"workspace_id"_s, *_pickedWorkspaceId);
+}
+
+void TextToolPage::addEmptyBrand(QJsonObject &body)
+{
+    for (const auto &key : {u"niche"_s, u"audience"_s, u"general_platform"_s, u"description"_s, u"country"_s,
+                            u"links"_s})
+        body.insert(key, QString());
+}
+
 QString TextToolPage::failureText(const std::exception &error)
 {
     QString text;
@@ -486,10 +490,11 @@ QWidget *TextToolPage::resultView(const QString &text)
     style::setClass(card, u"card radius-lg"_s);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 18, 20, 18);
-    layout->addWidget(functions::generatedDescriptionCard(card, text, _definition.resultTitle));
+    const QString title = resultCardTitle();
+    layout->addWidget(functions::generatedDescriptionCard(card, text, title));
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch(1);
-    saveRow->addWidget(new SaveToWorkspaceButton({text, _definition.resultTitle, u"Standard"_s, savePlatform()}, card));
+    saveRow->addWidget(new SaveToWorkspaceButton({text, title, u"Standard"_s, savePlatform()}, card));
     layout->addLayout(saveRow);
     return card;
 }

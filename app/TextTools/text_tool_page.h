@@ -87,6 +87,12 @@ protected:
     // "niche", "audience", "description" and "links" of the workspace the picker names;
     // empty texts in standalone mode.
     QJsonObject brandFields() const;
+    // "workspace_id" when the picker names a workspace.
+    void addWorkspace(QJsonObject &body) const;
+    // The six brand keys as empty texts, for the tools that send no brand context of their own.
+    static void addEmptyBrand(QJsonObject &body);
+    // The title of the result card; the tool's own by default.
+    virtual QString resultCardTitle() const { return _definition.resultTitle; }
     // The preset tags for a prompt editor, following the workspace the picker names.
     QWidget *presetPills(QWidget *editor);
 

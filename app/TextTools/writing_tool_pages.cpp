@@ -28,20 +28,6 @@ QString textAt(const QJsonObject &request, const QString &key)
     return request.value(key).toString();
 }
 
-// The six brand keys left empty, for the tools that send no brand context of their own.
-void addEmptyBrand(QJsonObject &body)
-{
-    for (const auto &key : {u"niche"_s, u"audience"_s, u"general_platform"_s, u"description"_s, u"country"_s,
-                            u"links"_s})
-        body.insert(key, QString());
-}
-
-void addWorkspace(QJsonObject &body, const std::optional<QString> &workspaceId)
-{
-    if (workspaceId)
-        body.insert(u"workspace_id"_s, *workspaceId);
-}
-
 VDropdown *dropdown(const QString &label, const QStringList &items, AppIcon icon, std::function<void(QString)> onChanged)
 {
     return new VDropdown(VDropdownOptions{}.withLabel(label).withItems(items).withIcon(icon).withOnChanged(
@@ -134,7 +120,7 @@ void ScriptGeneratorPage::generateScripts()
 QJsonObject ScriptGeneratorPage::requestBody() const
 {
     QJsonObject body = brandFields();
-    addWorkspace(body, pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"prompt"_s, _prompt->text());
     body.insert(u"language"_s, _language->text());
     body.insert(u"platform"_s, optionalText(_platform));
@@ -210,7 +196,7 @@ void IdeasGeneratorPage::generateIdeas()
 QJsonObject IdeasGeneratorPage::requestBody() const
 {
     QJsonObject body = brandFields();
-    addWorkspace(body, pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"content_type"_s, optionalText(_contentType));
     const QString topic = _topic->text().trimmed();
     if (!topic.isEmpty())
@@ -275,7 +261,7 @@ void DescriptionGeneratorPage::generateDescription()
 QJsonObject DescriptionGeneratorPage::requestBody() const
 {
     QJsonObject body;
-    addWorkspace(body, pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"prompt"_s, _post->text());
     body.insert(u"content_type"_s, optionalText(_contentType));
     addEmptyBrand(body);
@@ -346,7 +332,7 @@ void HookGeneratorPage::_generate()
 QJsonObject HookGeneratorPage::requestBody() const
 {
     QJsonObject body = brandFields();
-    addWorkspace(body, pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"idea"_s, _idea->text());
     body.insert(u"style"_s, optionalText(_style));
     body.insert(u"platform"_s, optionalText(_platform));
@@ -415,7 +401,7 @@ void TitleGeneratorPage::_generate()
 QJsonObject TitleGeneratorPage::requestBody() const
 {
     QJsonObject body;
-    addWorkspace(body, pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"topic"_s, _topic->text());
     body.insert(u"keywords"_s, _keywords->text());
     body.insert(u"style"_s, optionalText(_style));
@@ -475,7 +461,7 @@ void EditingAssistantPage::_generate()
 QJsonObject EditingAssistantPage::requestBody() const
 {
     QJsonObject body;
-    addWorkspace(body, pickedWorkspaceId());
+    addWorkspace(body);
     body.insert(u"script"_s, _script->text());
     body.insert(u"style"_s, optionalText(_style));
     addEmptyBrand(body);

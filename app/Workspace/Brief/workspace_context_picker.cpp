@@ -3,6 +3,7 @@
 #include "Common/app_error_boundary.h"
 #include "Services/api_service.h"
 #include "Theme/style.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/ai_attachment_button.h"
 #include "UI/Layout/flow_layout.h"
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using layout_utils::clearLayout;
 
 namespace {
 
@@ -34,17 +36,6 @@ QString nameOf(const QJsonObject &workspace)
 {
     const auto name = workspace.value(u"name"_s);
     return name.isString() && !name.toString().isEmpty() ? name.toString() : u"Untitled"_s;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
