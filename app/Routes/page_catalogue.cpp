@@ -10,6 +10,7 @@
 #include "Console/console_pages.h"
 #include "TextTools/text_tool_pages.h"
 #include "Studios/studio_pages.h"
+#include "VideoStudio/motion_pages.h"
 
 namespace pages {
 
@@ -27,6 +28,7 @@ void registerBuiltInPages()
     registerConsolePages();
     registerTextToolPages();
     registerStudioPages();
+    registerMotionStudioPages();
 }
 
 } // namespace pages

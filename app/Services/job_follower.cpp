@@ -37,6 +37,7 @@ Timeouts &timeoutOverride()
 struct JobPollHandle::State {
     QString jobId;
     JobUpdateCallback onUpdate;
+    JobProgressCallback onProgress;
     bool cancelled = false;
     SseTextStream *stream = nullptr;     // while the stream is being read; owned by the reader
     std::unique_ptr<QTimer> pollTimer;   // at most one per handle
@@ -46,6 +47,19 @@ struct JobPollHandle::State {
 namespace {
 
 using State = JobPollHandle::State;
+
+void deliverProgress(const std::shared_ptr<State> &state, const QJsonObject &update)
+{
+    if (state->cancelled || !state->onProgress)
+        return;
+    const auto progress = update.value(u"progress"_s);
+    const auto message = update.value(u"message"_s);
+    try {
+        state->onProgress(progress.isDouble() ? int(progress.toDouble()) : 0,
+                          message.isString() ? message.toString() : QString());
+    } catch (...) {
+    }
+}
 
 void deliver(const std::shared_ptr<State> &state, const QString &status, const std::optional<QString> &resultUrl,
              const std::optional<QString> &error)
@@ -96,6 +110,7 @@ QCoro::Task<> pollOnce(std::shared_ptr<State> state)
         const auto error = optionalTextAt(object, u"error"_s);
         if (!resultUrl || !error)
             co_return;
+        deliverProgress(state, object);
         deliver(state, object.value(u"status"_s).toString(), *resultUrl, *error);
     } catch (...) {
         // A failed tick delivers nothing; the next one tries again.
@@ -129,6 +144,7 @@ bool handleEvent(const std::shared_ptr<State> &state, const ServerSentEvent &eve
         const auto error = optionalTextAt(object, u"error"_s);
         if (!status || !resultUrl || !error)
             return true;
+        deliverProgress(state, object);
         deliver(state, status->value_or(u"unknown"_s), *resultUrl, *error);
         return true;
     }
@@ -214,9 +230,16 @@ bool JobPollHandle::polling() const
 
 std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpdateCallback onUpdate)
 {
+    return follow(jobId, std::move(onUpdate), {});
+}
+
+std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpdateCallback onUpdate,
+                                                   JobProgressCallback onProgress)
+{
     auto state = std::make_shared<State>();
     state->jobId = jobId;
     state->onUpdate = std::move(onUpdate);
+    state->onProgress = std::move(onProgress);
     app_error_boundary::runDetached(streamStep(state), u"JobFollower.stream"_s);
     return std::make_shared<JobPollHandle>(state);
 }

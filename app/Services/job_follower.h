@@ -12,6 +12,9 @@
 using JobUpdateCallback =
     std::function<void(const QString &status, const std::optional<QString> &resultUrl, const std::optional<QString> &error)>;
 
+// How far a followed job is: its percent and the backend's words for the step it is on.
+using JobProgressCallback = std::function<void(int progress, const QString &message)>;
+
 // The handle of one followed job, shared by its caller and the follower's pending work.
 class JobPollHandle final {
 public:
@@ -45,6 +48,9 @@ public:
 
     // Returns at once; nothing is sent and the callback is not called before it has returned.
     static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate);
+    // The same, also telling the progress each update carries, just before its status.
+    static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate,
+                                                 JobProgressCallback onProgress);
 
     // A shorter poll period for tests; none restores the default.
     static void setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval);

@@ -32,6 +32,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerIntegrationRoutes(router, context);
     registerAuthRoutes(router, context);
     registerEditorRoutes(router, context);
+    registerProductVideoRoutes(router, context);
     registerSkillRoutes(router, context);
     registerMediaToolRoutes(router, context);
     registerLongFormRoutes(router, context);
@@ -39,6 +40,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerTextToolRoutes(router, context);
     registerStudioRoutes(router, context);
     registerContentFlowRoutes(router, context);
+    registerMotionRoutes(router, context);
 }
 
 } // namespace backend

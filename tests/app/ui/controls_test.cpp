@@ -360,6 +360,21 @@ TEST_F(ControlsTest, GradientButtonLoadingIgnoresTapsAndShowsItsLoadingLabel)
     EXPECT_EQ(button->height(), GradientButton::kHeight);
 }
 
+TEST_F(ControlsTest, GradientButtonPressScalesWithoutAnEffectInsideItsGlow)
+{
+    auto *button = shown(new GradientButton(u"Next"_s, [] {}));
+    ASSERT_NE(button->graphicsEffect(), nullptr) << "the glow";
+    auto *pressable = button->findChild<PressableScale *>();
+    ASSERT_NE(pressable, nullptr);
+    QTest::mousePress(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() < 0.99; }));
+    // An effect nested in the glow's source makes Qt paint the button shifted from then on.
+    for (const QWidget *inside : button->findChildren<QWidget *>())
+        EXPECT_EQ(inside->graphicsEffect(), nullptr) << inside->metaObject()->className();
+    QTest::mouseRelease(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() == 1.0; }));
+}
+
 TEST_F(ControlsTest, GradientButtonLabelIsWholeWhereverItFits)
 {
     const QFont font = AppTypography::button().font();
