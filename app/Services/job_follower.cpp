@@ -22,6 +22,16 @@ std::optional<std::chrono::milliseconds> &pollOverride()
     return interval;
 }
 
+struct Timeouts {
+    std::optional<std::chrono::milliseconds> connect, idle, pollRequest;
+};
+
+Timeouts &timeoutOverride()
+{
+    static Timeouts timeouts;
+    return timeouts;
+}
+
 } // namespace
 
 struct JobPollHandle::State {
@@ -31,6 +41,7 @@ struct JobPollHandle::State {
     bool cancelled = false;
     SseTextStream *stream = nullptr;     // while the stream is being read; owned by the reader
     std::unique_ptr<QTimer> pollTimer;   // at most one per handle
+    bool pollInFlight = false;           // a tick's request is still unanswered
 };
 
 namespace {
@@ -75,10 +86,17 @@ std::optional<std::optional<QString>> optionalTextAt(const QJsonObject &object, 
 
 QCoro::Task<> pollOnce(std::shared_ptr<State> state)
 {
+    // Cleared however the tick ends, so a failed request never stops the polling.
+    struct InFlight {
+        State &state;
+        explicit InFlight(State &s) : state(s) { state.pollInFlight = true; }
+        ~InFlight() { state.pollInFlight = false; }
+    } inFlight(*state);
     try {
         backend_request::Request request;
         request.path = u"/jobs/"_s + backend_request::segment(state->jobId);
         request.headers = backend_request::HeaderSet::Plain;
+        request.timeout = timeoutOverride().pollRequest.value_or(JobFollower::kPollRequestTimeout);
         const auto answer = co_await backend_request::send(request);
         if (state->cancelled || answer.status != 200)
             co_return;
@@ -107,7 +125,7 @@ void startFallbackPolling(const std::shared_ptr<State> &state)
     state->pollTimer->setInterval(pollOverride().value_or(JobFollower::kPollInterval));
     // The timer keeps the state alive until the handle is cancelled, as an unfinished follow must.
     QObject::connect(state->pollTimer.get(), &QTimer::timeout, state->pollTimer.get(), [state] {
-        if (!state->cancelled)
+        if (!state->cancelled && !state->pollInFlight)
             app_error_boundary::runDetached(pollOnce(state), u"JobFollower.poll"_s);
     });
     state->pollTimer->start();
@@ -146,7 +164,10 @@ QCoro::Task<> streamStep(std::shared_ptr<State> state)
         const auto token = co_await session_service::_getToken();
         const auto address = backend_request::url(u"/jobs/"_s + backend_request::segment(state->jobId) + u"/stream"_s);
         const backend_request::HeaderList headers{{"Authorization", "Bearer " + token.toUtf8()}};
-        auto opened = co_await sse_stream_client::openSseStream(address, headers, QString(), "GET");
+        const sse_stream_client::StreamTimeouts timeouts{
+            timeoutOverride().connect.value_or(JobFollower::kStreamConnectTimeout),
+            timeoutOverride().idle.value_or(JobFollower::kStreamIdleTimeout)};
+        auto opened = co_await sse_stream_client::openSseStream(address, headers, QString(), "GET", timeouts);
         if (state->cancelled) {
             if (opened.stream)
                 opened.stream->cancel();
@@ -226,4 +247,11 @@ std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpda
 void JobFollower::setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval)
 {
     pollOverride() = interval;
+}
+
+void JobFollower::setTimeoutsForTesting(std::optional<std::chrono::milliseconds> connect,
+                                        std::optional<std::chrono::milliseconds> idle,
+                                        std::optional<std::chrono::milliseconds> pollRequest)
+{
+    timeoutOverride() = {connect, idle, pollRequest};
 }

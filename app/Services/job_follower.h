@@ -32,13 +32,19 @@ private:
     std::shared_ptr<State> _state;
 };
 
-// Follows one backend job: its event stream first, and whenever that cannot be used or is
-// lost, a poll of the job every few seconds until the handle is cancelled.
+// Follows one backend job: its event stream first, and whenever that cannot be used, is lost,
+// does not answer or falls silent, a poll of the job every few seconds until the handle is
+// cancelled. One poll is in flight at a time: a tick that finds the last one unanswered waits.
 class JobFollower final {
 public:
     JobFollower() = delete;
 
     static constexpr std::chrono::milliseconds kPollInterval{6000};
+    // How long the stream may take to answer, and to stay silent once open, before the job is
+    // polled instead; and how long one poll may take before the next tick may ask again.
+    static constexpr std::chrono::milliseconds kStreamConnectTimeout{15000};
+    static constexpr std::chrono::milliseconds kStreamIdleTimeout{90000};
+    static constexpr std::chrono::milliseconds kPollRequestTimeout{30000};
 
     // Returns at once; nothing is sent and the callback is not called before it has returned.
     static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate);
@@ -48,4 +54,8 @@ public:
 
     // A shorter poll period for tests; none restores the default.
     static void setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval);
+    // Shorter stream and poll-request bounds for tests; none restores the defaults.
+    static void setTimeoutsForTesting(std::optional<std::chrono::milliseconds> connect,
+                                      std::optional<std::chrono::milliseconds> idle,
+                                      std::optional<std::chrono::milliseconds> pollRequest);
 };

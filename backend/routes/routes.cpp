@@ -37,6 +37,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerMediaToolRoutes(router, context);
     registerLongFormRoutes(router, context);
     registerCreationRoutes(router, context);
+    registerTextToolRoutes(router, context);
     registerStudioRoutes(router, context);
     registerContentFlowRoutes(router, context);
     registerMotionRoutes(router, context);
