@@ -67,7 +67,8 @@ ScriptGeneratorPage::ScriptGeneratorPage(QWidget *parent)
                     {{AppIcon::edit, u"Describe your video topic or idea"_s},
                      {AppIcon::settings, u"Choose platform, content type and duration"_s},
                      {AppIcon::sparkles, u"Generate a fully structured viral script"_s},
-                     {AppIcon::copy, u"Copy or save for your production workflow"_s}}},
+                     {AppIcon::copy, u"Copy or save for your production workflow"_s}},
+                    {}},
                    parent)
 {
     QPointer self = this;

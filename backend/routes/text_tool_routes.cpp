@@ -71,13 +71,6 @@ QString gist(const QString &text, int words = 8)
     return joined;
 }
 
-// A stable pick from a list for a text, so that the same input always gives the same output.
-int pick(const QString &seed, int count)
-{
-    const auto hash = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1);
-    return count <= 0 ? 0 : int(quint8(hash.at(0))) % count;
-}
-
 QString audienceLine(const Context &c)
 {
     return c.audience.isEmpty() ? u"your audience"_s : c.audience;

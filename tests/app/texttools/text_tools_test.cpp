@@ -179,8 +179,9 @@ TEST_F(TextTools, AnswersAndJobEndsBecomeTheShownText)
         page->generateScripts();
         ASSERT_TRUE(waitUntil([&] { return settled(page); })) << c.name;
         EXPECT_TRUE(page->resultText().startsWith(c.shown)) << c.name << ": " << page->resultText().toStdString();
-        if (c.shown.isEmpty())
+        if (c.shown.isEmpty()) {
             EXPECT_TRUE(page->resultText().isEmpty()) << c.name;
+        }
         if (c.recorded) {
             ASSERT_TRUE(waitUntil([&] { return !bodiesTo(u"/generations"_s).isEmpty(); })) << c.name;
             const auto entry = bodiesTo(u"/generations"_s).last();
@@ -300,7 +301,8 @@ TEST_F(TextTools, HashtagFailuresShowInAnErrorStripAndChipsCopyInSelectionOrder)
     page->descriptionField()->setText(u"bread"_s);
     page->generateHashtags();
     ASSERT_TRUE(waitUntil([&] { return settled(page) && !page->resultText().isEmpty(); }));
-    EXPECT_TRUE(isShown(findByObjectName<QWidget>(page, u"hashtagError"_s)));
+    // A widget added to a shown layout appears on the next turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return isShown(findByObjectName<QWidget>(page, u"hashtagError"_s)); }));
     EXPECT_FALSE(findWidget<_HashtagResultCard>(page));
     EXPECT_EQ(bodiesTo(u"/generate/hashtags"_s).first().value(u"count"_s).toInt(), 20);
 
