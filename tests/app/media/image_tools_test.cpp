@@ -80,8 +80,10 @@ TEST_F(MediaTest, StatusLineWrapsAroundAfterTheLastText)
     _GeneratingIndicator::rotationIntervalMs = 10;
     _GeneratingIndicator indicator;
     ASSERT_TRUE(waitUntil([&] { return indicator.statusIndex() == 3; }));
-    ASSERT_TRUE(waitUntil([&] { return indicator.statusIndex() == 0; }));
-    EXPECT_EQ(indicator.statusText(), u"Preparing your image…"_s);
+    // The shown text follows the index a moment later: wait for both to be back at the first.
+    EXPECT_TRUE(waitUntil([&] {
+        return indicator.statusIndex() == 0 && indicator.statusText() == u"Preparing your image…"_s;
+    }));
     _GeneratingIndicator::rotationIntervalMs = 1800;
     EXPECT_EQ(AdvancedImageSettingsTile::diceSeed(1'700'000'012'345), u"12345"_s);
     EXPECT_EQ(AdvancedImageSettingsTile::diceSeed(1'700'000'000'007), u"7"_s);
