@@ -7,6 +7,7 @@
 #include "Media/media_pages.h"
 #include "LongForm/long_form_pages.h"
 #include "Console/console_pages.h"
+#include "VideoStudio/avatar_pages.h"
 
 namespace pages {
 
@@ -21,6 +22,7 @@ void registerBuiltInPages()
     registerMediaPages();
     registerLongFormPages();
     registerConsolePages();
+    registerAvatarPages();
 }
 
 } // namespace pages

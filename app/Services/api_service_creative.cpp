@@ -238,6 +238,16 @@ QCoro::Task<QList<QJsonObject>> ApiService::listClonedVoices()
     co_return answer.listUnder(u"voices"_s);
 }
 
+QString ApiService::clonedVoiceId(const QJsonObject &voice)
+{
+    for (const auto key : {u"voice_id"_s, u"id"_s}) {
+        const QJsonValue value = voice.value(key);
+        if (value.isString() && !value.toString().isEmpty())
+            return value.toString();
+    }
+    return {};
+}
+
 QCoro::Task<QJsonObject> ApiService::cloneVoice(QByteArray sampleBytes, QString description, QString fileName,
                                                 QString voiceName)
 {

@@ -39,8 +39,10 @@ QString speak(const QString &program, const QString &text, const QDir &uploads, 
     const auto wavPath = uploads.filePath(base + u".wav"_s);
     int exitCode = -1;
     try {
-        exitCode = editor_render::runProgram(program, {u"-w"_s, wavPath, u"-f"_s, textPath}, speechLimit,
-                                             settings.stopRequested);
+        QStringList arguments{u"-w"_s, wavPath, u"-f"_s, textPath};
+        if (!settings.voice.isEmpty())
+            arguments << u"-v"_s << settings.voice;
+        exitCode = editor_render::runProgram(program, arguments, speechLimit, settings.stopRequested);
     } catch (...) {
         QFile::remove(textPath);
         QFile::remove(wavPath);

@@ -17,6 +17,8 @@ struct AssembleSettings {
     bool captions = true;
     // The speech tool; empty looks for espeak-ng. A tool that is missing gives a silent video.
     QString speechProgram{};
+    // The speech tool's voice ("en-us", "fr+f3", ...); empty speaks in its default voice.
+    QString voice{};
 };
 
 struct Assembled {

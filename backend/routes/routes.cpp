@@ -36,6 +36,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerMediaToolRoutes(router, context);
     registerLongFormRoutes(router, context);
     registerCreationRoutes(router, context);
+    registerAvatarRoutes(router, context);
 }
 
 } // namespace backend

@@ -38,5 +38,6 @@ void registerSkillRoutes(Router &router, ServerContext &context);  // workspace 
 void registerMediaToolRoutes(Router &router, ServerContext &context);  // image, caption, music and voice-over tools
 void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
 void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
+void registerAvatarRoutes(Router &router, ServerContext &context);  // custom avatars and talking-head videos
 
 } // namespace backend
