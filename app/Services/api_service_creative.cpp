@@ -240,7 +240,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::listClonedVoices()
 
 QString ApiService::clonedVoiceId(const QJsonObject &voice)
 {
-    for (const auto key : {u"voice_id"_s, u"id"_s}) {
+    for (const auto &key : {u"voice_id"_s, u"id"_s}) {
         const QJsonValue value = voice.value(key);
         if (value.isString() && !value.toString().isEmpty())
             return value.toString();

@@ -10,6 +10,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/video_generation_skeleton.h"
 #include "UI/motion_effect.h"
+#include "Utils/app_error.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_ui.h"
 #include "VideoStudio/avatar_widgets.h"
@@ -216,10 +217,7 @@ void GenerateVideoPage::refresh()
     _skeleton->setStage(progressTexts.at(_progressStep));
     _skeleton->setStatusText(jobLine());
 
-    while (auto *item = _errorSlot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    avatar_ui::clear(_errorSlot);
     if (_phase == GenState::error && _errorText) {
         auto *banner = new AvatarErrorBanner(*_errorText, [this] {
             _errorText.reset();
@@ -231,10 +229,7 @@ void GenerateVideoPage::refresh()
 
 void GenerateVideoPage::showSuccess()
 {
-    while (auto *item = _successColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    avatar_ui::clear(_successColumn);
     auto *view = _success;
     _successColumn->setContentsMargins(0, 40, 0, 0);
     _successColumn->setSpacing(12);
@@ -293,10 +288,17 @@ QCoro::Task<> GenerateVideoPage::start(QString prompt, QString script)
     QPointer self = this;
     std::optional<VideoGenerationModel> job;
     std::exception_ptr failure;
+    // Named locals: GCC 12 destroys temporaries built inside a co_await expression twice.
+    const auto avatarId = _avatar.id;
+    const auto voice = _voice;
+    const auto language = _language;
+    std::optional<QString> givenPrompt, givenScript;
+    if (!prompt.isEmpty())
+        givenPrompt = prompt;
+    if (!script.isEmpty())
+        givenScript = script;
     try {
-        job = co_await AvatarApiService::generateVideo(
-            _avatar.id, _voice, _language, prompt.isEmpty() ? std::nullopt : std::optional(prompt),
-            script.isEmpty() ? std::nullopt : std::optional(script));
+        job = co_await AvatarApiService::generateVideo(avatarId, voice, language, givenPrompt, givenScript);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -134,8 +134,11 @@ QScrollArea *scrollOf(QWidget *page)
 void clear(QLayout *layout)
 {
     while (auto *item = layout->takeAt(0)) {
-        if (auto *widget = item->widget())
-            delete widget;
+        // Later, not now: the widget may be the one whose click is being handled.
+        if (auto *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         else if (auto *inner = item->layout())
             clear(inner);
         delete item;

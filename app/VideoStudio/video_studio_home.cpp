@@ -6,6 +6,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/motion_effect.h"
+#include "Utils/app_error.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_create_page.h"
 #include "VideoStudio/avatar_history_page.h"
@@ -117,7 +118,7 @@ AvatarStudioPage::AvatarStudioPage(QWidget *parent)
     const auto run = [self](QCoro::Task<> (AvatarStudioPage::*step)(), const char *where) {
         return [self, step, where] {
             if (self)
-                app_error_boundary::runDetached((self->*step)(), QString::fromLatin1(where));
+                app_error_boundary::runDetached((self.data()->*step)(), QString::fromLatin1(where));
         };
     };
     auto *body = new QWidget;
@@ -148,15 +149,18 @@ AvatarStudioPage::AvatarStudioPage(QWidget *parent)
     tools->addWidget(avatar_ui::text(u"More video tools"_s, u"label-md text-secondary"_s, body));
     for (const auto &[name, label] : {std::pair{u"MotionGraphicsPage"_s, u"Motion Graphics"_s},
                                       std::pair{u"FacelessVideoPage"_s, u"Faceless Video Gen"_s}}) {
+        const QString pageName = name;
         auto *open = avatar_ui::textButton(label, body);
-        open->setObjectName(name + u"Link"_s);
-        connect(open, &QPushButton::clicked, this, [this, name] {
+        open->setObjectName(pageName + u"Link"_s);
+        connect(open, &QPushButton::clicked, this, [this, name = pageName] {
             if (!pages::has(name))
                 return;
             app_error_boundary::runDetached(
                 [](QPointer<AvatarStudioPage> self, QString name) -> QCoro::Task<> {
+                    const QString route = u"/"_s + name;
+                    const std::function<QWidget *()> build = [name] { return pages::create(name); };
                     if (self)
-                        co_await animations::navigateTo(self, u"/"_s + name, [name] { return pages::create(name); });
+                        co_await animations::navigateTo(self, route, build);
                 }(this, name),
                 u"AvatarStudioPage::openTool"_s);
         });

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
@@ -367,8 +368,13 @@ void registerAvatarRoutes(Router &router, ServerContext &context)
             photos.append(photo);
         }
         QStringList names;
-        for (const auto *photo : photos)
-            names.append(storedNameOf(uploads::storeImage(*photo, context.uploadsDir, context.baseUrl)));
+        for (const auto *photo : photos) {
+            // The studio labels a photo by its file name's extension (a WebP goes as JPEG), so
+            // the picture is judged by its bytes alone.
+            auto stored = *photo;
+            stored.contentType.clear();
+            names.append(storedNameOf(uploads::storeImage(stored, context.uploadsDir, context.baseUrl)));
+        }
         QString sample;
         if (const auto *video = partNamed(parts, u"optional_video"_s))
             sample = storeSample(*video, context.uploadsDir);

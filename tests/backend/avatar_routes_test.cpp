@@ -41,6 +41,7 @@ struct Part {
     QString name;
     QByteArray value;
     QString fileName{};
+    QByteArray contentType = "application/octet-stream";
 };
 
 class AvatarRoutes : public ::testing::Test {
@@ -76,7 +77,7 @@ protected:
         for (const auto &part : parts) {
             body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + part.name.toUtf8() + "\"";
             if (!part.fileName.isEmpty())
-                body += "; filename=\"" + part.fileName.toUtf8() + "\"\r\nContent-Type: application/octet-stream";
+                body += "; filename=\"" + part.fileName.toUtf8() + "\"\r\nContent-Type: " + part.contentType;
             body += "\r\n\r\n" + part.value + "\r\n";
         }
         body += "--" + boundary + "--\r\n";
@@ -89,7 +90,8 @@ protected:
     {
         return {{u"avatar_name"_s, name.toUtf8()},
                 {u"front_image"_s, png(Qt::red), u"front_image.png"_s},
-                {u"left_image"_s, png(Qt::green), u"left_image.png"_s},
+                // The studio names a part's type by the file's extension, not by its bytes.
+                {u"left_image"_s, png(Qt::green), u"left_image.webp"_s, "image/jpeg"},
                 {u"right_image"_s, png(Qt::blue), u"right_image.png"_s}};
     }
 

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -80,9 +81,9 @@ protected:
 
     AvatarModel avatar() const
     {
-        return AvatarModel::fromJson(QJsonDocument::fromJson(
-            (R"({"id": "c1", "avatar_name": "My Studio Self", "avatar_type": "custom", "avatar_thumbnail": ")" + server.baseUrl()
-             + u"/img/me.png\"}"_s).toUtf8()).object());
+        const QJsonObject json{{u"id"_s, u"c1"_s}, {u"avatar_name"_s, u"My Studio Self"_s}, {u"avatar_type"_s, u"custom"_s},
+                               {u"avatar_thumbnail"_s, QString(server.baseUrl() + u"/img/me.png"_s)}};
+        return AvatarModel::fromJson(json);
     }
 };
 

@@ -7,6 +7,33 @@
 
 namespace avatar_tests {
 
+// The shown widget with that object name (a rebuilt view leaves its old widgets hidden until
+// they are deleted).
+// A widget added to a shown layout appears at the next turn of the event loop, so this waits a
+// moment for one; none when it does not appear.
+template<typename T = QWidget>
+T *shownNamed(QWidget *root, const QString &name)
+{
+    T *found = nullptr;
+    testing_support::waitUntil([&] {
+        found = testing_support::findWidget<T>(root, [&](T *widget) {
+            return widget->objectName() == name && testing_support::isShown(widget);
+        });
+        return found != nullptr;
+    }, std::chrono::milliseconds(1000));
+    return found;
+}
+
+// The page on top of the navigator, inside the boundary a push wraps it in.
+template<typename T>
+T *topPageAs(const PageNavigator &navigator)
+{
+    QWidget *top = navigator.topPage();
+    if (auto *page = qobject_cast<T *>(top))
+        return page;
+    return top ? top->findChild<T *>() : nullptr;
+}
+
 // Short periods for the avatar screens' timers, so no test waits for real seconds.
 inline void useShortTimings()
 {

@@ -7,12 +7,14 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace avatar_tests;
 using namespace testing_support;
+using long_form_tests::bodyOf;
 using Phase = GenerateVideoPage::GenState;
 
 namespace {
@@ -48,8 +50,8 @@ protected:
     }
     QString bannerText() const
     {
-        auto *banner = findByObjectName<AvatarErrorBanner>(page, u"avatarErrorBanner"_s);
-        return banner && isShown(banner) ? banner->message() : QString();
+        auto *banner = shownNamed<AvatarErrorBanner>(page, u"avatarErrorBanner"_s);
+        return banner ? banner->message() : QString();
     }
     void answerStart(const QByteArray &generation)
     {
@@ -105,8 +107,8 @@ TEST_F(GeneratePage, FollowsTheJobToItsVideoAndStartsAgain)
     EXPECT_FALSE(page->isPolling());
     EXPECT_FALSE(page->isCyclingProgress());
     EXPECT_TRUE(isShown(findLabel(page, u"Video Ready!"_s)));
-    EXPECT_TRUE(isShown(findByObjectName<QWidget>(page, u"watchVideo"_s)));
-    EXPECT_TRUE(isShown(findByObjectName<QWidget>(page, u"postThis"_s)));
+    EXPECT_NE(shownNamed(page, u"watchVideo"_s), nullptr);
+    EXPECT_NE(shownNamed(page, u"postThis"_s), nullptr);
 
     findButton(page, u"Generate Another"_s)->click();
     EXPECT_EQ(page->phase(), Phase::idle);
@@ -142,7 +144,7 @@ TEST_F(GeneratePage, EndingsWithoutAVideoAreErrorsWithRetry)
         EXPECT_EQ(bannerText(), c.error) << c.name;
         EXPECT_FALSE(findLabel(page, u"Video Ready!"_s) && isShown(findLabel(page, u"Video Ready!"_s))) << c.name;
         EXPECT_EQ(findByObjectName<AvatarTextField>(page, u"promptField"_s)->text(), u"An idea"_s) << c.name;
-        findByObjectName<QAbstractButton>(page, u"avatarErrorRetry"_s)->click();
+        shownNamed<QAbstractButton>(page, u"avatarErrorRetry"_s)->click();
         EXPECT_EQ(page->phase(), Phase::idle) << c.name;
         EXPECT_TRUE(bannerText().isEmpty()) << c.name;
     }
@@ -169,7 +171,7 @@ TEST_F(GeneratePage, ALateAnswerAboutAnEarlierJobIsDropped)
     type("promptField", u"An idea"_s);
     submit();
     ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::error; }));
-    findByObjectName<QAbstractButton>(page, u"avatarErrorRetry"_s)->click();
+    shownNamed<QAbstractButton>(page, u"avatarErrorRetry"_s)->click();
     submit();
     ASSERT_TRUE(waitUntil([&] { return page->jobId() == u"new"_s && page->phase() == Phase::polling; }));
     pump(600);

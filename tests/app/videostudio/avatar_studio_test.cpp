@@ -3,6 +3,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "VideoStudio/avatar_picker_page.h"
 #include "VideoStudio/avatar_ui.h"
+#include "VideoStudio/avatar_widgets.h"
 #include "VideoStudio/video_studio_home.h"
 #include "app/videostudio/avatar_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -91,7 +93,7 @@ TEST(AvatarHistoryText, TitlesAndDates)
         {"prompt wins", video(R"({"prompt": "  An idea  ", "script": "Words"})"), u"An idea"_s},
         {"blank prompt falls to the script", video(R"({"prompt": "   ", "script": " Words "})"), u"Words"_s},
         {"neither", video(R"({"script": "    "})"), u"Avatar Video"_s},
-        {"long prompt is cut", video(("{\"prompt\": \"" + long120.toUtf8() + "\"}").constData()), long120.left(90) + u"…"_s},
+        {"long prompt is cut", video(QByteArray("{\"prompt\": \"" + long120.toUtf8() + "\"}").constData()), long120.left(90) + u"…"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AvatarHistoryCard::_previewText(c.video), c.title) << c.name;
@@ -101,7 +103,7 @@ TEST(AvatarHistoryText, TitlesAndDates)
     EXPECT_TRUE(AvatarHistoryCard::_dateStr(video("{}")).isEmpty());
 
     const QString script100(100, u's');
-    EXPECT_EQ(AvatarStudioPage::recentTitle(video(("{\"script\": \"" + script100.toUtf8() + "\"}").constData())),
+    EXPECT_EQ(AvatarStudioPage::recentTitle(video(QByteArray("{\"script\": \"" + script100.toUtf8() + "\"}").constData())),
               script100.left(60));
     EXPECT_EQ(AvatarStudioPage::recentTitle(video("{}")), u"Avatar Video"_s);
 }
@@ -114,6 +116,7 @@ TEST_F(Studio, HistoryPagesWithoutDuplicatesAndAfterDeletions)
                          ScriptedAnswer::json(200, page(19, 20, 46))});
     auto *history = host(new AvatarHistoryPage, QSize(900, 600));
     ASSERT_TRUE(waitUntil([&] { return history->entries().size() == 20; }));
+    pump(50);
     scrollToEnd(history);
     ASSERT_TRUE(waitUntil([&] { return history->entries().size() == 39; }));
     EXPECT_EQ(idsOf(history->entries()).removeDuplicates(), 0);
@@ -129,6 +132,7 @@ TEST_F(Studio, HistoryPagesWithoutDuplicatesAndAfterDeletions)
         ASSERT_TRUE(waitUntil([&] { return !idsOf(history->entries()).contains(id); }));
     }
     server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(200, page(22, 20, 44)));
+    pump(50);
     scrollToEnd(history);
     ASSERT_TRUE(waitUntil([&] { return history->entries().size() == 40; }));
     EXPECT_EQ(server.requests().last().queryItems().first(), std::make_pair(u"page"_s, u"2"_s));
@@ -145,7 +149,12 @@ TEST_F(Studio, HistoryUpdatesPendingEntriesAndReportsFailures)
     server.answer("GET", u"/avatar/status/p1"_s, ScriptedAnswer::json(200,
         R"({"id": "p1", "prompt": "Rendering", "status": "completed", "video_url": "https://cdn.example/p1.mp4"})"));
     auto *history = host(new AvatarHistoryPage, QSize(900, 700));
-    ASSERT_TRUE(waitUntil([&] { return findAll<GradientButton>(history).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !history->entries().isEmpty() && history->entries().first().status == VideoStatus::completed; }));
+    pump(50);
+    int watchRows = 0;
+    for (auto *button : findAll<GradientButton>(history))
+        watchRows += isShown(button) && button->label() == u"Watch Video"_s;
+    EXPECT_EQ(watchRows, 2);
     EXPECT_EQ(history->entries().first().status, VideoStatus::completed);
     // Without a total the list ends after its first page.
     EXPECT_FALSE(history->hasMore());
@@ -180,7 +189,7 @@ TEST_F(Studio, PickerSearchesByNameAndKeepsTheSearchAcrossReloads)
     server.answer("GET", u"/avatar/my"_s, ScriptedAnswer::json(200, kAvatars));
     auto *picker = host(new AvatarPickerPage);
     ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }));
-    EXPECT_TRUE(isShown(findByObjectName<QWidget>(picker, u"myAvatarsTitle"_s)));
+    EXPECT_TRUE(isShown(shownNamed(picker, u"myAvatarsTitle"_s)));
 
     struct Case {
         QString query;
@@ -196,10 +205,10 @@ TEST_F(Studio, PickerSearchesByNameAndKeepsTheSearchAcrossReloads)
     }
     picker->searchField()->setText(u"a"_s);
     picker->searchField()->setText(u"atl"_s);
-    EXPECT_EQ(findByObjectName<QWidget>(picker, u"myAvatarsTitle"_s), nullptr);
-    EXPECT_TRUE(isShown(findByObjectName<QWidget>(picker, u"stockAvatarsTitle"_s)));
+    EXPECT_EQ(shownNamed(picker, u"myAvatarsTitle"_s), nullptr);
+    EXPECT_TRUE(isShown(shownNamed(picker, u"stockAvatarsTitle"_s)));
     picker->searchField()->setText(u"zzz"_s);
-    EXPECT_TRUE(isShown(findByObjectName<QWidget>(picker, u"noAvatarsFound"_s)));
+    EXPECT_TRUE(isShown(shownNamed(picker, u"noAvatarsFound"_s)));
 
     // A reload (after "+ Create") brings a new avatar; the field's query still filters it.
     server.answer("GET", u"/avatar/my"_s, ScriptedAnswer::json(200, R"({"avatars": [
@@ -228,7 +237,7 @@ TEST_F(Studio, PickerCardOpensTheGeneratePageAboveIt)
     EXPECT_EQ(nova->findChild<QWidget *>(u"customPill"_s), nullptr);
     click(nova);
     ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
-    auto *generate = qobject_cast<GenerateVideoPage *>(navigator->topPage());
+    auto *generate = topPageAs<GenerateVideoPage>(*navigator);
     ASSERT_NE(generate, nullptr);
     EXPECT_TRUE(isShown(findLabel(generate, u"Stock Avatar"_s)));
     navigator->pop();
@@ -279,10 +288,10 @@ TEST_F(Studio, CreateAvatarChecksInputsFillsSlotsAndUploads)
     ASSERT_TRUE(waitUntil([&] { return create->progressText() == u"Almost done…"_s; }));
     ASSERT_TRUE(waitUntil([&] { return create->phase() == CreateAvatarPage::CreateState::error; }));
     EXPECT_EQ(create->errorText(), u"Exception: Face not found"_s);
-    EXPECT_EQ(findByObjectName<AvatarErrorBanner>(create, u"avatarErrorBanner"_s)->message(), u"Exception: Face not found"_s);
-    findByObjectName<QAbstractButton>(create, u"avatarErrorRetry"_s)->click();
+    EXPECT_EQ(shownNamed<AvatarErrorBanner>(create, u"avatarErrorBanner"_s)->message(), u"Exception: Face not found"_s);
+    shownNamed<QAbstractButton>(create, u"avatarErrorRetry"_s)->click();
     EXPECT_EQ(create->phase(), CreateAvatarPage::CreateState::idle);
-    EXPECT_EQ(findByObjectName<AvatarErrorBanner>(create, u"avatarErrorBanner"_s), nullptr);
+    EXPECT_EQ(shownNamed<AvatarErrorBanner>(create, u"avatarErrorBanner"_s), nullptr);
     EXPECT_TRUE(create->photo(u"left"_s).has_value());
 
     findByObjectName<GradientButton>(create, u"createAvatarButton"_s)->click();
@@ -290,8 +299,8 @@ TEST_F(Studio, CreateAvatarChecksInputsFillsSlotsAndUploads)
     const auto sent = requestsTo("POST", u"/avatar/create"_s).last();
     EXPECT_TRUE(sent.body.contains("Studio Me\r\n"));
     EXPECT_FALSE(sent.body.contains("optional_video"));
-    EXPECT_EQ(findByObjectName<QLabel>(create, u"createdLine"_s)->text(), u"\"Studio Me\" is ready.\nUse it to generate videos."_s);
-    EXPECT_TRUE(findByObjectName<AvatarImage>(create, u"createdPicture"_s)->showsPlaceholder());
+    EXPECT_EQ(shownNamed<QLabel>(create, u"createdLine"_s)->text(), u"\"Studio Me\" is ready.\nUse it to generate videos."_s);
+    EXPECT_TRUE(shownNamed<AvatarImage>(create, u"createdPicture"_s)->showsPlaceholder());
 }
 
 TEST_F(Studio, HomeShowsOnlyOwnAvatarsAndReloadsAfterThePicker)
@@ -300,8 +309,10 @@ TEST_F(Studio, HomeShowsOnlyOwnAvatarsAndReloadsAfterThePicker)
     server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(200, "{}"));
     auto *home = host(new AvatarStudioPage);
     ASSERT_TRUE(waitUntil([&] { return !home->isAvatarsLoading() && !home->isRecentLoading(); }));
-    EXPECT_TRUE(isShown(findLabel(home, u"No custom avatars yet. Tap to create one →"_s)));
-    EXPECT_TRUE(isShown(findLabel(home, u"Create your first avatar video."_s)));
+    EXPECT_NE(shownNamed(home, u"noAvatarsBox"_s), nullptr);
+    EXPECT_NE(shownNamed(home, u"emptyRecent"_s), nullptr);
+    EXPECT_TRUE(findLabel(home, u"No custom avatars yet. Tap to create one →"_s));
+    EXPECT_TRUE(findLabel(home, u"Create your first avatar video."_s));
     EXPECT_EQ(requestsTo("GET", u"/avatar/history"_s).first().rawQuery, u"page=1&limit=3"_s);
 
     server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(200, R"({"data": [
@@ -309,12 +320,13 @@ TEST_F(Studio, HomeShowsOnlyOwnAvatarsAndReloadsAfterThePicker)
     server.answer("GET", u"/avatar/my"_s, ScriptedAnswer::json(500, "{}"));
     findByObjectName<GradientButton>(home, u"createAvatarVideo"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
-    EXPECT_NE(qobject_cast<AvatarPickerPage *>(navigator->topPage()), nullptr);
+    EXPECT_NE(topPageAs<AvatarPickerPage>(*navigator), nullptr);
     navigator->pop();
     ASSERT_TRUE(waitUntil([&] { return home->recentVideos().size() == 2; }));
+    pump(50);
     int plays = 0;
     for (auto *widget : findAll<QWidget>(home))
-        plays += widget->objectName() == u"recentPlay"_s;
+        plays += widget->objectName() == u"recentPlay"_s && isShown(widget);
     EXPECT_EQ(plays, 1);
     // A failed avatars load keeps what was shown.
     EXPECT_TRUE(home->customAvatars().isEmpty());
@@ -351,7 +363,8 @@ TEST_F(StudioLive, AvatarFromThreePhotosMakesAVideo)
     create->setPhoto(u"left"_s, {photo(Qt::green), u"left.jpg"_s});
     create->setPhoto(u"right"_s, {photo(Qt::blue), u"right.png"_s});
     findByObjectName<GradientButton>(create, u"createAvatarButton"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return create->phase() == CreateAvatarPage::CreateState::done; }));
+    ASSERT_TRUE(waitUntil([&] { return create->phase() != CreateAvatarPage::CreateState::uploading; }, std::chrono::seconds(60)));
+    ASSERT_EQ(create->phase(), CreateAvatarPage::CreateState::done) << create->errorText().value_or(QString()).toStdString();
     const auto avatar = *create->createdAvatar();
     EXPECT_EQ(avatar.avatar_type, AvatarType::custom);
     ASSERT_TRUE(avatar.avatar_thumbnail);
