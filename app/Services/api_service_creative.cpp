@@ -1,4 +1,5 @@
 #include "Services/api_service.h"
+#include "Utils/json_read.h"
 #include "Services/api_service_support.h"
 
 #include "Services/backend_request.h"
@@ -242,8 +243,8 @@ QString ApiService::clonedVoiceId(const QJsonObject &voice)
 {
     for (const auto &key : {u"voice_id"_s, u"id"_s}) {
         const QJsonValue value = voice.value(key);
-        if (value.isString() && !value.toString().isEmpty())
-            return value.toString();
+        if ((value.isString() && !value.toString().isEmpty()) || value.isDouble())
+            return json_read::textForm(value);
     }
     return {};
 }

@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kBodyWidth = 1000;
 constexpr double kSlotRatio = 0.78;   // width / height
+constexpr int kSlotMaxWidth = 220;     // a portrait stays a portrait on a wide window
 const QStringList kSides = {u"front"_s, u"left"_s, u"right"_s};
 
 // A photo slot or the sample box: a card that runs its action when clicked, with a plain or an
@@ -230,7 +231,12 @@ void CreateAvatarPage::buildForm(QVBoxLayout *column)
         _slots.append(box);
         _slotPictures.append(picture);
     }
-    form->addLayout(slotRow);
+    // Portraits stay portrait-sized on a wide window.
+    auto *slotBox = new QWidget(_form);
+    slotBox->setLayout(slotRow);
+    slotRow->setContentsMargins(0, 0, 0, 0);
+    slotBox->setMaximumWidth(3 * kSlotMaxWidth + 2 * slotRow->spacing());
+    form->addWidget(slotBox);
 
     auto *sampleRow = new QHBoxLayout;
     sampleRow->addWidget(AvatarSectionLabel(u"Speaking Sample  (optional, improves lip-sync)"_s, _form), 1);

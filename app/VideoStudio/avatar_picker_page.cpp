@@ -26,6 +26,7 @@ namespace {
 constexpr int kBodyWidth = 1200;
 constexpr int kColumns = 3;
 constexpr double kCellRatio = 0.72;   // width / height
+constexpr int kCardMaxWidth = 240;     // cards keep a portrait's size on a wide window
 
 // One avatar: picture, name and, for the user's own, a "Custom" pill. A tap opens it.
 class AvatarCard final : public QFrame {
@@ -60,9 +61,6 @@ public:
         }
     }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(width / kCellRatio); }
-
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -70,15 +68,48 @@ protected:
             _onTap();
         QFrame::mouseReleaseEvent(event);
     }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QFrame::resizeEvent(event);
-        setMinimumHeight(heightForWidth(width()));
-    }
 
 private:
     std::function<void()> _onTap;
     AvatarImage *_picture = nullptr;
+};
+
+// The grid of three columns; its cards keep the cell ratio at whatever width it gets.
+class AvatarGrid final : public QWidget {
+public:
+    explicit AvatarGrid(QWidget *parent) : QWidget(parent)
+    {
+        _cells = new QGridLayout(this);
+        _cells->setContentsMargins(0, 0, 0, 0);
+        _cells->setSpacing(12);
+        for (int column = 0; column < kColumns; ++column)
+            _cells->setColumnStretch(column, 1);
+        setMaximumWidth(kColumns * kCardMaxWidth + (kColumns - 1) * _cells->spacing());
+    }
+    void add(QWidget *card, int index)
+    {
+        card->setFixedHeight(cardHeight(maximumWidth()));
+        _cells->addWidget(card, index / kColumns, index % kColumns);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (int i = 0; i < _cells->count(); ++i) {
+            if (auto *card = _cells->itemAt(i)->widget())
+                card->setFixedHeight(cardHeight(width()));
+        }
+    }
+
+private:
+    int cardHeight(int width) const
+    {
+        const int column = (width - (kColumns - 1) * _cells->spacing()) / kColumns;
+        return int(qMax(column, 60) / kCellRatio);
+    }
+
+    QGridLayout *_cells = nullptr;
 };
 
 } // namespace
@@ -201,13 +232,8 @@ void AvatarPickerPage::_buildBody()
                                       u"title-md"_s, host);
         title->setObjectName(type == AvatarType::custom ? u"myAvatarsTitle"_s : u"stockAvatarsTitle"_s);
         _body->addWidget(title);
-        auto *grid = new QWidget(host);
+        auto *grid = new AvatarGrid(host);
         grid->setObjectName(type == AvatarType::custom ? u"customGrid"_s : u"stockGrid"_s);
-        auto *cells = new QGridLayout(grid);
-        cells->setContentsMargins(0, 0, 0, 0);
-        cells->setSpacing(12);
-        for (int column = 0; column < kColumns; ++column)
-            cells->setColumnStretch(column, 1);
         QPointer self = this;
         for (qsizetype i = 0; i < section.size(); ++i) {
             const auto avatar = section.at(i);
@@ -215,7 +241,7 @@ void AvatarPickerPage::_buildBody()
                 if (self)
                     app_error_boundary::runDetached(self->_openGenerate(avatar), u"AvatarPickerPage::open"_s);
             }, grid);
-            cells->addWidget(card, int(i / kColumns), int(i % kColumns));
+            grid->add(card, int(i));
             motion::entrance(card, int(i) * 35, 250, 0.05);
         }
         _body->addWidget(grid);

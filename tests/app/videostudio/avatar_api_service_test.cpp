@@ -1,3 +1,4 @@
+#include "Services/api_service.h"
 #include "Services/backend_request.h"
 #include "Utils/app_error.h"
 #include "VideoStudio/avatar_api_service.h"
@@ -157,4 +158,18 @@ TEST(AvatarClientSignedOut, SendsNothing)
     EXPECT_EQ(errorOf(AvatarApiService::fetchMyAvatars()), "Not authenticated");
     EXPECT_EQ(server.requestCount(), 0);
     ApiConfig::setBaseUrlForTesting({});
+}
+
+TEST(ClonedVoices, IdComesFromEitherKey)
+{
+    struct Case {
+        const char *json;
+        QString id;
+    };
+    const Case cases[] = {
+        {R"({"voice_id": "v1", "id": "x"})", u"v1"_s}, {R"({"id": "x"})", u"x"_s}, {R"({"voice_id": "", "id": "x"})", u"x"_s},
+        {R"({"id": 7})", u"7"_s}, {R"({"name": "Me"})", QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ApiService::clonedVoiceId(objectOf(c.json)), c.id) << c.json;
 }
