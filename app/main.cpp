@@ -1,3 +1,4 @@
+#include "Routes/app_router.h"
 #include "Services/api_config.h"
 #include "Services/app_config_service.h"
 #include "Services/connectivity_service.h"
@@ -125,7 +126,15 @@ QCoro::Task<> start(engine::AppHost *host)
 
 extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QStringList *arguments)
 {
-    Q_UNUSED(arguments); // the app reads no command line
+    // A public preview link handed to the app opens that preview, signed in or not.
+    if (arguments) {
+        for (const QString &argument : *arguments) {
+            if (const auto location = AppRouter::locationOfLink(argument)) {
+                AppRouter::router().go(*location);
+                break;
+            }
+        }
+    }
     // The stored theme is read before the look is installed, so the first frame is drawn once,
     // in the user's theme; reading preferences never waits.
     startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");

@@ -414,7 +414,7 @@ QWidget *ChatListPage::_quickStartCard(const QString &icon, const QString &label
     auto *text = chat_ui::label(label, u"body-md-medium"_s, card);
     text->setWordWrap(true);
     row->addWidget(text, 1);
-    auto *arrow = new IconView(AppIcon::chevronUp, ColorRole::primary, 16, card);
+    auto *arrow = new IconView(AppIcon::chevronRight, ColorRole::primary, 16, card);
     arrow->setFixedColor(_accent);
     row->addWidget(arrow);
     QPointer self = this;

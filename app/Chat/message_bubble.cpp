@@ -343,7 +343,8 @@ QWidget *MessageBubble::buildActionRow(const ChatMessage &message)
         auto *menu = new QMenu(regen);
         menu->setObjectName(u"regenerateChoices"_s);
         for (const auto &choice : chat_logic::regenerateChoices()) {
-            QAction *action = menu->addAction(choice.title + u"\n"_s + choice.subtitle);
+            // A menu item is one line and reads "&" as a shortcut mark: double it to show it.
+            QAction *action = menu->addAction(QString(choice.title + u" — "_s + choice.subtitle).replace(u'&', u"&&"_s));
             action->setData(choice.value);
             connect(action, &QAction::triggered, this, [onRegenerate = _inputs.onRegenerate, value = choice.value] {
                 onRegenerate(value == u"retry"_s ? std::nullopt : std::optional<QString>(value));

@@ -4,6 +4,7 @@
 #include "Console/magic_prompt_button.h"
 #include "Console/mic_input_button.h"
 #include "Console/prompt_history_button.h"
+#include "Console/voice_cloning_modal.h"
 #include "Routes/page_registry.h"
 #include "UI/Inputs/v_field.h"
 
@@ -16,6 +17,8 @@ void registerConsolePages()
         return new CreationConsole(nullptr, workspace.canConvert<Workspace>() ? std::optional(workspace.value<Workspace>())
                                                                               : std::nullopt);
     });
+    // Opened in a sheet; the sheet's result is the chosen voice as a map.
+    pages::registerPage(u"VoiceCloningModal"_s, [](const pages::PageArgs &) -> QWidget * { return new VoiceCloningModal; });
     VField::setPromptToolFactory([](VField *field, PromptTool tool, const QString &taskType, int iconSize) -> QWidget * {
         const PromptField target(field->editor());
         switch (tool) {

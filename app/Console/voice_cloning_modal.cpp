@@ -572,5 +572,5 @@ void VoiceCloningModal::useVoice(const QJsonObject &voice)
 {
     if (_onVoice)
         _onVoice(voice);
-    VSheet::close(this, QVariant::fromValue(voice));
+    VSheet::close(this, voice.toVariantMap());
 }

@@ -11,8 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace pages {
 
-namespace {
-
 std::optional<Workspace> workspaceOf(const PageArgs &args)
 {
     const auto value = args.extra.value(u"workspace"_s);
@@ -28,8 +26,6 @@ std::optional<QString> optionalText(const PageArgs &args, const QString &key)
         return std::nullopt;
     return value.toString();
 }
-
-} // namespace
 
 void registerLongFormPages()
 {

@@ -133,8 +133,16 @@ public:
         _player = player;
         _frame = {};
         _pauseOnFrame = true;
+        _error.clear();
         update();
     }
+    // A video that cannot be played says so instead of spinning for ever.
+    void setError(const QString &error)
+    {
+        _error = error;
+        update();
+    }
+    QString error() const { return _error; }
     bool hasPicture() const { return !_frame.isNull(); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 9 / 16; }
@@ -153,9 +161,14 @@ protected:
         const QRectF frameRect = panelRect();
         clip.addRoundedRect(frameRect, 16, 16);
         painter.fillPath(clip, Qt::black);
-        _spinner->setVisible(_frame.isNull());
-        if (_frame.isNull())
+        _spinner->setVisible(_frame.isNull() && _error.isEmpty());
+        if (_frame.isNull()) {
+            if (!_error.isEmpty()) {
+                painter.setPen(QColor(255, 255, 255, 200));
+                painter.drawText(frameRect.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, _error);
+            }
             return;
+        }
         painter.setClipPath(clip);
         const QSizeF scaled = QSizeF(_frame.size()).scaled(frameRect.size(), Qt::KeepAspectRatio);
         const QRectF target(frameRect.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
@@ -197,6 +210,7 @@ private:
     QPointer<QMediaPlayer> _player;
     QImage _frame;
     bool _pauseOnFrame = false;
+    QString _error;
     ProgressSpinner *_spinner = nullptr;
 };
 
@@ -605,6 +619,10 @@ void TimelineEditorPage::_initVideo(const std::optional<QString> &link)
             player->play();
             self->update();
         }
+    });
+    connect(_videoController, &QMediaPlayer::errorOccurred, this, [self, player](QMediaPlayer::Error error) {
+        if (self && player && player == self->_videoController && error != QMediaPlayer::NoError)
+            self->_preview->setError(u"This video could not be played."_s);
     });
     _videoController->setSource(QUrl(*link));
 }

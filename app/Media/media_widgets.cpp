@@ -8,7 +8,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -192,6 +196,27 @@ QWidget *scrollingColumn(QWidget *content, QWidget *parent)
     style::addClass(content, u"transparent"_s);
     scroll->setWidget(content);
     return scroll;
+}
+
+void revealInScroll(QWidget *widget)
+{
+    QTimer::singleShot(0, widget, [widget = QPointer(widget)] {
+        if (!widget)
+            return;
+        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            auto *scroll = qobject_cast<QScrollArea *>(up);
+            if (!scroll || scroll->widget() == nullptr || !scroll->widget()->isAncestorOf(widget))
+                continue;
+            // The new widget's place is known only once the pending layouts have run.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            constexpr int margin = 16;
+            const int top = widget->mapTo(scroll->widget(), QPoint(0, 0)).y() - margin;
+            auto *bar = scroll->verticalScrollBar();
+            if (top > bar->value())
+                bar->setValue(qMin(top, bar->maximum()));
+            return;
+        }
+    });
 }
 
 } // namespace media_widgets

@@ -67,4 +67,8 @@ protected:
 // A scroll area for a page body whose content is as wide as the viewport.
 QWidget *scrollingColumn(QWidget *content, QWidget *parent = nullptr);
 
+// Scrolls the page body that holds the widget until the widget's top is in view, once the
+// body has laid it out: a result that appears below the fold is otherwise easy to miss.
+void revealInScroll(QWidget *widget);
+
 } // namespace media_widgets

@@ -267,6 +267,7 @@ void SharedImageGeneratorPage::showResult()
     });
     _resultLayout->addWidget(post);
     motion::entrance(_resultArea, 0, 400, 0.1);
+    media_widgets::revealInScroll(_resultArea);
 }
 
 QCoro::Task<> SharedImageGeneratorPage::download(QByteArray bytes)

@@ -2,6 +2,8 @@
 
 #include "Common/global_error_widget.h"
 #include "Services/workspace_context_service.h"
+#include "Services/workspace_sharing_service.h"
+#include "Utils/app_error.h"
 #include "Shell/main_page.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
@@ -112,6 +114,21 @@ void AppRouter::refresh()
     if (!_authSubscription)
         subscribe();
     go(_location);
+}
+
+std::optional<QString> AppRouter::locationOfLink(const QString &link)
+{
+    const QUrl url(link.trimmed());
+    if (!url.isValid() || (!url.scheme().isEmpty() && url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+        return std::nullopt;
+    const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
+    if (segments.size() < 2 || segments.at(segments.size() - 2) != u"preview"_s)
+        return std::nullopt;
+    try {
+        return u"/preview/"_s + WorkspaceSharingService::_checkedToken(segments.last());
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> AppRouter::redirect(const QString &location, const std::optional<engine::IdentityUser> &user)

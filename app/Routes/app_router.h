@@ -54,6 +54,10 @@ public:
 
     static QWidget *notFoundPage(const QString &location);
 
+    // The location a link handed to the app opens: a public preview link ("…/preview/<token>")
+    // opens "/preview/<token>"; anything else, or a token no share link has, opens nothing.
+    static std::optional<QString> locationOfLink(const QString &link);
+
     // Back to "/" with no subscription (tests).
     void resetForTesting();
 

@@ -6,7 +6,10 @@
 #include "Chat/chat_pages.h"
 #include "Media/media_pages.h"
 #include "LongForm/long_form_pages.h"
+#include "ContentFlow/content_flow_pages.h"
 #include "Console/console_pages.h"
+#include "Studios/studio_pages.h"
+#include "VideoStudio/motion_pages.h"
 #include "VideoStudio/avatar_pages.h"
 
 namespace pages {
@@ -21,7 +24,10 @@ void registerBuiltInPages()
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();
+    registerContentFlowPages();
     registerConsolePages();
+    registerStudioPages();
+    registerMotionStudioPages();
     registerAvatarPages();
 }
 

@@ -24,10 +24,10 @@ QCoro::Task<Answer> getWithQuery(QString path, Query query)
     co_return co_await backend_request::send(request);
 }
 
-QCoro::Task<Answer> post(QString path, QJsonObject body, Query query)
+QCoro::Task<Answer> post(QString path, QJsonObject body, Query query, TokenSource token)
 {
     const Request request{.method = "POST", .path = path, .query = query, .body = QJsonValue(body),
-                          .token = TokenSource::Lenient, .headers = HeaderSet::Plain};
+                          .token = token, .headers = HeaderSet::Plain};
     co_return co_await backend_request::send(request);
 }
 

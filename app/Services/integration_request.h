@@ -14,8 +14,10 @@ namespace integration_request {
 QCoro::Task<backend_request::Answer> get(QString path, QString workspaceId);
 // GET with a query of its own.
 QCoro::Task<backend_request::Answer> getWithQuery(QString path, backend_request::Query query);
-// POST with a JSON body; a query only where the operation puts one.
-QCoro::Task<backend_request::Answer> post(QString path, QJsonObject body, backend_request::Query query = {});
+// POST with a JSON body; a query only where the operation puts one. The strict token raises
+// "Not authenticated" before sending when nobody is signed in.
+QCoro::Task<backend_request::Answer> post(QString path, QJsonObject body, backend_request::Query query = {},
+                                          backend_request::TokenSource token = backend_request::TokenSource::Lenient);
 // POST without a body.
 QCoro::Task<backend_request::Answer> postEmpty(QString path, backend_request::Query query);
 

@@ -26,6 +26,8 @@ WorkspaceContextService::WorkspaceContextService()
 
 QCoro::Task<> WorkspaceContextService::ensureLoaded()
 {
+    // Records whose workspaces these are, and forgets them when another account signed in.
+    LocalUserScope::instance().check();
     if (_isLoading)
         co_return;
     if (_hasLoaded) {
@@ -38,6 +40,7 @@ QCoro::Task<> WorkspaceContextService::ensureLoaded()
 
 QCoro::Task<> WorkspaceContextService::refresh()
 {
+    LocalUserScope::instance().check();
     co_await _fetch(false);
 }
 

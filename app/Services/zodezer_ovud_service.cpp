@@ -33,7 +33,25 @@ std::optional<double> optionalNumber(const json_read::Reader &reader, QLatin1Str
 ContentPlatform ContentPlatform::fromJson(const QJsonObject &json)
 {
     const json_read::Reader r(json, "ContentPlatform");
+    // Read for its type only: a value that is not a boolean makes the element malformed.
+    if (r.has("publish_supported"_L1) && !r.value("publish_supported"_L1).isBool())
+        r.fail("publish_supported"_L1, "boolean");
     return {requiredText(r, "id"_L1), requiredText(r, "display_name"_L1), r.integer("format_count"_L1)};
+}
+
+ZodezerOvudGenerateResult ZodezerOvudGenerateResult::fromJson(const QJsonObject &json)
+{
+    const json_read::Reader r(json, "ZodezerOvudGenerateResult");
+    ZodezerOvudGenerateResult result;
+    result.status = requiredText(r, "status"_L1);
+    result.table = requiredText(r, "table"_L1);
+    for (const auto &value : r.optionalArray("records"_L1).value_or(QJsonArray())) {
+        if (!value.isObject())
+            r.fail("records"_L1, "list of objects");
+        result.records.append(value.toObject());
+    }
+    result.jobId = r.optionalText("job_id"_L1);
+    return result;
 }
 
 ContentFormat ContentFormat::fromJson(const QJsonObject &json)
@@ -81,10 +99,68 @@ ZodezerOvudQuestions ZodezerOvudQuestions::fromJson(const QJsonObject &json)
     return questions;
 }
 
+QCoro::Task<QList<ContentPlatform>> ZodezerOvudService::getPlatforms()
+{
+    Request request;
+    request.path = u"/content-flow/platforms"_s;
+    request.headers = backend_request::HeaderSet::Plain;
+    request.timeout = 20s;
+    const Answer answer = co_await backend_request::send(request);
+    if (!answer.ok())
+        throw AppError(u"Couldn't load platforms (%1)."_s.arg(answer.status));
+    QList<ContentPlatform> platforms;
+    for (const auto &platform : answer.listUnder(u"platforms"_s))
+        platforms.append(ContentPlatform::fromJson(platform));
+    co_return platforms;
+}
+
+QCoro::Task<ZodezerOvudGenerateResult> ZodezerOvudService::generate(QJsonObject aiAnswers, QJsonObject answers,
+                                                                   ZodezerOvudType type, QString description,
+                                                                   std::optional<QString> workspaceId)
+{
+    co_return co_await generateById(std::move(aiAnswers), std::move(answers), type.contentTypeId,
+                                    std::move(description), std::move(workspaceId));
+}
+
+QCoro::Task<ZodezerOvudGenerateResult> ZodezerOvudService::generateById(QJsonObject aiAnswers, QJsonObject answers,
+                                                                       QString contentTypeId, QString description,
+                                                                       std::optional<QString> workspaceId)
+{
+    QJsonObject body{{u"description"_s, description},
+                     {u"content_type"_s, contentTypeId},
+                     {u"answers"_s, answers},
+                     {u"ai_answers"_s, aiAnswers}};
+    if (workspaceId)
+        body.insert(u"workspace_id"_s, *workspaceId);
+    Request request;
+    request.method = "POST";
+    request.path = u"/content-flow/generate"_s;
+    request.body = body;
+    request.headers = backend_request::HeaderSet::Plain;
+    request.timeout = 180s;
+    const Answer answer = co_await backend_request::send(request);
+    if (!answer.ok())
+        throw AppError(u"Generation failed (%1)."_s.arg(answer.status));
+    co_return ZodezerOvudGenerateResult::fromJson(answer.object());
+}
+
+QCoro::Task<QByteArray> ZodezerOvudService::downloadSlidesZip(QString table, QString recordId)
+{
+    Request request;
+    request.path = backend_request::path(u"/content-flow/records/%1/%2/download-zip"_s, table, recordId);
+    request.headers = backend_request::HeaderSet::Plain;
+    request.timeout = 120s;
+    const Answer answer = co_await backend_request::send(request);
+    if (!answer.ok())
+        throw AppError(backend_request::detailOf(answer).value_or(u"Couldn't download the slides (%1)."_s.arg(answer.status)));
+    co_return answer.body;
+}
+
 QCoro::Task<QList<ContentFormat>> ZodezerOvudService::getFormatsForPlatform(QString platformId)
 {
     Request request;
     request.path = backend_request::path(u"/content-flow/platforms/%1/formats"_s, platformId);
+    request.headers = backend_request::HeaderSet::Plain;
     request.timeout = 30s;
     const Answer answer = co_await backend_request::send(request);
     if (!answer.ok())
@@ -107,6 +183,7 @@ QCoro::Task<QString> ZodezerOvudService::polishPrompt(std::optional<QString> con
     request.method = "POST";
     request.path = u"/content-flow/polish-prompt"_s;
     request.body = body;
+    request.headers = backend_request::HeaderSet::Plain;
     request.timeout = 90s;
     const Answer answer = co_await backend_request::send(request);
     if (!answer.ok())

@@ -60,6 +60,16 @@ struct FixedQuestion {
     static FixedQuestion fromJson(const QJsonObject &json);
 };
 
+// The generation's answer: "done" with the records at once, or a job that fills them.
+struct ZodezerOvudGenerateResult {
+    QString status;
+    QString table;
+    QList<QJsonObject> records;
+    std::optional<QString> jobId;
+
+    static ZodezerOvudGenerateResult fromJson(const QJsonObject &json);
+};
+
 struct ZodezerOvudQuestions {
     QList<FixedQuestion> fixedQuestions;
     QStringList aiQuestions;
@@ -77,11 +87,20 @@ class ZodezerOvudService final {
 public:
     ZodezerOvudService() = delete;
 
+    static QCoro::Task<QList<ContentPlatform>> getPlatforms();
     static QCoro::Task<QList<ContentFormat>> getFormatsForPlatform(QString platformId);
     static QCoro::Task<QString> polishPrompt(std::optional<QString> contentType, QString description,
                                              std::optional<QString> workspaceId);
     static QCoro::Task<ZodezerOvudQuestions> getQuestionsById(QString contentTypeId, QString description,
                                                              std::optional<QString> workspaceId);
+    static QCoro::Task<ZodezerOvudGenerateResult> generate(QJsonObject aiAnswers, QJsonObject answers,
+                                                           ZodezerOvudType type, QString description,
+                                                           std::optional<QString> workspaceId);
+    static QCoro::Task<ZodezerOvudGenerateResult> generateById(QJsonObject aiAnswers, QJsonObject answers,
+                                                               QString contentTypeId, QString description,
+                                                               std::optional<QString> workspaceId);
+    // The ZIP of a record's slides, fetched with the bearer token.
+    static QCoro::Task<QByteArray> downloadSlidesZip(QString table, QString recordId);
     // One stored record by id: a social post of the workspace for "social_posts", else one of
     // the user's projects; none when it is not listed.
     static QCoro::Task<std::optional<QJsonObject>> fetchRecord(QString recordId, QString table,

@@ -361,12 +361,15 @@ void MainPage::relayout()
         part->setVisible(_expanded);
 
     _sideNav->setGeometry(0, 0, railWidth, height());
-    _stack->setGeometry(railWidth, 0, width() - railWidth, height());
+    // The tabs end above the bottom bar, so their own floating buttons never cover it.
+    int barTop = height();
     if (!_sideNavShown) {
         const int barHeight = _bottomBar->sizeHint().height();
-        _bottomBar->setGeometry(kBarInset, height() - kBarInset - barHeight, std::max(0, width() - 2 * kBarInset), barHeight);
+        barTop = height() - kBarInset - barHeight;
+        _bottomBar->setGeometry(kBarInset, barTop, std::max(0, width() - 2 * kBarInset), barHeight);
         _bottomBar->raise();
     }
+    _stack->setGeometry(railWidth, 0, width() - railWidth, std::max(0, barTop));
 }
 
 void MainPage::resizeEvent(QResizeEvent *event)

@@ -201,7 +201,7 @@ QAbstractSpinBox::down-arrow { image: url({assets}/chevron-down.png); width: 14p
 
 QComboBox {
     background: {card}; color: {text}; border: 1px solid {border}; border-radius: 16px;
-    padding: 15px 4px 15px 18px; font-size: 14px;
+    padding: 15px 4px 15px 18px; font-size: 14px; combobox-popup: 0;
 }
 QComboBox:hover { border-color: {borderHover}; }
 QComboBox:focus, QComboBox:on { border: 2px solid {primary}; padding: 14px 3px 14px 17px; }

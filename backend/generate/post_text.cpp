@@ -53,15 +53,23 @@ QString tagOf(const QString &words)
 
 } // namespace
 
+QString phraseOf(const QJsonObject &workspace, const QString &key)
+{
+    auto text = textOf(workspace, key);
+    while (!text.isEmpty() && (QStringView(u".,;:!?").contains(text.back()) || text.back().isSpace()))
+        text.chop(1);
+    return text;
+}
+
 Brand Brand::fromWorkspace(const QJsonObject &workspace)
 {
     Brand brand;
     brand.name = textOf(workspace, u"brand_name"_s);
     if (brand.name.isEmpty())
         brand.name = textOf(workspace, u"name"_s);
-    brand.niche = textOf(workspace, u"niche"_s);
-    brand.tone = textOf(workspace, u"tone"_s);
-    brand.audience = textOf(workspace, u"target_audience"_s);
+    brand.niche = phraseOf(workspace, u"niche"_s);
+    brand.tone = phraseOf(workspace, u"tone"_s);
+    brand.audience = phraseOf(workspace, u"target_audience"_s);
     return brand;
 }
 

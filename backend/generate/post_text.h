@@ -16,6 +16,10 @@ struct Brand {
     static Brand fromWorkspace(const QJsonObject &workspace);
 };
 
+// A brand field that the generated texts set inside a sentence: trimmed, without the stop or
+// comma the user may have typed at its end ("enthusiasts." would read "enthusiasts., the").
+QString phraseOf(const QJsonObject &workspace, const QString &key);
+
 // The longest post and the number of hashtags that suit a platform.
 struct PlatformRules {
     int maxLength = 2200;

@@ -20,7 +20,7 @@ namespace backend::long_form {
 namespace {
 
 // Small frames keep a build quick; the player scales them.
-constexpr QSize stillSize{640, 360};
+constexpr QSize defaultStillSize{640, 360};
 constexpr std::chrono::milliseconds speechLimit{60000};
 constexpr double minSeconds = 0.5;
 
@@ -41,7 +41,7 @@ QString speak(const QString &program, const QString &text, const QDir &uploads, 
     try {
         QStringList arguments{u"-w"_s, wavPath, u"-f"_s, textPath};
         if (!settings.voice.isEmpty())
-            arguments << u"-v"_s << settings.voice;
+            arguments = QStringList{u"-v"_s, settings.voice} + arguments;
         exitCode = editor_render::runProgram(program, arguments, speechLimit, settings.stopRequested);
     } catch (...) {
         QFile::remove(textPath);
@@ -92,7 +92,8 @@ Assembled assemble(const QJsonArray &scenes, const AssembleSettings &settings, c
                 // A repainted scene gets a new picture: its version goes into the prompt.
                 const int version = scene.value(u"version"_s).toInt(0);
                 const auto prompt = scene.value(u"visual_prompt"_s).toString() + u" #"_s + QString::number(version);
-                still = picture::store(settings.uploadsDir, settings.baseUrl, prompt, stillSize);
+                still = picture::store(settings.uploadsDir, settings.baseUrl, prompt,
+                                       settings.stillSize.isEmpty() ? defaultStillSize : settings.stillSize);
                 scene.insert(u"asset_url"_s, still);
             }
             const auto narration = scene.value(u"narration"_s).toString();

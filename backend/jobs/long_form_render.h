@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,8 +18,10 @@ struct AssembleSettings {
     bool captions = true;
     // The speech tool; empty looks for espeak-ng. A tool that is missing gives a silent video.
     QString speechProgram{};
-    // The speech tool's voice ("en-us", "fr+f3", ...); empty speaks in its default voice.
+    // The espeak-ng voice ("en-gb+f3"); empty speaks in the tool's default voice.
     QString voice{};
+    // The painted stills' size, which the video takes; empty gives 640 by 360.
+    QSize stillSize{};
 };
 
 struct Assembled {

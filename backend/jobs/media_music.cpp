@@ -187,7 +187,7 @@ QJsonArray suggest(const Footage &footage, const QString &baseUrl)
         const QString pace = footage.cutsPerMinute >= 1
             ? u"%1 cuts a minute"_s.arg(int(std::lround(footage.cutsPerMinute)))
             : u"long, unbroken shots"_s;
-        const QString reason = u"%1 at %2 BPM suits the %3 of this %4 video (%5)."_s.arg(
+        const QString reason = u"%1 at %2 BPM suits the %3 feel of this %4 video (%5)."_s.arg(
             track.mood, QString::number(track.bpm), vibeOf(energy).toLower(), duration(footage.durationSeconds), pace);
         QJsonObject suggestion;
         suggestion.insert(u"title"_s, track.title);

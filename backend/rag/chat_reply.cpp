@@ -1,5 +1,7 @@
 #include "rag/chat_reply.h"
 
+#include "generate/post_text.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -54,9 +56,9 @@ BrandContext BrandContext::fromWorkspace(const QJsonObject &workspace)
     brand.name = field(workspace, u"brand_name"_s);
     if (brand.name.isEmpty())
         brand.name = field(workspace, u"name"_s);
-    brand.niche = field(workspace, u"niche"_s);
-    brand.tone = field(workspace, u"tone"_s);
-    brand.audience = field(workspace, u"target_audience"_s);
+    brand.niche = post_text::phraseOf(workspace, u"niche"_s);
+    brand.tone = post_text::phraseOf(workspace, u"tone"_s);
+    brand.audience = post_text::phraseOf(workspace, u"target_audience"_s);
     brand.description = field(workspace, u"brand_description"_s);
     return brand;
 }
@@ -152,6 +154,43 @@ QString composeReply(const QString &message, const QList<Hit> &hits, const Brand
             lines.append(u"For %1: %2"_s.arg(who, brand.description));
     }
     return lines.join(u'\n');
+}
+
+std::pair<QString, QString> splitInstruction(const QString &message)
+{
+    static const QRegularExpression tail(u"\\s*\\[Instruction:\\s*([^\\]]*)\\]\\s*$"_s);
+    const auto match = tail.match(message);
+    if (!match.hasMatch())
+        return {message, QString()};
+    return {message.left(match.capturedStart()).trimmed(), match.captured(1).trimmed()};
+}
+
+QString applyInstruction(const QString &reply, const QString &instruction)
+{
+    const auto wish = instruction.toLower();
+    if (wish.isEmpty())
+        return reply;
+    const auto cut = reply.indexOf(u"\n\n"_s);
+    const QString lead = cut < 0 ? reply : reply.left(cut);
+    const QString rest = cut < 0 ? QString() : reply.mid(cut);
+    if (lead.startsWith(u"```"_s))
+        return reply;
+    static const QRegularExpression boundary(u"(?<=[.!?:])\\s+"_s);
+    const auto sentences = lead.simplified().split(boundary, Qt::SkipEmptyParts);
+    QString shaped = lead;
+    if (wish.contains(u"concise"_s)) {
+        shaped = sentences.mid(0, 2).join(u' ');
+    } else if (wish.contains(u"checklist"_s)) {
+        QStringList steps;
+        for (qsizetype i = 0; i < sentences.size(); ++i)
+            steps.append(u"%1. %2"_s.arg(i + 1).arg(sentences[i]));
+        shaped = steps.join(u'\n');
+    } else if (wish.contains(u"punchier"_s)) {
+        shaped = u"**Short version:** "_s + lead;
+    } else if (wish.contains(u"professional"_s) || wish.contains(u"executive"_s)) {
+        shaped = u"**Summary.** "_s + lead;
+    }
+    return shaped + rest;
 }
 
 QString titleFrom(const QString &message)

@@ -37,6 +37,14 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
 // The reply composed from the retrieved passages and the brand.
 QString composeReply(const QString &message, const QList<Hit> &hits, const BrandContext &brand);
 
+// A regenerated prompt may end in "[Instruction: ...]": the question without it, and the
+// instruction (empty when there is none).
+std::pair<QString, QString> splitInstruction(const QString &message);
+
+// The reply reshaped as the instruction asks (shorter, a checklist, punchier, more formal). Only
+// the leading paragraph changes, so cards and blocks further down stay whole.
+QString applyInstruction(const QString &reply, const QString &instruction);
+
 // A short conversation title from its first message.
 QString titleFrom(const QString &message);
 

@@ -137,7 +137,8 @@ struct ChatTurn {
 ChatTurn answerMessage(ServerContext &context, const QString &workspace, const QString &uid,
                        const QJsonObject &conversation, const QJsonObject &body)
 {
-    const auto message = requireText(body, u"message"_s, u"A message is required."_s);
+    // A regenerated prompt carries how the new reply should read; the question itself is the rest.
+    const auto [message, instruction] = rag::splitInstruction(requireText(body, u"message"_s, u"A message is required."_s));
     const auto conversationId = conversation.value(u"id"_s).toString();
     const auto now = context.clock.now();
     QStringList targets;
@@ -217,7 +218,8 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
             : u"I drafted a %1 post. Confirm to save it as a draft."_s.arg(ask->platform);
         replyData.insert(u"action"_s, *pendingAction);
     } else {
-        reply = rag::composeRichReply(message, command, hits, brand, PostStore(context.database).list(workspace));
+        reply = rag::applyInstruction(
+            rag::composeRichReply(message, command, hits, brand, PostStore(context.database).list(workspace)), instruction);
     }
 
     QString replyId = regenerate;

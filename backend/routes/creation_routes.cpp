@@ -89,6 +89,8 @@ const QHash<QString, RecordTable> &recordTables()
     static const QHash<QString, RecordTable> tables = {
         {u"social_posts"_s, {u"SELECT data, workspace_id, author_uid FROM social_posts WHERE id = ?"_s, RecordOwner::Workspace}},
         {u"projects"_s, {u"SELECT data, workspace_id, owner_uid FROM projects WHERE id = ?"_s, RecordOwner::OwnerOrWorkspace}},
+        // The name the content flow gives the same table.
+        {u"user_projects"_s, {u"SELECT data, workspace_id, owner_uid FROM projects WHERE id = ?"_s, RecordOwner::OwnerOrWorkspace}},
         {u"generations"_s, {u"SELECT data, NULL, uid FROM generations WHERE id = ?"_s, RecordOwner::User}},
     };
     return tables;

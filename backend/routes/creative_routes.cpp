@@ -363,6 +363,52 @@ QJsonValue paintShortsCover(const QJsonObject &input, const jobs::Workshop &work
                           picture::frameFor(u"9:16"_s, 720));
 }
 
+// The lines of a short's script, beat by beat, on the clock of its duration.
+QJsonArray shortsScript(const QString &topic, int seconds, const post_text::Brand &brand)
+{
+    QJsonArray script;
+    const auto beats = beatsFor(4);
+    double start = 0;
+    for (int i = 0; i < beats.size(); ++i) {
+        const double end = i + 1 == beats.size() ? seconds : tenths(start + seconds * beats[i].weight / 10.0);
+        script.append(QJsonObject{{u"role"_s, beats[i].role}, {u"timing"_s, u"%1 - %2"_s.arg(clock(start), clock(end))},
+                                  {u"line"_s, narrationFor(beats[i].role, topic, brand)},
+                                  {u"camera"_s, beats[i].camera}});
+        start = end;
+    }
+    return script;
+}
+
+// The package the factory hands back at once: three hooks, the script as readable text with
+// its B-roll cues, a title, the caption and the hashtags as one line.
+QJsonObject shortsPackage(const QString &topic, const QString &platform, const QString &tone, int seconds,
+                          const post_text::Brand &brand)
+{
+    const auto script = shortsScript(topic, seconds, brand);
+    QStringList scenes;
+    for (const auto &value : script) {
+        const auto beat = value.toObject();
+        scenes.append(u"[%1] %2\n%3\nB-roll: %4"_s.arg(beat.value(u"timing"_s).toString(),
+                                                        beat.value(u"role"_s).toString(),
+                                                        beat.value(u"line"_s).toString(),
+                                                        beat.value(u"camera"_s).toString()));
+    }
+    const QStringList hooks{
+        script.first().toObject().value(u"line"_s).toString(),
+        u"Nobody tells you this about %1."_s.arg(topic),
+        u"I tried %1 for 30 days so you do not have to."_s.arg(topic),
+    };
+    const auto tags = post_text::hashtags(topic, brand, post_text::rulesFor(platform).hashtags);
+    QString title = topic.left(1).toUpper() + topic.mid(1);
+    if (!tone.isEmpty())
+        title += u" (%1)"_s.arg(tone.section(u',', 0, 0).trimmed());
+    return {{u"hooks"_s, QJsonArray::fromStringList(hooks)},
+            {u"script"_s, scenes.join(u"\n\n"_s)},
+            {u"title"_s, title.left(100)},
+            {u"description"_s, post_text::generate(topic, platform, brand)},
+            {u"hashtags"_s, tags.join(u' ')}};
+}
+
 jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job, const QJsonValue &cover)
 {
     const auto input = job.value(u"input"_s).toObject();
@@ -375,15 +421,7 @@ jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job, const
     const auto brand = post_text::Brand::fromWorkspace(
         workspaceId.isEmpty() ? QJsonObject() : WorkspaceStore(context.database).getFor(workspaceId, uid));
 
-    QJsonArray script;
-    const auto beats = beatsFor(4);
-    double start = 0;
-    for (int i = 0; i < beats.size(); ++i) {
-        const double end = i + 1 == beats.size() ? seconds : tenths(start + seconds * beats[i].weight / 10.0);
-        script.append(QJsonObject{{u"role"_s, beats[i].role}, {u"timing"_s, u"%1 - %2"_s.arg(clock(start), clock(end))},
-                                  {u"line"_s, narrationFor(beats[i].role, topic, brand)}});
-        start = end;
-    }
+    const auto script = shortsScript(topic, seconds, brand);
     const auto caption = post_text::generate(topic, platform, brand);
     QJsonObject result{
         {u"topic"_s, topic},
@@ -397,13 +435,15 @@ jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job, const
         {u"cover_url"_s, cover},
         {u"deliverable_post_id"_s, QJsonValue()},
     };
-    // The deliverable is kept only while the caller may still write to the workspace.
-    if (input.value(u"auto_save_deliverable"_s).toBool() && !workspaceId.isEmpty()
-        && accessSatisfies(WorkspaceStore(context.database).accessOf(workspaceId, uid), Need::Write)) {
-        const QJsonObject post{{u"platform"_s, platform}, {u"text"_s, caption}, {u"image_url"_s, cover},
-                               {u"status"_s, u"draft"_s}, {u"content_pillar"_s, u"shorts"_s}};
-        result.insert(u"deliverable_post_id"_s,
-                      PostStore(context.database).create(workspaceId, uid, post, context.clock.now()));
+    // The draft was saved when the run started; it gets its cover while it is still there
+    // and the caller may still write to the workspace.
+    const auto postId = input.value(u"deliverable_post_id"_s).toString();
+    if (!postId.isEmpty() && accessSatisfies(WorkspaceStore(context.database).accessOf(workspaceId, uid), Need::Write)) {
+        PostStore posts(context.database);
+        if (posts.get(postId).value(u"workspace_id"_s).toString() == workspaceId) {
+            posts.update(postId, QJsonObject{{u"image_url"_s, cover}}, context.clock.now());
+            result.insert(u"deliverable_post_id"_s, postId);
+        }
     }
     return {result, cover.toString()};
 }
@@ -652,26 +692,52 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
                                        field::name(u"model_tier"_s)};
     router.post(u"/pipeline/shorts-factory"_s, shortsFactoryBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        // "default" stands for no workspace: the package is made without a brand and kept nowhere.
+        auto workspaceId = text(body, u"workspace_id"_s, 100, true);
+        if (workspaceId == u"default"_s)
+            workspaceId.clear();
+        else
+            requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto topic = text(body, u"topic"_s, maxTopicLength, true);
         const auto save = body.value(u"auto_save_deliverable"_s);
         if (!save.isUndefined() && !save.isNull() && !save.isBool())
             throw HttpError::unprocessable(u"auto_save_deliverable must be true or false."_s);
+        const auto tone = text(body, u"tone"_s, 80);
+        const auto platform = oneOf(body, u"target_platform"_s, knownPlatforms, u"tiktok"_s);
+        const int seconds = integer(body, u"duration_seconds"_s, 5, 180, 30);
+        const auto brand =
+            post_text::Brand::fromWorkspace(WorkspaceStore(context.database).getFor(workspaceId, request.user().uid));
+        auto package = shortsPackage(topic, platform, tone, seconds, brand);
+        // The draft is saved now, so the answer tells the truth about it; the job adds the cover.
+        QString postId;
+        if (save.toBool() && !workspaceId.isEmpty()) {
+            const QJsonObject post{
+                {u"platform"_s, platform},
+                {u"text"_s, QString(package.value(u"description"_s).toString() + u"\n\n"_s
+                                    + package.value(u"hashtags"_s).toString())},
+                {u"status"_s, u"draft"_s},
+                {u"content_pillar"_s, u"shorts"_s}};
+            postId = PostStore(context.database).create(workspaceId, request.user().uid, post, context.clock.now());
+        }
         const QJsonObject input{
             {u"uid"_s, request.user().uid},
             {u"workspace_id"_s, workspaceId},
             {u"topic"_s, topic},
-            {u"tone"_s, text(body, u"tone"_s, 80)},
-            {u"target_platform"_s, oneOf(body, u"target_platform"_s, knownPlatforms, u"tiktok"_s)},
-            {u"duration_seconds"_s, integer(body, u"duration_seconds"_s, 5, 180, 30)},
+            {u"tone"_s, tone},
+            {u"target_platform"_s, platform},
+            {u"duration_seconds"_s, seconds},
             {u"auto_save_deliverable"_s, save.toBool()},
+            {u"deliverable_post_id"_s, postId},
             {u"model_tier"_s, text(body, u"model_tier"_s, 40)},
         };
         const auto job = context.jobs.start(request.user().uid, workspaceId, u"shorts_factory"_s, topic.left(120),
                                             input);
-        return Response::json(QJsonObject{{u"status"_s, job.value(u"status"_s)},
-                                          {u"job_id"_s, job.value(u"id"_s)}, {u"job"_s, job}});
+        package.insert(u"status"_s, job.value(u"status"_s));
+        package.insert(u"job_id"_s, job.value(u"id"_s));
+        package.insert(u"job"_s, job);
+        package.insert(u"deliverable_saved"_s, !postId.isEmpty());
+        package.insert(u"deliverable_post_id"_s, postId.isEmpty() ? QJsonValue() : QJsonValue(postId));
+        return Response::json(package);
     });
     router.get(u"/pipeline/recipes"_s, [](RequestContext &) {
         return Response::json(QJsonObject{{u"recipes"_s, recipes()}});

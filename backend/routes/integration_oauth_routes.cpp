@@ -373,6 +373,8 @@ void registerCalendarRoutes(Router &router, ServerContext &context)
         const auto when = QDateTime::fromString(integration::textOf(body, u"scheduled_time"_s, true, 64), Qt::ISODate);
         if (!when.isValid())
             throw HttpError::unprocessable(u"scheduled_time must be an ISO-8601 time."_s);
+        if (when < context.clock.now())
+            throw HttpError::unprocessable(u"scheduled_time must lie in the future."_s);
         const auto time = when.toUTC().toString(Qt::ISODate);
         const QJsonObject event{{u"title"_s, title}, {u"content"_s, content}, {u"scheduled_time"_s, time}};
         const auto id = IntegrationStore(context.database).addItem(scope.workspaceId, gcalendar, u"event"_s, event,

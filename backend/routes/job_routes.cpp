@@ -3,11 +3,14 @@
 #include "http/event_stream.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/web_socket_hub.h"
 #include "jobs/job_engine.h"
 #include "server_context.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <memory>
 
@@ -44,10 +47,52 @@ int listLimit(const RequestContext &request)
     return limit;
 }
 
+// One progress report of the per-user job socket.
+QJsonObject progressFrame(const QJsonObject &job)
+{
+    return QJsonObject{{u"event"_s, u"job_progress"_s},
+                       {u"job_id"_s, job.value(u"id"_s)},
+                       {u"status"_s, job.value(u"status"_s)},
+                       {u"stage"_s, job.value(u"stage"_s)},
+                       {u"progress"_s, job.value(u"progress"_s)},
+                       {u"message"_s, job.value(u"message"_s)},
+                       {u"metadata"_s, QJsonObject{{u"feature"_s, job.value(u"feature"_s)},
+                                                   {u"result_url"_s, job.value(u"result_url"_s)}}}};
+}
+
+// The per-user job socket: every change of the user's jobs as a "job_progress" frame. The
+// hub has checked the token; the path must name the token's own user.
+void registerJobSocket(ServerContext &context)
+{
+    context.webSockets.add(u"/ws/jobs/{user_id}"_s, [&context](QWebSocket *socket, const AuthUser &user,
+                                                               const QHash<QString, QString> &params) {
+        if (params.value(u"user_id"_s) != user.uid) {
+            // Closed from the event loop: the upgrade is still being finished on this socket.
+            QTimer::singleShot(0, socket, [socket] {
+                socket->close(QWebSocketProtocol::CloseCodePolicyViolated, u"Forbidden"_s);
+            });
+            return;
+        }
+        const QString uid = user.uid;
+        QObject::connect(&context.jobs, &jobs::JobEngine::changed, socket, [&context, socket, uid](const QString &id) {
+            if (const auto job = context.jobs.find(id, uid))
+                socket->sendTextMessage(
+                    QString::fromUtf8(QJsonDocument(progressFrame(*job)).toJson(QJsonDocument::Compact)));
+        });
+        // The render queue keeps the socket alive with "ping"; nothing else is read.
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [socket](const QString &text) {
+            if (text == u"ping"_s)
+                socket->sendTextMessage(u"pong"_s);
+        });
+    });
+}
+
 } // namespace
 
 void registerJobRoutes(Router &router, ServerContext &context)
 {
+    registerJobSocket(context);
+
     router.get(u"/jobs"_s, [&context](RequestContext &request) {
         const auto jobs = context.jobs.list(request.user().uid, listLimit(request));
         return Response::json(QJsonObject{{u"jobs"_s, jobs}});

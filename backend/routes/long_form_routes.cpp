@@ -33,31 +33,6 @@ constexpr double maxSceneSeconds = 120;
 constexpr int maxInstructionLength = 2000;
 constexpr std::chrono::minutes buildTimeLimit{10};
 
-// A platform's formats: content type, label and kind.
-struct Format {
-    const char *contentType;
-    const char *label;
-    const char *kind;
-};
-
-QList<Format> formatsOf(const QString &platform)
-{
-    if (platform == u"youtube"_s)
-        return {{"faceless_video_long", "Faceless Video", "video"}, {"youtube_short", "Short", "video"},
-                {"community_post", "Community post", "text"}};
-    if (platform == u"instagram"_s)
-        return {{"instagram_carousel", "Carousel", "carousel"}, {"instagram_reel", "Reel", "video"},
-                {"instagram_post", "Post", "text"}};
-    if (platform == u"linkedin"_s)
-        return {{"linkedin_post", "Post", "text"}, {"linkedin_carousel", "Carousel", "carousel"},
-                {"linkedin_article", "Article", "text"}};
-    if (platform == u"tiktok"_s)
-        return {{"tiktok_video", "Video", "video"}};
-    if (platform == u"x"_s || platform == u"twitter"_s)
-        return {{"x_thread", "Thread", "text"}, {"x_post", "Post", "text"}};
-    return {};
-}
-
 QList<jobs::Stage> buildStages()
 {
     using std::chrono::milliseconds;
@@ -255,18 +230,6 @@ QJsonObject sceneJobInput(ServerContext &context, QJsonObject &plan, qsizetype i
 
 void registerContentFlow(Router &router, ServerContext &context)
 {
-    router.get(u"/content-flow/platforms/{platform_id}/formats"_s, [](RequestContext &request) {
-        const auto formats = formatsOf(request.param(u"platform_id"_s));
-        if (formats.isEmpty())
-            throw HttpError::notFound(u"Unknown platform."_s);
-        QJsonArray list;
-        for (const auto &format : formats)
-            list.append(QJsonObject{{u"content_type"_s, QString::fromLatin1(format.contentType)},
-                                    {u"label"_s, QString::fromLatin1(format.label)},
-                                    {u"kind"_s, QString::fromLatin1(format.kind)}});
-        return Response::json(QJsonObject{{u"formats"_s, list}});
-    });
-
     const BodyFields polishBody{field::text(u"description"_s).required(u"description is required."_s),
                                 field::name(u"content_type"_s), field::name(u"workspace_id"_s)};
     router.post(u"/content-flow/polish-prompt"_s, polishBody, [&context](RequestContext &request) {

@@ -36,6 +36,9 @@ void registerRoutes(Router &router, ServerContext &context)
     registerMediaToolRoutes(router, context);
     registerLongFormRoutes(router, context);
     registerCreationRoutes(router, context);
+    registerStudioRoutes(router, context);
+    registerContentFlowRoutes(router, context);
+    registerMotionRoutes(router, context);
     registerAvatarRoutes(router, context);
 }
 

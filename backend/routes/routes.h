@@ -38,6 +38,9 @@ void registerSkillRoutes(Router &router, ServerContext &context);  // workspace 
 void registerMediaToolRoutes(Router &router, ServerContext &context);  // image, caption, music and voice-over tools
 void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
 void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
+void registerStudioRoutes(Router &router, ServerContext &context);  // digital twin training
+void registerContentFlowRoutes(Router &router, ServerContext &context);  // wizard catalogue, generation, slides
+void registerMotionRoutes(Router &router, ServerContext &context);  // motion graphics and faceless videos
 void registerAvatarRoutes(Router &router, ServerContext &context);  // custom avatars and talking-head videos
 
 } // namespace backend

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -261,4 +262,25 @@ TEST_F(IntegrationRoutes, BioPageChecksItsLinksAndHandleAndServesAnEscapedPage)
     const auto other = call("POST", u"/workspaces/create"_s, owner, QJsonObject{{u"name"_s, u"Other"_s}}).object().value(u"id"_s).toString();
     EXPECT_EQ(call("POST", u"/bio-link/save"_s, owner,
                    QJsonObject{{u"workspace_id"_s, other}, {u"handle"_s, u"Maker"_s}}).status, 409);
+}
+
+TEST_F(IntegrationRoutes, CalendarTakesOnlyTimesStillAheadAndStoresThemInUtc)
+{
+    ASSERT_EQ(consent(u"gcalendar"_s).status, 200);
+    const auto now = backend.server().clock().now();
+    const auto schedule = [&](const QDateTime &when) {
+        return call("POST", u"/gcalendar/schedule-event"_s, owner,
+                    withWorkspace({{u"title"_s, u"Launch"_s}, {u"content"_s, u"Post"_s},
+                                   {u"scheduled_time"_s, when.toString(Qt::ISODate)}}));
+    };
+    const auto past = schedule(now.addSecs(-60));
+    EXPECT_EQ(past.status, 422);
+    EXPECT_EQ(past.detail(), u"scheduled_time must lie in the future."_s);
+    // Two hours ahead of UTC: nine o'clock there is seven o'clock UTC.
+    const QDateTime ahead(now.date().addDays(2), QTime(9, 0), QTimeZone(2 * 3600));
+    const auto stored = schedule(ahead);
+    ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
+    EXPECT_EQ(stored.object().value(u"scheduled_time"_s).toString(),
+              ahead.toUTC().toString(Qt::ISODate));
+    EXPECT_TRUE(stored.object().value(u"scheduled_time"_s).toString().endsWith(u"T07:00:00Z"_s));
 }

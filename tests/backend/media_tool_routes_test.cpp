@@ -490,6 +490,10 @@ TEST_F(MediaToolRoutes, MusicSuggestionsComeWithClipsThatPlay)
     const auto first = suggestions.first().toObject();
     for (const auto *key : {"title", "genre", "mood", "tempo", "reason", "preview_url"})
         EXPECT_FALSE(first.value(QLatin1String(key)).toString().isEmpty()) << key;
+    // The reason reads as a sentence: "... suits the calm & reflective feel of this 0:02 video ...".
+    const auto reason = first.value(u"reason"_s).toString();
+    EXPECT_TRUE(reason.contains(answer.object().value(u"vibe"_s).toString().toLower() + u" feel of this "_s))
+        << reason.toStdString();
     const auto clip = http.get(first.value(u"preview_url"_s).toString());
     ASSERT_EQ(clip.status, 200);
     EXPECT_EQ(clip.header("Content-Type"), "audio/wav");

@@ -231,3 +231,45 @@ TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)
     EXPECT_EQ(tokenPieces(reply).join(QString()), reply);
     EXPECT_EQ(titleFrom(u"what is our refund policy for broken loaves please?"_s), u"What is our refund policy for…"_s);
 }
+
+TEST(RagChatReply, BrandFieldsTypedWithAStopReadCleanlyInsideASentence)
+{
+    const QJsonObject workspace{{u"name"_s, u"Sunrise"_s},
+                                {u"tone"_s, u"warm."_s},
+                                {u"target_audience"_s, u" bread enthusiasts. "_s},
+                                {u"niche"_s, u"baking!"_s}};
+    const auto brand = BrandContext::fromWorkspace(workspace);
+    const auto reply = composeReply(u"refunds"_s, {}, brand);
+    EXPECT_TRUE(reply.contains(u"For Sunrise, keep to a warm tone, an audience of bread enthusiasts, the baking niche."_s))
+        << reply.toStdString();
+    for (const auto *doubled : {".,", "..", "!,", "!."})
+        EXPECT_FALSE(reply.contains(QLatin1String(doubled))) << doubled << ": " << reply.toStdString();
+}
+
+TEST(RagChatReply, ARegenerationInstructionReshapesTheLeadAndLeavesBlocksWhole)
+{
+    const auto [question, instruction] = splitInstruction(u"Our hours?\n\n[Instruction: Make it much more concise.]"_s);
+    EXPECT_EQ(question, u"Our hours?"_s);
+    EXPECT_EQ(instruction, u"Make it much more concise."_s);
+    EXPECT_EQ(splitInstruction(u"Plain question"_s), std::pair(u"Plain question"_s, QString()));
+
+    const QString reply = u"We open at seven. We close at six. Sundays are off.\n\n```brand_proposal\n{}\n```"_s;
+    struct Case {
+        const char *instruction;
+        QString lead;
+    };
+    const Case cases[] = {
+        {"", u"We open at seven. We close at six. Sundays are off."_s},
+        {"Make it much more concise, direct, and under 120 words.", u"We open at seven. We close at six."_s},
+        {"Format the response into an actionable step-by-step numbered checklist.",
+         u"1. We open at seven.\n2. We close at six.\n3. Sundays are off."_s},
+        {"Make it punchier, bolder, and more engaging.", u"**Short version:** We open at seven. We close at six. Sundays are off."_s},
+        {"Rewrite in an authoritative, polished executive tone.", u"**Summary.** We open at seven. We close at six. Sundays are off."_s},
+    };
+    for (const auto &c : cases) {
+        const auto shaped = applyInstruction(reply, QString::fromLatin1(c.instruction));
+        EXPECT_EQ(shaped, c.lead + u"\n\n```brand_proposal\n{}\n```"_s) << c.instruction;
+    }
+    // A reply that opens with a block is left as it is.
+    EXPECT_EQ(applyInstruction(u"```artifact\n{}\n```"_s, u"concise"_s), u"```artifact\n{}\n```"_s);
+}

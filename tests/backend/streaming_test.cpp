@@ -108,7 +108,7 @@ protected:
     void SetUp() override
     {
         backend.server().webSockets().add(
-            u"/ws/jobs/{job}"_s,
+            u"/ws/echo/{job}"_s,
             [](QWebSocket *socket, const backend::AuthUser &caller, const QHash<QString, QString> &params) {
                 socket->sendTextMessage(caller.uid + u" "_s + params.value(u"job"_s));
             });
@@ -147,10 +147,10 @@ protected:
 
 TEST_F(WebSocketTest, TokenInQueryOrHeaderReachesTheHandler)
 {
-    const auto viaQuery = connect(QNetworkRequest(QUrl(wsUrl(u"/ws/jobs/job%201?token="_s + user.idToken))));
+    const auto viaQuery = connect(QNetworkRequest(QUrl(wsUrl(u"/ws/echo/job%201?token="_s + user.idToken))));
     EXPECT_EQ(viaQuery.messages, QStringList{user.uid + u" job 1"_s});
 
-    QNetworkRequest withHeader(QUrl(wsUrl(u"/ws/jobs/j2"_s)));
+    QNetworkRequest withHeader(QUrl(wsUrl(u"/ws/echo/j2"_s)));
     withHeader.setRawHeader("Authorization", "Bearer " + user.idToken.toLatin1());
     EXPECT_EQ(connect(withHeader).messages, QStringList{user.uid + u" j2"_s});
 }
@@ -158,8 +158,8 @@ TEST_F(WebSocketTest, TokenInQueryOrHeaderReachesTheHandler)
 TEST_F(WebSocketTest, RefusedSocketsCloseWithPolicyViolation)
 {
     const QString paths[] = {
-        u"/ws/jobs/j1"_s,                       // no token
-        u"/ws/jobs/j1?token=forged.token.x"_s,  // bad token
+        u"/ws/echo/j1"_s,                       // no token
+        u"/ws/echo/j1?token=forged.token.x"_s,  // bad token
         u"/ws/elsewhere?token="_s + user.idToken,  // unknown path
     };
     for (const auto &path : paths) {

@@ -54,6 +54,7 @@ class GradientSurface final : public QWidget {
 public:
     explicit GradientSurface(GradientButton *owner) : _owner(owner)
     {
+        setProperty(PressableScale::drawsOwnScaleProperty, true);
         setFixedHeight(GradientButton::kHeight);
         setAttribute(Qt::WA_TranslucentBackground);
         _fade = new QVariantAnimation(this);
@@ -96,6 +97,15 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // The press scale is drawn here: the button's glow is a graphics effect already.
+        const qreal scale = property(PressableScale::scaleProperty).isValid()
+                                ? property(PressableScale::scaleProperty).toReal() : 1.0;
+        if (scale != 1.0) {
+            const QPointF centre = QRectF(rect()).center();
+            p.translate(centre);
+            p.scale(scale, scale);
+            p.translate(-centre);
+        }
         const AppColors c = AppThemeContext::colors();
         const bool loading = _owner->isLoading();
         const qreal alpha = loading ? 0.6 : 1.0;

@@ -21,6 +21,12 @@ PressableScale::PressableScale(QWidget *child, std::function<void()> onTap, qrea
         if (!_child)
             return;
         const qreal scale = value.toReal();
+        if (_child->property(drawsOwnScaleProperty).toBool()) {
+            _ownScale = scale;
+            _child->setProperty(scaleProperty, scale);
+            _child->update();
+            return;
+        }
         if (scale == 1.0 && _effect) {
             _child->setGraphicsEffect(nullptr);   // paints directly again when at rest
             return;
@@ -47,6 +53,8 @@ void PressableScale::setOnTap(std::function<void()> onTap)
 
 qreal PressableScale::currentScale() const
 {
+    if (_child && _child->property(drawsOwnScaleProperty).toBool())
+        return _ownScale;
     return _effect ? _effect->scale() : 1.0;
 }
 
@@ -115,6 +123,11 @@ void PressableScale::animateTo(qreal scale, int durationMs, bool overshoot)
         // No scaling at all: the child stays at its size.
         if (_effect && _child)
             _child->setGraphicsEffect(nullptr);
+        if (_child && _ownScale != 1.0) {
+            _ownScale = 1.0;
+            _child->setProperty(scaleProperty, 1.0);
+            _child->update();
+        }
         return;
     }
     _animation->setStartValue(currentScale());

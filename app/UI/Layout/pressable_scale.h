@@ -19,6 +19,12 @@ public:
     PressableScale(QWidget *child, std::function<void()> onTap = {}, qreal pressedScale = 0.97,
                    QWidget *parent = nullptr);
 
+    // A child that has this property set to true draws itself at the scale it finds in
+    // scaleProperty, so no graphics effect is put on it: an effect inside a widget that has one of
+    // its own (a glow) paints at the wrong place.
+    static constexpr const char *drawsOwnScaleProperty = "drawsOwnPressScale";
+    static constexpr const char *scaleProperty = "pressScale";
+
     void setOnTap(std::function<void()> onTap);
     bool isInteractive() const { return bool(_onTap); }
     bool isPressed() const { return _pressed; }
@@ -44,4 +50,5 @@ private:
     bool _pressed = false;
     QVariantAnimation *_animation = nullptr;
     QPointer<MotionEffect> _effect;
+    qreal _ownScale = 1.0;
 };

@@ -629,4 +629,8 @@ void ProjectsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshLayout();
+    // Back on the tab: projects made elsewhere since then show up (the cached list stays meanwhile).
+    if (_shownBefore && !event->spontaneous())
+        _list->reload();
+    _shownBefore = true;
 }

@@ -49,6 +49,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool _shownBefore = false;
     QWidget *_buildListPanel();
     QWidget *_buildDetailContent(const QJsonObject &project);
     QWidget *buildSignedOut();

@@ -600,18 +600,30 @@ private:
 // The dialog's frame: surface, radius 24, a border and the theme's shadow.
 class DialogFrame final : public QWidget {
 public:
-    explicit DialogFrame(QWidget *content)
+    explicit DialogFrame(QWidget *content) : _content(content)
     {
         setObjectName(u"publicShareDialog"_s);
+        // A window shorter than the dialog scrolls it rather than squeezing the QR code.
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+        content->setAutoFillBackground(false);
+        scroll->setWidget(content);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(content);
+        column->addWidget(scroll);
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(30);
         shadow->setOffset(0, 10);
         shadow->setColor(QColor(0, 0, 0, AppThemeContext::colors().background.lightness() < 128 ? 128 : 38));
         setGraphicsEffect(shadow);
     }
+
+    QSize sizeHint() const override { return _content->sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -623,6 +635,9 @@ protected:
         p.setBrush(colors.surface);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
     }
+
+private:
+    QWidget *_content;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,30 @@ TEST_F(ChatScreen, EditingAndRegeneratingKeepTheStoredHistoryInStep)
     EXPECT_EQ(page->messages().size(), 2);
     ASSERT_EQ(stored().size(), 2);
     EXPECT_EQ(stored()[0].toObject().value(u"content"_s).toString(), u"first question, better"_s);
+}
+
+TEST_F(ChatScreen, TheRegenerateMenuReadsAsWrittenAndRewritesTheReply)
+{
+    open();
+    send(u"/hook sourdough"_s);
+    const QString before = stored()[1].toObject().value(u"content"_s).toString();
+    auto *menu = findByObjectName<QMenu>(page.get(), u"regenerateChoices"_s);
+    ASSERT_TRUE(menu);
+    QAction *punchier = nullptr;
+    for (QAction *action : menu->actions()) {
+        // One line per item, and an "&" shows as itself rather than underlining the next letter.
+        EXPECT_FALSE(action->text().contains(u'\n')) << action->text().toStdString();
+        EXPECT_FALSE(QString(action->text()).remove(u"&&"_s).contains(u'&')) << action->text().toStdString();
+        if (action->text().contains(u"punchier"_s))
+            punchier = action;
+    }
+    ASSERT_TRUE(punchier);
+    EXPECT_TRUE(punchier->text().contains(u"More energetic && hook-driven"_s)) << punchier->text().toStdString();
+    punchier->trigger();
+    EXPECT_TRUE(waitUntil([&] {
+        return !page->isSending() && stored()[1].toObject().value(u"content"_s).toString() != before;
+    })) << "the punchier instruction rewrote the reply";
+    EXPECT_EQ(stored().size(), 2);
 }
 
 TEST_F(ChatScreen, TheConnectorGateHoldsTheMessageAndSendsItAfterTheDecision)

@@ -1,5 +1,7 @@
 #include "Console/create_skill_sheet.h"
 #include "Console/voice_cloning_modal.h"
+#include "Routes/page_registry.h"
+#include "UI/Feedback/v_sheet.h"
 #include "Services/api_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -19,6 +21,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
+
+namespace pages { void registerBuiltInPages(); }   // page_catalogue.cpp
 
 namespace {
 
@@ -185,4 +189,17 @@ TEST_F(VoiceLive, OversizedOrRejectedSamplesShowTheirError)
     modal->setCurrentTab(1);
     findByObjectName<QPushButton>(modal, u"voiceCloneFirst"_s)->click();
     EXPECT_EQ(modal->currentTab(), 0);
+}
+
+TEST_F(VoiceLive, OpensFromThePageTableAndReportsTheChosenVoiceAsAMap)
+{
+    pages::registerBuiltInPages();
+    ASSERT_TRUE(pages::has(u"VoiceCloningModal"_s));
+    auto *modal = qobject_cast<VoiceCloningModal *>(pages::create(u"VoiceCloningModal"_s));
+    ASSERT_TRUE(modal);
+    auto chosen = VSheet::open(&host, modal);
+    modal->useVoice(QJsonObject{{u"id"_s, u"v-1"_s}, {u"voice_id"_s, u"v-1"_s}, {u"name"_s, u"Maya"_s}});
+    const std::optional<QVariant> result = runTask(std::move(chosen));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->toMap().value(u"voice_id"_s).toString(), u"v-1"_s);
 }

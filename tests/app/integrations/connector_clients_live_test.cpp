@@ -111,9 +111,11 @@ TEST_F(ConnectorClientsLive, SheetsCalendarAndCalendlyKeepTheirState)
     EXPECT_EQ(runTask(GSheetsService::getStatus(workspace)).value(u"spreadsheet_url"_s), linked.value(u"spreadsheet_url"_s));
 
     consent(runTask(GCalendarService::getOAuthUrl(workspace)));
-    const QDateTime when(QDate(2026, 5, 4), QTime(9, 30), QTimeZone(u"Europe/Berlin"_s.toUtf8()));
+    // A May morning of next year: the calendar takes only times still ahead.
+    const int year = QDate::currentDate().year() + 1;
+    const QDateTime when(QDate(year, 5, 4), QTime(9, 30), QTimeZone(u"Europe/Berlin"_s.toUtf8()));
     const auto event = runTask(GCalendarService::scheduleEvent(u"Post it"_s, when, u"Launch"_s, workspace));
-    EXPECT_EQ(event.value(u"scheduled_time"_s).toString(), u"2026-05-04T07:30:00Z"_s);
+    EXPECT_EQ(event.value(u"scheduled_time"_s).toString(), u"%1-05-04T07:30:00Z"_s.arg(year));
     EXPECT_TRUE(runTask(GCalendarService::triggerSync(workspace)).value(u"message"_s).toString().startsWith(u"1 "_s));
 
     EXPECT_EQ(failure(CalendlyService::saveLink(u"https://evil.example/x"_s, workspace)), "Failed to save Calendly link");

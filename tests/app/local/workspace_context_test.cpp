@@ -207,3 +207,18 @@ TEST(WorkspaceContextBackend, LoadsTheListAndExportsTheCallersData)
     context.resetForTesting();
     ApiConfig::setBaseUrlForTesting({});
 }
+
+TEST_F(WorkspaceContextScripted, TheNextAccountStartsWithoutTheLastOnesWorkspaces)
+{
+    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, kTwoWorkspaces));
+    runTask(context.ensureLoaded());
+    ASSERT_TRUE(context.activeWorkspace());
+
+    // Nothing else looked at the account in between: the context notices the change itself.
+    identity->setSignedOut();
+    identity->signInAs(u"user-2"_s, u"token-2"_s);
+    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, "[]"));
+    runTask(context.ensureLoaded());
+    EXPECT_FALSE(context.activeWorkspace());
+    EXPECT_TRUE(context.workspaces().isEmpty());
+}

@@ -2,10 +2,14 @@
 #include "LongForm/building_video_page.h"
 #include "LongForm/long_form_common.h"
 #include "LongForm/timeline_editor_page.h"
+#include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/longform/long_form_fixture.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -292,4 +296,22 @@ TEST_F(Editor, AWaitThatRunsOutCarriesOnAndSaysSo)
     EXPECT_EQ(snackText(page), u"Scene 2 is taking longer than expected — check back in a moment."_s);
     EXPECT_EQ(requestsTo("GET", kPlan + u"/timeline"_s).size(), 2);  // reloaded all the same
     EXPECT_EQ(page->activeJobWaits(), 0);
+}
+
+TEST_F(Editor, AVideoThatCannotBePlayedSaysSoInsteadOfSpinning)
+{
+    answerTimeline();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"broken.mp4"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a video");
+    file.close();
+    auto *page = open(QUrl::fromLocalFile(path).toString());
+    auto *preview = findByObjectName<QWidget>(page, u"videoPreview"_s);
+    ASSERT_NE(preview, nullptr);
+    auto *spinner = preview->findChild<ProgressSpinner *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(waitUntil([&] { preview->repaint(); return !spinner->isVisible(); }, std::chrono::seconds(10)))
+        << "the preview still spins over a file it cannot play";
 }

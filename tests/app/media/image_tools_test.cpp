@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -59,6 +61,20 @@ TEST_F(MediaTest, FrameShowsStepsStateAndHidesTheResultWhileGenerating)
     EXPECT_FALSE(frame->indicator());
 }
 
+TEST_F(MediaTest, ANewResultIsScrolledIntoView)
+{
+    auto *frame = show(new SharedImageGeneratorPage({u"Tool"_s, u"Sub"_s, {}, {}, {}}), QSize(1100, 600));
+    auto *scroll = findWidget<QScrollArea>(frame, [](QScrollArea *s) { return s->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff; });
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    frame->setState(false, productPng(800, 800), std::nullopt);
+    auto *image = findByObjectName<QWidget>(frame, u"resultImage"_s);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->value() > 0; })) << "the result stayed below the fold";
+    const QRect seen(QPoint(0, scroll->verticalScrollBar()->value()), scroll->viewport()->size());
+    EXPECT_TRUE(seen.contains(image->mapTo(scroll->widget(), QPoint(0, 0)))) << "the top of the result is in view";
+}
+
 TEST_F(MediaTest, StatusLineWrapsAroundAfterTheLastText)
 {
     _GeneratingIndicator::rotationIntervalMs = 10;
@@ -102,8 +118,9 @@ TEST_F(MediaTest, TextToImageBodyFollowsTheFields)
         seed->setText(QString::fromLatin1(c.seed));
         const auto body = page->requestBody();
         EXPECT_EQ(body.contains(u"seed"_s), c.sent.has_value()) << c.seed;
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(body.value(u"seed"_s).toInteger(), *c.sent) << c.seed;
+        }
     }
     negative->setPlainText(u"   "_s);
     const auto body = page->requestBody();

@@ -117,6 +117,21 @@ TEST_F(PublicShareDialog, TheWindowWidthChoosesDialogOrSheet)
     }
 }
 
+TEST_F(PublicShareDialog, AShortWindowScrollsTheDialogAndKeepsTheQrCodeWhole)
+{
+    useScripted();
+    scripted.answer("GET", u"/projects/p/public-share"_s, ScriptedAnswer::json(200, R"({"share": null})"));
+    scripted.answer("POST", u"/projects/p/public-share"_s, shareAnswer(R"("url": "https://x.example/p/t", "id": "s")"));
+    showWindow(QSize(1100, 560));
+    auto closed = open(u"p"_s);
+    ASSERT_TRUE(waitUntil([this] { return ready(); }));
+    auto *qr = part<QrCodeView>(u"publicShareQr"_s);
+    const QWidget *tile = qr->parentWidget();
+    EXPECT_TRUE(tile->rect().contains(qr->geometry())) << "the tile holds the whole code";
+    EXPECT_GE(tile->height(), qr->height());
+    closeDialog(closed);
+}
+
 TEST_F(PublicShareDialog, AnswersReadTolerantlyAndOnlyWebLinksOpen)
 {
     useScripted();

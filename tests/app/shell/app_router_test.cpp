@@ -234,3 +234,20 @@ TEST(AppRouterTools, AnUnbuiltToolIsNotOfferedAndShowsNotFound)
     ASSERT_NE(main, nullptr) << "an id outside the table opens the shell";
     EXPECT_EQ(main->selectedIndex(), 0);
 }
+
+TEST(AppRouterRoutes, APreviewLinkHandedToTheAppOpensItsPreview)
+{
+    struct Case { QString link; std::optional<QString> location; };
+    const QList<Case> cases{
+        {u"http://127.0.0.1:8080/projects/preview/Ab-1_x.y~z"_s, u"/preview/Ab-1_x.y~z"_s},
+        {u"https://app.example/preview/tok?utm=1#top"_s, u"/preview/tok"_s},
+        {u"  https://app.example/preview/tok  "_s, u"/preview/tok"_s},
+        {u"https://app.example/invite/tok"_s, std::nullopt},
+        {u"https://app.example/preview/"_s, std::nullopt},
+        {u"https://app.example/preview/bad%2F..%2Fpath"_s, std::nullopt},
+        {u"file:///home/u/preview/tok"_s, std::nullopt},
+        {u"--verbose"_s, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppRouter::locationOfLink(c.link), c.location) << c.link.toStdString();
+}

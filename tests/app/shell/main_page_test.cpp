@@ -91,6 +91,10 @@ TEST_F(MainPageTest, NarrowWindowsUseTheBottomBarAndSettingsKeepsTheTab)
     auto page = shellAt(899);
     EXPECT_FALSE(page->hasSideNav());
     EXPECT_TRUE(button(page.get(), u"BottomBarItem_Calendar"_s)->isVisible());
+    // A tab's own floating button sits at its bottom edge: that edge is above the bar.
+    auto *bar = page->findChild<QWidget *>(u"BottomBar"_s);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(findWidget<QStackedWidget>(page.get())->geometry().bottom(), bar->geometry().top());
 
     QTest::mouseClick(button(page.get(), u"BottomBarItem_Calendar"_s), Qt::LeftButton);
     EXPECT_EQ(page->selectedIndex(), 3);

@@ -10,6 +10,8 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -279,6 +281,24 @@ TEST_F(ControlsTest, DropdownFieldAndMenuFitTheirLongestItem)
     QTest::keyClick(menu, Qt::Key_Escape);
 }
 
+TEST_F(ControlsTest, ComboPopupShowsEveryItemOfAShortList)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    auto *combo = new QComboBox;
+    const QStringList items{u"Instagram"_s, u"TikTok"_s, u"YouTube"_s, u"LinkedIn"_s, u"X (Twitter)"_s, u"All Platforms"_s};
+    combo->addItems(items);
+    shown(combo, QSize(480, 600));
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+    pump();
+    // Six rows fit on any screen: none of them may hide behind a scroll arrow.
+    for (int row = 0; row < items.size(); ++row)
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0))))
+            << items.at(row).toStdString();
+    combo->hidePopup();
+}
+
 // ---- PressableScale ----
 
 TEST_F(ControlsTest, PressableWithoutActionNeverReacts)
@@ -338,6 +358,21 @@ TEST_F(ControlsTest, GradientButtonLoadingIgnoresTapsAndShowsItsLoadingLabel)
     click(button);
     EXPECT_EQ(presses, 2);
     EXPECT_EQ(button->height(), GradientButton::kHeight);
+}
+
+TEST_F(ControlsTest, GradientButtonPressScalesWithoutAnEffectInsideItsGlow)
+{
+    auto *button = shown(new GradientButton(u"Next"_s, [] {}));
+    ASSERT_NE(button->graphicsEffect(), nullptr) << "the glow";
+    auto *pressable = button->findChild<PressableScale *>();
+    ASSERT_NE(pressable, nullptr);
+    QTest::mousePress(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() < 0.99; }));
+    // An effect nested in the glow's source makes Qt paint the button shifted from then on.
+    for (const QWidget *inside : button->findChildren<QWidget *>())
+        EXPECT_EQ(inside->graphicsEffect(), nullptr) << inside->metaObject()->className();
+    QTest::mouseRelease(pressable, Qt::LeftButton, Qt::NoModifier, pressable->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return pressable->currentScale() == 1.0; }));
 }
 
 TEST_F(ControlsTest, GradientButtonLabelIsWholeWhereverItFits)

@@ -96,6 +96,18 @@ TEST_F(ProjectsLive, TheListIsRememberedForItsUserAndForgottenOnSignOut)
     EXPECT_FALSE(cache.userProjectsText());
 }
 
+TEST_F(ProjectsLive, ComingBackToTheTabShowsProjectsMadeMeanwhile)
+{
+    makeProject({{u"project_name"_s, u"Launch"_s}});
+    open();
+    ASSERT_EQ(cardNames().size(), 1);
+    page->hide();
+    makeProject({{u"project_name"_s, u"Teaser"_s}});
+    page->show();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(cardNames().contains(u"Teaser"_s));
+}
+
 TEST_F(ProjectsScripted, AFailedListAnswerKeepsWhatIsShownAndCached)
 {
     const QList<QVariantMap> cached{{{u"id"_s, u"p1"_s}, {u"project_name"_s, u"Cached one"_s}}};

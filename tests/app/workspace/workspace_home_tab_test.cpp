@@ -282,7 +282,7 @@ TEST_F(WorkspaceHomeTabTest, UpNextKeepsTheOrderAndShowsLocalTimes)
 
 TEST_F(WorkspaceHomeTabTest, NothingUpcomingOffersCreate)
 {
-    for (const QByteArray summary : {QByteArray(R"({"upcoming": []})"), QByteArray(R"({"upcoming": [1, "x"]})"),
+    for (const QByteArray &summary : {QByteArray(R"({"upcoming": []})"), QByteArray(R"({"upcoming": [1, "x"]})"),
                                      QByteArray(R"({"upcoming": {"a": {}}})")}) {
         openWith(summary);
         ASSERT_TRUE(shown(u"upcomingEmpty"_s)) << summary.constData();

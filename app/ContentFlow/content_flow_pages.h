@@ -1,0 +1,8 @@
+#pragma once
+
+namespace pages {
+
+// PlatformPickerPage, ZodezerOvudQuestionsPage, ZodezerOvudResultPage.
+void registerContentFlowPages();
+
+} // namespace pages

@@ -1,0 +1,251 @@
+#include "ContentFlow/generating_page.h"
+
+#include "Common/app_error_boundary.h"
+#include "ContentFlow/content_flow_logic.h"
+#include "ContentFlow/result_page.h"
+#include "LongForm/long_form_common.h"
+#include "Services/api_config.h"
+#include "Services/job_follower.h"
+#include "Theme/style.h"
+#include "UI/Buttons/gradient_button.h"
+#include "UI/icons.h"
+#include "UI/Layout/responsive.h"
+#include "animations.h"
+
+#include "engine/engine.h"
+#include "engine/identity_client.h"
+
+#include <QLabel>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebSocket>
+
+using namespace Qt::StringLiterals;
+using long_form_ui::label;
+
+namespace {
+constexpr int kBodyWidth = 520;
+const QString kFallbackMessage = u"Connected via HTTP polling fallback."_s;
+} // namespace
+
+ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType, std::optional<Workspace> workspace,
+                                                     QString table, QString recordId, QString jobId, QWidget *parent)
+    : QWidget(parent)
+    , _contentType(std::move(contentType))
+    , _workspace(std::move(workspace))
+    , _table(std::move(table))
+    , _recordId(std::move(recordId))
+    , _jobId(std::move(jobId))
+    , _stage(u"Initializing"_s)
+    , _message(u"Connecting to real-time render worker..."_s)
+{
+    setObjectName(u"ZodezerOvudGeneratingPage"_s);
+    style::addClass(this, u"page"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(long_form_ui::appBar(this, u"Generating"_s, {}));
+
+    _views = new QStackedWidget(this);
+    auto *progress = new QWidget;
+    auto *column = new QVBoxLayout(progress);
+    column->setContentsMargins(0, 48, 0, 24);
+    column->setSpacing(14);
+    column->addStretch(1);
+    _stageLabel = label({}, u"overline text-accent"_s, progress);
+    _stageLabel->setObjectName(u"stageLabel"_s);
+    _stageLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(_stageLabel);
+    _messageLabel = label({}, u"body-lg"_s, progress);
+    _messageLabel->setObjectName(u"messageLabel"_s);
+    _messageLabel->setAlignment(Qt::AlignCenter);
+    column->addWidget(_messageLabel);
+    _bar = new QProgressBar(progress);
+    _bar->setObjectName(u"progressBar"_s);
+    _bar->setTextVisible(false);
+    _bar->setStyleSheet(u"QProgressBar { min-height: 10px; max-height: 10px; border-radius: 5px; }"
+                        "QProgressBar::chunk { border-radius: 5px; }"_s);
+    column->addWidget(_bar);
+    _percentLabel = label({}, u"body-sm-medium"_s, progress);
+    _percentLabel->setObjectName(u"percentLabel"_s);
+    _percentLabel->setAlignment(Qt::AlignRight);
+    column->addWidget(_percentLabel);
+    const QString place = _workspace ? u"the workspace's drafts"_s : u"your projects"_s;
+    auto *note = label(u"This can take a couple of minutes for video. Feel free to leave this screen — it'll be waiting "
+                       "for you in "_s + place + u" either way."_s,
+                       u"body-sm"_s, progress);
+    note->setObjectName(u"waitingNote"_s);
+    note->setAlignment(Qt::AlignCenter);
+    column->addWidget(note);
+    auto *leave = new QPushButton(u"Leave this screen"_s, progress);
+    leave->setObjectName(u"leaveButton"_s);
+    style::addClass(leave, u"text"_s);
+    connect(leave, &QPushButton::clicked, this, [this] { _leave(); });
+    column->addWidget(leave, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+    _views->addWidget(new ResponsiveBody(progress, kBodyWidth));
+
+    auto *failure = new QWidget;
+    auto *errorColumn = new QVBoxLayout(failure);
+    errorColumn->setContentsMargins(0, 48, 0, 24);
+    errorColumn->setSpacing(12);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(new IconView(AppIcon::errorOutline, ColorRole::error, 48, failure), 0, Qt::AlignHCenter);
+    auto *errorHeading = label(u"Something went wrong"_s, u"heading-sm"_s, failure);
+    errorHeading->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(errorHeading);
+    _errorText = label({}, u"body-md"_s, failure);
+    _errorText->setObjectName(u"errorText"_s);
+    _errorText->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(_errorText);
+    auto *done = new GradientButton(u"Done"_s, [this] { _leave(); }, failure);
+    done->setObjectName(u"doneButton"_s);
+    errorColumn->addWidget(done);
+    errorColumn->addStretch(2);
+    _views->addWidget(new ResponsiveBody(failure, kBodyWidth));
+    layout->addWidget(_views, 1);
+    refresh();
+
+    if (_jobId.isEmpty() || _recordId.isEmpty()) {
+        // Nothing to follow: say so rather than wait for ever.
+        _finished = true;
+        showError(u"This generation has nothing to follow — check your projects for it."_s);
+        return;
+    }
+    app_error_boundary::runDetached(_connectWebSocket(), u"Generating.socket"_s);
+    QPointer self = this;
+    _jobHandle = ZodezerOvudService::pollJob(
+        _jobId, [self](const QString &status, const std::optional<QString> &link, const std::optional<QString> &error) {
+            if (self)
+                self->_onUpdate(status, link, error);
+        });
+}
+
+ZodezerOvudGeneratingPage::~ZodezerOvudGeneratingPage()
+{
+    if (_jobHandle)
+        _jobHandle->cancel();
+    if (_socket)
+        _socket->abort();
+}
+
+QCoro::Task<> ZodezerOvudGeneratingPage::_connectWebSocket()
+{
+    QPointer self = this;
+    auto *identity = engine::Engine::instance().find<engine::IdentityClient>();
+    const auto user = identity ? identity->currentUser() : std::nullopt;
+    if (!user)
+        co_return;
+    QString token;
+    try {
+        token = co_await identity->idToken();
+    } catch (...) {
+        if (self)
+            showFallback();
+        co_return;
+    }
+    if (!self || _finished)
+        co_return;
+    _socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    connect(_socket, &QWebSocket::textMessageReceived, this, &ZodezerOvudGeneratingPage::_onSocketMessage);
+    connect(_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this] { showFallback(); });
+    // The token travels as a header, so it does not land in any address log.
+    QNetworkRequest request(QUrl(content_flow::jobSocketUrl(ApiConfig::baseUrl(), user->uid)));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    _socket->open(request);
+}
+
+void ZodezerOvudGeneratingPage::showFallback()
+{
+    if (_finished)
+        return;
+    _message = kFallbackMessage;
+    refresh();
+}
+
+void ZodezerOvudGeneratingPage::_onSocketMessage(const QString &text)
+{
+    if (_finished)
+        return;
+    const auto frame = content_flow::readProgressFrame(text, _jobId);
+    if (!frame)
+        return;
+    if (frame->stage)
+        _stage = *frame->stage;
+    if (frame->progress)
+        _progress = *frame->progress;
+    if (frame->message)
+        _message = *frame->message;
+    refresh();
+}
+
+void ZodezerOvudGeneratingPage::refresh()
+{
+    _stageLabel->setText(_stage.toUpper());
+    _messageLabel->setText(_message);
+    if (_progress <= 0) {
+        _bar->setRange(0, 0);
+    } else {
+        _bar->setRange(0, 100);
+        _bar->setValue(std::min(_progress, 100));
+    }
+    _percentLabel->setText(u"%1%"_s.arg(_progress));
+}
+
+void ZodezerOvudGeneratingPage::stopFollowing()
+{
+    _finished = true;
+    if (_jobHandle)
+        _jobHandle->cancel();
+    if (_socket)
+        _socket->close();
+}
+
+void ZodezerOvudGeneratingPage::_onUpdate(const QString &status, const std::optional<QString> &,
+                                          const std::optional<QString> &error)
+{
+    if (_finished)
+        return;
+    if (content_flow::isDone(status)) {
+        stopFollowing();
+        app_error_boundary::runDetached(openResult(), u"Generating.result"_s);
+    } else if (content_flow::isFailed(status)) {
+        stopFollowing();
+        showError(error && !error->isEmpty() ? *error : u"Generation failed — please try again."_s);
+    }
+}
+
+QCoro::Task<> ZodezerOvudGeneratingPage::openResult()
+{
+    QPointer self = this;
+    const auto workspaceId = _workspace ? std::optional<QString>(_workspace->id) : std::nullopt;
+    QList<QJsonObject> records;
+    try {
+        const auto record = co_await ZodezerOvudService::fetchRecord(_recordId, _table, workspaceId);
+        if (record)
+            records.append(*record);
+    } catch (...) {
+        // The job is done; the result page then says where the record can be found.
+    }
+    if (!self)
+        co_return;
+    auto *result = new ZodezerOvudResultPage(_contentType, records, _workspace, _table);
+    long_form_ui::replacePage(this, result, animations::routeNameFor(ZodezerOvudResultPage::staticMetaObject));
+}
+
+void ZodezerOvudGeneratingPage::showError(const QString &text)
+{
+    _error = text;
+    _errorText->setText(text);
+    _views->setCurrentIndex(1);
+}
+
+void ZodezerOvudGeneratingPage::_leave()
+{
+    content_flow::finishWizard(this);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace pages {
+
+// The teleprompter, the shorts factory and the digital twin trainer.
+void registerStudioPages();
+
+} // namespace pages

@@ -1,0 +1,152 @@
+#include "Services/api_config.h"
+#include "Studios/digital_twin_page.h"
+#include "Studios/remake_error_box.h"
+#include "Studios/shorts_factory_page.h"
+#include "Studios/teleprompter_page.h"
+#include "Theme/app_theme.h"
+#include "UI/Buttons/gradient_button.h"
+#include "UI/Inputs/v_field.h"
+#include "support/fake_facilities.h"
+#include "support/fake_identity_client.h"
+#include "support/gallery.h"
+#include "support/scripted_server.h"
+#include "support/task_runner.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class StudiosGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTheme::applyBaseFont();
+        facilities = installFakeFacilities();
+        identity->signInAs(u"user-1"_s, u"token-1"_s);
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+        const QJsonObject recipes{{u"recipes"_s, QJsonArray{
+            QJsonObject{{u"name"_s, u"Quick tip"_s}, {u"description"_s, u"One useful tip with a hook and a follow prompt."_s},
+                        {u"steps"_s, QJsonArray{u"scripting"_s, u"rendering"_s, u"packaging"_s}}},
+            QJsonObject{{u"name"_s, u"Myth buster"_s}, {u"description"_s, u"Name a common myth, break it, show the better way."_s},
+                        {u"steps"_s, QJsonArray{u"scripting"_s, u"storyboarding"_s}}}}}};
+        server.answer("GET", u"/pipeline/recipes"_s,
+                      ScriptedAnswer::json(200, QJsonDocument(recipes).toJson(QJsonDocument::Compact)));
+        const QJsonObject package{
+            {u"hooks"_s, QJsonArray{u"Still proofing dough the old way? Stop scrolling."_s,
+                                    u"Nobody tells you this about proofing dough."_s,
+                                    u"I tried proofing dough for 30 days so you do not have to."_s}},
+            {u"script"_s, u"[0:00 - 0:05] Hook\nStill proofing dough the old way? Stop scrolling.\nB-roll: Fast push in\n\n"
+                          "[0:05 - 0:14] The Problem\nMost people hit the same wall.\nB-roll: Handheld tracking"_s},
+            {u"title"_s, u"Proofing dough at home (High-Energy)"_s},
+            {u"description"_s, u"Three steps to an open crumb, without a proofing box."_s},
+            {u"hashtags"_s, u"#sourdough #baking #bread"_s},
+            {u"deliverable_saved"_s, true}};
+        server.answer("POST", u"/pipeline/shorts-factory"_s,
+                      ScriptedAnswer::json(200, QJsonDocument(package).toJson(QJsonDocument::Compact)));
+    }
+    void TearDown() override
+    {
+        ApiConfig::setBaseUrlForTesting({});
+        AppTheme::instance().clearForTesting();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    static gallery::Options screen(int height)
+    {
+        return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
+    }
+
+    ScopedFakeIdentity identity;
+    FakeFacilities facilities;
+    ScriptedServer server;
+};
+
+} // namespace
+
+TEST_F(StudiosGallery, Teleprompter)
+{
+    expectWritten(gallery::render(u"studios-teleprompter"_s, [] { return new TeleprompterPage; }, screen(1400)));
+    expectWritten(gallery::render(u"studios-teleprompter-script"_s,
+                                  [] { return new TeleprompterPage(teleprompter::sampleScript()); }, screen(1400)));
+    expectWritten(gallery::render(u"studios-teleprompter-prompter"_s, [] {
+        auto *page = new TeleprompterPage(teleprompter::sampleScript());
+        page->setMirrorMode(false);
+        page->_launchPrompter();
+        return page;
+    }, screen(800)));
+}
+
+TEST_F(StudiosGallery, ShortsFactory)
+{
+    expectWritten(gallery::render(u"studios-shorts"_s, [] {
+        auto *page = new ShortsFactoryPage(u"ws-1"_s);
+        (void)waitUntil([page] { return !page->loadingRecipes(); });
+        return page;
+    }, screen(1300)));
+    expectWritten(gallery::render(u"studios-shorts-result"_s, [] {
+        auto *page = new ShortsFactoryPage(u"ws-1"_s);
+        page->setTopic(u"Proofing dough at home"_s);
+        page->runButton()->click();
+        (void)waitUntil([page] { return !page->isRunning() && !page->loadingRecipes(); });
+        return page;
+    }, screen(2300)));
+    expectWritten(gallery::render(u"studios-shorts-recipes"_s, [] {
+        auto *page = new ShortsFactoryPage(u"ws-1"_s);
+        (void)waitUntil([page] { return !page->loadingRecipes(); });
+        page->selectTab(1);
+        return page;
+    }, screen(900)));
+}
+
+TEST_F(StudiosGallery, DigitalTwinStates)
+{
+    server.answer("POST", u"/digital-twin/train"_s, ScriptedAnswer::json(200, R"({"job_id": "job-5f2c9a7e-1b"})"));
+    server.answer("GET", u"/jobs/job-5f2c9a7e-1b/stream"_s, ScriptedAnswer::never());
+    expectWritten(gallery::render(u"studios-twin"_s, [] { return new DigitalTwinPage(u"ws-1"_s); }, screen(1300)));
+    const auto started = [] {
+        auto *page = new DigitalTwinPage(u"ws-1"_s);
+        page->_loadSampleHandles();
+        runTask(page->_startTraining());
+        return page;
+    };
+    expectWritten(gallery::render(u"studios-twin-progress"_s, [started] {
+        auto *page = started();
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(1100)));
+    expectWritten(gallery::render(u"studios-twin-completed"_s, [started] {
+        auto *page = started();
+        page->_onJobUpdate(u"completed"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(1200)));
+    expectWritten(gallery::render(u"studios-twin-failed"_s, [started] {
+        auto *page = started();
+        page->_onJobUpdate(u"failed"_s, std::nullopt, u"The YouTube channel @vantrelstudio has no public videos."_s);
+        return page;
+    }, screen(1000)));
+}
+
+TEST_F(StudiosGallery, RemakeErrorBox)
+{
+    expectWritten(gallery::render(u"studios-remake-error"_s, []() -> QWidget * {
+        QWidget *longBox = new RemakeErrorBox(u"Network error: "_s
+                                              + QStringList(8, u"the connection was reset by the peer"_s).join(u", "_s));
+        QWidget *check = new RemakeErrorBox(u"Please paste a reference script or video description."_s);
+        QWidget *empty = new RemakeErrorBox;
+        return gallery::column({gallery::caption(u"Long message"_s), longBox, gallery::caption(u"Check"_s), check,
+                                gallery::caption(u"Empty"_s), empty});
+    }));
+}

@@ -1,0 +1,249 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "jobs/job_engine.h"
+#include "server.h"
+#include "server_context.h"
+#include "store/workspace_store.h"
+
+#include "Utils/zip_archive.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+using testing_support::waitUntil;
+using TestUser = testing_support::InProcessBackend::TestUser;
+
+namespace {
+
+class ContentFlowRoutes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        reader = backend.createUser();
+        stranger = backend.createUser();
+        backend.server().context().jobs.setTickInterval(std::chrono::milliseconds(5));
+        http.setAnswerLimit(std::chrono::seconds(60));
+        workspace = call("POST", u"/workspaces/create"_s, owner, {{u"name"_s, u"Studio"_s}}).object().value(u"id"_s).toString();
+        ASSERT_FALSE(workspace.isEmpty());
+        backend::WorkspaceStore(backend.server().database())
+            .share(workspace, reader.uid, u"read"_s, backend.server().clock().now());
+    }
+
+    Answer call(const QByteArray &verb, const QString &path, const TestUser &who, const QJsonObject &body = {})
+    {
+        Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + who.idToken.toUtf8()))};
+        QByteArray data;
+        if (verb != "GET") {
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        }
+        return http.send(verb, backend.baseUrl() + path, data, headers);
+    }
+
+    QJsonObject generate(const QString &contentType, const QString &workspaceId = {}, const TestUser *who = nullptr)
+    {
+        QJsonObject body{{u"description"_s, u"Five habits of calm founders"_s},
+                         {u"content_type"_s, contentType},
+                         {u"answers"_s, QJsonObject{{u"tone"_s, u"Bold"_s}}},
+                         {u"ai_answers"_s, QJsonObject{{u"Who is this for?"_s, u"First-time founders"_s}}}};
+        if (!workspaceId.isEmpty())
+            body.insert(u"workspace_id"_s, workspaceId);
+        const auto answer = call("POST", u"/content-flow/generate"_s, who ? *who : owner, body);
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return answer.object();
+    }
+
+    QString jobStatus(const QString &jobId)
+    {
+        return call("GET", u"/jobs/"_s + jobId, owner).object().value(u"status"_s).toString();
+    }
+
+    QJsonObject projectRecord(const QString &id)
+    {
+        for (const auto &value : call("GET", u"/projects"_s, owner).array()) {
+            if (value.toObject().value(u"id"_s).toString() == id)
+                return value.toObject();
+        }
+        return {};
+    }
+
+    QString zipPath(const QString &table, const QString &id) const
+    {
+        return u"/content-flow/records/%1/%2/download-zip"_s.arg(table, id);
+    }
+
+    QString wsUrl(const QString &uid)
+    {
+        return u"ws://127.0.0.1:"_s + QString::number(backend.server().port()) + u"/ws/jobs/"_s + uid;
+    }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    TestUser owner, reader, stranger;
+    QString workspace;
+};
+
+} // namespace
+
+TEST_F(ContentFlowRoutes, CatalogueListsPlatformsWhoseFormatCountsMatchTheirFormats)
+{
+    const auto platforms = call("GET", u"/content-flow/platforms"_s, owner).object().value(u"platforms"_s).toArray();
+    ASSERT_FALSE(platforms.isEmpty());
+    for (const auto &value : platforms) {
+        const auto platform = value.toObject();
+        EXPECT_TRUE(platform.value(u"publish_supported"_s).isBool());
+        const auto formats = call("GET", u"/content-flow/platforms/"_s + platform.value(u"id"_s).toString()
+                                             + u"/formats"_s, owner)
+                                 .object().value(u"formats"_s).toArray();
+        EXPECT_EQ(platform.value(u"format_count"_s).toInt(), formats.size()) << platform.value(u"id"_s).toString().toStdString();
+    }
+    EXPECT_EQ(call("GET", u"/content-flow/platforms/myspace/formats"_s, owner).status, 404);
+}
+
+TEST_F(ContentFlowRoutes, TextFormatsAreDoneAtOnceAndStoredWhereTheWizardLooks)
+{
+    // Without a workspace: one of the user's projects, already generated.
+    const auto own = generate(u"linkedin_post"_s);
+    EXPECT_EQ(own.value(u"status"_s).toString(), u"done"_s);
+    EXPECT_EQ(own.value(u"table"_s).toString(), u"user_projects"_s);
+    EXPECT_FALSE(own.contains(u"job_id"_s));
+    const auto record = own.value(u"records"_s).toArray().first().toObject();
+    EXPECT_FALSE(record.value(u"text"_s).toString().trimmed().isEmpty());
+    EXPECT_EQ(projectRecord(record.value(u"id"_s).toString()).value(u"generation_status"_s).toString(), u"done"_s);
+
+    // In a workspace: a draft post of that workspace.
+    const auto drafted = generate(u"x_post"_s, workspace);
+    EXPECT_EQ(drafted.value(u"table"_s).toString(), u"social_posts"_s);
+    const auto postId = drafted.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    bool listed = false;
+    for (const auto &post : call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array())
+        listed |= post.toObject().value(u"id"_s).toString() == postId
+                  && post.toObject().value(u"status"_s).toString() == u"draft"_s;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(ContentFlowRoutes, GenerationRefusesWhatItCannotMakeAndReadersOfTheWorkspace)
+{
+    struct Case {
+        const char *name;
+        QJsonObject body;
+        const TestUser *who;
+        int status;
+    };
+    const QJsonObject base{{u"description"_s, u"Topic"_s}, {u"content_type"_s, u"linkedin_post"_s}};
+    const auto with = [&base](const QString &key, const QJsonValue &value) {
+        QJsonObject body = base;
+        body.insert(key, value);
+        return body;
+    };
+    const QList<Case> cases = {
+        {"unknown type", with(u"content_type"_s, u"fax_memo"_s), &owner, 422},
+        {"long video goes through plans", with(u"content_type"_s, u"faceless_video_long"_s), &owner, 422},
+        {"blank description", with(u"description"_s, u"   "_s), &owner, 422},
+        {"ai answer not text", with(u"ai_answers"_s, QJsonObject{{u"Q"_s, 3}}), &owner, 422},
+        {"answers not an object", with(u"answers"_s, QJsonArray{1}), &owner, 422},
+        {"read member", with(u"workspace_id"_s, workspace), &reader, 403},
+        {"stranger", with(u"workspace_id"_s, workspace), &stranger, 404},
+    };
+    for (const auto &c : cases) {
+        const auto answer = call("POST", u"/content-flow/generate"_s, *c.who, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body.toStdString();
+        EXPECT_FALSE(answer.detail().isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array().isEmpty());
+}
+
+TEST_F(ContentFlowRoutes, CarouselJobPaintsSlidesIntoTheRecordAndItsZipHoldsThem)
+{
+    const auto started = generate(u"instagram_carousel"_s);
+    EXPECT_EQ(started.value(u"status"_s).toString(), u"running"_s);
+    const auto jobId = started.value(u"job_id"_s).toString();
+    const auto recordId = started.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    ASSERT_FALSE(jobId.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return jobStatus(jobId) == u"completed"_s; }, std::chrono::seconds(60)));
+    const auto record = projectRecord(recordId);
+    const auto slides = record.value(u"image_urls"_s).toArray();
+    ASSERT_EQ(slides.size(), 5);
+    EXPECT_EQ(http.get(slides.first().toString()).status, 200);
+
+    const auto zip = call("GET", zipPath(u"user_projects"_s, recordId), owner);
+    ASSERT_EQ(zip.status, 200) << zip.body.toStdString();
+    const auto contents = zip_archive::read(zip.body);
+    ASSERT_EQ(contents.entries.size(), 5);
+    EXPECT_EQ(contents.entries.first().name, u"slide_01.png"_s);
+    EXPECT_TRUE(contents.entries.first().bytes.startsWith("\x89PNG"));
+
+    // The archive needs the owner's sign-in; anyone else is told it does not exist.
+    EXPECT_EQ(http.get(backend.baseUrl() + zipPath(u"user_projects"_s, recordId)).status, 401);
+    EXPECT_EQ(call("GET", zipPath(u"user_projects"_s, recordId), stranger).status, 404);
+    EXPECT_EQ(call("GET", zipPath(u"projects; DROP TABLE projects"_s, recordId), owner).status, 404);
+}
+
+TEST_F(ContentFlowRoutes, ZipOfARecordWithoutStoredSlidesIsNotFound)
+{
+    const auto done = generate(u"linkedin_post"_s);
+    const auto id = done.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    const auto answer = call("GET", zipPath(u"user_projects"_s, id), owner);
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_EQ(answer.detail(), u"This record has no slides to download."_s);
+}
+
+TEST_F(ContentFlowRoutes, JobSocketReportsOnlyTheTokenOwnersJobsAndRefusesOtherPaths)
+{
+    QWebSocket socket;
+    QStringList frames;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) { frames.append(text); });
+    QNetworkRequest request(QUrl(wsUrl(owner.uid)));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    bool connected = false;
+    QObject::connect(&socket, &QWebSocket::connected, [&] { connected = true; });
+    socket.open(request);
+    ASSERT_TRUE(waitUntil([&] { return connected; }));
+
+    // Another user's job must not reach this socket.
+    generate(u"tiktok_video"_s, {}, &stranger);
+    const auto mine = generate(u"instagram_carousel"_s).value(u"job_id"_s).toString();
+    ASSERT_TRUE(waitUntil([&] { return jobStatus(mine) == u"completed"_s; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return !frames.isEmpty(); }));
+    QStringList stages;
+    for (const auto &text : frames) {
+        const auto frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        EXPECT_EQ(frame.value(u"event"_s).toString(), u"job_progress"_s);
+        EXPECT_EQ(frame.value(u"job_id"_s).toString(), mine);
+        EXPECT_TRUE(frame.value(u"progress"_s).isDouble());
+        EXPECT_EQ(frame.value(u"metadata"_s).toObject().value(u"feature"_s).toString(), u"content_flow_carousel"_s);
+        stages << frame.value(u"stage"_s).toString();
+    }
+    EXPECT_TRUE(stages.contains(u"painting"_s)) << stages.join(u',').toStdString();
+    socket.abort();
+
+    // A valid token for a path of someone else is closed as a policy violation.
+    QWebSocket foreign;
+    bool closed = false;
+    QObject::connect(&foreign, &QWebSocket::disconnected, [&] { closed = true; });
+    QNetworkRequest other(QUrl(wsUrl(stranger.uid)));
+    other.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    foreign.open(other);
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_EQ(foreign.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+}
+
+TEST_F(ContentFlowRoutes, ProjectResultsCanTeachASkill)
+{
+    const auto done = generate(u"linkedin_post"_s);
+    const auto id = done.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    const auto skill = call("POST", u"/content-flow/records/create-skill"_s, owner,
+                            {{u"table"_s, done.value(u"table"_s)}, {u"record_id"_s, id}});
+    EXPECT_EQ(skill.status, 200) << skill.body.toStdString();
+    EXPECT_EQ(call("POST", u"/content-flow/records/create-skill"_s, stranger,
+                   {{u"table"_s, done.value(u"table"_s)}, {u"record_id"_s, id}}).status, 404);
+}
