@@ -1,6 +1,7 @@
 #include "VideoStudio/avatar_picker_page.h"
 
 #include "Common/app_error_boundary.h"
+#include "Console/clickable_card.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
@@ -29,50 +30,36 @@ constexpr double kCellRatio = 0.72;   // width / height
 constexpr int kCardMaxWidth = 240;     // cards keep a portrait's size on a wide window
 
 // One avatar: picture, name and, for the user's own, a "Custom" pill. A tap opens it.
-class AvatarCard final : public QFrame {
-public:
-    AvatarCard(const AvatarModel &avatar, std::function<void()> onTap, QWidget *parent)
-        : QFrame(parent), _onTap(std::move(onTap))
-    {
-        setObjectName(u"avatarCard"_s);
-        setAccessibleName(avatar.avatar_name);
-        setCursor(Qt::PointingHandCursor);
-        style::addClass(this, u"card"_s);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 10);
-        column->setSpacing(6);
-        _picture = new AvatarImage(avatar.avatar_thumbnail, AppIcon::user, AvatarImage::Shape::roundedTop, {200, 200}, this);
-        _picture->setObjectName(u"avatarPicture"_s);
-        _picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        column->addWidget(_picture, 1);
-        auto *name = avatar_ui::text(avatar.avatar_name, u"body-md-medium"_s, this);
-        name->setObjectName(u"avatarName"_s);
-        name->setWordWrap(false);
-        name->setContentsMargins(10, 0, 10, 0);
-        column->addWidget(name);
-        if (avatar.avatar_type == AvatarType::custom) {
-            auto *pill = new TintBadge(u"Custom"_s, ColorRole::accent, 10, TintBadge::Look::tinted, this);
-            pill->setObjectName(u"customPill"_s);
-            auto *row = new QHBoxLayout;
-            row->setContentsMargins(10, 0, 10, 0);
-            row->addWidget(pill);
-            row->addStretch(1);
-            column->addLayout(row);
-        }
+QWidget *avatarCard(const AvatarModel &avatar, std::function<void()> onTap, QWidget *parent)
+{
+    auto *card = new ClickableCard(parent);
+    card->setObjectName(u"avatarCard"_s);
+    card->setAccessibleName(avatar.avatar_name);
+    QObject::connect(card, &ClickableCard::clicked, card, [onTap = std::move(onTap)] { onTap(); });
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 10);
+    column->setSpacing(6);
+    auto *picture = new AvatarImage(avatar.avatar_thumbnail, AppIcon::user, AvatarImage::Shape::roundedTop, {200, 200}, card);
+    picture->setObjectName(u"avatarPicture"_s);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(picture, 1);
+    auto *name = avatar_ui::text(avatar.avatar_name, u"body-md-medium"_s, card);
+    name->setObjectName(u"avatarName"_s);
+    name->setWordWrap(false);
+    name->setContentsMargins(10, 0, 10, 0);
+    column->addWidget(name);
+    if (avatar.avatar_type == AvatarType::custom) {
+        auto *pill = new TintBadge(u"Custom"_s, ColorRole::accent, 10, TintBadge::Look::tinted, card);
+        pill->setObjectName(u"customPill"_s);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(10, 0, 10, 0);
+        row->addWidget(pill);
+        row->addStretch(1);
+        column->addLayout(row);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
-            _onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _onTap;
-    AvatarImage *_picture = nullptr;
-};
+    return card;
+}
 
 // The grid of three columns; its cards keep the cell ratio at whatever width it gets.
 class AvatarGrid final : public QWidget {
@@ -237,7 +224,7 @@ void AvatarPickerPage::_buildBody()
         QPointer self = this;
         for (qsizetype i = 0; i < section.size(); ++i) {
             const auto avatar = section.at(i);
-            auto *card = new AvatarCard(avatar, [self, avatar] {
+            auto *card = avatarCard(avatar, [self, avatar] {
                 if (self)
                     app_error_boundary::runDetached(self->_openGenerate(avatar), u"AvatarPickerPage::open"_s);
             }, grid);

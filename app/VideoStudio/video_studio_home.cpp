@@ -1,6 +1,7 @@
 #include "VideoStudio/video_studio_home.h"
 
 #include "Common/app_error_boundary.h"
+#include "Console/clickable_card.h"
 #include "Routes/page_registry.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -31,26 +32,6 @@ namespace {
 constexpr int kBodyWidth = 1200;
 constexpr int kRecentLimit = 3;
 constexpr int kRecentTitleLength = 60;
-
-// A frame that runs an action when clicked.
-class TapFrame final : public QFrame {
-public:
-    TapFrame(std::function<void()> onTap, QWidget *parent) : QFrame(parent), _onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
-            _onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _onTap;
-};
 
 QHBoxLayout *headerRow(const QString &title, QPushButton *link, QWidget *parent)
 {
@@ -280,12 +261,12 @@ void AvatarStudioPage::renderAvatars()
     }
     if (_avatars.isEmpty()) {
         QPointer self = this;
-        auto *box = new TapFrame([self] {
+        auto *box = new ClickableCard(host);
+        connect(box, &ClickableCard::clicked, this, [self] {
             if (self)
                 app_error_boundary::runDetached(self->_onCreateAvatar(), u"AvatarStudioPage::createAvatar"_s);
-        }, host);
+        });
         box->setObjectName(u"noAvatarsBox"_s);
-        style::addClass(box, u"card"_s);
         box->setFixedHeight(76);
         auto *row = new QHBoxLayout(box);
         auto *text = avatar_ui::text(u"No custom avatars yet. Tap to create one →"_s, u"body-md text-secondary"_s, box);

@@ -181,7 +181,7 @@ TEST_F(Studio, HistoryUpdatesPendingEntriesAndReportsFailures)
     server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(500, R"({"detail": "History is down"})"));
     runTask(history->_loadPage(true));
     EXPECT_EQ(history->errorText(), u"Exception: History is down"_s);
-    EXPECT_TRUE(isShown(findButton(history, u"Retry"_s)));
+    EXPECT_NE(shownNamed(history, u"historyRetry"_s), nullptr);
 }
 
 TEST_F(Studio, PickerSearchesByNameAndKeepsTheSearchAcrossReloads)
