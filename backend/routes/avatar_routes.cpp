@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "jobs/editor_render.h"
 #include "jobs/job_engine.h"
 #include "jobs/long_form_render.h"
 #include "routes/avatar_catalogue.h"
@@ -43,6 +44,7 @@ constexpr double minSceneSeconds = 2.0;
 constexpr double maxSceneSeconds = 20.0;
 constexpr std::chrono::minutes renderLimit{10};
 constexpr QSize portraitSize{384, 384};
+constexpr QSize videoFrame{640, 360};
 const QStringList sides = {u"front"_s, u"left"_s, u"right"_s};
 
 // The server's own presenters: painted once into the uploads folder under names derived from
@@ -222,6 +224,25 @@ double secondsFor(const QString &text)
     return qBound(minSceneSeconds, words / wordsPerSecond + 0.8, maxSceneSeconds);
 }
 
+// A photo set into a 16:9 frame, so that every video has one size and its captions room to
+// stand whatever the photo's shape. Gives the framed still's stored name, empty on failure.
+QString framedStill(const QString &photoLink, const jobs::Workshop &workshop)
+{
+    const editor_render::Settings where{.baseUrl = workshop.baseUrl, .uploadsDir = workshop.uploadsDir};
+    const QImage photo(editor_render::allowedAssetPath(photoLink, where));
+    if (photo.isNull())
+        return {};
+    QImage frame(videoFrame, QImage::Format_RGB32);
+    frame.fill(QColor(18, 18, 24));
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto fitted = photo.scaled(videoFrame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    p.drawImage((videoFrame.width() - fitted.width()) / 2, (videoFrame.height() - fitted.height()) / 2, fitted);
+    p.end();
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".png"_s;
+    return frame.save(QDir(workshop.uploadsDir).filePath(name), "PNG") ? name : QString();
+}
+
 // On a worker thread: the video from the avatar's photos, the script spoken and captioned.
 QJsonValue renderVideo(const QJsonObject &input, const jobs::Workshop &workshop)
 {
@@ -230,7 +251,30 @@ QJsonValue renderVideo(const QJsonObject &input, const jobs::Workshop &workshop)
                                          .stopRequested = [workshop] { return workshop.stopRequested(); },
                                          .captions = true,
                                          .voice = input.value(u"speech_voice"_s).toString()};
-    const auto built = long_form::assemble(input.value(u"scenes"_s).toArray(), settings);
+    QJsonArray scenes;
+    QHash<QString, QString> framed;   // photo link -> framed still
+    for (const auto &value : input.value(u"scenes"_s).toArray()) {
+        auto scene = value.toObject();
+        const auto photo = scene.value(u"asset_url"_s).toString();
+        if (!framed.contains(photo))
+            framed.insert(photo, framedStill(photo, workshop));
+        if (!framed.value(photo).isEmpty())
+            scene.insert(u"asset_url"_s, uploadLink(workshop.baseUrl, framed.value(photo)));
+        scenes.append(scene);
+    }
+    const auto removeFramed = [&] {
+        for (const auto &name : framed)
+            if (!name.isEmpty())
+                QFile::remove(QDir(workshop.uploadsDir).filePath(name));
+    };
+    long_form::Assembled built;
+    try {
+        built = long_form::assemble(scenes, settings);
+    } catch (...) {
+        removeFramed();
+        throw;
+    }
+    removeFramed();
     return QJsonObject{{u"file_name"_s, built.fileName}, {u"notes"_s, QJsonArray::fromStringList(built.notes)}};
 }
 
@@ -319,7 +363,7 @@ QString storeSample(const FormPart &part, const QString &uploadsDir)
         throw HttpError::unprocessable(u"The speaking sample is empty."_s);
     if (part.data.size() > maxSampleBytes)
         throw HttpError(413, u"The speaking sample is larger than 50 MB."_s);
-    const auto name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
     QFile file(QDir(uploadsDir).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || file.write(part.data) != part.data.size()) {
         file.remove();

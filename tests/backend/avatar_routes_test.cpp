@@ -164,8 +164,16 @@ TEST_F(AvatarRoutes, AvatarFromThreePhotosSpeaksAScriptIntoAPlayableVideo)
     ASSERT_TRUE(probe.waitForFinished(30000));
     const auto streams = QString::fromUtf8(probe.readAllStandardOutput());
     EXPECT_TRUE(streams.contains(u"video"_s));
-    if (!QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty())
+    if (!QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty()) {
         EXPECT_TRUE(streams.contains(u"audio"_s)) << "the script is spoken";
+    }
+    // Square photos are framed in 16:9, so the captions have room.
+    QProcess size;
+    size.start(QStandardPaths::findExecutable(u"ffprobe"_s), {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
+                                                              u"-show_entries"_s, u"stream=width,height"_s, u"-of"_s,
+                                                              u"csv=p=0"_s, file});
+    ASSERT_TRUE(size.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(size.readAllStandardOutput()).trimmed(), u"640,360"_s);
 
     const auto history = call("GET", u"/avatar/history?page=1&limit=20"_s, owner).object();
     EXPECT_EQ(history.value(u"total"_s).toInt(), 1);
@@ -214,7 +222,13 @@ TEST_F(AvatarRoutes, RefusesMalformedAndForeignRequests)
         QList<Part> parts;
         int status;
     };
+    auto withSample = threePhotos();
+    withSample.append({u"optional_video"_s, "not checked beyond its size", u"sample.mp4"_s, "video/mp4"});
+    auto emptySample = threePhotos();
+    emptySample.append({u"optional_video"_s, "", u"sample.mp4"_s, "video/mp4"});
     const FormCase forms[] = {
+        {"with a speaking sample", withSample, 200},
+        {"empty speaking sample", emptySample, 422},
         {"blank name", threePhotos(u"   "_s), 422},
         {"name too long", threePhotos(QString(101, u'x')), 422},
         {"missing left photo", missingLeft, 422},
