@@ -1,5 +1,7 @@
 #include "Components/variant_picker.h"
 
+#include "TextTools/save_to_workspace_button.h"
+
 #include "Widgets/copy_as_button.h"
 
 #include "Theme/app_theme.h"
@@ -154,6 +156,11 @@ VariantPicker::VariantPicker(QList<QJsonObject> variants, QString title, QWidget
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _text->setContextMenuPolicy(Qt::DefaultContextMenu);
     cardLayout->addWidget(_text);
+    auto *saveRow = new QHBoxLayout;
+    saveRow->addStretch(1);
+    _save = new SaveToWorkspaceButton(SavedResult{});
+    saveRow->addWidget(_save);
+    cardLayout->addLayout(saveRow);
     layout->addWidget(card);
 
     rebuild();
@@ -223,8 +230,7 @@ void VariantPicker::choose(int index)
     const auto pills = _pillArea->widget()->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
     for (int i = 0; i < pills.size(); ++i)
         static_cast<VariantPill *>(pills[i])->setChosen(i == _index);
-    _text->setText(chosenText());
-    _copy->setText(chosenText());
+    syncChosen();
     emit chosenChanged(_index);
 }
 
@@ -250,6 +256,18 @@ void VariantPicker::rebuild()
     }
     _pills->addStretch();
     _pillArea->setVisible(labels.size() > 1);
+    syncChosen();
+}
+
+void VariantPicker::setSavePlatform(std::optional<QString> platform)
+{
+    _savePlatform = std::move(platform);
+    syncChosen();
+}
+
+void VariantPicker::syncChosen()
+{
     _text->setText(chosenText());
     _copy->setText(chosenText());
+    _save->setResult({chosenText(), _title, chosenStyleLabel(), _savePlatform});
 }

@@ -4,10 +4,13 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QHBoxLayout;
 class QScrollArea;
 class CopyAsButton;
+class SaveToWorkspaceButton;
 
 // The result of a generation with several variants of one text: pills to choose a variant and
 // a card with the chosen variant's text and its actions.
@@ -27,12 +30,16 @@ public:
     QStringList pillLabels() const;
     static QString textOf(const QJsonObject &variant);
     static QString pillLabel(const QJsonObject &variant, int index);
+    // The platform the shown variant is saved for (the tool's own); none keeps the default.
+    void setSavePlatform(std::optional<QString> platform);
+    SaveToWorkspaceButton *saveButton() const { return _save; }
 
 Q_SIGNALS:
     void chosenChanged(int index);
 
 private:
     void rebuild();
+    void syncChosen();
 
     QList<QJsonObject> _variants;
     QString _title;
@@ -43,4 +50,6 @@ private:
     QWidget *_card = nullptr;
     QLabel *_text = nullptr;
     CopyAsButton *_copy = nullptr;
+    SaveToWorkspaceButton *_save = nullptr;
+    std::optional<QString> _savePlatform;
 };

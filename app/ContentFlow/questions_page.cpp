@@ -88,7 +88,7 @@ ZodezerOvudQuestionsPage::ZodezerOvudQuestionsPage(QString description, ZodezerO
         host->setObjectName(u"question:"_s + question.id);
         auto *hostLayout = new QVBoxLayout(host);
         hostLayout->setContentsMargins(0, 0, 0, 0);
-        _controls.push_back(Control{.host = host});
+        _controls.push_back(Control{.host = host, .content = nullptr, .builtOptions = {}, .update = {}});
         Control &control = _controls.back();
         control.content = _buildFixedQuestion(question, control);
         hostLayout->addWidget(control.content);

@@ -109,7 +109,19 @@ _GeneratingIndicator::_GeneratingIndicator(QWidget *parent) : QFrame(parent)
 
 QString _GeneratingIndicator::statusText() const
 {
-    return statusTexts.value(_index);
+    return _ownText.value_or(statusTexts.value(_index));
+}
+
+void _GeneratingIndicator::showStatus(const QString &text)
+{
+    _loop->stop();
+    if (_ownText == text)
+        return;
+    const bool first = !_ownText.has_value();
+    _ownText = text;
+    _status->setText(text);
+    if (!first)
+        motion::entrance(_status, 0, 400, 0.25);
 }
 
 void _GeneratingIndicator::advance()

@@ -29,11 +29,15 @@ public:
     explicit _GeneratingIndicator(QWidget *parent = nullptr);
     int statusIndex() const { return _index; }
     QString statusText() const;
+    // Shows a text its owner chooses in place of the rotating ones, from then on; a new text
+    // slides in.
+    void showStatus(const QString &text);
 
 private:
     void advance();
 
     int _index = 0;
+    std::optional<QString> _ownText;
     QLabel *_status = nullptr;
     QTimer *_loop = nullptr;
 };

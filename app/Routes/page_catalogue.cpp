@@ -8,6 +8,7 @@
 #include "LongForm/long_form_pages.h"
 #include "ContentFlow/content_flow_pages.h"
 #include "Console/console_pages.h"
+#include "TextTools/text_tool_pages.h"
 #include "Studios/studio_pages.h"
 #include "VideoStudio/motion_pages.h"
 #include "VideoStudio/avatar_pages.h"
@@ -26,6 +27,7 @@ void registerBuiltInPages()
     registerLongFormPages();
     registerContentFlowPages();
     registerConsolePages();
+    registerTextToolPages();
     registerStudioPages();
     registerMotionStudioPages();
     registerAvatarPages();

@@ -2,6 +2,8 @@
 
 #include "Services/backend_request.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -17,10 +19,12 @@ QJsonArray clipsJson(const QList<EditorClip> &clips)
     return array;
 }
 
-// The raw status and body go into the message, so the editor shows what the server said.
+// The status and the server's own explanation (its "detail"), never the raw body, which may be
+// a page of markup or carry internals.
 AppError failure(const QString &what, const backend_request::Answer &answer)
 {
-    return AppError(what + u" ("_s + QString::number(answer.status) + u"): "_s + answer.text());
+    return AppError(what + u" ("_s + QString::number(answer.status) + u"): "_s
+                    + backend_request::detailOf(answer).value_or(u"the server could not complete the request."_s));
 }
 
 } // namespace
@@ -79,4 +83,21 @@ QCoro::Task<EditorJobStatus> BasicEditorService::pollStatus(QString projectId)
     if (answer.status != 200)
         throw failure(u"Failed to get status"_s, answer);
     co_return EditorJobStatus::fromJson(answer.object());
+}
+
+QCoro::Task<QString> BasicEditorService::uploadMedia(QString localPath)
+{
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(u"Could not read %1."_s.arg(QFileInfo(localPath).fileName()));
+    const backend_request::FilePart part{.field = u"file"_s, .bytes = file.readAll(),
+                                         .fileName = QFileInfo(localPath).fileName()};
+    const backend_request::Request request{.method = "POST", .path = u"/editor/media"_s,
+                                           .multipart = backend_request::MultipartBody{.files = {part}}};
+    const auto answer = co_await backend_request::send(request);
+    if (answer.status != 200)
+        throw AppError(u"Failed to upload %1: %2"_s.arg(QFileInfo(localPath).fileName(),
+                                                       backend_request::detailOf(answer).value_or(
+                                                           u"the server refused the file (%1)."_s.arg(answer.status))));
+    co_return answer.textAt(u"url"_s);
 }

@@ -19,4 +19,7 @@ public:
     // Gives the render job's id.
     static QCoro::Task<QString> renderProject(QString projectId, std::optional<QString> workspaceId);
     static QCoro::Task<EditorJobStatus> pollStatus(QString projectId);
+    // Stores a local video or picture on the backend, which never reads the user's paths;
+    // gives the link a clip renders from.
+    static QCoro::Task<QString> uploadMedia(QString localPath);
 };

@@ -22,19 +22,44 @@ std::optional<std::chrono::milliseconds> &pollOverride()
     return interval;
 }
 
+struct Timeouts {
+    std::optional<std::chrono::milliseconds> connect, idle, pollRequest;
+};
+
+Timeouts &timeoutOverride()
+{
+    static Timeouts timeouts;
+    return timeouts;
+}
+
 } // namespace
 
 struct JobPollHandle::State {
     QString jobId;
     JobUpdateCallback onUpdate;
+    JobProgressCallback onProgress;
     bool cancelled = false;
     SseTextStream *stream = nullptr;     // while the stream is being read; owned by the reader
     std::unique_ptr<QTimer> pollTimer;   // at most one per handle
+    bool pollInFlight = false;           // a tick's request is still unanswered
 };
 
 namespace {
 
 using State = JobPollHandle::State;
+
+void deliverProgress(const std::shared_ptr<State> &state, const QJsonObject &update)
+{
+    if (state->cancelled || !state->onProgress)
+        return;
+    const auto progress = update.value(u"progress"_s);
+    const auto message = update.value(u"message"_s);
+    try {
+        state->onProgress(progress.isDouble() ? int(progress.toDouble()) : 0,
+                          message.isString() ? message.toString() : QString());
+    } catch (...) {
+    }
+}
 
 void deliver(const std::shared_ptr<State> &state, const QString &status, const std::optional<QString> &resultUrl,
              const std::optional<QString> &error)
@@ -61,10 +86,17 @@ std::optional<std::optional<QString>> optionalTextAt(const QJsonObject &object, 
 
 QCoro::Task<> pollOnce(std::shared_ptr<State> state)
 {
+    // Cleared however the tick ends, so a failed request never stops the polling.
+    struct InFlight {
+        State &state;
+        explicit InFlight(State &s) : state(s) { state.pollInFlight = true; }
+        ~InFlight() { state.pollInFlight = false; }
+    } inFlight(*state);
     try {
         backend_request::Request request;
         request.path = u"/jobs/"_s + backend_request::segment(state->jobId);
         request.headers = backend_request::HeaderSet::Plain;
+        request.timeout = timeoutOverride().pollRequest.value_or(JobFollower::kPollRequestTimeout);
         const auto answer = co_await backend_request::send(request);
         if (state->cancelled || answer.status != 200)
             co_return;
@@ -78,6 +110,7 @@ QCoro::Task<> pollOnce(std::shared_ptr<State> state)
         const auto error = optionalTextAt(object, u"error"_s);
         if (!resultUrl || !error)
             co_return;
+        deliverProgress(state, object);
         deliver(state, object.value(u"status"_s).toString(), *resultUrl, *error);
     } catch (...) {
         // A failed tick delivers nothing; the next one tries again.
@@ -92,7 +125,7 @@ void startFallbackPolling(const std::shared_ptr<State> &state)
     state->pollTimer->setInterval(pollOverride().value_or(JobFollower::kPollInterval));
     // The timer keeps the state alive until the handle is cancelled, as an unfinished follow must.
     QObject::connect(state->pollTimer.get(), &QTimer::timeout, state->pollTimer.get(), [state] {
-        if (!state->cancelled)
+        if (!state->cancelled && !state->pollInFlight)
             app_error_boundary::runDetached(pollOnce(state), u"JobFollower.poll"_s);
     });
     state->pollTimer->start();
@@ -111,6 +144,7 @@ bool handleEvent(const std::shared_ptr<State> &state, const ServerSentEvent &eve
         const auto error = optionalTextAt(object, u"error"_s);
         if (!status || !resultUrl || !error)
             return true;
+        deliverProgress(state, object);
         deliver(state, status->value_or(u"unknown"_s), *resultUrl, *error);
         return true;
     }
@@ -130,7 +164,10 @@ QCoro::Task<> streamStep(std::shared_ptr<State> state)
         const auto token = co_await session_service::_getToken();
         const auto address = backend_request::url(u"/jobs/"_s + backend_request::segment(state->jobId) + u"/stream"_s);
         const backend_request::HeaderList headers{{"Authorization", "Bearer " + token.toUtf8()}};
-        auto opened = co_await sse_stream_client::openSseStream(address, headers, QString(), "GET");
+        const sse_stream_client::StreamTimeouts timeouts{
+            timeoutOverride().connect.value_or(JobFollower::kStreamConnectTimeout),
+            timeoutOverride().idle.value_or(JobFollower::kStreamIdleTimeout)};
+        auto opened = co_await sse_stream_client::openSseStream(address, headers, QString(), "GET", timeouts);
         if (state->cancelled) {
             if (opened.stream)
                 opened.stream->cancel();
@@ -193,9 +230,16 @@ bool JobPollHandle::polling() const
 
 std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpdateCallback onUpdate)
 {
+    return follow(jobId, std::move(onUpdate), {});
+}
+
+std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpdateCallback onUpdate,
+                                                   JobProgressCallback onProgress)
+{
     auto state = std::make_shared<State>();
     state->jobId = jobId;
     state->onUpdate = std::move(onUpdate);
+    state->onProgress = std::move(onProgress);
     app_error_boundary::runDetached(streamStep(state), u"JobFollower.stream"_s);
     return std::make_shared<JobPollHandle>(state);
 }
@@ -203,4 +247,11 @@ std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpda
 void JobFollower::setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval)
 {
     pollOverride() = interval;
+}
+
+void JobFollower::setTimeoutsForTesting(std::optional<std::chrono::milliseconds> connect,
+                                        std::optional<std::chrono::milliseconds> idle,
+                                        std::optional<std::chrono::milliseconds> pollRequest)
+{
+    timeoutOverride() = {connect, idle, pollRequest};
 }

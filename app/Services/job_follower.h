@@ -12,6 +12,9 @@
 using JobUpdateCallback =
     std::function<void(const QString &status, const std::optional<QString> &resultUrl, const std::optional<QString> &error)>;
 
+// How far a followed job is: its percent and the backend's words for the step it is on.
+using JobProgressCallback = std::function<void(int progress, const QString &message)>;
+
 // The handle of one followed job, shared by its caller and the follower's pending work.
 class JobPollHandle final {
 public:
@@ -29,17 +32,30 @@ private:
     std::shared_ptr<State> _state;
 };
 
-// Follows one backend job: its event stream first, and whenever that cannot be used or is
-// lost, a poll of the job every few seconds until the handle is cancelled.
+// Follows one backend job: its event stream first, and whenever that cannot be used, is lost,
+// does not answer or falls silent, a poll of the job every few seconds until the handle is
+// cancelled. One poll is in flight at a time: a tick that finds the last one unanswered waits.
 class JobFollower final {
 public:
     JobFollower() = delete;
 
     static constexpr std::chrono::milliseconds kPollInterval{6000};
+    // How long the stream may take to answer, and to stay silent once open, before the job is
+    // polled instead; and how long one poll may take before the next tick may ask again.
+    static constexpr std::chrono::milliseconds kStreamConnectTimeout{15000};
+    static constexpr std::chrono::milliseconds kStreamIdleTimeout{90000};
+    static constexpr std::chrono::milliseconds kPollRequestTimeout{30000};
 
     // Returns at once; nothing is sent and the callback is not called before it has returned.
     static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate);
+    // The same, also telling the progress each update carries, just before its status.
+    static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate,
+                                                 JobProgressCallback onProgress);
 
     // A shorter poll period for tests; none restores the default.
     static void setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval);
+    // Shorter stream and poll-request bounds for tests; none restores the defaults.
+    static void setTimeoutsForTesting(std::optional<std::chrono::milliseconds> connect,
+                                      std::optional<std::chrono::milliseconds> idle,
+                                      std::optional<std::chrono::milliseconds> pollRequest);
 };

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <coroutine>
@@ -232,7 +233,7 @@ bool SseTextStream::atEnd() const
 namespace sse_stream_client {
 
 QCoro::Task<SseOpenResult> openSseStream(QUrl address, backend_request::HeaderList headers, QString body,
-                                         QByteArray method)
+                                         QByteArray method, StreamTimeouts timeouts)
 {
     auto connection = std::make_shared<Connection>();
     connection->manager = new QNetworkAccessManager();
@@ -240,9 +241,23 @@ QCoro::Task<SseOpenResult> openSseStream(QUrl address, backend_request::HeaderLi
 
     QNetworkRequest request(address);
     backend_request::applyHeaders(request, headers);
+    // Aborts the answer once no byte has moved for that long, the silence of an open stream too.
+    if (timeouts.idle)
+        request.setTransferTimeout(int(timeouts.idle->count()));
     connection->reply = body.isEmpty() ? connection->manager->sendCustomRequest(request, method)
                                        : connection->manager->sendCustomRequest(request, method, body.toUtf8());
     detail::watch(connection);
+    if (timeouts.connect) {
+        const std::weak_ptr<Connection> weak = connection;
+        QTimer::singleShot(*timeouts.connect, connection->manager, [weak] {
+            const auto self = weak.lock();
+            if (self && self->status == 0 && self->reply && !self->reply->isFinished()) {
+                self->transportError = u"The event stream did not answer in time."_s;
+                self->reply->abort();
+                self->wake();
+            }
+        });
+    }
 
     while (connection->status == 0 && connection->transportError.isEmpty())
         co_await detail::Change{*connection};

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,11 +49,18 @@ struct SseOpenResult {
 
 namespace sse_stream_client {
 
-// Opens an event stream on a connection of its own, with no time-out. An empty body sends no
+// Bounds on an event stream: how long the status may take, and how long the stream may stay
+// silent once it is open. Either gone by fails the stream as a transport failure does.
+struct StreamTimeouts {
+    std::optional<std::chrono::milliseconds> connect{};
+    std::optional<std::chrono::milliseconds> idle{};
+};
+
+// Opens an event stream on a connection of its own, with no time-out unless one is given. An empty body sends no
 // body, whatever the method. A non-200 status raises nothing; a transport failure before the
 // status arrives raises AppError.
 QCoro::Task<SseOpenResult> openSseStream(QUrl address, backend_request::HeaderList headers,
-                                         QString body = {}, QByteArray method = "POST");
+                                         QString body = {}, QByteArray method = "POST", StreamTimeouts timeouts = {});
 
 } // namespace sse_stream_client
 

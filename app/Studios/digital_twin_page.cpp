@@ -1,5 +1,7 @@
 #include "Studios/digital_twin_page.h"
 
+#include "ProductVideo/product_video_client.h"
+
 #include "Common/app_error_boundary.h"
 #include "LongForm/long_form_common.h"
 #include "Models/workspace.h"
@@ -333,14 +335,8 @@ void DigitalTwinPage::fail(const QString &detail)
 
 QString DigitalTwinPage::resolvedWorkspaceId() const
 {
-    if (!_workspaceId.isEmpty())
-        return _workspaceId;
-    const auto &context = WorkspaceContextService::instance();
-    if (const auto active = context.activeWorkspace(); active && !active->id.isEmpty())
-        return active->id;
-    if (const auto list = context.workspaces(); !list.isEmpty())
-        return list.first().id;
-    return u"default"_s;
+    // The same order as the product ad screen's.
+    return product_video::resolveWorkspaceId(_workspaceId);
 }
 
 void DigitalTwinPage::_loadSampleHandles()

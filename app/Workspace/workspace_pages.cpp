@@ -1,6 +1,8 @@
 #include "Workspace/workspace_pages.h"
 
 #include "Console/creation_console.h"
+#include "ProductVideo/video_studio_pages.h"
+#include "Timeline/multi_track_editor_page.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
 #include "Services/workspace_context_service.h"
@@ -50,6 +52,8 @@ void registerWorkspacePages()
         return home;
     });
     registerPage(u"ProjectsPage"_s, [](const PageArgs &) -> QWidget * { return new ProjectsPage; });
+    registerVideoStudioPages();
+    registerTimelinePages();
 }
 
 } // namespace pages

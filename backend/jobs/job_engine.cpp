@@ -337,7 +337,8 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
             if (!kind.finish)
                 throw std::runtime_error("This kind of job is not known to the server.");
             const auto outcome = kind.finish(server, readWithInput(jobId), running->worked);
-            saved = QJsonObject{{u"result"_s, outcome.result}};
+            saved = outcome.meta;
+            saved.insert(u"result"_s, outcome.result);
             resultUrl = outcome.resultUrl;
         } catch (const std::exception &problem) {
             error = messageOf(problem);

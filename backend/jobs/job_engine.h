@@ -35,6 +35,7 @@ struct Stage {
 struct Outcome {
     QJsonValue result{};   // meta.result: a list of options, an object, or a text
     QString resultUrl{};   // a file in the uploads folder, when the job made one
+    QJsonObject meta{};    // further keys stored beside the result (a text's "variants")
 };
 
 // What work off the request thread may use: copies of the server's settings and a flag that

@@ -10,6 +10,7 @@
 #include "jobs/job_engine.h"
 #include "log.h"
 #include "routes/creative_families.h"
+#include "routes/painted_answer.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -191,13 +192,6 @@ QString narrationFor(const QString &role, const QString &topic, const post_text:
     return u"%1: one concrete step that makes %2 easier today."_s.arg(role, topic);
 }
 
-// An answer whose pictures are still to be painted. `finish` gets their links, in order, on
-// the request thread.
-struct Draft {
-    QList<picture::Order> pictures{};
-    std::function<QJsonObject(const QStringList &links)> finish{};
-};
-
 // The items with the link of each one's picture under `key`.
 QJsonArray withLinks(QJsonArray items, const QString &key, const QStringList &links)
 {
@@ -207,35 +201,6 @@ QJsonArray withLinks(QJsonArray items, const QString &key, const QStringList &li
         items.replace(i, item);
     }
     return items;
-}
-
-// Paints the draft's pictures off the request thread and answers once they are stored.
-Response answerWhenPainted(ServerContext &context, RequestContext &request, Draft draft)
-{
-    std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
-    context.jobs.runAside(
-        [uploadsDir = context.uploadsDir, baseUrl = context.baseUrl, pictures = std::move(draft.pictures)] {
-            return QJsonValue(QJsonArray::fromStringList(picture::storeAll(uploadsDir, baseUrl, pictures)));
-        },
-        [responder, finish = std::move(draft.finish)](const QJsonValue &links, std::exception_ptr failure) {
-            const auto answer = [&] {
-                try {
-                    if (failure)
-                        std::rethrow_exception(failure);
-                    QStringList list;
-                    for (const auto &link : links.toArray())
-                        list.append(link.toString());
-                    return Response::json(finish(list));
-                } catch (const HttpError &refusal) {
-                    return Response::json(refusal.body(), refusal.status());
-                } catch (const std::exception &error) {
-                    qCWarning(lcBackend) << "creative: an answer with pictures failed:" << error.what();
-                    return Response::error(500, u"Internal Server Error"_s);
-                }
-            }();
-            writeResponse(*responder, answer);
-        });
-    return Response::takenOver();
 }
 
 // A scene of a storyboard; its picture is ordered, its link filled in once painted.

@@ -5,12 +5,15 @@
 #include "http/router.h"
 #include "jobs/editor_render.h"
 #include "jobs/job_engine.h"
+#include "routes/multipart_form.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/editor_project_store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QUuid>
@@ -126,6 +129,15 @@ QJsonObject overlayOf(const QJsonObject &overlay, const QString &where)
     const auto position = text(overlay, u"position"_s, 40, where);
     clean.insert(u"position"_s, position.isEmpty() ? u"bottom"_s : position);
     return clean;
+}
+
+// The type a stored video is served with, by its extension; empty for other names.
+QByteArray videoTypeOf(const QString &name)
+{
+    static const QHash<QString, QByteArray> types = {{u"mp4"_s, "video/mp4"},        {u"m4v"_s, "video/mp4"},
+                                                     {u"mov"_s, "video/quicktime"}, {u"webm"_s, "video/webm"},
+                                                     {u"mkv"_s, "video/x-matroska"}};
+    return types.value(QFileInfo(name).suffix().toLower());
 }
 
 // The clips as stored: only the keys the render knows, each of the right kind.
@@ -284,16 +296,29 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         return Response::json(answer);
     });
 
+    // A local video or picture of the user's, stored so that clips can name it by link.
+    router.post(u"/editor/media"_s, BodyFields::raw(uploads::maxVideoBytes + 1024 * 1024),
+                [&context](RequestContext &request) {
+        const auto part = filePart(request, u"file"_s);
+        if (!uploads::imageTypeOf(part.data).isEmpty())
+            return Response::json(QJsonObject{
+                {u"url"_s, uploads::storeImage(part, context.uploadsDir, context.baseUrl)}, {u"kind"_s, u"image"_s}});
+        const auto name = uploads::storeVideo(part, context.uploadsDir);
+        return Response::json(QJsonObject{{u"url"_s, QString(context.baseUrl + u"/editor/renders/"_s + name)},
+                                          {u"kind"_s, u"video"_s}});
+    });
+
     // Rendered files are public by their unguessable names, like uploaded images, so players
     // and downloads can open the link as it is.
     router.get(u"/editor/renders/{name}"_s, [&context](RequestContext &request) {
         const auto name = request.param(u"name"_s);
-        if (!editor_render::isStoredMediaName(name) || !name.endsWith(u".mp4"_s))
+        const auto type = videoTypeOf(name);
+        if (!editor_render::isStoredMediaName(name) || type.isEmpty())
             throw HttpError::notFound();
         QFile file(QDir(context.uploadsDir).filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             throw HttpError::notFound();
-        return Response::bytes(file.readAll(), "video/mp4")
+        return Response::bytes(file.readAll(), type)
             .withHeader("Cache-Control", "public, max-age=31536000, immutable");
     }, Router::Access::Public);
 }

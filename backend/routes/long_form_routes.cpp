@@ -363,6 +363,7 @@ void registerPlans(Router &router, ServerContext &context)
             recordId = ProjectStore(context.database)
                            .create(uid, workspaceId,
                                    {{u"title"_s, plan.value(u"title"_s)},
+                                    {u"project_name"_s, plan.value(u"title"_s)},
                                     {u"content_type"_s, longFormType},
                                     {u"platform"_s, u"youtube"_s},
                                     {u"plan_id"_s, plan.value(u"plan_id"_s)},

@@ -31,7 +31,7 @@ namespace backend {
 namespace {
 
 constexpr int maxPromptLength = 2000;
-constexpr qint64 maxVideoBytes = 200 * 1024 * 1024;
+using uploads::maxVideoBytes;
 constexpr std::chrono::minutes mediaTimeLimit{10};
 constexpr double imageStrength = 0.35;
 
@@ -128,21 +128,7 @@ QColor colourOf(const Form &form, const QString &name, const QColor &fallback)
 // Stores an uploaded video under a fresh name; gives its path. The jobs remove it when they end.
 QString storeVideo(const FormPart &part, const QString &uploadsDir)
 {
-    if (part.data.isEmpty())
-        refuse(u"The video is empty."_s);
-    if (part.data.size() > maxVideoBytes)
-        throw HttpError(413, u"The video is larger than 200 MB."_s);
-    static const QStringList known = {u"mp4"_s, u"mov"_s, u"webm"_s, u"mkv"_s, u"m4v"_s};
-    auto extension = QFileInfo(part.fileName.value_or(QString())).suffix().toLower();
-    if (!known.contains(extension))
-        extension = u"mp4"_s;
-    const auto path = QDir(uploadsDir).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extension);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(part.data) != part.data.size()) {
-        QFile::remove(path);
-        throw HttpError(500, u"The video could not be stored."_s);
-    }
-    return path;
+    return QDir(uploadsDir).filePath(uploads::storeVideo(part, uploadsDir));
 }
 
 QString storePng(const QString &uploadsDir, const QString &baseUrl, const QByteArray &png)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
@@ -132,6 +133,23 @@ bool isStoredName(const QString &name)
     static const QRegularExpression pattern(
         u"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.(png|jpg|gif|webp)$"_s);
     return pattern.match(name).hasMatch();
+}
+
+QString storeVideo(const FormPart &part, const QString &uploadsDir)
+{
+    if (part.data.isEmpty())
+        throw HttpError::unprocessable(u"The video is empty."_s);
+    if (part.data.size() > maxVideoBytes)
+        throw HttpError(413, u"The video is larger than 200 MB."_s);
+    static const QStringList known = {u"mp4"_s, u"mov"_s, u"webm"_s, u"mkv"_s, u"m4v"_s};
+    auto extension = QFileInfo(part.fileName.value_or(QString())).suffix().toLower();
+    if (!known.contains(extension))
+        extension = u"mp4"_s;
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extension;
+    QSaveFile file(QDir(uploadsDir).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(part.data) != part.data.size() || !file.commit())
+        throw HttpError(500, u"The video could not be stored."_s);
+    return name;
 }
 
 } // namespace uploads

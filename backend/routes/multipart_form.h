@@ -37,6 +37,12 @@ QString storeImage(const FormPart &part, const QString &uploadsDir, const QStrin
 // Whether a name is one that storeImage gives (no path can hide in it).
 bool isStoredName(const QString &name);
 
+constexpr qint64 maxVideoBytes = 200 * 1024 * 1024;
+
+// Stores an uploaded video (size 413, empty 422) under a fresh name that keeps a known video
+// extension (mp4 otherwise); gives the name, never the client's own.
+QString storeVideo(const FormPart &part, const QString &uploadsDir);
+
 } // namespace uploads
 
 } // namespace backend

@@ -32,10 +32,12 @@ void registerRoutes(Router &router, ServerContext &context)
     registerIntegrationRoutes(router, context);
     registerAuthRoutes(router, context);
     registerEditorRoutes(router, context);
+    registerProductVideoRoutes(router, context);
     registerSkillRoutes(router, context);
     registerMediaToolRoutes(router, context);
     registerLongFormRoutes(router, context);
     registerCreationRoutes(router, context);
+    registerTextToolRoutes(router, context);
     registerStudioRoutes(router, context);
     registerContentFlowRoutes(router, context);
     registerMotionRoutes(router, context);

@@ -34,10 +34,12 @@ void registerStockImageRoutes(Router &router, ServerContext &context);
 void registerIntegrationRoutes(Router &router, ServerContext &context);  // OAuth and key-based connectors
 void registerAuthRoutes(Router &router, ServerContext &context);  // sign-up profile, identity e-mails, deletion
 void registerEditorRoutes(Router &router, ServerContext &context);  // editor projects and MP4 renders
+void registerProductVideoRoutes(Router &router, ServerContext &context);  // product page to ad storyboard
 void registerSkillRoutes(Router &router, ServerContext &context);  // workspace skills
 void registerMediaToolRoutes(Router &router, ServerContext &context);  // image, caption, music and voice-over tools
 void registerLongFormRoutes(Router &router, ServerContext &context);  // content flow and long-form plans
 void registerCreationRoutes(Router &router, ServerContext &context);  // prompt improvement, skills from results
+void registerTextToolRoutes(Router &router, ServerContext &context);  // the writing tools' generations
 void registerStudioRoutes(Router &router, ServerContext &context);  // digital twin training
 void registerContentFlowRoutes(Router &router, ServerContext &context);  // wizard catalogue, generation, slides
 void registerMotionRoutes(Router &router, ServerContext &context);  // motion graphics and faceless videos

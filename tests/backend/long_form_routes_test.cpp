@@ -133,8 +133,11 @@ TEST_F(LongFormRoutes, ApprovedPlanIsBuiltIntoAPlayableVideoAndStoredRecord)
     const auto approval = call("POST", planPath(planId, u"/approve"_s), owner);
     ASSERT_EQ(approval.status, 200) << approval.body.toStdString();
     EXPECT_EQ(approval.object().value(u"table"_s).toString(), u"user_projects"_s);
-    const auto recordId = approval.object().value(u"records"_s).toArray().at(0).toObject().value(u"id"_s).toString();
+    const auto approved = approval.object().value(u"records"_s).toArray().at(0).toObject();
+    const auto recordId = approved.value(u"id"_s).toString();
     ASSERT_FALSE(recordId.isEmpty());
+    // The Projects tab shows the record under the plan's title.
+    EXPECT_EQ(approved.value(u"project_name"_s).toString(), u"Aqueducts"_s);
     EXPECT_EQ(call("POST", planPath(planId, u"/approve"_s), owner).status, 409);
 
     ASSERT_TRUE(waitForStatus(planId, u"done"_s));

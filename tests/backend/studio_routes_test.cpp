@@ -95,8 +95,9 @@ TEST_F(StudioRoutes, TwinTrainingRefusesWhatItCannotUse)
     for (const auto &c : cases) {
         const auto answer = call("POST", u"/digital-twin/train"_s, *c.who, c.body);
         EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body.toStdString();
-        if (c.detail)
+        if (c.detail) {
             EXPECT_EQ(answer.object().value(u"detail"_s).toString().toStdString(), c.detail) << c.name;
+        }
     }
     EXPECT_EQ(backend.server().context().jobs.runningCount(), 0);
 }

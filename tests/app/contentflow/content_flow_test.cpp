@@ -144,12 +144,12 @@ TEST(ContentFlowRules, SocketFramesAreTakenOnlyForTheJobAndWithTheRightTypes)
         {"full", uR"({"event":"job_progress","job_id":"j1","stage":"rendering","progress":40,"message":"Hi"})"_s, true,
          u"rendering"_s, 40, u"Hi"_s},
         {"message only", uR"({"event":"job_progress","job_id":"j1","message":"Hi"})"_s, true, {}, {}, u"Hi"_s},
-        {"other job", uR"({"event":"job_progress","job_id":"j2","progress":40})"_s, false},
-        {"other event", uR"({"event":"job_done","job_id":"j1","progress":40})"_s, false},
-        {"fraction", uR"({"event":"job_progress","job_id":"j1","progress":40.5})"_s, false},
-        {"stage not text", uR"({"event":"job_progress","job_id":"j1","stage":3})"_s, false},
-        {"not json", u"pong"_s, false},
-        {"null fields kept", uR"({"event":"job_progress","job_id":"j1","stage":null,"progress":null})"_s, true},
+        {"other job", uR"({"event":"job_progress","job_id":"j2","progress":40})"_s, false, {}, {}, {}},
+        {"other event", uR"({"event":"job_done","job_id":"j1","progress":40})"_s, false, {}, {}, {}},
+        {"fraction", uR"({"event":"job_progress","job_id":"j1","progress":40.5})"_s, false, {}, {}, {}},
+        {"stage not text", uR"({"event":"job_progress","job_id":"j1","stage":3})"_s, false, {}, {}, {}},
+        {"not json", u"pong"_s, false, {}, {}, {}},
+        {"null fields kept", uR"({"event":"job_progress","job_id":"j1","stage":null,"progress":null})"_s, true, {}, {}, {}},
     };
     for (const auto &c : cases) {
         const auto frame = content_flow::readProgressFrame(c.text, u"j1"_s);

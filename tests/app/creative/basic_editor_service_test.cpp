@@ -211,7 +211,7 @@ TEST_F(EditorClientScripted, SendsTheBodiesOfTheConvention)
     }
 }
 
-TEST_F(EditorClientScripted, FailuresCarryStatusAndBody)
+TEST_F(EditorClientScripted, FailuresCarryStatusAndDetailNeverTheBody)
 {
     server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(201, R"({"id":"p1"})"));
     server.answer("PUT", u"/editor/project/p1"_s, ScriptedAnswer::text(500, "boom"));
@@ -220,12 +220,12 @@ TEST_F(EditorClientScripted, FailuresCarryStatusAndBody)
     server.answer("GET", u"/editor/project/p2/status"_s, ScriptedAnswer::json(404, R"({"detail":"gone"})"));
 
     EXPECT_EQ(errorOf(BasicEditorService::createProject({}, u"t"_s, std::nullopt)),
-              "Failed to create project (201): {\"id\":\"p1\"}");
+              "Failed to create project (201): the server could not complete the request.");
     EXPECT_EQ(errorOf(BasicEditorService::updateProject(u"p1"_s, {}, u"t"_s, u"w"_s)),
-              "Failed to update project (500): boom");
+              "Failed to update project (500): the server could not complete the request.");
     EXPECT_FALSE(errorOf(BasicEditorService::renderProject(u"p1"_s, std::nullopt)).empty());
     EXPECT_FALSE(errorOf(BasicEditorService::pollStatus(u"p1"_s)).empty());
-    EXPECT_EQ(errorOf(BasicEditorService::pollStatus(u"p2"_s)), "Failed to get status (404): {\"detail\":\"gone\"}");
+    EXPECT_EQ(errorOf(BasicEditorService::pollStatus(u"p2"_s)), "Failed to get status (404): gone");
 }
 
 TEST_F(EditorClientScripted, SignedOutSendsNothing)

@@ -105,3 +105,48 @@ TEST_F(JobFollowing, CancelInsideTheCallbackDropsTheRest)
     EXPECT_EQ(seen, QStringList{u"done"_s});
     EXPECT_FALSE(handle->polling());
 }
+
+TEST_F(JobFollowing, AStreamThatDoesNotAnswerOrFallsSilentIsLeftForPolling)
+{
+    struct Case {
+        const char *name;
+        ScriptedAnswer stream;
+    };
+    const Case cases[] = {
+        {"no answer", ScriptedAnswer::never()},
+        // One update, then silence longer than the idle bound.
+        {"silent", ScriptedAnswer::trickle(200, {"event: job_update\ndata: {\"status\":\"processing\"}\n\n", ": late\n\n"},
+                                           5000ms)},
+    };
+    JobFollower::setTimeoutsForTesting(60ms, 60ms, std::nullopt);
+    for (const auto &c : cases) {
+        updates.clear();
+        server.answer("GET", u"/jobs/j1/stream"_s, c.stream);
+        server.answer("GET", u"/jobs/j1"_s, ScriptedAnswer::json(200, R"({"status": "completed"})"));
+        auto handle = follow();
+        EXPECT_TRUE(waitUntil([&] {
+            return std::any_of(updates.begin(), updates.end(), [](const Update &u) { return u.status == u"completed"_s; });
+        })) << c.name;
+        EXPECT_TRUE(handle->polling()) << c.name;
+        handle->cancel();
+    }
+    JobFollower::setTimeoutsForTesting(std::nullopt, std::nullopt, std::nullopt);
+}
+
+TEST_F(JobFollowing, OnePollIsInFlightAtATime)
+{
+    server.answer("GET", u"/jobs/j1/stream"_s, ScriptedAnswer::json(500, R"({"detail": "x"})"));
+    // The first poll hangs until its own bound; ticks meanwhile send nothing.
+    server.answerInTurn("GET", u"/jobs/j1"_s,
+                        {ScriptedAnswer::never(), ScriptedAnswer::json(200, R"({"status": "done"})")});
+    JobFollower::setTimeoutsForTesting(std::nullopt, std::nullopt, 200ms);
+    auto handle = follow();
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", u"/jobs/j1"_s).size() == 1; }));
+    pump(120);  // six ticks of 20 ms while the first poll is unanswered
+    EXPECT_EQ(requestsTo("GET", u"/jobs/j1"_s).size(), 1);
+    // Once the hung poll gives up, polling goes on.
+    EXPECT_TRUE(waitUntil([&] { return !updates.isEmpty(); }));
+    EXPECT_EQ(updates.first().status, u"done"_s);
+    handle->cancel();
+    JobFollower::setTimeoutsForTesting(std::nullopt, std::nullopt, std::nullopt);
+}

@@ -75,11 +75,15 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     GlobalCommandPalette *palette = openPalette();
     const QStringList ids = shownIds(palette);
     // Of the pages only the workspace list, the projects, the brief engine, the media tools, the
-    // faceless-video and motion-graphics screens, the teleprompter and the shorts factory are
-    // built here; the commands that act in place and the workspace rows remain.
+    // writing tools, the video studios, the teleprompter and the shorts factory are built here;
+    // the commands that act in place and the workspace rows remain.
     EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
-                                u"tool_remove_bg"_s, u"tool_captions"_s, u"tool_text_to_image"_s, u"tool_voiceover"_s,
-                                u"tool_faceless_video"_s, u"tool_motion_graphics"_s, u"tool_bg_music"_s, u"tool_image_to_image"_s, u"tool_aspect_ratio"_s,
+                                u"tool_script"_s, u"tool_remove_bg"_s, u"tool_video_ideas"_s, u"tool_captions"_s,
+                                u"tool_text_to_image"_s, u"tool_voiceover"_s, u"tool_faceless_video"_s,
+                                u"tool_motion_graphics"_s, u"tool_storyboard_studio"_s, u"tool_product_to_video"_s,
+                                u"tool_timeline_editor"_s, u"tool_viral_hooks"_s, u"tool_bg_music"_s,
+                                u"tool_title_gen"_s, u"tool_image_to_image"_s, u"tool_aspect_ratio"_s,
+                                u"tool_description"_s, u"tool_hashtags"_s, u"tool_editing_assistant"_s,
                                 u"tool_teleprompter"_s, u"tool_shorts_factory"_s, u"tool_brief_engine"_s,
                                 u"nav_projects"_s, u"nav_workspaces"_s}));
     const QStringList headers = [&] {
@@ -98,11 +102,11 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     EXPECT_EQ(palette->findChild<QScrollArea *>(u"paletteResults"_s)->verticalScrollBar()->maximum(), 0)
         << "a short list shows whole, without scrolling";
 
-    registerStandIn(u"ScriptGeneratorPage"_s);
-    typeQuery(palette, u"script"_s);
-    // The faceless video's subtitle names the script too.
-    EXPECT_EQ(shownIds(palette), (QStringList{u"tool_script"_s, u"tool_faceless_video"_s}))
-        << "a page registered while open shows at the next rebuild";
+    typeQuery(palette, u"kinetic captions"_s);
+    EXPECT_TRUE(shownIds(palette).isEmpty());
+    registerStandIn(u"KineticCaptionsPage"_s);
+    typeQuery(palette, u"kinetic captions"_s);
+    EXPECT_EQ(shownIds(palette), QStringList{u"tool_kinetic_captions"_s}) << "a page registered while open shows at the next rebuild";
 }
 
 TEST_F(CommandPaletteTest, UserWithoutWorkspacesSeesNoWorkspacesHeader)

@@ -10,6 +10,10 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "Widgets/page_navigator.h"
 #include "animations.h"
+
+namespace pages {
+void registerBuiltInPages();  // page_catalogue.cpp
+}
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -62,6 +66,9 @@ protected:
         pump();
         for (const QString &name : registered)
             pages::unregisterForTesting(name);
+        // A stand-in may have replaced a built screen; the next case finds the real ones again.
+        if (!registered.isEmpty())
+            pages::registerBuiltInPages();
         animations::setClockForTesting({});
         WorkspaceContextService::instance().resetForTesting();
         PromptHistoryService::instance().resetForTesting();

@@ -241,7 +241,9 @@ TEST_F(BriefIntakeTest, StandaloneInThePickerDropsTheActiveWorkspaceFromTheReque
     ASSERT_TRUE(clickShown(page, u"switchWorkspaceFromEmpty"_s));
     auto *picker = waitShown<WorkspaceContextPicker>(page, u"workspaceContextPicker"_s);
     ASSERT_TRUE(picker);
-    picker->standaloneOption()->click();
+    ASSERT_TRUE(waitUntil([&] { return picker->isLoaded(); }));
+    picker->_setUseWorkspace(true);
+    picker->_setUseWorkspace(false);
     EXPECT_FALSE(page->selectedWorkspace());
     EXPECT_TRUE(waitUntil([&] { return offeredChips().size() == 8; }));
     EXPECT_TRUE(showsText(page, u"connectedCaption"_s, u"8 connected accounts"_s));

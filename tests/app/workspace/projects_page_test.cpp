@@ -56,11 +56,6 @@ protected:
     ScriptedServer server;
 };
 
-QString detailOf(const ReceivedRequest &request)
-{
-    return QString::fromUtf8(request.body);
-}
-
 } // namespace
 
 TEST_F(ProjectsLive, TheListIsRememberedForItsUserAndForgottenOnSignOut)

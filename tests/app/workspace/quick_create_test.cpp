@@ -131,8 +131,9 @@ TEST_F(QuickCreateSheet, AToolOpensOverTheSheetWithTheWorkspaceAndItsAnswerClose
         const pages::PageArgs &args = builtWith[c.page];
         EXPECT_EQ(args.workspaceId, acme.id) << name;
         EXPECT_EQ(args.extra.contains(u"workspace"_s), c.given == Given::workspace) << name;
-        if (c.given == Given::workspace)
+        if (c.given == Given::workspace) {
             EXPECT_EQ(args.extra.value(u"workspace"_s).value<Workspace>().id, acme.id) << name;
+        }
 
         QWidget *tool = topStandIn(c.page);
         if (c.answer)

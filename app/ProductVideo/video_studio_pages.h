@@ -1,0 +1,8 @@
+#pragma once
+
+namespace pages {
+
+// ProductToVideoPage, StoryboardStudioPage, SimpleTimelineEditorPage.
+void registerVideoStudioPages();
+
+} // namespace pages

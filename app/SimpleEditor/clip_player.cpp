@@ -1,0 +1,214 @@
+#include "SimpleEditor/clip_player.h"
+
+#include "Common/app_error_boundary.h"
+#include "Services/network_image_loader.h"
+#include "SimpleEditor/simple_editor_logic.h"
+
+#include <QAudioOutput>
+#include <QElapsedTimer>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A local path or file link as a URL the player reads; other links as they are.
+QUrl sourceOf(const QString &link)
+{
+    if (simple_editor::isLocalFile(link)) {
+        const QUrl url(link);
+        return url.scheme() == u"file"_s ? url : QUrl::fromLocalFile(link);
+    }
+    return QUrl(link, QUrl::StrictMode);
+}
+
+// Paints a picture scaled into its box, keeping its shape.
+class PictureView : public QWidget {
+public:
+    explicit PictureView(QWidget *parent) : QWidget(parent) {}
+    void setPicture(QImage picture)
+    {
+        _picture = std::move(picture);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_picture.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = _picture.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect box(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.drawImage(box, _picture);
+    }
+
+private:
+    QImage _picture;
+};
+
+// The frames of a video as they arrive.
+class VideoView final : public PictureView {
+public:
+    explicit VideoView(QWidget *parent) : PictureView(parent), _sink(new QVideoSink(this))
+    {
+        connect(_sink, &QVideoSink::videoFrameChanged, this,
+                [this](const QVideoFrame &frame) { setPicture(frame.toImage()); });
+    }
+    QVideoSink *sink() const { return _sink; }
+
+private:
+    QVideoSink *_sink;
+};
+
+class VideoClipPlayer final : public ClipPlayer {
+public:
+    VideoClipPlayer(const QString &link, QObject *parent) : ClipPlayer(parent), _source(sourceOf(link))
+    {
+        if (!_source.isValid())
+            throw std::invalid_argument("not a link");
+        _player = new QMediaPlayer(this);
+        _player->setAudioOutput(new QAudioOutput(this));
+        connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia && !_settled) {
+                _settled = true;
+                emit ready(double(_player->duration()) / 1000.0);
+            } else if (status == QMediaPlayer::InvalidMedia) {
+                settleFailed();
+            }
+        });
+        connect(_player, &QMediaPlayer::errorOccurred, this, [this] { settleFailed(); });
+        connect(_player, &QMediaPlayer::positionChanged, this, &ClipPlayer::positionChanged);
+        connect(_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+            emit playingChanged(state == QMediaPlayer::PlayingState);
+        });
+    }
+
+    void initialise() override { _player->setSource(_source); }
+    void play() override { _player->play(); }
+    void pause() override { _player->pause(); }
+    void seek(qint64 positionMs) override { _player->setPosition(positionMs); }
+    qint64 position() const override { return _player->position(); }
+    bool isPlaying() const override { return _player->playbackState() == QMediaPlayer::PlayingState; }
+    QWidget *createView(QWidget *parent) override
+    {
+        auto *view = new VideoView(parent);
+        _player->setVideoOutput(view->sink());
+        return view;
+    }
+
+private:
+    void settleFailed()
+    {
+        if (_settled)
+            return;
+        _settled = true;
+        emit failed();
+    }
+
+    QUrl _source;
+    QMediaPlayer *_player = nullptr;
+    bool _settled = false;
+};
+
+// A picture has no time of its own: a clock stands in for the media position.
+class StillClipPlayer final : public ClipPlayer {
+public:
+    StillClipPlayer(const QString &link, QObject *parent) : ClipPlayer(parent), _link(link)
+    {
+        _tick.setInterval(33);
+        connect(&_tick, &QTimer::timeout, this, [this] { emit positionChanged(position()); });
+    }
+
+    void initialise() override { app_error_boundary::runDetached(load(), u"StillClipPlayer.load"_s); }
+    void play() override
+    {
+        if (_playing)
+            return;
+        _playing = true;
+        _clock.start();
+        _tick.start();
+        emit playingChanged(true);
+    }
+    void pause() override
+    {
+        if (!_playing)
+            return;
+        _base = position();
+        _playing = false;
+        _tick.stop();
+        emit playingChanged(false);
+    }
+    void seek(qint64 positionMs) override
+    {
+        _base = positionMs;
+        if (_playing)
+            _clock.start();
+        emit positionChanged(_base);
+    }
+    qint64 position() const override { return _playing ? _base + _clock.elapsed() : _base; }
+    bool isPlaying() const override { return _playing; }
+    QWidget *createView(QWidget *parent) override
+    {
+        auto *view = new PictureView(parent);
+        view->setPicture(_picture.toImage());
+        return view;
+    }
+
+private:
+    QCoro::Task<> load()
+    {
+        QPointer self = this;
+        QPixmap picture;
+        if (simple_editor::isLocalFile(_link)) {
+            picture.load(sourceOf(_link).toLocalFile());
+        } else {
+            try {
+                picture = co_await NetworkImageLoader::instance().load(_link);
+            } catch (...) {
+            }
+        }
+        if (!self)
+            co_return;
+        if (picture.isNull()) {
+            emit failed();
+            co_return;
+        }
+        _picture = picture;
+        emit ready(0.0);
+    }
+
+    QString _link;
+    QPixmap _picture;
+    QTimer _tick;
+    QElapsedTimer _clock;
+    qint64 _base = 0;
+    bool _playing = false;
+};
+
+} // namespace
+
+ClipPlayer::Factory &ClipPlayer::factory()
+{
+    static Factory made = [](const QString &link, QObject *parent) -> ClipPlayer * {
+        if (simple_editor::isStill(link))
+            return new StillClipPlayer(link, parent);
+        return new VideoClipPlayer(link, parent);
+    };
+    return made;
+}
+
+ClipPlayer *ClipPlayer::create(const QString &link, QObject *parent)
+{
+    return factory()(link, parent);
+}

@@ -1,0 +1,148 @@
+#include "SimpleEditor/clip_player.h"
+#include "SimpleEditor/simple_timeline_editor_page.h"
+#include "UI/Feedback/v_snack_bar.h"
+
+#include "support/widget_helpers.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+// A player the test settles by hand.
+class FakePlayer final : public ClipPlayer {
+public:
+    FakePlayer(QString link, QObject *parent) : ClipPlayer(parent), link(std::move(link)) {}
+    void initialise() override {}
+    void play() override { playing = true; emit playingChanged(true); }
+    void pause() override { playing = false; emit playingChanged(false); }
+    void seek(qint64 ms) override { at = ms; }
+    qint64 position() const override { return at; }
+    bool isPlaying() const override { return playing; }
+    QWidget *createView(QWidget *parent) override { return new QWidget(parent); }
+    QString link;
+    qint64 at = 0;
+    bool playing = false;
+};
+
+class SimpleEditorPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        saved = ClipPlayer::factory();
+        ClipPlayer::factory() = [this](const QString &link, QObject *parent) -> ClipPlayer * {
+            auto *player = new FakePlayer(link, parent);
+            made.append(player);
+            return player;
+        };
+    }
+    void TearDown() override { ClipPlayer::factory() = saved; }
+
+    QString header(SimpleTimelineEditorPage &page) { return findByObjectName<QLabel>(&page, u"stripHeader"_s)->text(); }
+    QString total(SimpleTimelineEditorPage &page) { return findByObjectName<QLabel>(&page, u"stripTotal"_s)->text(); }
+
+    ClipPlayer::Factory saved;
+    QList<QPointer<FakePlayer>> made;
+};
+
+TEST_F(SimpleEditorPage, OpensOnTheSamplesWithTheFirstSelected)
+{
+    SimpleTimelineEditorPage page;
+    EXPECT_EQ(page.clips().size(), 3);
+    EXPECT_EQ(page._activeClip()->id, u"sample-1"_s);
+    EXPECT_EQ(header(page), u"TIMELINE (3 clips) — Drag to reorder"_s);
+    EXPECT_EQ(total(page), u"Total: 15.0s"_s);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first()->link, page.clips().first().assetUrl);
+}
+
+TEST_F(SimpleEditorPage, AStaleReadyAfterASelectionChangesNothing)
+{
+    SimpleTimelineEditorPage page;
+    QPointer<FakePlayer> first = made.first();
+    page._onSelectClip(1);
+    ASSERT_EQ(made.size(), 2);
+    // The first clip's player answers late, with a length that would rewrite a clip.
+    if (first)
+        emit first->ready(2.0);
+    EXPECT_FALSE(page.isPlayerReady());
+    EXPECT_DOUBLE_EQ(*page.clips().at(0).duration, 15);
+    EXPECT_DOUBLE_EQ(*page.clips().at(1).duration, 15);
+
+    // The current one counts, and its real length replaces the sample's.
+    emit made.last()->ready(9.0);
+    EXPECT_TRUE(page.isPlayerReady());
+    EXPECT_DOUBLE_EQ(*page.clips().at(1).duration, 9);
+    EXPECT_EQ(made.last()->at, 1000) << "sought to the trim start";
+}
+
+TEST_F(SimpleEditorPage, PlaybackStaysInsideTheTrim)
+{
+    SimpleTimelineEditorPage page;
+    auto *player = made.first().data();
+    emit player->ready(15.0);
+    page._togglePlayPause();
+    EXPECT_TRUE(page.isPlaying());
+    emit player->positionChanged(5200);   // past the trim end of 5 s
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(page.positionMs(), 5000);
+}
+
+TEST_F(SimpleEditorPage, DeletionOffersUndo)
+{
+    QWidget host;
+    auto *page = new SimpleTimelineEditorPage(std::nullopt, {}, std::nullopt, &host);
+    showAndWait(&host, QSize(1000, 800));
+    page->resize(host.size());
+    page->_onSelectClip(2);
+    page->_deleteActiveClip();
+    EXPECT_EQ(page->clips().size(), 2);
+    EXPECT_EQ(page->selectedIndex(), 1) << "the new last clip";
+    auto *bar = currentVSnackBar(page);
+    ASSERT_TRUE(bar);
+    bar->triggerAction();
+    ASSERT_EQ(page->clips().size(), 3);
+    EXPECT_EQ(page->clips().at(2).id, u"sample-3"_s);
+    EXPECT_EQ(page->selectedIndex(), 2);
+}
+
+TEST_F(SimpleEditorPage, DeletingEveryClipLeavesTheEmptyView)
+{
+    QWidget host;
+    auto *page = new SimpleTimelineEditorPage(std::nullopt, {}, std::nullopt, &host);
+    showAndWait(&host, QSize(1000, 800));
+    for (int i = 0; i < 3; ++i)
+        page->_deleteActiveClip();
+    EXPECT_TRUE(page->clips().isEmpty());
+    EXPECT_EQ(page->selectedIndex(), 0);
+    EXPECT_EQ(header(*page), u"TIMELINE (0 clips) — Drag to reorder"_s);
+    EXPECT_EQ(total(*page), u"Total: 0.0s"_s);
+    EXPECT_EQ(findByObjectName<QLabel>(page, u"lengthText"_s)->text(), u"5.0s"_s);
+    EXPECT_FALSE(isShown(findByObjectName<QWidget>(page, u"clipInspector"_s)));
+    EXPECT_TRUE(isShown(findByObjectName<QWidget>(page, u"previewEmpty"_s)));
+    EXPECT_FALSE(page->player());
+
+    // Rendering nothing sends nothing.
+    page->_startRender();
+    EXPECT_FALSE(page->isRendering());
+    ASSERT_TRUE(currentVSnackBar(page));
+    EXPECT_EQ(currentVSnackBar(page)->message(), u"Add at least one clip before rendering."_s);
+}
+
+TEST_F(SimpleEditorPage, AClipWithoutALinkGetsNoPlayer)
+{
+    EditorClip bare;
+    bare.id = u"x"_s;
+    SimpleTimelineEditorPage page(std::nullopt, {bare});
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_FALSE(page.player());
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "Services/desktop_nle_bridge.h"
+#include "Services/job_follower.h"
+#include "Timeline/media_pool.h"
+#include "Timeline/multi_track_editor_page.h"
+#include "Timeline/timeline_state.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "Utils/app_error.h"
+#include "app/services/services_fixture.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MultiTrackPage : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        JobFollower::setPollIntervalForTesting(20ms);
+        page = new MultiTrackTimelineEditorPage(std::nullopt, &window);
+        showAndWait(&window, QSize(1280, 860));
+        page->setGeometry(0, 0, 1280, 860);
+        pump();
+    }
+    void TearDown() override
+    {
+        delete page;
+        JobFollower::setPollIntervalForTesting(std::nullopt);
+        BackendFixture::TearDown();
+    }
+
+    // The primary lane holds only the given clips.
+    void setPrimary(QList<TimelineClip> clips)
+    {
+        TimelineProject project = page->timelineState()->project();
+        project.tracks[0] = project.tracks[0].copyWith({.clips = clips});
+        page->timelineState()->loadProject(project);
+    }
+
+    QString snack() const
+    {
+        VSnackBar *bar = currentVSnackBar(page);
+        return bar ? bar->message() : QString();
+    }
+
+    bool requested(const QString &path) const
+    {
+        for (const ReceivedRequest &r : server.requests())
+            if (r.path == path)
+                return true;
+        return false;
+    }
+
+    QWidget window;
+    MultiTrackTimelineEditorPage *page = nullptr;
+};
+
+TimelineClip clipWith(const QString &link)
+{
+    TimelineClip clip;
+    clip.id = u"c1"_s;
+    clip.trackId = u"v1"_s;
+    clip.title = u"Mine"_s;
+    clip.assetUrl = link;
+    clip.timelineDuration = 2.0;
+    return clip;
+}
+
+} // namespace
+
+TEST_F(MultiTrackPage, RenderUploadsLocalMediaAndFollowsItsJob)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"take.mp4"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not really a video");
+    file.close();
+    setPrimary({clipWith(path)});
+
+    const QByteArray stored = (server.baseUrl() + u"/editor/renders/u.mp4"_s).toUtf8();
+    server.answer("POST", u"/editor/media"_s, ScriptedAnswer::json(200, "{\"url\":\"" + stored + "\"}"));
+    server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p1"})"));
+    server.answer("POST", u"/editor/project/p1/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+    server.answerInTurn("GET", u"/jobs/j1"_s,
+                        {ScriptedAnswer::json(200, R"({"status":"processing","progress":0,"message":"Encoding","result_url":null,"error":null})"),
+                         ScriptedAnswer::json(200, R"({"status":"done","progress":100,"result_url":"https://cdn.example/r.mp4","error":null})")});
+
+    runTask(page->_handleStartRender());
+    EXPECT_EQ(page->followedJobId(), u"j1"_s);
+    ASSERT_TRUE(waitUntil([&] { return page->renderStage() == u"Encoding"_s || !page->isRendering(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
+    EXPECT_TRUE(findByObjectName<QDialog>(page, u"renderSuccessDialog"_s)) << "\"done\" counts as finished";
+
+    // The project was saved with the uploaded link, never the local path.
+    for (const ReceivedRequest &r : server.requests()) {
+        if (r.method == "POST" && r.path == u"/editor/project"_s) {
+            EXPECT_TRUE(r.body.contains(stored));
+            EXPECT_FALSE(r.body.contains(path.toUtf8()));
+        }
+    }
+    EXPECT_FALSE(requested(u"/editor/project/p1/status"_s)) << "followed by job, not by project";
+}
+
+TEST_F(MultiTrackPage, RenderRefusalsAndFailuresShowShortTexts)
+{
+    setPrimary({});
+    runTask(page->_handleStartRender());
+    EXPECT_EQ(snack(), u"Cannot render empty timeline. Add clips to V1 first."_s);
+    EXPECT_FALSE(page->isRendering());
+
+    setPrimary({clipWith(u"ftp://files.example/a.mp4"_s)});
+    runTask(page->_handleStartRender());
+    EXPECT_EQ(snack(), u"Failed to start render: Clip 1 has no usable media: only local files and https links can be rendered."_s);
+    EXPECT_EQ(server.requestCount(), 0) << "nothing was sent";
+
+    setPrimary({clipWith(u"https://cdn.example/a.mp4"_s)});
+    server.answer("POST", u"/editor/project"_s,
+                  ScriptedAnswer::text(502, "<html><body>gateway internals</body></html>", "text/html"));
+    runTask(page->_handleStartRender());
+    EXPECT_EQ(snack(), u"Failed to start render: Failed to create project (502): the server could not complete the request."_s);
+    EXPECT_FALSE(page->isRendering());
+
+    server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p2"})"));
+    server.answer("POST", u"/editor/project/p2/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j2"})"));
+    server.answer("GET", u"/jobs/j2"_s, ScriptedAnswer::json(200, R"({"status":"failed","result_url":null,"error":null})"));
+    runTask(page->_handleStartRender());
+    ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
+    EXPECT_EQ(snack(), u"Render failed: Unknown error"_s);
+}
+
+TEST_F(MultiTrackPage, ClosingDuringARenderStopsFollowingIt)
+{
+    setPrimary({clipWith(u"https://cdn.example/a.mp4"_s)});
+    server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p3"})"));
+    server.answer("POST", u"/editor/project/p3/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j3"})"));
+    server.answer("GET", u"/jobs/j3"_s, ScriptedAnswer::json(200, R"({"status":"processing","result_url":null,"error":null})"));
+    runTask(page->_handleStartRender());
+    ASSERT_TRUE(waitUntil([&] { return requested(u"/jobs/j3"_s); }));
+    delete page;
+    page = nullptr;
+    pump(60);
+    server.clearRequests();
+    pump(80);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(MultiTrackPage, WideAndNarrowLayouts)
+{
+    page->resize(1080, 800);
+    pump();
+    EXPECT_TRUE(page->isWide());
+    auto *pool = findWidget<NleMediaPoolBox>(page);
+    ASSERT_TRUE(pool);
+    EXPECT_TRUE(pool->isVisible());
+    auto *preview = findByObjectName<QWidget>(page, u"nlePreviewCanvas"_s);
+    const int before = preview->width();
+    findByObjectName<QToolButton>(page, u"mediaPoolButton"_s)->click();
+    pump();
+    EXPECT_FALSE(pool->isVisible());
+    EXPECT_EQ(preview->width(), before + 260);
+    EXPECT_FALSE(findByObjectName<QToolButton>(page, u"mediaPoolButton"_s)->property("shownColumn").toBool());
+
+    page->resize(1079, 800);
+    pump();
+    EXPECT_FALSE(page->isWide());
+    EXPECT_FALSE(findWidget<NleMediaPoolBox>(page)->isVisible());
+    EXPECT_TRUE(findByObjectName<QToolButton>(page, u"simpleModeIcon"_s)->isVisible());
+}
+
+TEST_F(MultiTrackPage, RenameTrimsAndNeverStoresABlankTitle)
+{
+    const auto rename = [&](const QString &text) {
+        page->_showEditTitleDialog();
+        auto *dialog = findByObjectName<QDialog>(page, u"renameDialog"_s);
+        ASSERT_TRUE(dialog);
+        auto *field = findByObjectName<QLineEdit>(dialog, u"renameField"_s);
+        field->setText(text);
+        findByObjectName<QPushButton>(dialog, u"renameSave"_s)->click();
+        pump();
+    };
+    rename(u"  Launch cut  "_s);
+    EXPECT_EQ(page->timelineState()->project().title, u"Launch cut"_s);
+    rename(u"    "_s);
+    EXPECT_EQ(page->timelineState()->project().title, u"Launch cut"_s);
+}
+
+TEST_F(MultiTrackPage, DesktopHandOffWritesAPrivateFileAndOpensItWithoutAShell)
+{
+    DesktopNleBridge &bridge = DesktopNleBridge::instance();
+    QUrl opened;
+    bridge.setFileOpenerForTesting([&](const QUrl &url) {
+        opened = url;
+        return true;
+    });
+    page->timelineState()->setProjectTitle(u"Big launch: v2/final"_s);
+    runTask(page->_handleLaunchDesktopNle());
+    const QFileInfo info(opened.toLocalFile());
+    EXPECT_EQ(info.fileName(), u"Big_launch__v2_final.fcpxml"_s);
+    EXPECT_TRUE(info.exists());
+    EXPECT_EQ(QFileInfo(info.absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0)
+        << "the folder is the user's alone";
+    QFile file(info.absoluteFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), page->timelineState()->project().toFcpXml());
+    EXPECT_EQ(snack(), u"Exported and opened timeline in Premiere Pro!"_s);
+
+    bridge.setFileOpenerForTesting([](const QUrl &) { return false; });
+    runTask(page->_handleLaunchDesktopNle());
+    EXPECT_EQ(snack(), u"Timeline exported to temp directory."_s);
+    bridge.resetForTesting();
+}
