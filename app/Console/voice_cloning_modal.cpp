@@ -386,7 +386,7 @@ void VoiceCloningModal::refreshLibrary()
         remove->setObjectName(u"voiceDelete"_s);
         remove->setToolTip(u"Delete Voice"_s);
         remove->setIcon(icons::icon(AppIcon::trash, colorFor(ColorRole::error), 18));
-        const QString id = voice.value(u"id"_s).toString();
+        const QString id = ApiService::clonedVoiceId(voice);
         connect(remove, &QToolButton::clicked, this, [this, id] { _deleteVoice(id); });
         row->addWidget(remove);
         auto *use = new QPushButton(u"Use Voice"_s, card);

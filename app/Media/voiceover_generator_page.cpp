@@ -216,7 +216,7 @@ _VoiceModel _VoiceModel::fromCloned(const QJsonObject &json)
         throw AppError(u"labels is not an object"_s);
     const QJsonObject labels = labelsValue.toObject();
     _VoiceModel v;
-    v.id = jsonText(json.value(u"id"_s), {});
+    v.id = ApiService::clonedVoiceId(json);
     v.name = jsonText(json.value(u"name"_s), u"My Cloned Voice"_s);
     v.gender = jsonText(labels.value(u"gender"_s), u"Cloned"_s);
     v.description = jsonText(labels.value(u"accent"_s), u"Custom"_s) + u" · "_s + v.gender;
@@ -463,7 +463,7 @@ QCoro::Task<> VoiceoverGeneratorPage::_openVoiceCloner()
 void VoiceoverGeneratorPage::takeClonedVoice(const QJsonObject &voice)
 {
     _language = clonedEntry;
-    const QString id = jsonText(voice.value(u"id"_s), {});
+    const QString id = ApiService::clonedVoiceId(voice);
     for (const auto &v : std::as_const(_clonedVoices))
         if (v.id == id) {
             _selectedVoice = v;

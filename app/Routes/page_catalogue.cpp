@@ -11,6 +11,7 @@
 #include "TextTools/text_tool_pages.h"
 #include "Studios/studio_pages.h"
 #include "VideoStudio/motion_pages.h"
+#include "VideoStudio/avatar_pages.h"
 
 namespace pages {
 
@@ -29,6 +30,7 @@ void registerBuiltInPages()
     registerTextToolPages();
     registerStudioPages();
     registerMotionStudioPages();
+    registerAvatarPages();
 }
 
 } // namespace pages

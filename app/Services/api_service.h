@@ -163,6 +163,8 @@ public:
     static QCoro::Task<bool> cancelRenderJob(QString jobId);
     static QCoro::Task<std::optional<QJsonObject>> triggerTestRender(QString title);
     static QCoro::Task<QList<QJsonObject>> listClonedVoices();
+    // A cloned voice's id: its "voice_id", else its "id" (answers carry one or both); empty when neither is a text.
+    static QString clonedVoiceId(const QJsonObject &voice);
     static QCoro::Task<QJsonObject> cloneVoice(QByteArray sampleBytes, QString description, QString fileName,
                                                QString voiceName);
     static QCoro::Task<bool> deleteClonedVoice(QString voiceId);

@@ -1,4 +1,5 @@
 #include "Services/api_service.h"
+#include "Utils/json_read.h"
 #include "Services/api_service_support.h"
 
 #include "Services/backend_request.h"
@@ -236,6 +237,16 @@ QCoro::Task<QList<QJsonObject>> ApiService::listClonedVoices()
     if (!answer.ok())
         co_return QList<QJsonObject>();
     co_return answer.listUnder(u"voices"_s);
+}
+
+QString ApiService::clonedVoiceId(const QJsonObject &voice)
+{
+    for (const auto &key : {u"voice_id"_s, u"id"_s}) {
+        const QJsonValue value = voice.value(key);
+        if ((value.isString() && !value.toString().isEmpty()) || value.isDouble())
+            return json_read::textForm(value);
+    }
+    return {};
 }
 
 QCoro::Task<QJsonObject> ApiService::cloneVoice(QByteArray sampleBytes, QString description, QString fileName,

@@ -6,6 +6,7 @@
 #include "jobs/job_engine.h"
 #include "jobs/long_form_render.h"
 #include "jobs/long_form_writer.h"
+#include "routes/avatar_catalogue.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/long_form_store.h"
@@ -272,7 +273,7 @@ void registerContentFlow(Router &router, ServerContext &context)
     });
 
     router.get(u"/avatar/my"_s, [&context](RequestContext &request) {
-        return Response::json(QJsonObject{{u"avatars"_s, LongFormStore(context.database).avatars(request.user().uid)}});
+        return Response::json(QJsonObject{{u"avatars"_s, avatarList(context, request.user().uid)}});
     });
 }
 

@@ -41,6 +41,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerStudioRoutes(router, context);
     registerContentFlowRoutes(router, context);
     registerMotionRoutes(router, context);
+    registerAvatarRoutes(router, context);
 }
 
 } // namespace backend

@@ -43,5 +43,6 @@ void registerTextToolRoutes(Router &router, ServerContext &context);  // the wri
 void registerStudioRoutes(Router &router, ServerContext &context);  // digital twin training
 void registerContentFlowRoutes(Router &router, ServerContext &context);  // wizard catalogue, generation, slides
 void registerMotionRoutes(Router &router, ServerContext &context);  // motion graphics and faceless videos
+void registerAvatarRoutes(Router &router, ServerContext &context);  // custom avatars and talking-head videos
 
 } // namespace backend

@@ -57,29 +57,4 @@ void LongFormStore::save(const QString &planId, const QString &status, const QJs
              {status, compact(clean), isoText(now), planId});
 }
 
-QJsonArray LongFormStore::avatars(const QString &ownerUid)
-{
-    auto query = _db.exec(u"SELECT id, avatar_name, avatar_thumbnail FROM avatars WHERE owner_uid = ? "
-                          "ORDER BY created_at, id"_s,
-                          {ownerUid});
-    QJsonArray list;
-    while (query.next()) {
-        list.append(QJsonObject{
-            {u"id"_s, query.value(0).toString()},
-            {u"avatar_name"_s, query.value(1).toString()},
-            {u"avatar_thumbnail"_s, query.value(2).isNull() ? QJsonValue() : QJsonValue(query.value(2).toString())},
-        });
-    }
-    return list;
-}
-
-QString LongFormStore::addAvatar(const QString &ownerUid, const QString &name, const QString &thumbnail,
-                                 const QDateTime &now)
-{
-    const auto id = newId();
-    _db.exec(u"INSERT INTO avatars (id, owner_uid, avatar_name, avatar_thumbnail, created_at) VALUES (?, ?, ?, ?, ?)"_s,
-             {id, ownerUid, name, thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail), isoText(now)});
-    return id;
-}
-
 } // namespace backend

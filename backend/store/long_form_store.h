@@ -25,10 +25,6 @@ public:
     // Replaces the plan's status and data.
     void save(const QString &planId, const QString &status, const QJsonObject &data, const QDateTime &now);
 
-    // The user's avatars, oldest first.
-    QJsonArray avatars(const QString &ownerUid);
-    QString addAvatar(const QString &ownerUid, const QString &name, const QString &thumbnail, const QDateTime &now);
-
 private:
     Database &_db;
 };

@@ -614,6 +614,19 @@ const std::vector<Migration> &migrations()
              "avatar_thumbnail TEXT, created_at TEXT NOT NULL)"_s,
              u"CREATE INDEX avatars_owner ON avatars(owner_uid, created_at)"_s,
          }},
+        {57,
+         {
+             // Custom avatars keep the stored names of their three photos (front, left, right)
+             // and of the optional speaking sample; the links are made when they are read.
+             u"ALTER TABLE avatars ADD COLUMN avatar_type TEXT NOT NULL DEFAULT 'custom'"_s,
+             u"ALTER TABLE avatars ADD COLUMN photos TEXT NOT NULL DEFAULT '[]'"_s,
+             u"ALTER TABLE avatars ADD COLUMN sample_video TEXT"_s,
+             // Talking-head videos; the id is that of the job that renders it.
+             u"CREATE TABLE avatar_videos (id TEXT PRIMARY KEY, owner_uid TEXT NOT NULL, avatar_id TEXT NOT NULL, "
+             "voice_id TEXT NOT NULL, language TEXT NOT NULL, prompt TEXT, script TEXT NOT NULL, "
+             "status TEXT NOT NULL, video_file TEXT, thumbnail_file TEXT, created_at TEXT NOT NULL)"_s,
+             u"CREATE INDEX avatar_videos_owner ON avatar_videos(owner_uid, created_at DESC, id)"_s,
+         }},
     };
     return steps;
 }

@@ -6,6 +6,7 @@
 #include "jobs/long_form_writer.h"
 #include "server.h"
 #include "server_context.h"
+#include "store/avatar_store.h"
 #include "store/long_form_store.h"
 #include "store/workspace_store.h"
 
@@ -273,13 +274,22 @@ TEST_F(LongFormRoutes, ContentFlowQuestionsFormatsAndAvatars)
               u"faceless_video_long"_s);
     EXPECT_EQ(call("GET", u"/content-flow/platforms/myspace/formats"_s, owner).status, 404);
 
-    EXPECT_TRUE(call("GET", u"/avatar/my"_s, owner).object().value(u"avatars"_s).toArray().isEmpty());
-    backend::LongFormStore(backend.server().database())
+    // Stock avatars are everyone's; only the user's own ones differ.
+    const auto ownAvatars = [&](const testing_support::InProcessBackend::TestUser &who) {
+        QJsonArray own;
+        for (const auto &avatar : call("GET", u"/avatar/my"_s, who).object().value(u"avatars"_s).toArray()) {
+            if (avatar.toObject().value(u"avatar_type"_s).toString() == u"custom"_s)
+                own.append(avatar);
+        }
+        return own;
+    };
+    EXPECT_TRUE(ownAvatars(owner).isEmpty());
+    backend::AvatarStore(backend.server().database())
         .addAvatar(owner.uid, u"Nova"_s, {}, backend.server().clock().now());
-    const auto avatars = call("GET", u"/avatar/my"_s, owner).object().value(u"avatars"_s).toArray();
+    const auto avatars = ownAvatars(owner);
     ASSERT_EQ(avatars.size(), 1);
     EXPECT_EQ(avatars.at(0).toObject().value(u"avatar_name"_s).toString(), u"Nova"_s);
-    EXPECT_TRUE(call("GET", u"/avatar/my"_s, other).object().value(u"avatars"_s).toArray().isEmpty());
+    EXPECT_TRUE(ownAvatars(other).isEmpty());
 }
 
 TEST(LongFormAssembly, WithoutSpeechToolTheVideoIsSilentButComplete)
