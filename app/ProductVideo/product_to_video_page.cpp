@@ -226,7 +226,7 @@ QWidget *ProductToVideoPage::_buildInputCard()
     style::setClass(rule, u"divider"_s);
     column->addWidget(rule);
 
-    const auto chipRow = [this, input](const QString &title, const QList<Choice> &choices, auto current, auto set) {
+    const auto chipRow = [this, input](const QString &title, const QList<Choice> &choices, [[maybe_unused]] auto current, auto set) {
         auto *host = new QWidget(input);
         auto *v = new QVBoxLayout(host);
         v->setContentsMargins(0, 0, 0, 0);

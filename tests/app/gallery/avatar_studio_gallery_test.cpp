@@ -184,7 +184,7 @@ TEST_F(AvatarGallery, CreateAvatar)
     expectWritten(gallery::render(u"avatar-create-done"_s, [] {
         auto *page = new CreateAvatarPage;
         page->nameField()->setText(u"My Professional Avatar"_s);
-        for (const QString side : {u"front"_s, u"left"_s, u"right"_s})
+        for (const QString &side : {u"front"_s, u"left"_s, u"right"_s})
             page->setPhoto(side, {portrait(QColor(245, 158, 11)), side + u".png"_s});
         page->_submit();
         waitUntil([page] { return page->phase() == CreateAvatarPage::CreateState::done; });

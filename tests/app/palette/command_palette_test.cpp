@@ -80,7 +80,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
                                 u"tool_script"_s, u"tool_remove_bg"_s, u"tool_video_ideas"_s, u"tool_captions"_s,
                                 u"tool_text_to_image"_s, u"tool_voiceover"_s, u"tool_faceless_video"_s,
-                                u"tool_motion_graphics"_s, u"tool_storyboard_studio"_s, u"tool_product_to_video"_s,
+                                u"tool_motion_graphics"_s, u"tool_avatar_studio"_s, u"tool_storyboard_studio"_s, u"tool_product_to_video"_s,
                                 u"tool_timeline_editor"_s, u"tool_viral_hooks"_s, u"tool_bg_music"_s,
                                 u"tool_title_gen"_s, u"tool_image_to_image"_s, u"tool_aspect_ratio"_s,
                                 u"tool_description"_s, u"tool_hashtags"_s, u"tool_editing_assistant"_s,

@@ -126,7 +126,7 @@ TEST_F(Studio, HistoryPagesWithoutDuplicatesAndAfterDeletions)
     // the shown list ends, so nothing in between is skipped.
     server.answer("DELETE", u"/avatar/video/v0"_s, ScriptedAnswer::json(200, R"({"deleted": true})"));
     server.answer("DELETE", u"/avatar/video/v1"_s, ScriptedAnswer::json(200, R"({"deleted": true})"));
-    for (const QString id : {u"v0"_s, u"v1"_s}) {
+    for (const QString &id : {u"v0"_s, u"v1"_s}) {
         app_error_boundary::runDetached(history->_delete(history->entries().first()), u"test"_s);
         dialogButton(history, u"Delete"_s)->click();
         ASSERT_TRUE(waitUntil([&] { return !idsOf(history->entries()).contains(id); }));
@@ -270,7 +270,7 @@ TEST_F(Studio, CreateAvatarChecksInputsFillsSlotsAndUploads)
     EXPECT_TRUE(requestsTo("POST", u"/avatar/create"_s).isEmpty());
 
     create = host(new CreateAvatarPage);
-    for (const QString name : {u"a.png"_s, u"b.png"_s, u"c.png"_s, u"d.png"_s})
+    for (const QString &name : {u"a.png"_s, u"b.png"_s, u"c.png"_s, u"d.png"_s})
         create->takeFolderPhoto({name.toUtf8(), name});
     EXPECT_EQ(create->photo(u"front"_s)->fileName, u"d.png"_s);
     EXPECT_EQ(create->photo(u"left"_s)->fileName, u"b.png"_s);
