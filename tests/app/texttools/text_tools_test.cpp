@@ -183,8 +183,14 @@ TEST_F(TextTools, AnswersAndJobEndsBecomeTheShownText)
             EXPECT_TRUE(page->resultText().isEmpty()) << c.name;
         }
         if (c.recorded) {
-            ASSERT_TRUE(waitUntil([&] { return !bodiesTo(u"/generations"_s).isEmpty(); })) << c.name;
-            const auto entry = bodiesTo(u"/generations"_s).last();
+            // The history list is also read from /generations: wait for the entry that was saved.
+            QJsonObject entry;
+            ASSERT_TRUE(waitUntil([&] {
+                for (const auto &body : bodiesTo(u"/generations"_s))
+                    if (body.contains(u"type"_s))
+                        entry = body;
+                return !entry.isEmpty();
+            })) << c.name;
             EXPECT_EQ(entry.value(u"type"_s).toString(), u"script"_s);
             EXPECT_EQ(entry.value(u"prompt"_s).toString(), u"rye"_s);
             EXPECT_EQ(entry.value(u"result"_s).toString(), c.shown);
