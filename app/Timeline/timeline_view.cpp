@@ -2,9 +2,11 @@
 
 #include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
+#include "Timeline/timeline_capsules.h"
 #include "Timeline/timeline_state.h"
 #include "UI/icons.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +26,8 @@ constexpr QColor kPlayheadRed{0xEF, 0x44, 0x44};
 constexpr QColor kLockAmber{0xF5, 0x9E, 0x0B};
 constexpr int kScrollBarSize = 10;
 constexpr int kHeaderIcon = 16;
+// Labels of deleted clips are dropped with the rest once this many are kept.
+constexpr qsizetype kMaxCachedLabels = 4096;
 
 QRectF eyeRect(double laneTop)
 {
@@ -87,12 +91,35 @@ std::optional<double> autoScrollOffset(double x, double visible, double offset)
 
 } // namespace timeline_view
 
+// What a frame would otherwise work out again for every visible clip. An antialiased, outlined
+// rounded rectangle costs far more to fill than to copy, and with hundreds of clips on screen
+// those fills made single frames miss 60 fps; eliding a title is the next cost. Entries are
+// keyed by everything they are drawn from, so renames, trims and zooms simply miss.
+struct MultiTrackTimelineView::PaintCache {
+    struct Label {
+        QString title;
+        double duration = -1;
+        double contentWidth = -1;
+        QString durationText;
+        double badgeWidth = 0;   // 0: no badge fits
+        QString elidedTitle;
+    };
+    CapsulePainter capsules;
+    QHash<QString, Label> labels;
+    QFont titleFont;
+    QFont badgeFont;
+};
+
+MultiTrackTimelineView::~MultiTrackTimelineView() = default;
+
 MultiTrackTimelineView::MultiTrackTimelineView(MultiTrackTimelineNotifier *state, QWidget *parent)
-    : QWidget(parent), _state(state)
+    : QWidget(parent), _state(state), _cache(std::make_unique<PaintCache>())
 {
     setObjectName(u"multiTrackTimelineView"_s);
     setAccessibleName(u"Timeline"_s);
     setMouseTracking(true);
+    // Every pixel is painted below, so the backing store need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumHeight(kRulerHeight + kLaneHeight * 2);
     _horizontalScroll = new QScrollBar(Qt::Horizontal, this);
     _horizontalScroll->setObjectName(u"timelineHorizontalScroll"_s);
@@ -315,7 +342,7 @@ void MultiTrackTimelineView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void MultiTrackTimelineView::paintEvent(QPaintEvent *)
+void MultiTrackTimelineView::paintEvent(QPaintEvent *event)
 {
     if (!_state)
         return;
@@ -329,6 +356,10 @@ void MultiTrackTimelineView::paintEvent(QPaintEvent *)
     const double vOffset = verticalOffset();
     const double visibleFrom = horizontalOffset() / zoom;
     const double visibleTo = (horizontalOffset() + area.width()) / zoom;
+    // Clips are drawn only where this repaint reaches (with room for the selection halo).
+    const QRectF exposed = QRectF(event->rect()).adjusted(-kCapsuleHalo, -kCapsuleHalo, kCapsuleHalo, kCapsuleHalo);
+    const double clipsFrom = std::max(visibleFrom, (exposed.left() - kHeaderWidth + horizontalOffset()) / zoom);
+    const double clipsTo = std::min(visibleTo, (exposed.right() - kHeaderWidth + horizontalOffset()) / zoom);
 
     // Lanes and their clips, clipped to the lane area.
     painter.save();
@@ -337,83 +368,79 @@ void MultiTrackTimelineView::paintEvent(QPaintEvent *)
     titleFont.setPointSizeF(9);
     QFont badgeFont(AppFonts::family(FontRole::mono));
     badgeFont.setPointSizeF(8);
+    if (titleFont != _cache->titleFont || badgeFont != _cache->badgeFont || _cache->labels.size() > kMaxCachedLabels) {
+        _cache->labels.clear();
+        _cache->titleFont = titleFont;
+        _cache->badgeFont = badgeFont;
+    }
     const QString selected = _state->selectedClipId().value_or(QString());
     struct CapsuleText {
         QRectF capsule;
-        const TimelineClip *clip;
+        PaintCache::Label label;   // a copy: the hash moves its entries as it grows
     };
     std::vector<CapsuleText> texts;
     texts.reserve(64);
+    const QFontMetricsF badgeMetrics(badgeFont);
+    const QFontMetricsF titleMetrics(titleFont);
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const TimelineTrack &track = tracks[i];
         const double laneTop = kRulerHeight + i * kLaneHeight - vOffset;
-        if (laneTop > height() || laneTop + kLaneHeight < kRulerHeight)
+        if (laneTop > height() || laneTop + kLaneHeight < kRulerHeight || laneTop > exposed.bottom()
+            || laneTop + kLaneHeight < exposed.top())
             continue;
         painter.setPen(QPen(colors.divider, 1));
         painter.drawLine(QPointF(kHeaderWidth, laneTop + kLaneHeight - 0.5), QPointF(width(), laneTop + kLaneHeight - 0.5));
         for (const TimelineClip &clip : track.clips) {
             // Only capsules that reach into view are drawn (a capsule is never under 28 wide).
             const double minSeconds = kMinCapsuleWidth / zoom;
-            if (clip.timelineStart > visibleTo || clip.timelineStart + std::max(clip.timelineDuration, minSeconds) < visibleFrom)
+            if (clip.timelineStart > clipsTo || clip.timelineStart + std::max(clip.timelineDuration, minSeconds) < clipsFrom)
                 continue;
             const QColor base = QColor::fromRgba(clip.color.value_or(timeline::trackColor(track.type)));
             const bool isSelected = clip.id == selected;
             const QRectF capsule(xOf(clip.timelineStart), laneTop + kCapsuleInset,
                                  capsuleWidth(clip.timelineDuration, zoom), kCapsuleHeight);
-            if (isSelected) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(mixed(base, 0.35));
-                painter.drawRoundedRect(capsule.adjusted(-3, -3, 3, 3), 10, 10);
-            }
-            painter.setBrush(mixed(base, isSelected ? 0.55 : 0.3));
-            painter.setPen(QPen(isSelected ? QColor(Qt::white) : base, isSelected ? 1.6 : 1.0));
-            painter.drawRoundedRect(capsule, 8, 8);
+            // Trim handles, only on unlocked lanes, drawn when selected.
+            _cache->capsules.draw(painter, capsule, base, isSelected, !track.isLocked && isSelected);
 
             // Text goes in two passes below, so the painter switches fonts twice a frame, not per clip.
-            texts.push_back({capsule, &clip});
-            // Trim handles, only on unlocked lanes, drawn when selected.
-            if (!track.isLocked && isSelected) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor(255, 255, 255, 210));
-                for (const QRectF handle : {QRectF(capsule.left(), capsule.top(), kHandleWidth, capsule.height()),
-                                            QRectF(capsule.right() - kHandleWidth, capsule.top(), kHandleWidth, capsule.height())}) {
-                    painter.drawRoundedRect(handle, 4, 4);
-                    painter.fillRect(QRectF(handle.center().x() - 1, handle.center().y() - 8, 2, 16), base.darker(160));
-                }
+            const QRectF content = capsule.adjusted(12, 0, -12, 0);
+            if (content.width() <= 24)
+                continue;
+            PaintCache::Label &label = _cache->labels[clip.id];
+            if (label.title != clip.title || label.duration != clip.timelineDuration
+                || label.contentWidth != content.width()) {
+                label.title = clip.title;
+                label.duration = clip.timelineDuration;
+                label.contentWidth = content.width();
+                label.durationText = QString::number(clip.timelineDuration, 'f', 1) + u's';
+                const double badgeWidth = badgeMetrics.horizontalAdvance(label.durationText) + 8;
+                label.badgeWidth = content.width() <= badgeWidth + 30 ? 0 : badgeWidth;
+                const double room = content.width() - (label.badgeWidth > 0 ? label.badgeWidth + 6 : 0);
+                label.elidedTitle = titleMetrics.elidedText(clip.title, Qt::ElideRight, room);
             }
+            texts.push_back({capsule, label});
         }
     }
     // Duration badges, then titles, 12 in from both ends of each capsule.
-    const QFontMetricsF badgeMetrics(badgeFont);
-    const QFontMetricsF titleMetrics(titleFont);
-    std::vector<double> badgeWidths(texts.size(), 0.0);
     painter.setFont(badgeFont);
-    for (size_t k = 0; k < texts.size(); ++k) {
-        const QRectF content = texts[k].capsule.adjusted(12, 0, -12, 0);
-        if (content.width() <= 24)
+    for (const CapsuleText &text : texts) {
+        if (text.label.badgeWidth <= 0)
             continue;
-        const QString duration = QString::number(texts[k].clip->timelineDuration, 'f', 1) + u's';
-        const double badgeWidth = badgeMetrics.horizontalAdvance(duration) + 8;
-        if (content.width() <= badgeWidth + 30)
-            continue;
-        badgeWidths[k] = badgeWidth;
-        const QRectF badge(content.right() - badgeWidth, texts[k].capsule.center().y() - 8, badgeWidth, 16);
+        const double badgeWidth = text.label.badgeWidth;
+        const QRectF badge(text.capsule.right() - 12 - badgeWidth, text.capsule.center().y() - 8, badgeWidth, 16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 70));
         painter.drawRoundedRect(badge, 4, 4);
         painter.setPen(colors.textPrimary);
-        painter.drawText(badge, Qt::AlignCenter, duration);
+        painter.drawText(badge, Qt::AlignCenter, text.label.durationText);
     }
     painter.setFont(titleFont);
     painter.setPen(colors.textPrimary);
-    for (size_t k = 0; k < texts.size(); ++k) {
-        const QRectF content = texts[k].capsule.adjusted(12, 0, -12, 0);
-        if (content.width() <= 24)
-            continue;
-        const double room = content.width() - (badgeWidths[k] > 0 ? badgeWidths[k] + 6 : 0);
-        const QRectF titleRect(content.left(), texts[k].capsule.top(), room, texts[k].capsule.height());
-        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                         titleMetrics.elidedText(texts[k].clip->title, Qt::ElideRight, room));
+    for (const CapsuleText &text : texts) {
+        const QRectF content = text.capsule.adjusted(12, 0, -12, 0);
+        const double room = content.width() - (text.label.badgeWidth > 0 ? text.label.badgeWidth + 6 : 0);
+        painter.drawText(QRectF(content.left(), text.capsule.top(), room, text.capsule.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, text.label.elidedTitle);
     }
     painter.restore();
 
@@ -451,6 +478,7 @@ void MultiTrackTimelineView::paintEvent(QPaintEvent *)
     painter.save();
     painter.setClipRect(QRectF(0, kRulerHeight, kHeaderWidth, area.height()));
     const QString selectedTrack = _state->selectedTrackId().value_or(QString());
+    const qreal dpr = painter.device()->devicePixelRatioF();
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const TimelineTrack &track = tracks[i];
         const double top = kRulerHeight + i * kLaneHeight - vOffset;
@@ -479,9 +507,13 @@ void MultiTrackTimelineView::paintEvent(QPaintEvent *)
         const QRectF nameRect(40, top, kHeaderWidth - 40 - 50, kLaneHeight);
         painter.drawText(nameRect, Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(track.name, Qt::ElideRight, int(nameRect.width())));
-        icons::paint(painter, eyeRect(top), track.isVisible ? AppIcon::visibility : AppIcon::visibilityOff,
-                     track.isVisible ? colors.textSecondary : colors.textTertiary);
-        icons::paint(painter, lockRect(top), AppIcon::lock, track.isLocked ? kLockAmber : mixed(colors.textTertiary, 0.5));
+        // Cached copies: rendering the icons' vector shapes again each frame is a cost of its own.
+        painter.drawPixmap(eyeRect(top).topLeft(),
+                           icons::pixmap(track.isVisible ? AppIcon::visibility : AppIcon::visibilityOff,
+                                         track.isVisible ? colors.textSecondary : colors.textTertiary, kHeaderIcon, dpr));
+        painter.drawPixmap(lockRect(top).topLeft(),
+                           icons::pixmap(AppIcon::lock, track.isLocked ? kLockAmber : mixed(colors.textTertiary, 0.5),
+                                         kHeaderIcon, dpr));
     }
     painter.restore();
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class MultiTrackTimelineNotifier;
@@ -45,6 +46,7 @@ class MultiTrackTimelineView final : public QWidget {
     Q_OBJECT
 public:
     explicit MultiTrackTimelineView(MultiTrackTimelineNotifier *state, QWidget *parent = nullptr);
+    ~MultiTrackTimelineView() override;
 
     double horizontalOffset() const;
     void setHorizontalOffset(double offset);
@@ -84,4 +86,7 @@ private:
     // The drag under way: what was pressed and the pointer's last x.
     Hit _drag{};
     double _lastX = 0;
+    // Painted capsules and clip labels kept between frames (see PaintCache).
+    struct PaintCache;
+    std::unique_ptr<PaintCache> _cache;
 };

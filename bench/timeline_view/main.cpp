@@ -1,5 +1,6 @@
 // Paints the timeline view holding 500 clips while scrolling and playing, and prints how long
-// each frame takes to paint (median, 95th percentile, worst) against the 16.7 ms of 60 fps.
+// each frame takes to paint (median, 95th percentile, worst) against the 16.7 ms of 60 fps. The
+// first frame, which loads fonts and fills caches, is reported on its own.
 #include "Theme/app_theme.h"
 #include "Timeline/timeline_state.h"
 #include "Timeline/timeline_view.h"
@@ -32,7 +33,8 @@ TimelineProject projectWithClips(int count)
         clip.title = u"Bench clip %1 with a longer title"_s.arg(i);
         clip.assetUrl = u"https://media.example/%1.mp4"_s.arg(i);
         clip.timelineStart = (i / tracks.size()) * 2.5;
-        clip.timelineDuration = 2.2;
+        // Lengths vary, as in a real edit, so capsules of many widths are on screen.
+        clip.timelineDuration = 1.2 + (i * 7 % 11) * 0.1;
         QList<TimelineClip> clips = track.clips;
         clips << clip;
         track = track.copyWith({.clips = clips});
@@ -68,6 +70,7 @@ int main(int argc, char **argv)
         return double(timer.nsecsElapsed()) / 1e6;
     };
 
+    const double first = frame();
     std::vector<double> scrolling;
     for (int i = 0; i < kFrames; ++i) {
         view.setHorizontalOffset((i * 37) % int(std::max(1.0, state.totalDuration() * state.zoom())));
@@ -85,10 +88,20 @@ int main(int argc, char **argv)
         view.setHorizontalOffset(i * 11);
         zoomedOut.push_back(frame());
     }
+    // A zoom gesture: every frame at a new zoom, so nothing sized by the last frame fits.
+    std::vector<double> zooming;
+    for (int i = 0; i < kFrames / 2; ++i) {
+        const double t = double(i % 100) / 99;
+        state.setZoom(MultiTrackTimelineNotifier::kMinZoom
+                      + (MultiTrackTimelineNotifier::kMaxZoom - MultiTrackTimelineNotifier::kMinZoom) * (i / 100 % 2 ? 1 - t : t));
+        zooming.push_back(frame());
+    }
     std::printf("timeline view, %d clips on %lld lanes, %d frames each\n", int(state.project().allClips().size()),
                 qlonglong(state.project().tracks.size()), kFrames);
     report("scrolling (zoom 45)", scrolling);
     report("playing (tick + paint)", playing);
     report("scrolling (zoom 15)", zoomedOut);
+    report("zooming (15 to 120)", zooming);
+    std::printf("%-28s %6.2f ms\n", "first frame (cold)", first);
     return 0;
 }

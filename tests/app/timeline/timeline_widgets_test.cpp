@@ -308,8 +308,9 @@ TEST(TimelineView, GeometryAndRuler)
     for (const Ruler &r : rulers) {
         EXPECT_EQ(rulerStep(r.zoom), r.step) << r.zoom;
         EXPECT_TRUE(rulerLabelled(r.labelledAt, r.zoom)) << r.zoom;
-        if (r.unlabelledAt >= 0)
+        if (r.unlabelledAt >= 0) {
             EXPECT_FALSE(rulerLabelled(r.unlabelledAt, r.zoom)) << r.zoom;
+        }
     }
     EXPECT_EQ(rulerLabel(65), u"01:05"_s);
     EXPECT_EQ(autoScrollOffset(721, 800, 0), 721 - 680.0);
