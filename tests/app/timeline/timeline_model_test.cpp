@@ -1,7 +1,11 @@
 #include "Timeline/timeline_model.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -262,6 +266,45 @@ TEST(TimelineFcpXml, SharedMediaIsOneAssetNamedAfterTheFirstClip)
     ASSERT_EQ(assets.size(), 1);
     EXPECT_TRUE(assets[0].contains(u"name=\"first\""_s));
     EXPECT_TRUE(assets[0].contains(u"duration=\"10s\""_s)) << "covers the second clip's 8 to 10 s";
+}
+
+// Editors read the file itself, so it has to pass a strict parser, not only ours. The DTD is not
+// on the machine, so this checks form, not the schema.
+TEST(TimelineFcpXml, ExportsAreWellFormedForXmllint)
+{
+    const QString xmllint = QStandardPaths::findExecutable(u"xmllint"_s);
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed";
+    TimelineClip odd = clipAt(u"odd"_s, 0.37, 1.013, u"/home/me/My clip & more.mp4"_s);
+    odd.title = u"Say \"hi\" <now> & 🎬\nnext\x01\x1f ]]> '"_s;
+    TimelineProject emptyLanes = TimelineProject::createSampleProject();
+    for (TimelineTrack &track : emptyLanes.tracks)
+        track = track.copyWith({.clips = QList<TimelineClip>{}});
+    const struct {
+        const char *name;
+        TimelineProject project;
+    } cases[] = {
+        {"sample", TimelineProject::createSampleProject()},
+        {"escapes", withPrimaryClips({odd}).copyWith({.title = u"A<B>&\"C\" \x02"_s})},
+        {"overlaps, gaps, stills and no media",
+         withPrimaryClips({clipAt(u"base"_s, 0.0, 4.0), clipAt(u"inner"_s, 1.0, 2.0, u"https://m/c.mp4"_s),
+                           clipAt(u"blank"_s, 5.0, 1.0, {}), clipAt(u"still"_s, 7.0, 3.0, u"https://m/p.png"_s)})},
+        {"no clips", emptyLanes},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(u"export.fcpxml"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.project.toFcpXml().toUtf8());
+        file.close();
+        QProcess lint;
+        lint.start(xmllint, {u"--noout"_s, u"--nonet"_s, path});
+        ASSERT_TRUE(lint.waitForFinished(10000)) << c.name;
+        EXPECT_EQ(lint.exitCode(), 0) << c.name << ": " << lint.readAllStandardError().toStdString();
+        EXPECT_TRUE(lint.readAllStandardError().isEmpty()) << c.name;
+    }
 }
 
 TEST(TimelineBasicClips, SampleProjectCarriesCaptionsAndTrims)
