@@ -224,6 +224,42 @@ QString overlayY(const QString &position)
     return u"h-text_h-h*0.08"_s;
 }
 
+} // namespace
+
+FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight)
+{
+    // A fourteenth of the height, as before, unless the width is the narrower bound (vertical
+    // frames), where a caption of a few words used to run off both sides.
+    const int fontSize = qMax(12, int(std::lround(qMin(frameHeight / 14.0, frameWidth / 12.0))));
+    // A sans face's glyphs average about 0.6 of its size; lines use 90 % of the width.
+    const int perLine = qMax(8, int(frameWidth * 0.9 / (fontSize * 0.6)));
+    QStringList lines;
+    for (const QString &paragraph : caption.split(u'\n')) {
+        QString line;
+        for (QString word : paragraph.simplified().split(u' ', Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > perLine) {
+                lines << line;
+                line.clear();
+            }
+            // A word longer than a line is cut across lines.
+            while (word.size() > perLine) {
+                if (!line.isEmpty()) {
+                    lines << line;
+                    line.clear();
+                }
+                lines << word.left(perLine);
+                word = word.mid(perLine);
+            }
+            line = line.isEmpty() ? word : line + u' ' + word;
+        }
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return {lines.join(u'\n'), fontSize};
+}
+
+namespace {
+
 // One clip as a segment of identical format, so the segments can be joined without re-encoding.
 void renderSegment(const Tools &tools, const Clip &clip, const QString &source, const QString &audio,
                    const QSize &frame, const QString &target, const QDir &work, const Limits &limits,
@@ -276,7 +312,8 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
             if (textPath.contains(QRegularExpression(u"['\\\\:]"_s)))
                 fail(u"The render's working folder has a name ffmpeg cannot take."_s);
             QFile textFile(textPath);
-            if (!textFile.open(QIODevice::WriteOnly) || textFile.write(caption.toUtf8()) < 0)
+            const FittedCaption fitted = fitCaption(caption, frame.width(), frame.height());
+            if (!textFile.open(QIODevice::WriteOnly) || textFile.write(fitted.text.toUtf8()) < 0)
                 fail(u"The caption of clip %1 could not be prepared."_s.arg(clip.index));
             textFile.close();
             const double shownFrom = qMax(0.0, clip.overlay->value(u"start_time"_s).toDouble());
@@ -284,9 +321,10 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
             const auto enable = endValue.isDouble()
                                     ? u"between(t,%1,%2)"_s.arg(seconds(shownFrom), seconds(endValue.toDouble()))
                                     : u"gte(t,%1)"_s.arg(seconds(shownFrom));
-            filters.append(u"drawtext=textfile='%1':fontsize=h/14:fontcolor=white:borderw=2:bordercolor=black:"
+            filters.append(u"drawtext=textfile='%1':fontsize=%4:fontcolor=white:borderw=2:bordercolor=black:"
                            "x=(w-text_w)/2:y=%2:enable='%3'"_s
-                               .arg(textPath, overlayY(clip.overlay->value(u"position"_s).toString()), enable));
+                               .arg(textPath, overlayY(clip.overlay->value(u"position"_s).toString()), enable)
+                               .arg(fitted.fontSize));
         }
     }
 

@@ -37,6 +37,14 @@ bool isStoredMediaName(const QString &name);
 int runProgram(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeLimit,
                const std::function<bool()> &stopRequested = {});
 
+// A clip's caption as drawn on a frame: drawtext neither shrinks nor wraps text, so the size
+// is one the frame's width carries and the words are broken into lines that fit it.
+struct FittedCaption {
+    QString text{};
+    int fontSize = 0;
+};
+FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight);
+
 // Trims, fades, captions and concatenates the clips (a clip's "audio_url", a stored file, is
 // laid under it in place of its own sound) (in their "order") into one MP4 with
 // ffmpeg. Raises std::runtime_error with a user-facing message on any failure. Blocks while

@@ -477,6 +477,34 @@ TEST_F(EditorBackend, AssetPathsStayInsideTheServersFolders)
     }
 }
 
+// drawtext neither shrinks nor wraps: on a vertical frame a caption of a few words used to run
+// off both sides of the picture.
+TEST(EditorRender, CaptionsAreSizedAndWrappedToTheFrame)
+{
+    using backend::editor_render::fitCaption;
+    const auto wide = fitCaption(u"This AI changes everything..."_s, 1920, 1080);
+    EXPECT_EQ(wide.fontSize, 77) << "a fourteenth of the height, as on a wide frame before";
+    EXPECT_EQ(wide.text, u"This AI changes everything..."_s);
+
+    struct Case {
+        QString caption;
+        QStringList lines;
+    } cases[] = {
+        {u"This AI changes everything..."_s, {u"This AI changes"_s, u"everything..."_s}},
+        {u"  STOP   SCROLLING \U0001F6A8 "_s, {u"STOP SCROLLING \U0001F6A8"_s}},
+        {u"Line one\nline two"_s, {u"Line one"_s, u"line two"_s}},
+        {u"Supercalifragilisticexpialidocious"_s, {u"Supercalifragilist"_s, u"icexpialidocious"_s}},
+    };
+    for (const Case &c : cases) {
+        const auto vertical = fitCaption(c.caption, 720, 1280);
+        EXPECT_EQ(vertical.fontSize, 60) << "bound by the width";
+        EXPECT_EQ(vertical.text.split(u'\n'), c.lines) << c.caption.toStdString();
+        for (const QString &line : vertical.text.split(u'\n'))
+            EXPECT_LE(line.size(), 18) << line.toStdString();
+    }
+    EXPECT_TRUE(fitCaption(u"   "_s, 720, 1280).text.isEmpty());
+}
+
 TEST_F(EditorBackend, MissingFfmpegFailsWithAClearError)
 {
     if (!haveFfmpeg())
