@@ -271,8 +271,9 @@ void SimpleTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     pencil->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleRow->addWidget(pencil);
     titleButton->setMinimumHeight(36);
-    // A button with its own layout does not size to it by itself.
-    titleButton->setMinimumWidth(titleRow->sizeHint().width() + 8);
+    // A button with its own layout does not size to it by itself, and the style sheet's sizes
+    // replace a minimum set once here: the layout keeps the button at least as wide as the row.
+    titleRow->setSizeConstraint(QLayout::SetMinimumSize);
     titleButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(titleButton, &QPushButton::clicked, this,
             [this] { app_error_boundary::runDetached(_showEditTitleDialog(), u"SimpleEditor.rename"_s); });

@@ -1,11 +1,14 @@
 #include "SimpleEditor/clip_player.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
+#include "Theme/app_theme.h"
+#include "Theme/theme_controller.h"
 #include "UI/Feedback/v_snack_bar.h"
 
 #include "support/widget_helpers.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -146,3 +149,27 @@ TEST_F(SimpleEditorPage, AClipWithoutALinkGetsNoPlayer)
 }
 
 } // namespace
+
+// The title row is a button with a layout of its own: the button must be as wide as the row,
+// or the title is squeezed under the pencil.
+TEST_F(SimpleEditorPage, TitleIsReadableBesideItsPencil)
+{
+    // The look of the running studio: its style sheet sizes the button after construction.
+    AppTheme::instance().apply(AppTheme::build(ThemeController::instance().activeDarkColors()));
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    for (const int width : {1440, 700}) {
+        SimpleTimelineEditorPage page;
+        showAndWait(&page, QSize(width, 860));
+        auto *button = findByObjectName<QWidget>(&page, u"titleButton"_s);
+        auto *title = findByObjectName<QLabel>(&page, u"projectTitle"_s);
+        ASSERT_TRUE(button && title);
+        const QRect titleRect(title->mapTo(button, QPoint(0, 0)), title->size());
+        EXPECT_GE(title->width(), 120) << width;
+        EXPECT_TRUE(button->rect().contains(titleRect)) << width;
+        for (QWidget *child : button->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child != title && child->isVisible()) {
+                EXPECT_FALSE(child->geometry().intersects(title->geometry())) << width;
+            }
+        }
+    }
+}
