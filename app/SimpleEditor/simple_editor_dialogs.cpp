@@ -54,9 +54,12 @@ QPushButton *entry(AppIcon icon, const QString &title, const QString &subtitle, 
     button->setAccessibleName(title);
     button->setCursor(Qt::PointingHandCursor);
     style::setClass(button, u"ghost"_s);
-    button->setMinimumHeight(60);
     auto *row = new QHBoxLayout(button);
+    // The style sheet's sizes replace a minimum set on the button itself; the layout keeps it
+    // 60 high and tall enough for both lines.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
     row->setContentsMargins(12, 8, 12, 8);
+    row->addStrut(60 - 16);
     row->setSpacing(14);
     auto *badge = new IconView(icon, ColorRole::primary, 24, button);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);

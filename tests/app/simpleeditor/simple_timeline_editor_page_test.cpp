@@ -4,9 +4,11 @@
 #include "Theme/theme_controller.h"
 #include "UI/Feedback/v_snack_bar.h"
 
+#include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -149,6 +151,33 @@ TEST_F(SimpleEditorPage, AClipWithoutALinkGetsNoPlayer)
 }
 
 } // namespace
+
+// Buttons that hold a layout of their own (the title, the add-clip choices) lose the minimum
+// set on them to the style sheet; they must still fit what their layout holds.
+TEST_F(SimpleEditorPage, AddClipChoicesShowTitleAboveSubtitle)
+{
+    AppTheme::instance().apply(AppTheme::build(ThemeController::instance().activeDarkColors()));
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    QWidget host;
+    auto *page = new SimpleTimelineEditorPage(std::nullopt, {}, std::nullopt, &host);
+    showAndWait(&host, QSize(1440, 860));
+    page->resize(host.size());
+    click(findByObjectName<QWidget>(page, u"addClipTile"_s));
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = findByObjectName<QWidget>(&host, u"addClipSheet"_s)) && sheet->isVisible(); }));
+    pump(400);
+    for (const QString &name : {u"Pick Video from Device"_s, u"Add Sample Stock Clip"_s, u"Enter Direct Video URL"_s}) {
+        auto *choice = findByObjectName<QPushButton>(sheet, name);
+        ASSERT_TRUE(choice) << name.toStdString();
+        EXPECT_GE(choice->height(), 60) << name.toStdString();
+        const QList<QLabel *> lines = choice->findChildren<QLabel *>();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_LE(lines[0]->geometry().bottom(), lines[1]->geometry().top()) << name.toStdString();
+        for (QLabel *line : lines) {
+            EXPECT_GE(line->height(), line->fontMetrics().height()) << line->text().toStdString();
+        }
+    }
+}
 
 // The title row is a button with a layout of its own: the button must be as wide as the row,
 // or the title is squeezed under the pencil.
