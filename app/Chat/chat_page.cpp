@@ -67,6 +67,8 @@ void ChatPage::showEvent(QShowEvent *event)
     _started = true;
     app_error_boundary::runDetached(_loadHistory(), u"ChatPage.loadHistory"_s);
     app_error_boundary::runDetached(_loadWorkspaceDocs(), u"ChatPage.loadDocs"_s);
+    // The connector gate only knows the connectors of a workspace that was looked up.
+    app_error_boundary::runDetached(_loadConnectedConnectors(), u"ChatPage.loadConnectors"_s);
 }
 
 void ChatPage::runLater(std::function<void()> fn)
@@ -155,6 +157,11 @@ QCoro::Task<> ChatPage::_loadWorkspaceDocs()
             _workspaceDocs = docs;
     } catch (const AppError &) {
     }
+}
+
+QCoro::Task<> ChatPage::_loadConnectedConnectors()
+{
+    co_await ConnectorPermissionService::instance().fetchConnectedConnectors(_workspace.id, _workspace);
 }
 
 QCoro::Task<> ChatPage::_refreshSummary()
@@ -409,6 +416,8 @@ void ChatPage::_stopGenerating()
     }
     _sending = false;
     _rebuildComposer();
+    // The stop control that had the focus is gone with the rebuild; typing goes on in the field.
+    _input->setFocus();
 }
 
 void ChatPage::_regenerateResponse(std::optional<QString> instruction, int index)

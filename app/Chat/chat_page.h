@@ -46,6 +46,7 @@ public:
 
     QCoro::Task<> _loadHistory();
     QCoro::Task<> _loadWorkspaceDocs();
+    QCoro::Task<> _loadConnectedConnectors();
     void _send();
     void _stopGenerating();
     void _regenerateResponse(std::optional<QString> instruction = std::nullopt, int index = -1);
