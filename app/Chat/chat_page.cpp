@@ -318,12 +318,17 @@ QCoro::Task<> ChatPage::followStream(std::shared_ptr<ChatEventStream> stream, QS
     _sending = false;
     _rebuildComposer();
     _input->setFocus();
-    if (!_queue.isEmpty()) {
-        Outgoing next = _queue.takeFirst();
-        const QString shown = next.text;
-        next.text = QString();
-        dispatch(next, indexOf(shown) >= 0 ? std::optional(shown) : std::nullopt);
-    }
+    sendQueued();
+}
+
+void ChatPage::sendQueued()
+{
+    if (_queue.isEmpty())
+        return;
+    Outgoing next = _queue.takeFirst();
+    const QString shown = next.text;
+    next.text = QString();
+    dispatch(next, indexOf(shown) >= 0 ? std::optional(shown) : std::nullopt);
 }
 
 void ChatPage::applyStreamEvent(const QString &replyId, const ChatStreamEvent &event)
@@ -416,8 +421,10 @@ void ChatPage::_stopGenerating()
     }
     _sending = false;
     _rebuildComposer();
-    // The stop control that had the focus is gone with the rebuild; typing goes on in the field.
+    // The stop control took the focus; typing goes on in the field.
     _input->setFocus();
+    // A prompt approved while this reply streamed was waiting for it; it goes out now.
+    sendQueued();
 }
 
 void ChatPage::_regenerateResponse(std::optional<QString> instruction, int index)
@@ -433,7 +440,7 @@ void ChatPage::_regenerateResponse(std::optional<QString> instruction, int index
             }
         }
     }
-    if (target < 0 || target >= _messages.size())
+    if (target < 0 || target >= _messages.size() || _messages[target].pendingConnectorApproval)
         return;
     int source = -1;
     for (int i = target - 1; i >= 0; --i) {

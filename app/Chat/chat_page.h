@@ -121,6 +121,7 @@ private:
     };
     // Appends the prompt (unless it is already shown) and the reply, and sends.
     void dispatch(Outgoing outgoing, std::optional<QString> shownUserId = std::nullopt);
+    void sendQueued();  // the next prompt that waited for the reply being followed
     void runLater(std::function<void()> fn);
     void follow(std::shared_ptr<ChatEventStream> stream, QString replyId, QString userId);
     QCoro::Task<> followStream(std::shared_ptr<ChatEventStream> stream, QString replyId, QString userId, int generation);

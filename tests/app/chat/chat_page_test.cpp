@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,7 @@ TEST_F(PacedChatScreen, AStoppedReplyKeepsWhatArrivedAndTheHistoryStaysInStep)
     ASSERT_TRUE(waitUntil([&] { return page->isSending() && page->messages().last().content.size() > 20; }));
     auto *sendButton = findByObjectName<QAbstractButton>(page.get(), u"sendButton"_s);
     ASSERT_TRUE(sendButton);
+    sendButton->setFocus(Qt::MouseFocusReason);  // what a real click on it does
     QTest::mouseClick(sendButton, Qt::LeftButton);
 
     ASSERT_FALSE(page->isSending());
@@ -127,6 +129,37 @@ TEST_F(PacedChatScreen, AStoppedReplyKeepsWhatArrivedAndTheHistoryStaysInStep)
     EXPECT_EQ(stored().size(), 2);
     EXPECT_EQ(page->messages().size(), 2);
     EXPECT_TRUE(page->messages()[1].brandProposal);
+}
+
+TEST_F(PacedChatScreen, APromptApprovedWhileAReplyStreamsGoesOutWhenThatReplyIsStopped)
+{
+    backend::ConnectorStore(backend.server().database())
+        .connect(workspace.id, u"slack"_s, user.uid, QJsonObject{{u"webhook_url"_s, u"https://hooks.example.com/a"_s}},
+                 u"2026-01-01T00:00:00Z"_s);
+    ConnectorPermissionService::instance().setFetchLimitForTesting(2s);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return ConnectorPermissionService::instance().isToggledOn(workspace.id, u"slack"_s); }));
+    page->input()->setText(u"notify team about the rye loaf"_s);
+    page->_send();
+    ASSERT_TRUE(waitUntil([&] { return findWidget<ConnectorApprovalCard>(page.get()) != nullptr; }));
+    // The approval message is no reply yet: it offers nothing to regenerate and regenerating it does nothing.
+    EXPECT_FALSE(findWidget<QToolButton>(page->bubbleFor(page->messages()[1].id),
+                                         [](QToolButton *b) { return b->text() == u"Regenerate"_s; }));
+    page->_regenerateResponse();
+    EXPECT_FALSE(page->isSending());
+    EXPECT_EQ(stored().size(), 0);
+
+    // Another question streams while the decision is made; the approved prompt waits for it.
+    page->input()->setText(u"Describe my brand voice and audience"_s);
+    page->_send();
+    ASSERT_TRUE(waitUntil([&] { return page->isSending() && !page->messages().last().content.isEmpty(); }));
+    runTask(findWidget<ConnectorApprovalCard>(page.get())->_handleDecision(u"allow"_s));
+    ASSERT_TRUE(waitUntil([&] { return page->messages().size() == 5 && !page->messages()[4].streaming; }));
+    ASSERT_TRUE(page->isSending()) << "the reply was still arriving";
+    EXPECT_EQ(stored().size(), 2);
+    page->_stopGenerating();
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 4 && !page->isSending(); }, 10s));
+    EXPECT_EQ(stored()[2].toObject().value(u"content"_s).toString(), u"notify team about the rye loaf"_s);
 }
 
 TEST_F(ChatScreen, AnInitialPromptIsSentOnceAndTheReplyStreamsIn)
