@@ -231,6 +231,8 @@ void ChatPage::placeBadge()
 
 void ChatPage::_render()
 {
+    // The composer is moved into the new body; hiding it on the way drops the keyboard focus.
+    const bool typing = _input && _input->hasFocus();
     _composer->setParent(this);
     _composer->hide();
     _scroll = nullptr;
@@ -260,6 +262,8 @@ void ChatPage::_render()
             row->addWidget(_buildCanvas(false), 1);
     }
     replaceIn(_layout, _body, body, 1);
+    if (typing)
+        _input->setFocus();
 }
 
 QWidget *ChatPage::_buildTopBar()

@@ -282,10 +282,15 @@ TEST_F(ChatScreen, AConnectedConnectorIsAskedAboutWithoutAnEarlierLookUp)
     ConnectorPermissionService::instance().setFetchLimitForTesting(2s);
     open();
     ASSERT_TRUE(waitUntil([&] { return ConnectorPermissionService::instance().isToggledOn(workspace.id, u"slack"_s); }));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->input()->setFocus();
     page->input()->setText(u"Post a note to our slack channel about the spring menu"_s);
-    page->_send();
+    QTest::keyClick(page->input(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return findWidget<ConnectorApprovalCard>(page.get()) != nullptr; }));
     EXPECT_EQ(stored().size(), 0);
+    pump(50);
+    EXPECT_TRUE(page->input()->hasFocus()) << "typing goes on in the composer while the decision waits";
 
     // Allowed, the run succeeds on the linked account and the held prompt goes out after it.
     runTask(findWidget<ConnectorApprovalCard>(page.get())->_handleDecision(u"allow"_s));
