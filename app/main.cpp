@@ -130,7 +130,7 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     if (arguments) {
         for (const QString &argument : *arguments) {
             if (const auto location = AppRouter::locationOfLink(argument)) {
-                AppRouter::router().go(*location);
+                AppRouter::router().openLink(*location);
                 break;
             }
         }
