@@ -72,6 +72,16 @@ protected:
         page->_send();
         ASSERT_TRUE(waitUntil([&] { return !page->isSending(); }));
     }
+    // Slack linked on the backend only; the page finds it out by itself once shown.
+    void openWithSlackLinked()
+    {
+        backend::ConnectorStore(backend.server().database())
+            .connect(workspace.id, u"slack"_s, user.uid, QJsonObject{{u"webhook_url"_s, u"https://hooks.example.com/a"_s}},
+                     u"2026-01-01T00:00:00Z"_s);
+        ConnectorPermissionService::instance().setFetchLimitForTesting(2s);
+        open();
+        ASSERT_TRUE(waitUntil([&] { return ConnectorPermissionService::instance().isToggledOn(workspace.id, u"slack"_s); }));
+    }
     QJsonArray stored()
     {
         return backend::ChatStore(backend.server().database()).messages(conversation);
@@ -133,12 +143,7 @@ TEST_F(PacedChatScreen, AStoppedReplyKeepsWhatArrivedAndTheHistoryStaysInStep)
 
 TEST_F(PacedChatScreen, APromptApprovedWhileAReplyStreamsGoesOutWhenThatReplyIsStopped)
 {
-    backend::ConnectorStore(backend.server().database())
-        .connect(workspace.id, u"slack"_s, user.uid, QJsonObject{{u"webhook_url"_s, u"https://hooks.example.com/a"_s}},
-                 u"2026-01-01T00:00:00Z"_s);
-    ConnectorPermissionService::instance().setFetchLimitForTesting(2s);
-    open();
-    ASSERT_TRUE(waitUntil([&] { return ConnectorPermissionService::instance().isToggledOn(workspace.id, u"slack"_s); }));
+    openWithSlackLinked();
     page->input()->setText(u"notify team about the rye loaf"_s);
     page->_send();
     ASSERT_TRUE(waitUntil([&] { return findWidget<ConnectorApprovalCard>(page.get()) != nullptr; }));
@@ -275,13 +280,8 @@ TEST_F(ChatScreen, TheConnectorGateHoldsTheMessageAndSendsItAfterTheDecision)
 
 TEST_F(ChatScreen, AConnectedConnectorIsAskedAboutWithoutAnEarlierLookUp)
 {
-    // Slack is linked on the backend; nothing in the studio has looked the workspace up yet.
-    backend::ConnectorStore(backend.server().database())
-        .connect(workspace.id, u"slack"_s, user.uid, QJsonObject{{u"webhook_url"_s, u"https://hooks.example.com/a"_s}},
-                 u"2026-01-01T00:00:00Z"_s);
-    ConnectorPermissionService::instance().setFetchLimitForTesting(2s);
-    open();
-    ASSERT_TRUE(waitUntil([&] { return ConnectorPermissionService::instance().isToggledOn(workspace.id, u"slack"_s); }));
+    // Nothing in the studio has looked the workspace's connectors up before the page opens.
+    openWithSlackLinked();
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     page->input()->setFocus();
