@@ -101,18 +101,18 @@ QCoro::Task<> start(engine::AppHost *host)
     }
 
     // Started in this order, none awaited: the first frame does not wait for disk or network.
-    // What the first screen reads (the motion switch, the bootstrap's forced update) starts
-    // before it; the fonts it does not show, the network monitor, the local boxes and the
-    // editor scan once it is painted.
+    // What the first screen reads (the motion switch) starts before it; the bootstrap (whose
+    // answer cannot come back before the first frame is painted anyway), the fonts it does not
+    // show, the network monitor, the local boxes and the editor scan once it is painted.
     startGuarded(CookieConsentService::init(), "CookieConsentService.init failed (non-fatal): ");
     startGuarded(FeedbackPromptService::init(), "FeedbackPromptService.init failed (non-fatal): ");
     startGuarded(StudioErgonomicsService::instance().ensureLoaded(), "StudioErgonomicsService.ensureLoaded failed: ");
-    startGuarded(AppConfigService::instance().initialize(), "AppConfigService.initialize failed (non-fatal): ");
     startGuarded(AnalyticsService::requestTrackingAuthorization(),
                  "AnalyticsService.requestTrackingAuthorization failed (non-fatal): ");
 
     auto *root = new MyApp;
     engine::whenFirstPainted(root, [] {
+        startGuarded(AppConfigService::instance().initialize(), "AppConfigService.initialize failed (non-fatal): ");
         AppFonts::loadRest();
         startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
         startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
@@ -130,7 +130,7 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     if (arguments) {
         for (const QString &argument : *arguments) {
             if (const auto location = AppRouter::locationOfLink(argument)) {
-                AppRouter::router().go(*location);
+                AppRouter::router().openLink(*location);
                 break;
             }
         }

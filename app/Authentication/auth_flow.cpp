@@ -1,4 +1,5 @@
 #include "Authentication/auth_flow.h"
+#include "UI/Feedback/dialog_result.h"
 
 #include "Authentication/auth_requests.h"
 #include "Authentication/auth_rules.h"
@@ -60,7 +61,6 @@ QCoro::Task<bool> ensureGoogleProfile(QWidget *context, QString *error)
 
     auto *dialog = new QDialog(page);
     dialog->setObjectName(u"googleProfileDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(u"Complete your profile"_s);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 20);
@@ -110,7 +110,7 @@ QCoro::Task<bool> ensureGoogleProfile(QWidget *context, QString *error)
     });
     QPointer<QDialog> guard = dialog;
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialog_result::of(dialog);
     bool allowed = false;
     if (result == QDialog::Accepted && guard) {
         auto &identity = engine::facility<engine::IdentityClient>();

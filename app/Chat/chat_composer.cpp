@@ -198,6 +198,8 @@ QWidget *ChatPage::_buildStagedAttachmentsRibbon()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *name = new ElidedLabel(a.name, entry);
+        // Its whole width up to 120, not only what the size line below leaves it.
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         name->setMaximumWidth(120);
         style::addClass(name, u"caption-medium text-primary"_s);
         texts->addWidget(name);

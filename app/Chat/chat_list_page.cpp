@@ -1,4 +1,5 @@
 #include "Chat/chat_list_page.h"
+#include "UI/Feedback/dialog_result.h"
 
 #include "Chat/chat_logic.h"
 #include "Chat/chat_page.h"
@@ -62,9 +63,8 @@ QCoro::Task<std::optional<QString>> askNewTitle(QWidget *context, QString curren
     column->addWidget(buttons);
     field->setFocus();
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialog_result::of(dialog);
     const QString text = field->text().trimmed();
-    dialog->deleteLater();
     if (!guard || result != QDialog::Accepted)
         co_return std::nullopt;
     co_return text;

@@ -67,6 +67,8 @@ void ChatPage::showEvent(QShowEvent *event)
     _started = true;
     app_error_boundary::runDetached(_loadHistory(), u"ChatPage.loadHistory"_s);
     app_error_boundary::runDetached(_loadWorkspaceDocs(), u"ChatPage.loadDocs"_s);
+    // The connector gate only knows the connectors of a workspace that was looked up.
+    app_error_boundary::runDetached(_loadConnectedConnectors(), u"ChatPage.loadConnectors"_s);
 }
 
 void ChatPage::runLater(std::function<void()> fn)
@@ -155,6 +157,11 @@ QCoro::Task<> ChatPage::_loadWorkspaceDocs()
             _workspaceDocs = docs;
     } catch (const AppError &) {
     }
+}
+
+QCoro::Task<> ChatPage::_loadConnectedConnectors()
+{
+    co_await ConnectorPermissionService::instance().fetchConnectedConnectors(_workspace.id, _workspace);
 }
 
 QCoro::Task<> ChatPage::_refreshSummary()
@@ -311,12 +318,17 @@ QCoro::Task<> ChatPage::followStream(std::shared_ptr<ChatEventStream> stream, QS
     _sending = false;
     _rebuildComposer();
     _input->setFocus();
-    if (!_queue.isEmpty()) {
-        Outgoing next = _queue.takeFirst();
-        const QString shown = next.text;
-        next.text = QString();
-        dispatch(next, indexOf(shown) >= 0 ? std::optional(shown) : std::nullopt);
-    }
+    sendQueued();
+}
+
+void ChatPage::sendQueued()
+{
+    if (_queue.isEmpty())
+        return;
+    Outgoing next = _queue.takeFirst();
+    const QString shown = next.text;
+    next.text = QString();
+    dispatch(next, indexOf(shown) >= 0 ? std::optional(shown) : std::nullopt);
 }
 
 void ChatPage::applyStreamEvent(const QString &replyId, const ChatStreamEvent &event)
@@ -409,6 +421,10 @@ void ChatPage::_stopGenerating()
     }
     _sending = false;
     _rebuildComposer();
+    // The stop control took the focus; typing goes on in the field.
+    _input->setFocus();
+    // A prompt approved while this reply streamed was waiting for it; it goes out now.
+    sendQueued();
 }
 
 void ChatPage::_regenerateResponse(std::optional<QString> instruction, int index)
@@ -424,7 +440,7 @@ void ChatPage::_regenerateResponse(std::optional<QString> instruction, int index
             }
         }
     }
-    if (target < 0 || target >= _messages.size())
+    if (target < 0 || target >= _messages.size() || _messages[target].pendingConnectorApproval)
         return;
     int source = -1;
     for (int i = target - 1; i >= 0; --i) {

@@ -46,6 +46,7 @@ public:
 
     QCoro::Task<> _loadHistory();
     QCoro::Task<> _loadWorkspaceDocs();
+    QCoro::Task<> _loadConnectedConnectors();
     void _send();
     void _stopGenerating();
     void _regenerateResponse(std::optional<QString> instruction = std::nullopt, int index = -1);
@@ -120,6 +121,7 @@ private:
     };
     // Appends the prompt (unless it is already shown) and the reply, and sends.
     void dispatch(Outgoing outgoing, std::optional<QString> shownUserId = std::nullopt);
+    void sendQueued();  // the next prompt that waited for the reply being followed
     void runLater(std::function<void()> fn);
     void follow(std::shared_ptr<ChatEventStream> stream, QString replyId, QString userId);
     QCoro::Task<> followStream(std::shared_ptr<ChatEventStream> stream, QString replyId, QString userId, int generation);

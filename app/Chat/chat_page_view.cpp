@@ -231,6 +231,8 @@ void ChatPage::placeBadge()
 
 void ChatPage::_render()
 {
+    // The composer is moved into the new body; hiding it on the way drops the keyboard focus.
+    const bool typing = _input && _input->hasFocus();
     _composer->setParent(this);
     _composer->hide();
     _scroll = nullptr;
@@ -260,6 +262,8 @@ void ChatPage::_render()
             row->addWidget(_buildCanvas(false), 1);
     }
     replaceIn(_layout, _body, body, 1);
+    if (typing)
+        _input->setFocus();
 }
 
 QWidget *ChatPage::_buildTopBar()
@@ -465,10 +469,13 @@ MessageBubble *ChatPage::makeBubble(int index, MarkdownView *reuse)
         in.onEdit = later([id](ChatPage *p) { p->_startEditing(p->indexOf(id)); });
     } else if (m.isAssistant()) {
         in.onFeedback = [self, id](int value) { if (self) self->runLater([self, id, value] { if (self) self->_toggleFeedback(id, value); }); };
-        in.onRegenerate = [self, id](std::optional<QString> instruction) {
-            if (self)
-                self->runLater([self, id, instruction] { if (self) self->_regenerateResponse(instruction, self->indexOf(id)); });
-        };
+        // A message that asks for a connector decision is not a reply yet: nothing to regenerate.
+        if (!m.pendingConnectorApproval) {
+            in.onRegenerate = [self, id](std::optional<QString> instruction) {
+                if (self)
+                    self->runLater([self, id, instruction] { if (self) self->_regenerateResponse(instruction, self->indexOf(id)); });
+            };
+        }
         in.onOpenCanvas = later([id](ChatPage *p) {
             if (const ChatMessage *message = p->find(id))
                 p->_openCanvas(chat_logic::artifactForCanvas(message->id, message->content));

@@ -1,4 +1,5 @@
 #include "Components/linked_folder_browser.h"
+#include "UI/Feedback/dialog_result.h"
 
 #include "Services/local_folder_service.h"
 #include "Theme/style.h"
@@ -276,13 +277,10 @@ QCoro::Task<std::optional<QStringList>> LinkedFolderBrowser::show(QWidget *conte
     QPointer<LinkedFolderBrowser> dialog =
         new LinkedFolderBrowser(std::move(workspaceId), allowMultiple, std::move(allowedExtensions),
                                 context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->QDialog::show();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialog_result::of(dialog);
     if (!dialog)
         co_return std::nullopt;
-    const auto picked = dialog->pickedFiles();
-    dialog->deleteLater();
-    co_return picked;
+    co_return dialog->pickedFiles();
 }

@@ -542,11 +542,18 @@ void LogoRevealVideoHero::paintGlow(QPainter &p, const QRectF &frame, int step) 
         const QSizeF s(frame.width() * scale, frame.height() * scale);
         return QRectF(frame.center() + shift - QPointF(s.width() / 2, s.height() / 2), s);
     };
+    // The opaque frame is drawn over the halos' middle: they are filled as rings around a hole
+    // it covers, which leaves most of their area unblended.
+    const QRectF hidden = frame.adjusted(kFrameRadius, kFrameRadius, -kFrameRadius, -kFrameRadius);
     auto paintHalo = [&](const QRectF &r, const QColor &c, qreal opacity) {
         for (int i = 3; i >= 1; --i) {
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addRoundedRect(r.adjusted(-6.0 * i, -6.0 * i, 6.0 * i, 6.0 * i), 36 + 6 * i, 36 + 6 * i);
+            ring.addRect(hidden);
             p.setPen(Qt::NoPen);
             p.setBrush(faded(c, opacity / 3));
-            p.drawRoundedRect(r.adjusted(-6.0 * i, -6.0 * i, 6.0 * i, 6.0 * i), 36 + 6 * i, 36 + 6 * i);
+            p.drawPath(ring);
         }
     };
     if (_failed) {

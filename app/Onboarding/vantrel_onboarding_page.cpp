@@ -44,15 +44,20 @@ QString rgba(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
+// Font and colour set on the label itself: a style sheet per label costs each one a style of its
+// own, and these are the first screen's text.
 QLabel *introLabel(const QString &text, qreal px, int weight, qreal opacity, const QString &name)
 {
     auto *label = new QLabel(text);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; background: transparent; }")
-                             .arg(rgba(faded(Qt::white, opacity)))
-                             .arg(px)
-                             .arg(weight));
+    QFont font = label->font();
+    font.setPixelSize(int(px));
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, faded(Qt::white, opacity));
+    label->setPalette(palette);
     return label;
 }
 
@@ -565,7 +570,11 @@ QWidget *VantrelOnboardingPage::buildHeader(bool wide)
     row->setSpacing(10);
     auto *counter = introLabel(counterText(_currentIndex), 12, 500, 0.4, u"introCounter"_s);
     counter->setWordWrap(false);
-    counter->setStyleSheet(counter->styleSheet() + u" QLabel { font-family: monospace; letter-spacing: 1px; }"_s);
+    QFont mono = counter->font();
+    mono.setFamily(u"monospace"_s);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    counter->setFont(mono);
     motion::entrance(counter, 0, 300, 0.0);
     if (wide) {
         auto *mark = new PaintedBox([page](QPainter &p, const QRectF &r) {

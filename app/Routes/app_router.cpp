@@ -12,6 +12,7 @@
 
 #include <array>
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -113,7 +114,17 @@ void AppRouter::refresh()
     // The identity client may have been registered after the router was made.
     if (!_authSubscription)
         subscribe();
+    if (!_heldLink.isEmpty() && !redirect(_heldLink, _safeCurrentUser())) {
+        go(std::exchange(_heldLink, QString()));
+        return;
+    }
     go(_location);
+}
+
+void AppRouter::openLink(const QString &location)
+{
+    _heldLink = redirect(location, _safeCurrentUser()) ? location : QString();
+    go(location);
 }
 
 std::optional<QString> AppRouter::locationOfLink(const QString &link)
@@ -122,7 +133,17 @@ std::optional<QString> AppRouter::locationOfLink(const QString &link)
     if (!url.isValid() || (!url.scheme().isEmpty() && url.scheme() != u"http"_s && url.scheme() != u"https"_s))
         return std::nullopt;
     const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
-    if (segments.size() < 2 || segments.at(segments.size() - 2) != u"preview"_s)
+    if (segments.size() < 2)
+        return std::nullopt;
+    const QString kind = segments.at(segments.size() - 2);
+    if (kind == u"tools"_s) {
+        // Only ids of the tool table, so a link never names a location the router would guess at.
+        const QString toolId = segments.last().toLower();
+        if (!findTool(toolId))
+            return std::nullopt;
+        return u"/tools/"_s + toolId;
+    }
+    if (kind != u"preview"_s)
         return std::nullopt;
     try {
         return u"/preview/"_s + WorkspaceSharingService::_checkedToken(segments.last());
@@ -273,4 +294,5 @@ void AppRouter::resetForTesting()
     QObject::disconnect(_authSubscription);
     _authSubscription = {};
     _location = u"/"_s;
+    _heldLink.clear();
 }

@@ -36,6 +36,9 @@ public:
     void go(const QString &location);
     // Runs the guard again for the current location (every sign-in state change does).
     void refresh();
+    // Goes to a location handed to the app; one the guard turns away (a tool before sign-in)
+    // is kept and opened as soon as the guard lets it through.
+    void openLink(const QString &location);
 
     // Where the guard sends a location for this user, or none to stay.
     static std::optional<QString> redirect(const QString &location,
@@ -55,7 +58,8 @@ public:
     static QWidget *notFoundPage(const QString &location);
 
     // The location a link handed to the app opens: a public preview link ("…/preview/<token>")
-    // opens "/preview/<token>"; anything else, or a token no share link has, opens nothing.
+    // opens "/preview/<token>", a tool link ("…/tools/<id>") opens that tool; anything else, a
+    // token no share link has or an id no tool has, opens nothing.
     static std::optional<QString> locationOfLink(const QString &link);
 
     // Back to "/" with no subscription (tests).
@@ -68,5 +72,6 @@ private:
     AppRouter();
     void subscribe();
     QString _location = QStringLiteral("/");
+    QString _heldLink;
     QMetaObject::Connection _authSubscription;
 };

@@ -43,4 +43,10 @@ void unregisterForTesting(const QString &name)
     factories().remove(name);
 }
 
+void resetForTesting()
+{
+    factories().clear();
+    registerBuiltInPages();
+}
+
 } // namespace pages

@@ -29,5 +29,7 @@ QWidget *create(const QString &name, const PageArgs &args = {});
 
 // Tests register their own stand-ins and forget them again.
 void unregisterForTesting(const QString &name);
+// Back to the built pages alone, as at start (between test cases).
+void resetForTesting();
 
 } // namespace pages

@@ -1,4 +1,5 @@
 #include "SimpleEditor/simple_editor_dialogs.h"
+#include "UI/Feedback/dialog_result.h"
 
 #include "Media/media_video_widgets.h"
 #include "Services/api_config.h"
@@ -120,9 +121,8 @@ QCoro::Task<std::optional<QString>> askText(QWidget *context, QString name, QStr
     });
     field->setFocus();
     d->open();
-    const int result = co_await qCoro(d, &QDialog::finished);
+    const int result = co_await dialog_result::of(d);
     const auto text = field->text().trimmed();
-    d->deleteLater();
     if (!guard || result != QDialog::Accepted)
         co_return std::nullopt;
     co_return text;
@@ -184,8 +184,7 @@ QCoro::Task<std::optional<StockSample>> askSample(QWidget *context)
         column->addWidget(button);
     }
     d->open();
-    const int result = co_await qCoro(d, &QDialog::finished);
-    d->deleteLater();
+    const int result = co_await dialog_result::of(d);
     const int index = result - QDialog::Accepted - 1;
     if (!guard || index < 0 || index >= samples.size())
         co_return std::nullopt;
@@ -341,8 +340,7 @@ QCoro::Task<bool> showRenderDone(QWidget *context, QString resultUrl)
     };
     d->installEventFilter(new EscapeGuard(d));
     d->open();
-    const int result = co_await qCoro(d, &QDialog::finished);
-    d->deleteLater();
+    const int result = co_await dialog_result::of(d);
     co_return guard && result == QDialog::Accepted;
 }
 

@@ -26,7 +26,9 @@ const QList<Face> &faces()
     static const QList<Face> list = {
         {FontRole::body, u"Inter"_s, {u"Inter-"_s}, true},
         {FontRole::display, u"Space Grotesk"_s, {u"space-grotesk-"_s}, true},
-        {FontRole::mono, u"DM Mono"_s, {u"dm-mono-"_s}, false},
+        // The introduction shows mono text; registering a face later clears every loaded
+        // font, in the middle of the first frame.
+        {FontRole::mono, u"DM Mono"_s, {u"dm-mono-"_s}, true},
         {FontRole::script, u"Dancing Script"_s, {u"DancingScript-"_s}, false},
     };
     return list;
@@ -93,14 +95,20 @@ void registerFace(const Face &face)
     State &s = state();
     if (s.families.contains(int(face.role)))
         return;
+    // A family the system has installed is used as it is: registering the bundled copy of the
+    // same faces as well only spends start-up time.
+    if (QFontDatabase::hasFamily(face.family)) {
+        s.bundled[int(face.role)] = true;
+        s.families[int(face.role)] = face.family;
+        return;
+    }
     bool registered = false;
     for (const QString &file : filesOf(face)) {
         const int id = QFontDatabase::addApplicationFontFromData(bundledData(file));
         if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(face.family))
             registered = true;
     }
-    // A face may also be installed on the system already.
-    const bool available = registered || QFontDatabase::hasFamily(face.family);
+    const bool available = registered;
     s.bundled[int(face.role)] = available;
     if (available) {
         s.families[int(face.role)] = face.family;

@@ -20,7 +20,7 @@ QString family(FontRole role);
 // The family a role will use, without registering its files: for style rules, which are read
 // only when a widget that uses them is laid out.
 QString familyName(FontRole role);
-// Whether the bundled family of the role was loaded.
+// Whether the family of the role is there, bundled or installed on the system.
 bool isBundled(FontRole role);
 
 } // namespace AppFonts

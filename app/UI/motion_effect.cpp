@@ -87,8 +87,6 @@ void entrance(QWidget *widget, int delayMs, int durationMs, qreal slideFraction)
         return;
     MotionEffect *effect = effectOf(widget);
     effect->setMotionOpacity(0.0);
-    const qreal slide = slideFraction * qMax(widget->sizeHint().height(), 24);
-    effect->setOffsetY(slide);
 
     auto *group = new QSequentialAnimationGroup(effect);
     if (delayMs > 0)
@@ -99,15 +97,27 @@ void entrance(QWidget *widget, int delayMs, int durationMs, qreal slideFraction)
     fade->setEndValue(1.0);
     fade->setDuration(durationMs);
     fade->setEasingCurve(QEasingCurve::OutCubic);
-    auto *rise = new QPropertyAnimation(effect, "offsetY");
-    rise->setStartValue(slide);
-    rise->setEndValue(0.0);
-    rise->setDuration(durationMs);
-    rise->setEasingCurve(QEasingCurve::OutCubic);
     both->addAnimation(fade);
-    both->addAnimation(rise);
-    group->addAnimation(both);
     QPointer<QWidget> target = widget;
+    if (slideFraction != 0.0) {
+        auto *rise = new QPropertyAnimation(effect, "offsetY");
+        rise->setEndValue(0.0);
+        rise->setDuration(durationMs);
+        rise->setEasingCurve(QEasingCurve::OutCubic);
+        both->addAnimation(rise);
+        // Measured when the rise starts: a new label asked for its size here lays its text out
+        // with a font it does not have yet, and again once it is in its window. Until then the
+        // widget is fully transparent, so where it stands does not show.
+        QObject::connect(rise, &QAbstractAnimation::stateChanged, rise,
+                         [target, effect, rise, slideFraction](QAbstractAnimation::State state) {
+                             if (state != QAbstractAnimation::Running || !target)
+                                 return;
+                             const qreal slide = slideFraction * qMax(target->sizeHint().height(), 24);
+                             rise->setStartValue(slide);
+                             effect->setOffsetY(slide);
+                         });
+    }
+    group->addAnimation(both);
     QPointer<MotionEffect> done = effect;
     QObject::connect(group, &QAbstractAnimation::finished, widget, [target, done] {
         // Drop the effect (and the animation it owns) once the signal has returned, so that the

@@ -1,4 +1,5 @@
 #include "Widgets/post_this_sheet.h"
+#include "UI/Feedback/dialog_result.h"
 
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
@@ -81,7 +82,6 @@ QDialog *sheetDialog(QWidget *context, const QString &objectName)
 {
     auto *dialog = new QDialog(windowOf(context));
     dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     return dialog;
 }
@@ -113,7 +113,7 @@ QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString
     buttons->addWidget(yes);
     layout->addLayout(buttons);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialog_result::of(dialog);
     co_return result == QDialog::Accepted;
 }
 
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<Workspace>> chooseWorkspace(QWidget *context, QList<Wo
         layout->addWidget(row);
     }
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialog_result::of(dialog);
     if (*chosen < 0)
         co_return std::nullopt;
     co_return workspaces.at(*chosen);
@@ -204,7 +204,7 @@ QCoro::Task<> showPostThisSheet(QWidget *context, PostMediaType media, PostThisI
         sheet->move(window->mapToGlobal(QPoint((window->width() - width) / 2, window->height() - sheet->height())));
     }
     sheet->open();
-    co_await qCoro(sheet.data(), &QDialog::finished);
+    co_await dialog_result::of(sheet);
 
     if (*choice == u"LinkedIn") {
         co_await _postToLinkedIn(screen, input.imageBytes, input.imageFileName, input.imageMimeType, media,

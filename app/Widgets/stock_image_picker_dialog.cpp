@@ -1,4 +1,5 @@
 #include "Widgets/stock_image_picker_dialog.h"
+#include "UI/Feedback/dialog_result.h"
 
 #include "Services/network_image_loader.h"
 #include "Services/stock_images_service.h"
@@ -389,10 +390,9 @@ void StockImagePickerDialog::resizeEvent(QResizeEvent *event)
 QCoro::Task<std::optional<StockImageItem>> StockImagePickerDialog::show(QWidget *context)
 {
     QPointer<StockImagePickerDialog> dialog = new StockImagePickerDialog(context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto chosen = std::make_shared<std::optional<StockImageItem>>();
     QObject::connect(dialog.data(), &QDialog::accepted, dialog.data(), [dialog, chosen] { *chosen = dialog->chosen(); });
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialog_result::of(dialog);
     co_return std::optional<StockImageItem>(*chosen);
 }

@@ -1,6 +1,7 @@
 // The integrations column of the brand settings screen: LinkedIn, the platforms still to come,
 // the linked local folder and the launchers of skills, cadences and backup.
 #include "Workspace/brand_settings_integrations.h"
+#include "UI/Feedback/dialog_result.h"
 
 #include "Workspace/Connections/workspace_backup_dialog.h"
 
@@ -35,6 +36,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using color_math::css;
@@ -131,7 +134,6 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     QWidget *window = context->window();
     QPointer<QDialog> dialog = new QDialog(window);
     dialog->setObjectName(question.objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     dialog->setWindowTitle(question.title);
     dialog->setMinimumWidth(360);
@@ -168,8 +170,12 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    // Sized for the width it really gets: the hint's width is wider than the cap, and a wrapped
+    // text measured there is too short at 480 and shows cut at both ends.
+    const int width = std::clamp(dialog->sizeHint().width(), dialog->minimumWidth(), dialog->maximumWidth());
+    dialog->resize(width, dialog->heightForWidth(width));
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialog_result::of(dialog);
     co_return result == QDialog::Accepted;
 }
 

@@ -23,6 +23,10 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -130,6 +134,7 @@ void replaceMessage(Database &database, const QString &messageId, const QString 
 
 struct ChatTurn {
     QList<QJsonObject> events{};
+    QString replyId{};  // the stored reply that the "token" events spell out; empty when none do
 };
 
 // Answers one message: stores the prompt (unless a reply is being regenerated, which rewrites
@@ -228,15 +233,73 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     else
         replaceMessage(context.database, regenerate, reply, replyData);
 
+    // The ids go first: a studio that stops the reply early can still edit, branch or regenerate it.
+    turn.events.append({{u"type"_s, u"saved"_s}, {u"user_message_id"_s, userId}, {u"message_id"_s, replyId}});
     if (pendingAction) {
         turn.events.append({{u"type"_s, u"action_pending"_s}, {u"message"_s, reply}, {u"action"_s, *pendingAction}});
     } else {
         for (const auto &piece : rag::tokenPieces(reply))
             turn.events.append({{u"type"_s, u"token"_s}, {u"text"_s, piece}});
+        turn.replyId = replyId;
     }
-    turn.events.append({{u"type"_s, u"saved"_s}, {u"user_message_id"_s, userId}, {u"message_id"_s, replyId}});
     turn.events.append({{u"type"_s, u"done"_s}});
     return turn;
+}
+
+// Writes the turn's events, one every `pace` when paced (the local backend's walk setting).
+// A client that leaves before the end stopped the reply: the history keeps what it was sent.
+void streamTurn(ServerContext &context, EventStream *stream, const ChatTurn &turn, std::chrono::milliseconds pace)
+{
+    struct Progress {
+        qsizetype next = 0;
+        QString sent;
+        bool finished = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    const auto sendOne = [stream, progress, events = turn.events] {
+        const QJsonObject &event = events.at(progress->next++);
+        if (event.value(u"type"_s).toString() == u"token"_s)
+            progress->sent += event.value(u"text"_s).toString();
+        stream->sendJson({}, event);
+        if (progress->next == events.size()) {
+            progress->finished = true;
+            stream->close();
+        }
+    };
+    if (!turn.replyId.isEmpty()) {
+        QObject::connect(stream, &EventStream::clientGone, stream, [&context, progress, replyId = turn.replyId] {
+            if (progress->finished)
+                return;
+            context.database.exec(u"UPDATE chat_messages SET content = ? WHERE id = ?"_s,
+                                  {progress->sent.isEmpty() ? u"*(Generation stopped)*"_s : progress->sent, replyId});
+        });
+    }
+    if (turn.events.isEmpty()) {
+        stream->close();
+        return;
+    }
+    if (pace <= std::chrono::milliseconds::zero()) {
+        QTimer::singleShot(0, stream, [stream, progress, sendOne] {
+            while (stream->isOpen() && !progress->finished)
+                sendOne();
+        });
+        return;
+    }
+    auto *timer = new QTimer(stream);
+    timer->setInterval(pace);
+    QObject::connect(timer, &QTimer::timeout, stream, [stream, progress, sendOne] {
+        if (stream->isOpen() && !progress->finished)
+            sendOne();
+    });
+    timer->start();
+}
+
+// Milliseconds between the frames of a streamed reply; 0 (the default) sends them at once.
+std::chrono::milliseconds chatStreamPace()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VANTREL_CHAT_STREAM_PACE_MS", &ok);
+    return std::chrono::milliseconds(ok ? std::clamp(ms, 0, 2000) : 0);
 }
 
 QJsonObject conversationOrNotFound(ServerContext &context, const QString &workspace, const QString &uid, const QString &id)
@@ -402,7 +465,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                    field::name(u"branch_from"_s),
                                    field::name(u"regenerate"_s)},
                                   maxAttachmentBytes + limits::jsonBody};
-    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context](RequestContext &request) {
+    const auto pace = chatStreamPace();
+    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context, pace](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -416,15 +480,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
             turn = answerMessage(context, workspace, uid, conversation, body);
             transaction.commit();
         }
-        auto *stream = EventStream::open(request);
-        QTimer::singleShot(0, stream, [stream, events = turn.events] {
-            for (const auto &event : events) {
-                if (!stream->isOpen())
-                    return;
-                stream->sendJson({}, event);
-            }
-            stream->close();
-        });
+        streamTurn(context, EventStream::open(request), turn, pace);
         return Response::takenOver();
     });
 

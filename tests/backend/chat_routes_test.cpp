@@ -4,10 +4,15 @@
 #include "server.h"
 #include "store/connector_store.h"
 #include "store/stored_values.h"
+#include "store/knowledge_store.h"
 #include "store/workspace_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,60 @@ TEST_F(ChatRoutes, EveryTurnTellsTheIdsItStored)
     EXPECT_EQ(saved.value(u"user_message_id"_s).toString(), stored[0].toObject().value(u"id"_s).toString());
     EXPECT_EQ(saved.value(u"message_id"_s).toString(), stored[1].toObject().value(u"id"_s).toString());
     EXPECT_EQ(events.last().value(u"type"_s).toString(), u"done"_s);
+    // Before the text, so a reply stopped part way can still be edited or regenerated.
+    const auto firstToken = std::find_if(events.begin(), events.end(),
+                                         [](const QJsonObject &e) { return e.value(u"type"_s).toString() == u"token"_s; });
+    const auto savedAt = std::find_if(events.begin(), events.end(),
+                                      [](const QJsonObject &e) { return e.value(u"type"_s).toString() == u"saved"_s; });
+    ASSERT_NE(firstToken, events.end());
+    EXPECT_LT(savedAt, firstToken);
+}
+
+TEST(ChatStreamPace, AClientThatHangsUpLeavesTheReplyAsFarAsItWasSent)
+{
+    qputenv("VANTREL_CHAT_STREAM_PACE_MS", "10");
+    testing_support::InProcessBackend backend;
+    qunsetenv("VANTREL_CHAT_STREAM_PACE_MS");
+    const auto owner = backend.createUser();
+    const auto workspace = backend::WorkspaceStore(backend.server().database())
+                               .create(owner.uid, QJsonObject{{u"name"_s, u"Sunrise"_s}}, backend.server().clock().now());
+    Http http;
+    const auto conversation = http.postJson(backend.baseUrl() + u"/chat/conversations"_s,
+                                            {{u"workspace_id"_s, workspace}, {u"title"_s, u"t"_s}}, owner.idToken)
+                                  .object().value(u"id"_s).toString();
+    const auto stored = [&] { return backend::ChatStore(backend.server().database()).messages(conversation); };
+
+    // A paced reply read to the end is whole.
+    const QString path = backend.baseUrl() + u"/chat/conversations/%1/messages"_s.arg(conversation);
+    const QJsonObject ask{{u"workspace_id"_s, workspace}, {u"message"_s, u"Describe my brand voice and audience"_s}};
+    const auto first = http.postJson(path, ask, owner.idToken);
+    ASSERT_EQ(first.status, 200) << first.body.toStdString();
+    const auto whole = replyText(eventsOf(first.body));
+    ASSERT_GT(whole.size(), 100);
+    EXPECT_EQ(stored()[1].toObject().value(u"content"_s).toString(), whole);
+
+    // Hung up after a few words: the history keeps those words and nothing after.
+    QNetworkAccessManager network;
+    QNetworkRequest request{QUrl(path)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + owner.idToken.toUtf8());
+    QNetworkReply *reply = network.post(request, QJsonDocument(ask).toJson());
+    QByteArray received;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        received += reply->readAll();
+        if (replyText(eventsOf(received)).size() > 10)
+            reply->abort();
+    });
+    ASSERT_TRUE(testing_support::waitUntil([&] { return reply->isFinished(); }));
+    reply->deleteLater();
+    const auto shown = replyText(eventsOf(received));
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return stored().size() == 4 && stored()[3].toObject().value(u"content"_s).toString() != whole;
+    }));
+    const auto kept = stored()[3].toObject().value(u"content"_s).toString();
+    EXPECT_TRUE(kept.startsWith(shown)) << kept.toStdString();
+    EXPECT_LT(kept.size(), whole.size() / 2);
+    EXPECT_TRUE(whole.startsWith(kept));
 }
 
 TEST_F(ChatRoutes, BranchingDropsTheEditedPromptAndEverythingAfterIt)

@@ -1,3 +1,5 @@
+#include "Routes/page_registry.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +40,12 @@ bool usePrivateFolders(const QTemporaryDir &root)
     return true;
 }
 
+// Whatever stand-in pages a case registered are gone before the next one, so cases that run in
+// one process do not depend on their order.
+class PageTableReset final : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { pages::resetForTesting(); }
+};
+
 } // namespace
 
 // Every test process runs offscreen with a home, preferences, data, cache, runtime and temporary
@@ -58,5 +66,6 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("VantrelTests"));
     QApplication::setApplicationName(QStringLiteral("VantrelTests"));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PageTableReset);
     return RUN_ALL_TESTS();
 }

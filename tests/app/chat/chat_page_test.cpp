@@ -3,6 +3,8 @@
 #include "Chat/chat_page.h"
 #include "Chat/message_bubble.h"
 #include "Chat/chat_widgets.h"
+#include "UI/Layout/elided_label.h"
+#include "store/connector_store.h"
 #include "Components/connector_approval_card.h"
 #include "Services/api_config.h"
 #include "Services/connector_permission_service.h"
@@ -19,7 +21,10 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QAbstractButton>
 #include <QMenu>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +72,16 @@ protected:
         page->_send();
         ASSERT_TRUE(waitUntil([&] { return !page->isSending(); }));
     }
+    // Slack linked on the backend only; the page finds it out by itself once shown.
+    void openWithSlackLinked()
+    {
+        backend::ConnectorStore(backend.server().database())
+            .connect(workspace.id, u"slack"_s, user.uid, QJsonObject{{u"webhook_url"_s, u"https://hooks.example.com/a"_s}},
+                     u"2026-01-01T00:00:00Z"_s);
+        ConnectorPermissionService::instance().setFetchLimitForTesting(2s);
+        open();
+        ASSERT_TRUE(waitUntil([&] { return ConnectorPermissionService::instance().isToggledOn(workspace.id, u"slack"_s); }));
+    }
     QJsonArray stored()
     {
         return backend::ChatStore(backend.server().database()).messages(conversation);
@@ -81,7 +96,76 @@ protected:
     std::unique_ptr<ChatPage> page;
 };
 
+// The local backend paces its replies, set before the backend of the fixture starts.
+struct PacedReplies {
+    PacedReplies() { qputenv("VANTREL_CHAT_STREAM_PACE_MS", "15"); }
+    ~PacedReplies() { qunsetenv("VANTREL_CHAT_STREAM_PACE_MS"); }
+};
+
+class PacedChatScreen : private PacedReplies, public ChatScreen {};
+
 } // namespace
+
+TEST_F(PacedChatScreen, AStoppedReplyKeepsWhatArrivedAndTheHistoryStaysInStep)
+{
+    open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->input()->setText(u"Describe my brand voice and audience"_s);
+    page->_send();
+    ASSERT_TRUE(waitUntil([&] { return page->isSending() && page->messages().last().content.size() > 20; }));
+    auto *sendButton = findByObjectName<QAbstractButton>(page.get(), u"sendButton"_s);
+    ASSERT_TRUE(sendButton);
+    sendButton->setFocus(Qt::MouseFocusReason);  // what a real click on it does
+    QTest::mouseClick(sendButton, Qt::LeftButton);
+
+    ASSERT_FALSE(page->isSending());
+    const ChatMessage reply = page->messages().last();
+    EXPECT_FALSE(reply.streaming);
+    EXPECT_FALSE(reply.brandProposal) << "the card of a reply that never finished is not shown";
+    EXPECT_TRUE(page->input()->hasFocus()) << "typing goes on in the composer";
+    ASSERT_TRUE(page->messages()[0].serverId && reply.serverId) << "the ids arrive before the text";
+
+    // The backend keeps the part it had sent when the studio hung up, not the whole answer.
+    ASSERT_TRUE(waitUntil([&] {
+        return stored().size() == 2 && !stored()[1].toObject().value(u"content"_s).toString().contains(u"brand_proposal"_s);
+    }));
+    const QString kept = stored()[1].toObject().value(u"content"_s).toString();
+    EXPECT_TRUE(kept.startsWith(reply.content)) << kept.toStdString() << " | " << reply.content.toStdString();
+
+    // Regenerating the stopped reply rewrites it in place: no second copy of the prompt.
+    page->_regenerateResponse();
+    ASSERT_TRUE(waitUntil([&] { return !page->isSending(); }, 10s));
+    EXPECT_EQ(stored().size(), 2);
+    EXPECT_EQ(page->messages().size(), 2);
+    EXPECT_TRUE(page->messages()[1].brandProposal);
+}
+
+TEST_F(PacedChatScreen, APromptApprovedWhileAReplyStreamsGoesOutWhenThatReplyIsStopped)
+{
+    openWithSlackLinked();
+    page->input()->setText(u"notify team about the rye loaf"_s);
+    page->_send();
+    ASSERT_TRUE(waitUntil([&] { return findWidget<ConnectorApprovalCard>(page.get()) != nullptr; }));
+    // The approval message is no reply yet: it offers nothing to regenerate and regenerating it does nothing.
+    EXPECT_FALSE(findWidget<QToolButton>(page->bubbleFor(page->messages()[1].id),
+                                         [](QToolButton *b) { return b->text() == u"Regenerate"_s; }));
+    page->_regenerateResponse();
+    EXPECT_FALSE(page->isSending());
+    EXPECT_EQ(stored().size(), 0);
+
+    // Another question streams while the decision is made; the approved prompt waits for it.
+    page->input()->setText(u"Describe my brand voice and audience"_s);
+    page->_send();
+    ASSERT_TRUE(waitUntil([&] { return page->isSending() && !page->messages().last().content.isEmpty(); }));
+    runTask(findWidget<ConnectorApprovalCard>(page.get())->_handleDecision(u"allow"_s));
+    ASSERT_TRUE(waitUntil([&] { return page->messages().size() == 5 && !page->messages()[4].streaming; }));
+    ASSERT_TRUE(page->isSending()) << "the reply was still arriving";
+    EXPECT_EQ(stored().size(), 2);
+    page->_stopGenerating();
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 4 && !page->isSending(); }, 10s));
+    EXPECT_EQ(stored()[2].toObject().value(u"content"_s).toString(), u"notify team about the rye loaf"_s);
+}
 
 TEST_F(ChatScreen, AnInitialPromptIsSentOnceAndTheReplyStreamsIn)
 {
@@ -166,6 +250,7 @@ TEST_F(ChatScreen, TheConnectorGateHoldsTheMessageAndSendsItAfterTheDecision)
     linked.connectedAccounts = {{u"slack"_s, true}};
     runTask(permissions.fetchConnectedConnectors(workspace.id, linked));
     ASSERT_TRUE(permissions.isToggledOn(workspace.id, u"slack"_s));
+    workspace = linked;
     open();
     page->input()->setText(u"notify team about the spring menu"_s);
     page->_send();
@@ -191,6 +276,27 @@ TEST_F(ChatScreen, TheConnectorGateHoldsTheMessageAndSendsItAfterTheDecision)
     // Allowed now: the next such message goes straight out.
     send(u"notify team again"_s);
     EXPECT_EQ(stored().size(), 4);
+}
+
+TEST_F(ChatScreen, AConnectedConnectorIsAskedAboutWithoutAnEarlierLookUp)
+{
+    // Nothing in the studio has looked the workspace's connectors up before the page opens.
+    openWithSlackLinked();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->input()->setFocus();
+    page->input()->setText(u"Post a note to our slack channel about the spring menu"_s);
+    QTest::keyClick(page->input(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return findWidget<ConnectorApprovalCard>(page.get()) != nullptr; }));
+    EXPECT_EQ(stored().size(), 0);
+    pump(50);
+    EXPECT_TRUE(page->input()->hasFocus()) << "typing goes on in the composer while the decision waits";
+
+    // Allowed, the run succeeds on the linked account and the held prompt goes out after it.
+    runTask(findWidget<ConnectorApprovalCard>(page.get())->_handleDecision(u"allow"_s));
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 2 && !page->isSending(); }));
+    ASSERT_EQ(page->messages().size(), 4);
+    EXPECT_FALSE(page->messages()[2].content.startsWith(u"⚠️"_s)) << page->messages()[2].content.toStdString();
 }
 
 TEST_F(ChatScreen, ProposalsAndActionsSurviveAReload)
@@ -234,6 +340,10 @@ TEST_F(ChatScreen, FeedbackIsKeptAndAttachmentsAreCapped)
                                 PlatformFile{u"huge.mov"_s, 6 * 1024 * 1024, std::nullopt},
                                 PlatformFile{u"README"_s, 10, QByteArray("0123456789")}});
     ASSERT_EQ(page->stagedAttachments().size(), 2);
+    auto *chip = findWidget<ElidedLabel>(page.get(), [](ElidedLabel *label) { return label->fullText() == u"notes.txt"_s; });
+    ASSERT_TRUE(chip);
+    pump(0);
+    EXPECT_EQ(chip->text(), u"notes.txt"_s) << "a short name is shown whole";
     EXPECT_EQ(page->stagedAttachments()[1].contentType, u"application/octet-stream"_s);
     EXPECT_EQ(page->stagedAttachments()[0].dataB64, u"YWJj"_s);
     send(QString());

@@ -165,8 +165,9 @@ TEST_F(RagLive, ChatReplyCitesADocumentJustAddedAndActionsResolve)
     EXPECT_TRUE(runTask(RagService::getConversationSummary(workspace, conversationId)).has_value());
 
     const auto asked = runTask(collect(RagService::sendMessage(workspace, conversationId, u"Create a twitter post about gift cards"_s)));
-    EXPECT_EQ(typesOf(asked.events), (QStringList{u"citations"_s, u"action_pending"_s, u"saved"_s, u"done"_s}));
-    const auto actionId = asked.events[1].data.value(u"action"_s).toObject().value(u"id"_s).toString();
+    // The stored ids come first, before whatever the reply carries.
+    ASSERT_EQ(typesOf(asked.events), (QStringList{u"citations"_s, u"saved"_s, u"action_pending"_s, u"done"_s}));
+    const auto actionId = asked.events[2].data.value(u"action"_s).toObject().value(u"id"_s).toString();
     const auto confirmed = runTask(RagService::confirmAction(workspace, actionId));
     EXPECT_EQ(confirmed.value(u"post"_s).toObject().value(u"status"_s).toString(), u"draft"_s);
     EXPECT_TRUE(errorOf(RagService::cancelAction(workspace, actionId)).starts_with("This action was already"));

@@ -122,8 +122,12 @@ TEST_F(AppEntryTest, LoadsThePrivacySwitchesBeforeTheRootViewAndSurvivesMissingF
     EXPECT_EQ(identity->initializeCalls(), 1);
     EXPECT_TRUE(host.privacyLoadedFirst);
     EXPECT_TRUE(host.incognitoAtRoot);
-    EXPECT_TRUE(host.bootstrapStarted) << "the bootstrap is started, not awaited, before the root view";
+    EXPECT_FALSE(host.bootstrapStarted) << "the bootstrap waits for the first frame";
     EXPECT_NE(qobject_cast<MyApp *>(host.root.get()), nullptr);
+    pump(20);
+    EXPECT_EQ(server.requestCount(), 0);
+    host.root->resize(900, 700);
+    host.root->show();
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1 && !AppConfigService::instance().isLoading(); }));
     EXPECT_FALSE(AppConfigService::instance().forceUpdate()) << "a failed bootstrap keeps the defaults";
 }

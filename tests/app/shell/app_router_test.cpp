@@ -121,6 +121,25 @@ TEST(AppRouterGuard, FollowsSignInStateChanges)
     router.resetForTesting();
 }
 
+TEST(AppRouterGuard, AToolLinkOpenedSignedOutOpensAfterSignInOnce)
+{
+    ScopedFakeIdentity identity;
+    AppRouter &router = AppRouter::router();
+    router.resetForTesting();
+    router.refresh();
+
+    router.openLink(u"/tools/teleprompter"_s);
+    EXPECT_EQ(router.location(), u"/onboarding"_s);
+
+    identity->signInAs();
+    EXPECT_EQ(router.location(), u"/tools/teleprompter"_s) << "the link waits through the sign-in";
+
+    identity->setSignedOut();
+    identity->signInAs();
+    EXPECT_EQ(router.location(), u"/home"_s) << "the link is opened once, not at every sign-in";
+    router.resetForTesting();
+}
+
 TEST(AppRouterRoutes, MatchesEveryRoute)
 {
     struct Case {
@@ -235,7 +254,7 @@ TEST(AppRouterTools, AnUnbuiltToolIsNotOfferedAndShowsNotFound)
     EXPECT_EQ(main->selectedIndex(), 0);
 }
 
-TEST(AppRouterRoutes, APreviewLinkHandedToTheAppOpensItsPreview)
+TEST(AppRouterRoutes, APreviewOrToolLinkHandedToTheAppOpensItsScreen)
 {
     struct Case { QString link; std::optional<QString> location; };
     const QList<Case> cases{
@@ -247,6 +266,10 @@ TEST(AppRouterRoutes, APreviewLinkHandedToTheAppOpensItsPreview)
         {u"https://app.example/preview/bad%2F..%2Fpath"_s, std::nullopt},
         {u"file:///home/u/preview/tok"_s, std::nullopt},
         {u"--verbose"_s, std::nullopt},
+        {u"https://app.example/tools/Digital-Twin"_s, u"/tools/digital-twin"_s},
+        {u"/tools/teleprompter"_s, u"/tools/teleprompter"_s},
+        {u"https://app.example/tools/nowhere"_s, std::nullopt},
+        {u"https://app.example/tools/..%2Fpreview"_s, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AppRouter::locationOfLink(c.link), c.location) << c.link.toStdString();

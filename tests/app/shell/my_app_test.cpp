@@ -118,6 +118,25 @@ TEST_F(MyAppTest, SettingsRouteOpensTheHubAboveTheShell)
     EXPECT_NE(app->navigator()->topPage()->findChild<QWidget *>(u"SettingsPage"_s), nullptr);
 }
 
+TEST_F(MyAppTest, AToolLocationOpensAboveHomeSoBackLeadsThere)
+{
+    pages::registerPage(u"TeleprompterPage"_s, [](const pages::PageArgs &) {
+        auto *page = new QWidget;
+        page->setObjectName(u"TeleprompterPage"_s);
+        return page;
+    });
+    identity->signInAs();
+    auto app = shown();
+    AppRouter::router().go(u"/tools/teleprompter"_s);   // the page table is reset after the case
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 2; }));
+    EXPECT_NE(qobject_cast<MainPage *>(app->navigator()->pageAt(0)), nullptr);
+    EXPECT_NE(app->navigator()->topPage()->findChild<QWidget *>(u"TeleprompterPage"_s), nullptr);
+
+    animations::safePop(app->navigator()->topPage());
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 1; }));
+    EXPECT_NE(qobject_cast<MainPage *>(app->navigator()->topPage()), nullptr);
+}
+
 TEST_F(MyAppTest, ForcedUpdateTakesOverAndResumeBringsThePageBack)
 {
     identity->signInAs();

@@ -202,18 +202,23 @@ QStringList applicationFamilies()
     return families;
 }
 
-TEST(AppFontsTest, TheScriptFaceIsNamedByTheSheetAndRegisteredOnlyAfterTheFirstScreen)
+TEST(AppFontsTest, TheFirstScreensFacesComeFirstTheScriptAfterAndSystemFamiliesNotAtAll)
 {
-    if (QDir(u":/fonts"_s).entryList({u"DancingScript-*"_s}).isEmpty())
-        GTEST_SKIP() << "the script face is not bundled in this build";
+    if (QDir(u":/fonts"_s).entryList({u"dm-mono-*"_s, u"space-grotesk-*"_s}).size() < 2)
+        GTEST_SKIP() << "the fetched faces are not bundled in this build";
     AppFonts::load();
     const QString sheet = AppTheme::build(AppColors::darkBase()).styleSheet;
     EXPECT_TRUE(ruleOf(sheet, u"[class~=\"wordmark\"]"_s).contains(u"Dancing Script"_s));
-    EXPECT_TRUE(applicationFamilies().contains(u"Inter"_s));
-    EXPECT_FALSE(applicationFamilies().contains(u"Dancing Script"_s)) << "not loaded for the first frame";
-
+    // The introduction's display and mono text: registered before it is drawn, since a face
+    // registered later drops every font already loaded.
+    EXPECT_TRUE(applicationFamilies().contains(u"Space Grotesk"_s));
+    EXPECT_TRUE(applicationFamilies().contains(u"DM Mono"_s));
+    // Installed on the system: used from there, the bundled copy is not registered again.
+    for (const QString &installed : {u"Inter"_s, u"Dancing Script"_s}) {
+        if (QFontDatabase::hasFamily(installed))
+            EXPECT_FALSE(applicationFamilies().contains(installed)) << installed.toStdString();
+    }
     AppFonts::loadRest();
-    EXPECT_TRUE(applicationFamilies().contains(u"Dancing Script"_s));
     EXPECT_EQ(AppFonts::family(FontRole::script), u"Dancing Script"_s);
 }
 

@@ -3,6 +3,7 @@
 #include "Common/app_state_views.h"
 #include "Common/incognito_indicators.h"
 #include "Services/studio_privacy_service.h"
+#include "UI/Feedback/dialog_result.h"
 #include "UI/Feedback/v_dialog.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/v_toast.h"
@@ -321,3 +322,24 @@ TEST_F(FeedbackTest, VerificationDialogIgnoresEscapeAndLeadsToLogin)
 }
 
 } // namespace
+
+TEST_F(FeedbackTest, ADialogsResultArrivesEvenWhenDeferredDeletesRunFirst)
+{
+    // Under a window manager the dialog's deferred delete can run before the queued call that
+    // carries its result; a dialog deleting itself on close then left its waiter hanging.
+    for (const int answer : {int(QDialog::Accepted), int(QDialog::Rejected), 7}) {
+        QPointer<QDialog> dialog = new QDialog(root.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        std::optional<int> result;
+        [](QDialog *d, std::optional<int> *out) -> QCoro::Task<> {
+            *out = co_await dialog_result::of(d);
+        }(dialog, &result);
+        dialog->open();
+        dialog->done(answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(dialog) << "the dialog outlives its result";
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << answer;
+        EXPECT_EQ(*result, answer);
+        ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "and is deleted once the result is in";
+    }
+}

@@ -4,9 +4,11 @@
 #include "UI/frame_ticker.h"
 #include "UI/motion_effect.h"
 #include "app/models/model_test_support.h"
+#include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,37 @@ TEST_F(MotionTest, AnEffectInsideAnotherPaintsWithoutPainterWarnings)
     window.repaint();
     pump(20);
     EXPECT_EQ(warnings.lines(), QStringList{});
+}
+
+TEST_F(MotionTest, AnEntranceMeasuresItsSlideWhenItStartsAndEndsWithoutItsEffect)
+{
+    for (const qreal fraction : {0.0, 0.5}) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new QLabel(u"Entering"_s);
+        QFont font = label->font();
+        font.setPixelSize(30);
+        label->setFont(font);
+        layout->addWidget(label);
+        motion::entrance(label, 20, 40, fraction);
+        auto *effect = qobject_cast<MotionEffect *>(label->graphicsEffect());
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->motionOpacity(), 0.0) << "hidden from the first frame on";
+        QPropertyAnimation *rise = nullptr;
+        for (auto *animation : effect->findChildren<QPropertyAnimation *>())
+            if (animation->propertyName() == "offsetY")
+                rise = animation;
+        if (fraction == 0.0) {
+            EXPECT_EQ(rise, nullptr) << "nothing to measure without a slide";
+        } else {
+            ASSERT_NE(rise, nullptr);
+            showAndWait(&window, QSize(300, 200));
+            ASSERT_TRUE(waitUntil([&] { return rise->state() == QAbstractAnimation::Running; }));
+            EXPECT_DOUBLE_EQ(rise->startValue().toReal(), fraction * qMax(label->sizeHint().height(), 24));
+        }
+        showAndWait(&window, QSize(300, 200));
+        ASSERT_TRUE(waitUntil([&] { return label->graphicsEffect() == nullptr; }));
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -374,6 +375,28 @@ TEST_F(BrandSettingsTest, DeleteAskedCancelledRefusedAndDone)
     EXPECT_EQ(openerResult->toBool(), true);
     EXPECT_TRUE(runTask(ApiService::getWorkspace(id)).isEmpty());
     EXPECT_TRUE(onTop(root));
+}
+
+TEST_F(BrandSettingsTest, AQuestionShowsItsWholeTextAtTheWidthItGets)
+{
+    brand_settings::Question question;
+    question.objectName = u"longQuestion"_s;
+    question.title = u"Train on profiles not connected here?"_s;
+    question.text = u"These profiles are not connected to this workspace: Twitter / X handle, YouTube channel, "
+                    "LinkedIn profile. Confirm that you may train on these profiles.\n\nOnly continue with your "
+                    "own profiles or ones you have permission to use."_s;
+    question.accept = u"Yes"_s;
+    [[maybe_unused]] auto asked = brand_settings::ask(root, question);
+    ASSERT_TRUE(waitUntil([] { return openDialog(u"longQuestion"_s) != nullptr; }));
+    QDialog *dialog = openDialog(u"longQuestion"_s);
+    QLabel *text = nullptr;
+    for (auto *label : dialog->findChildren<QLabel *>())
+        if (label->text() == question.text)
+            text = label;
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(dialog->width(), 480);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text is cut";
+    ASSERT_TRUE(answerDialog(u"longQuestion"_s, u"questionCancel"_s));
 }
 
 TEST_F(BrandSettingsTest, AReadMemberSeesNoEditing)
