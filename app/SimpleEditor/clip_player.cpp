@@ -57,17 +57,31 @@ private:
     QImage _picture;
 };
 
-// The frames of a video as they arrive.
+// The frames of a video as they arrive. The view is the player's output for as long as it
+// lives: whichever of the two goes first, the player stops and lets go of the sink before the
+// sink is destroyed, because a playing pipeline still writes its frames into it.
 class VideoView final : public PictureView {
 public:
-    explicit VideoView(QWidget *parent) : PictureView(parent), _sink(new QVideoSink(this))
+    VideoView(QMediaPlayer *player, QWidget *parent) : PictureView(parent), _player(player), _sink(new QVideoSink(this))
     {
         connect(_sink, &QVideoSink::videoFrameChanged, this,
                 [this](const QVideoFrame &frame) { setPicture(frame.toImage()); });
+        player->setVideoOutput(_sink);
     }
-    QVideoSink *sink() const { return _sink; }
+    ~VideoView() override { release(); }
+
+    // Stops the player and detaches it, when this view is still its output.
+    void release()
+    {
+        if (_player && _player->videoSink() == _sink) {
+            _player->stop();
+            _player->setVideoOutput(static_cast<QObject *>(nullptr));
+        }
+        _player = nullptr;
+    }
 
 private:
+    QPointer<QMediaPlayer> _player;
     QVideoSink *_sink;
 };
 
@@ -94,6 +108,14 @@ public:
         });
     }
 
+    ~VideoClipPlayer() override
+    {
+        // The output goes first (see VideoView), then the player with its pipeline.
+        if (_view)
+            _view->release();
+        _player->stop();
+    }
+
     void initialise() override { _player->setSource(_source); }
     void play() override { _player->play(); }
     void pause() override { _player->pause(); }
@@ -102,9 +124,8 @@ public:
     bool isPlaying() const override { return _player->playbackState() == QMediaPlayer::PlayingState; }
     QWidget *createView(QWidget *parent) override
     {
-        auto *view = new VideoView(parent);
-        _player->setVideoOutput(view->sink());
-        return view;
+        _view = new VideoView(_player, parent);
+        return _view;
     }
 
 private:
@@ -118,6 +139,7 @@ private:
 
     QUrl _source;
     QMediaPlayer *_player = nullptr;
+    QPointer<VideoView> _view;
     bool _settled = false;
 };
 

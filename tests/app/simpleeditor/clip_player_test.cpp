@@ -1,0 +1,86 @@
+#include "SimpleEditor/clip_player.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QVideoSink>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A video player of the shipped clip, loaded, showing into a view and playing.
+struct PlayingVideo {
+    QWidget host;
+    std::unique_ptr<ClipPlayer> player;
+    QPointer<QWidget> view;
+    QPointer<QMediaPlayer> media;
+    QPointer<QVideoSink> sink;
+
+    bool start()
+    {
+        player.reset(ClipPlayer::create(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"), nullptr));
+        bool ready = false;
+        QObject::connect(player.get(), &ClipPlayer::ready, [&ready] { ready = true; });
+        player->initialise();
+        if (!waitUntil([&] { return ready; }, 60s))
+            return false;
+        showAndWait(&host, QSize(320, 200));
+        view = player->createView(&host);
+        view->setGeometry(host.rect());
+        view->show();
+        media = player->findChild<QMediaPlayer *>();
+        sink = view->findChild<QVideoSink *>();
+        if (!media || !sink)
+            return false;
+        player->play();
+        return waitUntil([&] { return player->isPlaying() && player->position() > 0; }, 60s);
+    }
+};
+
+// A playing pipeline still writes its frames into its sink: destroying the sink under it broke
+// the heap (seen when the preview swapped clips while playing). The view, whichever goes first,
+// has the player stop and let go before the sink is destroyed.
+TEST(ClipPlayerLifetime, ThePlayerStopsAndLetsGoBeforeTheSinkGoes)
+{
+    enum class First { view, player };
+    for (const First first : {First::view, First::player}) {
+        const char *name = first == First::view ? "view first" : "player first";
+        PlayingVideo video;
+        ASSERT_TRUE(video.start()) << name << ": the shipped clip did not play";
+        std::optional<QMediaPlayer::PlaybackState> whenSinkWent;
+        bool playerWasAlive = false;
+        QObject::connect(video.sink, &QObject::destroyed, [&] {
+            playerWasAlive = bool(video.media);
+            if (video.media)
+                whenSinkWent = video.media->playbackState();
+        });
+        if (first == First::view) {
+            delete video.view;
+            ASSERT_TRUE(playerWasAlive) << name;
+            ASSERT_TRUE(whenSinkWent) << name;
+            EXPECT_EQ(*whenSinkWent, QMediaPlayer::StoppedState) << name << ": the sink went under a running pipeline";
+            EXPECT_FALSE(video.player->isPlaying()) << name;
+            pump(30);
+            video.player.reset();
+        } else {
+            video.player.reset();
+            EXPECT_TRUE(video.sink) << name << ": the view keeps its sink until it goes";
+            pump(30);
+            delete video.view;
+        }
+        EXPECT_FALSE(video.sink) << name;
+        pump(30);
+    }
+}
+
+} // namespace
