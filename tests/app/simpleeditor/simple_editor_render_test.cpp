@@ -10,6 +10,7 @@
 #include "store/editor_project_store.h"
 #include "support/fake_identity_client.h"
 #include "support/in_process_backend.h"
+#include "support/media_files.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
@@ -27,12 +28,6 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool haveFfmpeg()
-{
-    return !QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty()
-           && !QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty();
-}
 
 QDialog *openDialog(const QString &name)
 {

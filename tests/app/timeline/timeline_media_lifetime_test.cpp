@@ -16,12 +16,11 @@
 #include "server_context.h"
 #include "support/fake_identity_client.h"
 #include "support/in_process_backend.h"
+#include "support/media_files.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -32,31 +31,6 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool haveFfmpeg()
-{
-    return !QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty()
-           && !QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty();
-}
-
-// Short H.264 files with sound, as a user's camera or screen recorder writes them.
-QStringList makeClips(const QTemporaryDir &folder, int count)
-{
-    QStringList paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = folder.filePath(u"take%1.mp4"_s.arg(i + 1));
-        QProcess ffmpeg;
-        ffmpeg.start(u"ffmpeg"_s,
-                     {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                      u"testsrc=size=320x180:rate=25:duration=%1"_s.arg(2 + i), u"-f"_s, u"lavfi"_s, u"-i"_s,
-                      u"sine=frequency=%1:duration=%2"_s.arg(300 + 200 * i).arg(2 + i), u"-c:v"_s, u"libx264"_s,
-                      u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s, path});
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-            return {};
-        paths << path;
-    }
-    return paths;
-}
 
 TimelineClip clipOn(const QString &track, const QString &id, const QString &path, double start, double length)
 {
@@ -71,16 +45,6 @@ TimelineClip clipOn(const QString &track, const QString &id, const QString &path
     return clip;
 }
 
-QDialog *openDialog(const QString &name)
-{
-    for (auto *widget : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<QDialog *>(widget);
-        if (dialog && dialog->objectName() == name && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
 class RealMedia : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,7 +52,7 @@ protected:
         if (!haveFfmpeg())
             GTEST_SKIP() << "ffmpeg is not installed";
         QStandardPaths::setTestModeEnabled(true);
-        paths = makeClips(folder, 3);
+        paths = makeVideoClips(folder, 3);
         ASSERT_EQ(paths.size(), 3);
     }
 
@@ -101,6 +65,18 @@ protected:
         }
     }
 
+    // The multi-track editor in a wide window, its lanes holding only the given clips.
+    MultiTrackTimelineEditorPage *openEditor(QWidget &window, QList<TimelineClip> v1, QList<TimelineClip> v2)
+    {
+        auto *page = new MultiTrackTimelineEditorPage(std::nullopt, &window);
+        showAndWait(&window, QSize(1440, 900));
+        TimelineProject project = page->timelineState()->project();
+        project.tracks[0] = project.tracks[0].copyWith({.clips = std::move(v1)});
+        project.tracks[1] = project.tracks[1].copyWith({.clips = std::move(v2)});
+        page->timelineState()->loadProject(project);
+        return page;
+    }
+
     QTemporaryDir folder;
     QStringList paths;
 };
@@ -108,15 +84,11 @@ protected:
 TEST_F(RealMedia, MultiTrackPreviewFollowsClipsWhilePlayingResizingAndClosing)
 {
     QWidget window;
-    auto *page = new MultiTrackTimelineEditorPage(std::nullopt, &window);
-    showAndWait(&window, QSize(1440, 900));
+    auto *page = openEditor(window,
+                            {clipOn(u"v1"_s, u"a"_s, paths[0], 0, 2), clipOn(u"v1"_s, u"b"_s, paths[1], 2, 3),
+                             clipOn(u"v1"_s, u"c"_s, paths[2], 5, 4)},
+                            {clipOn(u"v2"_s, u"d"_s, paths[1], 1, 3)});
     MultiTrackTimelineNotifier *state = page->timelineState();
-    TimelineProject project = state->project();
-    project.tracks[0] = project.tracks[0].copyWith(
-        {.clips = QList<TimelineClip>{clipOn(u"v1"_s, u"a"_s, paths[0], 0, 2), clipOn(u"v1"_s, u"b"_s, paths[1], 2, 3),
-                   clipOn(u"v1"_s, u"c"_s, paths[2], 5, 4)}});
-    project.tracks[1] = project.tracks[1].copyWith({.clips = QList<TimelineClip>{clipOn(u"v2"_s, u"d"_s, paths[1], 1, 3)}});
-    state->loadProject(project);
     auto *canvas = findWidget<NlePreviewCanvas>(page);
     ASSERT_TRUE(canvas);
     ASSERT_TRUE(waitUntil([&] { return canvas->primaryReady(); }, 60s)) << "the local file never loaded";
@@ -218,14 +190,9 @@ protected:
 TEST_F(RealRender, MultiTrackRenderOfLocalFilesThenResizes)
 {
     QWidget window;
-    auto *page = new MultiTrackTimelineEditorPage(std::nullopt, &window);
-    showAndWait(&window, QSize(1440, 900));
+    auto *page = openEditor(window, {clipOn(u"v1"_s, u"a"_s, paths[0], 0, 2), clipOn(u"v1"_s, u"b"_s, paths[1], 2, 3)},
+                            {clipOn(u"v2"_s, u"d"_s, paths[2], 0.5, 1.5)});
     MultiTrackTimelineNotifier *state = page->timelineState();
-    TimelineProject project = state->project();
-    project.tracks[0] = project.tracks[0].copyWith(
-        {.clips = QList<TimelineClip>{clipOn(u"v1"_s, u"a"_s, paths[0], 0, 2), clipOn(u"v1"_s, u"b"_s, paths[1], 2, 3)}});
-    project.tracks[1] = project.tracks[1].copyWith({.clips = QList<TimelineClip>{clipOn(u"v2"_s, u"d"_s, paths[2], 0.5, 1.5)}});
-    state->loadProject(project);
     auto *canvas = findWidget<NlePreviewCanvas>(page);
     ASSERT_TRUE(waitUntil([&] { return canvas->primaryReady(); }, 60s));
     // Playing: the players change with the clips while the render keeps the event loop busy.
@@ -240,7 +207,7 @@ TEST_F(RealRender, MultiTrackRenderOfLocalFilesThenResizes)
         },
         120s));
     QDialog *done = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (done = openDialog(u"renderSuccessDialog"_s)) != nullptr; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (done = findByObjectName<QDialog>(page, u"renderSuccessDialog"_s)) != nullptr; }, 10s));
     resizeBackAndForth(window, 4);
     done->close();
     pump(20);
