@@ -3,6 +3,7 @@
 #include "Common/app_error_boundary.h"
 #include "LongForm/long_form_common.h"
 #include "LongForm/long_form_video_service.h"
+#include "Media/video_output.h"
 #include "Services/zodezer_ovud_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
@@ -125,6 +126,13 @@ public:
             }
             update();
         });
+    }
+
+    ~VideoPreviewPanel() override
+    {
+        // While _frame lives: letting go of the sink hands it a last frame (see releaseVideoOutput).
+        media_video::releaseVideoOutput(_player, _sink);
+        delete _sink;
     }
 
     QVideoSink *sink() const { return _sink; }

@@ -1,6 +1,7 @@
 #include "SimpleEditor/clip_player.h"
 
 #include "Common/app_error_boundary.h"
+#include "Media/video_output.h"
 #include "Services/network_image_loader.h"
 #include "SimpleEditor/simple_editor_logic.h"
 
@@ -57,9 +58,10 @@ private:
     QImage _picture;
 };
 
-// The frames of a video as they arrive. The view is the player's output for as long as it
-// lives: whichever of the two goes first, the player stops and lets go of the sink before the
-// sink is destroyed, because a playing pipeline still writes its frames into it.
+// The frames of a video as they arrive; the view is its player's output while it lives. It lets
+// go of the player and deletes its sink in its own destructor (see releaseVideoOutput): left to
+// ~QWidget, the sink went after the picture had been destroyed, its last frame was assigned into
+// it, and the heap broke.
 class VideoView final : public PictureView {
 public:
     VideoView(QMediaPlayer *player, QWidget *parent) : PictureView(parent), _player(player), _sink(new QVideoSink(this))
@@ -68,15 +70,16 @@ public:
                 [this](const QVideoFrame &frame) { setPicture(frame.toImage()); });
         player->setVideoOutput(_sink);
     }
-    ~VideoView() override { release(); }
+    ~VideoView() override
+    {
+        release();
+        delete _sink;
+    }
 
     // Stops the player and detaches it, when this view is still its output.
     void release()
     {
-        if (_player && _player->videoSink() == _sink) {
-            _player->stop();
-            _player->setVideoOutput(static_cast<QObject *>(nullptr));
-        }
+        media_video::releaseVideoOutput(_player, _sink);
         _player = nullptr;
     }
 
@@ -110,7 +113,7 @@ public:
 
     ~VideoClipPlayer() override
     {
-        // The output goes first (see VideoView), then the player with its pipeline.
+        // The output goes first, while its view lives (see VideoView), then the pipeline.
         if (_view)
             _view->release();
         _player->stop();
