@@ -7,6 +7,7 @@
 #include "app/longform/long_form_fixture.h"
 
 #include <QFile>
+#include <QMediaPlayer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -314,4 +315,25 @@ TEST_F(Editor, AVideoThatCannotBePlayedSaysSoInsteadOfSpinning)
     ASSERT_NE(spinner, nullptr);
     EXPECT_TRUE(waitUntil([&] { preview->repaint(); return !spinner->isVisible(); }, std::chrono::seconds(10)))
         << "the preview still spins over a file it cannot play";
+}
+
+TEST_F(Editor, ClosingWhileTheVideoPlaysLetsGoOfItsPictureFirst)
+{
+    // Letting go of the preview's sink hands it a last frame; the page once closed with the
+    // panel's picture already destroyed under that frame, and the heap broke.
+    answerTimeline();
+    auto *page = open(QUrl::fromLocalFile(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4")).toString());
+    auto *preview = findByObjectName<QWidget>(page, u"videoPreview"_s);
+    ASSERT_NE(preview, nullptr);
+    auto *spinner = preview->findChild<ProgressSpinner *>();
+    ASSERT_TRUE(waitUntil([&] { preview->repaint(); return !spinner->isVisible(); }, std::chrono::seconds(30)))
+        << "the shipped clip shows no frame";
+    auto *player = page->findChild<QMediaPlayer *>();
+    ASSERT_NE(player, nullptr);
+    click(preview);
+    ASSERT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::PlayingState; }));
+    pump(100);
+    // Closing while it plays: the process survives only if that last frame finds a whole panel.
+    navigator.reset();
+    pump(50);
 }
