@@ -1,6 +1,7 @@
 #include "Timeline/multi_track_editor_page.h"
 
 #include "Common/app_error_boundary.h"
+#include "Media/media_video_widgets.h"
 #include "Routes/page_replace.h"
 #include "Services/api_config.h"
 #include "Services/basic_editor_service.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
@@ -399,7 +399,8 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
     auto *open = new QPushButton(u"⬇ Open / Download Video"_s, dialog);
     open->setObjectName(u"openRenderButton"_s);
     style::addClass(open, u"primary"_s);
-    connect(open, &QPushButton::clicked, dialog, [resultUrl] { QDesktopServices::openUrl(QUrl(resultUrl)); });
+    // The link comes from the backend: only a web link is handed to the system.
+    connect(open, &QPushButton::clicked, dialog, [resultUrl] { media_video::openLink(resultUrl); });
     auto *post = new QPushButton(u"➤ Post to Social / Workspace"_s, dialog);
     post->setObjectName(u"postRenderButton"_s);
     QPointer self = this;

@@ -6,6 +6,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/app_error.h"
 #include "app/services/services_fixture.h"
+#include "support/fake_facilities.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
@@ -115,6 +116,28 @@ TEST_F(MultiTrackPage, RenderUploadsLocalMediaAndFollowsItsJob)
         }
     }
     EXPECT_FALSE(requested(u"/editor/project/p1/status"_s)) << "followed by job, not by project";
+}
+
+TEST_F(MultiTrackPage, TheRenderedVideoOpensOnlyFromAWebLink)
+{
+    const FakeFacilities fakes = installFakeFacilities();
+    struct Case { const char *result; bool opens; };
+    for (const Case &c : {Case{"https://cdn.example/r.mp4", true}, Case{"file:///etc/passwd", false}}) {
+        setPrimary({clipWith(u"https://cdn.example/a.mp4"_s)});
+        server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p1"})"));
+        server.answer("POST", u"/editor/project/p1/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+        server.answer("GET", u"/jobs/j1"_s, ScriptedAnswer::json(200, R"({"status":"done","progress":100,"result_url":")" +
+                                                                            QByteArray(c.result) + R"(","error":null})"));
+        runTask(page->_handleStartRender());
+        ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
+        auto *dialog = findByObjectName<QDialog>(page, u"renderSuccessDialog"_s);
+        ASSERT_NE(dialog, nullptr) << c.result;
+        click(findByObjectName<QPushButton>(dialog, u"openRenderButton"_s));
+        EXPECT_EQ(fakes.urlLauncher->launched, c.opens ? QList<QUrl>{QUrl(QString::fromLatin1(c.result))} : QList<QUrl>{})
+            << c.result;
+        fakes.urlLauncher->launched.clear();
+        delete dialog;
+    }
 }
 
 TEST_F(MultiTrackPage, RenderRefusalsAndFailuresShowShortTexts)
