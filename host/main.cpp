@@ -9,7 +9,6 @@
 #include <QFontDatabase>
 #include <QLibrary>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <thread>
@@ -54,13 +53,7 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        // Qt spreads large gradient and pixmap fills over the global thread pool, which starts a
-        // thread per core for the first of them: the first frame waits for all of them to be
-        // scheduled. One helper serves it; the pool gets its full size once the frame is shown.
-        QThreadPool *fillPool = QThreadPool::globalInstance();
-        const int fillThreads = fillPool->maxThreadCount();
-        fillPool->setMaxThreadCount(1);
-        engine::whenFirstPainted(&window, [fillPool, fillThreads] { fillPool->setMaxThreadCount(fillThreads); });
+        engine::holdFillThreadsUntilFirstPainted(&window);
 
         const QStringList arguments = entryArguments();
         fontListing.join();
