@@ -1,7 +1,8 @@
-# Bundles the studio's fonts and sounds into a target as Qt resources (":/fonts/...",
-# ":/sounds/..."). Inter and Dancing Script come from Debian's font packages, Space Grotesk and
-# DM Mono from the fontsource files that scripts/setup-deps fetched; a missing file is left out
-# and the studio falls back to a system font at run time.
+# Bundles the studio's logo, fonts and sounds into a target as Qt resources
+# (":/assets/logo.png", ":/fonts/...", ":/sounds/..."). Inter and Dancing Script come from
+# Debian's font packages, Space Grotesk and DM Mono from the fontsource files that
+# scripts/setup-deps fetched; a missing font is left out and the studio falls back to a system
+# font at run time.
 function(vantrel_bundle_assets target)
   set(assets_dir ${CMAKE_SOURCE_DIR}/assets)
   set(files)
@@ -40,6 +41,9 @@ function(vantrel_bundle_assets target)
     list(APPEND files ${file})
     list(APPEND aliases sounds/${name})
   endforeach()
+
+  list(APPEND files ${assets_dir}/logo.png)
+  list(APPEND aliases assets/logo.png)
 
   foreach(file alias IN ZIP_LISTS files aliases)
     set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${alias})

@@ -1,7 +1,8 @@
-// Paints the frames of the introduction's logo-reveal video (assets/logo_reveal.mp4) as PNG
-// files: the gradient ring draws itself, the logo tile grows in with its "V" traced, the
+// Paints the studio's logo (assets/logo.png, with --logo) and the frames of the introduction's
+// logo-reveal video (assets/logo_reveal.mp4) as PNG files: the gradient ring draws itself, the logo tile grows in with its "V" traced, the
 // wordmark rises, a band of light sweeps the tile, and all fades back to the dark so the
 // clip loops without a seam. scripts/make-logo-reveal builds this and encodes the frames.
+#include <QByteArray>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -68,6 +69,27 @@ QPainterPath tracedV(const QRectF &tile, double traced)
     return path;
 }
 
+// The logo tile: a purple-to-magenta rounded square.
+void paintTile(QPainter &p, const QRectF &tile)
+{
+    QLinearGradient fill(tile.topLeft(), tile.bottomRight());
+    fill.setColorAt(0, kPurple);
+    fill.setColorAt(1, kMagenta);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(tile, tile.width() * 0.24, tile.width() * 0.24);
+}
+
+void paintV(QPainter &p, const QRectF &tile, double traced)
+{
+    QPen pen(Qt::white, tile.width() * 0.11);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tracedV(tile, traced));
+}
+
 void paintFrame(QPainter &p, double t)
 {
     p.fillRect(QRect(0, 0, kWidth, kHeight), kNearBlack);
@@ -103,12 +125,7 @@ void paintFrame(QPainter &p, double t)
         const double size = 96 * (0.55 + 0.45 * easeOutBack(grow));
         const QRectF tile(centre.x() - size / 2, centre.y() - size / 2, size, size);
         p.setOpacity(easeOut(grow) * out);
-        QLinearGradient fill(tile.topLeft(), tile.bottomRight());
-        fill.setColorAt(0, kPurple);
-        fill.setColorAt(1, kMagenta);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(tile, size * 0.24, size * 0.24);
+        paintTile(p, tile);
 
         // A band of light crosses the tile once it has landed.
         const double shine = span(t, 2.1, 2.8);
@@ -127,14 +144,8 @@ void paintFrame(QPainter &p, double t)
         }
 
         const double traced = easeOut(span(t, 1.1, 1.9));
-        if (traced > 0) {
-            QPen pen(Qt::white, size * 0.11);
-            pen.setCapStyle(Qt::RoundCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(tracedV(tile, traced));
-        }
+        if (traced > 0)
+            paintV(p, tile, traced);
         p.setOpacity(1);
     }
 
@@ -166,8 +177,21 @@ void paintFrame(QPainter &p, double t)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--logo") {
+        // The still logo, the tile as it lands in the clip, on a clear ground.
+        constexpr int kLogo = 256;
+        QImage logo(kLogo, kLogo, QImage::Format_ARGB32_Premultiplied);
+        logo.fill(Qt::transparent);
+        QPainter p(&logo);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile(0, 0, kLogo, kLogo);
+        paintTile(p, tile);
+        paintV(p, tile, 1);
+        p.end();
+        return logo.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER | --logo FILE\n", argv[0]);
         return 2;
     }
     QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/opentype/inter/Inter-ExtraBold.otf"));

@@ -230,6 +230,7 @@ RouteTarget AppRouter::_resolveToolPage(const QString &toolId)
     }
     target.kind = RouteTarget::Kind::Page;
     target.pageName = QString::fromLatin1(row->page);
+    target.aboveHome = true;
     if (row->takesWorkspace)
         target.args.workspaceId = _effectiveWsId();
     return target;

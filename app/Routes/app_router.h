@@ -20,6 +20,7 @@ struct RouteTarget {
     pages::PageArgs args = {};
     int shellTab = 0;               // Kind::Shell: the initial tab
     QString overlayPage = {};       // a page opened above the shell ("/settings")
+    bool aboveHome = false;         // Kind::Page: opened over Home so its back button leads there
     QString location = {};
 };
 

@@ -71,6 +71,7 @@ void OptimisticActionCoordinator::performOptimisticDelete(const QString &key, QW
                                                 .withIcon(AppIcon::trash)
                                                 .withDurationMs(int(_undoWindow.count()));
             showVSnackBar(context, label + u" deleted"_s, options);
+            action->undoBar = currentVSnackBar(context);
         } catch (...) {
             // A snackbar that cannot be shown changes nothing about the delete.
         }
@@ -117,6 +118,9 @@ QCoro::Task<> OptimisticActionCoordinator::runCommit(std::shared_ptr<Delete> act
     if (action->undone || action->commitBegun)
         co_return;
     action->commitBegun = true;
+    // Past the undo window an Undo still on screen would do nothing, so it goes.
+    if (action->undoBar && action->context && currentVSnackBar(action->context) == action->undoBar)
+        hideVSnackBar(action->context);
     ++_inFlight;
     QString failure;
     try {

@@ -51,6 +51,7 @@ private:
         QString key;
         QString label;
         QPointer<QWidget> context;
+        QPointer<QWidget> undoBar;
         Commit commit;
         std::function<void()> restore;
         bool undone = false;

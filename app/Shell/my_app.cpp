@@ -346,8 +346,7 @@ void MyApp::showLocation(const QString &location)
     // A new location starts a new stack: pages opened over the old one do not outlive it.
     while (_navigator->pop()) {
     }
-    // A tool opened by a link sits above Home, so its back button leads somewhere.
-    if (target.kind == RouteTarget::Kind::Page && location.startsWith(u"/tools/"_s)) {
+    if (target.kind == RouteTarget::Kind::Page && target.aboveHome) {
         _navigator->setRootPage(AppRouter::build(AppRouter::match(u"/home"_s)));
         animations::navigateTo(_navigator->topPage(), location, [target] { return AppRouter::build(target); });
         return;

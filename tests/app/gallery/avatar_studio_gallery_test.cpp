@@ -125,7 +125,9 @@ TEST_F(AvatarGallery, GenerateForm)
 TEST_F(AvatarGallery, GenerateProgressAndResult)
 {
     server.answer("POST", u"/avatar/generate"_s, ScriptedAnswer::json(200, R"({"generation": {"id": "job-42", "status": "queued"}})"));
-    server.answer("GET", u"/avatar/status/job-42"_s, ScriptedAnswer::never());
+    // Answered, not left hanging: each of the four renders polls, and requests that never end
+    // would hold every connection to the server.
+    server.answer("GET", u"/avatar/status/job-42"_s, ScriptedAnswer::json(200, R"({"id": "job-42", "status": "queued"})"));
     expectWritten(gallery::render(u"avatar-generate-progress"_s, [this] {
         auto *page = new GenerateVideoPage(avatar());
         page->findChild<AvatarTextField *>(u"promptField"_s)->setText(u"A 60-second video about morning routines"_s);

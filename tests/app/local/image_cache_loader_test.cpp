@@ -15,6 +15,21 @@ using namespace testing_support;
 
 namespace {
 
+TEST(ImageCache, TheCoreAssetsAreBundledAndWarmed)
+{
+    auto &cache = StudioImageCacheService::instance();
+    cache.resetForTesting();
+    QPixmapCache::clear();
+    runTask(cache.precacheAppCoreAssets(nullptr));
+    for (const QString &asset : StudioImageCacheService::coreAssets) {
+        QPixmap warmed;
+        EXPECT_TRUE(QPixmapCache::find(asset, &warmed)) << qPrintable(asset);
+        EXPECT_FALSE(warmed.isNull()) << qPrintable(asset);
+    }
+    cache.resetForTesting();
+    QPixmapCache::clear();
+}
+
 TEST(ImageCache, ThumbnailsLoadThroughTheSharedPictureLoader)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "Utils/app_error.h"
 #include "support/task_runner.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -71,9 +72,11 @@ TEST_F(OptimisticDeleteTest, UndoWithinTheWindowSendsNothing)
 TEST_F(OptimisticDeleteTest, WithoutUndoExactlyOneDeleteIsSentAndLateUndoChangesNothing)
 {
     remove();
-    VSnackBar *bar = currentVSnackBar(screen.get());
+    QPointer<VSnackBar> bar = currentVSnackBar(screen.get());
+    ASSERT_TRUE(bar);
     ASSERT_TRUE(waitUntil([&] { return requests == 1; }));
-    if (bar && currentVSnackBar(screen.get()) == bar)
+    EXPECT_EQ(currentVSnackBar(screen.get()), nullptr) << "the Undo goes with its window";
+    if (bar)
         bar->triggerAction();
     QTest::qWait(80);
     EXPECT_EQ(requests, 1);

@@ -36,17 +36,10 @@ public:
     pages::PageArgs given;
 };
 
-class ScopedPage final {
-public:
-    explicit ScopedPage(QString name) : _name(std::move(name))
-    {
-        pages::registerPage(_name, [](const pages::PageArgs &args) { return new StandInPage(args); });
-    }
-    ~ScopedPage() { pages::unregisterForTesting(_name); }
-
-private:
-    QString _name;
-};
+void registerStandIn(const QString &name)
+{
+    pages::registerPage(name, [](const pages::PageArgs &args) { return new StandInPage(args); });
+}
 
 QStringList texts(QWidget *root)
 {
@@ -229,7 +222,7 @@ TEST(AppRouterTools, PassesTheEffectiveWorkspaceOnlyToToolsThatTakeOne)
     EXPECT_EQ(AppRouter::_resolveToolPage(u"publisher"_s).args.workspaceId, QString());
     EXPECT_EQ(AppRouter::_resolveToolPage(u"timeline"_s).args.workspaceId, QString());
 
-    ScopedPage dubbing(u"DubbingPage"_s);
+    registerStandIn(u"DubbingPage"_s);
     std::unique_ptr<QWidget> page(AppRouter::build(AppRouter::match(u"/tools/Dubbing"_s)));
     auto *standIn = dynamic_cast<StandInPage *>(page.get());
     ASSERT_NE(standIn, nullptr);
@@ -244,7 +237,7 @@ TEST(AppRouterTools, AnUnbuiltToolIsNotOfferedAndShowsNotFound)
     ASSERT_NE(qobject_cast<GlobalErrorWidget *>(missing.get()), nullptr);
     EXPECT_TRUE(texts(missing.get()).join(u"\n"_s).contains(u"Route not found: /tools/ghost-editor"_s));
 
-    ScopedPage ghost(u"GhostEditorPage"_s);
+    registerStandIn(u"GhostEditorPage"_s);
     EXPECT_TRUE(AppRouter::hasToolPage(u"GHOST-EDITOR"_s));
     EXPECT_FALSE(AppRouter::hasToolPage(u"nowhere"_s));
 

@@ -67,6 +67,8 @@ QWidget *deletingDetailPage(const pages::PageArgs &args)
 
 class DeleteLive : public WorkspaceLive {
 protected:
+    DeleteLive() { pages::registerPage(u"WorkspaceDetailPage"_s, deletingDetailPage); }
+
     void openList()
     {
         page = new WorkspaceListPage;
@@ -103,7 +105,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->loadCount() > loads && !page->isLoading(); }));
     }
 
-    ScopedPage detail{u"WorkspaceDetailPage"_s, deletingDetailPage};
     WorkspaceListPage *page = nullptr;
     std::unique_ptr<Host> host;
 };

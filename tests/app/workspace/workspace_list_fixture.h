@@ -97,22 +97,4 @@ private:
     int _others = 0;
 };
 
-// Puts the page table back as the app registers it.
-class ScopedPage final {
-public:
-    ScopedPage(const QString &name, pages::Factory factory)
-        : _name(name)
-    {
-        pages::registerPage(name, std::move(factory));
-    }
-    ~ScopedPage()
-    {
-        pages::unregisterForTesting(_name);
-        pages::registerBuiltInPages();
-    }
-
-private:
-    QString _name;
-};
-
 } // namespace workspace_list_tests

@@ -206,7 +206,7 @@ TEST_F(WorkspaceListLive, LeavingTheDetailPageAlwaysReloads)
 {
     const QString id = make({{u"name"_s, u"Sunrise"_s}});
     QList<Workspace> opened;
-    ScopedPage detail(u"WorkspaceDetailPage"_s, [&](const pages::PageArgs &args) -> QWidget * {
+    pages::registerPage(u"WorkspaceDetailPage"_s, [&](const pages::PageArgs &args) -> QWidget * {
         opened << args.extra.value(u"workspace"_s).value<Workspace>();
         return new QLabel(u"detail"_s);
     });

@@ -184,6 +184,9 @@ TEST_F(WorkspaceSwitcherSheet, ListsTheContextSearchesAndMarksTheActiveOne)
     EXPECT_EQ(itemTitles(), (QStringList{u"Gym Co"_s, u"Outfitters"_s}));
     EXPECT_FALSE(message()->isVisible());
 
+    // Opening the sheet reloads the list in the background; while that runs, an empty result
+    // says the list is loading.
+    ASSERT_TRUE(waitUntil([] { return !context().isLoading(); }));
     searchField()->setText(u"zzz"_s);
     pump(10);
     EXPECT_TRUE(itemTitles().isEmpty());
@@ -316,7 +319,7 @@ TEST_F(WorkspaceSwitcherSheet, ShowsLoadingWhileTheListLoadsThenTheEmptyMessage)
     EXPECT_TRUE(itemTitles().isEmpty());
     EXPECT_TRUE(message()->isVisible());
     EXPECT_EQ(message()->text(), u"Loading workspaces…"_s);
-    ASSERT_TRUE(waitUntil([&] { return loading->done; }));
+    ASSERT_TRUE(waitUntil([&] { return loading->done && !context().isLoading(); }));
     pump(10);
     EXPECT_EQ(message()->text(), u"No workspaces match that search."_s) << "also with nothing typed";
     EXPECT_FALSE(context().activeWorkspace());
