@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
+#include <utility>
 
 namespace engine {
 
@@ -49,6 +54,20 @@ private:
 void whenFirstPainted(QWidget *widget, std::function<void()> done)
 {
     new PaintWatcher(widget, std::move(done));
+}
+
+void holdFillThreadsUntilFirstPainted(QWidget *widget)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    auto release = std::make_shared<std::function<void()>>([pool, threads] { pool->setMaxThreadCount(threads); });
+    auto once = [release] {
+        if (auto give = std::exchange(*release, {}))
+            give();
+    };
+    whenFirstPainted(widget, once);
+    QObject::connect(widget, &QObject::destroyed, once);
 }
 
 } // namespace engine

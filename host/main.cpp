@@ -53,6 +53,8 @@ int main(int argc, char *argv[])
             return 1;
         }
 
+        engine::holdFillThreadsUntilFirstPainted(&window);
+
         const QStringList arguments = entryArguments();
         fontListing.join();
         entry(&window, &arguments);

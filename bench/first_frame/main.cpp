@@ -1,7 +1,8 @@
 // Start-up benchmark: the studio's time from exec to the first painted frame of its root view,
 // and its peak memory, against an empty Qt Widgets window (the floor). Both run offscreen,
 // alternately, each program in a home folder of its own that its first, uncounted run sets up:
-// the runs measured are a returning user's starts. The medians and their ratios are printed.
+// the runs measured are a returning user's starts. The medians, their ratios and the quartiles
+// of the times are printed.
 //
 //   first_frame [--runs N]      from the build's bin folder, where both programs are
 #include "host/first_frame.h"
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -199,6 +201,15 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The first and third quartiles (nearest rank): on a busy machine the median alone hides how
+// far apart two runs can be.
+std::pair<double, double> quartiles(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[std::size_t(q * double(values.size() - 1) + 0.5)]; };
+    return {at(0.25), at(0.75)};
+}
+
 int parseRuns(int argc, char **argv)
 {
     int runs = kDefaultRuns;
@@ -251,6 +262,9 @@ int main(int argc, char **argv)
     std::printf("first_frame: %d interleaved runs each, offscreen, medians\n", runs);
     std::printf("%-22s %10s %10s %8s\n", "", "floor", "studio", "ratio");
     std::printf("%-22s %10.1f %10.1f %7.2fx\n", "first frame (ms)", fMs, sMs, sMs / fMs);
+    const auto [fLow, fHigh] = quartiles(floorMs);
+    const auto [sLow, sHigh] = quartiles(studioMs);
+    std::printf("%-22s %4.0f..%-5.0f %4.0f..%-5.0f\n", "  quartiles (ms)", fLow, fHigh, sLow, sHigh);
     std::printf("%-22s %10.1f %10.1f %7.2fx\n", "peak RSS (MiB)", fMiB, sMiB, sMiB / fMiB);
     return 0;
 }
