@@ -316,8 +316,11 @@ MyApp::MyApp(QWidget *parent)
     connect(&router, &AppRouter::locationChanged, this, &MyApp::showLocation);
     connect(&AppConfigService::instance(), &AppConfigService::changed, this, &MyApp::syncForcedUpdate);
     connect(&AppErrorSignals::instance(), &AppErrorSignals::rebuildRequested, this, [this] { showLocation(AppRouter::router().location()); });
+    // The first activation is the start itself, whose bootstrap waits for the first frame; each
+    // later one is a return to the foreground.
+    _hasBeenActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
+        if (state == Qt::ApplicationActive && std::exchange(_hasBeenActive, true))
             onResumed();
     });
 

@@ -77,6 +77,7 @@ private:
     PageNavigator *_navigator = nullptr;
     QString _shownLocation;
     QWidget *_forcedUpdate = nullptr;
+    bool _hasBeenActive = false;
 };
 
 // Shown when the identity client could not be started: the app cannot work without it, so the

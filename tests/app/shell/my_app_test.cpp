@@ -154,7 +154,9 @@ TEST_F(MyAppTest, ForcedUpdateTakesOverAndResumeBringsThePageBack)
     EXPECT_EQ(required->text(), u"Required: v9.0.0"_s);
     EXPECT_NE(app->forcedUpdateScreen()->findChild<QWidget *>(u"WhatsNewBox"_s), nullptr);
 
-    app->onResumed();   // the window is active again: the bootstrap runs again
+    // The window goes to the background and comes back: the bootstrap runs again.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(waitUntil([&] { return app->forcedUpdateScreen() == nullptr; }));
     // The bootstrap twice; the Home tab's own loads do not count here.
     EXPECT_EQ(std::count_if(server.requests().begin(), server.requests().end(),
