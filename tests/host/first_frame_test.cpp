@@ -28,8 +28,10 @@ const Case kCases[] = {
 TEST(FirstFrameTest, FillThreadsAreHeldToOneUntilTheFirstFrameThenGivenBack)
 {
     QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    ASSERT_GT(threads, 1) << "a pool of one thread cannot show the hold";
+    // A pool of one thread would not show the hold, whatever the machine's cores.
+    const int ownThreads = pool->maxThreadCount();
+    const int threads = 4;
+    pool->setMaxThreadCount(threads);
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         auto window = std::make_unique<QWidget>();
@@ -54,4 +56,5 @@ TEST(FirstFrameTest, FillThreadsAreHeldToOneUntilTheFirstFrameThenGivenBack)
         EXPECT_EQ(pool->maxThreadCount(), threads + 1);
         pool->setMaxThreadCount(threads);
     }
+    pool->setMaxThreadCount(ownThreads);
 }
