@@ -32,6 +32,8 @@ constexpr quint32 kGrainSeed = 20240611;
 constexpr int kSidebarWidth = 220;
 constexpr int kWideOrb = 220;
 constexpr int kNarrowOrb = 190;
+// White at 7 %, in whole steps of 255 as a style sheet's rgba() gives it.
+const QColor kDividerColour(255, 255, 255, int(0.07 * 255));
 
 QColor faded(QColor c, qreal a)
 {
@@ -39,16 +41,12 @@ QColor faded(QColor c, qreal a)
     return c;
 }
 
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
 // Font and colour set on the label itself: a style sheet per label costs each one a style of its
-// own, and these are the first screen's text.
-QLabel *introLabel(const QString &text, qreal px, int weight, qreal opacity, const QString &name)
+// own, and these are the first screen's text. Made in its parent, like every view of this page:
+// a view reparented later has its style and size hints worked out again, its children's too.
+QLabel *introLabel(const QString &text, qreal px, int weight, qreal opacity, const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     QFont font = label->font();
@@ -78,8 +76,9 @@ const QList<QPointF> &grain()
 // One entry of the wide layout's feature sidebar.
 class SidebarEntry final : public QWidget {
 public:
-    SidebarEntry(const OnboardData &page, bool current, std::function<void()> onTap)
-        : _page(page)
+    SidebarEntry(const OnboardData &page, bool current, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent)
+        , _page(page)
         , _current(current)
         , _onTap(std::move(onTap))
     {
@@ -127,9 +126,9 @@ private:
     std::function<void()> _onTap;
 };
 
-QPushButton *skipButton(std::function<void()> onTap)
+QPushButton *skipButton(std::function<void()> onTap, QWidget *parent)
 {
-    auto *skip = new QPushButton(u"Skip"_s);
+    auto *skip = new QPushButton(u"Skip"_s, parent);
     skip->setObjectName(u"introSkip"_s);
     skip->setCursor(Qt::PointingHandCursor);
     skip->setStyleSheet(u"QPushButton { color: rgba(255,255,255,0.75); font-size: 13px; font-weight: 600; "
@@ -361,7 +360,6 @@ void VantrelOnboardingPage::rebuild()
         _content->deleteLater();
     }
     _content = _wide ? buildDesktopLayout() : buildMobileLayout();
-    _content->setParent(this);
     _content->setGeometry(rect());
     _content->show();
 }
@@ -561,14 +559,14 @@ void VantrelOnboardingPage::paintEvent(QPaintEvent *event)
     }
 }
 
-QWidget *VantrelOnboardingPage::buildHeader(bool wide)
+QWidget *VantrelOnboardingPage::buildHeader(bool wide, QWidget *parent)
 {
     const OnboardData &page = pages()[_currentIndex];
-    auto *header = new QWidget;
+    auto *header = new QWidget(parent);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto *counter = introLabel(counterText(_currentIndex), 12, 500, 0.4, u"introCounter"_s);
+    auto *counter = introLabel(counterText(_currentIndex), 12, 500, 0.4, u"introCounter"_s, header);
     counter->setWordWrap(false);
     QFont mono = counter->font();
     mono.setFamily(u"monospace"_s);
@@ -585,10 +583,10 @@ QWidget *VantrelOnboardingPage::buildHeader(bool wide)
             p.setBrush(g);
             p.drawRoundedRect(r, 9, 9);
             icons::paint(p, r.adjusted(7, 7, -7, -7), AppIcon::video, Qt::white);
-        });
+        }, header);
         mark->setFixedSize(32, 32);
         row->addWidget(mark);
-        auto *wordmark = introLabel(u"VantrelAI"_s, 17, 800, 1.0, u"introWordmark"_s);
+        auto *wordmark = introLabel(u"VantrelAI"_s, 17, 800, 1.0, u"introWordmark"_s, header);
         wordmark->setWordWrap(false);
         row->addWidget(wordmark);
         row->addStretch();
@@ -598,18 +596,18 @@ QWidget *VantrelOnboardingPage::buildHeader(bool wide)
         row->addWidget(counter);
         row->addStretch();
     }
-    row->addWidget(skipButton([this] { _skip(); }));
+    row->addWidget(skipButton([this] { _skip(); }, header));
     return header;
 }
 
-QWidget *VantrelOnboardingPage::buildHero(const OnboardData &page, bool wide)
+QWidget *VantrelOnboardingPage::buildHero(const OnboardData &page, bool wide, QWidget *parent)
 {
     if (page.tag == u"WELCOME"_s)
-        return new LogoRevealVideoHero(true, wide);
-    return new IconOrb(page, true, wide ? kWideOrb : kNarrowOrb);
+        return new LogoRevealVideoHero(true, wide, parent);
+    return new IconOrb(page, true, wide ? kWideOrb : kNarrowOrb, parent);
 }
 
-QWidget *VantrelOnboardingPage::buildTagPill(const OnboardData &page)
+QWidget *VantrelOnboardingPage::buildTagPill(const OnboardData &page, QWidget *parent)
 {
     auto *pill = new PaintedBox([page](QPainter &p, const QRectF &r) {
         QLinearGradient tint(r.topLeft(), r.topRight());
@@ -629,16 +627,16 @@ QWidget *VantrelOnboardingPage::buildTagPill(const OnboardData &page)
         p.setFont(f);
         p.setPen(QPen(QBrush(ink), 1));
         p.drawText(r, Qt::AlignCenter, page.tag);
-    });
+    }, parent);
     pill->setObjectName(u"introTag"_s);
     pill->setAccessibleName(page.tag);
     pill->setFixedSize(int(page.tag.size() * 10.5) + 36, 28);
     return pill;
 }
 
-QWidget *VantrelOnboardingPage::buildDesktopSidebar()
+QWidget *VantrelOnboardingPage::buildDesktopSidebar(QWidget *parent)
 {
-    auto *sidebar = new QWidget;
+    auto *sidebar = new QWidget(parent);
     sidebar->setObjectName(u"introSidebar"_s);
     sidebar->setFixedWidth(kSidebarWidth);
     auto *column = new QVBoxLayout(sidebar);
@@ -646,7 +644,7 @@ QWidget *VantrelOnboardingPage::buildDesktopSidebar()
     column->setSpacing(6);
     column->addStretch();
     for (int i = 0; i < kPageCount; ++i) {
-        auto *entry = new SidebarEntry(pages()[i], i == _currentIndex, [this, i] { _jumpTo(i); });
+        auto *entry = new SidebarEntry(pages()[i], i == _currentIndex, [this, i] { _jumpTo(i); }, sidebar);
         entry->setObjectName(QStringLiteral("introSidebarEntry%1").arg(i));
         column->addWidget(entry);
     }
@@ -654,23 +652,29 @@ QWidget *VantrelOnboardingPage::buildDesktopSidebar()
     return sidebar;
 }
 
-QWidget *VantrelOnboardingPage::buildDesktopContent()
+QWidget *VantrelOnboardingPage::buildDesktopContent(QWidget *parent)
 {
     const OnboardData &page = pages()[_currentIndex];
     const bool last = _currentIndex >= kPageCount - 1;
-    auto *panel = new QWidget;
+    // The app's style sheet already leaves a scroll area, its viewport and the viewport's child
+    // transparent; the panel is made straight in the viewport.
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *panel = new QWidget(scroll->viewport());
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(40, 24, 40, 24);
     column->setSpacing(18);
     column->addStretch();
-    QWidget *tag = buildTagPill(page);
+    QWidget *tag = buildTagPill(page, panel);
     column->addWidget(tag);
-    auto *title = introLabel(page.title, 38, 800, 1.0, u"introTitle"_s);
+    auto *title = introLabel(page.title, 38, 800, 1.0, u"introTitle"_s, panel);
     column->addWidget(title);
-    auto *description = introLabel(page.description, 17, 400, 0.55, u"introDescription"_s);
+    auto *description = introLabel(page.description, 17, 400, 0.55, u"introDescription"_s, panel);
     column->addWidget(description);
     auto *cta = new IntroCtaButton(last ? u"Get Started"_s : u"Continue"_s, last ? AppIcon::send : AppIcon::chevronRight,
-                                   page.first, page.second, [this] { _next(); });
+                                   page.first, page.second, [this] { _next(); }, panel);
     cta->setFixedWidth(240);
     column->addWidget(cta);
     column->addStretch();
@@ -678,12 +682,6 @@ QWidget *VantrelOnboardingPage::buildDesktopContent()
     motion::entrance(title, 150, 450, 0.1);
     motion::entrance(description, 220, 500, 0.1);
     motion::entrance(cta, 320, 500, 0.2);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     scroll->setWidget(panel);
     return scroll;
 }
@@ -691,60 +689,61 @@ QWidget *VantrelOnboardingPage::buildDesktopContent()
 QWidget *VantrelOnboardingPage::buildDesktopLayout()
 {
     const OnboardData &page = pages()[_currentIndex];
-    auto *root = new QWidget;
+    auto *root = new QWidget(this);
     root->setObjectName(u"introDesktopLayout"_s);
     auto *column = new QVBoxLayout(root);
     column->setContentsMargins(32, 22, 32, 22);
     column->setSpacing(16);
-    column->addWidget(buildHeader(true));
+    column->addWidget(buildHeader(true, root));
 
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
-    auto *left = new QWidget;
+    auto *left = new QWidget(root);
     auto *leftColumn = new QVBoxLayout(left);
     leftColumn->setSpacing(28);
     leftColumn->addStretch();
-    leftColumn->addWidget(buildHero(page, true), 0, Qt::AlignHCenter);
-    leftColumn->addWidget(new IntroDots(kPageCount, _currentIndex, page.first, true, [this](int i) { _jumpTo(i); }), 0,
-                          Qt::AlignHCenter);
+    leftColumn->addWidget(buildHero(page, true, left), 0, Qt::AlignHCenter);
+    leftColumn->addWidget(new IntroDots(kPageCount, _currentIndex, page.first, true, [this](int i) { _jumpTo(i); }, left),
+                          0, Qt::AlignHCenter);
     leftColumn->addStretch();
     body->addWidget(left, 4);
-    auto divider = [] {
-        auto *line = new QWidget;
+    // Painted rather than styled: a style sheet of its own would give the line, and every view
+    // laid out beside it, a style resolved apart from the app's.
+    auto divider = [](QWidget *parent) {
+        auto *line = new PaintedBox([](QPainter &p, const QRectF &r) { p.fillRect(r, kDividerColour); }, parent);
         line->setFixedWidth(1);
-        line->setStyleSheet(u"background: rgba(255,255,255,0.07);"_s);
         return line;
     };
-    body->addWidget(divider());
-    auto *right = new QWidget;
+    body->addWidget(divider(root));
+    auto *right = new QWidget(root);
     auto *rightRow = new QHBoxLayout(right);
     rightRow->setContentsMargins(0, 0, 0, 0);
     rightRow->setSpacing(0);
-    rightRow->addWidget(buildDesktopSidebar());
-    rightRow->addWidget(divider());
-    rightRow->addWidget(buildDesktopContent(), 1);
+    rightRow->addWidget(buildDesktopSidebar(right));
+    rightRow->addWidget(divider(right));
+    rightRow->addWidget(buildDesktopContent(right), 1);
     body->addWidget(right, 6);
     column->addLayout(body, 1);
     return root;
 }
 
-QWidget *VantrelOnboardingPage::buildPageContent()
+QWidget *VantrelOnboardingPage::buildPageContent(QWidget *parent)
 {
     const OnboardData &page = pages()[_currentIndex];
-    auto *box = new QWidget;
+    auto *box = new QWidget(parent);
     box->setObjectName(u"introPageContent"_s);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addStretch();
-    column->addWidget(buildHero(page, false), 0, Qt::AlignHCenter);
+    column->addWidget(buildHero(page, false, box), 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    QWidget *tag = buildTagPill(page);
+    QWidget *tag = buildTagPill(page, box);
     column->addWidget(tag, 0, Qt::AlignHCenter);
-    auto *title = introLabel(page.title, 28, 800, 1.0, u"introTitle"_s);
+    auto *title = introLabel(page.title, 28, 800, 1.0, u"introTitle"_s, box);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *description = introLabel(page.description, 14.5, 400, 0.55, u"introDescription"_s);
+    auto *description = introLabel(page.description, 14.5, 400, 0.55, u"introDescription"_s, box);
     description->setAlignment(Qt::AlignCenter);
     column->addWidget(description);
     column->addStretch();
@@ -758,16 +757,16 @@ QWidget *VantrelOnboardingPage::buildMobileLayout()
 {
     const OnboardData &page = pages()[_currentIndex];
     const bool last = _currentIndex >= kPageCount - 1;
-    auto *root = new QWidget;
+    auto *root = new QWidget(this);
     root->setObjectName(u"introMobileLayout"_s);
     auto *column = new QVBoxLayout(root);
     column->setContentsMargins(22, 18, 22, 22);
     column->setSpacing(14);
-    column->addWidget(buildHeader(false));
-    column->addWidget(buildPageContent(), 1);
-    column->addWidget(new IntroDots(kPageCount, _currentIndex, page.first, false), 0, Qt::AlignHCenter);
+    column->addWidget(buildHeader(false, root));
+    column->addWidget(buildPageContent(root), 1);
+    column->addWidget(new IntroDots(kPageCount, _currentIndex, page.first, false, {}, root), 0, Qt::AlignHCenter);
     auto *cta = new IntroCtaButton(last ? u"Get Started"_s : u"Continue"_s, last ? AppIcon::send : AppIcon::chevronRight,
-                                   page.first, page.second, [this] { _next(); });
+                                   page.first, page.second, [this] { _next(); }, root);
     column->addWidget(cta);
     motion::entrance(cta, 400, 400, 0.2);
     return root;

@@ -109,12 +109,13 @@ private:
     void rebuild();
     QWidget *buildDesktopLayout();
     QWidget *buildMobileLayout();
-    QWidget *buildHeader(bool wide);
-    QWidget *buildHero(const OnboardData &page, bool wide);
-    QWidget *buildDesktopSidebar();
-    QWidget *buildDesktopContent();
-    QWidget *buildPageContent();
-    QWidget *buildTagPill(const OnboardData &page);
+    // Each builder makes its views inside the given parent.
+    QWidget *buildHeader(bool wide, QWidget *parent);
+    QWidget *buildHero(const OnboardData &page, bool wide, QWidget *parent);
+    QWidget *buildDesktopSidebar(QWidget *parent);
+    QWidget *buildDesktopContent(QWidget *parent);
+    QWidget *buildPageContent(QWidget *parent);
+    QWidget *buildTagPill(const OnboardData &page, QWidget *parent);
     void openSignIn();
 
     int _currentIndex = 0;
