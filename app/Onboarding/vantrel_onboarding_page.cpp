@@ -1,5 +1,6 @@
 #include "Onboarding/vantrel_onboarding_page.h"
 
+#include "Onboarding/intro_label.h"
 #include "Onboarding/onboarding_pages.h"
 #include "UI/motion_effect.h"
 #include "animations.h"
@@ -46,7 +47,7 @@ QColor faded(QColor c, qreal a)
 // a view reparented later has its style and size hints worked out again, its children's too.
 QLabel *introLabel(const QString &text, qreal px, int weight, qreal opacity, const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new IntroLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     QFont font = label->font();
