@@ -154,11 +154,43 @@ QList<QJsonObject> objectsOf(const QJsonArray &array)
 
 } // namespace
 
+namespace {
+
+QList<QPointer<QNetworkAccessManager>> &liveManagers()
+{
+    static QList<QPointer<QNetworkAccessManager>> managers;
+    return managers;
+}
+
+// Runs first thing in the application object's destructor, while events can still be delivered
+// through it: deleting a manager stops and joins its connection thread.
+void deleteLiveManagers()
+{
+    for (const QPointer<QNetworkAccessManager> &manager : std::exchange(liveManagers(), {}))
+        delete manager.data();
+}
+
+} // namespace
+
+QNetworkAccessManager *newNetworkManager(QObject *parent)
+{
+    static const bool routineAdded = [] {
+        qAddPostRoutine(deleteLiveManagers);
+        return true;
+    }();
+    Q_UNUSED(routineAdded);
+    QList<QPointer<QNetworkAccessManager>> &managers = liveManagers();
+    managers.removeIf([](const QPointer<QNetworkAccessManager> &manager) { return manager.isNull(); });
+    auto *manager = new QNetworkAccessManager(parent);
+    managers.append(manager);
+    return manager;
+}
+
 QNetworkAccessManager &network()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager = newNetworkManager(QCoreApplication::instance());
         // A bearer token must never follow a redirect to another origin.
         manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     }

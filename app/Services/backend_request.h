@@ -29,6 +29,7 @@
 
 class QNetworkAccessManager;
 class QNetworkRequest;
+class QObject;
 class QUrl;
 
 namespace backend_request {
@@ -146,6 +147,12 @@ void applyHeaders(QNetworkRequest &request, const HeaderList &headers);
 
 // The one process-wide network access manager of the backend clients.
 QNetworkAccessManager &network();
+
+// A network access manager that is deleted, if it still exists, before the application object
+// is taken apart. Each manager runs its connections on a thread of its own that delivers events
+// through the application object; one still running while that object goes can crash the
+// process as it ends. Every manager of the app is made here.
+QNetworkAccessManager *newNetworkManager(QObject *parent = nullptr);
 
 } // namespace backend_request
 

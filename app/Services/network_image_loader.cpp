@@ -1,5 +1,6 @@
 #include "Services/network_image_loader.h"
 
+#include "Services/backend_request.h"
 #include "Utils/app_error.h"
 
 #include <QCoroNetworkReply>
@@ -50,7 +51,7 @@ QString NetworkImageLoader::cacheDirectory() const
 QNetworkAccessManager &NetworkImageLoader::network()
 {
     if (!_network) {
-        _network = new QNetworkAccessManager(this);
+        _network = backend_request::newNetworkManager(this);
         auto *cache = new QNetworkDiskCache(_network);
         cache->setCacheDirectory(_cacheFolder);
         cache->setMaximumCacheSize(kDiskCacheBytes);

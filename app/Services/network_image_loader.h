@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -37,7 +38,8 @@ private:
     QNetworkAccessManager &network();
     static QString memoryKey(const QString &address);
 
-    QNetworkAccessManager *_network = nullptr;
+    // Deleted before the application object if the loader outlives it (see backend_request).
+    QPointer<QNetworkAccessManager> _network;
     QString _cacheFolder;
     Counts _counts;
 };

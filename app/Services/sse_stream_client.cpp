@@ -236,7 +236,7 @@ QCoro::Task<SseOpenResult> openSseStream(QUrl address, backend_request::HeaderLi
                                          QByteArray method, StreamTimeouts timeouts)
 {
     auto connection = std::make_shared<Connection>();
-    connection->manager = new QNetworkAccessManager();
+    connection->manager = backend_request::newNetworkManager();
     connection->manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 
     QNetworkRequest request(address);

@@ -3,8 +3,16 @@
 #include "services_fixture.h"
 #include "support/task_runner.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QProcess>
 #include <QTcpServer>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -379,4 +387,66 @@ TEST_F(BackendRequest, RefusedConnectionIsATransportError)
     } catch (const AppError &error) {
         EXPECT_FALSE(error.message().isEmpty());
     }
+}
+
+namespace {
+
+constexpr char kTeardownChildVariable[] = "VANTREL_TEST_NETWORK_TEARDOWN_CHILD";
+constexpr char kTeardownReport[] = "network-threads-at-teardown ";
+
+// The connection threads of network access managers are named so; the kernel keeps 15 bytes.
+int connectionThreads()
+{
+    int count = 0;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QNetworkAccessM")
+            ++count;
+    }
+    return count;
+}
+
+// Added before any manager exists, so it runs after the app's own clean-up, just before the
+// application object stops delivering events.
+void reportConnectionThreads()
+{
+    std::printf("%s%d\n", kTeardownReport, connectionThreads());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// A process ends with answers still awaited on the shared manager and on a manager of its own
+// (as an event stream's is, when its deferred deletion never ran). Their connection threads
+// deliver events through the application object, so they must have stopped before its
+// destructor takes it apart; one left running crashed test processes now and then as they ended.
+TEST(NetworkTeardown, ConnectionThreadsStopBeforeTheApplicationGoes)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kTeardownChildVariable), u"1"_s);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=NetworkTeardownChild.EndsWithAnswersInFlight"_s});
+    ASSERT_TRUE(child.waitForFinished(60'000)) << child.errorString().toStdString();
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromLatin1(kTeardownReport) + u'0')) << output.toStdString();
+}
+
+TEST(NetworkTeardownChild, EndsWithAnswersInFlight)
+{
+    if (!qEnvironmentVariableIsSet(kTeardownChildVariable))
+        GTEST_SKIP() << "run by NetworkTeardown.ConnectionThreadsStopBeforeTheApplicationGoes";
+    qAddPostRoutine(reportConnectionThreads);
+    ScriptedServer server;
+    server.answer("GET", u"/hangs"_s, ScriptedAnswer::never());
+    const QUrl hangs(QString(server.baseUrl() + u"/hangs"_s));
+    backend_request::network().get(QNetworkRequest(hangs));
+    backend_request::newNetworkManager()->get(QNetworkRequest(hangs));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 2; }));
+    EXPECT_GE(connectionThreads(), 2);
 }
