@@ -1,6 +1,7 @@
 #include "Media/media_backend.h"
 #include "Onboarding/introduction_heroes.h"
 #include "SimpleEditor/clip_player.h"
+#include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -74,21 +74,6 @@ TEST_F(WithoutMediaModule, PlayersFailSoundsStaySilentAndTheIntroShowsItsLogoCar
     EXPECT_FALSE(hero->isPlaying());
 }
 
-// The largest difference of one colour channel between two pictures of one size.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return largest;
-}
-
 // The module plays the shipped clip into a sink; the intro's own CPU conversion of its frames
 // looks like the media stack's.
 TEST(MediaModule, PlaysTheShippedClipIntoASinkAndBothConversionsAgree)
@@ -111,7 +96,7 @@ TEST(MediaModule, PlaysTheShippedClipIntoASinkAndBothConversionsAgree)
     const QImage cpu = sink->picture(media::VideoSink::Conversion::Cpu420);
     ASSERT_FALSE(standard.isNull());
     ASSERT_EQ(cpu.size(), standard.size());
-    EXPECT_LE(largestDifference(standard.convertToFormat(QImage::Format_RGB32), cpu.convertToFormat(QImage::Format_RGB32)), 8);
+    EXPECT_LE(onboarding_tests::largestDifference(standard.convertToFormat(QImage::Format_RGB32), cpu.convertToFormat(QImage::Format_RGB32)), 8);
 
     // Letting go of the sink stops the output there: no frame reaches it afterwards.
     player->setVideoOutput(nullptr);
