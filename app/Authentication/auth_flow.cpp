@@ -1,18 +1,20 @@
 #include "Authentication/auth_flow.h"
-#include "UI/Feedback/dialog_result.h"
 
+#include "Authentication/auth_controls.h"
 #include "Authentication/auth_requests.h"
 #include "Authentication/auth_rules.h"
+#include "Authentication/birth_date_picker.h"
 #include "Authentication/phone_field.h"
 #include "Routes/page_registry.h"
 #include "Services/session_service.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
+#include "UI/Feedback/dialog_result.h"
+#include "UI/icons.h"
 #include "animations.h"
 #include "engine/identity_client.h"
 
 #include <QCoroSignal>
-#include <QDateEdit>
 #include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -62,6 +64,8 @@ QCoro::Task<bool> ensureGoogleProfile(QWidget *context, QString *error)
     auto *dialog = new QDialog(page);
     dialog->setObjectName(u"googleProfileDialog"_s);
     dialog->setWindowTitle(u"Complete your profile"_s);
+    // Room for the date picker to open under its field, inside the dialog, as on the sign-up form.
+    dialog->setMinimumSize(480, 600);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
@@ -72,12 +76,9 @@ QCoro::Task<bool> ensureGoogleProfile(QWidget *context, QString *error)
     note->setWordWrap(true);
     style::addClass(note, u"text-secondary"_s);
     column->addWidget(note);
-    auto *dob = new QDateEdit(auth_rules::initialPickerDate(QDate::currentDate()), dialog);
+    auto *dob = new PremiumField(u"DD/MM/YYYY"_s, AppIcon::calendar, false, dialog);
     dob->setObjectName(u"profileDob"_s);
-    dob->setDisplayFormat(u"dd/MM/yyyy"_s);
-    dob->setCalendarPopup(true);
-    dob->setMinimumDate(auth_rules::firstSelectableBirthDate());
-    dob->setMaximumDate(QDate::currentDate());
+    new BirthDatePicker(dob, u"profileDobPicker"_s);
     column->addWidget(new QLabel(u"Date of Birth"_s, dialog));
     column->addWidget(dob);
     auto *phone = new PhoneField(dialog);
@@ -90,14 +91,18 @@ QCoro::Task<bool> ensureGoogleProfile(QWidget *context, QString *error)
     style::addClass(problem, u"text-error"_s);
     problem->hide();
     column->addWidget(problem);
+    column->addStretch();
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(u"Continue"_s);
     column->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, dob, phone, problem] {
-        const QString text = auth_rules::formatBirthDate(dob->date());
-        if (const auto tooYoung = auth_rules::ageRuleError(text, phone->dialCode(), QDate::currentDate())) {
-            problem->setText(*tooYoung);
+        const QString text = dob->text().trimmed();
+        const std::optional<QString> refused = text.isEmpty()
+            ? std::optional<QString>(auth_rules::birthDateMissingText)
+            : auth_rules::ageRuleError(text, phone->dialCode(), QDate::currentDate());
+        if (refused) {
+            problem->setText(*refused);
             problem->show();
             return;
         }

@@ -26,6 +26,7 @@ std::optional<QString> ageRuleError(const QString &dobText, const QString &dialC
 
 // "05/03/1998" for 5 March 1998, and back; an invalid date for any other text.
 inline const QString birthDateFormat = QStringLiteral("dd/MM/yyyy");
+inline const QString birthDateMissingText = QStringLiteral("Please select your date of birth.");
 QString formatBirthDate(const QDate &date);
 QDate parseBirthDate(const QString &text);
 // The date picker's bounds, and the day it opens on when none is chosen: 25 years ago.

@@ -6,12 +6,12 @@
 #include "Authentication/auth_requests.h"
 #include "Authentication/auth_rules.h"
 #include "Authentication/auth_showcase.h"
+#include "Authentication/birth_date_picker.h"
 #include "Authentication/phone_field.h"
 #include "Authentication/verify_email_screen.h"
 #include "Services/google_auth_service.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
-#include "UI/Inputs/v_calendar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/icons.h"
 #include "animations.h"
@@ -27,49 +27,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The read-only field's ways to the date picker: a click anywhere on it opens or closes the
-// picker; Space, Down or F4 open it; the first digit of a date typed into the field opens it
-// and lands in the calendar, which takes the rest.
-class PickerOpener final : public QObject {
-public:
-    PickerOpener(std::function<void()> toggle, std::function<QWidget *()> open, QObject *parent)
-        : QObject(parent), _toggle(std::move(toggle)), _open(std::move(open))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            _toggle();
-            return true;
-        }
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Down || key->key() == Qt::Key_F4) {
-            _open();
-            return true;
-        }
-        if (const QString text = key->text(); text.size() == 1 && text[0].isDigit()) {
-            if (QWidget *calendar = _open()) {
-                QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), text);
-                QCoreApplication::sendEvent(calendar, &forwarded);
-            }
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _toggle;
-    std::function<QWidget *()> _open;
-};
-
-} // namespace
 
 const QStringList &SignUpScreen::referralAnswers()
 {
@@ -120,12 +77,7 @@ QWidget *SignUpScreen::buildForm()
     cardColumn->addWidget(labelledField(u"Phone Number"_s, _phone));
     _dob = new PremiumField(u"DD/MM/YYYY"_s, AppIcon::calendar, false, card);
     _dob->setObjectName(u"dobField"_s);
-    _dob->edit()->setReadOnly(true);
-    _dob->setFocusProxy(_dob->edit());
-    _dob->setCursor(Qt::PointingHandCursor);
-    auto *opener = new PickerOpener([this] { _pickDOB(); }, [this]() -> QWidget * { return openDatePicker(); }, _dob);
-    _dob->installEventFilter(opener);
-    _dob->edit()->installEventFilter(opener);
+    _dobPicker = new BirthDatePicker(_dob, u"dobPicker"_s);
     cardColumn->addWidget(labelledField(u"Date of Birth"_s, _dob));
     _referral = new VDropdown(VDropdownOptions{}
                                   .withLabel(u"Select an option"_s)
@@ -197,38 +149,9 @@ QString SignUpScreen::phoneNumber() const
     return _nationalNumber.isEmpty() ? _phone->text().trimmed() : _nationalNumber;
 }
 
-void SignUpScreen::_pickDOB()
-{
-    // A second click on the field closes the open calendar.
-    if (_dobPicker && _dobPicker->isVisible()) {
-        _dobPicker->dismiss();
-        _dobPicker = nullptr;
-        return;
-    }
-    openDatePicker();
-}
+void SignUpScreen::_pickDOB() { _dobPicker->toggle(); }
 
-VCalendar *SignUpScreen::openDatePicker()
-{
-    if (_dobPicker && _dobPicker->isVisible())
-        return _dobPicker->calendar();
-    auto *picker = new VCalendarPopup(_dob);
-    picker->setObjectName(u"dobPicker"_s);
-    _dobPicker = picker;
-    VCalendar *calendar = picker->calendar();
-    const QDate today = QDate::currentDate();
-    calendar->setDisplayFormat(auth_rules::birthDateFormat);
-    calendar->setDateRange(auth_rules::firstSelectableBirthDate(), auth_rules::lastSelectableBirthDate(today));
-    if (const QDate chosen = auth_rules::parseBirthDate(_dob->text()); chosen.isValid())
-        calendar->setSelectedDate(chosen);
-    else
-        calendar->showDate(auth_rules::initialPickerDate(today));
-    connect(picker, &VCalendarPopup::datePicked, this, [this](const QDate &date) {
-        _dob->setText(auth_rules::formatBirthDate(date));
-    });
-    picker->open();
-    return calendar;
-}
+VCalendar *SignUpScreen::openDatePicker() { return _dobPicker->open(); }
 
 QCoro::Task<> SignUpScreen::_submit()
 {
@@ -249,7 +172,7 @@ QCoro::Task<> SignUpScreen::_submit()
         else if (phoneNumber().isEmpty())
             problem = u"Please enter your phone number."_s;
         else if (dob.isEmpty())
-            problem = u"Please select your date of birth."_s;
+            problem = auth_rules::birthDateMissingText;
         else
             problem = auth_rules::ageRuleError(dob, _dialCode, QDate::currentDate());
         if (problem) {

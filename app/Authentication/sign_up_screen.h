@@ -14,7 +14,7 @@ class PhoneField;
 class PremiumField;
 class SocialButton;
 class VCalendar;
-class VCalendarPopup;
+class BirthDatePicker;
 class VDropdown;
 
 // Account creation: an e-mail and password account with the profile, under the regional
@@ -51,7 +51,7 @@ private:
     PremiumField *_password = nullptr;
     PhoneField *_phone = nullptr;
     PremiumField *_dob = nullptr;
-    QPointer<VCalendarPopup> _dobPicker;   // the open date picker, a child of the window
+    BirthDatePicker *_dobPicker = nullptr;
     VDropdown *_referral = nullptr;
     ErrorStrip *_error = nullptr;
     AuthPrimaryButton *_signUpButton = nullptr;

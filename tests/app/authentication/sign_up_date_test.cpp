@@ -1,14 +1,21 @@
 #include "Authentication/auth_controls.h"
+#include "Authentication/auth_flow.h"
 #include "Authentication/auth_rules.h"
 #include "Authentication/sign_up_screen.h"
 #include "UI/Inputs/v_calendar.h"
+#include "app/services/services_fixture.h"
 #include "app/ui/ui_test_fixture.h"
+#include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,6 +160,66 @@ TEST_F(SignUpDateTest, ThePickerIsPartOfTheWindowNotAWindowOfItsOwn)
     EXPECT_GT(card.top(), fieldRect.bottom());
     EXPECT_LT(card.top(), fieldRect.bottom() + 20);
     EXPECT_TRUE(window->rect().contains(card));
+}
+
+// A Google sign-up without a profile asks for it in a dialog whose date of birth is the same
+// themed field and calendar as the sign-up form's.
+class GoogleProfileDialogTest : public BackendFixture {};
+
+TEST_F(GoogleProfileDialogTest, TheDateOfBirthIsPickedInTheThemedCalendar)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, "{}"));
+    server.answer("POST", u"/auth/signup"_s, ScriptedAnswer::json(200, "{}"));
+    QWidget page;
+    showAndWait(&page, QSize(900, 700));
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    std::optional<bool> allowed;
+    QString error;
+    [](QWidget *context, QString *error, std::optional<bool> *allowed) -> QCoro::Task<> {
+        *allowed = co_await auth_flow::ensureGoogleProfile(context, error);
+    }(&page, &error, &allowed);
+    QDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = page.findChild<QDialog *>(u"googleProfileDialog"_s);
+        return dialog && dialog->isVisible();
+    }));
+    auto *field = findByObjectName<PremiumField>(dialog, u"profileDob"_s);
+    ASSERT_NE(field, nullptr);
+    QPushButton *proceed = nullptr;
+    for (auto *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == u"Continue"_s)
+            proceed = button;
+    }
+    ASSERT_NE(proceed, nullptr);
+
+    // Nothing is chosen for the user.
+    EXPECT_TRUE(field->text().isEmpty());
+    click(proceed);
+    auto *problem = findByObjectName<QLabel>(dialog, u"profileError"_s);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), auth_rules::birthDateMissingText);
+
+    click(field);
+    auto *popup = dialog->findChild<VCalendarPopup *>(u"profileDobPicker"_s);
+    ASSERT_TRUE(popup && popup->isVisible());
+    EXPECT_FALSE(popup->isWindow());
+    const QDate start = auth_rules::initialPickerDate(QDate::currentDate());
+    EXPECT_EQ(popup->calendar()->shownMonth(), QDate(start.year(), start.month(), 1));
+    for (const QChar c : u"14031992"_s)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(field->text(), u"14/03/1992"_s);
+
+    click(proceed);
+    ASSERT_TRUE(waitUntil([&] { return allowed.has_value(); }));
+    EXPECT_TRUE(*allowed) << error.toStdString();
+    const auto posted = std::find_if(server.requests().begin(), server.requests().end(),
+                                     [](const ReceivedRequest &request) { return request.path == u"/auth/signup"_s; });
+    ASSERT_NE(posted, server.requests().end());
+    EXPECT_EQ(QJsonDocument::fromJson(posted->body).object().value(u"dob"_s).toString(), u"14/03/1992"_s);
 }
 
 } // namespace

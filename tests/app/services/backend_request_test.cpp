@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -13,6 +14,7 @@
 #include <QTcpServer>
 
 #include <cstdio>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -408,10 +410,18 @@ int connectionThreads()
 }
 
 // Added before any manager exists, so it runs after the app's own clean-up, just before the
-// application object stops delivering events.
+// application object stops delivering events. A joined thread has left its event loop but may
+// still be on its way out of the system for a moment; one left running stays.
 void reportConnectionThreads()
 {
-    std::printf("%s%d\n", kTeardownReport, connectionThreads());
+    QElapsedTimer waited;
+    waited.start();
+    int left = connectionThreads();
+    while (left > 0 && waited.elapsed() < 5000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        left = connectionThreads();
+    }
+    std::printf("%s%d\n", kTeardownReport, left);
     std::fflush(stdout);
 }
 
