@@ -1,5 +1,6 @@
 #include "Console/voice_cloning_modal.h"
 
+#include "Media/media_backend.h"
 #include "Services/api_service.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -11,14 +12,12 @@
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
-#include <QAudioOutput>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -473,14 +472,13 @@ QCoro::Task<> VoiceCloningModal::_toggleAudioPreview()
         co_return;
     try {
         if (!_player) {
-            _player = new QMediaPlayer(this);
-            _audio = new QAudioOutput(this);
-            _player->setAudioOutput(_audio);
-            connect(_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-                _playing = state == QMediaPlayer::PlayingState;
+            _player = media::createPlayer(this);
+            _player->enableAudioOutput();
+            connect(_player, &media::Player::playbackStateChanged, this, [this](media::PlaybackState state) {
+                _playing = state == media::PlaybackState::Playing;
                 refreshCreate();
             });
-            connect(_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &) {
+            connect(_player, &media::Player::errorOccurred, this, [this] {
                 showVSnackBar(this, u"Audio sample: "_s + _sampleFileName.value_or(u"audio"_s) + u" loaded"_s);
             });
         }

@@ -12,13 +12,14 @@
 class GradientButton;
 class QBuffer;
 class QLabel;
-class QMediaPlayer;
-class QAudioOutput;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 class VField;
+namespace media {
+class Player;
+}
 
 namespace voice_cloning {
 // The voice name a sample's file name suggests: "my_podcast_take.final.wav" gives
@@ -96,7 +97,6 @@ private:
     GradientButton *_cloneButton = nullptr;
     QVBoxLayout *_library = nullptr;
     QWidget *_libraryHost = nullptr;
-    QMediaPlayer *_player = nullptr;
-    QAudioOutput *_audio = nullptr;
+    media::Player *_player = nullptr;
     QBuffer *_buffer = nullptr;
 };

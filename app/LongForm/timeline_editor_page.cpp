@@ -3,6 +3,7 @@
 #include "Common/app_error_boundary.h"
 #include "LongForm/long_form_common.h"
 #include "LongForm/long_form_video_service.h"
+#include "Media/media_backend.h"
 #include "Media/video_output.h"
 #include "Services/zodezer_ovud_service.h"
 #include "Theme/app_colors.h"
@@ -13,14 +14,12 @@
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 
-#include <QAudioOutput>
 #include <QCoroSignal>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,8 +30,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <cmath>
 
@@ -108,7 +105,7 @@ class VideoPreviewPanel final : public QWidget {
 public:
     explicit VideoPreviewPanel(QWidget *parent)
         : QWidget(parent)
-        , _sink(new QVideoSink(this))
+        , _sink(media::createVideoSink(this))
     {
         setObjectName(u"videoPreview"_s);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -118,8 +115,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         _spinner = new ProgressSpinner(32, 3, ColorRole::textOnPrimary, this);
         _spinner->setFixedColor(Qt::white);
-        connect(_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            _frame = frame.toImage();
+        connect(_sink, &media::VideoSink::frameChanged, this, [this] {
+            _frame = _sink->picture();
             if (_pauseOnFrame && _player) {
                 _pauseOnFrame = false;
                 _player->pause();
@@ -135,8 +132,8 @@ public:
         delete _sink;
     }
 
-    QVideoSink *sink() const { return _sink; }
-    void setPlayer(QMediaPlayer *player)
+    media::VideoSink *sink() const { return _sink; }
+    void setPlayer(media::Player *player)
     {
         _player = player;
         _frame = {};
@@ -181,7 +178,7 @@ protected:
         const QSizeF scaled = QSizeF(_frame.size()).scaled(frameRect.size(), Qt::KeepAspectRatio);
         const QRectF target(frameRect.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
         painter.drawImage(target, _frame);
-        if (_player && _player->playbackState() != QMediaPlayer::PlayingState) {
+        if (_player && _player->playbackState() != media::PlaybackState::Playing) {
             const QRectF badge(frameRect.center() - QPointF(28, 28), QSizeF(56, 56));
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0, 0, 0, 150));
@@ -198,7 +195,7 @@ protected:
     {
         if (!_player)
             return;
-        if (_player->playbackState() == QMediaPlayer::PlayingState)
+        if (_player->playbackState() == media::PlaybackState::Playing)
             _player->pause();
         else
             _player->play();
@@ -214,8 +211,8 @@ private:
         return {(width() - w) / 2, (height() - h) / 2, w, h};
     }
 
-    QVideoSink *_sink;
-    QPointer<QMediaPlayer> _player;
+    media::VideoSink *_sink;
+    QPointer<media::Player> _player;
     QImage _frame;
     bool _pauseOnFrame = false;
     QString _error;
@@ -612,24 +609,23 @@ void TimelineEditorPage::_initVideo(const std::optional<QString> &link)
     _preview->setPlayer(nullptr);
     if (!link || link->isEmpty())
         return;
-    _videoController = new QMediaPlayer(this);
-    auto *audio = new QAudioOutput(_videoController);
-    _videoController->setAudioOutput(audio);
+    _videoController = media::createPlayer(this);
+    _videoController->enableAudioOutput();
     _videoController->setVideoOutput(_preview->sink());
     _preview->setPlayer(_videoController);
     QPointer self = this;
-    QPointer<QMediaPlayer> player = _videoController;
-    connect(_videoController, &QMediaPlayer::mediaStatusChanged, this, [self, player](QMediaPlayer::MediaStatus status) {
+    QPointer<media::Player> player = _videoController;
+    connect(_videoController, &media::Player::mediaStatusChanged, this, [self, player](media::MediaStatus status) {
         if (!self || !player || player != self->_videoController)
             return;
-        if (status == QMediaPlayer::LoadedMedia) {
+        if (status == media::MediaStatus::Loaded) {
             // The first frame shows as the poster; a tap plays.
             player->play();
             self->update();
         }
     });
-    connect(_videoController, &QMediaPlayer::errorOccurred, this, [self, player](QMediaPlayer::Error error) {
-        if (self && player && player == self->_videoController && error != QMediaPlayer::NoError)
+    connect(_videoController, &media::Player::errorOccurred, this, [self, player] {
+        if (self && player && player == self->_videoController)
             self->_preview->setError(u"This video could not be played."_s);
     });
     _videoController->setSource(QUrl(*link));

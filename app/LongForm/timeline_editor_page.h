@@ -17,7 +17,6 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMediaPlayer;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
@@ -26,6 +25,9 @@ class QHBoxLayout;
 class ProgressSpinner;
 class VideoPreviewPanel;
 class JobWait;
+namespace media {
+class Player;
+}
 
 namespace timeline_editor {
 // The slider range of a scene tile: 1 to 20 seconds, widened to cover a longer scene.
@@ -118,7 +120,7 @@ private:
     QString _recordId;
     std::function<void()> _onExit;
 
-    QMediaPlayer *_videoController = nullptr;
+    media::Player *_videoController = nullptr;
     std::optional<QString> _currentLink;
     std::optional<TimelineData> _timeline;
     bool _loading = true;

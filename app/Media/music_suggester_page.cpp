@@ -2,6 +2,7 @@
 
 #include "Common/app_error_boundary.h"
 #include "Components/linked_folder_buttons.h"
+#include "Media/media_backend.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
 #include "Media/media_widgets.h"
@@ -18,14 +19,12 @@
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
-#include <QAudioOutput>
 #include <QBoxLayout>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QToolButton>
 #include <QUrl>
@@ -42,13 +41,13 @@ class MediaPreviewPlayer final : public PreviewPlayer {
 public:
     explicit MediaPreviewPlayer(QObject *parent) : PreviewPlayer(parent)
     {
-        _player = new QMediaPlayer(this);
-        _player->setAudioOutput(new QAudioOutput(this));
-        connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia)
+        _player = media::createPlayer(this);
+        _player->enableAudioOutput();
+        connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
+            if (status == media::MediaStatus::EndOfMedia)
                 emit completed();
         });
-        connect(_player, &QMediaPlayer::errorOccurred, this, [this] { emit failed(); });
+        connect(_player, &media::Player::errorOccurred, this, [this] { emit failed(); });
     }
     void stop() override { _player->stop(); }
     void playFrom(const QString &link) override
@@ -58,13 +57,13 @@ public:
             throw AppError(u"The preview link is not valid."_s);
         _player->setSource(url);
         _player->play();
-        if (_player->error() != QMediaPlayer::NoError)
+        if (_player->hasError())
             throw AppError(_player->errorString());
     }
     void pause() override { _player->pause(); }
 
 private:
-    QMediaPlayer *_player = nullptr;
+    media::Player *_player = nullptr;
 };
 
 QString textMember(const QJsonObject &json, const QString &key, const QString &fallback)

@@ -1,16 +1,15 @@
 #include "Media/video_output.h"
 
-#include <QMediaPlayer>
-#include <QVideoSink>
+#include "Media/media_backend.h"
 
 namespace media_video {
 
-void releaseVideoOutput(QMediaPlayer *player, QVideoSink *sink)
+void releaseVideoOutput(media::Player *player, media::VideoSink *sink)
 {
-    if (!player || !sink || player->videoSink() != sink)
+    if (!player || !sink || player->videoOutput() != sink)
         return;
     player->stop();
-    player->setVideoOutput(static_cast<QObject *>(nullptr));
+    player->setVideoOutput(nullptr);
 }
 
 } // namespace media_video

@@ -1,7 +1,9 @@
 #pragma once
 
-class QMediaPlayer;
-class QVideoSink;
+namespace media {
+class Player;
+class VideoSink;
+} // namespace media
 
 namespace media_video {
 
@@ -9,6 +11,6 @@ namespace media_video {
 // sink stops the pipeline's renderer, which hands the sink a last frame there and then: a widget
 // that paints its sink's frames calls this, and deletes the sink, in its own destructor, while
 // the members that frame is written into still live.
-void releaseVideoOutput(QMediaPlayer *player, QVideoSink *sink);
+void releaseVideoOutput(media::Player *player, media::VideoSink *sink);
 
 } // namespace media_video

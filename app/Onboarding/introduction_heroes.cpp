@@ -1,14 +1,12 @@
 #include "Onboarding/introduction_heroes.h"
 
+#include "Media/media_backend.h"
 #include "animations.h"
 #include "engine/first_frame.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,8 +14,6 @@
 #include <QTimer>
 #include <QTransform>
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <cmath>
 
@@ -56,47 +52,6 @@ void glow(QPainter &p, const QRectF &rect, const QColor &color, qreal opacity)
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawEllipse(rect);
-}
-
-quint8 clampByte(int v)
-{
-    return quint8(std::clamp(v, 0, 255));
-}
-
-// A decoded frame as a picture. Planar 4:2:0 (what the clip decodes to) is converted here on
-// the CPU: the general conversion may first set up a GPU context, which costs more than the
-// conversion itself on a machine that emulates one.
-QImage pictureOf(const QVideoFrame &source)
-{
-    QVideoFrame frame = source;
-    const auto format = frame.pixelFormat();
-    if (format != QVideoFrameFormat::Format_YUV420P || !frame.map(QVideoFrame::ReadOnly))
-        return frame.toImage();
-    const int w = frame.width();
-    const int h = frame.height();
-    QImage image(w, h, QImage::Format_RGB32);
-    const uchar *yPlane = frame.bits(0);
-    const uchar *uPlane = frame.bits(1);
-    const uchar *vPlane = frame.bits(2);
-    const int yStride = frame.bytesPerLine(0);
-    const int uStride = frame.bytesPerLine(1);
-    const int vStride = frame.bytesPerLine(2);
-    for (int row = 0; row < h; ++row) {
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(row));
-        const uchar *y = yPlane + row * yStride;
-        const uchar *u = uPlane + (row / 2) * uStride;
-        const uchar *v = vPlane + (row / 2) * vStride;
-        for (int col = 0; col < w; ++col) {
-            // BT.601, studio range.
-            const int c = 298 * (y[col] - 16);
-            const int d = u[col / 2] - 128;
-            const int e = v[col / 2] - 128;
-            out[col] = qRgb(clampByte((c + 409 * e + 128) >> 8), clampByte((c - 100 * d - 208 * e + 128) >> 8),
-                            clampByte((c + 516 * d + 128) >> 8));
-        }
-    }
-    frame.unmap();
-    return image;
 }
 
 QString assetPath(const QString &relative)
@@ -299,7 +254,7 @@ LogoRevealVideoHero::~LogoRevealVideoHero()
     // The player lets go of the sink before either goes: its pipeline still delivers frames
     // to the sink while it stops.
     _controller->stop();
-    _controller->setVideoOutput(static_cast<QObject *>(nullptr));
+    _controller->setVideoOutput(nullptr);
     delete _controller.data();
 }
 
@@ -325,7 +280,7 @@ QSizeF LogoRevealVideoHero::frameSize() const
 {
     qreal aspect = kAspect;
     if (!_failed && _ready && _controller) {
-        const QSize native = _controller->metaData().value(QMediaMetaData::Resolution).toSize();
+        const QSize native = _controller->videoResolution();
         if (native.width() > 0 && native.height() > 0)
             aspect = qreal(native.width()) / native.height();
     }
@@ -353,7 +308,7 @@ QSize LogoRevealVideoHero::sizeHint() const
 
 bool LogoRevealVideoHero::isPlaying() const
 {
-    return _controller && _controller->playbackState() == QMediaPlayer::PlayingState;
+    return _controller && _controller->playbackState() == media::PlaybackState::Playing;
 }
 
 void LogoRevealVideoHero::showEvent(QShowEvent *event)
@@ -425,39 +380,39 @@ void LogoRevealVideoHero::_initVideo()
         fail(QString(u"the asset "_s + kVideoAsset + u" was not found"_s));
         return;
     }
-    _controller = new QMediaPlayer(this);
-    _sink = new QVideoSink(this);
+    _controller = media::createPlayer(this);
+    _sink = media::createVideoSink(this);
     _controller->setVideoOutput(_sink);
     QPointer<LogoRevealVideoHero> self = this;
-    connect(_sink, &QVideoSink::videoFrameChanged, this, [self](const QVideoFrame &frame) {
+    connect(_sink, &media::VideoSink::frameChanged, this, [self] {
         if (!self || !self->_ready)
             return;
         // Converted when painted: the pipeline waits while this slot runs, and the first
         // conversion can take long enough for it to give up.
-        self->_frame = frame;
+        self->_frameArrived = true;
         self->_frameFresh = true;
         self->update(self->frameRect().toAlignedRect());
     });
-    connect(_controller, &QMediaPlayer::errorOccurred, this, [self](QMediaPlayer::Error, const QString &message) {
+    connect(_controller, &media::Player::errorOccurred, this, [self](const QString &message) {
         if (self && !self->_ready)
             self->fail(message);
     });
-    connect(_controller, &QMediaPlayer::mediaStatusChanged, this, [self](QMediaPlayer::MediaStatus status) {
+    connect(_controller, &media::Player::mediaStatusChanged, this, [self](media::MediaStatus status) {
         if (!self || self->_ready || self->_failed)
             return;
-        if (status == QMediaPlayer::InvalidMedia) {
+        if (status == media::MediaStatus::Invalid) {
             self->fail(u"the video cannot be played"_s);
             return;
         }
-        if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia)
+        if (status != media::MediaStatus::Loaded && status != media::MediaStatus::Buffered)
             return;
-        self->_controller->setLoops(QMediaPlayer::Infinite);
+        self->_controller->setLoops(media::Player::kInfinite);
         if (self->_active)
             self->_controller->play();
         self->_ready = true;
         self->update();
     });
-    connect(_controller, &QMediaPlayer::playbackStateChanged, _overlay, qOverload<>(&QWidget::update));
+    connect(_controller, &media::Player::playbackStateChanged, _overlay, qOverload<>(&QWidget::update));
     _controller->setSource(QUrl::fromLocalFile(path));
 }
 
@@ -467,7 +422,9 @@ void LogoRevealVideoHero::fail(const QString &error)
     _failed = true;
     if (_controller)
         _controller->stop();
-    _frame = QVideoFrame();
+    if (_sink)
+        _sink->clear();
+    _frameArrived = false;
     _frameFresh = false;
     _picture = QImage();
     update();
@@ -503,12 +460,9 @@ void LogoRevealVideoHero::_toggleMute()
         return;
     _muted = !_muted;
     // The sound output exists from the first unmute on: a muted clip needs no audio device.
-    if (!_muted && !_audio) {
-        _audio = new QAudioOutput(this);
-        _controller->setAudioOutput(_audio);
-    }
-    if (_audio)
-        _audio->setVolume(_muted ? 0.0f : 1.0f);
+    if (!_muted)
+        _controller->enableAudioOutput();
+    _controller->setVolume(_muted ? 0.0f : 1.0f);
     _overlay->update();
 }
 
@@ -610,7 +564,7 @@ void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame)
     }
     if (_frameFresh) {
         _frameFresh = false;
-        _picture = pictureOf(_frame);
+        _picture = _sink ? _sink->picture(media::VideoSink::Conversion::Cpu420) : QImage();
     }
     if (_ready && !_picture.isNull()) {
         // The picture as the fill of the rounded frame: one fill, no clip path per video frame.

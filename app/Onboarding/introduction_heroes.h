@@ -9,11 +9,11 @@
 #include <QPointer>
 #include <QRegion>
 #include <QString>
-#include <QVideoFrame>
 
-class QMediaPlayer;
-class QAudioOutput;
-class QVideoSink;
+namespace media {
+class Player;
+class VideoSink;
+} // namespace media
 
 // One page of the first-run introduction.
 struct OnboardData {
@@ -82,7 +82,7 @@ public:
     bool isFailed() const { return _failed; }
     bool isPlaying() const;
     // Whether a frame of the video has arrived to be shown.
-    bool hasPicture() const { return _frame.isValid() || !_picture.isNull(); }
+    bool hasPicture() const { return _frameArrived || !_picture.isNull(); }
     // The frame's width for the window it stands in (340; large 440, or 490 above 1200).
     int frameWidth() const;
     QSizeF frameSize() const;
@@ -125,10 +125,9 @@ private:
     bool _initStarted = false;
     bool _initQueued = false;   // waits for the first paint
     bool _pausedByHide = false;   // playing when the view was hidden: plays again when shown
-    QPointer<QMediaPlayer> _controller;
-    QPointer<QAudioOutput> _audio;
-    QPointer<QVideoSink> _sink;
-    QVideoFrame _frame;        // the latest video frame, converted to _picture when painted
+    QPointer<media::Player> _controller;
+    QPointer<media::VideoSink> _sink;   // holds the latest video frame, converted to _picture when painted
+    bool _frameArrived = false;
     bool _frameFresh = false;
     QImage _picture;
     QWidget *_overlay = nullptr;

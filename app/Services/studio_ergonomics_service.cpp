@@ -1,11 +1,9 @@
 #include "Services/studio_ergonomics_service.h"
 
+#include "Media/media_backend.h"
 #include "Services/preferences.h"
 
-#include <QAudioDevice>
 #include <QDebug>
-#include <QMediaDevices>
-#include <QSoundEffect>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -25,14 +23,14 @@ public:
     }
 
 private:
-    void playSound(std::unique_ptr<QSoundEffect> &effect, const QString &url, double volume)
+    void playSound(std::unique_ptr<media::SoundEffect> &effect, const QString &url, double volume)
     {
         try {
             // No audio device (a server, a test run): no sound and no error.
-            if (QMediaDevices::audioOutputs().isEmpty())
+            if (!media::hasAudioOutput())
                 return;
             if (!effect) {
-                effect = std::make_unique<QSoundEffect>();
+                effect.reset(media::createSoundEffect());
                 effect->setSource(QUrl(url));
                 effect->setVolume(volume);
             }
@@ -41,8 +39,8 @@ private:
         }
     }
 
-    std::unique_ptr<QSoundEffect> _click;
-    std::unique_ptr<QSoundEffect> _chime;
+    std::unique_ptr<media::SoundEffect> _click;
+    std::unique_ptr<media::SoundEffect> _chime;
 };
 
 } // namespace

@@ -1,20 +1,17 @@
 #include "SimpleEditor/clip_player.h"
 
 #include "Common/app_error_boundary.h"
+#include "Media/media_backend.h"
 #include "Media/video_output.h"
 #include "Services/network_image_loader.h"
 #include "SimpleEditor/simple_editor_logic.h"
 
-#include <QAudioOutput>
 #include <QElapsedTimer>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <stdexcept>
 
@@ -64,10 +61,10 @@ private:
 // it, and the heap broke.
 class VideoView final : public PictureView {
 public:
-    VideoView(QMediaPlayer *player, QWidget *parent) : PictureView(parent), _player(player), _sink(new QVideoSink(this))
+    VideoView(media::Player *player, QWidget *parent)
+        : PictureView(parent), _player(player), _sink(media::createVideoSink(this))
     {
-        connect(_sink, &QVideoSink::videoFrameChanged, this,
-                [this](const QVideoFrame &frame) { setPicture(frame.toImage()); });
+        connect(_sink, &media::VideoSink::frameChanged, this, [this] { setPicture(_sink->picture()); });
         player->setVideoOutput(_sink);
     }
     ~VideoView() override
@@ -84,8 +81,8 @@ public:
     }
 
 private:
-    QPointer<QMediaPlayer> _player;
-    QVideoSink *_sink;
+    QPointer<media::Player> _player;
+    media::VideoSink *_sink;
 };
 
 class VideoClipPlayer final : public ClipPlayer {
@@ -94,20 +91,20 @@ public:
     {
         if (!_source.isValid())
             throw std::invalid_argument("not a link");
-        _player = new QMediaPlayer(this);
-        _player->setAudioOutput(new QAudioOutput(this));
-        connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::LoadedMedia && !_settled) {
+        _player = media::createPlayer(this);
+        _player->enableAudioOutput();
+        connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
+            if (status == media::MediaStatus::Loaded && !_settled) {
                 _settled = true;
                 emit ready(double(_player->duration()) / 1000.0);
-            } else if (status == QMediaPlayer::InvalidMedia) {
+            } else if (status == media::MediaStatus::Invalid) {
                 settleFailed();
             }
         });
-        connect(_player, &QMediaPlayer::errorOccurred, this, [this] { settleFailed(); });
-        connect(_player, &QMediaPlayer::positionChanged, this, &ClipPlayer::positionChanged);
-        connect(_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-            emit playingChanged(state == QMediaPlayer::PlayingState);
+        connect(_player, &media::Player::errorOccurred, this, [this] { settleFailed(); });
+        connect(_player, &media::Player::positionChanged, this, &ClipPlayer::positionChanged);
+        connect(_player, &media::Player::playbackStateChanged, this, [this](media::PlaybackState state) {
+            emit playingChanged(state == media::PlaybackState::Playing);
         });
     }
 
@@ -124,7 +121,7 @@ public:
     void pause() override { _player->pause(); }
     void seek(qint64 positionMs) override { _player->setPosition(positionMs); }
     qint64 position() const override { return _player->position(); }
-    bool isPlaying() const override { return _player->playbackState() == QMediaPlayer::PlayingState; }
+    bool isPlaying() const override { return _player->playbackState() == media::PlaybackState::Playing; }
     QWidget *createView(QWidget *parent) override
     {
         _view = new VideoView(_player, parent);
@@ -141,7 +138,7 @@ private:
     }
 
     QUrl _source;
-    QMediaPlayer *_player = nullptr;
+    media::Player *_player = nullptr;
     QPointer<VideoView> _view;
     bool _settled = false;
 };

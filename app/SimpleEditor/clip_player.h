@@ -7,7 +7,7 @@
 
 class QWidget;
 
-// The preview player of one clip: a video through QtMultimedia, or a still picture held on
+// The preview player of one clip: a video through the media stack, or a still picture held on
 // screen while a clock runs. Positions are media positions in milliseconds.
 class ClipPlayer : public QObject {
     Q_OBJECT

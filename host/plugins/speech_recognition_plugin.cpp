@@ -2,12 +2,16 @@
 
 #include "speech_decoder.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
+#include "app/Media/media_module.h"
+#include "engine/engine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QLoggingCategory>
-#include <QMediaDevices>
 #include <QTimer>
+
+#include <dlfcn.h>
 
 #include <cmath>
 
@@ -31,6 +35,31 @@ double levelDb(const int16_t *samples, size_t count)
     return rms > 0 ? 20.0 * std::log10(rms) : -100.0;
 }
 
+// The microphone lives in the app's media module, so the host does not load the media stack
+// before it listens. Modules are built into data/ beside the engine library (and the host).
+template <typename Function>
+Function *mediaEntry(const char *symbol)
+{
+    static QLibrary library([] {
+        Dl_info info{};
+        QString folder;
+        if (dladdr(reinterpret_cast<void *>(&engine::Engine::instance), &info) != 0 && info.dli_fname)
+            folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+        return QDir(folder).filePath(u"data/"_s + QLatin1String(media_module::fileName));
+    }());
+    if (!library.isLoaded() && !library.load()) {
+        qCWarning(lcSpeech) << "the media module cannot be loaded:" << library.errorString();
+        return nullptr;
+    }
+    return reinterpret_cast<Function *>(library.resolve(symbol));
+}
+
+bool hasMicrophone()
+{
+    auto *has = mediaEntry<media_module::HasMicrophone>(media_module::hasMicrophoneSymbol);
+    return has && has();
+}
+
 } // namespace
 
 SpeechRecognitionPlugin::SpeechRecognitionPlugin(QObject *parent)
@@ -43,8 +72,7 @@ SpeechRecognitionPlugin::SpeechRecognitionPlugin(QObject *parent)
 
 SpeechRecognitionPlugin::~SpeechRecognitionPlugin()
 {
-    if (_source)
-        _source->stop();
+    delete _source;
 }
 
 QCoro::Task<bool> SpeechRecognitionPlugin::initialize()
@@ -54,7 +82,7 @@ QCoro::Task<bool> SpeechRecognitionPlugin::initialize()
         _available = false;
         co_return false;
     }
-    _available = !QMediaDevices::defaultAudioInput().isNull();
+    _available = hasMicrophone();
     if (!_available)
         qCWarning(lcSpeech) << "dictation unavailable: no microphone";
     co_return _available;
@@ -88,30 +116,20 @@ void SpeechRecognitionPlugin::startListening(QString localeId)
 {
     if (_listening)
         return;
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
+    if (!hasMicrophone()) {
         Q_EMIT errorOccurred(u"No microphone was found"_s);
         return;
     }
     if (!beginWithoutMicrophone(localeId))
         return;
-    QAudioFormat format;
-    format.setSampleRate(SpeechDecoder::kModelRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format))
-        format = device.preferredFormat();
-    if (format.sampleFormat() != QAudioFormat::Int16 || format.channelCount() != 1) {
-        format.setSampleFormat(QAudioFormat::Int16);
-        format.setChannelCount(1);
-    }
-    _rate = format.sampleRate();
-    _source = new QAudioSource(device, format, this);
-    _input = _source->start();
-    if (!_input) {
+    auto *open = mediaEntry<media_module::OpenMicrophone>(media_module::openMicrophoneSymbol);
+    QString error = u"The microphone could not be opened (permission denied?)"_s;
+    _source = open ? open(SpeechDecoder::kModelRate, this, _rate, _input, error) : nullptr;
+    if (!_source) {
+        _input = nullptr;
         _decoder->finish();
         _listening = false;
-        Q_EMIT errorOccurred(u"The microphone could not be opened (permission denied?)"_s);
+        Q_EMIT errorOccurred(error);
         return;
     }
     connect(_input, &QIODevice::readyRead, this, [this] {
@@ -158,7 +176,8 @@ void SpeechRecognitionPlugin::finish(const QString &status)
     _listening = false;
     _partialTimer->stop();
     if (_source) {
-        _source->stop();
+        // Deleting stops it; later, since this may run inside the capture's own signal.
+        _input->disconnect(this);
         _source->deleteLater();
         _source = nullptr;
         _input = nullptr;

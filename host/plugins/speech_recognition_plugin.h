@@ -7,12 +7,12 @@
 #include <chrono>
 #include <memory>
 
-class QAudioSource;
 class QIODevice;
+class QObject;
 class QTimer;
 class SpeechDecoder;
 
-// Dictation: the default microphone through QtMultimedia, recognised offline by pocketsphinx
+// Dictation: the default microphone through the media module, recognised offline by pocketsphinx
 // (English). Other languages report an error. Listening ends on stop, after a pause of ten
 // seconds without speech or after five minutes.
 class SpeechRecognitionPlugin final : public engine::SpeechRecognizer {
@@ -43,7 +43,7 @@ private:
     void emitPartial();
 
     std::unique_ptr<SpeechDecoder> _decoder;
-    QAudioSource *_source = nullptr;
+    QObject *_source = nullptr;   // the microphone's capture, stopped when deleted
     QIODevice *_input = nullptr;
     QTimer *_partialTimer = nullptr;
     QElapsedTimer _listeningFor;

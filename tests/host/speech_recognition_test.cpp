@@ -75,3 +75,26 @@ TEST(SpeechRecognitionPlugin, StreamsWordsAndRefusesOtherLanguages)
     ASSERT_GE(statuses.count(), 2);
     EXPECT_EQ(statuses.last().first().toString(), u"notListening"_s);
 }
+
+// The microphone is reached through the app's media module: the host must find it beside the
+// engine library, whatever the executable's own folder is (here the test's).
+TEST(SpeechRecognitionPlugin, FindsTheMicrophoneThroughTheMediaModule)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg)
+            warnings.append(text);
+    });
+    {
+        SpeechRecognitionPlugin plugin;
+        QSignalSpy errors(&plugin, &engine::SpeechRecognizer::errorOccurred);
+        plugin.startListening(u"en_US"_s);
+        // A machine without a microphone says so; one with a microphone listens.
+        EXPECT_TRUE(plugin.isListening() || errors.count() == 1);
+        plugin.stopListening();
+    }
+    qInstallMessageHandler(previous);
+    for (const QString &warning : warnings)
+        EXPECT_FALSE(warning.contains(u"media module"_s)) << warning.toStdString();
+}

@@ -2,12 +2,12 @@
 #include "LongForm/building_video_page.h"
 #include "LongForm/long_form_common.h"
 #include "LongForm/timeline_editor_page.h"
+#include "Media/media_backend.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/longform/long_form_fixture.h"
 
 #include <QFile>
-#include <QMediaPlayer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -328,10 +328,10 @@ TEST_F(Editor, ClosingWhileTheVideoPlaysLetsGoOfItsPictureFirst)
     auto *spinner = preview->findChild<ProgressSpinner *>();
     ASSERT_TRUE(waitUntil([&] { preview->repaint(); return !spinner->isVisible(); }, std::chrono::seconds(30)))
         << "the shipped clip shows no frame";
-    auto *player = page->findChild<QMediaPlayer *>();
+    auto *player = page->findChild<media::Player *>();
     ASSERT_NE(player, nullptr);
     click(preview);
-    ASSERT_TRUE(waitUntil([&] { return player->playbackState() == QMediaPlayer::PlayingState; }));
+    ASSERT_TRUE(waitUntil([&] { return player->playbackState() == media::PlaybackState::Playing; }));
     pump(100);
     // Closing while it plays: the process survives only if that last frame finds a whole panel.
     navigator.reset();

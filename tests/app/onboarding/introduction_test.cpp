@@ -222,21 +222,6 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
     LogoRevealVideoHero::setVideoPathForTesting({});
 }
 
-// The largest difference of one colour channel between two pictures of one size.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
-
 // The first frame is painted straight onto the window and later frames from the pictures kept
 // after it: the two must look the same, or the window changes a moment after it appears.
 TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)

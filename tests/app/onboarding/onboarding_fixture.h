@@ -4,16 +4,36 @@
 #include "Widgets/page_navigator.h"
 #include "animations.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace pages {
 void registerBuiltInPages();   // page_catalogue.cpp
 }
 
 namespace onboarding_tests {
+
+// The largest difference of one colour channel between two pictures of one size.
+inline int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
 
 // Replaces pages of the table with labelled stand-ins for one test and puts the real ones
 // back afterwards.

@@ -1,10 +1,9 @@
+#include "Media/media_backend.h"
 #include "SimpleEditor/clip_player.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
-#include <QMediaPlayer>
 #include <QPointer>
-#include <QVideoSink>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -23,8 +22,8 @@ struct PlayingVideo {
     QWidget host;
     std::unique_ptr<ClipPlayer> player;
     QPointer<QWidget> view;
-    QPointer<QMediaPlayer> media;
-    QPointer<QVideoSink> sink;
+    QPointer<media::Player> media;
+    QPointer<media::VideoSink> sink;
 
     bool start()
     {
@@ -38,8 +37,8 @@ struct PlayingVideo {
         view = player->createView(&host);
         view->setGeometry(host.rect());
         view->show();
-        media = player->findChild<QMediaPlayer *>();
-        sink = view->findChild<QVideoSink *>();
+        media = player->findChild<media::Player *>();
+        sink = view->findChild<media::VideoSink *>();
         if (!media || !sink)
             return false;
         player->play();
@@ -57,7 +56,7 @@ TEST(ClipPlayerLifetime, ThePlayerStopsAndLetsGoBeforeTheSinkGoes)
         const char *name = first == First::view ? "view first" : "player first";
         PlayingVideo video;
         ASSERT_TRUE(video.start()) << name << ": the shipped clip did not play";
-        std::optional<QMediaPlayer::PlaybackState> whenSinkWent;
+        std::optional<media::PlaybackState> whenSinkWent;
         bool playerWasAlive = false;
         QObject::connect(video.sink, &QObject::destroyed, [&] {
             playerWasAlive = bool(video.media);
@@ -68,7 +67,7 @@ TEST(ClipPlayerLifetime, ThePlayerStopsAndLetsGoBeforeTheSinkGoes)
             delete video.view;
             ASSERT_TRUE(playerWasAlive) << name;
             ASSERT_TRUE(whenSinkWent) << name;
-            EXPECT_EQ(*whenSinkWent, QMediaPlayer::StoppedState) << name << ": the sink went under a running pipeline";
+            EXPECT_EQ(*whenSinkWent, media::PlaybackState::Stopped) << name << ": the sink went under a running pipeline";
             EXPECT_FALSE(video.player->isPlaying()) << name;
             pump(30);
             video.player.reset();
