@@ -91,7 +91,7 @@ Assembled assemble(const QJsonArray &scenes, const AssembleSettings &settings, c
             if (repaint.contains(number) || !isOwnStill(still, settings)) {
                 // A repainted scene gets a new picture: its version goes into the prompt.
                 const int version = scene.value(u"version"_s).toInt(0);
-                const auto prompt = scene.value(u"visual_prompt"_s).toString() + u" #"_s + QString::number(version);
+                const QString prompt = scene.value(u"visual_prompt"_s).toString() + u" #"_s + QString::number(version);
                 still = picture::store(settings.uploadsDir, settings.baseUrl, prompt,
                                        settings.stillSize.isEmpty() ? defaultStillSize : settings.stillSize);
                 scene.insert(u"asset_url"_s, still);
