@@ -96,8 +96,10 @@ void registerFace(const Face &face)
     if (s.families.contains(int(face.role)))
         return;
     // A family the system has installed is used as it is: registering the bundled copy of the
-    // same faces as well only spends start-up time.
-    if (QFontDatabase::hasFamily(face.family)) {
+    // same faces as well only spends start-up time. The installed families are looked up by
+    // name in the list the start has already made; asking the database for the family would
+    // run the system's whole alias configuration for each face.
+    if (QFontDatabase::families().contains(face.family, Qt::CaseInsensitive)) {
         s.bundled[int(face.role)] = true;
         s.families[int(face.role)] = face.family;
         return;
