@@ -1,6 +1,7 @@
 #include "engine/first_frame.h"
 #include "first_frame.h"
 #include "host_window.h"
+#include "start_heap.h"
 #include "plugins/identity_plugin.h"
 #include "plugins/native_plugins.h"
 
@@ -28,6 +29,7 @@ QStringList entryArguments()
 
 int main(int argc, char *argv[])
 {
+    StartHeap startHeap;
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
@@ -54,6 +56,7 @@ int main(int argc, char *argv[])
         }
 
         engine::holdFillThreadsUntilFirstPainted(&window);
+        engine::whenFirstPainted(&window, &StartHeap::release);
 
         const QStringList arguments = entryArguments();
         fontListing.join();

@@ -1,0 +1,62 @@
+#include "start_heap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Blocks up to this size come from the heap rather than from mappings of their own, so that
+// the window's backing store (1280 × 720 × 4 bytes) lands in the memory made present. glibc
+// raises its own threshold to such sizes once the first large block is freed.
+constexpr int kMmapThreshold = 4 << 20;
+// glibc's own padding of each heap growth.
+constexpr int kUsualTopPad = 128 << 10;
+// Taken until the heap grows: below the default threshold, so they come from the heap.
+constexpr std::size_t kProbeBlock = std::size_t(120) << 10;
+constexpr int kMostProbes = 128;
+
+} // namespace
+
+StartHeap::StartHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    mallopt(M_TOP_PAD, int(kHeadroom));
+    // The next growth of the heap brings the padding: small blocks are taken until it grows.
+    char *const before = static_cast<char *>(sbrk(0));
+    std::vector<void *> blocks;
+    blocks.reserve(kMostProbes);
+    while (sbrk(0) == before && blocks.size() < kMostProbes)
+        blocks.push_back(std::malloc(kProbeBlock));
+    for (void *block : blocks)
+        std::free(block);
+    char *const after = static_cast<char *>(sbrk(0));
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    char *const begin = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(before) + page - 1) & ~(page - 1));
+    if (after <= begin)
+        return;
+    _range = {begin, after};
+    // Present and writable without being written: safe while the main thread already allocates
+    // from them. A kernel without the call (before 5.14) leaves the pages to fault as usual.
+    _populating = std::jthread([begin, after] { madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE); });
+#endif
+}
+
+void StartHeap::release()
+{
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, kUsualTopPad);
+#endif
+}
+
+StartHeap::Range StartHeap::waitForPages()
+{
+    if (_populating.joinable())
+        _populating.join();
+    return _range;
+}
