@@ -1,23 +1,37 @@
-#include "keychain_secret_backend.h"
+// Everything that calls QtKeychain, in a module of the host's own: the studio loads it, and
+// the desktop's keychain client behind it, only when a secret is first read or written.
+#include "host/plugins/keychain_secret_backend.h"
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
-KeychainSecretBackend::KeychainSecretBackend(QString service)
-    : _service(std::move(service))
-{
-}
+namespace {
 
-QCoro::Task<SecretBackend::Result> KeychainSecretBackend::read(QString key)
+class QtKeychainBackend final : public SecretBackend {
+public:
+    explicit QtKeychainBackend(QString service) : _service(std::move(service)) {}
+
+    QCoro::Task<Result> read(QString key) override;
+    QCoro::Task<Result> write(QString key, QString value) override;
+    QCoro::Task<Result> remove(QString key) override;
+
+private:
+    QCoro::Task<Result> run(QKeychain::Job *job, bool isRead);
+    QString _service;
+};
+
+QCoro::Task<SecretBackend::Result> QtKeychainBackend::read(QString key)
 {
     auto *job = new QKeychain::ReadPasswordJob(_service);
     job->setKey(key);
     co_return co_await run(job, true);
 }
 
-QCoro::Task<SecretBackend::Result> KeychainSecretBackend::write(QString key, QString value)
+QCoro::Task<SecretBackend::Result> QtKeychainBackend::write(QString key, QString value)
 {
     auto *job = new QKeychain::WritePasswordJob(_service);
     job->setKey(key);
@@ -25,19 +39,19 @@ QCoro::Task<SecretBackend::Result> KeychainSecretBackend::write(QString key, QSt
     co_return co_await run(job, false);
 }
 
-QCoro::Task<SecretBackend::Result> KeychainSecretBackend::remove(QString key)
+QCoro::Task<SecretBackend::Result> QtKeychainBackend::remove(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(_service);
     job->setKey(key);
     co_return co_await run(job, false);
 }
 
-QCoro::Task<SecretBackend::Result> KeychainSecretBackend::run(QKeychain::Job *job, bool isRead)
+QCoro::Task<SecretBackend::Result> QtKeychainBackend::run(QKeychain::Job *job, bool isRead)
 {
     // We delete the job ourselves: the awaiter reads it after the finished signal was queued.
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
-    auto finished = qCoro(job, &QKeychain::Job::finished, kAnswerTimeout);
+    auto finished = qCoro(job, &QKeychain::Job::finished, KeychainSecretBackend::kAnswerTimeout);
     job->start();
     const auto answered = co_await std::move(finished);
     if (!answered) {
@@ -72,3 +86,12 @@ QCoro::Task<SecretBackend::Result> KeychainSecretBackend::run(QKeychain::Job *jo
     job->deleteLater();
     co_return result;
 }
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT SecretBackend *vantrel_keychain_backend(const QString &service)
+{
+    return new QtKeychainBackend(service);
+}
+
+static_assert(std::is_same_v<decltype(vantrel_keychain_backend), keychain_module::Create>);

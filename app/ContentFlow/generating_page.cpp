@@ -6,6 +6,8 @@
 #include "LongForm/long_form_common.h"
 #include "Services/api_config.h"
 #include "Services/job_follower.h"
+#include "Services/web_socket.h"
+#include "Utils/app_error.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/icons.h"
@@ -22,7 +24,6 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebSocket>
 
 using namespace Qt::StringLiterals;
 using long_form_ui::label;
@@ -151,9 +152,15 @@ QCoro::Task<> ZodezerOvudGeneratingPage::_connectWebSocket()
     }
     if (!self || _finished)
         co_return;
-    _socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    connect(_socket, &QWebSocket::textMessageReceived, this, &ZodezerOvudGeneratingPage::_onSocketMessage);
-    connect(_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this] { showFallback(); });
+    try {
+        _socket = WebSocketClient::create(this);
+    } catch (const AppError &error) {
+        qWarning().noquote() << error.message();
+        showFallback();
+        co_return;
+    }
+    connect(_socket, &WebSocketClient::textMessageReceived, this, &ZodezerOvudGeneratingPage::_onSocketMessage);
+    connect(_socket, &WebSocketClient::failed, this, [this] { showFallback(); });
     // The token travels as a header, so it does not land in any address log.
     QNetworkRequest request(QUrl(content_flow::jobSocketUrl(ApiConfig::baseUrl(), user->uid)));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());

@@ -14,7 +14,7 @@ class JobPollHandle;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
-class QWebSocket;
+class WebSocketClient;
 
 // "Generating": follows a content-flow job until its record is ready. The job socket moves the
 // progress display; the job follower alone decides that the job has ended.
@@ -30,7 +30,6 @@ public:
     QString message() const { return _message; }
     const std::optional<QString> &error() const { return _error; }
     bool finished() const { return _finished; }
-    QWebSocket *socket() const { return _socket; }
 
     void _onUpdate(const QString &status, const std::optional<QString> &resultUrl, const std::optional<QString> &error);
     // One text frame of the job socket.
@@ -51,7 +50,7 @@ private:
     QString _recordId;
     QString _jobId;
     std::shared_ptr<JobPollHandle> _jobHandle;
-    QWebSocket *_socket = nullptr;   // a child of the page
+    WebSocketClient *_socket = nullptr;   // a child of the page
     std::optional<QString> _error;
     bool _finished = false;
     int _progress = 0;

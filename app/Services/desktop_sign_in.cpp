@@ -1,18 +1,14 @@
 #include "Services/desktop_sign_in.h"
 
-#include <QTcpServer>
-
 #include "Services/api_config.h"
 #include "Utils/app_error.h"
+#include "Utils/app_module.h"
 
-#include <QAbstractHttpServer>
 #include <QDebug>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -66,41 +62,6 @@ QByteArray mediaTypeOf(const QByteArray &contentType)
     return contentType.split(';').first().trimmed().toLower();
 }
 
-class LoopbackServer final : public QAbstractHttpServer {
-public:
-    explicit LoopbackServer(DesktopAuthServer &owner) : _owner(owner) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        DesktopAuthServer::Incoming incoming;
-        switch (request.method()) {
-        case QHttpServerRequest::Method::Get: incoming.method = "GET"; break;
-        case QHttpServerRequest::Method::Post: incoming.method = "POST"; break;
-        case QHttpServerRequest::Method::Options: incoming.method = "OPTIONS"; break;
-        default: incoming.method = "OTHER"; break;
-        }
-        incoming.path = request.url().path();
-        for (const auto &item : QUrlQuery(request.url()).queryItems(QUrl::FullyDecoded))
-            incoming.query.append({item.first, item.second});
-        incoming.contentType = request.value("content-type");
-        incoming.origin = request.value("origin");
-        incoming.body = request.body();
-        const DesktopAuthServer::Outgoing outgoing = _owner.answer(incoming);
-        QHttpServerResponder responder = makeResponder(request, socket);
-        responder.writeStatusLine(QHttpServerResponder::StatusCode(outgoing.status));
-        for (const auto &[name, value] : outgoing.headers)
-            responder.writeHeader(name, value);
-        responder.writeHeader("Content-Length", QByteArray::number(outgoing.body.size()));
-        responder.writeBody(outgoing.body);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
-
-private:
-    DesktopAuthServer &_owner;
-};
-
 } // namespace
 
 DesktopAuthServer::DesktopAuthServer(QObject *parent)
@@ -115,9 +76,16 @@ DesktopAuthServer::~DesktopAuthServer()
 
 quint16 DesktopAuthServer::start()
 {
-    auto server = std::make_unique<LoopbackServer>(*this);
-    const quint16 port = server->listen(QHostAddress::LocalHost, 0);
-    if (port == 0)
+    auto *listen = app_module::function<loopback_http_module::Listen>(loopback_http_module::name,
+                                                                     loopback_http_module::listenSymbol);
+    quint16 port = 0;
+    std::unique_ptr<loopback_http_module::Server> server(listen(
+        [self = QPointer(this)](const Incoming &request) {
+            // A connection made before the port closed may still speak after the wait ended.
+            return self ? self->answer(request) : Outgoing{.status = 503};
+        },
+        port));
+    if (!server)
         throw AppError(u"Could not start the sign-in callback server."_s);
     _server = std::move(server);
     return port;
@@ -125,7 +93,7 @@ quint16 DesktopAuthServer::start()
 
 bool DesktopAuthServer::isListening() const
 {
-    return _server && !_server->servers().isEmpty();
+    return _server && _server->isListening();
 }
 
 void DesktopAuthServer::close()
@@ -134,8 +102,7 @@ void DesktopAuthServer::close()
         return;
     // The port closes now; the server itself may be answering the callback that ended the
     // wait, so it goes once that answer is out, with the connections it holds.
-    for (QTcpServer *listener : _server->servers())
-        listener->close();
+    _server->stopListening();
     _server.release()->deleteLater();
 }
 

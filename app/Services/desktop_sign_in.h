@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Services/loopback_http_module.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -7,8 +9,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QAbstractHttpServer;
 
 // What the hosted sign-in page sends back to the loopback server.
 struct DesktopAuthResult {
@@ -46,13 +46,9 @@ public:
     void setAllowedOrigin(const QString &origin) { _allowedOrigin = origin; }
     void setWaitForTesting(std::chrono::milliseconds wait) { _wait = wait; }
 
-    struct Incoming;
+    using Incoming = loopback_http_module::Request;
+    using Outgoing = loopback_http_module::Response;
     // Answers one request (status, headers, body); delivers the result when it decides it.
-    struct Outgoing {
-        int status = 200;
-        QList<std::pair<QByteArray, QByteArray>> headers{};
-        QByteArray body{};
-    };
     Outgoing answer(const Incoming &request);
 
 signals:
@@ -64,15 +60,6 @@ private:
     QString _expectedState;
     QString _allowedOrigin;
     std::chrono::milliseconds _wait = defaultWait;
-    std::unique_ptr<QAbstractHttpServer> _server;
+    std::unique_ptr<loopback_http_module::Server> _server;
     std::optional<DesktopAuthResult> _result;
-};
-
-struct DesktopAuthServer::Incoming {
-    QByteArray method{};
-    QString path{};
-    QList<std::pair<QString, QString>> query{};
-    QByteArray contentType{};
-    QByteArray origin{};
-    QByteArray body{};
 };

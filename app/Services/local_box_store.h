@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <list>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <utility>
 
 class LocalBoxStore;
+namespace box_store_module { class Database; }
 
 // One box of the local store: a key → JSON text table.
 class LocalBox final {
@@ -46,6 +48,7 @@ public:
 
 private:
     friend class LocalBox;
-    QString _connection;
+    QList<QVariantList> run(const QString &sql, const QVariantList &values = {});
+    std::unique_ptr<box_store_module::Database> _database;   // null until init opens the file
     std::list<std::unique_ptr<LocalBox>> _boxes;
 };

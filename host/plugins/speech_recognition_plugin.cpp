@@ -1,17 +1,13 @@
 #include "speech_recognition_plugin.h"
 
+#include "host_module.h"
 #include "speech_decoder.h"
 
 #include "app/Media/media_module.h"
-#include "engine/engine.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include <QIODevice>
 #include <QLoggingCategory>
 #include <QTimer>
-
-#include <dlfcn.h>
 
 #include <cmath>
 
@@ -36,22 +32,15 @@ double levelDb(const int16_t *samples, size_t count)
 }
 
 // The microphone lives in the app's media module, so the host does not load the media stack
-// before it listens. Modules are built into data/ beside the engine library (and the host).
+// before it listens.
 template <typename Function>
 Function *mediaEntry(const char *symbol)
 {
-    static QLibrary library([] {
-        Dl_info info{};
-        QString folder;
-        if (dladdr(reinterpret_cast<void *>(&engine::Engine::instance), &info) != 0 && info.dli_fname)
-            folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-        return QDir(folder).filePath(u"data/"_s + QLatin1String(media_module::fileName));
-    }());
-    if (!library.isLoaded() && !library.load()) {
-        qCWarning(lcSpeech) << "the media module cannot be loaded:" << library.errorString();
-        return nullptr;
-    }
-    return reinterpret_cast<Function *>(library.resolve(symbol));
+    QString error;
+    auto *entry = host_module::function<Function>(media_module::fileName, symbol, error);
+    if (!entry)
+        qCWarning(lcSpeech).noquote() << "the media module cannot be loaded:" << error;
+    return entry;
 }
 
 bool hasMicrophone()

@@ -1,8 +1,11 @@
 #include "Workspace/Sharing/qr_code_view.h"
 
-#include <QPainter>
+#include "Utils/app_error.h"
+#include "Utils/app_module.h"
+#include "Workspace/Sharing/qr_codes_module.h"
 
-#include <qrencode.h>
+#include <QDebug>
+#include <QPainter>
 
 namespace {
 
@@ -22,13 +25,15 @@ void QrCodeView::setText(const QString &text)
     _modules.clear();
     _width = 0;
     if (!text.isEmpty()) {
-        const QByteArray utf8 = text.toUtf8();
-        if (QRcode *code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1)) {
-            _width = code->width;
-            _modules.resize(size_t(_width) * size_t(_width));
-            for (int i = 0; i < _width * _width; ++i)
-                _modules[size_t(i)] = (code->data[i] & 1) != 0;
-            QRcode_free(code);
+        try {
+            auto *encode = app_module::function<qr_codes_module::Encode>(qr_codes_module::name, qr_codes_module::encodeSymbol);
+            if (!encode(text.toUtf8(), _modules, _width)) {
+                _modules.clear();
+                _width = 0;
+            }
+        } catch (const AppError &error) {
+            // The view stays blank, as for a text that cannot be encoded.
+            qWarning().noquote() << error.message();
         }
     }
     update();

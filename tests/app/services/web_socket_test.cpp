@@ -1,0 +1,57 @@
+#include "Services/web_socket.h"
+#include "support/task_runner.h"
+
+#include <QHostAddress>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using testing_support::waitUntil;
+
+namespace {
+
+TEST(WebSocketModule, TheClientSendsItsHeadersReceivesTextAndReportsABrokenConnection)
+{
+    QWebSocketServer server(u"test"_s, QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray authorization;
+    std::unique_ptr<QWebSocket> peer;
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+        peer.reset(server.nextPendingConnection());
+        authorization = peer->request().rawHeader("Authorization");
+        peer->sendTextMessage(u"{\"event\":\"job_progress\"}"_s);
+    });
+
+    QObject owner;
+    WebSocketClient *client = WebSocketClient::create(&owner);
+    ASSERT_EQ(client->parent(), &owner);
+    QSignalSpy texts(client, &WebSocketClient::textMessageReceived);
+    QSignalSpy failures(client, &WebSocketClient::failed);
+    QNetworkRequest request(QUrl(u"ws://127.0.0.1:%1/ws/u1"_s.arg(server.serverPort())));
+    request.setRawHeader("Authorization", "Bearer token");
+    client->open(request);
+    ASSERT_TRUE(waitUntil([&] { return !texts.isEmpty(); }));
+    EXPECT_EQ(texts.first().first().toString(), u"{\"event\":\"job_progress\"}"_s);
+    EXPECT_EQ(authorization, "Bearer token");
+    EXPECT_TRUE(failures.isEmpty());
+
+    // Nothing listens on a port just closed.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    WebSocketClient *refused = WebSocketClient::create(&owner);
+    QSignalSpy refusals(refused, &WebSocketClient::failed);
+    refused->open(QNetworkRequest(QUrl(u"ws://127.0.0.1:%1/ws/u1"_s.arg(port))));
+    EXPECT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
+}
+
+} // namespace
