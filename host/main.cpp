@@ -1,9 +1,9 @@
 #include "engine/first_frame.h"
 #include "first_frame.h"
 #include "host_window.h"
-#include "start_heap.h"
 #include "plugins/identity_plugin.h"
 #include "plugins/native_plugins.h"
+#include "start_heap.h"
 
 #include <QApplication>
 #include <QDir>

@@ -81,7 +81,7 @@ quint16 DesktopAuthServer::start()
     quint16 port = 0;
     std::unique_ptr<loopback_http_module::Server> server(listen(
         [self = QPointer(this)](const Incoming &request) {
-            // A connection made before the port closed may still speak after the wait ended.
+            // The server is deleted after its owner (see close); a request in between is refused.
             return self ? self->answer(request) : Outgoing{.status = 503};
         },
         port));
