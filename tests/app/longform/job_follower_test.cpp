@@ -67,8 +67,10 @@ TEST_F(JobFollowing, AnUnusableStreamFallsBackToPolling)
     EXPECT_EQ(updates.first().error.value_or(QString()), u"No frames"_s);
     handle->cancel();
     const auto polls = requestsTo("GET", u"/jobs/j1"_s).size();
-    pump(80);
-    EXPECT_EQ(requestsTo("GET", u"/jobs/j1"_s).size(), polls);
+    // Ticks every 20 ms would send several in this time; only a tick begun before the cancel
+    // (it may still be waiting for its token) can reach the server now.
+    pump(200);
+    EXPECT_LE(requestsTo("GET", u"/jobs/j1"_s).size(), polls + 1);
 }
 
 TEST_F(JobFollowing, TimeoutEventHandsOverToPolling)

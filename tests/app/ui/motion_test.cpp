@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 
@@ -178,9 +180,16 @@ TEST_F(MotionTest, AnEntranceMeasuresItsSlideWhenItStartsAndEndsWithoutItsEffect
             EXPECT_EQ(rise, nullptr) << "nothing to measure without a slide";
         } else {
             ASSERT_NE(rise, nullptr);
+            // The slide goes with its effect when the entrance ends, which a slow machine may
+            // reach before the next look: its start is read as it starts.
+            std::optional<qreal> startedFrom;
+            QObject::connect(rise, &QAbstractAnimation::stateChanged, rise, [&, rise](QAbstractAnimation::State state) {
+                if (state == QAbstractAnimation::Running)
+                    startedFrom = rise->startValue().toReal();
+            });
             showAndWait(&window, QSize(300, 200));
-            ASSERT_TRUE(waitUntil([&] { return rise->state() == QAbstractAnimation::Running; }));
-            EXPECT_DOUBLE_EQ(rise->startValue().toReal(), fraction * qMax(label->sizeHint().height(), 24));
+            ASSERT_TRUE(waitUntil([&] { return startedFrom.has_value(); }));
+            EXPECT_DOUBLE_EQ(*startedFrom, fraction * qMax(label->sizeHint().height(), 24));
         }
         showAndWait(&window, QSize(300, 200));
         ASSERT_TRUE(waitUntil([&] { return label->graphicsEffect() == nullptr; }));
