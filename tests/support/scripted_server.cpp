@@ -1,7 +1,6 @@
 #include "scripted_server.h"
 
 #include <QHostAddress>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -9,6 +8,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +87,12 @@ ScriptedAnswer ScriptedAnswer::trickle(int status, QList<QByteArray> pieces, std
 ScriptedAnswer ScriptedAnswer::never()
 {
     return {.silent = true};
+}
+
+ScriptedAnswer ScriptedAnswer::heldBack(ScriptedAnswer answer)
+{
+    answer.held = true;
+    return answer;
 }
 
 QList<std::pair<QString, QString>> ReceivedRequest::queryItems() const
@@ -206,10 +212,26 @@ void ScriptedServer::readFrom(QTcpSocket *socket)
     }
 }
 
+void ScriptedServer::releaseHeld()
+{
+    const auto held = std::exchange(_held, {});
+    for (const auto &[socket, answer] : held) {
+        if (!socket)
+            continue;
+        ScriptedAnswer now = answer;
+        now.held = false;
+        respond(socket, now);
+    }
+}
+
 void ScriptedServer::respond(QTcpSocket *socket, const ScriptedAnswer &answer)
 {
     if (answer.silent)
         return;
+    if (answer.held) {
+        _held.append({socket, answer});
+        return;
+    }
     const QByteArray body = answer.pieces.isEmpty() ? answer.body : answer.pieces.join();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonOf(answer.status) + "\r\n";
     for (const auto &[name, value] : answer.headers)

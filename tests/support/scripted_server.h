@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrlQuery>
 
@@ -25,6 +26,8 @@ struct ScriptedAnswer {
     std::chrono::milliseconds pause{0};
     // Hold the connection open and never answer.
     bool silent = false;
+    // Hold the answer until the test calls ScriptedServer::releaseHeld().
+    bool held = false;
 
     static ScriptedAnswer json(int status, const QByteArray &body);
     static ScriptedAnswer text(int status, const QByteArray &body,
@@ -32,6 +35,7 @@ struct ScriptedAnswer {
     static ScriptedAnswer trickle(int status, QList<QByteArray> pieces, std::chrono::milliseconds pause,
                                   const QByteArray &contentType = "text/event-stream");
     static ScriptedAnswer never();
+    static ScriptedAnswer heldBack(ScriptedAnswer answer);
 };
 
 // A request as it arrived.
@@ -67,6 +71,10 @@ public:
     qsizetype requestCount() const { return _requests.size(); }
     void clearRequests() { _requests.clear(); }
 
+    // Held answers whose requests have arrived, and sending them, in arrival order.
+    qsizetype heldCount() const { return _held.size(); }
+    void releaseHeld();
+
 Q_SIGNALS:
     void requestReceived();
 
@@ -80,6 +88,7 @@ private:
     QHash<QString, QList<ScriptedAnswer>> _answers;
     QList<ReceivedRequest> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
+    QList<std::pair<QPointer<QTcpSocket>, ScriptedAnswer>> _held;
 };
 
 } // namespace testing_support

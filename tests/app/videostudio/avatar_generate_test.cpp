@@ -163,10 +163,11 @@ TEST_F(GeneratePage, ALateAnswerAboutAnEarlierJobIsDropped)
     server.answerInTurn("POST", u"/avatar/generate"_s,
                         {ScriptedAnswer::json(200, R"({"generation": )" + job("old", "queued") + "}"),
                          ScriptedAnswer::json(200, R"({"generation": )" + job("new", "queued") + "}")});
-    // The first status read of the old job is slow and says "completed"; the next says "failed".
-    auto slow = ScriptedAnswer::trickle(200, {job("old", "completed", R"(, "video_url": "https://cdn.example/old.mp4")")},
-                                        std::chrono::milliseconds(400), "application/json");
-    server.answerInTurn("GET", u"/avatar/status/old"_s, {slow, ScriptedAnswer::json(200, job("old", "failed"))});
+    // The first status read of the old job is held back and says "completed"; the next says "failed".
+    server.answerInTurn("GET", u"/avatar/status/old"_s,
+                        {ScriptedAnswer::heldBack(ScriptedAnswer::json(
+                             200, job("old", "completed", R"(, "video_url": "https://cdn.example/old.mp4")"))),
+                         ScriptedAnswer::json(200, job("old", "failed"))});
     server.answer("GET", u"/avatar/status/new"_s, ScriptedAnswer::json(200, job("new", "processing")));
     type("promptField", u"An idea"_s);
     submit();
@@ -174,6 +175,8 @@ TEST_F(GeneratePage, ALateAnswerAboutAnEarlierJobIsDropped)
     shownNamed<QAbstractButton>(page, u"avatarErrorRetry"_s)->click();
     submit();
     ASSERT_TRUE(waitUntil([&] { return page->jobId() == u"new"_s && page->phase() == Phase::polling; }));
+    ASSERT_EQ(server.heldCount(), 1);
+    server.releaseHeld();
     pump(600);
     EXPECT_EQ(page->phase(), Phase::polling);
     EXPECT_EQ(page->jobId(), u"new"_s);
