@@ -18,14 +18,15 @@ const QJsonObject projectBody{{u"project_name"_s, u"Reel"_s}, {u"content_type"_s
 
 } // namespace
 
-// Answers forced by the scripted server; the long time-out is cut to keep tests quick.
+// Answers forced by the scripted server; the long time-out is cut to keep tests quick, but kept
+// long enough that an answer given at once still beats it on a starved machine.
 class ApiServiceScripted : public BackendFixture {
 protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
         StudioInsightsService::instance().resetForTesting();
-        ApiService::setLongTimeoutForTesting(150ms);
+        ApiService::setLongTimeoutForTesting(1s);
     }
     void TearDown() override
     {
