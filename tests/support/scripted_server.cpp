@@ -216,11 +216,8 @@ void ScriptedServer::releaseHeld()
 {
     const auto held = std::exchange(_held, {});
     for (const auto &[socket, answer] : held) {
-        if (!socket)
-            continue;
-        ScriptedAnswer now = answer;
-        now.held = false;
-        respond(socket, now);
+        if (socket)
+            respond(socket, answer);
     }
 }
 
@@ -229,7 +226,9 @@ void ScriptedServer::respond(QTcpSocket *socket, const ScriptedAnswer &answer)
     if (answer.silent)
         return;
     if (answer.held) {
+        // Kept as it will go out once released.
         _held.append({socket, answer});
+        _held.last().second.held = false;
         return;
     }
     const QByteArray body = answer.pieces.isEmpty() ? answer.body : answer.pieces.join();
