@@ -160,11 +160,12 @@ QJsonArray WorkspaceStore::select(const QString &uid, const QString &onlyId)
         "FROM workspaces w "
         "LEFT JOIN workspace_shares s ON s.workspace_id = w.id AND s.uid = ? "
         "LEFT JOIN users u ON u.uid = w.owner_uid "_s;
+    // Workspaces made within one millisecond keep the order they were made in, not their ids'.
     auto query = onlyId.isEmpty()
                      ? _db.exec(columns
                                     + u"WHERE w.id IN (SELECT id FROM workspaces WHERE owner_uid = ? "
                                       "UNION ALL SELECT workspace_id FROM workspace_shares WHERE uid = ?) "
-                                      "ORDER BY w.owner_uid = ? DESC, w.created_at, w.id"_s,
+                                      "ORDER BY w.owner_uid = ? DESC, w.created_at, w.rowid"_s,
                                 {uid, uid, uid, uid, uid})
                      : _db.exec(columns + u"WHERE w.id = ? AND (w.owner_uid = ? OR s.uid IS NOT NULL)"_s,
                                 {uid, uid, onlyId, uid});

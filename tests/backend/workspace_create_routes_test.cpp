@@ -115,6 +115,20 @@ TEST_F(WorkspaceCreateRoutes, TheListHoldsOwnWorkspacesFirstThenSharedOnesWithTh
     EXPECT_TRUE(call("GET", u"/workspaces"_s, stranger).array().isEmpty());
 }
 
+TEST_F(WorkspaceCreateRoutes, WorkspacesMadeAtOneInstantAreListedInTheOrderTheyWereMade)
+{
+    // Made within one millisecond, as a quick script or a busy machine does: their random ids
+    // must not decide the order.
+    backend::WorkspaceStore store(backend.server().database());
+    const QDateTime instant = backend.server().clock().now();
+    QStringList made;
+    for (int i = 0; i < 8; ++i) {
+        made << u"Brand %1"_s.arg(i);
+        store.create(owner.uid, {{u"name"_s, made.last()}}, instant);
+    }
+    EXPECT_EQ(namesFor(owner), made);
+}
+
 TEST_F(WorkspaceCreateRoutes, OnlyTheOwnerDeletesAndARefusalKeepsTheWorkspace)
 {
     const QString id = create(owner, {{u"name"_s, u"Keep Me"_s}});
