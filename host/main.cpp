@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <fontconfig/fontconfig.h>
+
 namespace {
 
 // The app's command-line arguments: everything after the program name.
@@ -30,13 +32,19 @@ QStringList entryArguments()
 int main(int argc, char *argv[])
 {
     StartHeap startHeap;
+    // Reading the system's font configuration is the longest step before the first frame and
+    // needs no application object: it starts on another core at once.
+    std::jthread fontConfiguration([] { FcInit(); });
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
 
-    // The system's fonts are listed on another core while the app library loads: listing them
-    // is the longest step before the first frame, and the app's first text waits for it.
-    std::jthread fontListing([] { QFontDatabase::families(); });
+    // The fonts are listed on that core while the app library loads; the app's first text
+    // waits for the list.
+    std::jthread fontListing([&fontConfiguration] {
+        fontConfiguration.join();
+        QFontDatabase::families();
+    });
 
     int exitCode = 0;
     {
