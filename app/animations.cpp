@@ -1,6 +1,6 @@
 #include "animations.h"
 
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/app_error_boundary.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Feedback/app_error_boundary.h"
+#include "UI/Layout/page_navigator.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // Everything that calls Qt SQL, in a module of its own: the studio loads the SQL library and its
 // SQLite driver only when the local boxes open.
-#include "Services/box_store_module.h"
+#include "Platform/box_store_module.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 // Everything that calls Qt HTTP Server, in a module of its own: the studio loads that library
 // only when a sign-in in the browser starts.
-#include "Services/loopback_http_module.h"
+#include "Platform/loopback_http_module.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>

@@ -1,8 +1,8 @@
 // Everything that calls Qt Multimedia, in a module of its own: the studio loads the media stack
 // (and the sound-server and codec libraries behind it) only when something first plays, sounds
 // or listens.
-#include "Media/media_backend.h"
-#include "Media/media_module.h"
+#include "Platform/media_backend.h"
+#include "Platform/media_module.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,6 @@
 // Everything that calls libphonenumber, in a module of its own: the studio loads it (and
 // protobuf and abseil behind it) only when the phone field is first used.
-#include "Authentication/phone_numbers_module.h"
+#include "Platform/phone_numbers_module.h"
 
 #include <phonenumbers/phonenumberutil.h>
 

@@ -1,6 +1,6 @@
 // Everything that calls libqrencode, in a module of its own: the studio loads it only when a QR
 // code is first shown.
-#include "Workspace/Sharing/qr_codes_module.h"
+#include "Platform/qr_codes_module.h"
 
 #include <qrencode.h>
 

@@ -1,6 +1,6 @@
 // Everything that calls Qt WebSockets, in a module of its own: the studio loads that library
 // only when a screen first follows a job over its socket.
-#include "Services/web_socket.h"
+#include "Services/Backend/web_socket.h"
 
 #include <QNetworkRequest>
 #include <QWebSocket>

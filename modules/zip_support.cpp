@@ -1,7 +1,7 @@
 // Everything that calls libzip, in a module of its own: the studio loads libzip (and the
 // crypto library behind it) only when an archive is first written or read.
+#include "Platform/zip_archive_module.h"
 #include "Utils/app_error.h"
-#include "Utils/zip_archive_module.h"
 
 #include <zip.h>
 

@@ -6,7 +6,7 @@
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "animations.h"
 
 #include <QEvent>

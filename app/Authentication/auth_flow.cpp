@@ -6,7 +6,7 @@
 #include "Authentication/birth_date_picker.h"
 #include "Authentication/phone_field.h"
 #include "Routes/page_registry.h"
-#include "Services/session_service.h"
+#include "Services/Session/session_service.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Feedback/dialog_result.h"

@@ -1,6 +1,6 @@
 #include "Authentication/auth_requests.h"
 
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
 #include "engine/identity_client.h"
 

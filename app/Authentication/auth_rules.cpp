@@ -1,8 +1,8 @@
 #include "Authentication/auth_rules.h"
 
-#include "Authentication/phone_numbers_module.h"
+#include "Platform/app_module.h"
+#include "Platform/phone_numbers_module.h"
 #include "Utils/app_error.h"
-#include "Utils/app_module.h"
 
 #include <QDebug>
 #include <QLocale>

@@ -1,13 +1,13 @@
 #include "Authentication/auth_showcase.h"
 
 #include "Authentication/auth_controls.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "animations.h"
 
 #include <QDateTime>

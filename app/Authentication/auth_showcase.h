@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/frame_ticker.h"
+#include "UI/icon_view.h"
 
 #include <QList>
 #include <QPixmap>

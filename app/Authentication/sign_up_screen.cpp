@@ -9,7 +9,7 @@
 #include "Authentication/birth_date_picker.h"
 #include "Authentication/phone_field.h"
 #include "Authentication/verify_email_screen.h"
-#include "Services/google_auth_service.h"
+#include "Services/Session/google_auth_service.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Inputs/v_dropdown.h"

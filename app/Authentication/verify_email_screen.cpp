@@ -3,15 +3,15 @@
 #include "Authentication/auth_controls.h"
 #include "Authentication/auth_flow.h"
 #include "Authentication/auth_requests.h"
-#include "Services/app_config_service.h"
-#include "Services/session_service.h"
+#include "Services/Session/session_service.h"
+#include "Services/State/app_config_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "engine/identity_client.h"
 
 #include <QCoroTimer>

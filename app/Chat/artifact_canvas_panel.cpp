@@ -3,14 +3,15 @@
 #include "Chat/chat_logic.h"
 #include "Chat/chat_widgets.h"
 #include "Chat/social_post_mockups.h"
-#include "Common/app_error_boundary.h"
-#include "Services/rag_service.h"
+#include "Services/Api/rag_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -457,7 +458,7 @@ QWidget *ArtifactCanvasPanel::buildFooter()
         push->setIcon(icons::icon(AppIcon::calendar, Qt::white, 16));
     }
     connect(push, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_handlePushToCalendar(), u"ArtifactCanvasPanel.push"_s); });
+            [this] { detached_task::runDetached(_handlePushToCalendar(), u"ArtifactCanvasPanel.push"_s); });
     row->addWidget(push, 1);
     auto *drafts = new QPushButton(u"Save as Drafts"_s, bar);
     drafts->setObjectName(u"canvasDrafts"_s);
@@ -465,7 +466,7 @@ QWidget *ArtifactCanvasPanel::buildFooter()
     drafts->setEnabled(!_isBusy);
     drafts->setIcon(icons::icon(AppIcon::folder, c.textSecondary, 16));
     connect(drafts, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_handleSaveAsDrafts(), u"ArtifactCanvasPanel.drafts"_s); });
+            [this] { detached_task::runDetached(_handleSaveAsDrafts(), u"ArtifactCanvasPanel.drafts"_s); });
     row->addWidget(drafts, 1);
     auto *more = iconButton(AppIcon::moreHorizontal, u"More"_s, c.textSecondary, bar);
     more->setObjectName(u"canvasMore"_s);

@@ -8,6 +8,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,19 +1,21 @@
 #include "Chat/chat_list_page.h"
+
 #include "UI/Feedback/dialog_result.h"
 
 #include "Chat/chat_logic.h"
 #include "Chat/chat_page.h"
 #include "Chat/chat_widgets.h"
-#include "Common/app_error_boundary.h"
+#include "Components/optimistic_action_coordinator.h"
 #include "Routes/page_registry.h"
-#include "Services/optimistic_action_coordinator.h"
-#include "Services/rag_service.h"
+#include "Services/Api/rag_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Utils/local_time.h"
 #include "animations.h"
 
@@ -122,7 +124,7 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
         pages::PageArgs args{.workspaceId = _workspace.id};
         args.extra.insert(u"workspace"_s, QVariant::fromValue(_workspace));
         const std::function<QWidget *()> build = [args] { return pages::create(u"KnowledgeBasePage"_s, args); };
-        app_error_boundary::runDetached(pushPage(this, u"/KnowledgeBasePage"_s, build), u"ChatListPage.knowledgeBase"_s);
+        detached_task::runDetached(pushPage(this, u"/KnowledgeBasePage"_s, build), u"ChatListPage.knowledgeBase"_s);
     });
     row->addWidget(kb);
     outer->addWidget(bar);
@@ -137,7 +139,7 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
     _fab->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 16px; padding: 12px 18px; "
                         "font-weight: 700; }"_s.arg(_accent.name()));
     connect(_fab, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_newConversation(), u"ChatListPage.new"_s); });
+            [this] { detached_task::runDetached(_newConversation(), u"ChatListPage.new"_s); });
     _render();
 }
 
@@ -168,7 +170,7 @@ void ChatListPage::showEvent(QShowEvent *event)
     if (_started || !_loadWhenShown)
         return;
     _started = true;
-    app_error_boundary::runDetached(_load(), u"ChatListPage.load"_s);
+    detached_task::runDetached(_load(), u"ChatListPage.load"_s);
 }
 
 void ChatListPage::resizeEvent(QResizeEvent *event)
@@ -420,7 +422,7 @@ QWidget *ChatListPage::_quickStartCard(const QString &icon, const QString &label
     QPointer self = this;
     card->setOnTap([self, prompt] {
         if (self)
-            app_error_boundary::runDetached(self->_newConversation(prompt), u"ChatListPage.quickStart"_s);
+            detached_task::runDetached(self->_newConversation(prompt), u"ChatListPage.quickStart"_s);
     });
     return card;
 }
@@ -475,7 +477,7 @@ QWidget *ChatListPage::_conversationTile(const QJsonObject &conversation)
     QPointer self = this;
     menu->addAction(u"Rename"_s, this, [self, conversation] {
         if (self)
-            app_error_boundary::runDetached(self->_rename(conversation), u"ChatListPage.rename"_s);
+            detached_task::runDetached(self->_rename(conversation), u"ChatListPage.rename"_s);
     });
     QAction *remove = menu->addAction(u"Delete"_s, this, [self, conversation] {
         if (self)
@@ -487,7 +489,7 @@ QWidget *ChatListPage::_conversationTile(const QJsonObject &conversation)
     const QString id = conversation.value(u"id"_s).toString();
     tile->setOnTap([self, id, title] {
         if (self)
-            app_error_boundary::runDetached(self->openChat(id, title, std::nullopt), u"ChatListPage.open"_s);
+            detached_task::runDetached(self->openChat(id, title, std::nullopt), u"ChatListPage.open"_s);
     });
     return tile;
 }

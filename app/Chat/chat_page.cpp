@@ -6,13 +6,13 @@
 #include "Chat/chat_sheets.h"
 #include "Chat/connector_keywords.h"
 #include "Chat/message_bubble.h"
-#include "Common/app_error_boundary.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/connector_permission_service.h"
-#include "Services/rag_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/rag_service.h"
+#include "Services/State/connector_permission_service.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QScrollArea>
@@ -65,10 +65,10 @@ void ChatPage::showEvent(QShowEvent *event)
     if (_started || !_loadWhenShown)
         return;
     _started = true;
-    app_error_boundary::runDetached(_loadHistory(), u"ChatPage.loadHistory"_s);
-    app_error_boundary::runDetached(_loadWorkspaceDocs(), u"ChatPage.loadDocs"_s);
+    detached_task::runDetached(_loadHistory(), u"ChatPage.loadHistory"_s);
+    detached_task::runDetached(_loadWorkspaceDocs(), u"ChatPage.loadDocs"_s);
     // The connector gate only knows the connectors of a workspace that was looked up.
-    app_error_boundary::runDetached(_loadConnectedConnectors(), u"ChatPage.loadConnectors"_s);
+    detached_task::runDetached(_loadConnectedConnectors(), u"ChatPage.loadConnectors"_s);
 }
 
 void ChatPage::runLater(std::function<void()> fn)
@@ -138,7 +138,7 @@ QCoro::Task<> ChatPage::_loadHistory()
         co_return;
     }
     _scrollToBottom(true);
-    app_error_boundary::runDetached(_refreshSummary(), u"ChatPage.summary"_s);
+    detached_task::runDetached(_refreshSummary(), u"ChatPage.summary"_s);
     const QString prompt = _initialPrompt.value_or(QString()).trimmed();
     if (!prompt.isEmpty() && _messages.isEmpty()) {
         _input->setText(prompt);
@@ -279,7 +279,7 @@ void ChatPage::follow(std::shared_ptr<ChatEventStream> stream, QString replyId, 
 {
     _streamSubscription = stream;
     _streamingId = replyId;
-    app_error_boundary::runDetached(followStream(std::move(stream), replyId, userId, ++_streamGeneration),
+    detached_task::runDetached(followStream(std::move(stream), replyId, userId, ++_streamGeneration),
                                     u"ChatPage.stream"_s);
 }
 
@@ -375,7 +375,7 @@ void ChatPage::applyStreamEvent(const QString &replyId, const ChatStreamEvent &e
         const ChatMessage finished = *reply;
         _refreshMessage(replyId);
         _checkAndOpenArtifact(finished);
-        app_error_boundary::runDetached(_refreshSummary(), u"ChatPage.summary"_s);
+        detached_task::runDetached(_refreshSummary(), u"ChatPage.summary"_s);
     } else if (type == u"error"_s) {
         _streamRender.stop();
         reply->streaming = false;
@@ -512,7 +512,7 @@ void ChatPage::_toggleFeedback(const QString &messageId, int value)
     if (!serverId)
         return;
     QPointer self = this;
-    app_error_boundary::runDetached(sendRating(self, _workspace.id, _conversationId, *serverId, sent), u"ChatPage.feedback"_s);
+    detached_task::runDetached(sendRating(self, _workspace.id, _conversationId, *serverId, sent), u"ChatPage.feedback"_s);
 }
 
 void ChatPage::_sendSuggestion(const QString &text)
@@ -743,7 +743,7 @@ void ChatPage::_openCanvas(const ArtifactData &artifact)
         });
     *holder = panel;
     panel->setMinimumHeight(std::max(360, int(window()->height() * 0.92) - 40));
-    app_error_boundary::runDetached(openSheet(self, panel, VSheetOptions{u"Canvas"_s, 1200, true, 0.92}), u"ChatPage.canvasSheet"_s);
+    detached_task::runDetached(openSheet(self, panel, VSheetOptions{u"Canvas"_s, 1200, true, 0.92}), u"ChatPage.canvasSheet"_s);
 }
 
 void ChatPage::_showCitationSheet(const QJsonObject &citation)
@@ -755,9 +755,9 @@ void ChatPage::_showCitationSheet(const QJsonObject &citation)
         pages::PageArgs args{.workspaceId = self->_workspace.id};
         args.extra.insert(u"workspace"_s, QVariant::fromValue(self->_workspace));
         const std::function<QWidget *()> build = [args] { return pages::create(u"KnowledgeBasePage"_s, args); };
-        app_error_boundary::runDetached(pushPage(self, u"/KnowledgeBasePage"_s, build), u"ChatPage.knowledgeBase"_s);
+        detached_task::runDetached(pushPage(self, u"/KnowledgeBasePage"_s, build), u"ChatPage.knowledgeBase"_s);
     });
-    app_error_boundary::runDetached(openSheet(self, sheet, VSheetOptions{u"Citation"_s, 720, true, 0.8}), u"ChatPage.citation"_s);
+    detached_task::runDetached(openSheet(self, sheet, VSheetOptions{u"Citation"_s, 720, true, 0.8}), u"ChatPage.citation"_s);
 }
 
 void ChatPage::_showMemorySheet()
@@ -766,7 +766,7 @@ void ChatPage::_showMemorySheet()
         return;
     QPointer self = this;
     auto *sheet = new ThreadMemoryInspectionSheet(*_memorySummary, _accent);
-    app_error_boundary::runDetached(openSheet(self, sheet, VSheetOptions{u"Thread memory"_s, 720, true, 0.8}), u"ChatPage.memory"_s);
+    detached_task::runDetached(openSheet(self, sheet, VSheetOptions{u"Thread memory"_s, 720, true, 0.8}), u"ChatPage.memory"_s);
 }
 
 void ChatPage::_onInputChanged()

@@ -6,13 +6,14 @@
 #include "Chat/chat_logic.h"
 #include "Chat/chat_widgets.h"
 #include "Chat/message_bubble.h"
-#include "Common/app_error_boundary.h"
+#include "Components/ai_attachment_button.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
-#include "UI/Inputs/ai_attachment_button.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QEvent>
@@ -449,17 +450,17 @@ MessageBubble *ChatPage::makeBubble(int index, MarkdownView *reuse)
                 self->runLater([self, fn] { if (self) fn(self); });
         };
     };
-    in.onConfirmAction = later([id](ChatPage *p) { app_error_boundary::runDetached(p->_confirmAction(id), u"ChatPage.confirm"_s); });
-    in.onCancelAction = later([id](ChatPage *p) { app_error_boundary::runDetached(p->_cancelAction(id), u"ChatPage.cancel"_s); });
+    in.onConfirmAction = later([id](ChatPage *p) { detached_task::runDetached(p->_confirmAction(id), u"ChatPage.confirm"_s); });
+    in.onCancelAction = later([id](ChatPage *p) { detached_task::runDetached(p->_cancelAction(id), u"ChatPage.cancel"_s); });
     in.onApplyBrandProposal =
-        later([id](ChatPage *p) { app_error_boundary::runDetached(p->_applyBrandProposal(id), u"ChatPage.apply"_s); });
+        later([id](ChatPage *p) { detached_task::runDetached(p->_applyBrandProposal(id), u"ChatPage.apply"_s); });
     in.onDismissBrandProposal = later([id](ChatPage *p) { p->_dismissBrandProposal(id); });
     in.onConnectorDecision = [self, id](QString decision) -> QCoro::Task<> {
         // The card finishes its own work first; the follow-up rebuilds the list under it.
         if (self)
             self->runLater([self, id, decision] {
                 if (self)
-                    app_error_boundary::runDetached(self->_handleConnectorDecision(id, decision), u"ChatPage.connector"_s);
+                    detached_task::runDetached(self->_handleConnectorDecision(id, decision), u"ChatPage.connector"_s);
             });
         co_return;
     };

@@ -8,6 +8,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -6,6 +6,7 @@
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/frame_ticker.h"
+#include "UI/icon_view.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

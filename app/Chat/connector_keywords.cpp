@@ -1,7 +1,7 @@
 #include "Chat/connector_keywords.h"
 
 #include "Components/connector_approval_card.h"
-#include "Services/connector_permission_service.h"
+#include "Services/State/connector_permission_service.h"
 
 #include <QList>
 #include <QStringList>

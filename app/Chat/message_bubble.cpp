@@ -1,13 +1,12 @@
 #include "Chat/message_bubble.h"
 
 #include "Chat/analytics_card_widget.h"
-#include "Common/app_error_boundary.h"
 #include "Chat/chat_cards.h"
 #include "Chat/chat_logic.h"
 #include "Chat/chat_message.h"
 #include "Chat/chat_widgets.h"
 #include "Components/connector_approval_card.h"
-#include "Services/network_image_loader.h"
+#include "Services/Backend/network_image_loader.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
@@ -15,6 +14,8 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 
 #include <QClipboard>
 #include <QPointer>
@@ -265,7 +266,7 @@ QWidget *MessageBubble::buildAttachments(const ChatMessage &message)
                 box->setPixmap(picture.scaled(220, 180, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 220, 180));
             } else if (a.url) {
                 box->setText(u"🖼 "_s + a.name);
-                app_error_boundary::runDetached(loadInto(box, *a.url), u"MessageBubble.image"_s);
+                detached_task::runDetached(loadInto(box, *a.url), u"MessageBubble.image"_s);
             } else {
                 box->setText(u"🖼 "_s + a.name);
             }

@@ -6,6 +6,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "Common/incognito_indicators.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/studio_privacy_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 
 void setIncognito(bool on)
 {
-    app_error_boundary::runDetached(StudioPrivacyService::instance().setIncognitoMode(on), u"StudioPrivacyService.setIncognitoMode"_s);
+    detached_task::runDetached(StudioPrivacyService::instance().setIncognitoMode(on), u"StudioPrivacyService.setIncognitoMode"_s);
 }
 
 class IncognitoBadge final : public QWidget {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/draft_auto_save_service.h"
+#include "Services/State/draft_auto_save_service.h"
 
 #include <QCoroTask>
 #include <QMetaObject>

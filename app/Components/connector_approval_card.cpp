@@ -1,12 +1,12 @@
 #include "Components/connector_approval_card.h"
 
-#include "Services/connector_permission_service.h"
+#include "Services/State/connector_permission_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/flow_layout.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QDebug>
 #include <QFontDatabase>

@@ -1,11 +1,12 @@
 #include "Components/linked_folder_browser.h"
+
 #include "UI/Feedback/dialog_result.h"
 
-#include "Services/local_folder_service.h"
+#include "Services/State/local_folder_service.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>

@@ -1,8 +1,9 @@
 #include "Components/linked_folder_buttons.h"
 
 #include "Components/linked_folder_browser.h"
-#include "Services/local_folder_service.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/local_folder_service.h"
+#include "Services/State/workspace_context_service.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"

@@ -1,10 +1,10 @@
 #include "Components/project_attachments_section.h"
 
+#include "Components/ai_attachment_button.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/Inputs/ai_attachment_button.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "Utils/app_error.h"
 
 #include <QHBoxLayout>

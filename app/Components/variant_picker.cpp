@@ -1,6 +1,6 @@
 #include "Components/variant_picker.h"
 
-#include "TextTools/save_to_workspace_button.h"
+#include "Components/save_to_workspace_button.h"
 
 #include "Widgets/copy_as_button.h"
 

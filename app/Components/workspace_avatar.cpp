@@ -1,12 +1,13 @@
 #include "Components/workspace_avatar.h"
 
-#include "Common/app_error_boundary.h"
 #include "Models/workspace.h"
-#include "Services/network_image_loader.h"
+#include "Services/Backend/network_image_loader.h"
 #include "Theme/app_colors.h"
+#include "Theme/color_role.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -67,7 +68,7 @@ void WorkspaceAvatar::loadLogo(const QString &address)
             self->_logo = logo.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         self->update();
     };
-    app_error_boundary::runDetached(load(QPointer(this), address), u"WorkspaceAvatar.load"_s);
+    detached_task::runDetached(load(QPointer(this), address), u"WorkspaceAvatar.load"_s);
 }
 
 QPixmap WorkspaceAvatar::_fallbackIcon(const QColor &colour, qreal radius, int size, bool loading)

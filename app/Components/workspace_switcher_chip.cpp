@@ -1,13 +1,13 @@
 #include "Components/workspace_switcher_chip.h"
 
-#include "Common/app_error_boundary.h"
 #include "Components/workspace_avatar.h"
+#include "Components/workspace_switcher.h"
 #include "Models/workspace.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/icons.h"
-#include "Workspace/workspace_switcher.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -164,7 +164,7 @@ void WorkspaceSwitcherChip::showEvent(QShowEvent *event)
         return;
     _loadAsked = true;
     QTimer::singleShot(0, this, [] {
-        app_error_boundary::runDetached(WorkspaceContextService::instance().ensureLoaded(),
+        detached_task::runDetached(WorkspaceContextService::instance().ensureLoaded(),
                                         u"WorkspaceSwitcherChip.load"_s);
     });
 }
@@ -175,7 +175,7 @@ void WorkspaceSwitcherChip::_open()
         return;
     _opening = true;
     // The sheet's result is not needed: the chip follows the context's change notification.
-    app_error_boundary::runDetached([](QPointer<WorkspaceSwitcherChip> self) -> QCoro::Task<> {
+    detached_task::runDetached([](QPointer<WorkspaceSwitcherChip> self) -> QCoro::Task<> {
         co_await workspace_switcher::showWorkspaceSwitcher(self);
         if (self)
             self->_opening = false;

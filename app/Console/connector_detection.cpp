@@ -1,6 +1,6 @@
 #include "Console/connector_detection.h"
 
-#include "Services/connector_permission_service.h"
+#include "Services/State/connector_permission_service.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 #include "Console/create_skill_sheet.h"
 
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Inputs/v_field.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "Console/magic_prompt_button.h"
 
-#include "Services/backend_request.h"
-#include "Services/prompt_history_service.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/State/prompt_history_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"

@@ -1,6 +1,6 @@
 #include "Console/mic_input_button.h"
 
-#include "Services/voice_settings_service.h"
+#include "Services/State/voice_settings_service.h"
 #include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"

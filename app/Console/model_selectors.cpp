@@ -3,6 +3,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
 
 #include <QAction>
 #include <QFrame>

@@ -4,7 +4,7 @@
 // fixed model catalogues, and VideoModelTierSelector over the video engines. The screen owns
 // the chosen id; a selector shows the entry that id resolves to.
 
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QColor>
 #include <QList>

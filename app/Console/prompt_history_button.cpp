@@ -1,14 +1,14 @@
 #include "Console/prompt_history_button.h"
 
 #include "Common/incognito_indicators.h"
-#include "Console/clickable_card.h"
-#include "Services/prompt_history_service.h"
+#include "Components/clickable_card.h"
+#include "Services/State/prompt_history_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/icons.h"
-#include "Workspace/workspace_content_tabs.h"
+#include "UI/icon_view.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "Console/voice_cloning_modal.h"
 
-#include "Media/media_backend.h"
-#include "Services/api_service.h"
+#include "Platform/media_backend.h"
+#include "Services/Api/api_service.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 

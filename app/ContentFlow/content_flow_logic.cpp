@@ -1,7 +1,7 @@
 #include "ContentFlow/content_flow_logic.h"
 
+#include "UI/Layout/page_navigator.h"
 #include "Utils/json_read.h"
-#include "Widgets/page_navigator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

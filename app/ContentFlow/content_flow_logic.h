@@ -3,7 +3,7 @@
 // The wizard's rules that need no widget: question controls, the video-model filter, the job
 // socket's frames, the record fields the result reads and how the wizard closes.
 
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
 #include "UI/icons.h"
 
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "ContentFlow/estimate_page.h"
 
+#include "Components/long_form_common.h"
 #include "ContentFlow/generating_page.h"
 #include "ContentFlow/result_page.h"
-#include "LongForm/long_form_common.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Layout/responsive.h"
@@ -67,7 +67,7 @@ ZodezerOvudEstimatePage::ZodezerOvudEstimatePage(QString description, ZodezerOvu
     actions->addWidget(_errorLabel);
     _generateButton = new GradientButton(u"Generate"_s, [this] {
         if (!_busy)
-            app_error_boundary::runDetached(_generate(), u"Estimate.generate"_s);
+            detached_task::runDetached(_generate(), u"Estimate.generate"_s);
     }, _actions);
     _generateButton->setObjectName(u"generateButton"_s);
     actions->addWidget(_generateButton);

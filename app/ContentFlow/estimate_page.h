@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/workspace.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,17 +1,17 @@
 #include "ContentFlow/generating_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "ContentFlow/content_flow_logic.h"
 #include "ContentFlow/result_page.h"
-#include "LongForm/long_form_common.h"
-#include "Services/api_config.h"
-#include "Services/job_follower.h"
-#include "Services/web_socket.h"
-#include "Utils/app_error.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/Backend/web_socket.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
-#include "UI/icons.h"
 #include "UI/Layout/responsive.h"
+#include "UI/icon_view.h"
+#include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include "engine/engine.h"
@@ -118,7 +118,7 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
         showError(u"This generation has nothing to follow — check your projects for it."_s);
         return;
     }
-    app_error_boundary::runDetached(_connectWebSocket(), u"Generating.socket"_s);
+    detached_task::runDetached(_connectWebSocket(), u"Generating.socket"_s);
     QPointer self = this;
     _jobHandle = ZodezerOvudService::pollJob(
         _jobId, [self](const QString &status, const std::optional<QString> &link, const std::optional<QString> &error) {
@@ -220,7 +220,7 @@ void ZodezerOvudGeneratingPage::_onUpdate(const QString &status, const std::opti
         return;
     if (content_flow::isDone(status)) {
         stopFollowing();
-        app_error_boundary::runDetached(openResult(), u"Generating.result"_s);
+        detached_task::runDetached(openResult(), u"Generating.result"_s);
     } else if (content_flow::isFailed(status)) {
         stopFollowing();
         showError(error && !error->isEmpty() ? *error : u"Generation failed — please try again."_s);

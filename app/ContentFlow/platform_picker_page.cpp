@@ -1,13 +1,14 @@
 #include "ContentFlow/platform_picker_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "LongForm/format_picker_page.h"
-#include "LongForm/long_form_common.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/responsive.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Widgets/platform_style.h"
 #include "animations.h"
 
@@ -171,7 +172,7 @@ PlatformPickerPage::PlatformPickerPage(std::optional<Workspace> workspace, std::
     _views->setCurrentIndex(1);
     layout->addWidget(_views, 1);
 
-    app_error_boundary::runDetached(_load(), u"PlatformPicker.load"_s);
+    detached_task::runDetached(_load(), u"PlatformPicker.load"_s);
 }
 
 int PlatformPickerPage::columnsFor(int width)
@@ -238,7 +239,7 @@ void PlatformPickerPage::resizeEvent(QResizeEvent *event)
 void PlatformPickerPage::openFormats(const ContentPlatform &platform)
 {
     auto *page = new FormatPickerPage(platform, _workspace, _prefilledDescription);
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<PlatformPickerPage> self, QWidget *next) -> QCoro::Task<> {
             if (!self) {
                 delete next;

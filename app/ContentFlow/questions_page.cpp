@@ -1,8 +1,9 @@
 #include "ContentFlow/questions_page.h"
 
+#include "Components/long_form_common.h"
 #include "ContentFlow/content_flow_logic.h"
 #include "ContentFlow/estimate_page.h"
-#include "LongForm/long_form_common.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tint_badge.h"
@@ -392,7 +393,7 @@ void ZodezerOvudQuestionsPage::_continue()
         typed.append({question, _aiAnswerFields.value(question)->text()});
     auto *review = new ZodezerOvudEstimatePage(_description, _flowType, _workspace, _answers,
                                                content_flow::aiAnswersFrom(typed));
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<ZodezerOvudQuestionsPage> self, QWidget *next) -> QCoro::Task<> {
             if (!self) {
                 delete next;

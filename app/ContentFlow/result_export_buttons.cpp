@@ -1,14 +1,14 @@
 #include "ContentFlow/result_export_buttons.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/gcalendar_service.h"
-#include "Services/notion_service.h"
+#include "Services/Integrations/gcalendar_service.h"
+#include "Services/Integrations/notion_service.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_date_time_picker.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -91,7 +91,7 @@ _NotionExportButton::_NotionExportButton(QString workspaceId, QString recordId, 
 void _NotionExportButton::tapped()
 {
     if (!_busy && !_exported)
-        app_error_boundary::runDetached(_export(), u"NotionExport.export"_s);
+        detached_task::runDetached(_export(), u"NotionExport.export"_s);
 }
 
 QCoro::Task<> _NotionExportButton::_export()
@@ -133,7 +133,7 @@ _GCalendarScheduleButton::_GCalendarScheduleButton(QString workspaceId, QString 
 void _GCalendarScheduleButton::tapped()
 {
     if (!_busy && !_scheduled)
-        app_error_boundary::runDetached(_schedule(), u"CalendarSchedule.schedule"_s);
+        detached_task::runDetached(_schedule(), u"CalendarSchedule.schedule"_s);
 }
 
 QCoro::Task<> _GCalendarScheduleButton::_schedule()

@@ -1,25 +1,25 @@
 #include "ContentFlow/result_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "Console/create_skill_sheet.h"
 #include "ContentFlow/content_flow_logic.h"
 #include "ContentFlow/result_export_buttons.h"
-#include "LongForm/long_form_common.h"
 #include "Routes/page_registry.h"
-#include "Services/network_image_loader.h"
-#include "Services/save_file_io.h"
+#include "Services/Backend/network_image_loader.h"
+#include "Services/Storage/save_file_io.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/icons.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
+#include "UI/icon_view.h"
+#include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "Widgets/export_action_bar.h"
-#include "Widgets/page_navigator.h"
 #include "Widgets/post_this_sheet.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "Workspace/Sharing/public_share_dialog.h"
 #include "Workspace/Sharing/sharing_text.h"
-#include "Utils/app_error.h"
 #include "animations.h"
 
 #include "engine/engine.h"
@@ -68,7 +68,7 @@ public:
         setFixedHeight(height);
         style::addClass(this, u"surface radius-sm"_s);
         QPointer<QLabel> self = this;
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             [](QPointer<QLabel> target, QString address, int h) -> QCoro::Task<> {
                 QPixmap pixmap;
                 try {
@@ -199,7 +199,7 @@ _RecordCard::_RecordCard(QJsonObject record, QString table, std::optional<QStrin
     if (!text.isEmpty())
         input.suggestedText = text;
     connect(post, &QPushButton::clicked, this, [this, media, input] {
-        app_error_boundary::runDetached(post_this_sheet::showPostThisSheet(this, media, input), u"ResultPage.post"_s);
+        detached_task::runDetached(post_this_sheet::showPostThisSheet(this, media, input), u"ResultPage.post"_s);
     });
     buttons->addWidget(post);
     buttons->addStretch(1);
@@ -208,7 +208,7 @@ _RecordCard::_RecordCard(QJsonObject record, QString table, std::optional<QStrin
         auto *zip = outlined(u"Download all slides (.zip)"_s, card);
         zip->setObjectName(u"downloadZipButton"_s);
         connect(zip, &QPushButton::clicked, this, [this, zip] {
-            app_error_boundary::runDetached(_downloadZip(zip), u"ResultPage.zip"_s);
+            detached_task::runDetached(_downloadZip(zip), u"ResultPage.zip"_s);
         });
         column->addWidget(zip);
     }
@@ -268,7 +268,7 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
         if (name.isEmpty())
             name = _contentType.label;
         connect(share, &QToolButton::clicked, this, [this, projectId, name] {
-            app_error_boundary::runDetached(public_share_dialog::showPublicShareModal(this, projectId, name),
+            detached_task::runDetached(public_share_dialog::showPublicShareModal(this, projectId, name),
                                             u"ResultPage.share"_s);
         });
     }
@@ -365,7 +365,7 @@ QWidget *ZodezerOvudResultPage::buildActions(QWidget *parent)
         if (!text.isEmpty() && !recordId.isEmpty()) {
             auto *skill = outlined(u"Create Skill from this"_s, card);
             connect(skill, &QPushButton::clicked, this, [this, recordId, workspaceId] {
-                app_error_boundary::runDetached(create_skill_sheet::showCreateSkillSheet(
+                detached_task::runDetached(create_skill_sheet::showCreateSkillSheet(
                                                     this, recordId, _contentType.label + u" Style"_s, _table, workspaceId),
                                                 u"ResultPage.skill"_s);
             });

@@ -1,17 +1,17 @@
 #include "LongForm/building_video_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "LongForm/long_form_video_service.h"
 #include "LongForm/timeline_editor_page.h"
 #include "Routes/page_registry.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
-#include "UI/icons.h"
 #include "UI/Layout/responsive.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QFrame>
@@ -176,7 +176,7 @@ BuildingVideoPage::BuildingVideoPage(QString planId, std::optional<Workspace> wo
     _retryButton->setObjectName(u"retryButton"_s);
     style::addClass(_retryButton, u"primary"_s);
     connect(_retryButton, &QPushButton::clicked, this, [this] {
-        app_error_boundary::runDetached(openResult(), u"BuildingVideo.retry"_s);
+        detached_task::runDetached(openResult(), u"BuildingVideo.retry"_s);
     });
     buttons->addWidget(_retryButton);
     _openButton = new QPushButton(u"Open result"_s, failure);
@@ -196,9 +196,9 @@ BuildingVideoPage::BuildingVideoPage(QString planId, std::optional<Workspace> wo
     showProgress();
     _pollTimer = new QTimer(this);
     _pollTimer->setInterval(pollOverride().value_or(kPollInterval));
-    connect(_pollTimer, &QTimer::timeout, this, [this] { app_error_boundary::runDetached(_poll(), u"BuildingVideo.poll"_s); });
+    connect(_pollTimer, &QTimer::timeout, this, [this] { detached_task::runDetached(_poll(), u"BuildingVideo.poll"_s); });
     _pollTimer->start();
-    app_error_boundary::runDetached(_poll(), u"BuildingVideo.poll"_s);
+    detached_task::runDetached(_poll(), u"BuildingVideo.poll"_s);
 }
 
 bool BuildingVideoPage::timerActive() const

@@ -1,13 +1,12 @@
 #include "LongForm/format_picker_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "Components/project_attachments_section.h"
-#include "LongForm/long_form_common.h"
 #include "LongForm/long_form_wizard_page.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/connector_permission_service.h"
-#include "Services/rag_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/rag_service.h"
+#include "Services/State/connector_permission_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -17,9 +16,11 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
+#include "Utils/detached_task.h"
 #include "Widgets/platform_style.h"
 #include "animations.h"
 
+#include "UI/icon_view.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -173,9 +174,9 @@ FormatPickerPage::FormatPickerPage(ContentPlatform platform, std::optional<Works
     build();
     if (initialPrompt)
         _descriptionCtrl->setPlainText(*initialPrompt);
-    app_error_boundary::runDetached(_loadFormats(), u"FormatPicker.formats"_s);
+    detached_task::runDetached(_loadFormats(), u"FormatPicker.formats"_s);
     if (!_workspace)
-        app_error_boundary::runDetached(_loadWorkspaces(), u"FormatPicker.workspaces"_s);
+        detached_task::runDetached(_loadWorkspaces(), u"FormatPicker.workspaces"_s);
     refresh();
 }
 
@@ -244,7 +245,7 @@ void FormatPickerPage::build()
     _polishButton->setObjectName(u"polishButton"_s);
     style::addClass(_polishButton, u"text"_s);
     connect(_polishButton, &QPushButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_polishDescription(), u"FormatPicker.polish"_s);
+        detached_task::runDetached(_polishDescription(), u"FormatPicker.polish"_s);
     });
     polishRow->addWidget(_polishButton);
     _polishBusy = new QWidget(_first);
@@ -284,7 +285,7 @@ void FormatPickerPage::build()
     second->addWidget(_errorLabel);
     _continueButton = new GradientButton(u"Continue"_s, [this] {
         if (!_continuing)
-            app_error_boundary::runDetached(_continue(), u"FormatPicker.continue"_s);
+            detached_task::runDetached(_continue(), u"FormatPicker.continue"_s);
     }, _second);
     _continueButton->setObjectName(u"continueButton"_s);
     second->addWidget(_continueButton);
@@ -427,7 +428,7 @@ void FormatPickerPage::rebuildAttachments()
     QPointer self = this;
     params.onPick = [self] {
         if (self)
-            app_error_boundary::runDetached(self->_pickAttachments(), u"FormatPicker.pick"_s);
+            detached_task::runDetached(self->_pickAttachments(), u"FormatPicker.pick"_s);
     };
     params.onRemove = [self](int index) {
         if (self && index >= 0 && index < self->_attachments.size()) {

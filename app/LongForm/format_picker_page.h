@@ -4,7 +4,7 @@
 #include "Models/project_attachment.h"
 #include "Models/workspace.h"
 #include "Models/workspace_skill.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
 
 #include <QCoroTask>
 #include <QList>

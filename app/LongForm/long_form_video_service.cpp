@@ -1,6 +1,6 @@
 #include "LongForm/long_form_video_service.h"
 
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
 
 #include <QJsonArray>

@@ -1,18 +1,19 @@
 #include "LongForm/long_form_wizard_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "LongForm/long_form_video_service.h"
 #include "LongForm/plan_review_page.h"
-#include "Services/network_image_loader.h"
+#include "Services/Backend/network_image_loader.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QCheckBox>
@@ -120,7 +121,7 @@ public:
         setFixedSize(kAvatarSize, kAvatarSize);
         if (avatar.avatarThumbnail && !avatar.avatarThumbnail->isEmpty()) {
             QPointer self = this;
-            app_error_boundary::runDetached(
+            detached_task::runDetached(
                 [](QPointer<AvatarBadge> badge, QString link) -> QCoro::Task<> {
                     const QPixmap picture = co_await NetworkImageLoader::instance().load(link);
                     if (badge) {
@@ -174,7 +175,7 @@ AvatarPickerField::AvatarPickerField(QString selectedId, std::function<void(cons
     _body->setSpacing(8);
     _body->addWidget(label(u"Avatar"_s, u"body-md-medium"_s, this));
     rebuild();
-    app_error_boundary::runDetached(_load(), u"AvatarPickerField.load"_s);
+    detached_task::runDetached(_load(), u"AvatarPickerField.load"_s);
 }
 
 QCoro::Task<> AvatarPickerField::_load()
@@ -284,7 +285,7 @@ LongFormWizardPage::LongFormWizardPage(std::optional<Workspace> workspace, QStri
     if (!trimmed.isEmpty()) {
         _descriptionCtrl->setPlainText(trimmed);
         // After the first frame, and only while the screen is still open.
-        QTimer::singleShot(0, this, [this] { app_error_boundary::runDetached(_startWizard(), u"LongFormWizard.start"_s); });
+        QTimer::singleShot(0, this, [this] { detached_task::runDetached(_startWizard(), u"LongFormWizard.start"_s); });
     }
 }
 
@@ -308,7 +309,7 @@ void LongFormWizardPage::buildIntro()
     _introError = long_form_ui::errorLine(intro);
     column->addWidget(_introError);
     auto *button = new GradientButton(u"Continue"_s, [this] {
-        app_error_boundary::runDetached(_startWizard(), u"LongFormWizard.start"_s);
+        detached_task::runDetached(_startWizard(), u"LongFormWizard.start"_s);
     }, intro);
     button->setObjectName(u"continueButton"_s);
     column->addWidget(button);
@@ -581,7 +582,7 @@ void LongFormWizardPage::_goNext()
         refreshFooter();
         return;
     }
-    app_error_boundary::runDetached(_submitPlan(), u"LongFormWizard.submit"_s);
+    detached_task::runDetached(_submitPlan(), u"LongFormWizard.submit"_s);
 }
 
 void LongFormWizardPage::_goBack()
@@ -617,7 +618,7 @@ QCoro::Task<> LongFormWizardPage::_submitPlan()
         if (!self)
             co_return;
         auto *review = new PlanReviewPage(plan, _workspace);
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             [](QPointer<LongFormWizardPage> context, QWidget *page) -> QCoro::Task<> {
                 if (!context) {
                     delete page;

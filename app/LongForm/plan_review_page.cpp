@@ -1,14 +1,14 @@
 #include "LongForm/plan_review_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "LongForm/building_video_page.h"
-#include "LongForm/long_form_common.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
-#include "UI/icons.h"
 #include "UI/Layout/responsive.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QCoroSignal>
@@ -183,7 +183,7 @@ void PlanReviewPage::buildBody()
     approval->addWidget(_errorLine);
     _approveButton = new GradientButton(u"Approve & Generate"_s, [this] {
         if (!_approving)
-            app_error_boundary::runDetached(_approve(), u"PlanReview.approve"_s);
+            detached_task::runDetached(_approve(), u"PlanReview.approve"_s);
     }, _approval);
     _approveButton->setObjectName(u"approveButton"_s);
     approval->addWidget(_approveButton);
@@ -340,7 +340,7 @@ void PlanReviewPage::enqueue(LongFormVideoService::PlanUpdate update)
 {
     _pending.append(std::move(update));
     if (!_saving)
-        app_error_boundary::runDetached(drainSaves(), u"PlanReview.save"_s);
+        detached_task::runDetached(drainSaves(), u"PlanReview.save"_s);
 }
 
 QCoro::Task<> PlanReviewPage::drainSaves()

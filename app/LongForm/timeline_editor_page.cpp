@@ -1,18 +1,18 @@
 #include "LongForm/timeline_editor_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "LongForm/long_form_video_service.h"
-#include "Media/media_backend.h"
 #include "Media/video_output.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Platform/media_backend.h"
+#include "Services/Api/zodezer_ovud_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 
 #include <QCoroSignal>
 #include <QFrame>
@@ -298,7 +298,7 @@ SceneTile::SceneTile(int index, QJsonObject scene, std::function<void(double)> o
     _regenerate->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textSecondary, 20));
     _regenerate->setFixedSize(36, 36);
     connect(_regenerate, &QToolButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_handleRegenerate(), u"SceneTile.regenerate"_s);
+        detached_task::runDetached(_handleRegenerate(), u"SceneTile.regenerate"_s);
     });
     row->addWidget(_regenerate);
     _spinner = new ProgressSpinner(18, 2, ColorRole::primary, this);
@@ -357,7 +357,7 @@ TimelineEditorPage::TimelineEditorPage(QString videoPlanId, std::optional<Worksp
     style::addClass(this, u"page"_s);
     setAttribute(Qt::WA_StyledBackground);
     build();
-    app_error_boundary::runDetached(_loadTimeline(), u"TimelineEditor.load"_s);
+    detached_task::runDetached(_loadTimeline(), u"TimelineEditor.load"_s);
     _initVideo(_videoLink);
 }
 
@@ -434,7 +434,7 @@ void TimelineEditorPage::build()
     _applyButton->setObjectName(u"applyButton"_s);
     style::addClass(_applyButton, u"text"_s);
     connect(_applyButton, &QPushButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_applyChangesAndReassemble(), u"TimelineEditor.apply"_s);
+        detached_task::runDetached(_applyChangesAndReassemble(), u"TimelineEditor.apply"_s);
     });
     headerRow->addWidget(_applyButton);
     card->addWidget(header);
@@ -451,7 +451,7 @@ void TimelineEditorPage::build()
             [this](const QModelIndex &, int start, int, const QModelIndex &, int row) {
                 // The list's own move is undone by rebuilding it from the new order.
                 QTimer::singleShot(0, this, [this, start, row] {
-                    app_error_boundary::runDetached(_reorder(start, row), u"TimelineEditor.reorder"_s);
+                    detached_task::runDetached(_reorder(start, row), u"TimelineEditor.reorder"_s);
                 });
             });
     card->addWidget(_sceneList, 1);
@@ -478,7 +478,7 @@ void TimelineEditorPage::build()
     style::addClass(_askCtrl, u"bare"_s);
     connect(_askCtrl, &QLineEdit::returnPressed, this, [this] {
         if (!_askingAi)
-            app_error_boundary::runDetached(_askAi(), u"TimelineEditor.askAi"_s);
+            detached_task::runDetached(_askAi(), u"TimelineEditor.askAi"_s);
     });
     fieldRow->addWidget(_askCtrl, 1);
     _sendButton = new QToolButton(field);
@@ -489,7 +489,7 @@ void TimelineEditorPage::build()
     _sendButton->setFixedSize(36, 36);
     connect(_sendButton, &QToolButton::clicked, this, [this] {
         if (!_askingAi)
-            app_error_boundary::runDetached(_askAi(), u"TimelineEditor.askAi"_s);
+            detached_task::runDetached(_askAi(), u"TimelineEditor.askAi"_s);
     });
     fieldRow->addWidget(_sendButton);
     _sendSpinner = new ProgressSpinner(18, 2, ColorRole::primary, field);
@@ -578,7 +578,7 @@ void TimelineEditorPage::rebuildSceneList()
             i, scene,
             [self, number](double seconds) {
                 if (self)
-                    app_error_boundary::runDetached(self->_trimScene(number, seconds), u"TimelineEditor.trim"_s);
+                    detached_task::runDetached(self->_trimScene(number, seconds), u"TimelineEditor.trim"_s);
             },
             [self, number]() -> QCoro::Task<> {
                 if (self)

@@ -2,7 +2,7 @@
 
 #include "LongForm/long_form_records.h"
 #include "Models/workspace.h"
-#include "Services/job_follower.h"
+#include "Services/Backend/job_follower.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,11 +1,10 @@
 #include "Media/caption_generator_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
 #include "Media/media_widgets.h"
 #include "Models/post_media_type.h"
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -13,8 +12,10 @@
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "Widgets/post_this_sheet.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -343,7 +344,7 @@ void CaptionGeneratorPage::buildControls()
     _tile = new media_video::VideoUploadTile(
         {u"Upload Video"_s, u"MP4, MOV, AVI, WEBM — all platforms"_s, u"Tap to change"_s, 0, 1}, [self] {
             if (self)
-                app_error_boundary::runDetached(self->_pickVideo(), u"CaptionGeneratorPage::pickVideo"_s);
+                detached_task::runDetached(self->_pickVideo(), u"CaptionGeneratorPage::pickVideo"_s);
         });
     _controls << new media_widgets::SectionLabel(u"Upload Video"_s) << _tile
               << new media_widgets::HowItWorksCard(
@@ -578,7 +579,7 @@ void CaptionGeneratorPage::refreshResult()
                 return;
             post_this_sheet::PostThisInput input;
             input.resultUrl = video;
-            app_error_boundary::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
+            detached_task::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
                                             u"CaptionGeneratorPage::postThis"_s);
         }, chips));
         column->addWidget(chips);
@@ -641,7 +642,7 @@ void CaptionGeneratorPage::_generate()
     _srtUrl.reset();
     _vttUrl.reset();
     refresh();
-    app_error_boundary::runDetached(submit(_videoGeneration, formFields(), *_videoBytes,
+    detached_task::runDetached(submit(_videoGeneration, formFields(), *_videoBytes,
                                            _videoName.value_or(u"video.mp4"_s)),
                                     u"CaptionGeneratorPage::generate"_s);
 }
@@ -695,7 +696,7 @@ void CaptionGeneratorPage::_startPolling()
     const int generation = _videoGeneration;
     connect(_pollTimer, &QTimer::timeout, this, [this, generation] {
         if (_jobId)
-            app_error_boundary::runDetached(tick(generation, *_jobId), u"CaptionGeneratorPage::poll"_s);
+            detached_task::runDetached(tick(generation, *_jobId), u"CaptionGeneratorPage::poll"_s);
     });
     _pollTimer->start(pollIntervalMs);
 }

@@ -2,10 +2,11 @@
 
 #include "Components/linked_folder_buttons.h"
 #include "Media/media_widgets.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Inputs/v_dropdown.h"
+#include "UI/icon_view.h"
 #include "Widgets/copy_as_button.h"
 
 #include <QBoxLayout>

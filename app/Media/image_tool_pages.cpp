@@ -1,17 +1,17 @@
 #include "Media/image_tool_pages.h"
 
 #include "Authentication/auth_controls.h"
-#include "Common/app_error_boundary.h"
 #include "Common/incognito_indicators.h"
+#include "Components/workspace_context_picker.h"
 #include "Media/image_tool_controls.h"
 #include "Media/media_client.h"
 #include "Media/shared_image_generator.h"
-#include "Services/job_follower.h"
-#include "Services/zodezer_ovud_service.h"
-#include "Workspace/Brief/workspace_context_picker.h"
-#include "Services/backend_request.h"
-#include "Services/prompt_history_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/State/prompt_history_service.h"
 #include "Theme/style.h"
+#include "Utils/detached_task.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -132,7 +132,7 @@ void ImageToolPage::onJobUpdate(int generation, const QString &status, const std
         return;
     if (status == u"done"_s || status == u"completed"_s) {
         _handle->cancel();
-        app_error_boundary::runDetached(fetchResult(generation, _jobId, resultUrl), u"ImageToolPage::fetchResult"_s);
+        detached_task::runDetached(fetchResult(generation, _jobId, resultUrl), u"ImageToolPage::fetchResult"_s);
     } else if (status == u"failed"_s) {
         _handle->cancel();
         setState(false, std::nullopt, u"⚠️ Generation failed: "_s + error.value_or(u"Unknown error"_s));
@@ -167,7 +167,7 @@ QCoro::Task<> ImageToolPage::fetchResult(int generation, QString jobId, std::opt
 
 void ImageToolPage::resume(const QString &feature)
 {
-    app_error_boundary::runDetached(resumeJob(feature), u"ImageToolPage::resume"_s);
+    detached_task::runDetached(resumeJob(feature), u"ImageToolPage::resume"_s);
 }
 
 QCoro::Task<> ImageToolPage::resumeJob(QString feature)
@@ -254,10 +254,10 @@ void TextToImagePage::_generate()
     const QString trimmed = _prompt->edit()->text().trimmed();
     if (trimmed.isEmpty())
         return;
-    app_error_boundary::runDetached(PromptHistoryService::instance().recordPrompt(trimmed, u"image"_s),
+    detached_task::runDetached(PromptHistoryService::instance().recordPrompt(trimmed, u"image"_s),
                                     u"TextToImagePage::recordPrompt"_s);
     setState(true, std::nullopt, std::nullopt);
-    app_error_boundary::runDetached(start(requestBody()), u"TextToImagePage::generate"_s);
+    detached_task::runDetached(start(requestBody()), u"TextToImagePage::generate"_s);
 }
 
 QCoro::Task<> TextToImagePage::start(QJsonObject body)
@@ -289,7 +289,7 @@ ImageToImagePage::ImageToImagePage(QWidget *parent) : ImageToolPage(parent)
     _seed = new QLineEdit;
     _picker = new ImagePickerBox(std::nullopt, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_pickImage(), u"ImageToImagePage::pickImage"_s);
+            detached_task::runDetached(self->_pickImage(), u"ImageToImagePage::pickImage"_s);
     }, u"Upload Source Image"_s);
     auto *picker = new WorkspaceContextPicker([self](std::optional<QString> id) {
         if (self)
@@ -366,10 +366,10 @@ void ImageToImagePage::_generate()
     const QString trimmed = _prompt->edit()->text().trimmed();
     if (trimmed.isEmpty())
         return;
-    app_error_boundary::runDetached(PromptHistoryService::instance().recordPrompt(trimmed, u"image"_s),
+    detached_task::runDetached(PromptHistoryService::instance().recordPrompt(trimmed, u"image"_s),
                                     u"ImageToImagePage::recordPrompt"_s);
     setState(true, std::nullopt, std::nullopt);
-    app_error_boundary::runDetached(start(formFields(), *_source, _sourceName), u"ImageToImagePage::generate"_s);
+    detached_task::runDetached(start(formFields(), *_source, _sourceName), u"ImageToImagePage::generate"_s);
 }
 
 QCoro::Task<> ImageToImagePage::start(QList<std::pair<QString, QString>> fields, QByteArray source, QString fileName)
@@ -418,7 +418,7 @@ void OneShotImagePage::_generate()
     if (!_source || isGenerating())
         return;
     setState(true, std::nullopt, std::nullopt);
-    app_error_boundary::runDetached(send(formFields(), *_source, _sourceName), u"OneShotImagePage::generate"_s);
+    detached_task::runDetached(send(formFields(), *_source, _sourceName), u"OneShotImagePage::generate"_s);
 }
 
 QCoro::Task<> OneShotImagePage::send(QList<std::pair<QString, QString>> fields, QByteArray source, QString fileName)
@@ -454,7 +454,7 @@ AspectRatioPage::AspectRatioPage(QWidget *parent)
     QPointer self = this;
     _picker = new ImagePickerBox(std::nullopt, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_pickImage(), u"AspectRatioPage::pickImage"_s);
+            detached_task::runDetached(self->_pickImage(), u"AspectRatioPage::pickImage"_s);
     }, u"Upload Image"_s);
     auto *ratio = premium_result_container::buildAspectRatioDropdown(
         nullptr, [self](std::optional<QString> v) { if (self && v) self->_aspectRatio = *v; }, _aspectRatio);
@@ -488,7 +488,7 @@ RemoveBgPage::RemoveBgPage(QWidget *parent)
     QPointer self = this;
     _picker = new ImagePickerBox(std::nullopt, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_pickImage(), u"RemoveBgPage::pickImage"_s);
+            detached_task::runDetached(self->_pickImage(), u"RemoveBgPage::pickImage"_s);
     }, u"Upload Image to Remove BG"_s);
     setFrame(new SharedImageGeneratorPage(
         {u"Remove Background"_s,

@@ -1,6 +1,6 @@
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
 
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 
 #include <QJsonDocument>
 

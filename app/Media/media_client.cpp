@@ -1,6 +1,6 @@
 #include "Media/media_client.h"
 
-#include "Services/identity_token.h"
+#include "Services/Backend/identity_token.h"
 #include "Utils/app_error.h"
 
 #include <QCoroNetworkReply>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -4,6 +4,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 

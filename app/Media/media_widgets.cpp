@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/icon_view.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,21 +1,22 @@
 #include "Media/music_suggester_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Components/linked_folder_buttons.h"
-#include "Media/media_backend.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
 #include "Media/media_widgets.h"
 #include "Models/workspace.h"
-#include "Services/workspace_context_service.h"
+#include "Platform/media_backend.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -138,7 +139,7 @@ MusicSuggesterPage::MusicSuggesterPage(QWidget *parent) : QWidget(parent)
     _tile = new media_video::VideoUploadTile(
         {u"Tap to upload your video"_s, u"MP4, MOV, AVI, WEBM — up to 200 MB"_s, u"Tap to change"_s, 160, 2}, [self] {
             if (self)
-                app_error_boundary::runDetached(self->_pickVideo(), u"MusicSuggesterPage::pickVideo"_s);
+                detached_task::runDetached(self->_pickVideo(), u"MusicSuggesterPage::pickVideo"_s);
         });
     left << _tile;
     if (const auto workspace = WorkspaceContextService::instance().activeWorkspace())
@@ -321,7 +322,7 @@ void MusicSuggesterPage::refresh()
     const bool hasVideo = _videoBytes || _videoPath;
     _button->setOnPressed(hasVideo ? std::function<void()>([self] {
         if (self)
-            app_error_boundary::runDetached(self->_analyze(), u"MusicSuggesterPage::analyze"_s);
+            detached_task::runDetached(self->_analyze(), u"MusicSuggesterPage::analyze"_s);
     })
                                    : std::function<void()>());
     _button->setLoading(busy);

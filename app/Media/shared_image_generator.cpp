@@ -1,13 +1,14 @@
 #include "Media/shared_image_generator.h"
 
-#include "Common/app_error_boundary.h"
 #include "Media/image_tool_controls.h"
 #include "Models/post_media_type.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "Widgets/post_this_sheet.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -260,7 +261,7 @@ void SharedImageGeneratorPage::showResult()
     QPointer self = this;
     auto *card = premium_result_container::premiumResultContainer(view, this, bytes, fileName, [self, bytes] {
         if (self)
-            app_error_boundary::runDetached(self->download(bytes), u"SharedImageGeneratorPage::download"_s);
+            detached_task::runDetached(self->download(bytes), u"SharedImageGeneratorPage::download"_s);
     });
     _resultLayout->addWidget(card);
     auto *post = new QPushButton(u"Post this"_s);
@@ -274,7 +275,7 @@ void SharedImageGeneratorPage::showResult()
         input.imageBytes = bytes;
         input.imageFileName = exportFileName(QDateTime::currentMSecsSinceEpoch());
         input.imageMimeType = u"image/png"_s;
-        app_error_boundary::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::image, input),
+        detached_task::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::image, input),
                                         u"SharedImageGeneratorPage::postThis"_s);
     });
     _resultLayout->addWidget(post);

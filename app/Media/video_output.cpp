@@ -1,6 +1,6 @@
 #include "Media/video_output.h"
 
-#include "Media/media_backend.h"
+#include "Platform/media_backend.h"
 
 namespace media_video {
 

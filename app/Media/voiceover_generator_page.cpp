@@ -1,24 +1,25 @@
 #include "Media/voiceover_generator_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Components/linked_folder_buttons.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
 #include "Media/media_widgets.h"
-#include "Services/job_follower.h"
-#include "Services/zodezer_ovud_service.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -296,7 +297,7 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
         {u"Tap to upload your video"_s, u"MP4, MOV, AVI, WEBM — works on all platforms"_s, u"Tap to replace"_s, 0, 1},
         [self] {
             if (self)
-                app_error_boundary::runDetached(self->_pickVideo(), u"VoiceoverGeneratorPage::pickVideo"_s);
+                detached_task::runDetached(self->_pickVideo(), u"VoiceoverGeneratorPage::pickVideo"_s);
         });
     left << _tile;
     if (const auto workspace = WorkspaceContextService::instance().activeWorkspace())
@@ -331,7 +332,7 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
     style::addClass(clone, u"text small"_s);
     connect(clone, &QPushButton::clicked, this, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_openVoiceCloner(), u"VoiceoverGeneratorPage::clone"_s);
+            detached_task::runDetached(self->_openVoiceCloner(), u"VoiceoverGeneratorPage::clone"_s);
     });
     voiceRow->addWidget(clone);
     left << voiceHeading;
@@ -400,7 +401,7 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
         delay = qMin(310, delay + 20);
     }
     refresh();
-    app_error_boundary::runDetached(_loadClonedVoices(), u"VoiceoverGeneratorPage::loadClonedVoices"_s);
+    detached_task::runDetached(_loadClonedVoices(), u"VoiceoverGeneratorPage::loadClonedVoices"_s);
 }
 
 VoiceoverGeneratorPage::~VoiceoverGeneratorPage()
@@ -556,7 +557,7 @@ void VoiceoverGeneratorPage::_generate()
     _resultUrl.reset();
     _error.reset();
     refresh();
-    app_error_boundary::runDetached(start(_selectedVoice->id, _language, _speed, bytes, name),
+    detached_task::runDetached(start(_selectedVoice->id, _language, _speed, bytes, name),
                                     u"VoiceoverGeneratorPage::generate"_s);
 }
 

@@ -2,10 +2,11 @@
 
 #include "Onboarding/feature_tour_demos.h"
 #include "Onboarding/onboarding_canvas.h"
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
-#include "Widgets/page_navigator.h"
 #include "animations.h"
 
 #include <QEasingCurve>

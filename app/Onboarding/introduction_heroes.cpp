@@ -1,6 +1,6 @@
 #include "Onboarding/introduction_heroes.h"
 
-#include "Media/media_backend.h"
+#include "Platform/media_backend.h"
 #include "animations.h"
 #include "engine/first_frame.h"
 

@@ -1,9 +1,9 @@
 #include "Onboarding/onboarding_pages.h"
 
-#include "Common/app_error_boundary.h"
 #include "Onboarding/get_started_page.h"
 #include "Onboarding/quickstart_page.h"
 #include "Onboarding/vantrel_onboarding_page.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +25,7 @@ void openPage(QWidget *context, const QString &name, const pages::PageArgs &args
 {
     if (!context || !pages::has(name))
         return;
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QCoro::Task<std::optional<QVariant>> pushed) -> QCoro::Task<> { co_await std::move(pushed); }(
             animations::navigateTo(context, QString(u"/"_s + name), [name, args]() -> QWidget * {
                 return pages::create(name, args);

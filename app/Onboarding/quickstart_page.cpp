@@ -1,9 +1,8 @@
 #include "Onboarding/quickstart_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Onboarding/onboarding_pages.h"
-#include "Services/api_service.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -11,6 +10,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QHBoxLayout>
@@ -243,7 +243,7 @@ QWidget *QuickstartPage::_brandStep()
     layout->addWidget(chipRow(kTones, kTones, _toneChips, &QuickstartPage::_tone));
     layout->addSpacing(6);
     _continue = _primaryButton(u"Continue"_s, [this] {
-        app_error_boundary::runDetached(_createWorkspaceAndContinue(), u"QuickstartPage.continue"_s);
+        detached_task::runDetached(_createWorkspaceAndContinue(), u"QuickstartPage.continue"_s);
     });
     layout->addWidget(_continue);
     layout->addStretch();
@@ -268,7 +268,7 @@ QWidget *QuickstartPage::_topicStep()
     _topic->setObjectName(u"quickstartTopic"_s);
     layout->addSpacing(6);
     _write = _primaryButton(u"Write it for me"_s, [this] {
-        app_error_boundary::runDetached(_generateFirstPost(), u"QuickstartPage.generate"_s);
+        detached_task::runDetached(_generateFirstPost(), u"QuickstartPage.generate"_s);
     });
     layout->addWidget(_write);
     layout->addStretch();
@@ -295,7 +295,7 @@ QWidget *QuickstartPage::_resultStep()
     layout->addWidget(card);
 
     _save = _primaryButton(u"Save as draft"_s, [this] {
-        app_error_boundary::runDetached(_saveDraft(), u"QuickstartPage.save"_s);
+        detached_task::runDetached(_saveDraft(), u"QuickstartPage.save"_s);
     });
     layout->addWidget(_save);
     _savedLine = new QLabel(u"Saved as a draft in your workspace. You can edit, schedule, or publish it any time."_s);
@@ -372,7 +372,7 @@ QCoro::Task<> QuickstartPage::_createWorkspaceAndContinue()
     _workspaceId = *id;
     setStep(1);
     setBusy(false);
-    app_error_boundary::runDetached(WorkspaceContextService::instance().refresh(), u"WorkspaceContextService.refresh"_s);
+    detached_task::runDetached(WorkspaceContextService::instance().refresh(), u"WorkspaceContextService.refresh"_s);
 }
 
 QCoro::Task<> QuickstartPage::_generateFirstPost()

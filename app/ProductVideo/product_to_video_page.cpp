@@ -1,18 +1,18 @@
 #include "ProductVideo/product_to_video_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "ProductVideo/product_video_client.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/network_image_loader.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/network_image_loader.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "Utils/json_read.h"
 #include "animations.h"
 
@@ -201,7 +201,7 @@ QWidget *ProductToVideoPage::_buildInputCard()
     _urlController->setMinimumHeight(40);
     connect(_urlController, &QLineEdit::returnPressed, this, [this] {
         if (!_isGenerating)
-            app_error_boundary::runDetached(_generateAdStoryboard(), u"ProductToVideo.generate"_s);
+            detached_task::runDetached(_generateAdStoryboard(), u"ProductToVideo.generate"_s);
     });
     connect(_urlController, &QLineEdit::textChanged, this, [this] { refreshChips(); });
     column->addWidget(_urlController);
@@ -257,7 +257,7 @@ QWidget *ProductToVideoPage::_buildInputCard()
                               [this](const QString &v) { _durationSeconds = v.toInt(); }));
 
     _generate = new GradientButton(u"Generate Product Video Ad"_s, [this] {
-        app_error_boundary::runDetached(_generateAdStoryboard(), u"ProductToVideo.generate"_s);
+        detached_task::runDetached(_generateAdStoryboard(), u"ProductToVideo.generate"_s);
     }, input);
     _generate->setObjectName(u"generateButton"_s);
     column->addWidget(_generate);
@@ -307,7 +307,7 @@ QWidget *ProductToVideoPage::_buildErrorCard()
     retry->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).primary, 16));
     style::setClass(retry, u"small"_s);
     connect(retry, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_generateAdStoryboard(), u"ProductToVideo.retry"_s); });
+            [this] { detached_task::runDetached(_generateAdStoryboard(), u"ProductToVideo.retry"_s); });
     column->addWidget(retry, 0, Qt::AlignLeft);
     return error;
 }
@@ -336,7 +336,7 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     const auto imageUrl = textAt(product, u"image_url"_s);
     if (!imageUrl.isEmpty()) {
         QPointer<QLabel> target = photo;
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             [](QPointer<QLabel> target, QString link) -> QCoro::Task<> {
                 try {
                     const auto picture = co_await NetworkImageLoader::instance().load(link);
@@ -413,7 +413,7 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     save->setIcon(icons::icon(AppIcon::star, colors.primary, 16));
     save->setEnabled(!_isSaving);
     connect(save, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_saveToWorkspace(), u"ProductToVideo.save"_s); });
+            [this] { detached_task::runDetached(_saveToWorkspace(), u"ProductToVideo.save"_s); });
     actions->addWidget(save);
     column->addLayout(actions);
 
@@ -567,7 +567,7 @@ void ProductToVideoPage::_openInTeleprompter()
         return;
     pages::PageArgs args;
     args.extra.insert(u"initialScript"_s, textAt(*_result, u"full_script"_s));
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<ProductToVideoPage> self, pages::PageArgs args) -> QCoro::Task<> {
             if (self)
                 co_await animations::navigateTo(self, u"/TeleprompterPage"_s,

@@ -1,8 +1,8 @@
 #include "ProductVideo/product_video_client.h"
 
 #include "Models/workspace.h"
-#include "Services/backend_request.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/State/workspace_context_service.h"
 #include "Utils/json_read.h"
 
 using namespace Qt::StringLiterals;

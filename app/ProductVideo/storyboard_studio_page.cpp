@@ -1,16 +1,17 @@
 #include "ProductVideo/storyboard_studio_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/api_service.h"
-#include "Services/network_image_loader.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/network_image_loader.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QBoxLayout>
@@ -178,7 +179,7 @@ QWidget *StoryboardStudioPage::_buildBriefForm()
     _topicField->setMinimumHeight(40);
     column->addWidget(_topicField);
     auto *go = new GradientButton(u"Generate Storyboard"_s, [this] {
-        app_error_boundary::runDetached(generate(), u"StoryboardStudio.generate"_s);
+        detached_task::runDetached(generate(), u"StoryboardStudio.generate"_s);
     }, cardFrame);
     go->setObjectName(u"generateStoryboardButton"_s);
     connect(_topicField, &QLineEdit::returnPressed, go, &GradientButton::click);
@@ -270,7 +271,7 @@ QWidget *StoryboardStudioPage::sceneCard(const QJsonObject &scene, int index, in
     picture->setStyleSheet(u"background: #111118; border-radius: 10px;"_s);
     if (const auto link = textAt(scene, u"visual_url"_s); !link.isEmpty()) {
         QPointer<QLabel> target = picture;
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             [](QPointer<QLabel> target, QString link) -> QCoro::Task<> {
                 try {
                     const auto pixmap = co_await NetworkImageLoader::instance().load(link);
@@ -396,7 +397,7 @@ void StoryboardStudioPage::_openInTimelineEditor()
     const auto projectId = textAt(_storyboard, u"storyboard_id"_s);
     const auto clips = clipsFromScenes(_scenes);
     const auto workspace = _workspace;
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<StoryboardStudioPage> self, std::optional<QString> id, QList<EditorClip> clips,
            std::optional<Workspace> workspace) -> QCoro::Task<> {
             if (self)

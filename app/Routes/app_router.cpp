@@ -1,10 +1,10 @@
 #include "Routes/app_router.h"
 
-#include "Common/global_error_widget.h"
-#include "Services/workspace_context_service.h"
-#include "Services/workspace_sharing_service.h"
-#include "Utils/app_error.h"
+#include "Services/Api/workspace_sharing_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Shell/main_page.h"
+#include "UI/Feedback/global_error_widget.h"
+#include "Utils/app_error.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
 

@@ -1,7 +1,7 @@
 #include "Routes/page_replace.h"
 
-#include "Common/app_error_boundary.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QPointer>
@@ -21,7 +21,7 @@ void replaceCurrent(QWidget *context, const QString &name, const PageArgs &args)
     QWidget *next = create(name, args);
     if (!next)
         return;
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<PageNavigator> nav, QWidget *page, QString route) -> QCoro::Task<> {
             if (!nav) {
                 delete page;

@@ -1,14 +1,15 @@
 #include "Shell/command_palette.h"
 
-#include "Services/prompt_history_service.h"
-#include "Services/recent_tools_service.h"
-#include "Services/workspace_context_service.h"
-#include "Shell/shell_modal_barrier.h"
+#include "Services/State/prompt_history_service.h"
+#include "Services/State/recent_tools_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/icon_view.h"
 #include "animations.h"
 
 #include <QApplication>

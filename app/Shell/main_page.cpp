@@ -1,15 +1,15 @@
 #include "Shell/main_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "Models/workspace.h"
-#include "Routes/page_registry.h"
-#include "Services/workspace_context_service.h"
-#include "Shell/command_palette.h"
-#include "Onboarding/feature_onboarding_guide.h"
-#include "Shell/settings_modal_dialog.h"
 #include "Components/workspace_avatar.h"
+#include "Models/workspace.h"
+#include "Onboarding/feature_onboarding_guide.h"
+#include "Routes/page_registry.h"
+#include "Services/State/workspace_context_service.h"
+#include "Shell/command_palette.h"
+#include "Shell/settings_modal_dialog.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/app_error_boundary.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "animations.h"
@@ -93,7 +93,7 @@ QString displayNameOf(const std::optional<engine::IdentityUser> &user)
 
 void openSettings(QWidget *context)
 {
-    app_error_boundary::runDetached(SettingsModalDialog::show(context), u"SettingsModalDialog.show"_s);
+    detached_task::runDetached(SettingsModalDialog::show(context), u"SettingsModalDialog.show"_s);
 }
 
 } // namespace
@@ -188,7 +188,7 @@ QWidget *MainPage::buildSideNav()
     quickJump->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     style::addClass(quickJump, u"chip"_s);
     connect(quickJump, &QToolButton::clicked, this, [this] {
-        app_error_boundary::runDetached(GlobalCommandPalette::show(this), u"GlobalCommandPalette.show"_s);
+        detached_task::runDetached(GlobalCommandPalette::show(this), u"GlobalCommandPalette.show"_s);
     });
     layout->addWidget(quickJump);
     layout->addSpacing(12);
@@ -393,7 +393,7 @@ void MainPage::showEvent(QShowEvent *event)
         }
         if (!FeatureOnboardingService::shouldShowGuide())
             return;
-        app_error_boundary::runDetached(FeatureOnboardingGuide::show(this, [this](int step) { _select(tabForTourStep(step)); }),
+        detached_task::runDetached(FeatureOnboardingGuide::show(this, [this](int step) { _select(tabForTourStep(step)); }),
                                         u"FeatureOnboardingGuide.show"_s);
     });
 }

@@ -1,17 +1,17 @@
 #include "Shell/my_app.h"
 
-#include "Common/app_error_boundary.h"
 #include "Routes/app_router.h"
-#include "Services/app_config_service.h"
-#include "Services/connectivity_service.h"
-#include "Services/feedback_prompt_service.h"
-#include "Services/session_service.h"
+#include "Services/Session/session_service.h"
+#include "Services/State/app_config_service.h"
+#include "Services/State/connectivity_service.h"
+#include "Services/State/feedback_prompt_service.h"
 #include "Shell/command_palette.h"
 #include "Shell/forced_update_screen.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/app_error_boundary.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
-#include "Widgets/page_navigator.h"
 #include "animations.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -249,12 +249,12 @@ void FeedbackPromptGate::sync()
     QPointer<QCheckBox> box(dontShow);
     auto dismiss = [box] {
         const bool optOut = box && box->isChecked();
-        app_error_boundary::runDetached(FeedbackPromptService::dismiss(optOut), u"FeedbackPromptService.dismiss"_s);
+        detached_task::runDetached(FeedbackPromptService::dismiss(optOut), u"FeedbackPromptService.dismiss"_s);
     };
     scrim->onTap = dismiss;
     connect(noThanks, &QPushButton::clicked, this, dismiss);
     connect(share, &QPushButton::clicked, this, [] {
-        app_error_boundary::runDetached([]() -> QCoro::Task<> {
+        detached_task::runDetached([]() -> QCoro::Task<> {
             co_await FeedbackPromptService::markShared();
             const QUrl url(FeedbackPromptGate::feedbackFormUrl);
             try {
@@ -388,7 +388,7 @@ void MyApp::syncForcedUpdate()
 
 void MyApp::onResumed()
 {
-    app_error_boundary::runDetached([]() -> QCoro::Task<> {
+    detached_task::runDetached([]() -> QCoro::Task<> {
         try {
             co_await AppConfigService::instance().initialize();
         } catch (const std::exception &error) {
@@ -396,7 +396,7 @@ void MyApp::onResumed()
         }
     }(), u"AppConfigService resume check"_s);
     if (AppRouter::_safeCurrentUser())
-        app_error_boundary::runDetached(checkSession(), u"SessionService.checkOnResume"_s);
+        detached_task::runDetached(checkSession(), u"SessionService.checkOnResume"_s);
 }
 
 QCoro::Task<> MyApp::checkSession()

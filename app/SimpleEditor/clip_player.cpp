@@ -1,10 +1,10 @@
 #include "SimpleEditor/clip_player.h"
 
-#include "Common/app_error_boundary.h"
-#include "Media/media_backend.h"
 #include "Media/video_output.h"
-#include "Services/network_image_loader.h"
+#include "Platform/media_backend.h"
+#include "Services/Backend/network_image_loader.h"
 #include "SimpleEditor/simple_editor_logic.h"
+#include "Utils/detached_task.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -152,7 +153,7 @@ public:
         connect(&_tick, &QTimer::timeout, this, [this] { emit positionChanged(position()); });
     }
 
-    void initialise() override { app_error_boundary::runDetached(load(), u"StillClipPlayer.load"_s); }
+    void initialise() override { detached_task::runDetached(load(), u"StillClipPlayer.load"_s); }
     void play() override
     {
         if (_playing)

@@ -1,14 +1,15 @@
 #include "SimpleEditor/simple_editor_dialogs.h"
+
 #include "UI/Feedback/dialog_result.h"
 
 #include "Media/media_video_widgets.h"
-#include "Services/api_config.h"
+#include "Services/Backend/api_config.h"
 #include "SimpleEditor/range_slider.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 

@@ -1,10 +1,9 @@
 #include "SimpleEditor/simple_timeline_editor_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Routes/page_replace.h"
-#include "Services/basic_editor_service.h"
-#include "Services/job_follower.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Api/basic_editor_service.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/State/workspace_context_service.h"
 #include "SimpleEditor/clip_player.h"
 #include "SimpleEditor/range_slider.h"
 #include "SimpleEditor/simple_editor_dialogs.h"
@@ -14,9 +13,10 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
-#include "UI/icons.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/icon_view.h"
 #include "Utils/app_error.h"
-#include "Widgets/page_navigator.h"
+#include "Utils/detached_task.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
 
@@ -276,7 +276,7 @@ void SimpleTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     titleRow->setSizeConstraint(QLayout::SetMinimumSize);
     titleButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(titleButton, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_showEditTitleDialog(), u"SimpleEditor.rename"_s); });
+            [this] { detached_task::runDetached(_showEditTitleDialog(), u"SimpleEditor.rename"_s); });
     row->addWidget(titleButton, 0);
     row->addStretch(1);
 
@@ -294,7 +294,7 @@ void SimpleTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     style::setClass(_renderButton, u"primary small"_s);
     _renderButton->setCursor(Qt::PointingHandCursor);
     connect(_renderButton, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_startRender(), u"SimpleEditor.render"_s); });
+            [this] { detached_task::runDetached(_startRender(), u"SimpleEditor.render"_s); });
     row->addWidget(_renderButton);
     layout->addWidget(bar);
     auto *rule = new QFrame(this);
@@ -378,7 +378,7 @@ QWidget *SimpleTimelineEditorPage::_buildVideoPreviewCanvas()
                                 "font-weight: 700; font-size: 16px; border: none; border-radius: 8px; "
                                 "padding: 8px 14px; }"_s);
     connect(_liveOverlay, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_showTextOverlayEditor(), u"SimpleEditor.overlay"_s); });
+            [this] { detached_task::runDetached(_showTextOverlayEditor(), u"SimpleEditor.overlay"_s); });
     canvas->onTap = [this] { _togglePlayPause(); };
     canvas->onResize = [this, canvas] {
         const int side = std::min(canvas->width(), canvas->height());
@@ -409,7 +409,7 @@ QWidget *SimpleTimelineEditorPage::_buildVideoPreviewCanvas()
     add->setIcon(icons::icon(AppIcon::plus, Qt::white, 16));
     style::setClass(add, u"primary small"_s);
     connect(add, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_showAddClipModal(), u"SimpleEditor.add"_s); });
+            [this] { detached_task::runDetached(_showAddClipModal(), u"SimpleEditor.add"_s); });
     column->addWidget(add, 0, Qt::AlignHCenter);
 
     _previewStack->addWidget(empty);
@@ -494,7 +494,7 @@ QWidget *SimpleTimelineEditorPage::_buildTimelineStrip()
     addColumn->addWidget(addText, 0, Qt::AlignHCenter);
     add->setStyleSheet(u"QPushButton#addClipTile { border: 1px dashed palette(mid); border-radius: 12px; }"_s);
     connect(add, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_showAddClipModal(), u"SimpleEditor.add"_s); });
+            [this] { detached_task::runDetached(_showAddClipModal(), u"SimpleEditor.add"_s); });
     outer->addWidget(add);
     outer->addStretch(1);
     scroll->setWidget(row);
@@ -603,7 +603,7 @@ void SimpleTimelineEditorPage::refreshInspector()
     text->setObjectName(u"overlayButton"_s);
     style::setClass(text, u"text small"_s);
     connect(text, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_showTextOverlayEditor(), u"SimpleEditor.overlay"_s); });
+            [this] { detached_task::runDetached(_showTextOverlayEditor(), u"SimpleEditor.overlay"_s); });
     header->addWidget(text);
     auto *remove = iconButton(AppIcon::trash, u"Remove clip"_s, _inspector);
     remove->setObjectName(u"removeClipButton"_s);
@@ -1172,7 +1172,7 @@ void SimpleTimelineEditorPage::onRenderUpdate(const QString &status, const std::
         refreshTitle();
         refreshRenderBar();
         if (resultUrl && !resultUrl->isEmpty())
-            app_error_boundary::runDetached(_showRenderSuccessModal(*resultUrl), u"SimpleEditor.done"_s);
+            detached_task::runDetached(_showRenderSuccessModal(*resultUrl), u"SimpleEditor.done"_s);
     } else if (job.isFailed() || status == u"cancelled"_s) {
         endFollowing();
         _isRendering = false;

@@ -2,13 +2,12 @@
 
 #include "ProductVideo/product_video_client.h"
 
-#include "Common/app_error_boundary.h"
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
-#include "Services/backend_request.h"
-#include "Services/workspace_context_service.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/State/workspace_context_service.h"
 #include "Studios/studio_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -17,8 +16,10 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Utils/json_read.h"
-#include "Workspace/brand_settings_integrations.h"
+#include "Workspace/Brand/brand_settings_integrations.h"
 #include "animations.h"
 #include "build_settings.h"
 #include "engine/engine.h"
@@ -94,7 +95,7 @@ DigitalTwinPage::DigitalTwinPage(QString workspaceId, QWidget *parent) : QWidget
     _handlesCard = _buildHandlesInputCard();
     body->addWidget(_handlesCard);
     _startButton = new GradientButton(u"Start Twin Scraping & Training"_s, [this] {
-        app_error_boundary::runDetached(_startTraining(), u"DigitalTwinPage::startTraining"_s);
+        detached_task::runDetached(_startTraining(), u"DigitalTwinPage::startTraining"_s);
     });
     _startButton->setObjectName(u"startTrainingButton"_s);
     body->addWidget(_startButton);
@@ -246,7 +247,7 @@ QWidget *DigitalTwinPage::_buildFailedCard()
     retry->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).primary, 16));
     retry->setCursor(Qt::PointingHandCursor);
     connect(retry, &QPushButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_startTraining(), u"DigitalTwinPage::startTraining"_s);
+        detached_task::runDetached(_startTraining(), u"DigitalTwinPage::startTraining"_s);
     });
     column->addWidget(retry, 0, Qt::AlignLeft);
     return card;

@@ -1,7 +1,7 @@
 #include "Studios/remake_error_box.h"
 
 #include "Theme/app_theme.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

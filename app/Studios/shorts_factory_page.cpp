@@ -1,10 +1,9 @@
 #include "Studios/shorts_factory_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "Console/model_selectors.h"
-#include "LongForm/long_form_common.h"
-#include "Services/api_service.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Studios/studio_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -14,6 +13,8 @@
 #include "UI/Feedback/video_generation_skeleton.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Utils/json_read.h"
 
 #include <QApplication>
@@ -167,7 +168,7 @@ ShortsFactoryPage::ShortsFactoryPage(QString workspaceId, QWidget *parent)
 
     refresh();
     _buildResultSection();
-    app_error_boundary::runDetached(_loadRecipes(), u"ShortsFactoryPage::loadRecipes"_s);
+    detached_task::runDetached(_loadRecipes(), u"ShortsFactoryPage::loadRecipes"_s);
 }
 
 QWidget *ShortsFactoryPage::_buildFactoryTab()
@@ -270,7 +271,7 @@ QWidget *ShortsFactoryPage::_buildFactoryTab()
     column->addWidget(_tierSelector);
 
     _runButton = new GradientButton({}, [this] {
-        app_error_boundary::runDetached(_runPipeline(), u"ShortsFactoryPage::runPipeline"_s);
+        detached_task::runDetached(_runPipeline(), u"ShortsFactoryPage::runPipeline"_s);
     });
     _runButton->setObjectName(u"runPipelineButton"_s);
     column->addWidget(_runButton);

@@ -1,10 +1,11 @@
 #include "Studios/studio_widgets.h"
 
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
-#include "Widgets/page_navigator.h"
+#include "UI/icon_view.h"
 
 #include <QBoxLayout>
 #include <QFrame>

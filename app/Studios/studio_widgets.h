@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Theme/color_role.h"
 #include "UI/icons.h"
 
 #include <QString>

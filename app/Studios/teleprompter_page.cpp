@@ -1,7 +1,6 @@
 #include "Studios/teleprompter_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "Studios/studio_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -9,6 +8,8 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/frame_ticker.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -296,7 +297,7 @@ QWidget *TeleprompterPage::_buildEditorView()
     actionRow->setSpacing(2);
     actionRow->addWidget(studio_ui::iconButton(AppIcon::edit, u"Load Sample Script"_s, [this] { _loadSampleScript(); }));
     actionRow->addWidget(studio_ui::iconButton(AppIcon::copy, u"Paste Script"_s, [this] {
-        app_error_boundary::runDetached(_pasteFromClipboard(), u"TeleprompterPage::paste"_s);
+        detached_task::runDetached(_pasteFromClipboard(), u"TeleprompterPage::paste"_s);
     }));
     _clearButton = studio_ui::iconButton(AppIcon::trash, u"Clear"_s, [this] { _clearScript(); });
     actionRow->addWidget(_clearButton);
@@ -318,7 +319,7 @@ QWidget *TeleprompterPage::_buildEditorView()
     auto *header = new QHBoxLayout;
     header->addWidget(studio_ui::heading(u"Script Content"_s), 1);
     header->addWidget(studio_ui::textButton(AppIcon::copy, u"Paste"_s, [this] {
-        app_error_boundary::runDetached(_pasteFromClipboard(), u"TeleprompterPage::paste"_s);
+        detached_task::runDetached(_pasteFromClipboard(), u"TeleprompterPage::paste"_s);
     }));
     _sampleButton = studio_ui::textButton(AppIcon::lightbulb, u"Sample"_s, [this] { _loadSampleScript(); });
     header->addWidget(_sampleButton);

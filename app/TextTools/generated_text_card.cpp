@@ -2,14 +2,14 @@
 
 #include "Components/linked_folder_buttons.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
+#include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Widgets/copy_as_button.h"
 #include "Widgets/export_action_bar.h"
 #include "animations.h"
-#include "Common/app_error_boundary.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -284,7 +284,7 @@ QWidget *generatedDescriptionCard(QWidget *context, const QString &text, const Q
         // Opened only where that screen is built; otherwise the button does nothing.
         if (!guard || !pages::has(u"TeleprompterPage"_s))
             return;
-        app_error_boundary::runDetached(openTeleprompter(guard, text), u"generatedDescriptionCard.teleprompter"_s);
+        detached_task::runDetached(openTeleprompter(guard, text), u"generatedDescriptionCard.teleprompter"_s);
     });
     header->addWidget(teleprompter);
     header->addWidget(new SaveToLinkedFolderButton(std::nullopt, text, fileName, column));

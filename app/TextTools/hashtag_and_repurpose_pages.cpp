@@ -1,12 +1,13 @@
 #include "TextTools/hashtag_and_repurpose_pages.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/backend_request.h"
+#include "Components/workspace_context_picker.h"
+#include "Services/Backend/backend_request.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
-#include "Workspace/Brief/workspace_context_picker.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -329,7 +330,7 @@ void ContentRepurposingPage::_generate()
         focused->clearFocus();
     setShownResult({}, std::nullopt);
     setGenerating(true);
-    app_error_boundary::runDetached(run(), u"ContentRepurposingPage.run"_s);
+    detached_task::runDetached(run(), u"ContentRepurposingPage.run"_s);
 }
 
 QCoro::Task<> ContentRepurposingPage::run()

@@ -1,20 +1,21 @@
 #include "TextTools/text_tool_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/save_to_workspace_button.h"
 #include "Components/variant_picker.h"
+#include "Components/workspace_context_picker.h"
 #include "Media/shared_image_generator.h"
-#include "Services/backend_request.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
+#include "Services/Backend/backend_request.h"
 #include "TextTools/generated_text_card.h"
-#include "TextTools/save_to_workspace_button.h"
 #include "Theme/style.h"
-#include "UI/Layout/clear_layout.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
+#include "UI/Layout/clear_layout.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Widgets/quick_preset_pills.h"
-#include "Workspace/Brief/workspace_context_picker.h"
-#include "Widgets/page_navigator.h"
 #include "animations.h"
 
 #include <QBoxLayout>
@@ -106,7 +107,7 @@ TextToolPage::TextToolPage(TextToolDefinition definition, QWidget *parent)
     connect(_progressTimer, &QTimer::timeout, this, &TextToolPage::advanceProgress);
     // The resume check starts once the tool has built itself.
     QMetaObject::invokeMethod(
-        this, [this] { app_error_boundary::runDetached(_checkActiveJob(), u"TextToolPage.checkActiveJob"_s); },
+        this, [this] { detached_task::runDetached(_checkActiveJob(), u"TextToolPage.checkActiveJob"_s); },
         Qt::QueuedConnection);
 }
 
@@ -336,7 +337,7 @@ void TextToolPage::submit()
     if (auto *focused = focusWidget())
         focused->clearFocus();
     setGenerating(true);
-    app_error_boundary::runDetached(send(requestBody()), u"TextToolPage.send"_s);
+    detached_task::runDetached(send(requestBody()), u"TextToolPage.send"_s);
 }
 
 QCoro::Task<> TextToolPage::send(QJsonObject body)
@@ -401,7 +402,7 @@ void TextToolPage::onJobUpdate(const QString &jobId, const QString &status, cons
             _pollHandle->cancel();
         _pollHandle.reset();
         _resultUrl = resultUrl;
-        app_error_boundary::runDetached(fetchResult(jobId, _followingResumed), u"TextToolPage.fetchResult"_s);
+        detached_task::runDetached(fetchResult(jobId, _followingResumed), u"TextToolPage.fetchResult"_s);
     } else if (status == u"failed"_s) {
         if (_pollHandle)
             _pollHandle->cancel();
@@ -455,7 +456,7 @@ void TextToolPage::retryResult()
     if (_button)
         _button->setLoading(true);
     render();
-    app_error_boundary::runDetached(fetchResult(jobId, _unloadedResumed), u"TextToolPage.retryResult"_s);
+    detached_task::runDetached(fetchResult(jobId, _unloadedResumed), u"TextToolPage.retryResult"_s);
 }
 
 QCoro::Task<> TextToolPage::_checkActiveJob()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Media/media_widgets.h"
+#include "Services/Api/api_service.h"
 #include "UI/icons.h"
-#include "Services/api_service.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,12 +1,12 @@
 #include "TextTools/writing_tool_pages.h"
 
+#include "Components/workspace_context_picker.h"
 #include "Console/model_selectors.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
 #include "Utils/social_platform_limit.h"
 #include "Widgets/platform_limit_counter.h"
-#include "Workspace/Brief/workspace_context_picker.h"
 
 #include <QPointer>
 

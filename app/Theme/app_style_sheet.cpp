@@ -2,13 +2,13 @@
 
 #include "Theme/app_fonts.h"
 #include "Theme/app_typography.h"
-#include "UI/icons.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -117,6 +117,20 @@ void paintSwitch(QPainter &p, QColor track, QColor thumb, bool on)
     const qreal d = 14;
     const qreal x = on ? trackRect.right() - 3 - d : trackRect.left() + 3;
     p.drawEllipse(QRectF(x, trackRect.center().y() - d / 2, d, d));
+}
+
+// A check mark or chevron as a line on the icons' 24-unit grid, with their round stroke.
+void paintGlyph(QPainter &p, const QRectF &rect, std::initializer_list<QPointF> points, QColor color)
+{
+    const qreal unit = rect.width() / 24.0;
+    QPainterPath path;
+    for (const QPointF &point : points) {
+        const QPointF at = rect.topLeft() + point * unit;
+        path.elementCount() == 0 ? path.moveTo(at) : path.lineTo(at);
+    }
+    p.setPen(QPen(color, 2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
 }
 
 const char *kSheet = R"QSS(
@@ -276,7 +290,7 @@ QString writeAssets(const AppColors &c)
     const QString dir = QDir(base).filePath(u"theme-assets/"_s + assetKey(c));
     QDir().mkpath(dir);
     writeImage(dir, u"check"_s, QSize(16, 16), [](QPainter &p) {
-        icons::paint(p, QRectF(1, 1, 14, 14), AppIcon::check, Qt::white);
+        paintGlyph(p, QRectF(1, 1, 14, 14), {{5, 12.5}, {9.5, 17}, {19, 7.5}}, Qt::white);
     });
     writeImage(dir, u"radio-dot"_s, QSize(16, 16), [&](QPainter &p) {
         p.setPen(Qt::NoPen);
@@ -284,10 +298,10 @@ QString writeAssets(const AppColors &c)
         p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
     });
     writeImage(dir, u"chevron-down"_s, QSize(18, 18), [&](QPainter &p) {
-        icons::paint(p, QRectF(0, 0, 18, 18), AppIcon::chevronDown, c.textTertiary);
+        paintGlyph(p, QRectF(0, 0, 18, 18), {{6, 9.5}, {12, 15.5}, {18, 9.5}}, c.textTertiary);
     });
     writeImage(dir, u"chevron-up"_s, QSize(18, 18), [&](QPainter &p) {
-        icons::paint(p, QRectF(0, 0, 18, 18), AppIcon::chevronUp, c.textTertiary);
+        paintGlyph(p, QRectF(0, 0, 18, 18), {{6, 14.5}, {12, 8.5}, {18, 14.5}}, c.textTertiary);
     });
     writeImage(dir, u"switch-on"_s, QSize(40, 24), [&](QPainter &p) { paintSwitch(p, c.primary, Qt::white, true); });
     writeImage(dir, u"switch-off"_s, QSize(40, 24), [&](QPainter &p) {

@@ -1,6 +1,6 @@
 #include "Theme/theme_controller.h"
 
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 
 #include <QDebug>
 

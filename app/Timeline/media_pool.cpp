@@ -1,14 +1,14 @@
 #include "Timeline/media_pool.h"
 
-#include "Common/app_error_boundary.h"
 #include "SimpleEditor/clip_player.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Timeline/timeline_state.h"
 #include "Timeline/timeline_widgets.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "engine/facilities.h"
+#include "Utils/detached_task.h"
 #include "engine/engine.h"
+#include "engine/facilities.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -141,7 +141,7 @@ NleMediaPoolBox::NleMediaPoolBox(MultiTrackTimelineNotifier *state, QWidget *par
     import->setObjectName(u"importMediaButton"_s);
     style::addClass(import, u"primary small"_s);
     connect(import, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_handleUploadMedia(), u"MediaPool.import"_s); });
+            [this] { detached_task::runDetached(_handleUploadMedia(), u"MediaPool.import"_s); });
     header->addWidget(title, 1);
     header->addWidget(import);
     layout->addLayout(header);

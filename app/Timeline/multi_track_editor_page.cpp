@@ -1,14 +1,14 @@
 #include "Timeline/multi_track_editor_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Media/media_video_widgets.h"
 #include "Routes/page_replace.h"
-#include "Services/api_config.h"
-#include "Services/basic_editor_service.h"
-#include "Services/desktop_nle_bridge.h"
-#include "Services/job_follower.h"
+#include "Services/Api/basic_editor_service.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/State/desktop_nle_bridge.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "Timeline/ai_director.h"
 #include "Timeline/media_pool.h"
@@ -20,6 +20,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
 
@@ -175,9 +176,9 @@ MultiTrackTimelineEditorPage::MultiTrackTimelineEditorPage(std::optional<Workspa
     column->addWidget(_preview, 5);
     _toolbar = new NleActionToolbar(
         _state,
-        {.onStartRender = [this] { app_error_boundary::runDetached(_handleStartRender(), u"MultiTrack.render"_s); },
+        {.onStartRender = [this] { detached_task::runDetached(_handleStartRender(), u"MultiTrack.render"_s); },
          .onLaunchDesktopNle =
-             [this] { app_error_boundary::runDetached(_handleLaunchDesktopNle(), u"MultiTrack.desktop"_s); },
+             [this] { detached_task::runDetached(_handleLaunchDesktopNle(), u"MultiTrack.desktop"_s); },
          .onExportFcpXml = [this] { _handleExportFcpXml(); }},
         this);
     column->addWidget(_toolbar);
@@ -244,7 +245,7 @@ void MultiTrackTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
                 *shown = !*shown;
                 applyLayout();
             } else {
-                app_error_boundary::runDetached(openPanelSheet(panel(), tooltip), where);
+                detached_task::runDetached(openPanelSheet(panel(), tooltip), where);
             }
         });
         return button;
@@ -411,7 +412,7 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
         post_this_sheet::PostThisInput input;
         input.resultUrl = resultUrl;
         input.suggestedTitle = self->_state->project().title;
-        app_error_boundary::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
+        detached_task::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
                                         u"MultiTrack.post"_s);
     });
     auto *close = new QPushButton(u"Close && Keep Editing"_s, dialog);

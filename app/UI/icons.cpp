@@ -1,6 +1,6 @@
 #include "UI/icons.h"
 
-#include "Theme/app_theme.h"
+#include "Theme/app_colors.h"
 
 #include <QHash>
 #include <QPainter>
@@ -173,65 +173,3 @@ QIcon icon(AppIcon icon, const QColor &color, int size)
 }
 
 } // namespace icons
-
-QColor colorFor(ColorRole role)
-{
-    const AppColors &c = AppThemeContext::colors();
-    switch (role) {
-    case ColorRole::background: return c.background;
-    case ColorRole::surface: return c.surface;
-    case ColorRole::surfaceElevated: return c.surfaceElevated;
-    case ColorRole::card: return c.card;
-    case ColorRole::cardBorder: return c.cardBorder;
-    case ColorRole::primary: return c.primary;
-    case ColorRole::primaryDark: return c.primaryDark;
-    case ColorRole::secondary: return c.secondary;
-    case ColorRole::accent: return c.accent;
-    case ColorRole::accentGradientEnd: return c.accentGradientEnd;
-    case ColorRole::textPrimary: return c.textPrimary;
-    case ColorRole::textSecondary: return c.textSecondary;
-    case ColorRole::textTertiary: return c.textTertiary;
-    case ColorRole::textOnPrimary: return c.textOnPrimary;
-    case ColorRole::success: return c.success;
-    case ColorRole::warning: return c.warning;
-    case ColorRole::error: return c.error;
-    case ColorRole::info: return c.info;
-    case ColorRole::divider: return c.divider;
-    }
-    return c.textPrimary;
-}
-
-IconView::IconView(AppIcon icon, ColorRole role, int size, QWidget *parent)
-    : QWidget(parent), _icon(icon), _role(role), _size(size)
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void IconView::setIcon(AppIcon icon)
-{
-    if (icon != _icon) {
-        _icon = icon;
-        update();
-    }
-}
-
-void IconView::setRole(ColorRole role)
-{
-    _role = role;
-    _fixed = QColor();
-    update();
-}
-
-void IconView::setFixedColor(const QColor &color)
-{
-    _fixed = color;
-    update();
-}
-
-void IconView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    icons::paint(p, QRectF(rect()), _icon, _fixed.isValid() ? _fixed : colorFor(_role));
-}

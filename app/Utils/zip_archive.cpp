@@ -1,8 +1,8 @@
 #include "Utils/zip_archive.h"
 
+#include "Platform/app_module.h"
+#include "Platform/zip_archive_module.h"
 #include "Utils/app_error.h"
-#include "Utils/app_module.h"
-#include "Utils/zip_archive_module.h"
 
 using namespace Qt::StringLiterals;
 

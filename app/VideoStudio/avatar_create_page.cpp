@@ -1,14 +1,15 @@
 #include "VideoStudio/avatar_create_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Components/linked_folder_buttons.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_ui.h"
 #include "VideoStudio/avatar_widgets.h"
@@ -200,7 +201,7 @@ void CreateAvatarPage::buildForm(QVBoxLayout *column)
         const auto side = kSides.at(i);
         auto *box = new PickBox([self, side] {
             if (self)
-                app_error_boundary::runDetached(self->_pickImage(side), u"CreateAvatarPage::pickImage"_s);
+                detached_task::runDetached(self->_pickImage(side), u"CreateAvatarPage::pickImage"_s);
         }, kSlotRatio, _form);
         box->setObjectName(side + u"Slot"_s);
         box->setAccessibleName(labels.at(i).first);
@@ -251,7 +252,7 @@ void CreateAvatarPage::buildForm(QVBoxLayout *column)
     form->addLayout(sampleRow);
     auto *sampleBox = new PickBox([self] {
         if (self)
-            app_error_boundary::runDetached(self->_pickVideo(), u"CreateAvatarPage::pickVideo"_s);
+            detached_task::runDetached(self->_pickVideo(), u"CreateAvatarPage::pickVideo"_s);
     }, 0, _form);
     _sampleBox = sampleBox;
     _sampleBox->setObjectName(u"sampleBox"_s);
@@ -365,7 +366,7 @@ void CreateAvatarPage::_submit()
     _progressLabel->setText(_progressText);
     setPhase(CreateState::uploading);
     _progressTimer->start(progressIntervalMs);
-    app_error_boundary::runDetached(upload(name), u"CreateAvatarPage::submit"_s);
+    detached_task::runDetached(upload(name), u"CreateAvatarPage::submit"_s);
 }
 
 QCoro::Task<> CreateAvatarPage::upload(QString name)

@@ -1,16 +1,17 @@
 #include "VideoStudio/avatar_generate_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Models/post_media_type.h"
-#include "Services/studio_ergonomics_service.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/video_generation_skeleton.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_ui.h"
 #include "VideoStudio/avatar_widgets.h"
@@ -98,10 +99,10 @@ GenerateVideoPage::GenerateVideoPage(AvatarModel avatar, QWidget *parent)
     connect(_pollTimer, &QTimer::timeout, this, [this] {
         // Ticks do not wait for the previous request.
         if (_jobId)
-            app_error_boundary::runDetached(pollOnce(*_jobId), u"GenerateVideoPage::poll"_s);
+            detached_task::runDetached(pollOnce(*_jobId), u"GenerateVideoPage::poll"_s);
     });
     refresh();
-    app_error_boundary::runDetached(_checkActiveJob(), u"GenerateVideoPage::checkActiveJob"_s);
+    detached_task::runDetached(_checkActiveJob(), u"GenerateVideoPage::checkActiveJob"_s);
 }
 
 void GenerateVideoPage::buildForm(QVBoxLayout *column)
@@ -252,7 +253,7 @@ void GenerateVideoPage::showSuccess()
         connect(post, &QPushButton::clicked, this, [this, link] {
             post_this_sheet::PostThisInput input;
             input.resultUrl = link;
-            app_error_boundary::runDetached(post_this_sheet::showPostThisSheet(this, PostMediaType::video, input),
+            detached_task::runDetached(post_this_sheet::showPostThisSheet(this, PostMediaType::video, input),
                                             u"GenerateVideoPage::postThis"_s);
         });
         _successColumn->addWidget(post);
@@ -279,7 +280,7 @@ void GenerateVideoPage::_submit()
     _jobId.reset();
     _startProgressCycle();
     setPhase(GenState::submitting);
-    app_error_boundary::runDetached(start(_promptMode ? prompt : QString(), _promptMode ? QString() : script),
+    detached_task::runDetached(start(_promptMode ? prompt : QString(), _promptMode ? QString() : script),
                                     u"GenerateVideoPage::submit"_s);
 }
 

@@ -1,16 +1,17 @@
 #include "VideoStudio/avatar_history_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_ui.h"
 #include "VideoStudio/avatar_widgets.h"
-#include "Workspace/workspace_content_tabs.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -181,13 +182,13 @@ AvatarHistoryPage::AvatarHistoryPage(QWidget *parent)
     QPointer self = this;
     avatar_ui::onPullToRefresh(this, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_loadPage(true), u"AvatarHistoryPage::refresh"_s);
+            detached_task::runDetached(self->_loadPage(true), u"AvatarHistoryPage::refresh"_s);
     }, [self] { return self && !self->_loading && !self->_errorText && !self->_entries.isEmpty(); });
     render();
-    app_error_boundary::runDetached(_loadPage(), u"AvatarHistoryPage::load"_s);
+    detached_task::runDetached(_loadPage(), u"AvatarHistoryPage::load"_s);
     _statusTimer = new QTimer(this);
     connect(_statusTimer, &QTimer::timeout, this,
-            [this] { app_error_boundary::runDetached(_pollPending(), u"AvatarHistoryPage::pollPending"_s); });
+            [this] { detached_task::runDetached(_pollPending(), u"AvatarHistoryPage::pollPending"_s); });
     _statusTimer->start(statusIntervalMs);
 }
 
@@ -258,7 +259,7 @@ void AvatarHistoryPage::_onScroll()
     // The next page after the entries still shown: deletions have moved the later ones up.
     _page = int(_entries.size()) / pageSize + 1;
     render();
-    app_error_boundary::runDetached(_loadPage(), u"AvatarHistoryPage::loadMore"_s);
+    detached_task::runDetached(_loadPage(), u"AvatarHistoryPage::loadMore"_s);
 }
 
 QCoro::Task<> AvatarHistoryPage::_pollPending()
@@ -341,7 +342,7 @@ void AvatarHistoryPage::render()
         auto *retry = avatar_ui::textButton(u"Retry"_s, host);
         retry->setObjectName(u"historyRetry"_s);
         connect(retry, &QPushButton::clicked, this,
-                [this] { app_error_boundary::runDetached(_loadPage(true), u"AvatarHistoryPage::retry"_s); });
+                [this] { detached_task::runDetached(_loadPage(true), u"AvatarHistoryPage::retry"_s); });
         _content->addWidget(retry, 0, Qt::AlignHCenter);
     } else if (_entries.isEmpty()) {
         _content->addSpacing(60);
@@ -358,7 +359,7 @@ void AvatarHistoryPage::render()
             QPointer self = this;
             auto *card = new AvatarHistoryCard(entry, [self, entry] {
                 if (self)
-                    app_error_boundary::runDetached(self->_delete(entry), u"AvatarHistoryPage::delete"_s);
+                    detached_task::runDetached(self->_delete(entry), u"AvatarHistoryPage::delete"_s);
             }, host);
             _content->addWidget(card);
             if (!_entered.contains(entry.id)) {

@@ -1,11 +1,12 @@
 #include "VideoStudio/avatar_picker_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "Console/clickable_card.h"
+#include "Components/clickable_card.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_create_page.h"
 #include "VideoStudio/avatar_generate_page.h"
@@ -126,15 +127,15 @@ AvatarPickerPage::AvatarPickerPage(QWidget *parent)
     create->setObjectName(u"createAvatarLink"_s);
     connect(create, &QPushButton::clicked, this, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_openCreate(), u"AvatarPickerPage::create"_s);
+            detached_task::runDetached(self->_openCreate(), u"AvatarPickerPage::create"_s);
     });
     avatar_ui::scaffold(this, u"Choose Avatar"_s, body, kBodyWidth, create);
     avatar_ui::onPullToRefresh(this, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_load(), u"AvatarPickerPage::refresh"_s);
+            detached_task::runDetached(self->_load(), u"AvatarPickerPage::refresh"_s);
     }, [self] { return self && !self->_loading && !self->_shown.isEmpty(); });
     _buildBody();
-    app_error_boundary::runDetached(_load(), u"AvatarPickerPage::load"_s);
+    detached_task::runDetached(_load(), u"AvatarPickerPage::load"_s);
 }
 
 QList<AvatarModel> AvatarPickerPage::matching(const QList<AvatarModel> &avatars, const QString &query)
@@ -226,7 +227,7 @@ void AvatarPickerPage::_buildBody()
             const auto avatar = section.at(i);
             auto *card = avatarCard(avatar, [self, avatar] {
                 if (self)
-                    app_error_boundary::runDetached(self->_openGenerate(avatar), u"AvatarPickerPage::open"_s);
+                    detached_task::runDetached(self->_openGenerate(avatar), u"AvatarPickerPage::open"_s);
             }, grid);
             grid->add(card, int(i));
             motion::entrance(card, int(i) * 35, 250, 0.05);

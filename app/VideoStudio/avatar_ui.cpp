@@ -1,13 +1,13 @@
 #include "VideoStudio/avatar_ui.h"
 
-#include "Common/app_error_boundary.h"
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "Media/media_video_widgets.h"
-#include "Services/network_image_loader.h"
+#include "Services/Backend/network_image_loader.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "Utils/local_time.h"
 #include "animations.h"
 
@@ -165,7 +165,7 @@ void AvatarImage::load(const QString &link)
         return;
     }
     QPointer self = this;
-    app_error_boundary::runDetached([](QPointer<AvatarImage> self, QString link) -> QCoro::Task<> {
+    detached_task::runDetached([](QPointer<AvatarImage> self, QString link) -> QCoro::Task<> {
         QPixmap picture;
         try {
             picture = co_await NetworkImageLoader::instance().load(link);

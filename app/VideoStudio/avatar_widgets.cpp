@@ -8,6 +8,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/v_dropdown.h"
+#include "UI/icon_view.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

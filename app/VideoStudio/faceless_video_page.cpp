@@ -1,19 +1,19 @@
 #include "VideoStudio/faceless_video_page.h"
 
-#include "Common/app_error_boundary.h"
 #include "Common/incognito_indicators.h"
+#include "Components/long_form_common.h"
 #include "Console/magic_prompt_button.h"
 #include "Console/mic_input_button.h"
 #include "Console/model_selectors.h"
 #include "Console/prompt_field.h"
 #include "Console/prompt_history_button.h"
-#include "LongForm/long_form_common.h"
 #include "Media/image_tool_controls.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/backend_request.h"
-#include "Services/prompt_history_service.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/State/prompt_history_service.h"
+#include "Services/State/studio_ergonomics_service.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
@@ -23,6 +23,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/motion_widgets.h"
 #include "animations.h"
 
@@ -135,7 +136,7 @@ FacelessVideoPage::FacelessVideoPage(QWidget *parent) : QWidget(parent), _voices
     QPointer self = this;
     connect(_pollTimer, &QTimer::timeout, this, [self] {
         if (self && self->_jobId)
-            app_error_boundary::runDetached(self->pollOnce(*self->_jobId), u"FacelessVideoPage::poll"_s);
+            detached_task::runDetached(self->pollOnce(*self->_jobId), u"FacelessVideoPage::poll"_s);
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -187,7 +188,7 @@ FacelessVideoPage::FacelessVideoPage(QWidget *parent) : QWidget(parent), _voices
     scroll->setWidget(new ResponsiveBody(content, 1000, true));
     layout->addWidget(scroll, 1);
     refresh();
-    app_error_boundary::runDetached(_loadClonedVoices(), u"FacelessVideoPage::voices"_s);
+    detached_task::runDetached(_loadClonedVoices(), u"FacelessVideoPage::voices"_s);
 }
 
 FacelessVideoPage::~FacelessVideoPage()
@@ -253,7 +254,7 @@ void FacelessVideoPage::buildForm(QWidget *form)
     clone->setCursor(Qt::PointingHandCursor);
     connect(clone, &QPushButton::clicked, this, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_openVoiceCloner(), u"FacelessVideoPage::clone"_s);
+            detached_task::runDetached(self->_openVoiceCloner(), u"FacelessVideoPage::clone"_s);
     });
     voiceTop->addWidget(clone);
     column->addLayout(voiceTop);
@@ -310,7 +311,7 @@ void FacelessVideoPage::buildForm(QWidget *form)
 
     _generateButton = new GradientButton(u"Generate Faceless Video"_s, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_submit(), u"FacelessVideoPage::submit"_s);
+            detached_task::runDetached(self->_submit(), u"FacelessVideoPage::submit"_s);
     }, form);
     _generateButton->setObjectName(u"generateButton"_s);
     column->addWidget(_generateButton);
@@ -457,7 +458,7 @@ QCoro::Task<> FacelessVideoPage::_submit()
     if (topic.isEmpty() || _status == _PageState::submitted || _status == _PageState::processing)
         co_return;
     QPointer self = this;
-    app_error_boundary::runDetached(PromptHistoryService::instance().recordPrompt(topic, u"video"_s),
+    detached_task::runDetached(PromptHistoryService::instance().recordPrompt(topic, u"video"_s),
                                     u"FacelessVideoPage::history"_s);
     _status = _PageState::submitted;
     _errorMessage.reset();

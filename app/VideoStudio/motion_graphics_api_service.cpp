@@ -1,6 +1,6 @@
 #include "VideoStudio/motion_graphics_api_service.h"
 
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
 
 #include <QDebug>

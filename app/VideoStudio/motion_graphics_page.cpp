@@ -1,11 +1,12 @@
 #include "VideoStudio/motion_graphics_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "Components/workspace_avatar.h"
-#include "LongForm/long_form_common.h"
+#include "Components/workspace_switcher.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -14,8 +15,8 @@
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/motion_widgets.h"
-#include "Workspace/workspace_switcher.h"
 #include "animations.h"
 
 #include <QBoxLayout>
@@ -157,7 +158,7 @@ MotionGraphicsPage::MotionGraphicsPage(QWidget *parent) : QWidget(parent)
     QPointer self = this;
     connect(_pollTimer, &QTimer::timeout, this, [self] {
         if (self && self->_jobId)
-            app_error_boundary::runDetached(self->pollOnce(*self->_jobId), u"MotionGraphicsPage::poll"_s);
+            detached_task::runDetached(self->pollOnce(*self->_jobId), u"MotionGraphicsPage::poll"_s);
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +166,7 @@ MotionGraphicsPage::MotionGraphicsPage(QWidget *parent) : QWidget(parent)
     buildViews(layout);
     _duration = motion_graphics::defaultDurationFor(_template);
     refresh();
-    app_error_boundary::runDetached(_resolveStandaloneWorkspace(), u"MotionGraphicsPage::resolve"_s);
+    detached_task::runDetached(_resolveStandaloneWorkspace(), u"MotionGraphicsPage::resolve"_s);
 }
 
 MotionGraphicsPage::~MotionGraphicsPage()
@@ -229,7 +230,7 @@ QWidget *MotionGraphicsPage::buildNoWorkspaceView()
     QPointer self = this;
     connect(create, &QPushButton::clicked, this, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_createWorkspace(), u"MotionGraphicsPage::createWorkspace"_s);
+            detached_task::runDetached(self->_createWorkspace(), u"MotionGraphicsPage::createWorkspace"_s);
     });
     column->addSpacing(8);
     column->addWidget(create, 0, Qt::AlignHCenter);
@@ -456,7 +457,7 @@ void MotionGraphicsPage::_buildWorkspaceSwitcher()
         QPointer self = this;
         card->setOnTap([self] {
             if (self)
-                app_error_boundary::runDetached(self->_switchWorkspace(), u"MotionGraphicsPage::switch"_s);
+                detached_task::runDetached(self->_switchWorkspace(), u"MotionGraphicsPage::switch"_s);
         });
     }
     columnOf(_switcherHolder)->addWidget(card);
@@ -498,7 +499,7 @@ void MotionGraphicsPage::_buildBrandIdentitySummary()
     QPointer self = this;
     connect(action, &QPushButton::clicked, this, [self] {
         if (self)
-            app_error_boundary::runDetached(self->_openBrandSettings(), u"MotionGraphicsPage::brand"_s);
+            detached_task::runDetached(self->_openBrandSettings(), u"MotionGraphicsPage::brand"_s);
     });
     row->addWidget(action);
     columnOf(_brandHolder)->addWidget(card);
@@ -530,7 +531,7 @@ void MotionGraphicsPage::refresh()
     if (valid)
         _generateButton->setOnPressed([self] {
             if (self)
-                app_error_boundary::runDetached(self->_generate(), u"MotionGraphicsPage::generate"_s);
+                detached_task::runDetached(self->_generate(), u"MotionGraphicsPage::generate"_s);
         });
     else
         _generateButton->setOnPressed({});

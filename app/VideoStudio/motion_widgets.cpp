@@ -1,13 +1,14 @@
 #include "VideoStudio/motion_widgets.h"
 
-#include "Common/app_error_boundary.h"
 #include "Media/media_video_widgets.h"
 #include "Models/post_media_type.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_toast.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
 
@@ -107,7 +108,7 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
             return;
         post_this_sheet::PostThisInput input;
         input.resultUrl = self->_resultUrl;
-        app_error_boundary::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
+        detached_task::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
                                         u"VideoResultCard::postThis"_s);
     });
     column->addWidget(post);

@@ -1,13 +1,14 @@
 #include "VideoStudio/video_studio_home.h"
 
-#include "Common/app_error_boundary.h"
-#include "Console/clickable_card.h"
+#include "Components/clickable_card.h"
 #include "Routes/page_registry.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_create_page.h"
 #include "VideoStudio/avatar_history_page.h"
@@ -99,7 +100,7 @@ AvatarStudioPage::AvatarStudioPage(QWidget *parent)
     const auto run = [self](QCoro::Task<> (AvatarStudioPage::*step)(), const char *where) {
         return [self, step, where] {
             if (self)
-                app_error_boundary::runDetached((self.data()->*step)(), QString::fromLatin1(where));
+                detached_task::runDetached((self.data()->*step)(), QString::fromLatin1(where));
         };
     };
     auto *body = new QWidget;
@@ -136,7 +137,7 @@ AvatarStudioPage::AvatarStudioPage(QWidget *parent)
         connect(open, &QPushButton::clicked, this, [this, name = pageName] {
             if (!pages::has(name))
                 return;
-            app_error_boundary::runDetached(
+            detached_task::runDetached(
                 [](QPointer<AvatarStudioPage> self, QString name) -> QCoro::Task<> {
                     const QString route = u"/"_s + name;
                     const std::function<QWidget *()> build = [name] { return pages::create(name); };
@@ -175,8 +176,8 @@ QString AvatarStudioPage::recentTitle(const VideoGenerationModel &video)
 
 void AvatarStudioPage::_load()
 {
-    app_error_boundary::runDetached(_loadRecent(), u"AvatarStudioPage::loadRecent"_s);
-    app_error_boundary::runDetached(_loadAvatars(), u"AvatarStudioPage::loadAvatars"_s);
+    detached_task::runDetached(_loadRecent(), u"AvatarStudioPage::loadRecent"_s);
+    detached_task::runDetached(_loadAvatars(), u"AvatarStudioPage::loadAvatars"_s);
 }
 
 QCoro::Task<> AvatarStudioPage::_loadRecent()
@@ -264,7 +265,7 @@ void AvatarStudioPage::renderAvatars()
         auto *box = new ClickableCard(host);
         connect(box, &ClickableCard::clicked, this, [self] {
             if (self)
-                app_error_boundary::runDetached(self->_onCreateAvatar(), u"AvatarStudioPage::createAvatar"_s);
+                detached_task::runDetached(self->_onCreateAvatar(), u"AvatarStudioPage::createAvatar"_s);
         });
         box->setObjectName(u"noAvatarsBox"_s);
         box->setFixedHeight(76);
@@ -338,7 +339,7 @@ void AvatarStudioPage::renderRecent()
         QPointer self = this;
         auto *button = new GradientButton(u"Create Video"_s, [self] {
             if (self)
-                app_error_boundary::runDetached(self->_onCreateVideo(), u"AvatarStudioPage::createVideo"_s);
+                detached_task::runDetached(self->_onCreateVideo(), u"AvatarStudioPage::createVideo"_s);
         }, card);
         button->setObjectName(u"createVideo"_s);
         button->setMaximumWidth(260);

@@ -1,12 +1,12 @@
 #include "Widgets/content_remix_bar.h"
 
-#include "Services/backend_request.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/State/studio_ergonomics_service.h"
+#include "Theme/app_colors.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/icons.h"
-#include "Theme/app_colors.h"
+#include "UI/icon_view.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "Widgets/copy_as_button.h"
 
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "Utils/text_export_formatters.h"
 
 #include <QApplication>

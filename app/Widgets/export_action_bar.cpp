@@ -1,9 +1,11 @@
 #include "Widgets/export_action_bar.h"
 
-#include "Services/export_service.h"
+#include "Components/export_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icons.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/icons.h"
+#include "Theme/color_role.h"
 
 #include <QAbstractButton>
 #include <QString>

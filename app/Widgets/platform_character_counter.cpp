@@ -3,6 +3,7 @@
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "UI/Inputs/text_editors.h"
+#include "UI/icon_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/icons.h"
 #include "UI/Inputs/text_editors.h"
+#include "UI/icon_view.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,13 +1,14 @@
 #include "Widgets/post_this_sheet.h"
+
 #include "UI/Feedback/dialog_result.h"
 
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
+#include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "animations.h"
 
 #include <QCoroSignal>

@@ -1,12 +1,12 @@
 #include "Widgets/quick_preset_pills.h"
 
 #include "Models/workspace.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/icons.h"
 #include "UI/Inputs/text_editors.h"
+#include "UI/icon_view.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

@@ -1,13 +1,14 @@
 #include "Widgets/stock_image_picker_dialog.h"
+
 #include "UI/Feedback/dialog_result.h"
 
-#include "Services/network_image_loader.h"
-#include "Services/stock_images_service.h"
+#include "Services/Backend/network_image_loader.h"
+#include "Services/Integrations/stock_images_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QCoroSignal>
 #include <QGridLayout>

@@ -17,7 +17,7 @@
 #include "store/project_store.h"
 #include "store/workspace_store.h"
 
-#include "Utils/zip_archive_module.h"
+#include "Platform/zip_archive_module.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "Chat/chat_message.h"
 #include "Chat/chat_page.h"
 #include "Models/workspace.h"
-#include "Services/rag_service.h"
+#include "Services/Api/rag_service.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

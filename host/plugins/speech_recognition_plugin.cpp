@@ -3,7 +3,7 @@
 #include "host_module.h"
 #include "speech_decoder.h"
 
-#include "app/Media/media_module.h"
+#include "app/Platform/media_module.h"
 
 #include <QIODevice>
 #include <QLoggingCategory>

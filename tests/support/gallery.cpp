@@ -1,6 +1,6 @@
 #include "support/gallery.h"
 
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"

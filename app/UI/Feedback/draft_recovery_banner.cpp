@@ -2,7 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

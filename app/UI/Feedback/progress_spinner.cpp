@@ -1,6 +1,7 @@
 #include "UI/Feedback/progress_spinner.h"
 
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,6 +1,7 @@
 #include "UI/Feedback/tint_badge.h"
 
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 
 #include <QPainter>
 

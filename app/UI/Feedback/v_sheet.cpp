@@ -1,8 +1,8 @@
 #include "UI/Feedback/v_sheet.h"
 
-#include "Shell/shell_modal_barrier.h"
 #include "Theme/app_theme.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Feedback/shell_modal_barrier.h"
+#include "UI/Layout/page_navigator.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,9 +1,10 @@
 #include "UI/Feedback/v_snack_bar.h"
 
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/icon_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

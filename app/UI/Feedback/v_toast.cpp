@@ -1,6 +1,6 @@
 #include "UI/Feedback/v_toast.h"
 
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
 #include "UI/icons.h"

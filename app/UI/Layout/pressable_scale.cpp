@@ -1,6 +1,6 @@
 #include "UI/Layout/pressable_scale.h"
 
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "UI/motion_effect.h"
 #include "animations.h"
 

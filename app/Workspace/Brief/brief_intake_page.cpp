@@ -1,11 +1,12 @@
 #include "Workspace/Brief/brief_intake_page.h"
 
-#include "Common/app_error_boundary.h"
+#include "Components/vantrel_app_bar.h"
 #include "Components/workspace_avatar.h"
+#include "Components/workspace_context_picker.h"
+#include "Components/workspace_switcher.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/workspace_context_service.h"
-#include "Shell/vantrel_app_bar.h"
+#include "Services/Api/api_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -15,10 +16,9 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 #include "Utils/app_error.h"
-#include "Workspace/Brief/workspace_context_picker.h"
-#include "Workspace/workspace_switcher.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QGraphicsOpacityEffect>
@@ -394,7 +394,7 @@ void BriefIntakePage::refreshForm()
     if (_selectedPlatforms.isEmpty())
         _generateButton->setOnPressed({});
     else
-        _generateButton->setOnPressed([this] { app_error_boundary::runDetached(_generate(), u"BriefIntakePage.generate"_s); });
+        _generateButton->setOnPressed([this] { detached_task::runDetached(_generate(), u"BriefIntakePage.generate"_s); });
 }
 
 QWidget *BriefIntakePage::_buildWorkspaceSection()
@@ -437,7 +437,7 @@ QWidget *BriefIntakePage::_buildWorkspaceSection()
                     self->_generateButton->setOnPressed({});
                 else
                     self->_generateButton->setOnPressed([s = self.data()] {
-                        app_error_boundary::runDetached(s->_generate(), u"BriefIntakePage.generate"_s);
+                        detached_task::runDetached(s->_generate(), u"BriefIntakePage.generate"_s);
                     });
             },
             box));
@@ -481,7 +481,7 @@ QWidget *BriefIntakePage::_buildWorkspaceSection()
     row->addLayout(texts, 1);
     auto *switchButton = button(u"Switch"_s, u"text"_s, u"switchWorkspace"_s, box);
     connect(switchButton, &QPushButton::clicked, this,
-            [this] { app_error_boundary::runDetached(_switchWorkspace(), u"BriefIntakePage.switch"_s); });
+            [this] { detached_task::runDetached(_switchWorkspace(), u"BriefIntakePage.switch"_s); });
     row->addWidget(switchButton, 0, Qt::AlignVCenter);
     column->addLayout(row);
     return box;
@@ -763,7 +763,7 @@ QWidget *BriefIntakePage::_buildPackageCard(const QString &platform, int index)
         auto *save = button(p->saved ? u"Resave Draft"_s : u"Save to Drafts"_s, u"ghost small"_s, u"saveChip"_s, card);
         save->setIcon(icons::icon(AppIcon::star, c.primary, 16));
         connect(save, &QPushButton::clicked, this, [this, platform, index] {
-            app_error_boundary::runDetached(_savePackageToDraft(platform, index), u"BriefIntakePage.save"_s);
+            detached_task::runDetached(_savePackageToDraft(platform, index), u"BriefIntakePage.save"_s);
         });
         head->addWidget(save);
     }
@@ -891,7 +891,7 @@ void BriefIntakePage::_openDraftInEditor(const QString &platform, int index)
     args.extra.insert(u"text"_s, p->buildFullText());
     args.extra.insert(u"platform"_s, platform);
     std::function<QWidget *()> build = [args] { return pages::create(u"DraftEditorPage"_s, args); };
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<BriefIntakePage> self, std::function<QWidget *()> build) -> QCoro::Task<> {
             if (self)
                 co_await animations::navigateTo(self, u"/DraftEditorPage"_s, std::move(build));

@@ -1,15 +1,15 @@
 #include "Workspace/Connections/nle_editor_cards.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/desktop_nle_bridge.h"
+#include "Services/State/desktop_nle_bridge.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Logos/brand_logo.h"
-#include "UI/icons.h"
-#include "Workspace/brand_settings_integrations.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
+#include "Workspace/Brand/brand_settings_integrations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +101,7 @@ QWidget *_buildExtensionInstallButton(QWidget *sheet, QPointer<QWidget> context,
     b->setStyleSheet(u"QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
                      "padding: 10px; font-weight: 600; }"_s.arg(tone.name(), tinted(tone, 31), tinted(tone, 77)));
     QObject::connect(b, &QPushButton::clicked, b, [context, onInstalled] {
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             [](QPointer<QWidget> context, std::function<void()> onInstalled) -> QCoro::Task<> {
                 const QJsonObject answer = co_await DesktopNleBridge::instance().installPremiereExtension();
                 if (!context)
@@ -272,7 +272,7 @@ void showNleSetupGuideDialog(QWidget *context, std::function<void()> onInstalled
     VSheet::Options options;
     options.label = u"Video Editor Setup Guide"_s;
     options.maxHeightFraction = kGuideHeight;
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<QWidget> context, QWidget *content, VSheet::Options options) -> QCoro::Task<> {
             if (context)
                 co_await VSheet::open(context, content, options);

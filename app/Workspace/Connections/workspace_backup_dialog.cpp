@@ -1,17 +1,18 @@
 #include "Workspace/Connections/workspace_backup_dialog.h"
 
-#include "Services/local_folder_service.h"
-#include "Services/preferences.h"
-#include "Services/supabase_service.h"
-#include "Shell/shell_modal_barrier.h"
+#include "Services/Api/supabase_service.h"
+#include "Services/State/local_folder_service.h"
+#include "Services/Storage/preferences.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/icon_view.h"
 #include "Utils/app_error.h"
-#include "Widgets/page_navigator.h"
-#include "Workspace/brand_settings_integrations.h"
-#include "Common/app_error_boundary.h"
+#include "Utils/detached_task.h"
+#include "Workspace/Brand/brand_settings_integrations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,7 +136,7 @@ QCoro::Task<> WorkspaceBackupDialog::show(QWidget *context, Workspace workspace)
     dialog->_context = context;
     const RouteResult closed = barrier->closed();
     barrier->open();
-    app_error_boundary::runDetached(dialog->_startBackup(), u"WorkspaceBackupDialog.start"_s);
+    detached_task::runDetached(dialog->_startBackup(), u"WorkspaceBackupDialog.start"_s);
     co_await closed;
 }
 
@@ -290,7 +291,7 @@ void WorkspaceBackupDialog::render()
         style::addClass(retry, u"ghost small"_s);
         retry->setIcon(icons::icon(AppIcon::refresh, c.textPrimary, 16));
         connect(retry, &QPushButton::clicked, this,
-                [this] { app_error_boundary::runDetached(_startBackup(), u"WorkspaceBackupDialog.retry"_s); });
+                [this] { detached_task::runDetached(_startBackup(), u"WorkspaceBackupDialog.retry"_s); });
         _body->addWidget(retry, 0, Qt::AlignRight);
     } else if (_backup) {
         auto *summary = new QFrame(this);
@@ -345,25 +346,25 @@ void WorkspaceBackupDialog::render()
             if (_syncing)
                 drive->setIcon(QIcon());
             connect(drive, &QPushButton::clicked, this,
-                    [this] { app_error_boundary::runDetached(_syncToGDrive(), u"WorkspaceBackupDialog.drive"_s); });
+                    [this] { detached_task::runDetached(_syncToGDrive(), u"WorkspaceBackupDialog.drive"_s); });
             _body->addWidget(drive);
         }
         if (!_linkedFolder) {
             auto *download = wayOut(u"Download Backup ZIP"_s, u"downloadButton"_s, AppIcon::download, brand, true, this);
             download->setEnabled(!_busy);
             connect(download, &QPushButton::clicked, this,
-                    [this] { app_error_boundary::runDetached(_download(), u"WorkspaceBackupDialog.download"_s); });
+                    [this] { detached_task::runDetached(_download(), u"WorkspaceBackupDialog.download"_s); });
             _body->addWidget(download);
         } else {
             auto *save = wayOut(u"Save to Linked Folder"_s, u"saveToFolderButton"_s, AppIcon::upload, brand, true, this);
             save->setEnabled(!_busy);
             connect(save, &QPushButton::clicked, this,
-                    [this] { app_error_boundary::runDetached(_saveToFolder(), u"WorkspaceBackupDialog.folder"_s); });
+                    [this] { detached_task::runDetached(_saveToFolder(), u"WorkspaceBackupDialog.folder"_s); });
             _body->addWidget(save);
             auto *saveAs = wayOut(u"Save As / Download ZIP"_s, u"saveAsButton"_s, AppIcon::download, c.textPrimary, false, this);
             saveAs->setEnabled(!_busy);
             connect(saveAs, &QPushButton::clicked, this,
-                    [this] { app_error_boundary::runDetached(_download(), u"WorkspaceBackupDialog.download"_s); });
+                    [this] { detached_task::runDetached(_download(), u"WorkspaceBackupDialog.download"_s); });
             _body->addWidget(saveAs);
         }
         if (_busy || _syncing) {
@@ -431,7 +432,7 @@ QCoro::Task<> WorkspaceBackupDialog::_saveToFolder()
                               .label = u"Open Folder"_s,
                               .textColor = QColor(),
                               .onPressed = [id] {
-                                  app_error_boundary::runDetached(
+                                  detached_task::runDetached(
                                       [](QString id) -> QCoro::Task<> { co_await LocalFolderService::openFolder(id); }(id),
                                       u"WorkspaceBackupDialog.openFolder"_s);
                               }}));

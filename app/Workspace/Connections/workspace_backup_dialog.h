@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/workspace.h"
-#include "Services/workspace_backup_service.h"
+#include "Services/State/workspace_backup_service.h"
 #include "UI/icons.h"
 
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/api_service.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
@@ -11,8 +11,9 @@
 #include "UI/Logos/brand_logo.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
+#include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
-#include "Workspace/brand_settings_integrations.h"
 #include "engine/facilities.h"
 
 #include <QDebug>
@@ -214,7 +215,7 @@ void WorkspaceConnectionsSection::setWorkspace(const Workspace &workspace)
 
 void WorkspaceConnectionsSection::run(QCoro::Task<> task, const QString &where)
 {
-    app_error_boundary::runDetached(std::move(task), where);
+    detached_task::runDetached(std::move(task), where);
 }
 
 void WorkspaceConnectionsSection::snack(const QString &message, const QColor &background)
@@ -402,7 +403,7 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig co
         const QString name = youtube ? u"YouTube"_s : u"Reddit"_s;
         connect(signIn, &QPushButton::clicked, content, [self, content, signIn, youtube, name] {
             signIn->setEnabled(false);
-            app_error_boundary::runDetached(
+            detached_task::runDetached(
                 [](QPointer<WorkspaceConnectionsSection> self, QPointer<QWidget> content, QPointer<QPushButton> signIn,
                    bool youtube, QString name) -> QCoro::Task<> {
                     try {

@@ -1,21 +1,22 @@
 #include "Workspace/Projects/project_card.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/offline_cache_service.h"
-#include "Services/project_sharing_service.h"
-#include "Services/studio_ergonomics_service.h"
-#include "Services/api_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/project_sharing_service.h"
+#include "Services/State/offline_cache_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Projects/project_hooks.h"
 #include "Workspace/Projects/projects_client.h"
 #include "Workspace/Projects/projects_logic.h"
 #include "Workspace/Projects/repurpose_sheet.h"
-#include "Workspace/workspace_content_tabs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -240,7 +241,7 @@ void ProjectCard::buildHeader(QVBoxLayout *layout)
         _star = iconButton({}, u"projectFavorite"_s, u"Favorite"_s);
         setFavorite(_isFavorite);
         connect(_star, &QToolButton::clicked, this, [this] {
-            app_error_boundary::runDetached(_toggleFavorite(), u"ProjectCard._toggleFavorite"_s);
+            detached_task::runDetached(_toggleFavorite(), u"ProjectCard._toggleFavorite"_s);
         });
         row->addWidget(_star, 0, Qt::AlignTop);
     }
@@ -260,7 +261,7 @@ void ProjectCard::buildHeader(QVBoxLayout *layout)
     _more = iconButton(icons::icon(AppIcon::moreHorizontal, AppThemeContext::colors().textSecondary, 18),
                        u"projectMore"_s, u"More options"_s);
     connect(_more, &QToolButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_showOptionsDialog(), u"ProjectCard._showOptionsDialog"_s);
+        detached_task::runDetached(_showOptionsDialog(), u"ProjectCard._showOptionsDialog"_s);
     });
     row->addWidget(_more, 0, Qt::AlignTop);
     layout->addLayout(row);

@@ -1,6 +1,6 @@
 #include "Workspace/Projects/project_hooks.h"
 
-#include "Common/app_error_boundary.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Sharing/project_sharing_sheets.h"
 #include "Workspace/Sharing/public_share_dialog.h"
 
@@ -11,11 +11,11 @@ namespace project_hooks {
 void wireSharingSheets()
 {
     setPublicShareOpener([](QWidget *context, const QString &projectId, const QString &projectName) {
-        app_error_boundary::runDetached(public_share_dialog::showPublicShareModal(context, projectId, projectName),
+        detached_task::runDetached(public_share_dialog::showPublicShareModal(context, projectId, projectName),
                                         u"public_share_dialog.showPublicShareModal"_s);
     });
     setMembersSheetOpener([](QWidget *context, const QString &projectId, std::function<void()> onChanged) {
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             project_sharing_sheets::showProjectMembersSheet(context, std::move(onChanged), projectId),
             u"project_sharing_sheets.showProjectMembersSheet"_s);
     });

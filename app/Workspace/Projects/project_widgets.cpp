@@ -1,7 +1,7 @@
 #include "Workspace/Projects/project_widgets.h"
 
-#include "Common/app_error_boundary.h"
 #include "Theme/app_theme.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QKeyEvent>
@@ -30,7 +30,7 @@ QCoro::Task<std::optional<QVariant>> openPage(QWidget *context, QString name, pa
 
 void openPageDetached(QWidget *context, const QString &name, pages::PageArgs args)
 {
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QPointer<QWidget> at, QString page, pages::PageArgs with) -> QCoro::Task<> {
             co_await openPage(at, page, with);
         }(context, name, args),

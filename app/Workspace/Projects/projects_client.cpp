@@ -1,6 +1,6 @@
 #include "Workspace/Projects/projects_client.h"
 
-#include "Services/backend_request.h"
+#include "Services/Backend/backend_request.h"
 #include "Workspace/Projects/projects_logic.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"

@@ -1,10 +1,11 @@
 #include "Workspace/Projects/projects_list.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/offline_cache_service.h"
+#include "Services/State/offline_cache_service.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Projects/project_card.h"
 #include "Workspace/Projects/projects_client.h"
 
@@ -116,7 +117,7 @@ QList<ProjectCard *> ProjectsList::cards() const
 
 void ProjectsList::reload()
 {
-    app_error_boundary::runDetached(_load(), u"ProjectsList._load"_s);
+    detached_task::runDetached(_load(), u"ProjectsList._load"_s);
 }
 
 QCoro::Task<> ProjectsList::_load()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,12 +1,13 @@
 #include "Workspace/Projects/projects_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "Shell/vantrel_app_bar.h"
+#include "Components/vantrel_app_bar.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Projects/project_hooks.h"
 #include "Workspace/Projects/project_sheets.h"
 #include "Workspace/Projects/project_widgets.h"
@@ -271,18 +272,18 @@ QWidget *ProjectsPage::_buildListPanel()
     auto *sort = new ActionButton(AppIcon::chevronDown, u"Sort"_s);
     sort->setObjectName(u"projectsSort"_s);
     connect(sort, &QAbstractButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_showSortOptions(), u"ProjectsPage._showSortOptions"_s);
+        detached_task::runDetached(_showSortOptions(), u"ProjectsPage._showSortOptions"_s);
     });
     auto *filter = new ActionButton(AppIcon::settings, u"Filter"_s);
     filter->setObjectName(u"projectsFilter"_s);
     _filterButton = filter;
     connect(filter, &QAbstractButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_showFilterSheet(), u"ProjectsPage._showFilterSheet"_s);
+        detached_task::runDetached(_showFilterSheet(), u"ProjectsPage._showFilterSheet"_s);
     });
     auto *link = new ActionButton(AppIcon::link, u"Open link"_s);
     link->setObjectName(u"projectsOpenLink"_s);
     connect(link, &QAbstractButton::clicked, this, [this] {
-        app_error_boundary::runDetached(join(), u"ProjectsPage.join"_s);
+        detached_task::runDetached(join(), u"ProjectsPage.join"_s);
     });
     for (QWidget *button : {static_cast<QWidget *>(sort), static_cast<QWidget *>(filter), static_cast<QWidget *>(link)})
         row->addWidget(button, 1);

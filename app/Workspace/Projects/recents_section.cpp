@@ -1,13 +1,14 @@
 #include "Workspace/Projects/recents_section.h"
 
-#include "Common/app_error_boundary.h"
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
+#include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
 #include "UI/motion_effect.h"
+#include "Utils/detached_task.h"
 #include "Utils/local_time.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "animations.h"
@@ -139,7 +140,7 @@ RecentsSection::RecentsSection(QWidget *parent)
         column->addWidget(new ShimmerBox(60, 14));
     _layout->addWidget(_body);
 
-    app_error_boundary::runDetached(_load(), u"RecentsSection._load"_s);
+    detached_task::runDetached(_load(), u"RecentsSection._load"_s);
 }
 
 QCoro::Task<> RecentsSection::_load()

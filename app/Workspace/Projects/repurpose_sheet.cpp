@@ -1,13 +1,14 @@
 #include "Workspace/Projects/repurpose_sheet.h"
 
-#include "Common/app_error_boundary.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "Workspace/Projects/projects_client.h"
 #include "Workspace/Projects/projects_logic.h"
@@ -97,7 +98,7 @@ void showOneClickRepurposeSheet(QWidget *context, std::function<void()> onChange
     VSheetOptions options;
     options.label = u"Repurpose into Multi-Platform Branches"_s;
     options.maxHeightFraction = 0.85;
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](QWidget *at, QWidget *content, VSheetOptions with) -> QCoro::Task<> {
             co_await VSheet::open(at, content, with);
         }(context, sheet, options),
@@ -200,7 +201,7 @@ MultiBranchRepurposeSheet::MultiBranchRepurposeSheet(QJsonObject project, QStrin
     _generate->setIcon(icons::icon(AppIcon::link, Qt::white, 18));
     _generate->setCursor(Qt::PointingHandCursor);
     connect(_generate, &QPushButton::clicked, this, [this] {
-        app_error_boundary::runDetached(_triggerRepurposeBranches(), u"MultiBranchRepurposeSheet._triggerRepurposeBranches"_s);
+        detached_task::runDetached(_triggerRepurposeBranches(), u"MultiBranchRepurposeSheet._triggerRepurposeBranches"_s);
     });
     column->addWidget(_generate);
     _advanced = new QPushButton(u"Open Advanced Script Editor"_s);

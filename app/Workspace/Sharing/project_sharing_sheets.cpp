@@ -1,14 +1,15 @@
 #include "Workspace/Sharing/project_sharing_sheets.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/project_sharing_service.h"
+#include "Services/Api/project_sharing_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Layout/elided_label.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
 
@@ -71,7 +72,7 @@ public:
         _list->setSpacing(8);
         column->addLayout(_list);
         render();
-        app_error_boundary::runDetached(_load(), u"MembersSheet.load"_s);
+        detached_task::runDetached(_load(), u"MembersSheet.load"_s);
     }
 
 private:
@@ -135,7 +136,7 @@ private:
                 style::addClass(leave, u"text"_s);
                 leave->setStyleSheet(u"color: %1;"_s.arg(AppThemeContext::colors().error.name()));
                 connect(leave, &QPushButton::clicked, this,
-                        [this] { app_error_boundary::runDetached(_leave(), u"MembersSheet.leave"_s); });
+                        [this] { detached_task::runDetached(_leave(), u"MembersSheet.leave"_s); });
                 _list->addWidget(leave, 0, Qt::AlignLeft);
             }
         }
@@ -247,9 +248,9 @@ private:
         if (_busy)
             return;
         if (_preview)
-            app_error_boundary::runDetached(_join(), u"JoinSharedProjectSheet.join"_s);
+            detached_task::runDetached(_join(), u"JoinSharedProjectSheet.join"_s);
         else
-            app_error_boundary::runDetached(_check(), u"JoinSharedProjectSheet.check"_s);
+            detached_task::runDetached(_check(), u"JoinSharedProjectSheet.check"_s);
     }
 
     void _pasteFromClipboard()

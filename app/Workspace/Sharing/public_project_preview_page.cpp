@@ -1,16 +1,17 @@
 #include "Workspace/Sharing/public_project_preview_page.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/network_image_loader.h"
-#include "Services/project_sharing_service.h"
+#include "Services/Api/project_sharing_service.h"
+#include "Services/Backend/network_image_loader.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "Utils/json_read.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/pressable_scale.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
+#include "Utils/json_read.h"
 #include "build_settings.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -75,7 +76,7 @@ public:
         setFixedHeight(0);
         if (!sharing_text::isWebLink(link))
             return;
-        app_error_boundary::runDetached(load(link), u"PublicPreview.image"_s);
+        detached_task::runDetached(load(link), u"PublicPreview.image"_s);
     }
 
 protected:
@@ -127,7 +128,7 @@ PublicProjectPreviewPage::PublicProjectPreviewPage(QString token, QWidget *paren
     _root = new QVBoxLayout(this);
     _root->setContentsMargins(0, 0, 0, 0);
     render();
-    app_error_boundary::runDetached(_load(), u"PublicProjectPreviewPage.load"_s);
+    detached_task::runDetached(_load(), u"PublicProjectPreviewPage.load"_s);
 }
 
 QCoro::Task<> PublicProjectPreviewPage::_load()

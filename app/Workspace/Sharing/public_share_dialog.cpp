@@ -1,18 +1,19 @@
 #include "Workspace/Sharing/public_share_dialog.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/project_sharing_service.h"
-#include "Services/studio_ergonomics_service.h"
-#include "Shell/shell_modal_barrier.h"
+#include "Services/Api/project_sharing_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Layout/pressable_scale.h"
-#include "Widgets/page_navigator.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Sharing/qr_code_view.h"
 #include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
@@ -126,7 +127,7 @@ public:
         setObjectName(u"publicShareContent"_s);
         build();
         render();
-        app_error_boundary::runDetached(_loadExisting(), u"PublicShare.open"_s);
+        detached_task::runDetached(_loadExisting(), u"PublicShare.open"_s);
     }
 
     std::function<void()> onClose;
@@ -358,7 +359,7 @@ private:
 
     void detach(QCoro::Task<> task, const QString &what)
     {
-        app_error_boundary::runDetached(std::move(task), u"PublicShare."_s + what);
+        detached_task::runDetached(std::move(task), u"PublicShare."_s + what);
     }
 
     void chooseExpiry(const QString &value)

@@ -1,8 +1,8 @@
 #include "Workspace/Sharing/qr_code_view.h"
 
+#include "Platform/app_module.h"
+#include "Platform/qr_codes_module.h"
 #include "Utils/app_error.h"
-#include "Utils/app_module.h"
-#include "Workspace/Sharing/qr_codes_module.h"
 
 #include <QDebug>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Workspace/Sharing/sharing_pages.h"
 
 #include "Routes/page_registry.h"
+#include "Workspace/Detail/workspace_list_page.h"
 #include "Workspace/Sharing/public_project_preview_page.h"
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
-#include "Workspace/workspace_list_page.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
-#include "Shell/shell_modal_barrier.h"
 #include "Theme/style.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 

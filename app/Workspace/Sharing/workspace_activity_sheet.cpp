@@ -1,11 +1,12 @@
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/workspace_sharing_service.h"
+#include "Services/Api/workspace_sharing_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
 
@@ -54,7 +55,7 @@ public:
         _list->setSpacing(8);
         column->addLayout(_list);
         render();
-        app_error_boundary::runDetached(_load(), u"ActivitySheet.load"_s);
+        detached_task::runDetached(_load(), u"ActivitySheet.load"_s);
     }
 
 private:

@@ -1,11 +1,12 @@
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/workspace_sharing_service.h"
+#include "Services/Api/workspace_sharing_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
 
@@ -78,7 +79,7 @@ public:
             if (_busy)
                 return;
             if (_preview)
-                app_error_boundary::runDetached(_join(), u"JoinWorkspaceSheet.join"_s);
+                detached_task::runDetached(_join(), u"JoinWorkspaceSheet.join"_s);
             else
                 startPreview();
         });
@@ -93,7 +94,7 @@ public:
     QLineEdit *field() const { return _field; }
 
 private:
-    void startPreview() { app_error_boundary::runDetached(_load(), u"JoinWorkspaceSheet.preview"_s); }
+    void startPreview() { detached_task::runDetached(_load(), u"JoinWorkspaceSheet.preview"_s); }
 
     void _paste()
     {

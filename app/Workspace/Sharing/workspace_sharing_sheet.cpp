@@ -1,13 +1,14 @@
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
 
-#include "Common/app_error_boundary.h"
-#include "Services/workspace_sharing_service.h"
+#include "Services/Api/workspace_sharing_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
 
@@ -189,7 +190,7 @@ public:
 private:
     void detach(QCoro::Task<> task, const QString &what)
     {
-        app_error_boundary::runDetached(std::move(task), u"WorkspaceSharingSheet."_s + what);
+        detached_task::runDetached(std::move(task), u"WorkspaceSharingSheet."_s + what);
     }
 
     QCoro::Task<> _load()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Services/api_config.h"
-#include "Services/api_service.h"
-#include "Services/studio_insights_service.h"
-#include "Services/studio_privacy_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/api_config.h"
+#include "Services/State/studio_insights_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "app/services/services_fixture.h"
 #include "support/in_process_backend.h"
 

@@ -1,5 +1,5 @@
-#include "Services/api_service.h"
-#include "Services/studio_insights_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/State/studio_insights_service.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 

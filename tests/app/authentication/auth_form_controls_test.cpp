@@ -2,7 +2,7 @@
 #include "Authentication/login_screen.h"
 #include "Authentication/phone_field.h"
 #include "Authentication/sign_up_screen.h"
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 #include "Theme/app_theme.h"
 #include "animations.h"
 #include "support/hand_input.h"

@@ -1,7 +1,7 @@
 #include "Authentication/auth_controls.h"
 #include "Authentication/auth_showcase.h"
-#include "Services/preferences.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
+#include "Services/Storage/preferences.h"
 #include "UI/frame_ticker.h"
 #include "support/task_runner.h"
 

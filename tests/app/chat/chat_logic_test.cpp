@@ -4,10 +4,10 @@
 #include "Chat/chat_message.h"
 #include "Chat/connector_keywords.h"
 #include "Chat/social_post_mockups.h"
-#include "Utils/app_error.h"
 #include "Components/connector_approval_card.h"
 #include "Models/workspace.h"
-#include "Services/connector_permission_service.h"
+#include "Services/State/connector_permission_service.h"
+#include "Utils/app_error.h"
 #include "support/task_runner.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "Services/api_service.h"
-#include "Services/brand_deals_service.h"
-#include "Services/supabase_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/brand_deals_service.h"
+#include "Services/Api/supabase_service.h"
 #include "app/api/api_fixtures.h"
 #include "support/task_runner.h"
 

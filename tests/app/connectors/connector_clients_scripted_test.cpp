@@ -1,6 +1,6 @@
-#include "Services/brand_deals_service.h"
-#include "Services/studio_privacy_service.h"
-#include "Services/supabase_service.h"
+#include "Services/Api/brand_deals_service.h"
+#include "Services/Api/supabase_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 

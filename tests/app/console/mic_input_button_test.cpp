@@ -1,5 +1,5 @@
 #include "Console/mic_input_button.h"
-#include "Services/voice_settings_service.h"
+#include "Services/State/voice_settings_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/services/services_fixture.h"
 #include "support/fake_facilities.h"

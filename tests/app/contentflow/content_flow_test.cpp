@@ -6,18 +6,18 @@
 #include "ContentFlow/result_export_buttons.h"
 #include "ContentFlow/result_page.h"
 #include "LongForm/format_picker_page.h"
-#include "Services/gcalendar_service.h"
-#include "Services/notion_service.h"
+#include "Services/Integrations/gcalendar_service.h"
+#include "Services/Integrations/notion_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tint_badge.h"
+#include "UI/Inputs/v_field.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "Utils/zip_archive.h"
 #include "app/longform/long_form_fixture.h"
-#include "Common/app_error_boundary.h"
-#include "UI/Inputs/v_field.h"
+#include "jobs/job_engine.h"
 #include "server.h"
 #include "server_context.h"
-#include "jobs/job_engine.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -407,7 +407,7 @@ TEST_F(ContentFlowScreens, DoneClosesTheWizardWithTrueAtItsAnchor)
     auto *root = host(new QWidget);
     std::optional<QVariant> result;
     bool closed = false;
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](PageNavigator *nav, std::optional<QVariant> *out, bool *flag) -> QCoro::Task<> {
             *out = co_await nav->push(new QWidget, u"/PlatformPickerPage"_s, 0);
             *flag = true;
@@ -417,10 +417,10 @@ TEST_F(ContentFlowScreens, DoneClosesTheWizardWithTrueAtItsAnchor)
     const auto pushDetached = [](PageNavigator *nav, QWidget *next, QString name) -> QCoro::Task<> {
         co_await nav->push(next, name, 0);
     };
-    app_error_boundary::runDetached(pushDetached(navigator.get(), new QWidget, u"/FormatPickerPage"_s), u"test"_s);
+    detached_task::runDetached(pushDetached(navigator.get(), new QWidget, u"/FormatPickerPage"_s), u"test"_s);
     pump();
     auto *page = new ZodezerOvudResultPage(kPost, {}, std::nullopt, u"user_projects"_s);
-    app_error_boundary::runDetached(pushDetached(navigator.get(), page, u"/ZodezerOvudResultPage"_s), u"test"_s);
+    detached_task::runDetached(pushDetached(navigator.get(), page, u"/ZodezerOvudResultPage"_s), u"test"_s);
     pump();
     ASSERT_EQ(navigator->depth(), 4);
     findByObjectName<GradientButton>(page, u"doneButton"_s)->click();

@@ -1,6 +1,6 @@
 #include "Models/editor_records.h"
-#include "Services/api_config.h"
-#include "Services/basic_editor_service.h"
+#include "Services/Api/basic_editor_service.h"
+#include "Services/Backend/api_config.h"
 #include "Utils/app_error.h"
 #include "app/services/services_fixture.h"
 #include "clock.h"

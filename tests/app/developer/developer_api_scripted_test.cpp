@@ -1,4 +1,4 @@
-#include "Services/api_service.h"
+#include "Services/Api/api_service.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 

@@ -1,6 +1,7 @@
 #include "../workspace/workspace_switcher_fixture.h"
 
-#include "Console/ai_attachment_picker.h"
+#include "Components/ai_attachment_button.h"
+#include "Components/ai_attachment_picker.h"
 #include "Console/create_skill_sheet.h"
 #include "Console/creation_console.h"
 #include "Console/magic_prompt_button.h"
@@ -8,11 +9,10 @@
 #include "Console/model_selectors.h"
 #include "Console/prompt_history_button.h"
 #include "Console/voice_cloning_modal.h"
-#include "Services/prompt_history_service.h"
-#include "Services/skill_service.h"
+#include "Services/Api/skill_service.h"
+#include "Services/State/prompt_history_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
-#include "UI/Inputs/ai_attachment_button.h"
 #include "support/gallery.h"
 
 #include <QFileInfo>

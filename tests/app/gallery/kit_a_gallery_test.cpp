@@ -1,5 +1,5 @@
-#include "Services/api_config.h"
-#include "Services/network_image_loader.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Backend/network_image_loader.h"
 #include "UI/Logos/brand_logo.h"
 #include "Widgets/platform_character_counter.h"
 #include "Widgets/stock_image_picker_dialog.h"

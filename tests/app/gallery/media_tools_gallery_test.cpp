@@ -5,7 +5,7 @@
 #include "Media/music_suggester_page.h"
 #include "Media/shared_image_generator.h"
 #include "Media/voiceover_generator_page.h"
-#include "Services/api_config.h"
+#include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
 #include "support/fake_facilities.h"
 #include "support/fake_identity_client.h"

@@ -1,4 +1,4 @@
-#include "Services/api_config.h"
+#include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
 #include "UI/Buttons/gradient_button.h"
 #include "VideoStudio/faceless_video_page.h"

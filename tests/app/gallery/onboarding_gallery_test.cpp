@@ -4,7 +4,7 @@
 #include "Onboarding/introduction_heroes.h"
 #include "Onboarding/quickstart_page.h"
 #include "Onboarding/vantrel_onboarding_page.h"
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 #include "Theme/theme_controller.h"
 #include "support/gallery.h"
 #include "support/task_runner.h"

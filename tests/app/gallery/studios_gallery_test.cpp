@@ -1,4 +1,4 @@
-#include "Services/api_config.h"
+#include "Services/Backend/api_config.h"
 #include "Studios/digital_twin_page.h"
 #include "Studios/remake_error_box.h"
 #include "Studios/shorts_factory_page.h"

@@ -1,7 +1,7 @@
 #include "../workspace/brand_fixture.h"
 
-#include "Services/local_folder_service.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/local_folder_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"

@@ -155,7 +155,7 @@ TEST_F(WorkspaceDetailGallery, ThePickerInBothThemes)
             options.confirmLabel = u"Reschedule"_s;
             options.firstDate = QDate::currentDate();
             options.lastDate = QDate::currentDate().addDays(365);
-            app_error_boundary::runDetached(
+            detached_task::runDetached(
                 [](QWidget *host, VDateTimePicker::Options options, std::optional<std::optional<QDateTime>> *out)
                     -> QCoro::Task<> { *out = co_await VDateTimePicker::pick(host, options); }(root, options, &result),
                 u"gallery.pick"_s);

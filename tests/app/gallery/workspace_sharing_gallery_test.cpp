@@ -1,14 +1,14 @@
 #include "../sharing/sharing_screen_fixture.h"
 
-#include "Services/project_sharing_service.h"
-#include "Shell/shell_modal_barrier.h"
+#include "Services/Api/project_sharing_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
+#include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "Workspace/Sharing/project_sharing_sheets.h"
 #include "Workspace/Sharing/public_project_preview_page.h"
 #include "Workspace/Sharing/public_share_dialog.h"
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
-#include "UI/Buttons/gradient_button.h"
 #include "support/gallery.h"
 
 #include <QTest>

@@ -1,11 +1,11 @@
 #include "../workspace/workspace_switcher_fixture.h"
 
+#include "Components/workspace_switcher.h"
 #include "Components/workspace_switcher_chip.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
 #include "UI/Inputs/v_field.h"
-#include "Workspace/workspace_quick_create_sheet.h"
-#include "Workspace/workspace_switcher.h"
+#include "Workspace/Brand/workspace_quick_create_sheet.h"
 #include "support/gallery.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "Components/connector_approval_card.h"
-#include "Services/connector_permission_service.h"
+#include "Services/State/connector_permission_service.h"
 #include "Utils/app_error.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"

@@ -1,6 +1,6 @@
 #include "Components/auto_save_draft_wrapper.h"
-#include "Services/draft_auto_save_service.h"
-#include "Services/preferences.h"
+#include "Services/State/draft_auto_save_service.h"
+#include "Services/Storage/preferences.h"
 #include "UI/Feedback/draft_recovery_banner.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"

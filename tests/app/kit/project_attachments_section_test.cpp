@@ -1,6 +1,6 @@
+#include "Components/ai_attachment_button.h"
 #include "Components/project_attachments_section.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "UI/Inputs/ai_attachment_button.h"
 #include "support/fake_facilities.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"

@@ -1,5 +1,5 @@
 #include "Models/workspace.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Widgets/quick_preset_pills.h"
 #include "support/widget_helpers.h"
 

@@ -1,7 +1,7 @@
 #include "Models/workspace.h"
-#include "Services/connector_permission_service.h"
-#include "Services/desktop_nle_bridge.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/connector_permission_service.h"
+#include "Services/State/desktop_nle_bridge.h"
+#include "Services/State/workspace_context_service.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 

@@ -1,4 +1,4 @@
-#include "Services/desktop_nle_bridge.h"
+#include "Services/State/desktop_nle_bridge.h"
 #include "support/task_runner.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "Services/network_image_loader.h"
-#include "Services/studio_image_cache_service.h"
+#include "Services/Backend/network_image_loader.h"
+#include "Services/State/studio_image_cache_service.h"
 #include "support/task_runner.h"
 
 #include <QDir>

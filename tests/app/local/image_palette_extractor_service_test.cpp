@@ -1,4 +1,4 @@
-#include "Services/image_palette_extractor_service.h"
+#include "Services/State/image_palette_extractor_service.h"
 #include "support/scripted_server.h"
 #include "support/task_runner.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "../services/services_fixture.h"
-#include "Services/draft_auto_save_service.h"
-#include "Services/feedback_prompt_service.h"
-#include "Services/local_user_scope.h"
-#include "Services/prompt_history_service.h"
-#include "Services/recent_tools_service.h"
-#include "Services/studio_safety_service.h"
-#include "Services/voice_settings_service.h"
+#include "Services/State/draft_auto_save_service.h"
+#include "Services/State/feedback_prompt_service.h"
+#include "Services/State/prompt_history_service.h"
+#include "Services/State/recent_tools_service.h"
+#include "Services/State/studio_safety_service.h"
+#include "Services/State/voice_settings_service.h"
+#include "Services/Storage/local_user_scope.h"
 
 namespace testing_support {
 

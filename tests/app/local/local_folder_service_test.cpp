@@ -1,5 +1,5 @@
-#include "Services/local_folder_service.h"
-#include "Services/preferences.h"
+#include "Services/State/local_folder_service.h"
+#include "Services/Storage/preferences.h"
 #include "app/services/services_fixture.h"
 #include "engine/engine.h"
 #include "support/fake_facilities.h"

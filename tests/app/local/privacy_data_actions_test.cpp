@@ -1,5 +1,5 @@
-#include "Services/prompt_history_service.h"
-#include "Services/studio_privacy_service.h"
+#include "Services/State/prompt_history_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "local_fixture.h"
 #include "support/fake_facilities.h"
 #include "support/task_runner.h"

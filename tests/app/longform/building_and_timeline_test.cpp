@@ -1,10 +1,10 @@
-#include "Common/app_error_boundary.h"
+#include "Components/long_form_common.h"
 #include "LongForm/building_video_page.h"
-#include "LongForm/long_form_common.h"
 #include "LongForm/timeline_editor_page.h"
-#include "Media/media_backend.h"
+#include "Platform/media_backend.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "Utils/detached_task.h"
 #include "app/longform/long_form_fixture.h"
 
 #include <QFile>
@@ -265,7 +265,7 @@ TEST_F(Editor, ClosingTheEditorEndsItsJobWaits)
     auto *page = open();
     ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
     bool ended = false;
-    app_error_boundary::runDetached(
+    detached_task::runDetached(
         [](TimelineEditorPage *editor, bool *flag) -> QCoro::Task<> {
             QPointer<TimelineEditorPage> guard = editor;
             try {

@@ -1,6 +1,6 @@
 #include "LongForm/format_picker_page.h"
 #include "LongForm/long_form_wizard_page.h"
-#include "Services/connector_permission_service.h"
+#include "Services/State/connector_permission_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "app/longform/long_form_fixture.h"
 
@@ -113,7 +113,7 @@ TEST_F(FormatPicker, TheLongFormatOpensTheWizardWithTheComposedDescription)
     EXPECT_TRUE(findLabel(page, u"Studio North"_s));
     EXPECT_FALSE(findButton(page, u"None"_s));
     page->setAttachments({ProjectAttachment(u"notes.txt"_s, u"txt"_s, 5, u"arches"_s)});
-    app_error_boundary::runDetached(page->_continue(), u"test"_s);
+    detached_task::runDetached(page->_continue(), u"test"_s);
     ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
     auto *wizard = navigator->topPage()->findChild<LongFormWizardPage *>();
     ASSERT_TRUE(wizard);
@@ -134,7 +134,7 @@ TEST_F(FormatPicker, ContinueIsBusyWhileAConnectorRuns)
     runTask(ConnectorPermissionService::instance().fetchConnectedConnectors(u"w1"_s));
     ConnectorPermissionService::instance().grantAlwaysAllow(u"w1"_s, u"notion"_s);
     auto *page = open(studio(), u"Use the notion brief"_s);
-    app_error_boundary::runDetached(page->_continue(), u"test"_s);
+    detached_task::runDetached(page->_continue(), u"test"_s);
     ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", u"/workspaces/w1/connectors/notion/execute"_s).isEmpty(); }));
     EXPECT_TRUE(page->continuing());
     EXPECT_TRUE(findByObjectName<GradientButton>(page, u"continueButton"_s)->isLoading());

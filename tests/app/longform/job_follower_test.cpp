@@ -1,4 +1,4 @@
-#include "Services/job_follower.h"
+#include "Services/Backend/job_follower.h"
 #include "app/longform/long_form_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "LongForm/building_video_page.h"
 #include "LongForm/timeline_editor_page.h"
-#include "Services/job_follower.h"
-#include "Widgets/page_navigator.h"
+#include "Services/Backend/job_follower.h"
+#include "UI/Layout/page_navigator.h"
 #include "animations.h"
 #include "app/api/api_fixtures.h"
 #include "app/services/services_fixture.h"

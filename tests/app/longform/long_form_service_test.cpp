@@ -1,5 +1,5 @@
 #include "LongForm/long_form_video_service.h"
-#include "Services/zodezer_ovud_service.h"
+#include "Services/Api/zodezer_ovud_service.h"
 #include "Utils/app_error.h"
 #include "app/longform/long_form_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "LongForm/long_form_common.h"
+#include "Components/long_form_common.h"
 #include "LongForm/long_form_wizard_page.h"
 #include "LongForm/plan_review_page.h"
 #include "UI/Buttons/gradient_button.h"

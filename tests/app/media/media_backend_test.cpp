@@ -1,5 +1,5 @@
-#include "Media/media_backend.h"
 #include "Onboarding/introduction_heroes.h"
+#include "Platform/media_backend.h"
 #include "SimpleEditor/clip_player.h"
 #include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"

@@ -2,9 +2,9 @@
 
 #include "../ui/ui_test_fixture.h"
 #include "Media/caption_generator_page.h"
-#include "Services/job_follower.h"
-#include "Services/api_config.h"
-#include "Services/studio_privacy_service.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/State/studio_privacy_service.h"
 #include "jobs/job_engine.h"
 #include "server.h"
 #include "server_context.h"

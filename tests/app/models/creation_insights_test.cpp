@@ -1,6 +1,6 @@
+#include "Models/creation_insights.h"
 #include "Models/real_creation_record.h"
 #include "Utils/app_error.h"
-#include "Utils/creation_insights.h"
 
 #include <QJsonObject>
 #include <QLocale>

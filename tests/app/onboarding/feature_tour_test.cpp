@@ -1,6 +1,6 @@
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/feature_tour_demos.h"
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 #include "app/models/model_test_support.h"
 #include "app/onboarding/onboarding_fixture.h"
 #include "app/services/services_fixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Routes/page_registry.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
 #include "animations.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "Onboarding/quickstart_page.h"
-#include "Services/api_service.h"
+#include "Services/Api/api_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
 #include "app/api/api_fixtures.h"

@@ -1,6 +1,6 @@
 #include "palette_fixture.h"
 
-#include "Shell/shell_modal_barrier.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "support/hand_input.h"
 
 #include <QClipboard>

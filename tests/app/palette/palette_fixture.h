@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Routes/page_registry.h"
-#include "Services/prompt_history_service.h"
-#include "Services/recent_tools_service.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/prompt_history_service.h"
+#include "Services/State/recent_tools_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Shell/command_palette.h"
 #include "Shell/settings_modal_dialog.h"
 #include "Theme/theme_controller.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
 #include "animations.h"
 
 namespace pages {

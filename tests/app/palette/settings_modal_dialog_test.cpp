@@ -1,8 +1,8 @@
 #include "palette_fixture.h"
 
-#include "Services/session_service.h"
-#include "Shell/shell_modal_barrier.h"
+#include "Services/Session/session_service.h"
 #include "Theme/app_typography.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "support/fake_facilities.h"
 #include "support/hand_input.h"

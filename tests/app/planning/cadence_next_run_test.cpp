@@ -1,4 +1,4 @@
-#include "Services/recurring_template_service.h"
+#include "Services/Api/recurring_template_service.h"
 
 #include <QTimeZone>
 

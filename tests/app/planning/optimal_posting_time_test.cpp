@@ -1,4 +1,4 @@
-#include "Services/optimal_posting_time_service.h"
+#include "Services/Api/optimal_posting_time_service.h"
 
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"

@@ -1,5 +1,5 @@
-#include "Services/api_service.h"
-#include "Services/backend_request.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/backend_request.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 

@@ -1,8 +1,8 @@
-#include "Services/recurring_template_service.h"
+#include "Services/Api/recurring_template_service.h"
 
-#include "app/api/api_fixtures.h"
 #include "Models/workspace.h"
-#include "Services/api_config.h"
+#include "Services/Backend/api_config.h"
+#include "app/api/api_fixtures.h"
 #include "support/task_runner.h"
 
 #include <QTcpServer>

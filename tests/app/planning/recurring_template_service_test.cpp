@@ -1,9 +1,9 @@
-#include "Services/recurring_template_service.h"
+#include "Services/Api/recurring_template_service.h"
 
 #include "Models/social_post.h"
 #include "Models/workspace.h"
-#include "Services/api_config.h"
-#include "Services/preferences.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Storage/preferences.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 

@@ -1,4 +1,4 @@
-#include "Services/api_config.h"
+#include "Services/Backend/api_config.h"
 
 #include <QUrl>
 

@@ -1,5 +1,5 @@
-#include "Services/backend_request.h"
-#include "Services/stock_images_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/Integrations/stock_images_service.h"
 #include "services_fixture.h"
 #include "support/task_runner.h"
 

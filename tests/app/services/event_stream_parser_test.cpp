@@ -1,4 +1,4 @@
-#include "Services/event_stream_parser.h"
+#include "Services/Backend/event_stream_parser.h"
 
 #include <gtest/gtest.h>
 

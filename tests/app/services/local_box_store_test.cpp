@@ -1,4 +1,4 @@
-#include "Services/local_box_store.h"
+#include "Services/Storage/local_box_store.h"
 #include "Utils/app_error.h"
 
 #include <QDir>

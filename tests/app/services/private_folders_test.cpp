@@ -1,4 +1,4 @@
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 
 #include <QDir>
 #include <QFileInfo>

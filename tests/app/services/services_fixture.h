@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Services/api_config.h"
-#include "Services/preferences.h"
-#include "Services/studio_privacy_service.h"
+#include "Services/Backend/api_config.h"
+#include "Services/State/studio_privacy_service.h"
+#include "Services/Storage/preferences.h"
 #include "support/fake_identity_client.h"
 #include "support/scripted_server.h"
 

@@ -1,5 +1,5 @@
-#include "Services/event_stream_parser.h"
-#include "Services/sse_stream_client.h"
+#include "Services/Backend/event_stream_parser.h"
+#include "Services/Backend/sse_stream_client.h"
 #include "services_fixture.h"
 #include "support/task_runner.h"
 

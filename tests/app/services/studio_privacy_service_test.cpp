@@ -1,6 +1,6 @@
-#include "Services/backend_request.h"
-#include "Services/preferences.h"
-#include "Services/studio_privacy_service.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/State/studio_privacy_service.h"
+#include "Services/Storage/preferences.h"
 #include "services_fixture.h"
 #include "support/task_runner.h"
 

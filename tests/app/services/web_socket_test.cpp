@@ -1,4 +1,4 @@
-#include "Services/web_socket.h"
+#include "Services/Backend/web_socket.h"
 #include "support/task_runner.h"
 
 #include <QHostAddress>

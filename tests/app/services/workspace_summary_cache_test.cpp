@@ -1,5 +1,5 @@
-#include "Services/local_user_scope.h"
-#include "Services/workspace_context_service.h"
+#include "Services/State/workspace_context_service.h"
+#include "Services/Storage/local_user_scope.h"
 #include "services_fixture.h"
 #include "support/task_runner.h"
 

@@ -1,5 +1,5 @@
-#include "Services/api_config.h"
-#include "Services/app_config_service.h"
+#include "Services/Backend/api_config.h"
+#include "Services/State/app_config_service.h"
 #include "server.h"
 #include "store/system_settings_store.h"
 #include "support/in_process_backend.h"

@@ -1,4 +1,4 @@
-#include "Services/desktop_sign_in.h"
+#include "Services/Session/desktop_sign_in.h"
 #include "support/task_runner.h"
 
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "Services/optimistic_action_coordinator.h"
+#include "Components/optimistic_action_coordinator.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/app_error.h"
 #include "support/task_runner.h"

@@ -1,6 +1,6 @@
 #include "sessions_fixture.h"
 
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 #include "Utils/app_error.h"
 #include "server.h"
 #include "store/device_session_store.h"

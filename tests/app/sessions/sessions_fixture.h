@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Services/api_config.h"
-#include "Services/secure_storage_service.h"
-#include "Services/session_service.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Session/session_service.h"
+#include "Services/Storage/secure_storage_service.h"
 #include "app/services/services_fixture.h"
 #include "support/fake_facilities.h"
 #include "support/fake_identity_client.h"

@@ -1,6 +1,6 @@
 #include "sharing_screen_fixture.h"
 
-#include "Services/project_sharing_service.h"
+#include "Services/Api/project_sharing_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "Workspace/Sharing/project_sharing_sheets.h"
 

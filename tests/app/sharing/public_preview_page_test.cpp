@@ -1,10 +1,10 @@
 #include "sharing_screen_fixture.h"
 
 #include "Routes/app_router.h"
+#include "Services/Api/project_sharing_service.h"
+#include "Workspace/Sharing/public_project_preview_page.h"
 #include "clock.h"
 #include "server.h"
-#include "Services/project_sharing_service.h"
-#include "Workspace/Sharing/public_project_preview_page.h"
 
 #include <QPushButton>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "sharing_screen_fixture.h"
 
-#include "Services/project_sharing_service.h"
-#include "Shell/shell_modal_barrier.h"
+#include "Services/Api/project_sharing_service.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "Workspace/Sharing/public_share_dialog.h"
 #include "Workspace/Sharing/qr_code_view.h"
 

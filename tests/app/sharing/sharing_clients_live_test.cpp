@@ -1,7 +1,7 @@
-#include "Services/api_service.h"
-#include "Services/feedback_service.h"
-#include "Services/project_sharing_service.h"
-#include "Services/workspace_sharing_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/feedback_service.h"
+#include "Services/Api/project_sharing_service.h"
+#include "Services/Api/workspace_sharing_service.h"
 #include "app/api/api_fixtures.h"
 #include "support/task_runner.h"
 

@@ -1,7 +1,7 @@
-#include "Services/feedback_service.h"
-#include "Services/project_sharing_service.h"
-#include "Services/studio_privacy_service.h"
-#include "Services/workspace_sharing_service.h"
+#include "Services/Api/feedback_service.h"
+#include "Services/Api/project_sharing_service.h"
+#include "Services/Api/workspace_sharing_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/workspace/workspace_switcher_fixture.h"
 
-#include "Services/workspace_sharing_service.h"
+#include "Services/Api/workspace_sharing_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "support/fake_facilities.h"
 #include "support/scripted_server.h"

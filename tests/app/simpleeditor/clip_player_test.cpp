@@ -1,4 +1,4 @@
-#include "Media/media_backend.h"
+#include "Platform/media_backend.h"
 #include "SimpleEditor/clip_player.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"

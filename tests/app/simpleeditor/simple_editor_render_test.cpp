@@ -1,5 +1,5 @@
-#include "Services/api_config.h"
-#include "Services/job_follower.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
 #include "SimpleEditor/clip_player.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "UI/Feedback/v_snack_bar.h"

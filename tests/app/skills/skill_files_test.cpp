@@ -1,4 +1,4 @@
-#include "Services/skill_service.h"
+#include "Services/Api/skill_service.h"
 #include "Utils/app_error.h"
 #include "Utils/zip_archive.h"
 

@@ -1,14 +1,14 @@
 #include "../media/media_fixture.h"
 #include "Routes/page_registry.h"
-#include "Services/job_follower.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/State/workspace_context_service.h"
 #include "Studios/digital_twin_page.h"
 #include "Studios/studio_pages.h"
 #include "Studios/teleprompter_page.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
 
 #include <QApplication>
 #include <QDialog>

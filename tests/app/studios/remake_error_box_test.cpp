@@ -1,6 +1,6 @@
 #include "../ui/ui_test_fixture.h"
 #include "Studios/remake_error_box.h"
-#include "UI/icons.h"
+#include "UI/icon_view.h"
 
 #include <QLabel>
 

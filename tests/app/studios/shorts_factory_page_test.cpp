@@ -1,5 +1,5 @@
 #include "../media/media_fixture.h"
-#include "Services/api_service.h"
+#include "Services/Api/api_service.h"
 #include "Studios/shorts_factory_page.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"

@@ -1,14 +1,14 @@
 #include "app/media/media_fixture.h"
 
+#include "Components/save_to_workspace_button.h"
 #include "Components/variant_picker.h"
+#include "Components/workspace_context_picker.h"
+#include "Services/Api/supabase_service.h"
 #include "TextTools/hashtag_and_repurpose_pages.h"
-#include "TextTools/save_to_workspace_button.h"
 #include "TextTools/writing_tool_pages.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
-#include "Workspace/Brief/workspace_context_picker.h"
-#include "Services/supabase_service.h"
 #include "clock.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_style_sheet.h"
 #include "Theme/app_theme.h"

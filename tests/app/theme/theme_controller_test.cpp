@@ -1,4 +1,4 @@
-#include "Services/preferences.h"
+#include "Services/Storage/preferences.h"
 #include "Theme/theme_controller.h"
 #include "support/task_runner.h"
 

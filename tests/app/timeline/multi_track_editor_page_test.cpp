@@ -1,5 +1,5 @@
-#include "Services/desktop_nle_bridge.h"
-#include "Services/job_follower.h"
+#include "Services/Backend/job_follower.h"
+#include "Services/State/desktop_nle_bridge.h"
 #include "Timeline/media_pool.h"
 #include "Timeline/multi_track_editor_page.h"
 #include "Timeline/timeline_state.h"

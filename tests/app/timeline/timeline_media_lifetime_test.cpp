@@ -3,8 +3,8 @@
 // closes mid-playback. These find lifetime faults (a frame painted into a view that is gone, a
 // player deleted under its own signal); they are strongest in the address-sanitizer build.
 
-#include "Services/api_config.h"
-#include "Services/job_follower.h"
+#include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "Timeline/media_pool.h"
 #include "Timeline/multi_track_editor_page.h"

@@ -2,7 +2,7 @@
 
 #include "UI/Inputs/v_calendar.h"
 #include "UI/Inputs/v_date_time_picker.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
@@ -143,7 +143,7 @@ TEST_F(DateTimePickerTest, PickInASheetGivesTheChoiceOrNothing)
     };
     for (const Case &c : cases) {
         std::optional<std::optional<QDateTime>> result;
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             [](QWidget *host, std::optional<std::optional<QDateTime>> *out) -> QCoro::Task<> {
                 *out = co_await VDateTimePicker::pick(host, {.title = u"When?"_s, .refusePast = true});
             }(host, &result),

@@ -1,10 +1,10 @@
 #include "ui_test_fixture.h"
 
-#include "Common/app_state_views.h"
+#include "Authentication/v_dialog.h"
 #include "Common/incognito_indicators.h"
-#include "Services/studio_privacy_service.h"
+#include "Services/State/studio_privacy_service.h"
+#include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/dialog_result.h"
-#include "UI/Feedback/v_dialog.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/v_toast.h"
 #include "Widgets/platform_style.h"

@@ -1,7 +1,7 @@
 #include "ui_test_fixture.h"
 
-#include "Common/app_state_views.h"
-#include "Common/global_error_widget.h"
+#include "UI/Feedback/app_state_views.h"
+#include "UI/Feedback/global_error_widget.h"
 #include "Utils/app_error.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -55,7 +55,7 @@ protected:
     }
     // Pushes without waiting for the page to close.
     template<typename Page>
-    void open(QWidget *from) { app_error_boundary::runDetached([](QWidget *ctx) -> QCoro::Task<> { co_await animations::navigateTo<Page>(ctx); }(from), u"test"_s); }
+    void open(QWidget *from) { detached_task::runDetached([](QWidget *ctx) -> QCoro::Task<> { co_await animations::navigateTo<Page>(ctx); }(from), u"test"_s); }
 
     PageNavigator *navigator = nullptr;
     QLabel *home = nullptr;
@@ -87,7 +87,7 @@ TEST_F(NavigationTest, ThePushCompletesWithTheValueThePageClosesWith)
 {
     std::optional<QVariant> result;
     bool done = false;
-    app_error_boundary::runDetached([](QWidget *ctx, std::optional<QVariant> *out, bool *flag) -> QCoro::Task<> {
+    detached_task::runDetached([](QWidget *ctx, std::optional<QVariant> *out, bool *flag) -> QCoro::Task<> {
         *out = co_await animations::navigateTo<DetailPage>(ctx);
         *flag = true;
     }(home, &result, &done), u"test"_s);
@@ -103,7 +103,7 @@ TEST_F(NavigationTest, ThePushCompletesWithTheValueThePageClosesWith)
     now += 1000;
     std::optional<bool> typed = true;
     done = false;
-    app_error_boundary::runDetached([](QWidget *ctx, std::optional<bool> *out, bool *flag) -> QCoro::Task<> {
+    detached_task::runDetached([](QWidget *ctx, std::optional<bool> *out, bool *flag) -> QCoro::Task<> {
         *out = co_await animations::resultAs<bool>(animations::navigateTo<DetailPage>(ctx));
         *flag = true;
     }(home, &typed, &done), u"test"_s);
@@ -181,7 +181,7 @@ TEST_F(NavigationTest, GlobalErrorViewTryAgainAndCopy)
     GlobalErrorWidget::copiedResetMs = 400;
     const ErrorDetails details = ErrorDetails::from(std::make_exception_ptr(AppError(u"boom"_s)));
     auto *view = new GlobalErrorWidget(details);
-    app_error_boundary::runDetached([](PageNavigator *nav, QWidget *page) -> QCoro::Task<> {
+    detached_task::runDetached([](PageNavigator *nav, QWidget *page) -> QCoro::Task<> {
         co_await nav->push(page, u"/GlobalErrorWidget"_s, 0);
     }(navigator, view), u"test"_s);
     ASSERT_EQ(navigator->depth(), 2);
@@ -222,12 +222,12 @@ TEST_F(NavigationTest, AnErrorNobodyAwaitsBecomesOneDiagnosticLine)
     QStringList lines;
     capturedLines = &lines;
     const auto previous = qInstallMessageHandler(captureLine);
-    app_error_boundary::runDetached([]() -> QCoro::Task<> {
+    detached_task::runDetached([]() -> QCoro::Task<> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         throw AppError(u"quota exceeded"_s);
     }(), u"ExportService.export"_s);
     EXPECT_TRUE(waitUntil([&] { return !lines.isEmpty(); }));
-    app_error_boundary::guarded([] { throw std::runtime_error("bad state"); }, u"Slot"_s);
+    detached_task::guarded([] { throw std::runtime_error("bad state"); }, u"Slot"_s);
     qInstallMessageHandler(previous);
     capturedLines = nullptr;
     EXPECT_EQ(lines, (QStringList{u"[Uncaught] ExportService.export: quota exceeded"_s, u"[Uncaught] Slot: bad state"_s}));

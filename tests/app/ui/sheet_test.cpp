@@ -1,6 +1,6 @@
-#include "Shell/shell_modal_barrier.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_sheet.h"
-#include "Widgets/page_navigator.h"
+#include "UI/Layout/page_navigator.h"
 #include "support/hand_input.h"
 #include "support/task_runner.h"
 #include "ui_test_fixture.h"

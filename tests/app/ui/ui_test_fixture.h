@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/app_error_boundary.h"
-#include "Services/preferences.h"
-#include "Services/studio_ergonomics_service.h"
+#include "Services/State/studio_ergonomics_service.h"
+#include "Services/Storage/preferences.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
+#include "UI/Feedback/app_error_boundary.h"
 #include "UI/Feedback/v_toast.h"
 #include "animations.h"
 #include "support/widget_helpers.h"

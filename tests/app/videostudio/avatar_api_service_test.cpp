@@ -1,5 +1,5 @@
-#include "Services/api_service.h"
-#include "Services/backend_request.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "app/services/services_fixture.h"

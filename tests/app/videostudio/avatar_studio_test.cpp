@@ -127,7 +127,7 @@ TEST_F(Studio, HistoryPagesWithoutDuplicatesAndAfterDeletions)
     server.answer("DELETE", u"/avatar/video/v0"_s, ScriptedAnswer::json(200, R"({"deleted": true})"));
     server.answer("DELETE", u"/avatar/video/v1"_s, ScriptedAnswer::json(200, R"({"deleted": true})"));
     for (const QString &id : {u"v0"_s, u"v1"_s}) {
-        app_error_boundary::runDetached(history->_delete(history->entries().first()), u"test"_s);
+        detached_task::runDetached(history->_delete(history->entries().first()), u"test"_s);
         dialogButton(history, u"Delete"_s)->click();
         ASSERT_TRUE(waitUntil([&] { return !idsOf(history->entries()).contains(id); }));
     }
@@ -165,7 +165,7 @@ TEST_F(Studio, HistoryUpdatesPendingEntriesAndReportsFailures)
     EXPECT_TRUE(requestsTo("GET", u"/avatar/status/p1"_s).isEmpty());
 
     server.answer("DELETE", u"/avatar/video/d1"_s, ScriptedAnswer::json(409, R"({"detail": "Still in use"})"));
-    app_error_boundary::runDetached(history->_delete(history->entries().at(1)), u"test"_s);
+    detached_task::runDetached(history->_delete(history->entries().at(1)), u"test"_s);
     dialogButton(history, u"Delete"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !snackOf(history).isEmpty(); }));
     EXPECT_EQ(snackOf(history), u"Delete failed: Exception: Still in use"_s);
@@ -173,7 +173,7 @@ TEST_F(Studio, HistoryUpdatesPendingEntriesAndReportsFailures)
 
     // Declining sends nothing.
     server.clearRequests();
-    app_error_boundary::runDetached(history->_delete(history->entries().at(1)), u"test"_s);
+    detached_task::runDetached(history->_delete(history->entries().at(1)), u"test"_s);
     dialogButton(history, u"Cancel"_s)->click();
     pump(50);
     EXPECT_TRUE(requestsTo("DELETE", u"/avatar/video/d1"_s).isEmpty());

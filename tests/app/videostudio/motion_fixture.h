@@ -1,9 +1,9 @@
 #pragma once
 
 #include "../media/media_fixture.h"
+#include "UI/Layout/page_navigator.h"
 #include "VideoStudio/faceless_video_page.h"
 #include "VideoStudio/motion_graphics_page.h"
-#include "Widgets/page_navigator.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "motion_fixture.h"
 
-#include "Services/api_service.h"
-#include "Services/backend_request.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/backend_request.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
 #include "Utils/app_error.h"

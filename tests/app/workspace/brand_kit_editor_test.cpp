@@ -1,4 +1,4 @@
-#include "Workspace/brand_kit_editor_page.h"
+#include "Workspace/Brand/brand_kit_editor_page.h"
 
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_toast.h"

@@ -1,10 +1,10 @@
-#include "Workspace/brand_settings_page.h"
+#include "Workspace/Brand/brand_settings_page.h"
 
-#include "Services/local_folder_service.h"
+#include "Services/State/local_folder_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
-#include "Workspace/brand_kit_editor_page.h"
-#include "Workspace/brand_settings_integrations.h"
+#include "Workspace/Brand/brand_kit_editor_page.h"
+#include "Workspace/Brand/brand_settings_integrations.h"
 #include "brand_fixture.h"
 
 #include <QCoroNetworkReply>

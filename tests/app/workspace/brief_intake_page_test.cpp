@@ -1,8 +1,8 @@
 #include "Workspace/Brief/brief_intake_page.h"
 
+#include "Components/workspace_context_picker.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
-#include "Workspace/Brief/workspace_context_picker.h"
 #include "brand_fixture.h"
 #include "support/scripted_server.h"
 

@@ -1,9 +1,9 @@
 #include "Models/workspace_template_preset.h"
-#include "Services/recurring_template_service.h"
-#include "Workspace/create_workspace_page.h"
+#include "Services/Api/recurring_template_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "Workspace/Brand/create_workspace_page.h"
 #include "app/workspace/workspace_list_fixture.h"
 #include "support/widget_helpers.h"
 

@@ -1,8 +1,8 @@
+#include "Workspace/Detail/home_tab.h"
 #include "Workspace/Projects/projects_client.h"
 #include "Workspace/Projects/projects_logic.h"
 #include "Workspace/Projects/recents_section.h"
 #include "Workspace/Projects/repurpose_sheet.h"
-#include "Workspace/home_tab.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

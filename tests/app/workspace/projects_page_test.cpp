@@ -1,10 +1,10 @@
 #include "projects_page_fixture.h"
 
-#include "Services/session_service.h"
+#include "Services/Session/session_service.h"
 #include "Workspace/Projects/repurpose_sheet.h"
-#include "store/workspace_store.h"
 #include "clock.h"
 #include "server.h"
+#include "store/workspace_store.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

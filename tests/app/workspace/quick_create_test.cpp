@@ -1,6 +1,6 @@
 #include "workspace_switcher_fixture.h"
 
-#include "Workspace/workspace_quick_create_sheet.h"
+#include "Workspace/Brand/workspace_quick_create_sheet.h"
 #include "animations.h"
 #include "support/hand_input.h"
 

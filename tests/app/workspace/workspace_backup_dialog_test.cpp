@@ -1,6 +1,6 @@
 #include "Workspace/Connections/workspace_backup_dialog.h"
 
-#include "Services/local_folder_service.h"
+#include "Services/State/local_folder_service.h"
 #include "app/services/services_fixture.h"
 #include "brand_fixture.h"
 #include "clock.h"

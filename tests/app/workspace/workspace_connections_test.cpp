@@ -1,8 +1,8 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 
-#include "Services/desktop_nle_bridge.h"
+#include "Services/State/desktop_nle_bridge.h"
+#include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
-#include "Workspace/brand_settings_integrations.h"
 #include "brand_fixture.h"
 #include "support/scripted_server.h"
 

@@ -1,6 +1,6 @@
 #include "Workspace/Connections/workspace_backup_dialog.h"
 #include "Workspace/Connections/workspace_connections_section.h"
-#include "Workspace/workspace_home_tab.h"
+#include "Workspace/Detail/workspace_home_tab.h"
 #include "workspace_detail_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "Common/app_error_boundary.h"
 #include "Routes/page_registry.h"
-#include "Services/api_config.h"
-#include "Services/api_service.h"
-#include "Services/studio_ergonomics_service.h"
-#include "Services/studio_privacy_service.h"
-#include "Services/workspace_context_service.h"
+#include "Services/Api/api_service.h"
+#include "Services/Backend/api_config.h"
+#include "Services/State/studio_ergonomics_service.h"
+#include "Services/State/studio_privacy_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/theme_controller.h"
+#include "UI/Feedback/app_error_boundary.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_date_time_picker.h"
-#include "Widgets/page_navigator.h"
-#include "Workspace/workspace_content_tabs.h"
-#include "Workspace/workspace_detail_page.h"
+#include "UI/Layout/page_navigator.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
+#include "Workspace/Detail/workspace_detail_page.h"
 #include "animations.h"
 #include "app/services/services_fixture.h"
-#include "store/workspace_store.h"
 #include "clock.h"
 #include "server.h"
+#include "store/workspace_store.h"
 #include "support/in_process_backend.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -118,7 +118,7 @@ protected:
         window->setRootPage(root);
         testing_support::showAndWait(window.get(), size);
         page = new WorkspaceDetailPage(workspace);
-        app_error_boundary::runDetached(
+        detached_task::runDetached(
             [](QPointer<PageNavigator> nav, QWidget *page) -> QCoro::Task<> {
                 if (nav)
                     co_await nav->push(page, u"/WorkspaceDetailPage"_s, 0);

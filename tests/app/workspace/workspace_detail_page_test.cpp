@@ -1,7 +1,7 @@
 #include "workspace_detail_fixture.h"
 
 #include "UI/Feedback/v_sheet.h"
-#include "Workspace/workspace_home_tab.h"
+#include "Workspace/Detail/workspace_home_tab.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

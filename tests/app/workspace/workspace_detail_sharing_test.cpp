@@ -1,6 +1,6 @@
 #include "workspace_detail_fixture.h"
 
-#include "Services/workspace_sharing_service.h"
+#include "Services/Api/workspace_sharing_service.h"
 #include "UI/Feedback/v_sheet.h"
 
 #include <QPushButton>

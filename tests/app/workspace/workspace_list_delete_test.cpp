@@ -1,5 +1,5 @@
-#include "Workspace/workspace_list_page.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "Workspace/Detail/workspace_list_page.h"
 #include "app/workspace/workspace_list_fixture.h"
 #include "support/widget_helpers.h"
 

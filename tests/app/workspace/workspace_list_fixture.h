@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Routes/page_registry.h"
-#include "Services/api_service.h"
-#include "Services/workspace_context_service.h"
-#include "Services/workspace_sharing_service.h"
-#include "Widgets/page_navigator.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/workspace_sharing_service.h"
+#include "Services/State/workspace_context_service.h"
+#include "UI/Layout/page_navigator.h"
 #include "animations.h"
 #include "app/api/api_fixtures.h"
 #include "support/fake_facilities.h"

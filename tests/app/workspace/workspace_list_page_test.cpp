@@ -1,9 +1,9 @@
-#include "Workspace/create_workspace_page.h"
-#include "Workspace/workspace_list_page.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "Workspace/Brand/create_workspace_page.h"
+#include "Workspace/Detail/workspace_list_page.h"
 #include "app/workspace/workspace_list_fixture.h"
 #include "support/widget_helpers.h"
 

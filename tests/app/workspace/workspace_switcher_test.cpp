@@ -1,8 +1,8 @@
 #include "workspace_switcher_fixture.h"
 
-#include "Services/preferences.h"
+#include "Components/workspace_switcher.h"
+#include "Services/Storage/preferences.h"
 #include "UI/Inputs/v_field.h"
-#include "Workspace/workspace_switcher.h"
 #include "animations.h"
 #include "support/hand_input.h"
 

@@ -1,0 +1,404 @@
+#include "Services/Backend/backend_request.h"
+
+#include "Services/Backend/api_config.h"
+#include "Services/Backend/identity_token.h"
+#include "Services/Integrations/stock_images_service.h"
+#include "Services/State/studio_privacy_service.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace backend_request {
+
+namespace {
+
+// A header value from data must not be able to start a header of its own.
+void requireSafeHeader(const QByteArray &name, const QByteArray &value)
+{
+    auto unsafe = [](const QByteArray &text) {
+        return text.contains('\r') || text.contains('\n') || text.contains('\0');
+    };
+    if (name.isEmpty() || unsafe(name) || name.contains(':') || unsafe(value))
+        throw AppError(u"Invalid request header \"%1\"."_s.arg(QString::fromLatin1(name)));
+}
+
+// "type/subtype" with optional parameters, as a part's Content-Type must be.
+void requireMediaType(const QString &contentType)
+{
+    static const QRegularExpression mediaType(
+        uR"(^[!#$%&'*+.^_`|~0-9A-Za-z-]+/[!#$%&'*+.^_`|~0-9A-Za-z-]+(\s*;\s*[!#$%&'*+.^_`|~0-9A-Za-z-]+=("[^"\r\n]*"|[!#$%&'*+.^_`|~0-9A-Za-z-]+))*$)"_s);
+    if (!mediaType.match(contentType).hasMatch())
+        throw AppError(u"Invalid media type \"%1\"."_s.arg(contentType));
+}
+
+// A form-data parameter value the way browsers write it: quotes and line breaks escaped so
+// that a file name cannot end the header.
+QByteArray formParameter(const QString &value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace("\r\n", "%0D%0A");
+    bytes.replace('\r', "%0D");
+    bytes.replace('\n', "%0A");
+    bytes.replace('"', "%22");
+    return bytes;
+}
+
+QHttpMultiPart *buildMultipart(const MultipartBody &body)
+{
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : body.fields) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + formParameter(name) + '"');
+        part.setBody(value.toUtf8());
+        multipart->append(part);
+    }
+    for (const FilePart &file : body.files) {
+        requireMediaType(file.contentType);
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + formParameter(file.field)
+                                                     + "\"; filename=\"" + formParameter(file.fileName) + '"');
+        part.setRawHeader("Content-Type", file.contentType.toUtf8());
+        part.setBody(file.bytes);
+        multipart->append(part);
+    }
+    return multipart.release();
+}
+
+HeaderList headersFor(const Request &request, const QString &token)
+{
+    const QByteArray bearer = "Bearer " + token.toUtf8();
+    if (request.multipart)
+        return request.token == TokenSource::None ? HeaderList{} : HeaderList{{"Authorization", bearer}};
+    if (request.token == TokenSource::None)
+        return {{"Content-Type", "application/json"}};
+    return request.headers == HeaderSet::Common ? supabase_service::_headers(token)
+                                                : session_service::_authHeaders(token);
+}
+
+QCoro::Task<QString> tokenFor(const Request &request)
+{
+    if (request.givenToken)
+        co_return QString(*request.givenToken); // a copy: co_return of an lvalue moves it
+    switch (request.token) {
+    case TokenSource::Strict:
+        co_return co_await session_service::_getToken();
+    case TokenSource::Lenient:
+        co_return co_await StockImagesService::_getToken();
+    case TokenSource::None:
+        break;
+    }
+    co_return QString();
+}
+
+// Errors below 200 are the transport's; from 200 on Qt reports an HTTP status as an error.
+bool isTransportFailure(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+           || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied);
+}
+
+QString numberText(double number)
+{
+    if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 9.007199254740992e15)
+        return QString::number(static_cast<qint64>(number));
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+QJsonDocument parseJson(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw AppError(u"The server's answer could not be read: %1."_s.arg(error.errorString()));
+    return document;
+}
+
+QByteArray jsonText(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // A scalar: written inside a list, which is then taken off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QList<QJsonObject> objectsOf(const QJsonArray &array)
+{
+    QList<QJsonObject> objects;
+    objects.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            throw AppError(u"The server's answer holds a list entry that is not an object."_s);
+        objects.append(element.toObject());
+    }
+    return objects;
+}
+
+} // namespace
+
+namespace {
+
+QList<QPointer<QNetworkAccessManager>> &liveManagers()
+{
+    static QList<QPointer<QNetworkAccessManager>> managers;
+    return managers;
+}
+
+// Runs first thing in the application object's destructor, while events can still be delivered
+// through it: deleting a manager stops and joins its connection thread.
+void deleteLiveManagers()
+{
+    for (const QPointer<QNetworkAccessManager> &manager : std::exchange(liveManagers(), {}))
+        delete manager.data();
+}
+
+} // namespace
+
+QNetworkAccessManager *newNetworkManager(QObject *parent)
+{
+    static const bool routineAdded = [] {
+        qAddPostRoutine(deleteLiveManagers);
+        return true;
+    }();
+    Q_UNUSED(routineAdded);
+    QList<QPointer<QNetworkAccessManager>> &managers = liveManagers();
+    managers.removeIf([](const QPointer<QNetworkAccessManager> &manager) { return manager.isNull(); });
+    auto *manager = new QNetworkAccessManager(parent);
+    managers.append(manager);
+    return manager;
+}
+
+QNetworkAccessManager &network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = newNetworkManager(QCoreApplication::instance());
+        // A bearer token must never follow a redirect to another origin.
+        manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return *manager;
+}
+
+void applyHeaders(QNetworkRequest &request, const HeaderList &headers)
+{
+    for (const auto &[name, value] : headers) {
+        requireSafeHeader(name, value);
+        request.setRawHeader(name, value);
+    }
+}
+
+QString segment(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QUrl url(const QString &path, const Query &query)
+{
+    QByteArray address = ApiConfig::baseUrl().toUtf8() + path.toUtf8();
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        address += i == 0 ? '?' : '&';
+        address += QUrl::toPercentEncoding(query[i].first) + '=' + QUrl::toPercentEncoding(query[i].second);
+    }
+    return QUrl::fromEncoded(address, QUrl::TolerantMode);
+}
+
+QCoro::Task<Answer> send(const Request &requested)
+{
+    const Request request = requested; // before any suspension: the caller's may not outlive it
+    const QString token = co_await tokenFor(request);
+
+    QNetworkRequest networkRequest(url(request.path, request.query));
+    applyHeaders(networkRequest, headersFor(request, token) + request.extraHeaders);
+
+    QNetworkReply *reply = nullptr;
+    if (request.multipart) {
+        QHttpMultiPart *multipart = buildMultipart(*request.multipart);
+        reply = network().sendCustomRequest(networkRequest, request.method, multipart);
+        multipart->setParent(reply);
+    } else {
+        const QByteArray body = request.body ? jsonText(*request.body) : QByteArray();
+        if (request.method == "GET")
+            reply = network().get(networkRequest);
+        else if (request.method == "POST")
+            reply = network().post(networkRequest, body);
+        else if (request.method == "PUT")
+            reply = network().put(networkRequest, body);
+        else if (request.method == "DELETE" && body.isEmpty())
+            reply = network().deleteResource(networkRequest);
+        else
+            reply = network().sendCustomRequest(networkRequest, request.method, body);
+    }
+
+    // The timer lives on the reply, so the abort never deletes the object that is signalling.
+    bool timedOut = false;
+    QTimer *timer = nullptr;
+    if (request.timeout) {
+        timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
+        timer->start(*request.timeout);
+    }
+
+    co_await reply;
+    if (timer)
+        timer->stop();
+    reply->deleteLater();
+
+    if (timedOut)
+        throw RequestTimeout(u"The request timed out."_s);
+    if (isTransportFailure(*reply))
+        throw AppError(reply->errorString());
+    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+QString Answer::text() const
+{
+    return QString::fromUtf8(body);
+}
+
+QJsonValue Answer::json() const
+{
+    const QJsonDocument document = parseJson(body);
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return document.array();
+    return QJsonValue(); // fromJson accepts only objects and lists at the top
+}
+
+QJsonObject Answer::object() const
+{
+    const QJsonDocument document = parseJson(body);
+    if (!document.isObject())
+        throw AppError(u"The server's answer is not an object."_s);
+    return document.object();
+}
+
+QJsonObject Answer::objectOrEmpty() const
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+QList<QJsonObject> Answer::list() const
+{
+    const QJsonDocument document = parseJson(body);
+    if (!document.isArray())
+        throw AppError(u"The server's answer is not a list."_s);
+    return objectsOf(document.array());
+}
+
+QList<QJsonObject> Answer::listUnder(const QString &key) const
+{
+    const QJsonValue value = object().value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw AppError(u"The server's answer holds no list under \"%1\"."_s.arg(key));
+    return objectsOf(value.toArray());
+}
+
+QString Answer::textAt(const QString &key) const
+{
+    const QJsonValue value = object().value(key);
+    if (!value.isString())
+        throw AppError(u"The server's answer holds no text under \"%1\"."_s.arg(key));
+    return value.toString();
+}
+
+std::optional<QString> detailOf(const Answer &answer)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue detail = document.object().value("detail"_L1);
+    if (detail.isUndefined() || detail.isNull())
+        return std::nullopt;
+    return detailText(detail);
+}
+
+QString detailText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return numberText(value.toDouble());
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Array: {
+        QStringList parts;
+        for (const QJsonValue &element : value.toArray())
+            parts << detailText(element);
+        return QString(u'[' + parts.join(u", "_s) + u']');
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList parts;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            parts << QString(it.key() + u": "_s + detailText(it.value()));
+        return QString(u'{' + parts.join(u", "_s) + u'}');
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return u"null"_s;
+}
+
+} // namespace backend_request
+
+namespace session_service {
+
+QCoro::Task<QString> _getToken()
+{
+    co_return co_await identity_token::fetch(identity_token::WhenSignedOut::Raise);
+}
+
+backend_request::HeaderList _authHeaders(const QString &token)
+{
+    return {{"Authorization", "Bearer " + token.toUtf8()}, {"Content-Type", "application/json"}};
+}
+
+} // namespace session_service
+
+namespace supabase_service {
+
+backend_request::HeaderList _headers(const QString &token)
+{
+    backend_request::HeaderList headers = session_service::_authHeaders(token);
+    const StudioPrivacyService &privacy = StudioPrivacyService::instance();
+    if (privacy.incognitoMode())
+        headers.emplaceBack("x-incognito-mode", "true");
+    if (privacy.aiTrainingOptOut())
+        headers.emplaceBack("x-ai-data-retention", "none");
+    return headers;
+}
+
+QString _errorFrom(const backend_request::Answer &answer, const QString &fallback)
+{
+    return backend_request::detailOf(answer).value_or(fallback);
+}
+
+} // namespace supabase_service

@@ -1,0 +1,35 @@
+#pragma once
+
+// A WebSocket client for the screens, without Qt WebSockets in the app: the client lives in
+// the web_socket module (see Platform/app_module.h), loaded the first time a socket is made.
+
+#include <QObject>
+
+class QNetworkRequest;
+
+class WebSocketClient : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // A client, a child of parent. Raises AppError when the module cannot be loaded.
+    static WebSocketClient *create(QObject *parent);
+
+    virtual void open(const QNetworkRequest &request) = 0;
+    virtual void close() = 0;
+    // Drops the connection at once, without the closing handshake.
+    virtual void abort() = 0;
+
+signals:
+    void textMessageReceived(const QString &text);
+    // The connection could not be made or broke off.
+    void failed();
+};
+
+namespace web_socket_module {
+
+inline constexpr char name[] = "web_socket";
+inline constexpr char createSymbol[] = "vantrel_web_socket_create";
+using Create = WebSocketClient *(QObject *parent);
+
+} // namespace web_socket_module

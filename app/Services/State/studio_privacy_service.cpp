@@ -1,0 +1,194 @@
+#include "Services/State/studio_privacy_service.h"
+
+#include "Services/Api/api_service.h"
+#include "Services/State/draft_auto_save_service.h"
+#include "Services/State/prompt_history_service.h"
+#include "Services/Storage/preferences.h"
+#include "Services/Storage/save_file_io.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kIncognitoModeKey = u"vantrelai_privacy_incognito_mode"_s;
+const QString kAiTrainingOptOutKey = u"vantrelai_privacy_ai_training_opt_out"_s;
+const QString kAnonymousAnalyticsKey = u"vantrelai_privacy_anonymous_analytics"_s;
+const QString kCacheRetentionDaysKey = u"vantrelai_privacy_cache_retention_days"_s;
+
+// Keys that hold cached or temporary data rather than a choice of the user.
+bool isCacheKey(const QString &key)
+{
+    return key.startsWith(u"draft_"_s) || key.startsWith(u"temp_"_s) || key.startsWith(u"cache_"_s)
+           || key.contains(u"recent_search"_s) || key.startsWith(DraftAutoSaveService::draftKeyPrefix);
+}
+
+// A stored flag, or the default when the key is absent or holds something that is no flag.
+bool readFlag(const Preferences &store, const QString &key, bool defaultValue)
+{
+    const QVariant stored = store.value(key);
+    if (!stored.isValid())
+        return defaultValue;
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    const QString text = stored.toString().trimmed().toLower();
+    if (text == u"true"_s || text == u"1"_s)
+        return true;
+    if (text == u"false"_s || text == u"0"_s)
+        return false;
+    return defaultValue;
+}
+
+// Halves the leading indentation of QJsonDocument's four-space output.
+QByteArray indentedByTwo(const QByteArray &json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    for (const QByteArray &line : json.split('\n')) {
+        qsizetype spaces = 0;
+        while (spaces < line.size() && line.at(spaces) == ' ')
+            ++spaces;
+        if (!out.isEmpty())
+            out.append('\n');
+        out.append(QByteArray(spaces / 2, ' ')).append(line.mid(spaces));
+    }
+    return out;
+}
+
+} // namespace
+
+StudioPrivacyService &StudioPrivacyService::instance()
+{
+    static StudioPrivacyService service;
+    return service;
+}
+
+QCoro::Task<> StudioPrivacyService::ensureLoaded()
+{
+    // The store reads synchronously, so a load is never in flight when a second caller comes.
+    if (!_loaded)
+        load();
+    co_return;
+}
+
+void StudioPrivacyService::load()
+{
+    _loaded = true;
+    const Preferences &store = Preferences::instance();
+    if (!store.isReadable()) {
+        qWarning().noquote() << "[StudioPrivacyService] the preference store cannot be read; defaults stay";
+        return;
+    }
+    _settings.incognitoMode = readFlag(store, kIncognitoModeKey, defaultIncognitoMode);
+    _settings.aiTrainingOptOut = readFlag(store, kAiTrainingOptOutKey, defaultAiTrainingOptOut);
+    _settings.anonymousAnalytics = readFlag(store, kAnonymousAnalyticsKey, defaultAnonymousAnalytics);
+    _settings.cacheRetentionDays = store.intValue(kCacheRetentionDaysKey, defaultCacheRetentionDays);
+    emit changed();
+}
+
+QCoro::Task<> StudioPrivacyService::setIncognitoMode(bool on)
+{
+    _settings.incognitoMode = on;
+    emit changed();
+    Preferences::instance().setValue(kIncognitoModeKey, on);
+    co_return;
+}
+
+QCoro::Task<> StudioPrivacyService::setAiTrainingOptOut(bool on)
+{
+    _settings.aiTrainingOptOut = on;
+    emit changed();
+    Preferences::instance().setValue(kAiTrainingOptOutKey, on);
+    co_return;
+}
+
+QCoro::Task<> StudioPrivacyService::setAnonymousAnalytics(bool on)
+{
+    _settings.anonymousAnalytics = on;
+    emit changed();
+    Preferences::instance().setValue(kAnonymousAnalyticsKey, on);
+    co_return;
+}
+
+QCoro::Task<> StudioPrivacyService::setCacheRetentionDays(int days)
+{
+    _settings.cacheRetentionDays = days;
+    emit changed();
+    Preferences::instance().setValue(kCacheRetentionDaysKey, days);
+    co_return;
+}
+
+QCoro::Task<> StudioPrivacyService::clearLocalCache()
+{
+    co_await PromptHistoryService::instance().clearHistory();
+    Preferences &store = Preferences::instance();
+    for (const QString &key : store.keys()) {
+        if (isCacheKey(key))
+            store.remove(key);
+    }
+    emit changed();
+}
+
+QCoro::Task<bool> StudioPrivacyService::purgeAllGenerationsCloud()
+{
+    try {
+        co_await ApiService::deleteAllGenerations();
+        co_await clearLocalCache();
+    } catch (const std::exception &error) {
+        qDebug() << "Cloud generations not purged:" << error.what();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> StudioPrivacyService::exportAllUserData()
+{
+    try {
+        co_await ensureLoaded();
+        PromptHistoryService &history = PromptHistoryService::instance();
+        co_await history.ensureLoaded();
+        const QJsonObject cloud = co_await ApiService::exportUserData();
+
+        QJsonArray prompts;
+        for (const PromptHistoryItem &item : history.items())
+            prompts.append(item.toJson());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QJsonObject metadata{
+            {u"version"_s, u"1.0"_s},
+            {u"exported_at"_s, now.toString(Qt::ISODateWithMs)},
+            {u"generator"_s, u"Vantrel AI Privacy & Data Portability Suite"_s},
+            {u"compliance"_s, u"GDPR Article 20 / CCPA Data Portability"_s},
+        };
+        const QJsonObject preferences{
+            {u"incognito_mode"_s, _settings.incognitoMode},
+            {u"anonymous_analytics"_s, _settings.anonymousAnalytics},
+            {u"ai_training_opt_out"_s, _settings.aiTrainingOptOut},
+            {u"cache_retention_days"_s, _settings.cacheRetentionDays},
+        };
+        const QJsonObject document{
+            {u"export_metadata"_s, metadata},
+            {u"cloud_data"_s, cloud},
+            {u"local_prompt_history"_s, prompts},
+            {u"privacy_preferences"_s, preferences},
+        };
+        // QJsonDocument writes four spaces per level; the file uses two.
+        const QByteArray bytes = indentedByTwo(QJsonDocument(document).toJson(QJsonDocument::Indented));
+        const QString name = u"vantrelai_data_export_%1.json"_s.arg(now.toMSecsSinceEpoch());
+        co_await save_file_io::saveFileBytes(bytes, name);
+    } catch (const std::exception &error) {
+        qDebug() << "User data not exported:" << error.what();
+        co_return false;
+    }
+    co_return true;
+}
+
+void StudioPrivacyService::resetForTesting()
+{
+    _settings = Settings{};
+    _loaded = false;
+}

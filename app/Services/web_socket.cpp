@@ -1,8 +1,0 @@
-#include "Services/web_socket.h"
-
-#include "Utils/app_module.h"
-
-WebSocketClient *WebSocketClient::create(QObject *parent)
-{
-    return app_module::function<web_socket_module::Create>(web_socket_module::name, web_socket_module::createSymbol)(parent);
-}

@@ -1,0 +1,225 @@
+#include "UI/Feedback/shell_modal_barrier.h"
+
+#include "UI/motion_effect.h"
+#include "animations.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsBlurEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr double kScaleFrom = 0.96;
+constexpr int kShadowSpread = 18;
+
+} // namespace
+
+ShellModalBarrier::ShellModalBarrier(QWidget *host, QWidget *panel, Options options)
+    : QWidget(host), _panel(panel), _options(std::move(options))
+{
+    setAccessibleName(_options.label);
+    setAttribute(Qt::WA_NoSystemBackground);
+    _panel->setParent(this);
+    _panel->show();
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+}
+
+ShellModalBarrier::~ShellModalBarrier()
+{
+    removeBlur();
+    _result.complete(std::move(_value));
+}
+
+void ShellModalBarrier::open()
+{
+    auto *host = parentWidget();
+    if (_options.blurBehind) {
+        // Only a page that carries no effect of its own (a page mid-transition keeps its fade).
+        if (auto *navigator = qobject_cast<PageNavigator *>(host); navigator && navigator->topPage()) {
+            QWidget *page = navigator->topPage();
+            if (!page->graphicsEffect()) {
+                _blur = new QGraphicsBlurEffect(page);
+                _blur->setBlurRadius(0);
+                _blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+                page->setGraphicsEffect(_blur);
+                _blurred = page;
+            }
+        }
+    }
+    setGeometry(host->rect());
+    _focusBefore = QApplication::focusWidget();
+    show();
+    raise();
+    relayout();
+    focusPanel();
+    const int duration = animations::reducedMotion() ? 0 : _options.transitionMs;
+    if (duration <= 0) {
+        setProgress(1.0);
+        return;
+    }
+    MotionEffect *effect = motion::effectOf(_panel);
+    setProgress(0.0);
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(duration);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setProgress(v.toDouble()); });
+    QPointer<QWidget> panelGuard = _panel;
+    connect(animation, &QVariantAnimation::finished, this, [this, panelGuard, effect] {
+        setProgress(1.0);
+        // The panel paints directly again once it stands still.
+        if (panelGuard && panelGuard->graphicsEffect() == effect && !_closing)
+            panelGuard->setGraphicsEffect(nullptr);
+    });
+    _animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ShellModalBarrier::close(std::optional<QVariant> value)
+{
+    if (_closing)
+        return;
+    _closing = true;
+    _value = std::move(value);
+    Q_EMIT closing();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (isAncestorOf(QApplication::focusWidget())) {
+        if (_focusBefore && _focusBefore->isVisible())
+            _focusBefore->setFocus(Qt::PopupFocusReason);
+        else
+            QApplication::focusWidget()->clearFocus();
+    }
+    // The page below goes back to painting itself at once, so a page pushed next is not
+    // composed through a blur.
+    removeBlur();
+    if (_animation)
+        _animation->stop();
+    const int duration = animations::reducedMotion() ? 0 : _options.transitionMs;
+    if (duration <= 0 || !isVisible()) {
+        hide();
+        deleteLater();
+        return;
+    }
+    MotionEffect *effect = motion::effectOf(_panel);
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(_progress);
+    animation->setEndValue(0.0);
+    animation->setDuration(duration);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, effect](const QVariant &v) {
+        setProgress(v.toDouble());
+        effect->setMotionOpacity(_progress);
+        effect->setScale(kScaleFrom + (1.0 - kScaleFrom) * _progress);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        hide();
+        deleteLater();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ShellModalBarrier::relayout()
+{
+    const QSize area = size();
+    if (_options.place)
+        _panel->setGeometry(_options.place(_panel, area));
+    else
+        _panel->setGeometry(rect());
+    update();
+}
+
+void ShellModalBarrier::setProgress(double value)
+{
+    _progress = value;
+    if (auto *effect = qobject_cast<MotionEffect *>(_panel->graphicsEffect())) {
+        effect->setMotionOpacity(value);
+        effect->setScale(kScaleFrom + (1.0 - kScaleFrom) * value);
+    }
+    if (_blur)
+        _blur->setBlurRadius(kBlurRadius * value);
+    update();
+}
+
+void ShellModalBarrier::removeBlur()
+{
+    if (_blur && _blurred && _blurred->graphicsEffect() == _blur.data())
+        _blurred->setGraphicsEffect(nullptr);   // deletes the effect
+    _blur.clear();
+    _blurred.clear();
+}
+
+void ShellModalBarrier::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0, 0, 0, int(255 * kDimOpacity * _progress)));
+    // A soft drop shadow under the panel.
+    const QRectF panelRect = QRectF(_panel->geometry());
+    for (int i = kShadowSpread; i > 0; i -= 3) {
+        QPainterPath path;
+        path.addRoundedRect(panelRect.adjusted(-i, -i + 6, i, i + 6), 20 + i, 20 + i);
+        painter.fillPath(path, QColor(0, 0, 0, int(10 * _progress)));
+    }
+}
+
+void ShellModalBarrier::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (_options.dismissOnTap && !_panel->geometry().contains(event->position().toPoint()))
+        close();
+}
+
+void ShellModalBarrier::focusPanel()
+{
+    if (_panel->isAncestorOf(QApplication::focusWidget()))
+        return;
+    // The panel itself (or its focus proxy) rather than its first control, so that opening
+    // highlights nothing; Tab goes on from there.
+    _panel->setFocus(Qt::PopupFocusReason);
+}
+
+void ShellModalBarrier::keyPressEvent(QKeyEvent *event)
+{
+    // Reached by the keys that the focused control inside leaves alone.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (_options.dismissOnEscape)
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool ShellModalBarrier::focusNextPrevChild(bool next)
+{
+    // The focus stays inside the panel: the page under the barrier is out of reach.
+    QList<QWidget *> chain;
+    for (QWidget *w = _panel->nextInFocusChain(); w && w != _panel; w = w->nextInFocusChain()) {
+        if (_panel->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy())
+            chain << w;
+    }
+    if (chain.isEmpty())
+        return true;
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int count = int(chain.size());
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool ShellModalBarrier::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,220 @@
+#include "UI/Layout/page_navigator.h"
+
+#include "UI/motion_effect.h"
+#include "animations.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+
+using namespace Qt::StringLiterals;
+
+void RouteResult::complete(std::optional<QVariant> value)
+{
+    if (_state->done)
+        return;
+    _state->done = true;
+    _state->value = std::move(value);
+    if (_state->waiter) {
+        auto state = _state;
+        QTimer::singleShot(0, QCoreApplication::instance(), [state] {
+            if (auto waiter = std::exchange(state->waiter, {}))
+                waiter.resume();
+        });
+    }
+}
+
+PageRoute::PageRoute(QWidget *page, QString name, QObject *parent)
+    : QObject(parent), _page(page), _name(std::move(name))
+{
+}
+
+PageNavigator::PageNavigator(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"pageNavigator"_s);
+}
+
+PageNavigator::~PageNavigator()
+{
+    // Whoever waits for a page still open hears that it closed without a value.
+    for (auto it = _routes.rbegin(); it != _routes.rend(); ++it) {
+        if (*it && !(*it)->closed) {
+            (*it)->closed = true;
+            (*it)->result.complete(std::nullopt);
+        }
+    }
+}
+
+PageNavigator *PageNavigator::of(const QWidget *context)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *nav = qobject_cast<PageNavigator *>(const_cast<QWidget *>(w)))
+            return nav;
+    }
+    return nullptr;
+}
+
+PageNavigator *PageNavigator::rootOf(const QWidget *context)
+{
+    PageNavigator *found = nullptr;
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *nav = qobject_cast<PageNavigator *>(const_cast<QWidget *>(w)))
+            found = nav;
+    }
+    return found;
+}
+
+void PageNavigator::setRootPage(QWidget *page)
+{
+    if (!_routes.empty() && _routes.front()) {
+        if (QWidget *old = _routes.front()->page())
+            old->deleteLater();
+        _routes.front()->deleteLater();
+        _routes.erase(_routes.begin());
+    }
+    page->setParent(this);
+    auto *route = new PageRoute(page, u"/"_s, this);
+    _routes.insert(_routes.begin(), route);
+    page->setGeometry(rect());
+    page->show();
+    if (_routes.size() > 1)
+        page->lower();
+    settle();
+    Q_EMIT pagesChanged();
+}
+
+QCoro::Task<std::optional<QVariant>> PageNavigator::push(QWidget *page, const QString &routeName, int transitionMs)
+{
+    page->setParent(this);
+    auto *route = new PageRoute(page, routeName, this);
+    route->transitionMs = animations::reducedMotion() ? 0 : transitionMs;
+    _routes.push_back(route);
+    page->setGeometry(rect());
+    page->show();
+    page->raise();
+    if (route->transitionMs > 0) {
+        MotionEffect *effect = motion::effectOf(page);
+        effect->setMotionOpacity(0.0);
+        auto *fade = new QPropertyAnimation(effect, "motionOpacity", effect);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setDuration(route->transitionMs);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        QPointer<QWidget> target = page;
+        QPointer<PageNavigator> self = this;
+        connect(fade, &QAbstractAnimation::finished, this, [self, target, effect] {
+            QMetaObject::invokeMethod(self, [self, target, effect] {
+                if (target && target->graphicsEffect() == effect)
+                    target->setGraphicsEffect(nullptr);
+                if (self)
+                    self->settle();
+            }, Qt::QueuedConnection);
+        });
+        fade->start();
+    } else {
+        settle();
+    }
+    Q_EMIT pagesChanged();
+
+    const RouteResult result = route->result;
+    co_return co_await result;
+}
+
+bool PageNavigator::canPop() const
+{
+    return _routes.size() > 1;
+}
+
+bool PageNavigator::pop(std::optional<QVariant> result)
+{
+    if (!canPop())
+        return false;
+    QPointer<PageRoute> route = _routes.back();
+    _routes.pop_back();
+    if (!route)
+        return false;
+    route->closed = true;
+    QPointer<QWidget> page = route->page();
+    // The page below shows again at once; the closing page fades out above it.
+    if (QWidget *below = topPage())
+        below->show();
+    if (page) {
+        page->raise();
+        page->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int duration = animations::reducedMotion() ? 0 : route->transitionMs;
+        if (duration > 0) {
+            MotionEffect *effect = motion::effectOf(page);
+            auto *fade = new QPropertyAnimation(effect, "motionOpacity", effect);
+            fade->setStartValue(effect->motionOpacity());
+            fade->setEndValue(0.0);
+            fade->setDuration(duration);
+            fade->setEasingCurve(QEasingCurve::OutCubic);
+            connect(fade, &QAbstractAnimation::finished, page, [page] {
+                if (page)
+                    page->deleteLater();
+            });
+            fade->start();
+        } else {
+            page->hide();
+            page->deleteLater();
+        }
+    }
+    Q_EMIT pagesChanged();
+    route->result.complete(std::move(result));
+    route->deleteLater();
+    return true;
+}
+
+QWidget *PageNavigator::topPage() const
+{
+    for (auto it = _routes.rbegin(); it != _routes.rend(); ++it) {
+        if (*it && (*it)->page())
+            return (*it)->page();
+    }
+    return nullptr;
+}
+
+QWidget *PageNavigator::pageAt(int index) const
+{
+    if (index < 0 || index >= int(_routes.size()) || !_routes[index])
+        return nullptr;
+    return _routes[index]->page();
+}
+
+QString PageNavigator::routeNameAt(int index) const
+{
+    if (index < 0 || index >= int(_routes.size()) || !_routes[index])
+        return {};
+    return _routes[index]->name();
+}
+
+void PageNavigator::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPages();
+}
+
+void PageNavigator::layoutPages()
+{
+    for (const auto &route : _routes) {
+        if (route && route->page())
+            route->page()->setGeometry(rect());
+    }
+}
+
+void PageNavigator::settle()
+{
+    // Pages under the top one are hidden while nothing fades above them.
+    QWidget *top = topPage();
+    for (const auto &route : _routes) {
+        if (!route || !route->page())
+            continue;
+        QWidget *page = route->page();
+        if (page == top)
+            page->show();
+        else if (!page->graphicsEffect())
+            page->hide();
+    }
+}

@@ -1,0 +1,36 @@
+#include "Authentication/authentication_pages.h"
+#include "Chat/chat_pages.h"
+#include "Console/console_pages.h"
+#include "ContentFlow/content_flow_pages.h"
+#include "LongForm/long_form_pages.h"
+#include "Media/media_pages.h"
+#include "Onboarding/onboarding_pages.h"
+#include "Routes/page_registry.h"
+#include "Shell/shell_pages.h"
+#include "Studios/studio_pages.h"
+#include "TextTools/text_tool_pages.h"
+#include "VideoStudio/avatar_pages.h"
+#include "VideoStudio/motion_pages.h"
+#include "Workspace/Detail/workspace_pages.h"
+
+namespace pages {
+
+// Every screen family adds its registration here, once.
+void registerBuiltInPages()
+{
+    registerShellPages();
+    registerAuthenticationPages();
+    registerOnboardingPages();
+    registerWorkspacePages();
+    registerChatPages();
+    registerMediaPages();
+    registerLongFormPages();
+    registerContentFlowPages();
+    registerConsolePages();
+    registerTextToolPages();
+    registerStudioPages();
+    registerMotionStudioPages();
+    registerAvatarPages();
+}
+
+} // namespace pages
