@@ -1,6 +1,7 @@
 #include "animations.h"
 
 #include "Services/State/studio_ergonomics_service.h"
+#include "UI/kit_settings.h"
 
 #include <QDateTime>
 
@@ -32,7 +33,28 @@ namespace animations {
 
 bool reducedMotion()
 {
-    return StudioErgonomicsService::instance().reducedMotion();
+    return KitSettings::instance().reducedMotion();
+}
+
+void followErgonomics()
+{
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    auto &ergonomics = StudioErgonomicsService::instance();
+    auto &kit = KitSettings::instance();
+    kit.setReducedMotion(ergonomics.reducedMotion());
+    QObject::connect(&ergonomics, &StudioErgonomicsService::changed, &kit,
+                     [&ergonomics, &kit] { kit.setReducedMotion(ergonomics.reducedMotion()); });
+    kit.setFeedbackHandler([&ergonomics](KitFeedback signal) {
+        switch (signal) {
+        case KitFeedback::tap: ergonomics.feedbackTap(); break;
+        case KitFeedback::light: ergonomics.feedbackLight(); break;
+        case KitFeedback::success: ergonomics.feedbackSuccess(); break;
+        case KitFeedback::error: ergonomics.feedbackError(); break;
+        }
+    });
 }
 
 QString routeNameFor(const QMetaObject &pageType)

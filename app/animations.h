@@ -21,6 +21,9 @@ inline constexpr int kRepeatGuardMs = 500;
 // True while the reduced-motion switch of the ergonomics settings is on: animations then end
 // at once.
 bool reducedMotion();
+// Lets the kit follow the ergonomics settings: their reduced-motion switch from now on, and the
+// feedback signals of its controls through them. Once at start; a second call does nothing.
+void followErgonomics();
 
 // "/" followed by the page's class name.
 QString routeNameFor(const QMetaObject &pageType);

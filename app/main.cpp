@@ -12,6 +12,7 @@
 #include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
+#include "animations.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 #include "engine/first_frame.h"
@@ -126,6 +127,9 @@ QCoro::Task<> start(engine::AppHost *host)
 
 extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QStringList *arguments)
 {
+    // Made before anything can send a backend request: the clients take the privacy headers
+    // from it.
+    StudioPrivacyService::instance();
     // A public preview link handed to the app opens that preview, signed in or not.
     if (arguments) {
         for (const QString &argument : *arguments) {
@@ -139,5 +143,8 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     // in the user's theme; reading preferences never waits.
     startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
     AppTheme::instance().install();
+    // Before the first widget (the startup error page too): the kit follows the ergonomics
+    // switches from their defaults on, and from what is stored once they are read.
+    animations::followErgonomics();
     start(host);
 }

@@ -163,17 +163,6 @@ QString injectSkillsIntoPrompt(const QString &prompt, const QList<WorkspaceSkill
     return out;
 }
 
-QString effectiveWorkspaceId(const std::optional<QString> &given)
-{
-    if (given && !given->isEmpty())
-        return *given;
-    auto &context = WorkspaceContextService::instance();
-    if (const auto active = context.activeWorkspace())
-        return active->id;
-    const QList<Workspace> listed = context.workspaces();
-    return listed.isEmpty() ? QString() : listed.first().id;
-}
-
 std::optional<Workspace> effectiveWorkspace(const QString &effectiveId)
 {
     if (effectiveId.isEmpty())

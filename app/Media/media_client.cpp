@@ -2,6 +2,7 @@
 
 #include "Services/Backend/identity_token.h"
 #include "Utils/app_error.h"
+#include "Utils/web_link.h"
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
@@ -126,7 +127,7 @@ QCoro::Task<Answer> getWithToken(QString path)
 
 QCoro::Task<Answer> getLink(QUrl link)
 {
-    if (!link.isValid() || (link.scheme() != u"http"_s && link.scheme() != u"https"_s))
+    if (!web_link::isWebLink(link))
         throw AppError(u"The result link is not a web address."_s);
     co_return co_await finish(backend_request::network().get(QNetworkRequest(link)), {});
 }

@@ -2,7 +2,6 @@
 
 #include "Services/Api/workspace_sharing_service.h"
 #include "Services/State/workspace_context_service.h"
-#include "Shell/main_page.h"
 #include "UI/Feedback/global_error_widget.h"
 #include "Utils/app_error.h"
 #include "engine/engine.h"
@@ -278,15 +277,21 @@ QWidget *AppRouter::notFoundPage(const QString &location)
 QWidget *AppRouter::build(const RouteTarget &target)
 {
     switch (target.kind) {
-    case RouteTarget::Kind::Shell:
-        return new MainPage(target.shellTab);
+    case RouteTarget::Kind::Shell: {
+        pages::PageArgs args;
+        args.extra.insert(u"initialIndex"_s, target.shellTab);
+        if (QWidget *shell = pages::create(u"MainPage"_s, args))
+            return shell;
+        break;
+    }
     case RouteTarget::Kind::Page:
         if (QWidget *page = pages::create(target.pageName, target.args))
             return page;
-        return notFoundPage(target.location);
+        break;
     case RouteTarget::Kind::NotFound:
         break;
     }
+    // Built here, not looked up: it is what a name missing from the table shows.
     return notFoundPage(target.location);
 }
 

@@ -46,7 +46,8 @@ public:
                                            const std::optional<engine::IdentityUser> &user);
     static RouteTarget match(const QString &location);
     // Builds the page of a location (never nullptr): the shell is built through MainPage's
-    // factory, an unbuilt screen or an unknown location gives the error page.
+    // factory with its tab as "initialIndex"; an unbuilt screen (the shell too) or an unknown
+    // location gives the error page.
     static QWidget *build(const RouteTarget &target);
 
     // The page class name for a tool id ("" when the id is not a tool).

@@ -2,8 +2,6 @@
 
 #include "Services/Backend/api_config.h"
 #include "Services/Backend/identity_token.h"
-#include "Services/Integrations/stock_images_service.h"
-#include "Services/State/studio_privacy_service.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -98,7 +96,7 @@ QCoro::Task<QString> tokenFor(const Request &request)
     case TokenSource::Strict:
         co_return co_await session_service::_getToken();
     case TokenSource::Lenient:
-        co_return co_await StockImagesService::_getToken();
+        co_return co_await identity_token::fetch(identity_token::WhenSignedOut::GiveEmpty);
     case TokenSource::None:
         break;
     }
@@ -152,7 +150,19 @@ QList<QJsonObject> objectsOf(const QJsonArray &array)
     return objects;
 }
 
+PrivacySource g_privacySource = nullptr;
+
+PrivacySwitches privacySwitches()
+{
+    return g_privacySource ? g_privacySource() : PrivacySwitches{};
+}
+
 } // namespace
+
+PrivacySource setPrivacySource(PrivacySource source)
+{
+    return std::exchange(g_privacySource, source);
+}
 
 namespace {
 
@@ -388,10 +398,10 @@ namespace supabase_service {
 backend_request::HeaderList _headers(const QString &token)
 {
     backend_request::HeaderList headers = session_service::_authHeaders(token);
-    const StudioPrivacyService &privacy = StudioPrivacyService::instance();
-    if (privacy.incognitoMode())
+    const backend_request::PrivacySwitches privacy = backend_request::privacySwitches();
+    if (privacy.incognitoMode)
         headers.emplaceBack("x-incognito-mode", "true");
-    if (privacy.aiTrainingOptOut())
+    if (privacy.aiTrainingOptOut)
         headers.emplaceBack("x-ai-data-retention", "none");
     return headers;
 }

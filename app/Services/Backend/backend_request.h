@@ -47,7 +47,7 @@ public:
 // Which token function the request takes its identity token from.
 enum class TokenSource {
     Strict,   // session_service::_getToken: "Not authenticated" before any traffic when signed out
-    Lenient,  // StockImagesService::_getToken: an empty token when signed out
+    Lenient,  // identity_token::fetch(GiveEmpty): an empty token when signed out
     None,     // token-free calls: no "Authorization" header
 };
 
@@ -144,6 +144,18 @@ QString detailText(const QJsonValue &value);
 // Sets the headers on a request; raises AppError for a name or value that could start a
 // header of its own (a line break or NUL in it).
 void applyHeaders(QNetworkRequest &request, const HeaderList &headers);
+
+// The privacy switches the common headers follow.
+struct PrivacySwitches {
+    bool incognitoMode = false;
+    bool aiTrainingOptOut = false;
+};
+
+// Where the common headers read the privacy switches, each time a request is built. The privacy
+// service, which sits above the clients, installs its own when it is made; without a source no
+// privacy header goes out. Returns the source it replaces.
+using PrivacySource = PrivacySwitches (*)();
+PrivacySource setPrivacySource(PrivacySource source);
 
 // The one process-wide network access manager of the backend clients.
 QNetworkAccessManager &network();

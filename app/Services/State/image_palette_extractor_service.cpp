@@ -1,6 +1,7 @@
 #include "Services/State/image_palette_extractor_service.h"
 
 #include "Services/Backend/backend_request.h"
+#include "Utils/web_link.h"
 
 #include <QBuffer>
 #include <QCoroNetworkReply>
@@ -163,7 +164,7 @@ QCoro::Task<BrandPaletteResult> ImagePaletteExtractorService::extractFromUrl(QSt
 {
     const QUrl address(url);
     // Only web addresses: a logo link must not read local files or other schemes.
-    if (!address.isValid() || (address.scheme() != u"http"_s && address.scheme() != u"https"_s))
+    if (!web_link::isWebLink(address))
         co_return BrandPaletteResult::fallback();
 
     QByteArray body;

@@ -130,6 +130,8 @@ void StudioErgonomicsService::resetForTesting()
     _autoScrollOutput = true;
     _uiSoundEffects = true;
     _hapticFeedback = true;
+    // Whatever follows the switches drops the values of the last case too.
+    Q_EMIT changed();
 }
 
 GenerationNotificationService &GenerationNotificationService::instance()

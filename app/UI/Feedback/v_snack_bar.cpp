@@ -1,10 +1,10 @@
 #include "UI/Feedback/v_snack_bar.h"
 
-#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
+#include "UI/kit_settings.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -101,7 +101,7 @@ void VSnackBar::triggerAction()
 {
     if (!_options.action)
         return;
-    StudioErgonomicsService::instance().feedbackTap();
+    KitSettings::instance().feedback(KitFeedback::tap);
     const auto handler = _options.action->onPressed;
     QPointer<VSnackBar> self = this;
     if (handler)
@@ -161,13 +161,13 @@ void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions opt
     if (!host)
         return;
     hideVSnackBar(context);
-    auto &ergonomics = StudioErgonomicsService::instance();
+    const KitSettings &kit = KitSettings::instance();
     if (options.isError)
-        ergonomics.feedbackError();
+        kit.feedback(KitFeedback::error);
     else if (options.isSuccess)
-        ergonomics.feedbackSuccess();
+        kit.feedback(KitFeedback::success);
     else
-        ergonomics.feedbackLight();
+        kit.feedback(KitFeedback::light);
 
     const bool hasAction = options.action.has_value();
     const int duration = options.durationMs;

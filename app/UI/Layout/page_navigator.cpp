@@ -1,7 +1,7 @@
 #include "UI/Layout/page_navigator.h"
 
+#include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
-#include "animations.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -89,7 +89,7 @@ QCoro::Task<std::optional<QVariant>> PageNavigator::push(QWidget *page, const QS
 {
     page->setParent(this);
     auto *route = new PageRoute(page, routeName, this);
-    route->transitionMs = animations::reducedMotion() ? 0 : transitionMs;
+    route->transitionMs = KitSettings::instance().reducedMotion() ? 0 : transitionMs;
     _routes.push_back(route);
     page->setGeometry(rect());
     page->show();
@@ -143,7 +143,7 @@ bool PageNavigator::pop(std::optional<QVariant> result)
     if (page) {
         page->raise();
         page->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const int duration = animations::reducedMotion() ? 0 : route->transitionMs;
+        const int duration = KitSettings::instance().reducedMotion() ? 0 : route->transitionMs;
         if (duration > 0) {
             MotionEffect *effect = motion::effectOf(page);
             auto *fade = new QPropertyAnimation(effect, "motionOpacity", effect);

@@ -61,6 +61,19 @@ QLabel *bodyText(const QString &text, const QString &classes = u"body-sm"_s)
     return label;
 }
 
+AppIcon iconOf(PresetIcon icon)
+{
+    switch (icon) {
+    case PresetIcon::sparkles: return AppIcon::sparkles;
+    case PresetIcon::user: return AppIcon::user;
+    case PresetIcon::build: return AppIcon::build;
+    case PresetIcon::camera: return AppIcon::camera;
+    case PresetIcon::briefcase: return AppIcon::briefcase;
+    case PresetIcon::send: return AppIcon::send;
+    }
+    return AppIcon::sparkles;
+}
+
 // The text in at most `lines` lines of the width, the last one ending in an ellipsis when cut.
 QString fitLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
 {
@@ -390,7 +403,7 @@ QWidget *CreateWorkspacePage::buildPresets()
                            AppThemeContext::colors(this).primary),
             nullptr);
     for (const WorkspaceTemplatePreset &preset : workspace_template_presets::all())
-        addCard(new PresetCard(preset.title, preset.subtitle, preset.icon, preset.accentColor), &preset);
+        addCard(new PresetCard(preset.title, preset.subtitle, iconOf(preset.icon), preset.accentColor), &preset);
     row->addStretch(1);
     auto *strip = new QScrollArea;
     strip->setObjectName(u"presetStrip"_s);

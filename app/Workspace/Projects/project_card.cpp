@@ -6,6 +6,7 @@
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
@@ -451,7 +452,7 @@ QCoro::Task<> ProjectCard::deleteProject()
     const QString title = u"Delete Project"_s;
     const QString message = u"Are you sure you want to delete this project? This cannot be undone."_s;
     const QString confirm = u"Delete"_s;
-    const bool confirmed = co_await workspace_content::confirmDestructive(this, title, message, confirm);
+    const bool confirmed = co_await confirmDestructive(this, title, message, confirm);
     if (!self || !confirmed)
         co_return;
     const auto onChanged = _in.onChanged;

@@ -10,6 +10,7 @@
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
 #include "Utils/local_time.h"
+#include "Utils/relative_time.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "animations.h"
 
@@ -89,18 +90,8 @@ QString timeAgo(const std::optional<QDateTime> &time, const QDateTime &now)
 {
     if (!time)
         return {};
-    const qint64 seconds = time->secsTo(now);
-    const qint64 m = seconds / 60;   // towards zero: a time ahead reads "just now"
-    if (m < 1)
-        return u"just now"_s;
-    if (m < 60)
-        return QString::number(m) + u"m ago"_s;
-    const qint64 h = m / 60;
-    if (h < 24)
-        return QString::number(h) + u"h ago"_s;
-    const qint64 d = h / 24;
-    if (d < 7)
-        return QString::number(d) + u"d ago"_s;
+    if (relative_time::withinWeek(*time, now))
+        return relative_time::shortAgo(*time, now);
     const QDate day = time->toLocalTime().date();
     return u"%1/%2/%3"_s.arg(day.day()).arg(day.month()).arg(day.year());
 }

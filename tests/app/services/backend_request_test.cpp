@@ -181,6 +181,28 @@ TEST_F(BackendRequest, CommonHeadersReadTheSwitchesWhenBuilt)
               (backend_request::HeaderList{{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}}));
 }
 
+TEST_F(BackendRequest, CommonHeadersTakeTheSwitchesFromTheInstalledSourceOnly)
+{
+    using backend_request::PrivacySwitches;
+    // The fixture made the privacy service, whose source is back in place when the test ends.
+    struct KeptSource {
+        backend_request::PrivacySource source = backend_request::setPrivacySource(nullptr);
+        ~KeptSource() { backend_request::setPrivacySource(source); }
+    } kept;
+    ASSERT_TRUE(kept.source);
+    const backend_request::HeaderList plain = session_service::_authHeaders(u"t"_s);
+    // The service's default opt-out would add the retention header; without a source nothing does.
+    EXPECT_TRUE(StudioPrivacyService::instance().aiTrainingOptOut());
+    EXPECT_EQ(supabase_service::_headers(u"t"_s), plain);
+
+    backend_request::setPrivacySource([] { return PrivacySwitches{.incognitoMode = true}; });
+    EXPECT_EQ(supabase_service::_headers(u"t"_s),
+              (plain + backend_request::HeaderList{{"x-incognito-mode", "true"}}));
+    backend_request::setPrivacySource([] { return PrivacySwitches{.aiTrainingOptOut = true}; });
+    EXPECT_EQ(supabase_service::_headers(u"t"_s),
+              (plain + backend_request::HeaderList{{"x-ai-data-retention", "none"}}));
+}
+
 TEST_F(BackendRequest, HeaderValueWithALineBreakIsRefusedBeforeSending)
 {
     const QString message = failureOf(

@@ -4,6 +4,7 @@
 #include "Components/variant_picker.h"
 #include "Components/workspace_context_picker.h"
 #include "Services/Api/supabase_service.h"
+#include "Services/State/studio_insights_service.h"
 #include "TextTools/hashtag_and_repurpose_pages.h"
 #include "TextTools/writing_tool_pages.h"
 #include "UI/Buttons/gradient_button.h"
@@ -229,6 +230,41 @@ TEST_F(TextTools, AFinishedJobWhoseRecordCannotBeLoadedOffersARetry)
     EXPECT_EQ(variants->pillLabels(), (QStringList{u"Bold"_s, u"Option 2"_s}));
     ASSERT_TRUE(waitUntil([&] { return bodiesTo(u"/generations"_s).size() == 1; }));
     EXPECT_EQ(bodiesTo(u"/generations"_s).first().value(u"prompt"_s).toString(), u"starter care"_s);
+}
+
+TEST_F(TextTools, AnIncognitoResultStaysOutOfTheHistoryAndTheLocalRecord)
+{
+    auto &insights = StudioInsightsService::instance();
+    insights.resetForTesting();
+    scriptedWith();
+    scripted->answer("POST", u"/generate/script"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+    const QList<ScriptedAnswer> finishedJob = {ScriptedAnswer::json(200, R"({"status":"done"})"),
+                                               ScriptedAnswer::json(200, R"({"meta":{"result":"From meta"}})")};
+    const auto saves = [this] {
+        return std::count_if(scripted->requests().begin(), scripted->requests().end(), [](const auto &r) {
+            return r.method == "POST" && r.path == u"/generations"_s;
+        });
+    };
+    auto *page = open(new ScriptGeneratorPage);
+    page->promptField()->setText(u"rye"_s);
+
+    runTask(StudioPrivacyService::instance().setIncognitoMode(true));
+    scripted->answerInTurn("GET", u"/jobs/j1"_s, finishedJob);
+    page->generateScripts();
+    ASSERT_TRUE(waitUntil([&] { return settled(page) && page->resultText() == u"From meta"_s; }));
+
+    // The same result outside incognito is saved and filed; the first never went out.
+    runTask(StudioPrivacyService::instance().setIncognitoMode(false));
+    scripted->answerInTurn("GET", u"/jobs/j1"_s, finishedJob);
+    page->generateScripts();
+    ASSERT_TRUE(waitUntil([&] { return !insights.records().isEmpty(); }));
+    EXPECT_EQ(saves(), 1);
+    const auto records = insights.records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.at(0).value(u"id"_s).toString(), u"g1"_s);
+    EXPECT_EQ(records.at(0).value(u"title"_s).toString(), u"rye"_s);
+    EXPECT_EQ(records.at(0).value(u"tool"_s).toString(), u"script"_s);
+    insights.resetForTesting();
 }
 
 TEST_F(TextTools, AResumedJobIsRecordedWithItsOwnRequest)
