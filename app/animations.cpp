@@ -1,6 +1,7 @@
 #include "animations.h"
 
 #include "Services/State/studio_ergonomics_service.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "UI/kit_settings.h"
 
 #include <QDateTime>
@@ -75,6 +76,12 @@ QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, const QString 
         co_return std::nullopt;   // a double tap
     last = LastPush{routeName, now, true};
     auto *boundary = new AppErrorBoundary(std::move(build));
+    if (!boundary->child()) {
+        // A screen that is not part of this build: said where the user asked, not a blank page.
+        delete boundary;
+        showVSnackBar(guard, kNotAvailableText);
+        co_return std::nullopt;
+    }
     co_return co_await navigator->push(boundary, routeName, kPageTransitionMs);
 }
 

@@ -243,8 +243,6 @@ QWidget *MainPage::buildBottomSection()
         card->setMinimumHeight(36);
         _expandedOnly << workspaceName << expand;
         connect(card, &QToolButton::clicked, this, [this] {
-            if (!pages::has(u"WorkspaceListPage"_s))
-                return;
             animations::navigateTo(this, u"/WorkspaceListPage"_s,
                                    [] { return pages::create(u"WorkspaceListPage"_s); });
         });
