@@ -7,6 +7,7 @@
 #include "UI/kit_settings.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,11 +33,14 @@ void dismiss(VSnackBar *bar)
     bar->deleteLater();
 }
 
-// The page of a navigator that holds the context, else its window.
+// The page of a navigator that holds the context (a navigator's own top page), else its window:
+// a bar leaves with the page it speaks for.
 QWidget *hostOf(QWidget *context)
 {
     if (!context)
         return nullptr;
+    if (auto *navigator = qobject_cast<PageNavigator *>(context); navigator && navigator->topPage())
+        return navigator->topPage();
     for (QWidget *w = context; w; w = w->parentWidget()) {
         if (w->parentWidget() && qobject_cast<PageNavigator *>(w->parentWidget()))
             return w;
@@ -58,6 +62,7 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
     iconView->setFixedColor(accent());
     row->addWidget(iconView, 0, Qt::AlignVCenter);
     _text = new QLabel(message);
+    _text->setTextFormat(Qt::PlainText);   // messages quote names and prompts as typed
     _text->setWordWrap(true);
     _text->setFont(AppTypography::bodyMdMedium().font());
     _text->setProperty("class", u"text-primary"_s);
@@ -74,6 +79,9 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
         row->addSpacing(6);
     }
     host->installEventFilter(this);
+    // A bar that waits for its action gives way to work elsewhere on its page.
+    if (_options.action)
+        qApp->installEventFilter(this);
 }
 
 AppIcon VSnackBar::icon() const
@@ -125,6 +133,13 @@ bool VSnackBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         placeInHost();
+    if (event->type() == QEvent::MouseButtonPress && _options.action) {
+        // The press goes on to the control under it.
+        auto *target = qobject_cast<QWidget *>(watched);
+        QWidget *host = parentWidget();
+        if (target && host && (target == host || host->isAncestorOf(target)) && target != this && !isAncestorOf(target))
+            dismiss(this);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QCoroTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -327,6 +328,46 @@ TEST_F(NavigationTest, APageThatIsNotBuiltPushesNothingAndSaysSo)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->message(), animations::kNotAvailableText);
     EXPECT_TRUE(animations::kNotAvailableText.contains(u"not available yet"_s));
+}
+
+// A snack bar speaks for a page and leaves with it, and one that waits for its action gives way
+// to a press elsewhere on the page.
+TEST_F(NavigationTest, ABarShownForTheNavigatorSitsOnItsTopPageAndLeavesWithIt)
+{
+    auto *page = new QLabel(u"tool"_s);
+    detached_task::runDetached([](PageNavigator *nav, QWidget *pushed) -> QCoro::Task<> {
+        co_await nav->push(pushed, u"/tool"_s, 0);
+    }(navigator, page), u"test"_s);
+    SnackBarOptions options;
+    options.action = SnackBarAction{u"Undo"_s, {}, [] {}};
+    showVSnackBar(navigator, u"Saved \"<b>R & D</b>\""_s, options);
+    VSnackBar *bar = currentVSnackBar(page);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), page);
+    auto *text = bar->findChild<QLabel *>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    QPointer<VSnackBar> guard = bar;
+    navigator->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(NavigationTest, ABarWithAnActionGivesWayToAPressElsewhereOnItsPage)
+{
+    auto *button = new QPushButton(u"Generate"_s, home);
+    button->setGeometry(300, 540, 200, 40);   // where a bar lies
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    SnackBarOptions options;
+    options.action = SnackBarAction{u"Undo"_s, {}, [] {}};
+    showVSnackBar(home, u"Deleted"_s, options);
+    ASSERT_NE(currentVSnackBar(home), nullptr);
+    QTest::mouseClick(home, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(currentVSnackBar(home), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
 }
 
 } // namespace
