@@ -12,6 +12,7 @@
 #include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
+#include "UI/Layout/wheel_policy.h"
 #include "animations.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -146,5 +147,7 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     // Before the first widget (the startup error page too): the kit follows the ergonomics
     // switches from their defaults on, and from what is stored once they are read.
     animations::followErgonomics();
+    // The wheel scrolls pages, not the combo or slider that happens to lie under the pointer.
+    wheel_policy::install();
     start(host);
 }

@@ -2,6 +2,7 @@
 
 #include "Theme/app_fonts.h"
 #include "Theme/app_style_sheet.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/theme_controller.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QStyleHints>
 #include <QWidget>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using color_math::withOpacity;
@@ -131,6 +134,10 @@ void AppTheme::install()
     _installed = true;
     systemPrefersDark();   // captures the desktop's choice before the first apply
     applyBaseFont();
+    // Before the style sheet, which draws through it; once, since the application keeps it.
+    static bool literalText = false;
+    if (!std::exchange(literalText, true))
+        QApplication::setStyle(new LiteralTextStyle);
     static PopupPolisher *polisher = nullptr;
     if (!polisher) {
         polisher = new PopupPolisher(qApp);
