@@ -209,6 +209,7 @@ AIAttachedSkillsBar::AIAttachedSkillsBar(QList<WorkspaceSkill> skills, std::func
         row->setSpacing(6);
         auto *icon = new QLabel(chipIcon(skill), chip);
         auto *name = new QLabel(skill.name, chip);
+        name->setTextFormat(Qt::PlainText);
         style::addClass(name, u"body-sm-medium"_s);
         auto *remove = new QToolButton(chip);
         remove->setObjectName(u"removeSkill"_s);

@@ -26,10 +26,13 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(12);
+        // Both name what is to go (a project, a workspace) as the user typed it.
         auto *heading = new QLabel(title, this);
+        heading->setTextFormat(Qt::PlainText);
         heading->setWordWrap(true);
         style::addClass(heading, u"heading-sm"_s);
         auto *body = new QLabel(message, this);
+        body->setTextFormat(Qt::PlainText);
         body->setWordWrap(true);
         style::addClass(body, u"body-md"_s);
         layout->addWidget(heading);

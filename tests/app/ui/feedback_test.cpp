@@ -303,6 +303,12 @@ TEST_F(FeedbackTest, StateViewsShowTheirTexts)
         EXPECT_EQ(error.message(), message);
         EXPECT_NE(findLabel(&error, u"Check your connection and try again — nothing was lost."_s), nullptr);
     }
+    // A message that quotes the user's text shows it as typed, tags and all.
+    const QString quoted = u"Could not save \"<b>R & D</b>\""_s;
+    AppErrorView error(quoted);
+    QLabel *label = findLabel(&error, quoted);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 // ---- platform icons ----
