@@ -415,7 +415,7 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
         detached_task::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
                                         u"MultiTrack.post"_s);
     });
-    auto *close = new QPushButton(u"Close && Keep Editing"_s, dialog);
+    auto *close = new QPushButton(u"Close & Keep Editing"_s, dialog);
     close->setObjectName(u"closeRenderDialog"_s);
     style::addClass(close, u"text"_s);
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);

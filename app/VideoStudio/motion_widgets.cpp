@@ -89,7 +89,7 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
     // A plain primary button: the gradient one keeps a pressed picture when its press opens
     // another window (the system's player or a toast).
     // "&&" shows one "&" rather than making a shortcut of the next letter.
-    auto *watchButton = new QPushButton(u"Watch && Download"_s, this);
+    auto *watchButton = new QPushButton(u"Watch & Download"_s, this);
     watchButton->setAccessibleName(u"Watch & Download"_s);
     style::setClass(watchButton, u"primary"_s);
     watchButton->setCursor(Qt::PointingHandCursor);
