@@ -29,10 +29,30 @@ public:
         }
         if (widget->hasFocus())
             return false;
-        // Ignored and kept from the widget: the application passes it on to the parents, up to
-        // the scroll area of the page.
-        event->ignore();
+        passToParents(widget, static_cast<QWheelEvent *>(event));
         return true;
+    }
+
+private:
+    // Kept from the widget and handed up its parents, as the application hands on a wheel
+    // nobody takes, until one takes it (the scroll area of the page).
+    static void passToParents(QWidget *widget, QWheelEvent *wheel)
+    {
+        wheel->ignore();
+        for (QWidget *w = widget; !w->isWindow() && !w->testAttribute(Qt::WA_NoMousePropagation);) {
+            QWidget *parent = w->parentWidget();
+            if (!parent)
+                return;
+            QWheelEvent forwarded(widget->mapTo(parent, wheel->position()), wheel->globalPosition(),
+                                  wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                                  wheel->phase(), wheel->inverted(), wheel->source());
+            QCoreApplication::sendEvent(parent, &forwarded);
+            if (forwarded.isAccepted()) {
+                wheel->accept();
+                return;
+            }
+            w = parent;
+        }
     }
 };
 
