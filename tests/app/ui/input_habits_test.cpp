@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -150,13 +152,13 @@ TEST(LiteralTextStyle, DrawsAmpersandsAsTypedAndMeasuresThem)
     EXPECT_EQ(byStyle, literal);
     EXPECT_NE(byStyle, mnemonic);
 
-    QPushButton plain(u"R D"_s);
-    QPushButton withAmpersand(text);
-    plain.setStyle(&style);
-    withAmpersand.setStyle(&style);
-    const QFontMetrics metrics(withAmpersand.font());
-    EXPECT_GE(withAmpersand.sizeHint().width() - plain.sizeHint().width(), metrics.horizontalAdvance(u"& "_s) - 1)
-        << "room for the whole text";
+    // Measured whole: as wide as the same text escaped for the plain style, which draws it whole.
+    std::unique_ptr<QStyle> plainStyle(QStyleFactory::create(u"Fusion"_s));
+    QPushButton literalButton(u"Research & Development"_s);
+    QPushButton escapedButton(u"Research && Development"_s);
+    literalButton.setStyle(&style);
+    escapedButton.setStyle(plainStyle.get());
+    EXPECT_NEAR(literalButton.sizeHint().width(), escapedButton.sizeHint().width(), 1) << "room for the whole text";
     EXPECT_EQ(style.styleHint(QStyle::SH_UnderlineShortcut), 0);
 }
 
