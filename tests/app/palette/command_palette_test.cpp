@@ -266,10 +266,10 @@ TEST_F(CommandPaletteTest, EnterRunsTheHighlightedRowOnScreen)
 {
     GlobalCommandPalette *palette = openPalette();
     typeQuery(palette, u"switch"_s);
-    ASSERT_EQ(shownIds(palette), (QStringList{u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s}));
+    // The rows titled "Switch to …" first, then the theme command that says it in its subtitle.
+    ASSERT_EQ(shownIds(palette), (QStringList{u"ws_w-acme"_s, u"ws_w-nike"_s, u"toggle_theme"_s}));
     handKey(palette, Qt::Key_Down);
-    handKey(palette, Qt::Key_Down);
-    ASSERT_TRUE(palette->rows().at(2)->isSelected());
+    ASSERT_TRUE(palette->rows().at(1)->isSelected());
     // The workspaces change while the list is on screen: a third one comes before Nike.
     server.answer("GET", u"/workspaces"_s,
                   ScriptedAnswer::json(200, R"([{"id":"w-acme","name":"Acme"},{"id":"w-beta","name":"Beta"},{"id":"w-nike","name":"Nike"}])"));
