@@ -41,6 +41,7 @@ struct Recorder {
         a.copyLastPrompt = [this] { inPlace << u"copy"_s; };
         a.openPromptHistory = [this] { inPlace << u"history"_s; };
         a.toggleTheme = [this] { inPlace << u"theme"_s; };
+        a.openSettings = [this] { inPlace << u"settings"_s; };
         return a;
     }
 };
@@ -163,8 +164,10 @@ TEST(CommandCatalogue, ToolsReceiveTheActiveWorkspaceOrDefault)
         EXPECT_EQ(recorder.page, u"ScriptGeneratorPage"_s) << c.name;
         EXPECT_TRUE(recorder.args.workspaceId.isEmpty()) << c.name;
 
+        // Settings is the shell's dialog, opened in place.
         byId(items, u"nav_settings"_s)->onExecute();
-        EXPECT_EQ(recorder.page, u"SettingsPage"_s) << c.name;
+        EXPECT_EQ(recorder.page, u"ScriptGeneratorPage"_s) << c.name;
+        EXPECT_EQ(recorder.inPlace.last(), u"settings"_s) << c.name;
 
         if (c.active) {
             EXPECT_TRUE(byId(items, QString(u"ws_"_s + c.active->id))->activeTagColor.has_value());
@@ -182,7 +185,8 @@ TEST(CommandCatalogue, InPlaceCommandsCallTheirActions)
     byId(items, u"copy_last_prompt"_s)->onExecute();
     byId(items, u"prompt_history"_s)->onExecute();
     byId(items, u"toggle_theme"_s)->onExecute();
-    EXPECT_EQ(recorder.inPlace, (QStringList{u"copy"_s, u"history"_s, u"theme"_s}));
+    byId(items, u"nav_settings"_s)->onExecute();
+    EXPECT_EQ(recorder.inPlace, (QStringList{u"copy"_s, u"history"_s, u"theme"_s, u"settings"_s}));
     EXPECT_TRUE(recorder.page.isEmpty());
 }
 
