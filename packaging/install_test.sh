@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and starts the installed studio from there: it must
+# print its version, and find app.so and its modules (it paints its first frame and quits).
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for file in bin/vantrelai_studio lib/vantrelai/vantrelai_studio lib/vantrelai/data/app.so \
+            lib/vantrelai/data/media_support.so lib/vantrelai/data/keychain_support.so \
+            lib/vantrelai/data/assets/logo_reveal.mp4 share/applications/vantrelai-studio.desktop; do
+  [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+for size in 16 24 32 48 64 128 256; do
+  [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/vantrelai-studio.png" ] || fail "no ${size}px icon"
+done
+
+entry=$prefix/share/applications/vantrelai-studio.desktop
+grep -qx 'MimeType=x-scheme-handler/vantrelai;' "$entry" || fail "the entry does not handle the studio's links"
+grep -q '^Categories=.*AudioVideo' "$entry" || fail "the entry has no categories"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "${exec_line%% *}" = "$prefix/bin/vantrelai_studio" ] || fail "Exec names $exec_line"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate"
+else
+  echo "desktop-file-validate is not installed: the entry is checked by its lines only"
+fi
+
+version=$("$prefix/bin/vantrelai_studio" --version)
+case "$version" in "Vantrel AI "*) ;; *) fail "--version printed: $version" ;; esac
+"$prefix/bin/vantrelai_studio" --help | grep -q -- '--version' || fail "--help lists no --version"
+
+home=$(mktemp -d -p "$prefix")
+out=$(HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config QT_QPA_PLATFORM=offscreen \
+      VANTREL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 "$prefix/bin/vantrelai_studio" 2>&1) || fail "the installed studio did not start: $out"
+grep -q '^first-frame-ns ' <<<"$out" || fail "no first frame from the installed studio: $out"
+echo "1 passed, 0 failed"
