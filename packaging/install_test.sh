@@ -8,16 +8,19 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for file in bin/vantrelai_studio lib/vantrelai/vantrelai_studio lib/vantrelai/data/app.so \
-            lib/vantrelai/data/media_support.so lib/vantrelai/data/keychain_support.so \
-            lib/vantrelai/data/assets/logo_reveal.mp4 share/applications/vantrelai-studio.desktop; do
-  [ -e "$prefix/$file" ] || fail "$file is not installed"
+[ -x "$prefix/bin/vantrelai_studio" ] || fail "bin/vantrelai_studio is not installed"
+host_dir=$(dirname "$(readlink -f "$prefix/bin/vantrelai_studio")")
+case "$host_dir" in "$prefix"/*) ;; *) fail "the host is outside the prefix: $host_dir" ;; esac
+for file in data/app.so data/media_support.so data/web_socket.so data/keychain_support.so data/zip_support.so \
+            data/assets/logo_reveal.mp4; do
+  [ -e "$host_dir/$file" ] || fail "$file is not installed beside the host"
 done
 for size in 16 24 32 48 64 128 256; do
   [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/vantrelai-studio.png" ] || fail "no ${size}px icon"
 done
 
 entry=$prefix/share/applications/vantrelai-studio.desktop
+[ -f "$entry" ] || fail "no desktop entry"
 grep -qx 'MimeType=x-scheme-handler/vantrelai;' "$entry" || fail "the entry does not handle the studio's links"
 grep -q '^Categories=.*AudioVideo' "$entry" || fail "the entry has no categories"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
