@@ -172,8 +172,10 @@ TEST_F(DesktopBusTest, AFinishedGenerationWhileTheStudioIsHiddenNotifiesAndItsAc
     generations.useBusForTesting(client.name());
     StudioErgonomicsService::instance().setUiSoundEffects(false);
 
+    // The studio's window exists but is not shown: minimised, and the studio not the active one.
     QWidget window;
-    window.showMinimized();
+    window.setWindowState(Qt::WindowMinimized);
+    window.winId();
     ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
     generations.notifyGenerationComplete();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.shown.isEmpty(); }, kWaitMs));
@@ -184,7 +186,8 @@ TEST_F(DesktopBusTest, AFinishedGenerationWhileTheStudioIsHiddenNotifiesAndItsAc
     QTest::qWait(100);
     sendSignal(u"/org/freedesktop/Notifications"_s, u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s,
                {uint(1), u"open"_s});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !(window.windowHandle()->windowStates() & Qt::WindowMinimized); }, kWaitMs));
+    QWindow *handle = window.windowHandle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->isVisible() && !(handle->windowStates() & Qt::WindowMinimized); }, kWaitMs));
 }
 
 } // namespace
