@@ -36,7 +36,10 @@ case "$version" in "Vantrel AI "*) ;; *) fail "--version printed: $version" ;; e
 "$prefix/bin/vantrelai_studio" --help | grep -q -- '--version' || fail "--help lists no --version"
 
 home=$(mktemp -d -p "$prefix")
-out=$(HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config QT_QPA_PLATFORM=offscreen \
+# A backend address where nothing listens: the first frame needs none.
+out=$(HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+      XDG_CACHE_HOME=$home/.cache QT_QPA_PLATFORM=offscreen \
+      VANTREL_API_BASE_URL=http://127.0.0.1:9 VANTREL_IDENTITY_URL=http://127.0.0.1:9/ \
       VANTREL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 "$prefix/bin/vantrelai_studio" 2>&1) || fail "the installed studio did not start: $out"
 grep -q '^first-frame-ns ' <<<"$out" || fail "no first frame from the installed studio: $out"
 echo "1 passed, 0 failed"
