@@ -52,6 +52,17 @@ void startGuarded(QCoro::Task<> task, const char *guardLine)
 
 QCoro::Task<> start(engine::AppHost *host);
 
+// Opens the screen of the first argument that is a preview or tool link.
+void openFirstLink(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (const auto location = AppRouter::locationOfLink(argument)) {
+            AppRouter::router().openLink(*location);
+            return;
+        }
+    }
+}
+
 // The identity client is what every page asks first; without it the user gets the reason and
 // a Retry instead of an empty window.
 void showStartupError(engine::AppHost *host, const QString &reason)
@@ -132,13 +143,12 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     // from it.
     StudioPrivacyService::instance();
     // A public preview link handed to the app opens that preview, signed in or not.
-    if (arguments) {
-        for (const QString &argument : *arguments) {
-            if (const auto location = AppRouter::locationOfLink(argument)) {
-                AppRouter::router().openLink(*location);
-                break;
-            }
-        }
+    if (arguments)
+        openFirstLink(*arguments);
+    // So does one handed on by a later start of the studio.
+    if (auto *deepLinks = engine::Engine::instance().find<engine::DeepLinks>()) {
+        QObject::connect(deepLinks, &engine::DeepLinks::linkReceived, deepLinks,
+                         [](const QUrl &url) { openFirstLink({url.toString()}); });
     }
     // The stored theme is read before the look is installed, so the first frame is drawn once,
     // in the user's theme; reading preferences never waits.

@@ -129,9 +129,12 @@ void AppRouter::openLink(const QString &location)
 std::optional<QString> AppRouter::locationOfLink(const QString &link)
 {
     const QUrl url(link.trimmed());
-    if (!url.isValid() || (!url.scheme().isEmpty() && url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+    // The studio's own scheme, which the desktop hands to it: vantrelai://tools/<id> and
+    // vantrelai://preview/<token>, the kind in the host's place.
+    const bool ownScheme = url.scheme() == QLatin1StringView(kLinkScheme);
+    if (!url.isValid() || (!ownScheme && !url.scheme().isEmpty() && url.scheme() != u"http"_s && url.scheme() != u"https"_s))
         return std::nullopt;
-    const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
+    const QStringList segments = (ownScheme ? QString(url.host() + url.path()) : url.path()).split(u'/', Qt::SkipEmptyParts);
     if (segments.size() < 2)
         return std::nullopt;
     const QString kind = segments.at(segments.size() - 2);

@@ -59,6 +59,9 @@ public:
 
     static QWidget *notFoundPage(const QString &location);
 
+    // The scheme of the links the desktop hands to the studio (its .desktop entry handles it).
+    static constexpr char kLinkScheme[] = "vantrelai";
+
     // The location a link handed to the app opens: a public preview link ("…/preview/<token>")
     // opens "/preview/<token>", a tool link ("…/tools/<id>") opens that tool; anything else, a
     // token no share link has or an id no tool has, opens nothing.

@@ -1,5 +1,6 @@
 #include "Theme/app_theme.h"
 
+#include "Platform/desktop_bus.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_style_sheet.h"
 #include "Theme/literal_text_style.h"
@@ -75,6 +76,13 @@ std::optional<bool> &capturedSystemDark()
     return value;
 }
 
+// What the desktop portal last stated; empty while it has not answered or states no preference.
+std::optional<bool> &portalSystemDark()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
 } // namespace
 
 AppTheme &AppTheme::instance()
@@ -99,6 +107,8 @@ AppThemeData AppTheme::light() { return build(ThemeController::instance().active
 
 bool AppTheme::systemPrefersDark()
 {
+    if (const auto stated = portalSystemDark())
+        return *stated;
     auto &captured = capturedSystemDark();
     if (!captured) {
         // Read before our palette replaces the desktop's: a dark window colour means dark.
@@ -144,7 +154,29 @@ void AppTheme::install()
         qApp->installEventFilter(polisher);
     }
     apply(current());
-    _following = connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { apply(current()); });
+    followDesktopScheme();
+    _following = connect(&ThemeController::instance(), &ThemeController::changed, this, [this] {
+        followDesktopScheme();
+        apply(current());
+    });
+}
+
+void AppTheme::followDesktopScheme()
+{
+    // The bus is asked only once the user chose the system mode; the other modes never need it.
+    if (_followingDesktop || ThemeController::instance().mode() != ThemeMode::system)
+        return;
+    _followingDesktop = true;
+    auto *watcher = new desktop_bus::ColorSchemeWatcher(desktop_bus::sessionBusName(), this);
+    connect(watcher, &desktop_bus::ColorSchemeWatcher::changed, this, [this](desktop_bus::ColorScheme scheme) {
+        auto &stated = portalSystemDark();
+        if (scheme == desktop_bus::ColorScheme::noPreference)
+            stated.reset();
+        else
+            stated = scheme == desktop_bus::ColorScheme::dark;
+        if (ThemeController::instance().mode() == ThemeMode::system)
+            apply(current());
+    });
 }
 
 void AppTheme::apply(const AppThemeData &theme)

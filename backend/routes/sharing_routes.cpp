@@ -98,9 +98,10 @@ QJsonObject projectOrNotFound(ServerContext &context, const QString &projectId)
     return project;
 }
 
+// Projects made by /projects/create carry project_name; older ones name or title.
 QString projectName(const QJsonObject &project)
 {
-    for (const auto &key : {u"name"_s, u"title"_s}) {
+    for (const auto &key : {u"project_name"_s, u"name"_s, u"title"_s}) {
         const auto text = project.value(key).toString();
         if (!text.isEmpty())
             return text;

@@ -337,6 +337,26 @@ TEST_F(SharingRoutes, OnlyTheOwnerPublishesDeletesOrManagesMembers)
     EXPECT_EQ(call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).toObject().value(u"id"_s).toString(), id);
 }
 
+TEST_F(SharingRoutes, PreviewNamesTheProjectByWhicheverNameFieldItWasSavedWith)
+{
+    struct Case { const char *name; QJsonObject fields; QString expected; };
+    const Case cases[] = {
+        {"project_name, as /projects/create is sent it", {{u"project_name"_s, u"Launch reel"_s}}, u"Launch reel"_s},
+        {"name", {{u"name"_s, u"Spring drop"_s}}, u"Spring drop"_s},
+        {"title", {{u"title"_s, u"Autumn"_s}}, u"Autumn"_s},
+        {"project_name wins", {{u"project_name"_s, u"Own"_s}, {u"name"_s, u"Other"_s}}, u"Own"_s},
+        {"none", {{u"content_type"_s, u"reel"_s}}, u"Untitled project"_s},
+    };
+    for (const auto &c : cases) {
+        const auto created = call("POST", u"/projects/create"_s, owner, c.fields);
+        ASSERT_EQ(created.status, 200) << c.name << created.body.toStdString();
+        projectId = created.object().value(u"id"_s).toString();
+        const auto token = publicShare(u"7d"_s).value(u"token"_s).toString();
+        const auto preview = http.get(backend.baseUrl() + u"/projects/preview/"_s + token).object();
+        EXPECT_EQ(preview.value(u"project_name"_s).toString(), c.expected) << c.name;
+    }
+}
+
 TEST_F(SharingRoutes, PreviewsCarryTheNamesAndVersionsTheScreensRead)
 {
     const auto created = call("POST", u"/projects/create"_s, owner,

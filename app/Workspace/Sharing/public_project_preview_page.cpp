@@ -170,7 +170,15 @@ QString PublicProjectPreviewPage::fieldOr(const QString &key, const QString &fal
 
 QString PublicProjectPreviewPage::projectName() const
 {
-    return fieldOr(u"project_name"_s, u"Generated Project"_s);
+    // A preview from another server may carry the project's own name field instead.
+    if (_data) {
+        for (const auto &key : {u"project_name"_s, u"name"_s, u"title"_s}) {
+            const QString text = fieldOr(key, QString()).trimmed();
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return u"Generated Project"_s;
 }
 
 void PublicProjectPreviewPage::render()

@@ -285,6 +285,11 @@ TEST(AppRouterRoutes, APreviewOrToolLinkHandedToTheAppOpensItsScreen)
         {u"/tools/teleprompter"_s, u"/tools/teleprompter"_s},
         {u"https://app.example/tools/nowhere"_s, std::nullopt},
         {u"https://app.example/tools/..%2Fpreview"_s, std::nullopt},
+        {u"vantrelai://tools/teleprompter"_s, u"/tools/teleprompter"_s},
+        {u"VantrelAI://preview/tok"_s, u"/preview/tok"_s},
+        {u"vantrelai://tools/nowhere"_s, std::nullopt},
+        {u"vantrelai://invite/tok"_s, std::nullopt},
+        {u"other://tools/teleprompter"_s, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AppRouter::locationOfLink(c.link), c.location) << c.link.toStdString();
