@@ -18,16 +18,16 @@ using JobProgressCallback = std::function<void(int progress, const QString &mess
 // One "job_progress" frame of the per-user job socket about the followed job; each field is
 // there only when the frame names it.
 struct JobSocketFrame {
-    std::optional<QString> stage;
-    std::optional<int> progress;
-    std::optional<QString> message;
+    std::optional<QString> stage{};
+    std::optional<int> progress{};
+    std::optional<QString> message{};
 };
 
 // What the job socket tells a caller that asks for it: its frames, and that it could not be
 // opened or broke off (the stream and the polls go on without it).
 struct JobSocketWatch {
-    std::function<void(const JobSocketFrame &frame)> onFrame;
-    std::function<void()> onLost;
+    std::function<void(const JobSocketFrame &frame)> onFrame{};
+    std::function<void()> onLost{};
 };
 
 // The handle of one followed job, shared by its caller and the follower's pending work.
