@@ -1,3 +1,5 @@
+#include "test_paths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

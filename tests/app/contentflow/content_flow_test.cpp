@@ -6,6 +6,7 @@
 #include "ContentFlow/result_export_buttons.h"
 #include "ContentFlow/result_page.h"
 #include "LongForm/format_picker_page.h"
+#include "Services/Backend/job_follower.h"
 #include "Services/Integrations/gcalendar_service.h"
 #include "Services/Integrations/notion_service.h"
 #include "UI/Buttons/gradient_button.h"
@@ -152,7 +153,7 @@ TEST(ContentFlowRules, SocketFramesAreTakenOnlyForTheJobAndWithTheRightTypes)
         {"null fields kept", uR"({"event":"job_progress","job_id":"j1","stage":null,"progress":null})"_s, true, {}, {}, {}},
     };
     for (const auto &c : cases) {
-        const auto frame = content_flow::readProgressFrame(c.text, u"j1"_s);
+        const auto frame = JobFollower::readSocketFrame(c.text, u"j1"_s);
         ASSERT_EQ(frame.has_value(), c.taken) << c.name;
         if (!frame)
             continue;
@@ -160,8 +161,8 @@ TEST(ContentFlowRules, SocketFramesAreTakenOnlyForTheJobAndWithTheRightTypes)
         EXPECT_EQ(frame->progress, c.progress) << c.name;
         EXPECT_EQ(frame->message, c.message) << c.name;
     }
-    EXPECT_EQ(content_flow::jobSocketUrl(u"https://api.example.com"_s, u"u 1"_s), u"wss://api.example.com/ws/jobs/u%201"_s);
-    EXPECT_EQ(content_flow::jobSocketUrl(u"http://127.0.0.1:8"_s, u"u"_s), u"ws://127.0.0.1:8/ws/jobs/u"_s);
+    EXPECT_EQ(JobFollower::socketUrl(u"https://api.example.com"_s, u"u 1"_s), u"wss://api.example.com/ws/jobs/u%201"_s);
+    EXPECT_EQ(JobFollower::socketUrl(u"http://127.0.0.1:8"_s, u"u"_s), u"ws://127.0.0.1:8/ws/jobs/u"_s);
 }
 
 TEST(ContentFlowRules, TilesAndColumns)
@@ -325,13 +326,11 @@ TEST_F(ContentFlowScreens, GeneratingFollowsFramesThenOpensTheFetchedRecord)
     EXPECT_EQ(page->stage(), u"Initializing"_s);
     EXPECT_EQ(page->findChild<QProgressBar *>()->maximum(), 0);
     EXPECT_TRUE(shownTexts(page).join(u' ').contains(u"your projects either way."_s));
-    page->_onSocketMessage(uR"({"event":"job_progress","job_id":"j9","progress":80})"_s);
-    EXPECT_EQ(page->progress(), 0);
-    page->_onSocketMessage(uR"({"event":"job_progress","job_id":"j1","stage":"rendering","progress":1})"_s);
+    page->_onSocketFrame({.stage = u"rendering"_s, .progress = 1});
     EXPECT_EQ(testing_support::textOf(page->findChild<QLabel *>(u"stageLabel"_s)), u"RENDERING"_s);
     EXPECT_EQ(testing_support::textOf(page->findChild<QLabel *>(u"percentLabel"_s)), u"1%"_s);
     EXPECT_EQ(page->findChild<QProgressBar *>()->value(), 1);
-    page->_onSocketMessage(uR"({"event":"job_progress","job_id":"j1","message":"Almost"})"_s);
+    page->_onSocketFrame({.message = u"Almost"_s});
     EXPECT_EQ(page->stage(), u"rendering"_s);
     EXPECT_EQ(page->message(), u"Almost"_s);
 
