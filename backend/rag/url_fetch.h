@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -18,9 +19,14 @@ namespace backend::rag {
 void setPrivateFetchAllowed(bool allowed);
 bool privateFetchAllowed();
 
-// Loopback, link-local, private, unique-local, carrier-grade NAT, multicast and unspecified,
-// also when written inside an IPv6 address (IPv4-mapped, IPv4-compatible, NAT64, 6to4).
+// Every range of the IANA special-purpose address registries for IPv4 and IPv6 (loopback,
+// private, shared, link local, documentation, benchmarking, reserved, ...), multicast, every
+// IPv6 address outside global unicast 2000::/3, and the addresses of this machine's own
+// interfaces. An IPv6 address that carries an IPv4 one (IPv4-mapped, NAT64 64:ff9b::/96,
+// 6to4 2002::/16) is judged by that IPv4 address.
 bool isNonPublicAddress(const QHostAddress &address);
+// The same against the given addresses of this machine.
+bool isNonPublicAddress(const QHostAddress &address, const QList<QHostAddress> &ownAddresses);
 
 // The address to fetch, or HttpError 422 with a detail: only http and https, a host, and
 // (unless allowed) no literal non-public address or name of this machine. Names are looked
