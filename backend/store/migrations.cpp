@@ -636,6 +636,9 @@ const std::vector<Migration> &migrations()
              u"ALTER TABLE connector_states ADD COLUMN state_hashed INTEGER NOT NULL DEFAULT 0"_s,
              u"ALTER TABLE platform_connect_states RENAME COLUMN state TO state_hash"_s,
              u"ALTER TABLE platform_connect_states ADD COLUMN state_hashed INTEGER NOT NULL DEFAULT 0"_s,
+             // Counts the password changes of an account: an ID token carries the count it was
+             // issued under, so one issued before a change is refused even within its second.
+             u"ALTER TABLE users ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0"_s,
          }},
     };
     return steps;
