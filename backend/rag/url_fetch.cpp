@@ -1,15 +1,18 @@
 #include "rag/url_fetch.h"
 
+#include "http/header_parameters.h"
 #include "http/http_error.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <atomic>
@@ -26,26 +29,29 @@ constexpr qint64 maxPageBytes = 5 * 1024 * 1024;
 
 std::atomic<int> allowedOverride{-1};
 
-QString decodeEntities(QString text)
+// A document that reads no file and fetches nothing that a page names (style sheets,
+// background images): every resource it asks for is an empty text, which the import never
+// turns into a picture.
+class OfflineDocument final : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(QString()); }
+};
+
+// A byte order mark decides, then the charset the server named, then (for HTML) the page's
+// own meta charset; UTF-8 when none is given or the named one is unknown.
+QString decodedBody(const QByteArray &body, const QByteArray &contentType, bool html)
 {
-    static const QRegularExpression numeric(u"&#(x?)([0-9a-fA-F]+);"_s);
-    QString out;
-    qsizetype last = 0;
-    auto matches = numeric.globalMatch(text);
-    while (matches.hasNext()) {
-        const auto match = matches.next();
-        out += QStringView(text).mid(last, match.capturedStart() - last);
-        bool ok = false;
-        const uint code = match.captured(2).toUInt(&ok, match.captured(1).isEmpty() ? 10 : 16);
-        if (ok && code > 0 && code < 0x110000)
-            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
-        last = match.capturedEnd();
+    if (const auto marked = QStringConverter::encodingForData(body))
+        return QStringDecoder(*marked).decode(body);
+    if (const auto charset = headerParameter(contentType, "charset").value_or(QByteArray()); !charset.isEmpty()) {
+        if (QStringDecoder named(charset.constData()); named.isValid())
+            return named.decode(body);
     }
-    out += QStringView(text).mid(last);
-    out.replace(u"&nbsp;"_s, u" "_s).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s)
-        .replace(u"&quot;"_s, u"\""_s).replace(u"&#39;"_s, u"'"_s).replace(u"&apos;"_s, u"'"_s)
-        .replace(u"&amp;"_s, u"&"_s);
-    return out;
+    if (html) {
+        if (auto fromPage = QStringDecoder::decoderForHtml(body); fromPage.isValid())
+            return fromPage.decode(body);
+    }
+    return QString::fromUtf8(body);
 }
 
 const QString privateRefusal = u"Addresses on this machine or a private network cannot be fetched."_s;
@@ -103,7 +109,7 @@ void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(Fetche
         }
         auto page = pageFromBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
         if (page.text.trimmed().isEmpty()) {
-            done(FetchedPage{.error = u"The page has no readable text."_s});
+            done(FetchedPage{.error = page.error.isEmpty() ? u"The page has no readable text."_s : page.error});
             return;
         }
         page.ok = true;
@@ -303,27 +309,23 @@ void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done)
 
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType)
 {
-    const auto text = QString::fromUtf8(body);
     const bool html = contentType.toLower().contains("html")
-        || (contentType.isEmpty() && text.left(512).contains(u"<html"_s, Qt::CaseInsensitive));
+        || (contentType.isEmpty() && body.left(512).toLower().contains("<html"));
+    const auto text = decodedBody(body, contentType, html);
     if (!html)
         return FetchedPage{.text = text.trimmed()};
 
+    // Qt's HTML import takes fixed-pitch fonts (<pre>, <code>) from the platform: it needs a
+    // GUI application, which the backend runs on the minimal platform.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return FetchedPage{.error = u"This server cannot read web pages."_s};
+    OfflineDocument document;
+    document.setHtml(text);
+
     FetchedPage page;
-    static const QRegularExpression title(u"<title[^>]*>(.*?)</title>"_s,
-                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    if (const auto match = title.match(text); match.hasMatch())
-        page.title = decodeEntities(match.captured(1)).simplified();
-    static const QRegularExpression hidden(u"<(script|style|noscript|head|template)\\b.*?</\\1\\s*>"_s,
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression comments(u"<!--.*?-->"_s, QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression blocks(u"<\\s*(br|/p|/div|/h[1-6]|/li|/tr|/section|/article)\\b[^>]*>"_s,
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(u"<[^>]*>"_s);
-    QString body2 = text;
-    body2.remove(comments).remove(hidden).replace(blocks, u"\n"_s).remove(tags);
+    page.title = document.metaInformation(QTextDocument::DocumentTitle).simplified();
     QStringList lines;
-    for (const auto &line : decodeEntities(body2).split(u'\n')) {
+    for (const auto &line : document.toPlainText().remove(QChar::ObjectReplacementCharacter).split(u'\n')) {
         const auto simple = line.simplified();
         if (!simple.isEmpty())
             lines.append(simple);

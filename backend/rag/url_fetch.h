@@ -61,7 +61,10 @@ struct FetchedPage {
 void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done);
 void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done);
 
-// The readable text and the title of an HTML page, or the text itself for plain text.
+// The readable text and the title of an HTML page, through Qt's HTML import, or the text
+// itself for plain text; decoded in the charset of its byte order mark, of the Content-Type or
+// of the page's meta tag (UTF-8 otherwise). Nothing the page names is opened or fetched. The
+// import needs a QGuiApplication; without one the page comes back with an error.
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType);
 
 } // namespace backend::rag

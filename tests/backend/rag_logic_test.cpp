@@ -7,11 +7,16 @@
 #include "support/scripted_server.h"
 #include "support/task_runner.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QNetworkRequest>
+#include <QTemporaryDir>
 
 #include <optional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +298,70 @@ TEST(RagUrlFetch, HtmlBecomesReadableText)
     EXPECT_EQ(page.title, u"Our & Story"_s);
     EXPECT_EQ(page.text, u"Welcome\nFresh bread \u2014 daily."_s);
     EXPECT_EQ(pageFromBody("plain words", "text/plain").text, u"plain words"_s);
+}
+
+TEST(RagUrlFetch, PagesAreReadInTheirOwnCharset)
+{
+    const QByteArray latin = "<html><head><title>Caf\xe9</title></head><body><p>cr\xe8me br\xfbl\xe9" "e</p></body></html>";
+    const QByteArray utf8 = "<html><head><title>Caf\xc3\xa9</title></head><body><p>cr\xc3\xa8me br\xc3\xbbl\xc3\xa9\x65</p></body></html>";
+    const struct {
+        const char *what;
+        QByteArray body;
+        QByteArray contentType;
+    } cases[] = {
+        {"charset of the answer", latin, "text/html; charset=windows-1252"},
+        {"quoted charset of the answer", latin, "text/html; charset=\"ISO-8859-1\""},
+        {"meta charset", "<meta charset=\"windows-1252\">" + latin, "text/html"},
+        {"meta http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">" + latin, "text/html"},
+        {"the answer's charset over the page's", "<meta charset=\"utf-8\">" + latin, "text/html; charset=windows-1252"},
+        {"a byte order mark over both", "\xef\xbb\xbf" + utf8, "text/html; charset=windows-1252"},
+        {"UTF-8 by default", utf8, "text/html"},
+        {"an unknown charset read as UTF-8", utf8, "text/html; charset=no-such-charset"},
+        {"an HTML page the answer did not name", "<!DOCTYPE html>" + utf8, ""},
+    };
+    for (const auto &c : cases) {
+        const auto page = pageFromBody(c.body, c.contentType);
+        EXPECT_EQ(page.title, u"Café"_s) << c.what;
+        EXPECT_EQ(page.text, u"crème brûlée"_s) << c.what;
+    }
+    EXPECT_EQ(pageFromBody("caf\xe9 au lait", "text/plain; charset=iso-8859-1").text, u"café au lait"_s);
+}
+
+TEST(RagUrlFetch, HtmlStructureBecomesLinesOfText)
+{
+    const auto page = pageFromBody(
+        "<html><head><title> Menu </title><style>p { color: red }</style></head><body>"
+        "<h1>Today</h1><p>Bread &amp; butter<br>Soup &mdash; hot</p>"
+        "<ul><li>Rye</li><li>Spelt</li></ul><table><tr><td>Small</td><td>3 &euro;</td></tr></table>"
+        "<pre>int  x = 1;</pre><p>A <code>&lt;tag&gt;</code> and <img src=\"logo.png\" alt=\"logo\"> &#x263A;</p>"
+        "<script>document.write('<p>never</p>')</script><!-- <p>nor this</p> --></body></html>",
+        "text/html");
+    EXPECT_EQ(page.title, u"Menu"_s);
+    EXPECT_EQ(page.text, u"Today\nBread & butter\nSoup \u2014 hot\nRye\nSpelt\nSmall\n3 \u20ac\nint x = 1;\nA <tag> and \u263a"_s);
+}
+
+TEST(RagUrlFetch, APageCannotMakeTheServerOpenItsFiles)
+{
+    QTemporaryDir folder;
+    for (const auto *name : {"style.css", "imported.css", "picture.png"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("p { color: red }");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_OPEN), 0);
+    const auto at = [&folder](const char *name) { return QUrl::fromLocalFile(folder.filePath(QString::fromLatin1(name))).toEncoded(); };
+    const auto page = pageFromBody(
+        "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + at("style.css") + "\">"
+        "<style>@import url(" + at("imported.css") + "); p { background-image: url(" + at("picture.png") + ") }</style></head>"
+        "<body background=\"" + at("picture.png") + "\"><table background=\"" + folder.filePath(u"picture.png"_s).toUtf8()
+            + "\"><tr><td>kept</td></tr></table><p>text</p></body></html>",
+        "text/html");
+    EXPECT_EQ(page.text, u"kept\ntext"_s);
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "a file of the folder was opened";
+    ::close(watch);
 }
 
 TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)
