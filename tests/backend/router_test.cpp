@@ -302,10 +302,11 @@ TEST_F(RouterTest, OnlyRequestsAddressedToThisMachineAreAnswered)
         const auto [status, body] = rawExchange(backend.server().port(),
                                                 "GET /echo/x HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n");
         EXPECT_EQ(status, c.answered ? 200 : 421) << c.host.toStdString();
-        if (!c.answered)
+        if (!c.answered) {
             EXPECT_EQ(QJsonDocument::fromJson(body).object().value(u"detail"_s).toString(),
                       u"This server answers requests addressed to localhost, 127.0.0.1 or [::1] only."_s)
                 << c.host.toStdString();
+        }
     }
     EXPECT_EQ(rawExchange(backend.server().port(), "GET /echo/x HTTP/1.1\r\n\r\n").first, 421) << "no Host at all";
     // What the studio and the tests send.
