@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -41,7 +42,10 @@ void quitOnSignals(QCoreApplication &application)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Qt's HTML import, which turns fetched pages into text, needs a GUI application; the
+    // minimal platform gives one without a display, whatever the studio beside it uses.
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel_backend"_s);
 
     QCommandLineParser parser;

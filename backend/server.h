@@ -14,6 +14,7 @@ class Database;
 class HttpServer;
 class IdentityService;
 class Router;
+class SecretBox;
 class WebSocketHub;
 struct ServerContext;
 namespace jobs { class JobEngine; }
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<Router> _router;
     WebSocketHub *_webSockets = nullptr;  // owned as a child
     std::unique_ptr<Database> _database;
+    std::unique_ptr<SecretBox> _secrets;
     IdentityService *_identity = nullptr;  // owned as a child
     HttpServer *_http = nullptr;           // owned as a child
     std::unique_ptr<jobs::JobEngine> _jobs;

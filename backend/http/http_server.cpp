@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include "http/loopback_host.h"
 #include "http/request_context.h"
 #include "http/response.h"
 #include "http/router.h"
@@ -244,7 +245,12 @@ quint16 HttpServer::listen(const QHostAddress &address, quint16 port)
 bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     if (isWebSocketUpgrade(request))
+        return true; // the hub refuses those of another host
+    if (!isLoopbackHost(request.value("host"))) {
+        auto responder = makeResponder(request, socket);
+        writeResponse(responder, Response::error(421, foreignHostDetail()));
         return true;
+    }
     RequestContext::Raw raw;
     raw.method = methodOf(request.method());
     raw.encodedPath = request.url().path(QUrl::FullyEncoded);

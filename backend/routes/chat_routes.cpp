@@ -491,7 +491,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         ChatStore chat(context.database);
-        const auto action = chat.action(workspace, request.param(u"id"_s));
+        // Only the member it was proposed to decides on it; another's looks like none at all.
+        const auto action = chat.actionOf(workspace, request.param(u"id"_s), uid);
         if (action.isEmpty())
             throw HttpError::notFound(u"Action not found."_s);
         if (action.value(u"status"_s).toString() != u"pending"_s)
@@ -520,9 +521,10 @@ void registerChatRoutes(Router &router, ServerContext &context)
     router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         ChatStore chat(context.database);
-        const auto action = chat.action(workspace, request.param(u"id"_s));
+        const auto action = chat.actionOf(workspace, request.param(u"id"_s), uid);
         if (action.isEmpty())
             throw HttpError::notFound(u"Action not found."_s);
         if (!chat.resolveAction(action.value(u"id"_s).toString(), u"cancelled"_s, {}, context.clock.now()))

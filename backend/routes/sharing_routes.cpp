@@ -311,7 +311,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
         QJsonArray links;
-        for (const auto &value : WorkspaceSharingStore(context.database).links(id, context.linkSealKey)) {
+        for (const auto &value : WorkspaceSharingStore(context.database).links(id, context.secrets)) {
             auto link = value.toObject();
             link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
             links.append(link);
@@ -326,7 +326,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         const auto permission = permissionFrom(request.jsonObject());
         WorkspaceSharingStore store(context.database);
-        auto link = store.createLink(id, permission, uid, context.clock.now(), context.linkSealKey);
+        auto link = store.createLink(id, permission, uid, context.clock.now(), context.secrets);
         link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
         store.record(id, uid, u"share.created"_s, QJsonObject{{u"permission"_s, permission}}, context.clock.now());
         return Response::json(link);
@@ -445,7 +445,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
         const auto expiresAt = expiryFor(context, expiresIn);
         auto share = ProjectSharingStore(context.database)
                          .createPublicShare(project.value(u"id"_s).toString(), uid, expiresAt, context.clock.now(),
-                                            expiresIn, context.linkSealKey);
+                                            expiresIn, &context.secrets);
         return Response::json(withPublicUrl(context, share));
     });
 
@@ -455,7 +455,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
         requireProjectAccess(context, project, request.user().uid, Need::Owner);
         const auto share = ProjectSharingStore(context.database)
                                .livePublicShare(project.value(u"id"_s).toString(), context.clock.nowMs(),
-                                                context.linkSealKey);
+                                                context.secrets);
         if (share.isEmpty())
             return Response::json(QJsonObject{{u"share"_s, QJsonValue::Null}});
         return Response::json(QJsonObject{{u"share"_s, withPublicUrl(context, share)}});
@@ -483,7 +483,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
             expiresAt = from + **lifetime * 1000;
         }
         store.setPublicShareExpiry(shareId, expiresAt, expiresIn);
-        auto answer = store.publicShareForm(shareId, context.linkSealKey);
+        auto answer = store.publicShareForm(shareId, context.secrets);
         if (answer.contains(u"token"_s))
             answer = withPublicUrl(context, answer);
         return Response::json(answer);

@@ -12,8 +12,8 @@ namespace backend::post_csv {
 // out or reorder the others.
 const QStringList &columns();
 
-// RFC 4180 text: a header row, CRLF line ends, fields quoted when they hold a comma, a quote,
-// a line break or leading/trailing blanks.
+// RFC 4180 text: a header row, CRLF line ends, cells as csv_cell writes them (quoted when they
+// hold a comma, a quote, a line break or leading/trailing blanks; formula starts disarmed).
 QByteArray write(const QJsonArray &posts);
 
 // Records of a CSV text (quoted fields may hold commas, doubled quotes and line breaks).
@@ -24,7 +24,7 @@ struct Import {
     QJsonArray posts{};       // post fields, one object per accepted row
     QStringList errors{};     // "Row N: ..." (the header is row 1)
 };
-// Reads the rows as posts; any error rejects the whole file.
+// Reads the rows as posts, taking back what write() wrote; any error rejects the whole file.
 Import read(const QByteArray &text);
 
 } // namespace backend::post_csv

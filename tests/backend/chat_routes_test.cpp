@@ -271,6 +271,45 @@ TEST_F(ChatRoutes, AReloadedActionKeepsItsCurrentState)
     EXPECT_EQ(stored.value(u"action_status"_s).toString(), u"completed"_s);
 }
 
+TEST_F(ChatRoutes, OnlyTheMemberAnActionWasProposedToDecidesOnIt)
+{
+    const auto editor = backend.createUser();
+    backend::WorkspaceStore(backend.server().database()).share(workspace, editor.uid, u"write"_s, backend.server().clock().now());
+    const auto actionOf = [](const QList<QJsonObject> &events) {
+        return eventOf(events, u"action_pending"_s).value(u"action"_s).toObject().value(u"id"_s).toString();
+    };
+    const auto ownersAction = actionOf(chat(u"Create an instagram post on sourdough"_s));
+    const auto editorsConversation =
+        post(u"/chat/conversations"_s, {{u"title"_s, u"Mine"_s}}, editor.idToken).object().value(u"id"_s).toString();
+    const auto editorsAction = actionOf(eventsOf(post(u"/chat/conversations/%1/messages"_s.arg(editorsConversation),
+                                                      {{u"message"_s, u"Create an instagram post on rye"_s}}, editor.idToken).body));
+    ASSERT_FALSE(ownersAction.isEmpty());
+    ASSERT_FALSE(editorsAction.isEmpty());
+
+    // Another member's action looks like none at all, whatever their right on the workspace.
+    const struct {
+        const char *who;
+        QString token;
+        QString action;
+        const char *decision;
+    } foreign[] = {
+        {"editor cancels the owner's", editor.idToken, ownersAction, "cancel"},
+        {"editor confirms the owner's", editor.idToken, ownersAction, "confirm"},
+        {"reader cancels the owner's", reader.idToken, ownersAction, "cancel"},
+        {"owner cancels the editor's", owner.idToken, editorsAction, "cancel"},
+        {"owner confirms the editor's", owner.idToken, editorsAction, "confirm"},
+    };
+    for (const auto &c : foreign) {
+        const auto answer = post(u"/chat/actions/%1/%2"_s.arg(c.action, QString::fromLatin1(c.decision)), {}, c.token);
+        EXPECT_EQ(answer.status, 404) << c.who;
+        EXPECT_EQ(answer.detail(), u"Action not found."_s) << c.who;
+    }
+    EXPECT_EQ(messages()[1].toObject().value(u"pending_action_id"_s).toString(), ownersAction) << "still pending";
+
+    EXPECT_EQ(post(u"/chat/actions/%1/confirm"_s.arg(editorsAction), {}, editor.idToken).status, 200);
+    EXPECT_EQ(post(u"/chat/actions/%1/cancel"_s.arg(ownersAction), {}).status, 200);
+}
+
 TEST_F(ChatRoutes, MessagesRememberTheirRatingAndProposalOutcome)
 {
     chat(u"Describe my brand voice"_s);
