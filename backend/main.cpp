@@ -14,6 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Chat replies arrive at a pace a reader follows, so Stop has something to stop: three words a
+// frame, about seventy words a second. The environment may name another pace.
+constexpr const char *kChatStreamPaceMs = "40";
+
 int signalPipe[2] = {-1, -1};
 
 void onTerminate(int)
@@ -41,6 +45,8 @@ void quitOnSignals(QCoreApplication &application)
 
 int main(int argc, char *argv[])
 {
+    if (!qEnvironmentVariableIsSet("VANTREL_CHAT_STREAM_PACE_MS"))
+        qputenv("VANTREL_CHAT_STREAM_PACE_MS", kChatStreamPaceMs);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel_backend"_s);
 

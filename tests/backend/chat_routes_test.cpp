@@ -207,6 +207,22 @@ TEST_F(ChatRoutes, RegeneratingRewritesTheReplyInPlace)
                    {{u"message"_s, u"x"_s}, {u"regenerate"_s, after[0].toObject().value(u"id"_s)}}).status, 422);
 }
 
+TEST_F(ChatRoutes, MakePunchierRewritesADraftedPostToo)
+{
+    const QString ask = u"Write a LinkedIn post about our rye loaf"_s;
+    const auto first = chat(ask);
+    const auto drafted = eventOf(first, u"action_pending"_s).value(u"action"_s).toObject();
+    const auto saved = eventOf(first, u"saved"_s);
+    chat(ask + u"\n\n[Instruction: Make it punchier, bolder, and more engaging with high-converting hooks.]"_s,
+         {{u"regenerate"_s, saved.value(u"message_id"_s)}});
+    const auto again = messages()[1].toObject().value(u"action"_s).toObject();
+    const auto before = drafted.value(u"params"_s).toObject().value(u"content"_s).toString();
+    const auto after = again.value(u"params"_s).toObject().value(u"content"_s).toString();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.startsWith(u"**Short version:**"_s)) << after.toStdString();
+}
+
 TEST_F(ChatRoutes, RepliesCarryTheCardsTheStudioDraws)
 {
     struct Case {
