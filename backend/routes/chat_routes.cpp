@@ -58,6 +58,43 @@ QList<rag::Chunk> chunksOf(Database &database, const QString &workspace, const Q
     return chunks;
 }
 
+// The workspace's posts and drafts as passages too, unless the message names its documents:
+// a question about what was written is answered from it.
+void addPostChunks(QList<rag::Chunk> &chunks, QHash<QString, QString> &kinds, const QJsonArray &posts)
+{
+    for (const auto &value : posts) {
+        const auto post = value.toObject();
+        const auto text = post.value(u"content"_s).toString(post.value(u"text"_s).toString());
+        const auto id = post.value(u"id"_s).toString();
+        if (text.trimmed().isEmpty() || id.isEmpty())
+            continue;
+        const bool draft = post.value(u"status"_s).toString() == u"draft"_s;
+        const auto title = post.value(u"title"_s).toString(draft ? u"Draft"_s : u"Post"_s);
+        chunks.append(rag::chunkDocument(id, title, text));
+        kinds.insert(id, draft ? u"draft"_s : u"post"_s);
+    }
+}
+
+// Text files attached to the message as passages of their own.
+void addAttachmentChunks(QList<rag::Chunk> &chunks, QHash<QString, QString> &kinds, const QJsonArray &attachments)
+{
+    int number = 0;
+    for (const auto &value : attachments) {
+        const auto file = value.toObject();
+        const auto type = file.value(u"content_type"_s).toString();
+        const bool textual = type.startsWith(u"text/"_s) || type == u"application/json"_s || type == u"application/csv"_s;
+        const auto data = file.value(u"data_b64"_s).toString();
+        if (!textual || data.isEmpty())
+            continue;
+        const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            continue;
+        const auto id = u"attachment:%1"_s.arg(++number);
+        chunks.append(rag::chunkDocument(id, file.value(u"name"_s).toString(u"Attachment"_s), QString::fromUtf8(*decoded)));
+        kinds.insert(id, u"attachment"_s);
+    }
+}
+
 // The source kind of each document, for the citations.
 QHash<QString, QString> sourceTypes(Database &database, const QString &workspace)
 {
@@ -180,8 +217,12 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         turn.events.append({{u"type"_s, u"title"_s}, {u"title"_s, title}});
     }
 
-    const auto hits = rag::rank(chunksOf(context.database, workspace, targets), message, chatPassages);
-    const auto kinds = sourceTypes(context.database, workspace);
+    auto chunks = chunksOf(context.database, workspace, targets);
+    auto kinds = sourceTypes(context.database, workspace);
+    if (targets.isEmpty())
+        addPostChunks(chunks, kinds, PostStore(context.database).list(workspace));
+    addAttachmentChunks(chunks, kinds, body.value(u"attachments"_s).toArray());
+    const auto hits = rag::rank(chunks, message, chatPassages);
     const double best = hits.isEmpty() ? 0 : std::max(hits.first().score, 1e-9);
     QJsonArray citations;
     QStringList cited;
@@ -211,7 +252,9 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     std::optional<QJsonObject> pendingAction;
     const auto ask = command.isEmpty() ? rag::postRequestIn(message, now) : std::nullopt;
     if (ask) {
-        const auto content = post_text::generate(ask->topic, ask->platform, post_text::Brand::fromWorkspace(workspaceRecord));
+        // A regenerated draft takes the chosen refinement ("Make punchier" …) like any reply.
+        const auto content = rag::applyInstruction(
+            post_text::generate(ask->topic, ask->platform, post_text::Brand::fromWorkspace(workspaceRecord)), instruction);
         QJsonObject params{{u"platform"_s, ask->platform}, {u"content"_s, content}, {u"topic"_s, ask->topic}};
         if (ask->scheduledAt)
             params.insert(u"scheduled_at"_s, ask->scheduledAt->toString(Qt::ISODateWithMs));

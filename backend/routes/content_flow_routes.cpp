@@ -367,16 +367,12 @@ void registerGeneration(Router &router, ServerContext &context)
                            {u"content_type"_s, contentType}, {u"description"_s, description},
                            {u"answers"_s, answers},     {u"ai_answers"_s, aiAnswers},
                            {u"image_urls"_s, QJsonArray()}};
-        const QString table = workspaceId.isEmpty() ? projectsTable : postsTable;
-        QString recordId;
-        if (table == postsTable) {
-            fields.insert(u"status"_s, u"draft"_s);
-            recordId = PostStore(context.database).create(workspaceId, uid, fields, context.clock.now());
-        } else {
-            fields.insert(u"result_text"_s, text);
-            fields.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
-            recordId = ProjectStore(context.database).create(uid, {}, fields, context.clock.now());
-        }
+        // Every result is a project (of the workspace, when one is chosen): the Projects list,
+        // the recent activity and the share links all read projects.
+        const QString table = projectsTable;
+        fields.insert(u"result_text"_s, text);
+        fields.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
+        const QString recordId = ProjectStore(context.database).create(uid, workspaceId, fields, context.clock.now());
         QJsonObject answer{{u"table"_s, table}};
         if (!immediate) {
             const bool carousel = kind->kind == u"carousel"_s;

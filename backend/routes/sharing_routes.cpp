@@ -11,6 +11,7 @@
 #include "store/sharing_store.h"
 #include "store/workspace_store.h"
 
+#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -230,6 +231,26 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             {u"your_access"_s, WorkspaceStore(context.database).accessOf(link->workspaceId, request.user().uid)},
         });
     });
+
+    // The invite link itself, opened in a browser: how to join in the studio. It reads nothing
+    // of the workspace, so the page tells a stranger nothing the link did not already hold.
+    router.get(
+        u"/invite/{token}"_s,
+        [&context](RequestContext &request) {
+            QFile file(u":/web/workspace_invite.html"_s);
+            if (!file.open(QIODevice::ReadOnly))
+                throw HttpError::notFound();
+            const QString link = context.baseUrl + u"/invite/"_s + request.param(u"token"_s);
+            Response response = Response::html(
+                QString::fromUtf8(file.readAll()).replace(u"{{INVITE_LINK}}"_s, link.toHtmlEscaped()));
+            response.headers.emplaceBack("Content-Security-Policy",
+                                         "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'; "
+                                         "base-uri 'none'");
+            response.headers.emplaceBack("Referrer-Policy", "no-referrer");
+            response.headers.emplaceBack("Cache-Control", "no-store");
+            return response;
+        },
+        Router::Access::Public);
 
     router.post(u"/workspaces/shared/{token}/join"_s, {}, [&context](RequestContext &request) {
         WorkspaceSharingStore store(context.database);

@@ -5,6 +5,7 @@
 #include "store/connector_store.h"
 #include "store/stored_values.h"
 #include "store/knowledge_store.h"
+#include "store/post_store.h"
 #include "store/workspace_store.h"
 
 #include <QJsonArray>
@@ -205,6 +206,55 @@ TEST_F(ChatRoutes, RegeneratingRewritesTheReplyInPlace)
     EXPECT_EQ(after[5].toObject().value(u"content"_s), before[5].toObject().value(u"content"_s)) << "later replies stay";
     EXPECT_EQ(post(u"/chat/conversations/%1/messages"_s.arg(conversation),
                    {{u"message"_s, u"x"_s}, {u"regenerate"_s, after[0].toObject().value(u"id"_s)}}).status, 422);
+}
+
+TEST_F(ChatRoutes, MakePunchierRewritesADraftedPostToo)
+{
+    const QString ask = u"Write a LinkedIn post about our rye loaf"_s;
+    const auto first = chat(ask);
+    const auto drafted = eventOf(first, u"action_pending"_s).value(u"action"_s).toObject();
+    const auto saved = eventOf(first, u"saved"_s);
+    chat(ask + u"\n\n[Instruction: Make it punchier, bolder, and more engaging with high-converting hooks.]"_s,
+         {{u"regenerate"_s, saved.value(u"message_id"_s)}});
+    const auto again = messages()[1].toObject().value(u"action"_s).toObject();
+    const auto before = drafted.value(u"params"_s).toObject().value(u"content"_s).toString();
+    const auto after = again.value(u"params"_s).toObject().value(u"content"_s).toString();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.startsWith(u"**Short version:**"_s)) << after.toStdString();
+}
+
+TEST_F(ChatRoutes, RepliesDrawOnTheWorkspacesPostsDraftsAndAttachedFiles)
+{
+    backend::PostStore posts(backend.server().database());
+    const auto now = backend.server().clock().now();
+    const auto draft = posts.create(workspace, owner.uid,
+                                    {{u"title"_s, u"Starter care"_s}, {u"status"_s, u"draft"_s},
+                                     {u"content"_s, u"Feed the sourdough starter twice daily with rye flour."_s}}, now);
+    posts.create(workspace, owner.uid, {{u"status"_s, u"published"_s}, {u"content"_s, u"Our croissants laminate for three days."_s}}, now);
+    const auto sources = [](const QList<QJsonObject> &events) {
+        QStringList kinds;
+        for (const auto &citation : eventOf(events, u"citations"_s).value(u"citations"_s).toArray())
+            kinds << citation.toObject().value(u"source_type"_s).toString();
+        return kinds;
+    };
+
+    const auto fromDraft = chat(u"How often do we feed the sourdough starter?"_s);
+    const auto citations = eventOf(fromDraft, u"citations"_s).value(u"citations"_s).toArray();
+    ASSERT_FALSE(citations.isEmpty());
+    EXPECT_EQ(citations.first().toObject().value(u"document_id"_s).toString(), draft);
+    EXPECT_EQ(citations.first().toObject().value(u"source_type"_s).toString(), u"draft"_s);
+    EXPECT_TRUE(sources(chat(u"How long do the croissants laminate?"_s)).contains(u"post"_s));
+
+    // A text file sent with the message; a picture adds no passage.
+    const QJsonArray files{
+        QJsonObject{{u"name"_s, u"notes.txt"_s}, {u"content_type"_s, u"text/plain"_s},
+                    {u"data_b64"_s, QString::fromLatin1(QByteArray("The bakery van leaves at dawn.").toBase64())}},
+        QJsonObject{{u"name"_s, u"logo.png"_s}, {u"content_type"_s, u"image/png"_s}, {u"data_b64"_s, u"iVBORw0KGgo="_s}}};
+    const auto withFile = sources(chat(u"When does the bakery van leave?"_s, {{u"attachments"_s, files}}));
+    ASSERT_FALSE(withFile.isEmpty());
+    EXPECT_EQ(withFile.first(), u"attachment"_s);
+    EXPECT_EQ(withFile.count(u"attachment"_s), 1);
 }
 
 TEST_F(ChatRoutes, RepliesCarryTheCardsTheStudioDraws)

@@ -120,15 +120,21 @@ TEST_F(ContentFlowRoutes, TextFormatsAreDoneAtOnceAndStoredWhereTheWizardLooks)
     EXPECT_FALSE(record.value(u"text"_s).toString().trimmed().isEmpty());
     EXPECT_EQ(projectRecord(record.value(u"id"_s).toString()).value(u"generation_status"_s).toString(), u"done"_s);
 
-    // In a workspace: a draft post of that workspace.
+    // In a workspace: a project of that workspace, in its list and in the user's, and shareable.
     const auto drafted = generate(u"x_post"_s, workspace);
-    EXPECT_EQ(drafted.value(u"table"_s).toString(), u"social_posts"_s);
-    const auto postId = drafted.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
-    bool listed = false;
-    for (const auto &post : call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array())
-        listed |= post.toObject().value(u"id"_s).toString() == postId
-                  && post.toObject().value(u"status"_s).toString() == u"draft"_s;
-    EXPECT_TRUE(listed);
+    EXPECT_EQ(drafted.value(u"table"_s).toString(), u"user_projects"_s);
+    const auto projectId = drafted.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    const auto listedIn = [&](const QString &path) {
+        for (const auto &project : call("GET", path, owner).array()) {
+            if (project.toObject().value(u"id"_s).toString() == projectId)
+                return project.toObject().value(u"workspace_id"_s).toString() == workspace;
+        }
+        return false;
+    };
+    EXPECT_TRUE(listedIn(u"/projects?workspace_id="_s + workspace));
+    EXPECT_TRUE(listedIn(u"/projects"_s));
+    const auto share = call("POST", u"/projects/"_s + projectId + u"/public-share"_s, owner, QJsonObject{});
+    EXPECT_EQ(share.status, 200) << share.body.toStdString();
 }
 
 TEST_F(ContentFlowRoutes, GenerationRefusesWhatItCannotMakeAndReadersOfTheWorkspace)
@@ -160,6 +166,7 @@ TEST_F(ContentFlowRoutes, GenerationRefusesWhatItCannotMakeAndReadersOfTheWorksp
         EXPECT_FALSE(answer.detail().isEmpty()) << c.name;
     }
     EXPECT_TRUE(call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array().isEmpty());
+    EXPECT_TRUE(call("GET", u"/projects?workspace_id="_s + workspace, owner).array().isEmpty());
 }
 
 TEST_F(ContentFlowRoutes, CarouselJobPaintsSlidesIntoTheRecordAndItsZipHoldsThem)

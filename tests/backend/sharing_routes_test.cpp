@@ -145,6 +145,25 @@ TEST_F(SharingRoutes, RevokedAndUnknownLinksJoinNobody)
     EXPECT_EQ(call("GET", ws(), guest).status, 404);
 }
 
+TEST_F(SharingRoutes, InviteLinkOpenedInABrowserShowsHowToJoinAndNothingOfTheWorkspace)
+{
+    const auto link = call("POST", ws(u"/share"_s), owner, QJsonObject{{u"permission"_s, u"read"_s}}).object();
+    const QString url = link.value(u"url"_s).toString();
+    ASSERT_TRUE(url.startsWith(backend.baseUrl() + u"/invite/"_s));
+    // A browser sends no token.
+    const Answer page = http.get(url);
+    ASSERT_EQ(page.status, 200) << page.body.toStdString();
+    EXPECT_TRUE(page.header("content-type").startsWith("text/html"));
+    EXPECT_TRUE(page.body.contains("Open shared workspace"));
+    EXPECT_TRUE(page.body.contains(url.toUtf8()));
+    EXPECT_FALSE(page.body.contains("Studio"));   // the workspace's name stays with its members
+    EXPECT_EQ(page.header("referrer-policy"), "no-referrer");
+    // What the address holds is shown as text, never as markup.
+    const Answer odd = http.get(backend.baseUrl() + u"/invite/%3Cb%3Ex"_s);
+    ASSERT_EQ(odd.status, 200);
+    EXPECT_FALSE(odd.body.contains("<b>x"));
+}
+
 TEST_F(SharingRoutes, MembersLeaveOwnersRemoveAndActivityTellsTheStory)
 {
     call("POST", u"/workspaces/shared/"_s + inviteToken(u"read"_s) + u"/join"_s, guest);

@@ -128,11 +128,13 @@ void CreateWorkspacePage::AccountSelection::set(const QString &platform, bool va
     on.insert(platform, value);
 }
 
-QJsonObject CreateWorkspacePage::AccountSelection::toJson() const
+QJsonObject CreateWorkspacePage::AccountSelection::toJson(const QHash<QString, QString> &connections) const
 {
+    // A ticked platform is chosen for the workspace, but connected only where a sign-in (or
+    // another of the user's workspaces) already connected it; otherwise its own sign-in will.
     QJsonObject json;
     for (const QString &platform : order)
-        json.insert(platform, on.value(platform, false));
+        json.insert(platform, on.value(platform, false) && connections.contains(platform));
     return json;
 }
 
@@ -731,7 +733,7 @@ QJsonObject CreateWorkspacePage::requestBody() const
         {u"target_audience"_s, _targetAudience->text().trimmed()},
         {u"links"_s, _links->text().trimmed()},
         {u"brand_description"_s, _brandDescription->text().trimmed()},
-        {u"connected_accounts"_s, _selection.toJson()},
+        {u"connected_accounts"_s, _selection.toJson(_sources)},
     };
 }
 

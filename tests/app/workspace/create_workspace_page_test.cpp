@@ -140,6 +140,15 @@ TEST_F(CreateLive, ReusesOnlyTheConnectionsOfTheUsersOwnWorkspaces)
     EXPECT_TRUE(accounts.value(u"tiktok"_s).toBool());
     EXPECT_FALSE(accounts.value(u"reddit"_s).toBool());
     EXPECT_EQ(tileOf(page, u"pinterest"_s), nullptr);
+
+    // Ticked without any connection behind it: chosen, but not connected until its own sign-in.
+    page->setPlatformSelected(u"reddit"_s, true);
+    page->setPlatformSelected(u"tiktok"_s, false);
+    EXPECT_TRUE(page->selection().value(u"reddit"_s));
+    const QJsonObject chosen = page->requestBody().value(u"connected_accounts"_s).toObject();
+    EXPECT_EQ(chosen.value(u"reddit"_s), QJsonValue(false));
+    EXPECT_EQ(chosen.value(u"instagram"_s), QJsonValue(true));
+    EXPECT_EQ(chosen.value(u"tiktok"_s), QJsonValue(false));
 }
 
 TEST_F(CreateLive, PresetsFillTheFormAndResetKeepsLinksAndAccounts)
