@@ -180,7 +180,12 @@ QStringList hashtags(const QString &rawTopic, const Brand &brand, int count)
                 add(word);
         }
     };
-    addWordsOf(requestOf(rawTopic));
+    // A short request or niche makes one tag of its own ("#TrailSnacks"); a longer one gives
+    // only its words.
+    const QString request = requestOf(rawTopic);
+    add(request);
+    add(brand.niche);
+    addWordsOf(request);
     addWordsOf(brand.niche);
     QStringList chosen = tags.mid(0, qMax(0, count - 1));
     const auto brandTag = tagOf(brand.name);

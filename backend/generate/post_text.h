@@ -42,8 +42,8 @@ PlatformRules rulesFor(const QString &platform);
 QString generate(const QString &topic, const QString &platform, const Brand &brand,
                  const QJsonObject &answers = {});
 
-// Short one-word "#word" tags from the request and the niche, the brand's tag last (when it is
-// short too); at most `count`.
+// Short "#Tags" from the request and the niche (the whole of either when it is short, else its
+// words), the brand's tag last when it is short too; at most `count`.
 QStringList hashtags(const QString &topic, const Brand &brand, int count);
 
 } // namespace backend::post_text
