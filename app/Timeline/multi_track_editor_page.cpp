@@ -13,6 +13,7 @@
 #include "Timeline/ai_director.h"
 #include "Timeline/media_pool.h"
 #include "Timeline/timeline_preview.h"
+#include "Timeline/timeline_request.h"
 #include "Timeline/timeline_state.h"
 #include "Timeline/timeline_toolbar.h"
 #include "Timeline/timeline_view.h"
@@ -538,7 +539,16 @@ void registerTimelinePages()
         std::optional<Workspace> workspace;
         if (value.canConvert<Workspace>())
             workspace = value.value<Workspace>();
-        return new MultiTrackTimelineEditorPage(workspace);
+        auto *page = new MultiTrackTimelineEditorPage(workspace);
+        // Opened from the creation console: its request, ratio and files, not the sample.
+        if (args.extra.contains(u"initialPrompt"_s) || args.extra.contains(u"attachedFiles"_s)) {
+            MultiTrackTimelineNotifier *state = page->timelineState();
+            state->startFrom(timeline_request::projectFor(args.extra.value(u"initialPrompt"_s).toString(),
+                                                          args.extra.value(u"aspect"_s).toString(),
+                                                          args.extra.value(u"attachedFiles"_s).toStringList(),
+                                                          state->nowMs()));
+        }
+        return page;
     });
 }
 

@@ -469,6 +469,14 @@ void MultiTrackTimelineNotifier::loadProject(const TimelineProject &project)
     emit changed();
 }
 
+void MultiTrackTimelineNotifier::startFrom(TimelineProject project)
+{
+    _playhead = 0;
+    _selectedClipId.reset();
+    _selectedTrackId.reset();
+    replaceProject(std::move(project));
+}
+
 void MultiTrackTimelineNotifier::loadSampleProject()
 {
     loadProject(TimelineProject::createSampleProject());

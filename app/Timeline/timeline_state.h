@@ -79,6 +79,8 @@ public:
     void toggleTrackVisibility(const QString &trackId);
     void loadProject(const TimelineProject &project);
     void loadSampleProject();
+    // Opens on another project than the sample, with nothing to take back.
+    void startFrom(TimelineProject project);
 
     // Deletes and resets keep the project they replaced until the next edit, so the user can take
     // them back. True when there was one to restore.

@@ -42,6 +42,8 @@ constexpr int slideCount = 5;
 constexpr QSize slideSize{1080, 1350};
 constexpr int videoSceneCount = 3;
 constexpr double videoSceneSeconds = 2.5;
+// Every video format of the wizard (reel, short, TikTok video) is watched upright.
+constexpr QSize verticalVideoSize{720, 1280};
 constexpr std::chrono::minutes videoTimeLimit{5};
 constexpr int maxTitleLength = 80;
 
@@ -107,17 +109,19 @@ std::optional<Kind> kindOf(const QString &contentType)
 
 QString titleOf(const QString &description)
 {
-    const QString line = description.section(u'\n', 0, 0).simplified();
+    const QString line = post_text::requestOf(description).section(u'\n', 0, 0).simplified();
     return line.size() <= maxTitleLength ? line : line.left(maxTitleLength - 1).trimmed() + u"…"_s;
 }
 
-// What the user told the planner shapes the text: without a brand audience, the first answer
-// names who the post is for.
+// What the user told the planner shapes the text: the first answer, when given, names who the
+// post is for, over the brand's audience.
 post_text::Brand brandFor(const QJsonObject &workspace, const QJsonObject &aiAnswers)
 {
     auto brand = post_text::Brand::fromWorkspace(workspace);
-    if (brand.audience.isEmpty() && !aiAnswers.isEmpty())
-        brand.audience = aiAnswers.begin().value().toString().simplified().left(maxTitleLength);
+    const QString answered =
+        aiAnswers.isEmpty() ? QString() : aiAnswers.begin().value().toString().simplified().left(maxTitleLength);
+    if (!answered.isEmpty())
+        brand.audience = answered;
     return brand;
 }
 
@@ -164,7 +168,8 @@ QJsonValue renderVideo(const QJsonObject &input, const jobs::Workshop &workshop)
 {
     const long_form::AssembleSettings settings{.baseUrl = workshop.baseUrl, .uploadsDir = workshop.uploadsDir,
                                                .timeLimit = videoTimeLimit,
-                                               .stopRequested = [workshop] { return workshop.stopRequested(); }};
+                                               .stopRequested = [workshop] { return workshop.stopRequested(); },
+                                               .stillSize = verticalVideoSize};
     const auto built = long_form::assemble(input.value(u"scenes"_s).toArray(), settings);
     return QJsonObject{{u"file_name"_s, built.fileName}, {u"duration_seconds"_s, built.durationSeconds}};
 }

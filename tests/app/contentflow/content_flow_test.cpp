@@ -1,3 +1,4 @@
+#include "Components/long_form_common.h"
 #include "ContentFlow/content_flow_logic.h"
 #include "ContentFlow/estimate_page.h"
 #include "ContentFlow/generating_page.h"
@@ -21,6 +22,9 @@
 #include "server_context.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QProgressBar>
@@ -255,6 +259,38 @@ TEST_F(ContentFlowScreens, PlatformPickerShowsTilesOrItsErrorAndOpensFormats)
     auto *failed = host(new PlatformPickerPage(std::nullopt, std::nullopt), QSize(700, 600));
     ASSERT_TRUE(waitUntil([&] { return failed->error().has_value(); }));
     EXPECT_TRUE(isShown(findLabel(failed, u"Couldn't load platforms — please try again."_s)));
+}
+
+TEST_F(ContentFlowScreens, FilesAttachedInTheConsoleReachTheFormatPage)
+{
+    server.answer("GET", u"/content-flow/platforms"_s,
+                  ScriptedAnswer::json(200, R"({"platforms":[{"id":"linkedin","display_name":"LinkedIn","format_count":1}]})"));
+    server.answer("GET", u"/content-flow/platforms/linkedin/formats"_s,
+                  ScriptedAnswer::json(200, R"({"formats":[{"content_type":"linkedin_post","label":"Post","kind":"text"}]})"));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(u"brief.txt"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Launch on Monday");
+    file.close();
+    auto *page = host(new PlatformPickerPage(std::nullopt, u"Start here"_s, {path}));
+    ASSERT_TRUE(waitUntil([&] { return page->platforms().has_value(); }));
+    click(findByObjectName<QWidget>(page, u"platformTile:linkedin"_s));
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    auto *formats = topAs<FormatPickerPage>(navigator.get());
+    ASSERT_TRUE(formats);
+    ASSERT_TRUE(waitUntil([&] { return formats->attachments().size() == 1; }));
+    EXPECT_EQ(formats->attachments().first().name(), u"brief.txt"_s);
+}
+
+TEST_F(ContentFlowScreens, TheReviewShowsTheRequestWithoutTheStudiosAdditions)
+{
+    auto *page = host(new ZodezerOvudEstimatePage(
+        u"Five calm habits\n\n--- Attached Reference Materials ---\n\n[File: a.txt (TXT)]\nContent:\nsecret\n"_s, kPost,
+        std::nullopt, {}, {}));
+    auto *text = findByObjectName<ClippedLabel>(page, u"descriptionText"_s);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->fullText(), u"Five calm habits"_s);
 }
 
 TEST_F(ContentFlowScreens, QuestionsCollectAnswersForTheReview)
