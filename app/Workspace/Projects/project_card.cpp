@@ -311,14 +311,19 @@ void ProjectCard::buildBody(QVBoxLayout *layout)
     QString type = projects::asText(p.value(u"content_type"_s));
     footer->addWidget(sized(type.isEmpty() ? u"content"_s : type, u"text-tertiary"_s, 12));
     const bool generated = projects::isGenerated(p);
-    auto *status = new Badge(generated ? u"Generated"_s : u"Processing"_s,
-                             [generated] { return generated ? kGreen : kOrange; }, std::nullopt, true);
+    // A job that ended without a result is over: the card never goes on saying it is generating.
+    const bool failed = !generated && projects::kProjectStatus(p) == u"Failed"_s;
+    auto *status = new Badge(generated ? u"Generated"_s : failed ? u"Failed"_s : u"Processing"_s,
+                             [generated, failed] { return generated ? kGreen : failed ? kRedAccent : kOrange; },
+                             std::nullopt, true);
     status->setObjectName(u"projectStatus"_s);
     footer->addWidget(status);
     footer->addStretch();
-    auto *next = sized(generated ? u"View Results \u203a"_s : u"Generating\u2026 \u203a"_s, u"text-accent"_s, 12, 600);
-    next->setObjectName(u"projectNext"_s);
-    footer->addWidget(next);
+    if (!failed) {
+        auto *next = sized(generated ? u"View Results \u203a"_s : u"Generating\u2026 \u203a"_s, u"text-accent"_s, 12, 600);
+        next->setObjectName(u"projectNext"_s);
+        footer->addWidget(next);
+    }
     layout->addLayout(footer);
 }
 
