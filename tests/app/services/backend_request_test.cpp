@@ -285,7 +285,7 @@ TEST_F(BackendRequest, FilePartIsReadFromItsFileWhileSentWithUploadProgress)
     };
     EXPECT_EQ(sendNow(request).textAt(u"job_id"_s), u"j1"_s);
     ASSERT_EQ(server.requestCount(), 1);
-    EXPECT_TRUE(server.requests()[0].body.contains("Content-Type: video/mp4\r\n\r\n" + video + "\r\n"));
+    EXPECT_TRUE(server.requests()[0].body.contains(QByteArray("Content-Type: video/mp4\r\n\r\n" + video + "\r\n")));
     EXPECT_GT(total, video.size());
     EXPECT_EQ(sent, total);
 
