@@ -247,8 +247,12 @@ QCoro::Task<> ChatListPage::_rename(QJsonObject conversation)
 {
     QPointer self = this;
     const QString current = titleOf(conversation, QString());
-    const std::optional<QString> title = renameDialog() ? co_await renameDialog()(this, current)
-                                                        : co_await askNewTitle(this, current);
+    // Not a conditional expression: GCC 12 frees a co_await result taken inside one.
+    std::optional<QString> title;
+    if (renameDialog())
+        title = co_await renameDialog()(this, current);
+    else
+        title = co_await askNewTitle(this, current);
     if (!self || !title || title->trimmed().isEmpty())
         co_return;
     try {

@@ -265,7 +265,10 @@ QCoro::Task<Answer> send(const Request &requested)
     const Request request = requested; // before any suspension: the caller's may not outlive it
     if (request.link && !web_link::isWebLink(*request.link))
         throw AppError(u"The result link is not a web address."_s);
-    const QString token = request.link ? QString() : co_await tokenFor(request);
+    // Not a conditional expression: GCC 12 frees a co_await result taken inside one.
+    QString token;
+    if (!request.link)
+        token = co_await tokenFor(request);
 
     QNetworkRequest networkRequest(request.link ? *request.link : url(request.path, request.query));
     if (!request.link)

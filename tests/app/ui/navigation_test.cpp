@@ -305,7 +305,7 @@ TEST_F(NavigationTest, ANestedNavigatorClosesItsOwnPagesFirst)
     auto *inner = new PageNavigator;
     auto *innerRoot = new QLabel(u"inner"_s);
     inner->setRootPage(innerRoot);
-    detached_task::runDetached(animations::navigateTo(home, inner), u"test"_s);
+    detached_task::runDetached([](QWidget *from, QWidget *page) -> QCoro::Task<> { co_await animations::navigateTo(from, page); }(home, inner), u"test"_s);
     now += 1000;
     open<DetailPage>(innerRoot);
     now += 1000;
