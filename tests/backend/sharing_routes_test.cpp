@@ -362,14 +362,20 @@ TEST_F(SharingRoutes, PreviewNamesTheProjectByWhicheverNameFieldItWasSavedWith)
     const Case cases[] = {
         {"project_name, as /projects/create is sent it", {{u"project_name"_s, u"Launch reel"_s}}, u"Launch reel"_s},
         {"name", {{u"name"_s, u"Spring drop"_s}}, u"Spring drop"_s},
-        {"title", {{u"title"_s, u"Autumn"_s}}, u"Autumn"_s},
+        {"title, as older records hold it", {{u"title"_s, u"Autumn"_s}}, u"Autumn"_s},
         {"project_name wins", {{u"project_name"_s, u"Own"_s}, {u"name"_s, u"Other"_s}}, u"Own"_s},
         {"none", {{u"content_type"_s, u"reel"_s}}, u"Untitled project"_s},
     };
     for (const auto &c : cases) {
-        const auto created = call("POST", u"/projects/create"_s, owner, c.fields);
+        // Creation takes no title; a record saved with one is written as it was.
+        const bool older = c.fields.contains(u"title"_s);
+        const auto created = call("POST", u"/projects/create"_s, owner, older ? QJsonObject() : c.fields);
         ASSERT_EQ(created.status, 200) << c.name << created.body.toStdString();
         projectId = created.object().value(u"id"_s).toString();
+        if (older) {
+            backend.server().database().exec(u"UPDATE projects SET data = ? WHERE id = ?"_s,
+                                             {QString::fromUtf8(QJsonDocument(c.fields).toJson(QJsonDocument::Compact)), projectId});
+        }
         const auto token = publicShare(u"7d"_s).value(u"token"_s).toString();
         const auto preview = http.get(backend.baseUrl() + u"/projects/preview/"_s + token).object();
         EXPECT_EQ(preview.value(u"project_name"_s).toString(), c.expected) << c.name;

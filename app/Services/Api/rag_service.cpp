@@ -57,7 +57,7 @@ QCoro::Task<> produceReply(std::shared_ptr<ChatEventStream> stream, QString conv
             backend_request::path(u"/chat/conversations/%1/messages"_s, conversationId));
         const QString text = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
         SseOpenResult opened = co_await sse_stream_client::openSseStream(
-            address, session_service::_authHeaders(token), text, "POST");
+            address, supabase_service::_headers(token), text, "POST");
         if (opened.status != 200) {
             QString errorBody;
             if (opened.readErrorBody)

@@ -295,8 +295,14 @@ QCoro::Task<Answer> send(const Request &requested)
             reply = network().sendCustomRequest(networkRequest, request.method, body);
     }
 
-    if (request.onUploadProgress)
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, request.onUploadProgress);
+    // Qt ends some uploads with a (0, 0) report, which would take a finished bar back to nothing.
+    if (request.onUploadProgress) {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [progress = request.onUploadProgress](qint64 sent, qint64 total) {
+                             if (total > 0)
+                                 progress(sent, total);
+                         });
+    }
 
     // The timers live on the reply, so the abort never deletes the object that is signalling.
     bool timedOut = false;

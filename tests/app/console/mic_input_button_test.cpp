@@ -1,4 +1,5 @@
 #include "Console/mic_input_button.h"
+#include "Platform/media_backend.h"
 #include "Services/State/voice_settings_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/services/services_fixture.h"
@@ -139,7 +140,9 @@ TEST_F(Dictation, StoppingWithoutWordsAndRecogniserFailures)
     other.show();
     runTask(other.toggle());
     EXPECT_FALSE(other.isListening());
-    EXPECT_TRUE(currentVSnackBar(&other)->message().startsWith(u"Microphone access is needed"_s));
+    // Which of the two depends on whether this machine has a microphone at all.
+    EXPECT_EQ(currentVSnackBar(&other)->message(),
+              media::hasMicrophone() ? MicInputButton::kAccessNeededText : MicInputButton::kNoMicrophoneText);
     facilities.speechRecognizer->available = true;
     runTask(other.toggle());
     EXPECT_TRUE(other.isListening());

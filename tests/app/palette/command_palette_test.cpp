@@ -158,10 +158,8 @@ TEST_F(CommandPaletteTest, ArrowsWrapEnterRunsAndTypingResetsTheSelection)
     sendKey(target, Qt::Key_Up);
     EXPECT_EQ(palette->selectedIndex(), 0);
 
-    // The keypad's Enter is not handled; the main one runs the row.
+    // The keypad's Enter runs the row as the main one does.
     sendKey(target, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_NE(GlobalCommandPalette::current(), nullptr);
-    sendKey(target, Qt::Key_Return);
     EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
     EXPECT_TRUE(waitUntil([] {
         const auto active = WorkspaceContextService::instance().activeWorkspace();

@@ -152,6 +152,7 @@ TEST_F(StudioTest, FacelessVideoIsBuiltOnTheLocalBackend)
     useLiveBackend();
     auto *page = host(new FacelessVideoPage);
     page->setVideoModel(u"ltx"_s);
+    page->setDuration(1); // the shortest: the local backend renders the whole minute
     findByObjectName<QPlainTextEdit>(page, u"topicField"_s)->setPlainText(u"Why the sky is blue"_s);
     findByObjectName<GradientButton>(page, u"generateButton"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return page->state() == State::done || page->state() == State::error; },

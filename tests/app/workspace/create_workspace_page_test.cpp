@@ -79,9 +79,10 @@ TEST_F(CreateLive, APresetCreatesTheWorkspaceAndThenItsCadences)
     EXPECT_EQ(made.value(u"tone"_s).toString(), u"Educational"_s);
     EXPECT_EQ(made.value(u"links"_s).toString(), u"https://saasflow.example\nhttps://blog.example"_s);
     EXPECT_TRUE(made.value(u"brand_description"_s).toString().startsWith(u"Content Pillars:\n1. Building in Public"_s));
+    // The preset ticks LinkedIn, Reddit and X, but no sign-in connects them yet.
     EXPECT_EQ(made.value(u"connected_accounts"_s).toObject(),
-              (QJsonObject{{u"linkedin"_s, true}, {u"youtube"_s, false}, {u"reddit"_s, true}, {u"instagram"_s, false},
-                           {u"tiktok"_s, false}, {u"twitter"_s, true}, {u"facebook"_s, false}}));
+              (QJsonObject{{u"linkedin"_s, false}, {u"youtube"_s, false}, {u"reddit"_s, false}, {u"instagram"_s, false},
+                           {u"tiktok"_s, false}, {u"twitter"_s, false}, {u"facebook"_s, false}}));
 
     // The two cadences exist on the backend, in the preset's order, weekly at their slots.
     const QString id = made.value(u"id"_s).toString();
