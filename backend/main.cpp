@@ -3,6 +3,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -42,6 +44,20 @@ void quitOnSignals(QCoreApplication &application)
     std::signal(SIGINT, onTerminate);
 }
 
+// A GUI application asks for the session's runtime folder as it starts; a server started
+// outside a desktop session has none, and Qt's warning would be the first line of its log.
+// Qt's own fallback, made without the warning: a folder of this user's, closed to others.
+void ensureRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString folder = QDir::tempPath() + u"/runtime-vantrel-backend-%1"_s.arg(::getuid());
+    if (!QDir().mkpath(folder))
+        return;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -51,6 +67,7 @@ int main(int argc, char *argv[])
     // Qt's HTML import, which turns fetched pages into text, needs a GUI application; the
     // minimal platform gives one without a display, whatever the studio beside it uses.
     qputenv("QT_QPA_PLATFORM", "minimal");
+    ensureRuntimeFolder();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel_backend"_s);
 
