@@ -4,6 +4,7 @@
 #include "Services/Storage/save_file_io.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/app_error.h"
+#include "Utils/error_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -63,7 +64,7 @@ QCoro::Task<> ExportService::downloadText(QWidget *context, QString name, QStrin
     try {
         co_await save_file_io::saveFileBytes(text.toUtf8(), name);
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = error_text::sentence(error);
     }
     if (!failure.isEmpty() && stillShown(screen))
         showVSnackBar(screen, u"Download failed: "_s + failure,

@@ -10,6 +10,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
+#include "Utils/error_text.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -27,9 +28,7 @@ namespace {
 
 QString errorText(const std::exception &e)
 {
-    if (const auto *app = dynamic_cast<const AppError *>(&e))
-        return app->message();
-    return QString::fromUtf8(e.what());
+    return error_text::sentence(e);
 }
 
 // The last part of a written path, whichever separator it uses.

@@ -5,8 +5,8 @@
 #include "Theme/style.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
-#include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "animations.h"
 
 #include <QPointer>
@@ -39,20 +39,7 @@ QCoro::Task<> pushPage(QPointer<PageNavigator> navigator, QWidget *page, QString
 
 QString errorText(const std::exception_ptr &error)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = u"Something went wrong."_s;
-    }
-    const qsizetype at = text.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
+    return error_text::sentence(error);
 }
 
 QWidget *appBar(QWidget *page, const QString &title, std::function<void()> onBack, QWidget *trailing)

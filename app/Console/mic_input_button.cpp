@@ -5,6 +5,7 @@
 #include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"
+#include "Utils/error_text.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -253,7 +254,7 @@ QCoro::Task<> MicInputButton::startListening()
         _listening = false;
         _level = 0;
         qCWarning(lcDictation) << "speech recognition failed to start:" << error.what();
-        _notify(u"Could not start speech recognition: "_s + QString::fromUtf8(error.what()));
+        _notify(u"Could not start speech recognition: "_s + error_text::sentence(error));
     }
     refreshTooltip();
 }

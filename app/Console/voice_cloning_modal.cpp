@@ -1,5 +1,6 @@
 #include "Console/voice_cloning_modal.h"
 
+#include "Components/media_length.h"
 #include "Platform/media_backend.h"
 #include "Services/Api/api_service.h"
 #include "Theme/style.h"
@@ -9,6 +10,8 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/icon_view.h"
+#include "Utils/error_text.h"
+#include "Utils/file_content.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -41,6 +44,7 @@ void retire(QWidget *widget)
 }
 
 constexpr int kDeletedSnackMs = 4000;
+constexpr qint64 kMinSampleMs = 20000;
 
 QLabel *label(const QString &text, QWidget *parent, std::initializer_list<const char *> classes)
 {
@@ -53,11 +57,7 @@ QLabel *label(const QString &text, QWidget *parent, std::initializer_list<const 
 
 QString errorText(const std::exception &error)
 {
-    QString text = QString::fromUtf8(error.what());
-    const qsizetype at = text.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
+    return error_text::sentence(error);
 }
 
 // A frame that runs an action when pressed anywhere.
@@ -463,6 +463,21 @@ QCoro::Task<> VoiceCloningModal::_pickAudioFile()
     const QByteArray bytes = file.read(kMaxSampleBytes);
     if (bytes.isEmpty())
         co_return;
+    if (const auto refused = file_content::refusal(*path, file_content::Kind::audioOrVideo)) {
+        _errorMessage = *refused;
+        refreshCreate();
+        co_return;
+    }
+    // The hint asks for 20 seconds at least; a shorter sample would clone a poor voice.
+    const std::optional<qint64> length = co_await media_length::ofFile(*path, bytes);
+    if (!self)
+        co_return;
+    if (length && *length < kMinSampleMs) {
+        _errorMessage = u"The sample is only %1 seconds long. Please choose at least 20 seconds of clear speech."_s
+                            .arg(QString::number(double(*length) / 1000.0, 'f', 1));
+        refreshCreate();
+        co_return;
+    }
     setSample(QFileInfo(*path).fileName(), bytes);
 }
 

@@ -9,6 +9,7 @@
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -107,18 +108,12 @@ QCoro::Task<> _NotionExportButton::_export()
         _busy = false;
         setLook(Look::succeeded);
         showVSnackBar(this, u"Exported to Notion!"_s);
-    } catch (const AppError &error) {
-        if (!self)
-            co_return;
-        _busy = false;
-        setLook(Look::idle);
-        showVSnackBar(this, u"Export failed: "_s + error.displayText(), SnackBarOptions{}.withIsError(true));
     } catch (const std::exception &error) {
         if (!self)
             co_return;
         _busy = false;
         setLook(Look::idle);
-        showVSnackBar(this, u"Export failed: "_s + QString::fromUtf8(error.what()), SnackBarOptions{}.withIsError(true));
+        showVSnackBar(this, u"Export failed: "_s + error_text::sentence(error), SnackBarOptions{}.withIsError(true));
     }
 }
 
@@ -172,11 +167,12 @@ QCoro::Task<> _GCalendarScheduleButton::scheduleAt(QDateTime when)
         _busy = false;
         setLook(Look::succeeded);
         showVSnackBar(this, u"Scheduled in Google Calendar!"_s);
-    } catch (...) {
+    } catch (const std::exception &error) {
         if (!self)
             co_return;
         _busy = false;
         setLook(Look::idle);
-        showVSnackBar(this, u"Scheduling failed"_s, SnackBarOptions{}.withIsError(true));
+        // Why, so the user knows whether to connect the calendar or try again.
+        showVSnackBar(this, u"Scheduling failed: "_s + error_text::sentence(error), SnackBarOptions{}.withIsError(true));
     }
 }

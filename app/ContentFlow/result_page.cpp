@@ -1,5 +1,6 @@
 #include "ContentFlow/result_page.h"
 
+#include "Components/link_opener.h"
 #include "Components/long_form_common.h"
 #include "Console/create_skill_sheet.h"
 #include "ContentFlow/content_flow_logic.h"
@@ -110,7 +111,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton)
-            openWebLink(_link);
+            link_opener::openLink(this, _link);
     }
 
 private:
@@ -118,17 +119,6 @@ private:
 };
 
 } // namespace
-
-void openWebLink(const QString &link)
-{
-    // Only web addresses leave the app, whatever the backend answered.
-    if (link.isEmpty() || !web_link::isWebLink(link))
-        return;
-    auto *launcher = engine::Engine::instance().find<engine::UrlLauncher>();
-    const QUrl url(link);
-    if (launcher && launcher->canLaunch(url))
-        launcher->launch(url);
-}
 
 _RecordCard::_RecordCard(QJsonObject record, QString table, std::optional<QString> heading, QWidget *parent)
     : QWidget(parent), _record(std::move(record)), _table(std::move(table))

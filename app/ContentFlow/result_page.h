@@ -57,5 +57,3 @@ private:
     QString _table;
 };
 
-// A link opens only when it is a web address.
-void openWebLink(const QString &link);

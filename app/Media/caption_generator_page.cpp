@@ -1,5 +1,6 @@
 #include "Media/caption_generator_page.h"
 
+#include "Components/link_opener.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
 #include "Media/media_widgets.h"
@@ -10,12 +11,14 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tip_banner.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/file_content.h"
 #include "Widgets/post_this_sheet.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -563,16 +566,16 @@ void CaptionGeneratorPage::refreshResult()
         auto *flow = new FlowLayout(chips, 8, 8);
         const QString video = *_videoUrl;
         flow->addWidget(new media_video::ResultChip(AppIcon::playScreen, u"Watch video"_s,
-                                                    [video] { media_video::openLink(video); }, chips));
+                                                    [self, video] { link_opener::openLink(self, video, link_opener::Kind::file); }, chips));
         if (_srtUrl) {
             const QString srt = *_srtUrl;
             flow->addWidget(new media_video::ResultChip(AppIcon::download, u"Download .srt"_s,
-                                                        [srt] { media_video::openLink(srt); }, chips));
+                                                        [self, srt] { link_opener::openLink(self, srt, link_opener::Kind::file); }, chips));
         }
         if (_vttUrl) {
             const QString vtt = *_vttUrl;
             flow->addWidget(new media_video::ResultChip(AppIcon::download, u"Download .vtt"_s,
-                                                        [vtt] { media_video::openLink(vtt); }, chips));
+                                                        [self, vtt] { link_opener::openLink(self, vtt, link_opener::Kind::file); }, chips));
         }
         flow->addWidget(new media_video::ResultChip(AppIcon::send, u"Post this"_s, [self, video] {
             if (!self)
@@ -626,6 +629,10 @@ QCoro::Task<> CaptionGeneratorPage::_pickVideo()
     const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a video"_s, filters);
     if (!self || !path || path->isEmpty())
         co_return;
+    if (const auto refused = file_content::refusal(*path, file_content::Kind::video)) {
+        showVSnackBar(self, *refused, SnackBarOptions{}.withIsError(true));
+        co_return;
+    }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
         co_return;

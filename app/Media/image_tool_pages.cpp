@@ -11,7 +11,9 @@
 #include "Services/Backend/job_follower.h"
 #include "Services/State/prompt_history_service.h"
 #include "Theme/style.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "Utils/detached_task.h"
+#include "Utils/file_content.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -80,9 +82,14 @@ void ImageToolPage::setState(bool generating, std::optional<QByteArray> result, 
 QCoro::Task<std::optional<std::pair<QByteArray, QString>>> ImageToolPage::pickImage()
 {
     const QList<engine::FileFilter> filters{{u"Images"_s, {u"png"_s, u"jpg"_s, u"jpeg"_s, u"webp"_s, u"gif"_s, u"bmp"_s}}};
+    QPointer self = this;
     const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose an image"_s, filters);
-    if (!path || path->isEmpty())
+    if (!self || !path || path->isEmpty())
         co_return std::nullopt;
+    if (const auto refused = file_content::refusal(*path, file_content::Kind::image)) {
+        showVSnackBar(self, *refused, SnackBarOptions{}.withIsError(true));
+        co_return std::nullopt;
+    }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
         co_return std::nullopt;

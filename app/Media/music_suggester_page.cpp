@@ -12,11 +12,14 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/shimmer.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
+#include "Utils/file_content.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -214,6 +217,10 @@ QCoro::Task<> MusicSuggesterPage::_pickVideo()
     const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a video"_s, filters);
     if (!self || !path || path->isEmpty())
         co_return;
+    if (const auto refused = file_content::refusal(*path, file_content::Kind::video)) {
+        showVSnackBar(self, *refused, SnackBarOptions{}.withIsError(true));
+        co_return;
+    }
     QFile file(*path);
     std::optional<QByteArray> bytes;
     if (file.open(QIODevice::ReadOnly))
@@ -240,7 +247,7 @@ QCoro::Task<> MusicSuggesterPage::_analyze()
         } else {
             QFile file(*_videoPath);
             if (!file.open(QIODevice::ReadOnly))
-                throw AppError(u"Exception: The video could not be read."_s);
+                throw AppError(u"The video could not be read."_s);
             bytes = file.readAll();
             name = QFileInfo(*_videoPath).fileName();
         }
@@ -253,14 +260,10 @@ QCoro::Task<> MusicSuggesterPage::_analyze()
             answer = co_await media_client::postMultipart(u"/music/suggest"_s, upload,
                                                           media_client::Limits{.inactivity = kAnalysisInactivity});
         } catch (const media_client::Stalled &) {
-            throw AppError(u"Exception: Request timed out. Try a shorter video."_s);
-        } catch (const AppError &error) {
-            if (QString::fromUtf8(error.what()) == u"Not authenticated"_s)
-                throw AppError(u"Exception: Not authenticated"_s);
-            throw;
+            throw AppError(u"Request timed out. Try a shorter video."_s);
         }
         if (answer.status != 200)
-            throw AppError(u"Exception: Server error: %1"_s.arg(answer.status));
+            throw AppError(u"Server error: %1"_s.arg(answer.status));
         const auto object = answer.object();
         const auto list = object.value(u"suggestions"_s);
         if (!list.isArray())
@@ -280,7 +283,7 @@ QCoro::Task<> MusicSuggesterPage::_analyze()
         if (!self)
             co_return;
         self->_state = _PageState::error;
-        self->_error = QString::fromUtf8(error.what());
+        self->_error = error_text::sentence(error);
         self->_suggestions = previousSuggestions;
         self->_vibe = previousVibe;
         self->refresh();

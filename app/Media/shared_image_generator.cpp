@@ -1,5 +1,6 @@
 #include "Media/shared_image_generator.h"
 
+#include "Components/link_opener.h"
 #include "Media/image_tool_controls.h"
 #include "Models/post_media_type.h"
 #include "Theme/app_theme.h"
@@ -9,12 +10,14 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Widgets/post_this_sheet.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -32,6 +35,7 @@ int _GeneratingIndicator::rotationIntervalMs = 1800;
 namespace {
 
 constexpr int kMaxWidth = 640;
+constexpr int kSavedOfferMs = 8000;
 
 // The sparkle badge that pulses between 1.0 and 1.15 while the indicator shows.
 class PulsingSparkle final : public QWidget {
@@ -288,12 +292,19 @@ QCoro::Task<> SharedImageGeneratorPage::download(QByteArray bytes)
     QPointer self = this;
     const QString name = u"VantrelAI_%1"_s.arg(QDateTime::currentMSecsSinceEpoch());
     try {
-        co_await engine::facility<engine::GallerySaver>().saveImage(bytes, name);
-        if (self)
-            showVSnackBar(self, u"Saved to Photos"_s, SnackBarOptions{}.withIsSuccess(true));
+        const QString path = co_await engine::facility<engine::GallerySaver>().saveImage(bytes, name);
+        if (self) {
+            // Where it went, and a way to look at it.
+            const SnackBarAction open{u"Open"_s, {}, [self, path] {
+                if (self)
+                    link_opener::openLocalFile(self, path);
+            }};
+            showVSnackBar(self, u"Saved to Photos: "_s + QDir::toNativeSeparators(path),
+                          SnackBarOptions{}.withAction(open).withDurationMs(kSavedOfferMs).withIsSuccess(true));
+        }
     } catch (const std::exception &error) {
         if (self)
-            showVSnackBar(self, u"Error saving image: "_s + QString::fromUtf8(error.what()),
+            showVSnackBar(self, u"Error saving image: "_s + error_text::sentence(error),
                           SnackBarOptions{}.withIsError(true));
     }
 }

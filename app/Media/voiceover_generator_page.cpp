@@ -1,5 +1,6 @@
 #include "Media/voiceover_generator_page.h"
 
+#include "Components/link_opener.h"
 #include "Components/linked_folder_buttons.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
@@ -14,12 +15,14 @@
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/file_content.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -412,7 +415,7 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
     style::addClass(download, u"text small"_s);
     connect(download, &QPushButton::clicked, this, [self] {
         if (self && self->_resultUrl)
-            media_video::openLink(*self->_resultUrl);
+            link_opener::openLink(self, *self->_resultUrl, link_opener::Kind::file);
     });
     downloadLine->addWidget(download);
 
@@ -557,6 +560,10 @@ QCoro::Task<> VoiceoverGeneratorPage::_pickVideo()
     const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a video"_s, filters);
     if (!self || !path || path->isEmpty())
         co_return;
+    if (const auto refused = file_content::refusal(*path, file_content::Kind::video)) {
+        showVSnackBar(self, *refused, SnackBarOptions{}.withIsError(true));
+        co_return;
+    }
     QFile file(*path);
     std::optional<QByteArray> bytes;
     if (file.open(QIODevice::ReadOnly))

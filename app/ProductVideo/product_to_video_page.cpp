@@ -14,6 +14,7 @@
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Utils/json_read.h"
 #include "animations.h"
 
@@ -594,7 +595,7 @@ QCoro::Task<> ProductToVideoPage::_saveToWorkspace()
     } catch (const AppError &error) {
         if (!self)
             co_return;
-        showVSnackBar(this, u"Failed to save: "_s + error.displayText(), SnackBarOptions{}.withIsError(true));
+        showVSnackBar(this, u"Failed to save: "_s + error_text::sentence(error), SnackBarOptions{}.withIsError(true));
     }
     if (!self)
         co_return;

@@ -1,8 +1,8 @@
 #include "SimpleEditor/simple_editor_dialogs.h"
 
+#include "Components/link_opener.h"
 #include "UI/Feedback/dialog_result.h"
 
-#include "Media/media_video_widgets.h"
 #include "Services/Backend/api_config.h"
 #include "SimpleEditor/range_slider.h"
 #include "Theme/app_theme.h"
@@ -327,7 +327,7 @@ QCoro::Task<bool> showRenderDone(QWidget *context, QString resultUrl)
     column->addWidget(open);
     column->addWidget(post);
     column->addWidget(keep);
-    QObject::connect(open, &QPushButton::clicked, d, [resultUrl] { media_video::openLink(resultUrl); });
+    QObject::connect(open, &QPushButton::clicked, d, [d, resultUrl] { link_opener::openLink(d, resultUrl, link_opener::Kind::file); });
     QObject::connect(post, &QPushButton::clicked, d, [d] { d->done(QDialog::Accepted); });
     QObject::connect(keep, &QPushButton::clicked, d, [d] { d->done(QDialog::Rejected + 10); });
     // Escape and a click outside do not close it.

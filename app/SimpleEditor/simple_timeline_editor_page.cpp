@@ -17,6 +17,7 @@
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
 
@@ -1153,10 +1154,7 @@ QCoro::Task<> SimpleTimelineEditorPage::_startRender()
         _isRendering = false;
         refreshTitle();
         refreshRenderBar();
-        const auto *appError = dynamic_cast<const AppError *>(&error);
-        showVSnackBar(this,
-                      u"Failed to start render: "_s
-                          + (appError ? appError->displayText() : u"Exception: "_s + QString::fromUtf8(error.what())),
+        showVSnackBar(this, u"Failed to start render: "_s + error_text::sentence(error),
                       SnackBarOptions{}.withIsError(true).withDurationMs(6000));
     }
 }

@@ -16,6 +16,7 @@
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Widgets/quick_preset_pills.h"
 #include "animations.h"
 
@@ -297,15 +298,7 @@ void TextToolPage::addEmptyBrand(QJsonObject &body)
 
 QString TextToolPage::failureText(const std::exception &error)
 {
-    QString text;
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        text = app->message();
-    else
-        text = QString::fromUtf8(error.what());
-    const qsizetype at = text.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        text.remove(at, 11);
-    return text;
+    return error_text::sentence(error);
 }
 
 QString TextToolPage::shownProgressText() const

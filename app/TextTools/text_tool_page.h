@@ -103,7 +103,7 @@ protected:
     void render();
     void _startPolling(const QString &jobId);
     QCoro::Task<> _checkActiveJob();
-    // The error text shown for a failure, "Exception: " removed.
+    // The error text shown for a failure, as a sentence.
     static QString failureText(const std::exception &error);
 
     QVBoxLayout *outputColumn() const { return _output; }

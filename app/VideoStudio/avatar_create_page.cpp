@@ -10,6 +10,7 @@
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
+#include "Utils/file_content.h"
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_ui.h"
 #include "VideoStudio/avatar_widgets.h"
@@ -313,11 +314,14 @@ void CreateAvatarPage::takeFolderPhoto(PickedMedia media)
 QCoro::Task<> CreateAvatarPage::_pickImage(QString side)
 {
     QPointer self = this;
-    // The picker offers what the platform can show; no further check is made here.
     const QList<engine::FileFilter> filters{{u"Images"_s, {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s}}};
     const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a photo"_s, filters);
     if (!self || !path || path->isEmpty())
         co_return;
+    if (const auto refused = file_content::refusal(*path, file_content::Kind::image)) {
+        showVSnackBar(self, *refused, SnackBarOptions{}.withIsError(true));
+        co_return;
+    }
     if (auto media = readPicked(*path))
         setPhoto(side, std::move(*media));
 }
@@ -329,6 +333,10 @@ QCoro::Task<> CreateAvatarPage::_pickVideo()
     const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a speaking sample"_s, filters);
     if (!self || !path || path->isEmpty())
         co_return;
+    if (const auto refused = file_content::refusal(*path, file_content::Kind::video)) {
+        showVSnackBar(self, *refused, SnackBarOptions{}.withIsError(true));
+        co_return;
+    }
     if (auto media = readPicked(*path))
         setSample(std::move(*media));
 }

@@ -243,7 +243,7 @@ void GenerateVideoPage::showSuccess()
     _successColumn->addWidget(line);
     if (_resultUrl) {
         const auto link = *_resultUrl;
-        auto *watch = new GradientButton(u"Watch Video"_s, [link] { avatar_ui::openVideo(link); }, view);
+        auto *watch = new GradientButton(u"Watch Video"_s, [view, link] { avatar_ui::openVideo(view, link); }, view);
         watch->setObjectName(u"watchVideo"_s);
         _successColumn->addWidget(watch);
         auto *post = new QPushButton(icons::icon(AppIcon::send, colorFor(ColorRole::primary), 18), u"Post this"_s, view);

@@ -134,7 +134,7 @@ AvatarHistoryCard::AvatarHistoryCard(VideoGenerationModel video, std::function<v
         column->addWidget(divider);
         auto *actions = new QHBoxLayout;
         const auto link = _video.video_url;
-        auto *watch = new GradientButton(u"Watch Video"_s, [link] { avatar_ui::openVideo(link); }, this);
+        auto *watch = new GradientButton(u"Watch Video"_s, [this, link] { avatar_ui::openVideo(this, link); }, this);
         watch->setObjectName(u"watchVideo"_s);
         actions->addWidget(watch, 1);
         auto *open = new QToolButton(this);
@@ -142,7 +142,7 @@ AvatarHistoryCard::AvatarHistoryCard(VideoGenerationModel video, std::function<v
         open->setAccessibleName(u"Open video"_s);
         open->setAutoRaise(true);
         open->setIcon(icons::icon(AppIcon::link, colorFor(ColorRole::primary), 18));
-        connect(open, &QToolButton::clicked, this, [link] { avatar_ui::openVideo(link); });
+        connect(open, &QToolButton::clicked, this, [this, link] { avatar_ui::openVideo(this, link); });
         actions->addWidget(open);
         column->addLayout(actions);
     }

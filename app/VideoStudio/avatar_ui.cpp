@@ -1,13 +1,13 @@
 #include "VideoStudio/avatar_ui.h"
 
+#include "Components/link_opener.h"
 #include "Components/long_form_common.h"
-#include "Media/media_video_widgets.h"
 #include "Services/Backend/network_image_loader.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/responsive.h"
-#include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Utils/local_time.h"
 #include "animations.h"
 
@@ -27,15 +27,7 @@ namespace avatar_ui {
 
 QString errorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        return e.displayText();
-    } catch (const std::exception &e) {
-        return u"Exception: "_s + QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"Exception: Something went wrong."_s;
-    }
+    return error_text::sentence(error);
 }
 
 void scaffold(QWidget *page, const QString &title, QWidget *body, qreal maxWidth, QWidget *trailing)
@@ -76,9 +68,9 @@ QString shortDate(const QString &iso)
     return local_time::display(iso, u"d MMM yyyy", {});
 }
 
-bool openVideo(const std::optional<QString> &link)
+bool openVideo(QWidget *screen, const std::optional<QString> &link)
 {
-    return link && media_video::openLink(*link);
+    return link && link_opener::openLink(screen, *link, link_opener::Kind::file);
 }
 
 namespace {

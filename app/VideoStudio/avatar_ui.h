@@ -18,7 +18,7 @@ class QScrollArea;
 // Pieces the avatar studio's screens share.
 namespace avatar_ui {
 
-// A failure in its text form: "Exception: " followed by the message.
+// A failure in its text form, as a sentence.
 QString errorText(const std::exception_ptr &error);
 
 // The page frame: the app bar (back arrow, centred title, optional trailing widget) over a
@@ -32,8 +32,9 @@ QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
 // "d MMM yyyy" in local time of an ISO-8601 text; empty when it is not a time.
 QString shortDate(const QString &iso);
 
-// Opens a finished video's link; only http(s) links are opened.
-bool openVideo(const std::optional<QString> &link);
+// Opens a finished video's link; only http(s) links are opened, and the screen offers to save
+// one that nothing opens.
+bool openVideo(QWidget *screen, const std::optional<QString> &link);
 
 // Pulling the page's list down past its top (wheel or touchpad) runs the action; the pull
 // only counts while the list is at its top and `enabled` answers true.

@@ -1,6 +1,6 @@
 #include "VideoStudio/motion_widgets.h"
 
-#include "Media/media_video_widgets.h"
+#include "Components/link_opener.h"
 #include "Models/post_media_type.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
@@ -125,7 +125,7 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
 
 QString VideoResultCard::watchFailureText(const QString &resultUrl)
 {
-    // Read as media_video::openLink reads it, so the text gives the reason it refused.
+    // Read as link_opener::openLink reads it, so the text gives the reason it refused.
     if (!web_link::isWebLink(QUrl(resultUrl)))
         return u"This video link cannot be opened."_s;
     return u"No app could open the video. Its address: "_s + resultUrl;
@@ -134,9 +134,10 @@ QString VideoResultCard::watchFailureText(const QString &resultUrl)
 bool VideoResultCard::watch()
 {
     // Only a web link is handed to the system; anything else could start a local program.
-    const bool opened = media_video::openLink(_resultUrl);
-    // A toast, not a line in the card, so nothing moves under the pointer.
-    if (!opened)
+    if (!web_link::isWebLink(QUrl(_resultUrl))) {
+        // A toast, not a line in the card, so nothing moves under the pointer.
         VToast::show(this, watchFailureText(_resultUrl), VToastSeverity::error);
-    return opened;
+        return false;
+    }
+    return link_opener::openLink(this, _resultUrl, link_opener::Kind::file);
 }

@@ -7,6 +7,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
+#include "Utils/error_text.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -170,7 +171,7 @@ QCoro::Task<> ContentRemixBar::applyRemix(QString action)
     try {
         remixed = co_await prompt_remix::remix(_content, action, _brandTone);
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = error_text::sentence(error);
     }
     if (remixed) {
         if (self && self->_onRemixed)

@@ -7,8 +7,10 @@
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
+#include "Utils/error_text.h"
 #include "animations.h"
 
 #include <QCoroSignal>
@@ -27,6 +29,7 @@ namespace post_this_sheet {
 namespace {
 
 constexpr int kUploadSnackMs = 2000;
+constexpr int kSheetWidth = 560;
 
 bool stillShown(const QPointer<QWidget> &context)
 {
@@ -164,24 +167,22 @@ QStringList tilesFor(PostMediaType media, const PostThisInput &input)
 QCoro::Task<> showPostThisSheet(QWidget *context, PostMediaType media, PostThisInput input)
 {
     QPointer<QWidget> screen(context);
-    QPointer<QDialog> sheet = sheetDialog(context, u"postThisSheet"_s);
-    sheet->setWindowTitle(u"Post this"_s);
-    const AppColors c = AppThemeContext::colors(context);
-    sheet->setStyleSheet(u"QDialog#postThisSheet { background: %1; border-top-left-radius: 20px; border-top-right-radius: 20px; }"_s
-                             .arg(color_math::css(c.background)));
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(24, 24, 24, 24);
+    // A sheet inside the window, over the page it was opened from.
+    auto *content = new QWidget;
+    content->setObjectName(u"postThisSheet"_s);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 4, 24, 24);
     layout->setSpacing(8);
-    auto *title = new QLabel(u"Post this"_s, sheet);
+    auto *title = new QLabel(u"Post this"_s, content);
     style::addClass(title, u"heading-sm"_s);
     title->setStyleSheet(u"font-size: 18px; font-weight: 700;"_s);
-    auto *line = new QLabel(u"Send your generated result straight to a platform."_s, sheet);
+    auto *line = new QLabel(u"Send your generated result straight to a platform."_s, content);
+    line->setWordWrap(true);
     style::addClass(line, u"body-md"_s);
     layout->addWidget(title);
     layout->addWidget(line);
     layout->addSpacing(8);
 
-    auto choice = std::make_shared<QString>();
     const QList<std::tuple<QString, QString, AppIcon>> all = {
         {u"LinkedIn"_s, u"Post via a Workspace draft"_s, AppIcon::link},
         {u"Reddit"_s, u"Schedule as a link post"_s, AppIcon::forum},
@@ -191,26 +192,19 @@ QCoro::Task<> showPostThisSheet(QWidget *context, PostMediaType media, PostThisI
     for (const auto &[name, subtitle, icon] : all) {
         if (!shown.contains(name))
             continue;
-        QPushButton *tile = tileButton(name, subtitle, icon, sheet);
+        QPushButton *tile = tileButton(name, subtitle, icon, content);
         const QString tileName = name;
-        QObject::connect(tile, &QPushButton::clicked, sheet, [sheet, choice, tileName] {
-            *choice = tileName;
-            sheet->accept();
-        });
+        QObject::connect(tile, &QPushButton::clicked, content, [content, tileName] { VSheet::close(content, tileName); });
         layout->addWidget(tile);
     }
-    if (QWidget *window = windowOf(context)) {
-        const int width = std::min(window->width(), 560);
-        sheet->resize(width, sheet->sizeHint().height());
-        sheet->move(window->mapToGlobal(QPoint((window->width() - width) / 2, window->height() - sheet->height())));
-    }
-    sheet->open();
-    co_await dialog_result::of(sheet);
+    const std::optional<QVariant> chosen =
+        co_await VSheet::open(context, content, VSheetOptions{.label = u"Post this"_s, .maxWidth = kSheetWidth});
+    const QString choice = chosen ? chosen->toString() : QString();
 
-    if (*choice == u"LinkedIn") {
+    if (choice == u"LinkedIn"_s) {
         co_await _postToLinkedIn(screen, input.imageBytes, input.imageFileName, input.imageMimeType, media,
                                  input.resultUrl, input.suggestedText);
-    } else if (*choice == u"Reddit") {
+    } else if (choice == u"Reddit"_s) {
         std::optional<QString> link = input.resultUrl && !input.resultUrl->isEmpty() ? input.resultUrl : std::nullopt;
         if (!link && input.imageBytes && !input.imageBytes->isEmpty()) {
             link = co_await _uploadForReddit(screen, *input.imageBytes, input.imageFileName);
@@ -222,7 +216,7 @@ QCoro::Task<> showPostThisSheet(QWidget *context, PostMediaType media, PostThisI
         const pages::PageArgs args{.extra = {{u"url"_s, link.value_or(QString())},
                                              {u"title"_s, input.suggestedTitle.value_or(QString())}}};
         openPage(screen, u"RedditSchedulerPage"_s, args);
-    } else if (*choice == u"YouTube") {
+    } else if (choice == u"YouTube"_s) {
         if (!stillShown(screen))
             co_return;
         const pages::PageArgs args{.extra = {{u"videoUrl"_s, input.resultUrl.value_or(QString())},
@@ -244,7 +238,7 @@ QCoro::Task<> _postToLinkedIn(QWidget *context, std::optional<QByteArray> imageB
         for (const QJsonObject &map : maps)
             workspaces << Workspace::fromJson(map);
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = error_text::sentence(error);
     }
     if (!failure.isEmpty()) {
         if (screen)
@@ -300,7 +294,7 @@ QCoro::Task<std::optional<QString>> _uploadForReddit(QWidget *context, QByteArra
         const QString link = co_await ApiService::uploadAdhocImage(name, imageBytes);
         co_return link;
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = error_text::sentence(error);
     }
     if (screen)
         showVSnackBar(screen, u"Could not upload image: "_s + failure, SnackBarOptions{}.withIsError(true));

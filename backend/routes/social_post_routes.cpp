@@ -6,6 +6,7 @@
 #include "http/router.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
+#include "routes/workspace_activity.h"
 #include "server_context.h"
 #include "store/database.h"
 #include "store/post_store.h"
@@ -77,6 +78,15 @@ QJsonObject postFor(ServerContext &context, const QString &postId, const QString
     return post;
 }
 
+// A post that moved to another status shows in its workspace's activity.
+void recordStatusChange(ServerContext &context, const QJsonObject &before, const QJsonObject &after, const QString &uid)
+{
+    const auto status = after.value(u"status"_s).toString();
+    if (status != before.value(u"status"_s).toString())
+        workspace_activity::recordPost(context.database, after, uid, workspace_activity::postCode(status),
+                                       context.clock.now());
+}
+
 } // namespace
 
 void registerSocialPostRoutes(Router &router, ServerContext &context)
@@ -105,18 +115,24 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         checkTimes(fields);
         PostStore store(context.database);
         const auto id = store.create(workspace, request.user().uid, fields, context.clock.now());
-        return Response::json(store.get(id));
+        const auto post = store.get(id);
+        workspace_activity::recordPost(context.database, post, request.user().uid,
+                                       workspace_activity::postCode(post.value(u"status"_s).toString()),
+                                       context.clock.now());
+        return Response::json(post);
     });
 
     router.patch(u"/social-posts/{post}"_s, postFields(false), [&context](RequestContext &request) {
         const auto id = request.param(u"post"_s);
         const auto fields = request.jsonObject();
-        postFor(context, id, request.user().uid, Need::Write);
+        const auto before = postFor(context, id, request.user().uid, Need::Write);
         checkStatus(fields);
         checkTimes(fields);
         PostStore store(context.database);
         store.update(id, fields, context.clock.now());
-        return Response::json(store.get(id));
+        const auto after = store.get(id);
+        recordStatusChange(context, before, after, request.user().uid);
+        return Response::json(after);
     });
 
     const BodyFields bulkBody{field::name(u"action"_s).required(),
@@ -161,16 +177,21 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
             postIds.append(value.toString());
         }
         // Every post is checked before any changes.
+        QList<QJsonObject> before;
         for (const auto &id : postIds)
-            postFor(context, id, request.user().uid, Need::Write);
+            before.append(postFor(context, id, request.user().uid, Need::Write));
         Database::Transaction transaction(context.database);
         PostStore store(context.database);
         const auto now = context.clock.now();
-        for (const auto &id : postIds) {
-            if (action == u"delete"_s)
+        for (qsizetype i = 0; i < postIds.size(); ++i) {
+            const auto &id = postIds.at(i);
+            if (action == u"delete"_s) {
                 store.remove(id);
-            else
+                workspace_activity::recordPost(context.database, before.at(i), request.user().uid, u"post.deleted"_s, now);
+            } else {
                 store.update(id, change, now);
+                recordStatusChange(context, before.at(i), store.get(id), request.user().uid);
+            }
         }
         transaction.commit();
         return Response::json(QJsonObject{{u"success"_s, true}, {u"count"_s, int(postIds.size())}});

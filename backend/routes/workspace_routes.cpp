@@ -6,6 +6,7 @@
 #include "identity/identity_service.h"
 #include "routes/multipart_form.h"
 #include "routes/workspace_access.h"
+#include "routes/workspace_activity.h"
 #include "server_context.h"
 #include "store/database.h"
 #include "store/post_csv.h"
@@ -106,8 +107,12 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"A workspace needs a name."_s);
         checkBrandColors(fields);
         WorkspaceStore store(context.database);
+        const auto uid = request.user().uid;
+        const auto before = store.getFor(id, uid);
         store.update(id, fields, context.clock.now());
-        return Response::json(store.getFor(id, request.user().uid));
+        const auto after = store.getFor(id, uid);
+        workspace_activity::recordEdit(context.database, id, uid, before, after, context.clock.now());
+        return Response::json(after);
     });
 
     router.del(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {

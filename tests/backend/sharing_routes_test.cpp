@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/sharing_store.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -187,6 +188,41 @@ TEST_F(SharingRoutes, MembersLeaveOwnersRemoveAndActivityTellsTheStory)
     EXPECT_EQ(entries.at(1).toObject().value(u"user_email"_s).toString(), u"guest@example.com"_s);
     EXPECT_EQ(call("GET", ws(u"/activity?limit=2"_s), owner).object().value(u"entries"_s).toArray().size(), 2);
     EXPECT_EQ(call("GET", ws(u"/activity?limit=x"_s), owner).status, 422);
+}
+
+TEST_F(SharingRoutes, ActivityListsTheWorkspacesOwnChanges)
+{
+    const auto entries = [&] {
+        QList<QPair<QString, QString>> out;   // action, summary; newest first
+        for (const auto &entry : call("GET", ws(u"/activity?limit=25"_s), owner).object().value(u"entries"_s).toArray())
+            out.append({entry.toObject().value(u"action"_s).toString(), entry.toObject().value(u"summary"_s).toString()});
+        return out;
+    };
+    // An edit names the fields it changed; sending the same values again is no change.
+    const QJsonObject kit{{u"tone"_s, u"Witty"_s}, {u"niche"_s, u"Food"_s}, {u"name"_s, u"Studio"_s}};
+    ASSERT_EQ(call("PATCH", ws(), owner, kit).status, 200);
+    ASSERT_EQ(call("PATCH", ws(), owner, kit).status, 200);
+    ASSERT_EQ(entries().size(), 1);
+    EXPECT_EQ(entries().first(), (QPair<QString, QString>{u"workspace.updated"_s, u"Niche, Tone"_s}));
+
+    const auto post = call("POST", u"/social-posts/create"_s, owner,
+                           QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"linkedin"_s},
+                                       {u"title"_s, u"Launch day"_s}});
+    ASSERT_EQ(post.status, 200) << post.body.toStdString();
+    const auto postId = post.object().value(u"id"_s).toString();
+    const auto later = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODateWithMs);
+    ASSERT_EQ(call("PATCH", u"/social-posts/"_s + postId, owner,
+                   QJsonObject{{u"status"_s, u"scheduled"_s}, {u"scheduled_at"_s, later}}).status, 200);
+    ASSERT_EQ(call("PATCH", u"/social-posts/"_s + postId, owner, QJsonObject{{u"text"_s, u"Same status"_s}}).status,
+              200);
+    ASSERT_EQ(call("POST", u"/social-posts/bulk"_s, owner,
+                   QJsonObject{{u"action"_s, u"delete"_s}, {u"post_ids"_s, QJsonArray{postId}}}).status, 200);
+
+    const QList<QPair<QString, QString>> expected{{u"post.deleted"_s, u"Launch day"_s},
+                                                  {u"post.scheduled"_s, u"Launch day"_s},
+                                                  {u"post.draft"_s, u"Launch day"_s},
+                                                  {u"workspace.updated"_s, u"Niche, Tone"_s}};
+    EXPECT_EQ(entries(), expected);
 }
 
 TEST_F(SharingRoutes, PublicLinksExpireByTheirLifetime)

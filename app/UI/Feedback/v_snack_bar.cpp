@@ -6,13 +6,19 @@
 #include "UI/icon_view.h"
 #include "UI/kit_settings.h"
 
-#include <QEvent>
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +52,30 @@ QWidget *hostOf(QWidget *context)
             return w;
     }
     return context->window();
+}
+
+// How many controls of the page a bar in this rectangle (in the host's coordinates) would hide.
+int controlsUnder(QWidget *host, const QRect &area)
+{
+    int covered = 0;
+    const auto controls = host->findChildren<QWidget *>();
+    for (QWidget *w : controls) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+            || qobject_cast<QAbstractSlider *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QTextEdit *>(w)
+            || qobject_cast<QPlainTextEdit *>(w);
+        // Hidden ones, ones scrolled out of sight, and the bars' own actions do not count.
+        if (!control || !w->isVisibleTo(host) || w->visibleRegion().isEmpty())
+            continue;
+        bool inBar = false;
+        for (QWidget *up = w->parentWidget(); up && up != host && !inBar; up = up->parentWidget())
+            inBar = qobject_cast<VSnackBar *>(up) != nullptr;
+        if (inBar)
+            continue;
+        const QRect shown = w->visibleRegion().boundingRect().translated(w->mapTo(host, QPoint(0, 0)));
+        if (shown.intersects(area))
+            ++covered;
+    }
+    return covered;
 }
 
 } // namespace
@@ -125,7 +155,19 @@ void VSnackBar::placeInHost()
         return;
     const int width = qMin(host->width() - 2 * kMargin, kMaxWidth) + 2 * kShadow;
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    setGeometry((host->width() - width) / 2, host->height() - kMargin - height + kShadow, width, height);
+    const int x = (host->width() - width) / 2;
+    const QRect bottom(x, host->height() - kMargin - height + kShadow, width, height);
+    QRect placed = bottom;
+    // A bar with an action waits for the user, so it must not sit on the controls of the page:
+    // at the bottom when that is free, else at the top, else wherever it covers fewer.
+    if (_options.action) {
+        const QRect top(x, kMargin - kShadow, width, height);
+        const int coveredAtBottom = controlsUnder(host, bottom.marginsRemoved(QMargins(kShadow, kShadow, kShadow, kShadow)));
+        if (coveredAtBottom > 0
+            && controlsUnder(host, top.marginsRemoved(QMargins(kShadow, kShadow, kShadow, kShadow))) < coveredAtBottom)
+            placed = top;
+    }
+    setGeometry(placed);
     raise();
 }
 

@@ -14,6 +14,7 @@
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "animations.h"
 
@@ -56,13 +57,10 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
                             float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// The error's text as a screen shows it: without its first "Exception: ", trimmed.
+// The error's text as a screen shows it, as a sentence.
 QString cleanError(const std::exception &error)
 {
-    QString text = QString::fromUtf8(error.what());
-    if (const qsizetype at = text.indexOf(u"Exception: "_s); at >= 0)
-        text.remove(at, 11);
-    return text.trimmed();
+    return error_text::sentence(error);
 }
 
 void fadeIn(QWidget *widget, int delayMs)
@@ -404,6 +402,12 @@ void BrandKitEditorPage::_applyStart(const std::optional<Workspace> &workspace)
     _selectedNiche = defaultNiche;
     QString audience;
     if (workspace) {
+        // The header and the saved message name the workspace as it is stored.
+        if (!workspace->name.isEmpty() && workspace->name != _workspaceName) {
+            _workspaceName = workspace->name;
+            if (auto *title = findChild<QLabel *>(u"brandKitWorkspaceName"_s))
+                title->setText(_workspaceName);
+        }
         const QString tone = workspace->tone.value_or(QString());
         if (!tone.isEmpty()) {
             _selectedTone = tone;

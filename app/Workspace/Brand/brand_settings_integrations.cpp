@@ -4,6 +4,7 @@
 
 #include "UI/Feedback/dialog_result.h"
 
+#include "Utils/error_text.h"
 #include "Workspace/Connections/workspace_backup_dialog.h"
 
 #include "Routes/page_registry.h"
@@ -74,10 +75,7 @@ protected:
 
 QString cleanError(const std::exception &error)
 {
-    QString text = QString::fromUtf8(error.what());
-    if (const qsizetype at = text.indexOf(u"Exception: "_s); at >= 0)
-        text.remove(at, 11);
-    return text.trimmed();
+    return error_text::sentence(error);
 }
 
 QWidget *sectionLabel(const QString &title)

@@ -3,6 +3,7 @@
 #include "Services/Api/api_service.h"
 #include "Services/Backend/network_image_loader.h"
 #include "Services/State/image_palette_extractor_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -15,6 +16,7 @@
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
+#include "Utils/file_content.h"
 #include "Workspace/Brand/brand_kit_editor_page.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "animations.h"
@@ -866,6 +868,8 @@ QCoro::Task<> BrandSettingsPage::_save()
     updated.brandColor = color;
     updated.brandPalette = palette;
     updated.logoUrl = logo;
+    // Every screen that lists the workspace, the brand kit among them, reads the saved values.
+    WorkspaceContextService::instance().applyUpdate(updated);
     animations::popWithResult(this, QVariant::fromValue(updated));
 }
 
@@ -893,6 +897,10 @@ QCoro::Task<> BrandSettingsPage::_pickAndUploadLogo()
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         co_return;
+    if (!file_content::holds(bytes, file_content::Kind::image)) {
+        _showSnack(file_content::refusalText(QFileInfo(*path).fileName(), file_content::Kind::image), true);
+        co_return;
+    }
     // Kept before the checks: colour extraction prefers the picked bytes.
     _logoBytes = bytes;
     _syncExtractButton();

@@ -16,6 +16,7 @@
 #include "UI/Layout/responsive.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "animations.h"
 
 #include "UI/icon_view.h"
@@ -98,23 +99,10 @@ QString fitLines(const QString &text, const QFontMetrics &metrics, int width, in
     return out.join(u'\n');
 }
 
-// The text a failure shows: its message without a leading "Exception: ", trimmed.
+// The text a failure shows, as a sentence.
 QString cleanError(const std::exception_ptr &error)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = u"Something went wrong."_s;
-    }
-    const qsizetype at = text.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        text.remove(at, 11);
-    return text.trimmed();
+    return error_text::sentence(error);
 }
 
 } // namespace

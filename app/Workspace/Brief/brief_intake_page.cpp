@@ -19,6 +19,7 @@
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "animations.h"
 
 #include <QGraphicsOpacityEffect>
@@ -45,21 +46,6 @@ constexpr int kWaitingWidth = 480;
 constexpr int kBodyWidth = 880;
 const QStringList kDefaultPlatforms = {u"instagram"_s, u"linkedin"_s, u"tiktok"_s, u"youtube"_s};
 
-// The error's display text ("Exception: " and the message for the app's errors).
-QString displayText(const std::exception &error)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->displayText();
-    return u"Exception: "_s + QString::fromStdString(error.what());
-}
-
-QString withoutException(QString text)
-{
-    const int at = text.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        text.remove(at, 11);
-    return text.trimmed();
-}
 
 bool saysNotFound(const QString &text)
 {
@@ -596,9 +582,9 @@ QCoro::Task<> BriefIntakePage::_generate()
     } catch (const std::exception &error) {
         if (!self || run != _run)
             co_return;
-        const QString text = displayText(error);
-        _error = saysNotFound(text) ? u"The brief engine is not available right now ("_s + withoutException(text) + u")"_s
-                                    : withoutException(text);
+        const QString text = error_text::sentence(error);
+        _error = saysNotFound(text) ? u"The brief engine is not available right now ("_s + text.chopped(1) + u")"_s
+                                    : text;
         _offerOffline = saysNotFound(text) || text.contains(u"no content packages"_s);
         refreshForm();
         setStep(BriefStep::form);
@@ -870,7 +856,7 @@ QCoro::Task<> BriefIntakePage::_savePackageToDraft(QString platform, int index)
             p->saving = false;
         refreshResults();
         selectTab(int(_tabPlatforms.indexOf(platform)));
-        message(u"Failed to save draft: "_s + withoutException(displayText(error)));
+        message(u"Failed to save draft: "_s + error_text::sentence(error));
     }
 }
 

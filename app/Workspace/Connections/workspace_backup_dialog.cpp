@@ -12,6 +12,7 @@
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 
 #include <QHBoxLayout>
@@ -33,9 +34,7 @@ const QColor kGoogleGreen(0x34, 0xA8, 0x53);
 // The error as a sentence after its lead-in: the message alone, never a type name before it.
 QString printed(const std::exception &error)
 {
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    return QString::fromStdString(error.what());
+    return error_text::sentence(error);
 }
 
 QString partName(const QString &part)

@@ -12,6 +12,7 @@
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Utils/web_link.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
@@ -38,10 +39,7 @@ constexpr double kPlaceholderOpacity = 0.55;
 
 QString errorText(const std::exception &error)
 {
-    QString text = QString::fromStdString(error.what());
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        text = app->message();
-    return text.trimmed();
+    return error_text::sentence(error);
 }
 
 QJsonObject accountsJson(const QMap<QString, bool> &accounts)

@@ -12,8 +12,8 @@
 #include "UI/Inputs/v_date_time_picker.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
-#include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "Workspace/Brand/workspace_quick_create_sheet.h"
 #include "Workspace/Connections/workspace_backup_dialog.h"
 #include "Workspace/Connections/workspace_connections_section.h"
@@ -52,13 +52,7 @@ constexpr int kRescheduleDays = 365;
 
 QString cleanError(const std::exception &error)
 {
-    QString text = QString::fromStdString(error.what());
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        text = app->message();
-    const int at = text.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        text.remove(at, 11);
-    return text.trimmed();
+    return error_text::sentence(error);
 }
 
 QString plural(int n)
@@ -964,7 +958,11 @@ QCoro::Task<> WorkspaceDetailPage::_openBrandKit()
     QVariantMap extra;
     extra.insert(u"workspaceId"_s, _currentWorkspace.id);
     extra.insert(u"workspaceName"_s, _currentWorkspace.name);
+    QPointer self = this;
     co_await openPage(u"BrandKitEditorPage"_s, QString(), extra);
+    // The kit saves tone, niche and audience: the header and the settings page read them next.
+    if (self)
+        co_await _loadWorkspaceDetails();
 }
 
 QCoro::Task<> WorkspaceDetailPage::_openQuickCreate()

@@ -1,5 +1,6 @@
 #include "Workspace/Detail/workspace_home_tab.h"
 
+#include "Components/link_opener.h"
 #include "Services/Backend/api_config.h"
 
 #include "Components/linked_folder_browser.h"
@@ -587,11 +588,7 @@ void WorkspaceHomeTab::_openRecurringTemplates()
 
 void WorkspaceHomeTab::_joinCommunity()
 {
-    auto *launcher = engine::Engine::instance().find<engine::UrlLauncher>();
-    const QUrl url(communityInviteUrl());
-    if (!launcher || !url.isValid() || !launcher->canLaunch(url))
-        return;
-    launcher->launch(url);
+    link_opener::openLink(this, communityInviteUrl());
 }
 
 void WorkspaceHomeTab::resizeEvent(QResizeEvent *event)

@@ -28,7 +28,15 @@ void registerWorkspacePages()
         return new BrandKitEditorPage(id, args.extra.value(u"workspaceName"_s).toString());
     });
     registerPage(u"BrandSettingsPage"_s, [](const PageArgs &args) -> QWidget * {
-        return new BrandSettingsPage(args.extra.value(u"workspace"_s).value<Workspace>());
+        // The listed copy holds what the brand kit saved after the caller took its own.
+        Workspace workspace = args.extra.value(u"workspace"_s).value<Workspace>();
+        for (const Workspace &listed : WorkspaceContextService::instance().workspaces()) {
+            if (listed.id == workspace.id) {
+                workspace = listed;
+                break;
+            }
+        }
+        return new BrandSettingsPage(workspace);
     });
     registerPage(u"WorkspaceListPage"_s, [](const PageArgs &) -> QWidget * { return new WorkspaceListPage; });
     registerPage(u"CreateWorkspacePage"_s, [](const PageArgs &) -> QWidget * { return new CreateWorkspacePage; });

@@ -1,5 +1,6 @@
 #include "Workspace/Projects/project_hooks.h"
 
+#include "Components/export_service.h"
 #include "Utils/detached_task.h"
 #include "Workspace/Sharing/project_sharing_sheets.h"
 #include "Workspace/Sharing/public_share_dialog.h"
@@ -20,6 +21,8 @@ void wireSharingSheets()
             u"project_sharing_sheets.showProjectMembersSheet"_s);
     });
     setJoinSheetOpener([](QWidget *context) { return project_sharing_sheets::showJoinSharedProjectSheet(context); });
+    // "Share" under a result that belongs to a project opens the same sheet as the project's card.
+    ExportService::setPublicShareDialog(&public_share_dialog::showPublicShareModal);
 }
 
 } // namespace project_hooks

@@ -1,6 +1,7 @@
 #include "Workspace/Projects/projects_client.h"
 
 #include "Services/Backend/backend_request.h"
+#include "Utils/error_text.h"
 #include "Workspace/Projects/projects_logic.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
@@ -68,15 +69,7 @@ QCoro::Task<std::optional<int>> repurposeBranches(QJsonObject project, QString s
 
 QString cleanError(const std::exception &error)
 {
-    QString text;
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        text = app->displayText();
-    else
-        text = QString::fromUtf8(error.what());
-    const qsizetype at = text.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        text.remove(at, 11);
-    return text.trimmed();
+    return error_text::sentence(error);
 }
 
 } // namespace projects_client

@@ -40,7 +40,7 @@ QJsonObject branchRequestBody(const QJsonObject &project, const QString &sourceT
 // none when the backend answered with another status than 200.
 QCoro::Task<std::optional<int>> repurposeBranches(QJsonObject project, QString sourceText, QList<BranchTarget> targets);
 
-// An error's text as a message: the first "Exception: " removed, trimmed.
+// An error's text as a sentence.
 QString cleanError(const std::exception &error);
 
 } // namespace projects_client

@@ -1,5 +1,6 @@
 #include "Workspace/Projects/projects_page.h"
 
+#include "Components/link_opener.h"
 #include "Components/vantrel_app_bar.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -501,7 +502,7 @@ QWidget *ProjectsPage::_buildDetailContent(const QJsonObject &project)
                 auto *open = new QPushButton(u"Open video"_s);
                 open->setObjectName(u"projectsOpenVideo"_s);
                 style::setClass(open, u"small primary"_s);
-                connect(open, &QPushButton::clicked, open, [video] { QDesktopServices::openUrl(QUrl(video)); });
+                connect(open, &QPushButton::clicked, open, [open, video] { link_opener::openLink(open, video, link_opener::Kind::file); });
                 column->addWidget(open, 0, Qt::AlignLeft);
             }
         }

@@ -1,5 +1,6 @@
 #include "Workspace/Sharing/public_project_preview_page.h"
 
+#include "Components/link_opener.h"
 #include "Services/Api/project_sharing_service.h"
 #include "Services/Backend/network_image_loader.h"
 #include "Theme/app_colors.h"
@@ -153,7 +154,7 @@ QCoro::Task<> PublicProjectPreviewPage::_load()
             _state = State::expired;
         } else {
             _state = State::notFound;
-            _error = sharing_text::cleanAllExceptions(text);
+            _error = sharing_text::cleanError(text);
         }
     }
     render();
@@ -475,7 +476,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
         style::addClass(play, u"primary"_s);
         const QString link = version.videoUrl;
         auto *press = new PressableScale(play, {}, 0.97, card);
-        connect(play, &QPushButton::clicked, this, [this, link] { openLink(link); });
+        connect(play, &QPushButton::clicked, this, [this, link] { link_opener::openLink(this, link, link_opener::Kind::file); });
         column->addWidget(press, 0, Qt::AlignLeft);
     }
     if (!version.imageUrl.isEmpty())
@@ -560,10 +561,5 @@ void PublicProjectPreviewPage::_copyContent(const QString &text)
 void PublicProjectPreviewPage::openLink(const QString &link)
 {
     // Shared content decides nothing but web addresses for the browser.
-    if (!web_link::isWebLink(link))
-        return;
-    auto *launcher = engine::Engine::instance().find<engine::UrlLauncher>();
-    const QUrl url(link.trimmed());
-    if (launcher && launcher->canLaunch(url))
-        launcher->launch(url);
+    link_opener::openLink(this, link);
 }

@@ -1,5 +1,6 @@
 #include "Workspace/Sharing/public_share_dialog.h"
 
+#include "Components/link_opener.h"
 #include "Services/Api/project_sharing_service.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_colors.h"
@@ -413,7 +414,7 @@ private:
         } catch (const std::exception &error) {
             if (!self || request != _request)
                 co_return;
-            _error = sharing_text::cleanAllExceptions(QString::fromUtf8(error.what()));
+            _error = sharing_text::cleanError(QString::fromUtf8(error.what()));
             _loading = false;
             render();
         }
@@ -459,7 +460,7 @@ private:
             } catch (const std::exception &error) {
                 if (!self || request != _request)
                     co_return;
-                _error = sharing_text::cleanAllExceptions(QString::fromUtf8(error.what()));
+                _error = sharing_text::cleanError(QString::fromUtf8(error.what()));
                 _loading = false;
                 render();
             }
@@ -495,7 +496,7 @@ private:
                 co_return;
             _revoking = false;
             render();
-            message(u"Could not revoke: "_s + sharing_text::cleanAllExceptions(QString::fromUtf8(error.what())), true);
+            message(u"Could not revoke: "_s + sharing_text::cleanError(QString::fromUtf8(error.what())), true);
         }
     }
 
@@ -520,12 +521,8 @@ private:
     void openLink()
     {
         // Only web addresses go to the browser, whatever the backend answered.
-        if (_link.isEmpty() || !web_link::isWebLink(_link))
-            return;
-        auto *launcher = engine::Engine::instance().find<engine::UrlLauncher>();
-        const QUrl url(_link);
-        if (launcher && launcher->canLaunch(url))
-            launcher->launch(url);
+        if (!_link.isEmpty())
+            link_opener::openLink(this, _link);
     }
 
     void message(const QString &text, bool error = false)

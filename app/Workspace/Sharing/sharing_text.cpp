@@ -1,5 +1,6 @@
 #include "Workspace/Sharing/sharing_text.h"
 
+#include "Utils/error_text.h"
 #include "Utils/json_read.h"
 #include "Utils/local_time.h"
 #include "Utils/relative_time.h"
@@ -14,18 +15,7 @@ namespace sharing_text {
 
 QString cleanError(const QString &text)
 {
-    QString cleaned = text;
-    const qsizetype at = cleaned.indexOf(u"Exception: "_s);
-    if (at >= 0)
-        cleaned.remove(at, 11);
-    return cleaned.trimmed();
-}
-
-QString cleanAllExceptions(const QString &text)
-{
-    QString cleaned = text;
-    cleaned.remove(u"Exception:"_s);
-    return cleaned.trimmed();
+    return error_text::sentence(text);
 }
 
 QString permissionLabel(const QString &permission)
@@ -57,6 +47,7 @@ QString activityLabel(const QString &code)
         {u"post.scheduled"_s, u"scheduled a post"_s},
         {u"post.published"_s, u"published a post"_s},
         {u"post.deleted"_s, u"deleted a post"_s},
+        {u"workspace.updated"_s, u"updated the workspace"_s},
     };
     const auto it = labels.constFind(code);
     if (it != labels.constEnd())

@@ -10,10 +10,8 @@
 // Texts and rules of the sharing screens, free of widgets so that tables can test them.
 namespace sharing_text {
 
-// An error's text with its first "Exception: " removed, trimmed.
+// An error's text as a sentence, without any "Exception:".
 QString cleanError(const QString &text);
-// An error's text with every "Exception:" removed, trimmed.
-QString cleanAllExceptions(const QString &text);
 
 // "write" is "Can edit"; anything else (and nothing) is "View only".
 QString permissionLabel(const QString &permission);

@@ -171,6 +171,47 @@ TEST_F(VoiceLive, OversizedOrRejectedSamplesShowTheirError)
     EXPECT_FALSE(modal->sampleFileName());
     EXPECT_EQ(modal->errorMessage(), u"Failed to pick audio: the sample is larger than 20 MB."_s);
 
+    // A picked file is what its bytes are, and a recording shorter than the asked 20 seconds is refused.
+    struct Pick {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        QString error;
+    };
+    const auto wave = [](int seconds) {
+        QByteArray bytes("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00"
+                         "\x02\x00\x10\x00" "data",
+                         40);
+        const quint32 size = quint32(seconds) * 16000;
+        bytes += QByteArray(reinterpret_cast<const char *>(&size), 4);   // little-endian on this machine
+        return bytes + QByteArray(size, '\0');
+    };
+    const Pick picks[] = {
+        {"text named as sound", u"notes.wav"_s, "just text, no sound",
+         u"“notes.wav” is not a sound recording. Please choose another file."_s},
+        {"five seconds", u"short.wav"_s, wave(5),
+         u"The sample is only 5.0 seconds long. Please choose at least 20 seconds of clear speech."_s},
+    };
+    for (const Pick &p : picks) {
+        const QString path = dir.filePath(p.file);
+        QFile picked(path);
+        ASSERT_TRUE(picked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        picked.write(p.bytes);
+        picked.close();
+        facilities.fileSelector->openAnswer = path;
+        runTask(modal->_pickAudioFile());
+        EXPECT_FALSE(modal->sampleFileName()) << p.name;
+        EXPECT_EQ(modal->errorMessage(), p.error) << p.name;
+    }
+    const QString longer = dir.filePath(u"long.wav"_s);
+    QFile picked(longer);
+    ASSERT_TRUE(picked.open(QIODevice::WriteOnly));
+    picked.write(wave(21));
+    picked.close();
+    facilities.fileSelector->openAnswer = longer;
+    runTask(modal->_pickAudioFile());
+    EXPECT_EQ(modal->sampleFileName(), u"long.wav"_s);
+
     // Not audio at all: the backend's detail shows and the sample stays for another try.
     modal->setSample(u"notes.mp3"_s, "just text");
     modal->setName(u"Voice"_s);

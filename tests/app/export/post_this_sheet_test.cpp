@@ -81,6 +81,12 @@ protected:
                 return d;
         return nullptr;
     }
+    // The sheet opens inside the window, never as a window of its own.
+    QWidget *openSheet() const
+    {
+        auto *sheet = navigator->findChild<QWidget *>(u"postThisSheet"_s);
+        return sheet && sheet->isVisible() ? sheet : nullptr;
+    }
     void workspaces(const QByteArray &json) { server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, json)); }
 
     const QStringList kPages = {u"DraftEditorPage"_s, u"RedditSchedulerPage"_s, u"YoutubeUploadPage"_s,
@@ -102,8 +108,10 @@ TEST_F(PostThisFlowTest, RedditUploadsBytesThenOpensThePublisher)
         co_await post_this_sheet::showPostThisSheet(screen, PostMediaType::image, input);
         *done = true;
     }(screen, &done);
-    ASSERT_TRUE(waitUntil([] { return openDialog(u"postThisSheet"_s) != nullptr; }));
-    QDialog *sheet = openDialog(u"postThisSheet"_s);
+    ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; }));
+    EXPECT_FALSE(openDialog(u"postThisSheet"_s));
+    QWidget *sheet = openSheet();
+    EXPECT_EQ(sheet->window(), navigator->window());
     EXPECT_FALSE(findByObjectName<QPushButton>(sheet, u"tile_YouTube"_s));
     findByObjectName<QPushButton>(sheet, u"tile_Reddit"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return done; }));

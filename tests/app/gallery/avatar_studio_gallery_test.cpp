@@ -204,7 +204,7 @@ TEST_F(AvatarGallery, Controls)
             gallery::row({new StatusPill(VideoStatus::queued), new StatusPill(VideoStatus::processing),
                           new StatusPill(VideoStatus::completed), new StatusPill(VideoStatus::failed)}),
             gallery::caption(u"Error"_s),
-            new AvatarErrorBanner(u"Exception: The avatar service is busy right now. Please try again in a minute."_s, {}),
+            new AvatarErrorBanner(u"The avatar service is busy right now. Please try again in a minute."_s, {}),
             AvatarGradBtn(u"Create Avatar →"_s, [] {}, false), AvatarGradBtn(u"Create Avatar →"_s, [] {}, true),
         });
     }));

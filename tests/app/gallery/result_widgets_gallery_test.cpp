@@ -12,6 +12,7 @@
 #include "UI/Charts/mini_charts.h"
 #include "UI/Feedback/draft_recovery_banner.h"
 #include "UI/Feedback/tip_banner.h"
+#include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/video_generation_skeleton.h"
 #include "UI/Logos/brand_logo.h"
 #include "Widgets/post_this_sheet.h"
@@ -145,17 +146,14 @@ TEST_F(ResultWidgetsGallery, PostThisSheet)
                 closed = true;
             };
             run();
-            QDialog *sheet = nullptr;
+            QWidget *sheet = nullptr;
             ASSERT_TRUE(waitUntil([&] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->objectName() == u"postThisSheet"_s && w->isVisible())
-                        sheet = qobject_cast<QDialog *>(w);
-                return sheet != nullptr;
+                sheet = screen->findChild<QWidget *>(u"postThisSheet"_s);
+                return sheet && sheet->isVisible();
             }));
-            sheet->resize(420, sheet->sizeHint().height());
             const QString file = u"result-post-this-%1-%2"_s.arg(name, dark ? u"dark"_s : u"light"_s);
-            EXPECT_GT(QFileInfo(gallery::snapshot(file, sheet)).size(), 1000) << file.toStdString();
-            sheet->reject();
+            EXPECT_GT(QFileInfo(gallery::snapshot(file, screen.get())).size(), 1000) << file.toStdString();
+            VSheet::close(sheet);
             ASSERT_TRUE(waitUntil([&] { return closed; }));
         }
     }

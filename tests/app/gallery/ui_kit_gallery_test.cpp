@@ -350,7 +350,7 @@ TEST_F(UiKitGallery, NoticesAndBanners)
             showVSnackBar(snackHost, u"Post scheduled for Friday 9:00"_s, SnackBarOptions{}.withAction(SnackBarAction{u"Undo"_s, {}, {}}).withIsSuccess(true));
         });
         QTimer::singleShot(0, errorSnackHost, [errorSnackHost] {
-            showVSnackBar(errorSnackHost, u"Exception: Could not reach the server"_s, SnackBarOptions{}.withDurationMs(60000).withIsError(true));
+            showVSnackBar(errorSnackHost, u"Could not reach the server."_s, SnackBarOptions{}.withDurationMs(60000).withIsError(true));
         });
         return column({
             caption(u"Toasts"_s),

@@ -7,6 +7,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -323,10 +325,16 @@ TEST_F(MediaTest, DownloadSavesToThePicturesFolderAndSaysSo)
     EXPECT_TRUE(facilities.gallerySaver->savedImages.first().first.startsWith(u"VantrelAI_"_s));
     EXPECT_EQ(facilities.gallerySaver->savedImages.first().second, productPng());
     ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(frame) != nullptr; }));
-    EXPECT_EQ(currentVSnackBar(frame)->message(), u"Saved to Photos"_s);
+    // It says where the picture went, and its action opens that file.
+    const QString path = u"/fake/Pictures/"_s + facilities.gallerySaver->savedImages.first().first;
+    EXPECT_EQ(currentVSnackBar(frame)->message(), u"Saved to Photos: "_s + QDir::toNativeSeparators(path));
+    facilities.urlLauncher->launched.clear();
+    currentVSnackBar(frame)->triggerAction();
+    ASSERT_EQ(facilities.urlLauncher->launched.size(), 1);
+    EXPECT_EQ(facilities.urlLauncher->launched.first(), QUrl::fromLocalFile(path));
 
     facilities.gallerySaver->failWith = std::make_exception_ptr(std::runtime_error("disk full"));
     download->click();
-    ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(frame)->message().startsWith(u"Error"_s); }));
-    EXPECT_EQ(currentVSnackBar(frame)->message(), u"Error saving image: disk full"_s);
+    ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(frame) && currentVSnackBar(frame)->message().startsWith(u"Error"_s); }));
+    EXPECT_EQ(currentVSnackBar(frame)->message(), u"Error saving image: Disk full."_s);
 }

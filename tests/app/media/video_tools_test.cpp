@@ -196,7 +196,7 @@ TEST_F(MediaTest, MusicSuggestionsColoursAndErrors)
     const QList<Case> cases = {
         {"four tracks", ScriptedAnswer::json(200, QJsonDocument(QJsonObject{{u"vibe"_s, u"Calm"_s}, {u"suggestions"_s, four}}).toJson()),
          _PageState::done, {}},
-        {"server error", ScriptedAnswer::json(500, "{}"), _PageState::error, u"Exception: Server error: 500"_s},
+        {"server error", ScriptedAnswer::json(500, "{}"), _PageState::error, u"Server error: 500."_s},
         {"a title that is a number", ScriptedAnswer::json(200, R"({"suggestions":[{"title":3}]})"), _PageState::error,
          u"type 'title' is not a text"_s},
         {"no list", ScriptedAnswer::json(200, R"({"vibe":"x"})"), _PageState::error, u"type 'suggestions' is not a list"_s},

@@ -114,7 +114,7 @@ TEST_F(ProductToVideoScreen, SavingToTheWorkspaceFilesTheProjectOnceTheBackendMa
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::text(500, "boom"));
     runTask(page->_saveToWorkspace());
     ASSERT_TRUE(currentVSnackBar(page));
-    EXPECT_EQ(currentVSnackBar(page)->message(), u"Failed to save: Exception: Server error (500): boom"_s);
+    EXPECT_EQ(currentVSnackBar(page)->message(), u"Failed to save: Server error (500): boom."_s);
     EXPECT_TRUE(insights.records().isEmpty());
 
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(200, R"({"id":"p-7"})"));

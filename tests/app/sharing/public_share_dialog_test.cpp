@@ -189,7 +189,7 @@ TEST_F(PublicShareDialog, RevokingAlwaysReachesTheBackendAndAFailureIsReported)
 
     // No id in the answer: every link of the project is revoked on the backend.
     click(part(u"publicShareRevoke"_s));
-    ASSERT_TRUE(waitUntil([this] { return snackShows(u"Could not revoke: store offline"_s); }));
+    ASSERT_TRUE(waitUntil([this] { return snackShows(u"Could not revoke: Store offline."_s); }));
     EXPECT_EQ(shownLink(), u"https://x.example/p/t"_s);
     ASSERT_TRUE(waitUntil([this] { return part<QPushButton>(u"publicShareRevoke"_s)->isEnabled(); }));
     click(part(u"publicShareRevoke"_s));

@@ -34,6 +34,7 @@ TEST(SharingText, ActivityCodesReadAsWords)
         {u"member.access_changed"_s, u"access was changed"_s},
         {u"share.revoked"_s, u"revoked a share link"_s},
         {u"post.deleted"_s, u"deleted a post"_s},
+        {u"workspace.updated"_s, u"updated the workspace"_s},
         {u"workspace.brand_updated"_s, u"workspace brand updated"_s},
         {QString(), QString()},
     };
@@ -63,9 +64,8 @@ TEST(SharingText, LabelsAndCleanedErrors)
     EXPECT_EQ(projectRoleLabel(u"read"_s), u"Can view"_s);
     EXPECT_EQ(projectRoleLabel(u"admin"_s), u"No access"_s);
 
-    const QString text = u" Exception: Exception: gone "_s;
-    EXPECT_EQ(cleanError(text), u"Exception: gone"_s);
-    EXPECT_EQ(cleanAllExceptions(text), u"gone"_s);
+    // An error reads as a sentence, whatever markers its raw form carried.
+    EXPECT_EQ(cleanError(u" Exception: Exception: gone "_s), u"Gone."_s);
 }
 
 TEST(SharingText, ExcerptsNeverSplitACharacterAPersonSees)

@@ -140,7 +140,7 @@ TEST_F(SimpleEditorRender, ARefusedStartShowsTheReasonNotTheBody)
     EXPECT_FALSE(page->projectId());
     ASSERT_TRUE(currentVSnackBar(page));
     const auto message = currentVSnackBar(page)->message();
-    EXPECT_TRUE(message.startsWith(u"Failed to start render: Exception: Failed to create project (404): "_s))
+    EXPECT_TRUE(message.startsWith(u"Failed to start render: Failed to create project (404): "_s))
         << message.toStdString();
     EXPECT_FALSE(message.contains(u"{"_s)) << message.toStdString();
 }

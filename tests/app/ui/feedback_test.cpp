@@ -154,6 +154,51 @@ TEST_F(FeedbackTest, SnackBarWithAnActionStaysUntilItIsUsed)
     EXPECT_TRUE(waitUntil([&] { return !timed; }));
 }
 
+TEST_F(FeedbackTest, ASnackBarWithAnActionLeavesTheControlsUnderItFree)
+{
+    struct Case {
+        const char *name;
+        bool buttonAtBottom;
+        bool buttonAtTop;
+        bool action;
+        bool expectAtBottom;
+    };
+    const Case cases[] = {
+        {"a free bottom keeps the bar there", false, false, true, true},
+        {"a control at the bottom moves it up", true, false, true, false},
+        {"controls at both ends keep the bottom", true, true, true, true},
+        {"a bar that leaves by itself stays at the bottom", true, false, false, true},
+    };
+    for (const QSize size : {QSize(900, 640), QSize(700, 640)}) {
+        root->resize(size);
+        for (const Case &c : cases) {
+            auto *bottom = new QPushButton(u"Save Brand Kit"_s, root.get());
+            bottom->setGeometry(20, root->height() - 60, root->width() - 40, 44);
+            bottom->setVisible(c.buttonAtBottom);
+            auto *top = new QPushButton(u"Back"_s, root.get());
+            top->setGeometry(20, 10, root->width() - 40, 44);
+            top->setVisible(c.buttonAtTop);
+            SnackBarOptions options = SnackBarOptions{}.withDurationMs(60000);
+            if (c.action)
+                options = options.withAction(SnackBarAction{u"Copy link"_s, {}, [] {}});
+            showVSnackBar(root.get(), u"The link could not be opened."_s, options);
+            VSnackBar *bar = currentVSnackBar(root.get());
+            ASSERT_TRUE(bar) << c.name;
+            const bool atBottom = bar->geometry().center().y() > root->height() / 2;
+            EXPECT_EQ(atBottom, c.expectAtBottom) << c.name << " at " << size.width();
+            // Where a free end exists, the card (without its shadow) covers no shown control.
+            if (c.action && !(c.buttonAtTop && c.buttonAtBottom)) {
+                const QRect card = bar->geometry().adjusted(14, 14, -14, -14);
+                EXPECT_FALSE(c.buttonAtBottom && card.intersects(bottom->geometry())) << c.name;
+                EXPECT_FALSE(c.buttonAtTop && card.intersects(top->geometry())) << c.name;
+            }
+            hideVSnackBar(root.get());
+            delete bottom;
+            delete top;
+        }
+    }
+}
+
 // ---- ergonomics ----
 
 TEST_F(FeedbackTest, FeedbackFollowsTheTwoSwitches)

@@ -132,7 +132,7 @@ TEST_F(GeneratePage, EndingsWithoutAVideoAreErrorsWithRetry)
          u"The video finished without a link to play. Please try again."_s},
         {"failed on the backend", job("j1", "queued"), job("j1", "failed"), u"Video generation failed. Please try again."_s},
         {"started without a job id", job("", "queued"), job("j1", "processing"),
-         u"Exception: The server did not start a video job. Please try again."_s},
+         u"The server did not start a video job. Please try again."_s},
     };
     for (const auto &c : cases) {
         open();
@@ -154,7 +154,7 @@ TEST_F(GeneratePage, EndingsWithoutAVideoAreErrorsWithRetry)
     type("promptField", u"An idea"_s);
     submit();
     ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::error; }));
-    EXPECT_EQ(bannerText(), u"Exception: Plan limit reached"_s);
+    EXPECT_EQ(bannerText(), u"Plan limit reached."_s);
 }
 
 TEST_F(GeneratePage, ALateAnswerAboutAnEarlierJobIsDropped)

@@ -168,7 +168,7 @@ TEST_F(Studio, HistoryUpdatesPendingEntriesAndReportsFailures)
     detached_task::runDetached(history->_delete(history->entries().at(1)), u"test"_s);
     dialogButton(history, u"Delete"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !snackOf(history).isEmpty(); }));
-    EXPECT_EQ(snackOf(history), u"Delete failed: Exception: Still in use"_s);
+    EXPECT_EQ(snackOf(history), u"Delete failed: Still in use."_s);
     EXPECT_EQ(history->entries().size(), 2);
 
     // Declining sends nothing.
@@ -180,7 +180,7 @@ TEST_F(Studio, HistoryUpdatesPendingEntriesAndReportsFailures)
 
     server.answer("GET", u"/avatar/history"_s, ScriptedAnswer::json(500, R"({"detail": "History is down"})"));
     runTask(history->_loadPage(true));
-    EXPECT_EQ(history->errorText(), u"Exception: History is down"_s);
+    EXPECT_EQ(history->errorText(), u"History is down."_s);
     EXPECT_NE(shownNamed(history, u"historyRetry"_s), nullptr);
 }
 
@@ -287,8 +287,8 @@ TEST_F(Studio, CreateAvatarChecksInputsFillsSlotsAndUploads)
     // The texts move on and stop at the last one.
     ASSERT_TRUE(waitUntil([&] { return create->progressText() == u"Almost done…"_s; }));
     ASSERT_TRUE(waitUntil([&] { return create->phase() == CreateAvatarPage::CreateState::error; }));
-    EXPECT_EQ(create->errorText(), u"Exception: Face not found"_s);
-    EXPECT_EQ(shownNamed<AvatarErrorBanner>(create, u"avatarErrorBanner"_s)->message(), u"Exception: Face not found"_s);
+    EXPECT_EQ(create->errorText(), u"Face not found."_s);
+    EXPECT_EQ(shownNamed<AvatarErrorBanner>(create, u"avatarErrorBanner"_s)->message(), u"Face not found."_s);
     shownNamed<QAbstractButton>(create, u"avatarErrorRetry"_s)->click();
     EXPECT_EQ(create->phase(), CreateAvatarPage::CreateState::idle);
     EXPECT_EQ(shownNamed<AvatarErrorBanner>(create, u"avatarErrorBanner"_s), nullptr);

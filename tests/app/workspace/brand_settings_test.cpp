@@ -305,6 +305,18 @@ TEST_F(BrandSettingsTest, LogoOfAnotherTypeIsRefusedButItsBytesStay)
     EXPECT_EQ(page->palette().first(), u"#1E40AF"_s);
 }
 
+TEST_F(BrandSettingsTest, ALogoWhoseBytesAreNoImageIsRefusedAndNotUploaded)
+{
+    const QString id = createWorkspace(u"Logo"_s);
+    auto *page = openFresh(id);
+    facilities.fileSelector->openAnswer = writeFile(u"logo.png"_s, QByteArray("these are notes, not a picture\n"));
+    runTask(page->_pickAndUploadLogo());
+    EXPECT_EQ(snackText(page), u"“logo.png” is not an image. Please choose another file."_s);
+    EXPECT_FALSE(page->logoBytes());
+    EXPECT_FALSE(page->logoUrl());
+    EXPECT_FALSE(stored(id).contains(u"logo_url"_s));
+}
+
 TEST_F(BrandSettingsTest, ContentTypesOfLogoFiles)
 {
     struct Case {
@@ -534,6 +546,31 @@ TEST_F(BrandSettingsTest, LaunchersOpenWhatThePageTableHasAndNothingElse)
     EXPECT_EQ(lastArgs.workspaceId, id);
     EXPECT_EQ(lastArgs.extra.value(u"workspace"_s).value<Workspace>().id, id);
     pages::unregisterForTesting(u"SkillsPage"_s);
+}
+
+TEST_F(BrandSettingsTest, TheSettingsReadAndWriteTheListedWorkspace)
+{
+    const QString id = createWorkspace(u"Shared"_s, {{u"tone"_s, u"Casual"_s}});
+    const Workspace opened = fetch(id);   // the copy a screen took before the brand kit saved
+    runTask(ApiService::updateWorkspace(id, QJsonObject{{u"tone"_s, u"Witty"_s}}));
+    runTask(WorkspaceContextService::instance().refresh());
+    std::unique_ptr<QWidget> built(pages::create(u"BrandSettingsPage"_s, {.extra = {{u"workspace"_s, QVariant::fromValue(opened)}}}));
+    auto *settings = qobject_cast<BrandSettingsPage *>(built.release());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->workspace().tone, u"Witty"_s);
+    push(settings);
+    EXPECT_EQ(selectedChips(settings), QStringList{u"Witty"_s});
+
+    // Its save reaches every screen that lists the workspace, not only the one that opened it.
+    field(settings, u"brandWorkspaceName"_s)->setText(u"Shared Studio"_s);
+    saveFrom(settings);
+    ASSERT_TRUE(waitUntil([&] { return closed(); }));
+    const auto listed = WorkspaceContextService::instance().workspaces();
+    const auto it = std::find_if(listed.cbegin(), listed.cend(), [&](const Workspace &w) { return w.id == id; });
+    ASSERT_NE(it, listed.cend());
+    EXPECT_EQ(it->name, u"Shared Studio"_s);
+    EXPECT_EQ(it->tone, u"Witty"_s);
+    EXPECT_EQ(stored(id).value(u"tone"_s).toString(), u"Witty"_s);
 }
 
 TEST_F(BrandSettingsTest, ThePageTableBuildsBothBrandScreens)

@@ -395,7 +395,7 @@ TEST_F(CreateScripted, ConnectingLinkedInOpensTheBrowserAndRefreshPicksItUp)
     open();
     tileOf(page, u"linkedin"_s)->connectButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !snackText(page).isEmpty(); }));
-    EXPECT_EQ(snackText(page), u"Couldn't start LinkedIn connect: Invalid URL"_s);
+    EXPECT_EQ(snackText(page), u"Couldn't start LinkedIn connect: Invalid URL."_s);
     EXPECT_TRUE(facilities.urlLauncher->launched.isEmpty());
 
     server.answer("GET", u"/linkedin/connect-url"_s,

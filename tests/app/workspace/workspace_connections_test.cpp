@@ -236,7 +236,7 @@ TEST_F(ConnectionsTest, LinksThatAreNotWebPagesAreNeverOpened)
     ASSERT_TRUE(clickInSheet(u"sheetClose"_s));
     pump(300);
     ASSERT_TRUE(clickIn(u"linkedin"_s, u"connectButton"_s));
-    EXPECT_TRUE(waitUntil([&] { return snackText(holderPage) == u"Couldn't start LinkedIn connect: Invalid URL"_s; }));
+    EXPECT_TRUE(waitUntil([&] { return snackText(holderPage) == u"Couldn't start LinkedIn connect: Invalid URL."_s; }));
     EXPECT_TRUE(facilities.urlLauncher->launched.isEmpty());
 }
 

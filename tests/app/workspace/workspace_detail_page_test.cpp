@@ -4,6 +4,7 @@
 #include "Workspace/Detail/workspace_home_tab.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -331,6 +332,44 @@ TEST_F(DetailPageTest, BrandSettingsReturnReplacesTheWorkspaceEverywhere)
     action(page, u"brandSettingsAction"_s)->click();
     closeTop(std::nullopt);
     EXPECT_EQ(page->currentWorkspace().brandName, u"Moonrise Bakery"_s);
+}
+
+TEST_F(DetailPageTest, WhatTheBrandKitSavedReachesTheHeaderAndTheSettings)
+{
+    standIn(u"BrandKitEditorPage"_s);
+    standIn(u"BrandSettingsPage"_s);
+    open(workspaceRecord());
+    const auto statShows = [this](const QString &stat, const QString &text) {
+        for (QFrame *box : page->findChildren<QFrame *>(u"headerStat"_s)) {
+            if (box->accessibleName() != stat)
+                continue;
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (label->text() == text)
+                    return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(statShows(u"Tone"_s, u"playful"_s));
+
+    action(page, u"brandKitAction"_s)->click();
+    ASSERT_TRUE(waitUntil([this] { return !opened.empty(); }));
+    EXPECT_EQ(opened.back().args.extra.value(u"workspaceName"_s).toString(), u"Sunrise Studio"_s);
+    // The kit writes its three fields, as its save does, and is left without a value.
+    testing_support::runTask(ApiService::updateWorkspace(
+        workspaceId, QJsonObject{{u"tone"_s, u"Witty"_s}, {u"niche"_s, u"Sourdough"_s},
+                                 {u"target_audience"_s, u"Home bakers"_s}}));
+    closeTop(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return statShows(u"Tone"_s, u"Witty"_s); }));
+    EXPECT_TRUE(statShows(u"Niche"_s, u"Sourdough"_s));
+
+    // The settings page starts from the saved values, so its save cannot undo the kit's.
+    action(page, u"brandSettingsAction"_s)->click();
+    ASSERT_TRUE(waitUntil([this] { return opened.back().name == u"BrandSettingsPage"_s; }));
+    const Workspace given = opened.back().args.extra.value(u"workspace"_s).value<Workspace>();
+    EXPECT_EQ(given.tone, u"Witty"_s);
+    EXPECT_EQ(given.niche, u"Sourdough"_s);
+    EXPECT_EQ(given.targetAudience, u"Home bakers"_s);
+    closeTop(std::nullopt);
 }
 
 TEST_F(DetailPageTest, ComposerOfADraftReloadsBothListsWhenItSaved)
