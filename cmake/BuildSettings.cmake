@@ -12,9 +12,6 @@ set(VANTREL_COMMUNITY_INVITE_URL "https://chat.whatsapp.com/VantrelStudioCreator
 set(VANTREL_PRODUCT_SITE_URL "http://127.0.0.1:8710/" CACHE STRING "Public web site of the product, linked from the public preview")
 set(VANTREL_APP_VERSION "1.0.36+37" CACHE STRING "Application version with build number")
 set(VANTREL_COPYRIGHT_NOTICE "© 2026 VantrelAI" CACHE STRING "Copyright line of the Home tab footer")
-set(VANTREL_SAMPLE_VIDEO_BASE_URL "https://commondatastorage.googleapis.com/gtv-videos-bucket/sample/" CACHE STRING "Folder of the public sample videos of the editors' demo content, with a trailing slash")
-set(VANTREL_SAMPLE_VOICE_URL "https://www2.cs.uic.edu/~i101/SoundFiles/preamble.wav" CACHE STRING "Public sample voice-over of the editors' demo content")
-set(VANTREL_SAMPLE_MUSIC_URL "https://www.soundhelix.com/examples/mp3/SoundHelix-Song-1.mp3" CACHE STRING "Public sample music track of the editors' demo content")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

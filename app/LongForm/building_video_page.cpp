@@ -306,8 +306,11 @@ void BuildingVideoPage::openEditor(const std::optional<QJsonObject> &record)
         args.workspaceId = workspace ? workspace->id : QString();
         args.extra.insert(u"contentType"_s, QVariant::fromValue(ZodezerOvudType{u"faceless_video_long"_s,
                                                                                  u"Faceless Video"_s, u"youtube"_s}));
+        // The record as the editor last read it: its link plays the video as edited.
         QVariantList records;
-        if (hasRecord)
+        if (editorPtr->latestRecord())
+            records.append(editorPtr->latestRecord()->toVariantMap());
+        else if (hasRecord)
             records.append(entry.toVariantMap());
         args.extra.insert(u"variantRecords"_s, records);
         if (workspace)

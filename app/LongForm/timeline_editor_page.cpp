@@ -116,7 +116,9 @@ public:
         _spinner = new ProgressSpinner(32, 3, ColorRole::textOnPrimary, this);
         _spinner->setFixedColor(Qt::white);
         connect(_sink, &media::VideoSink::frameChanged, this, [this] {
-            _frame = _sink->picture();
+            // Converted on the CPU: the standard conversion first sets up a GPU context, which can
+            // hold the GUI thread long enough for the media stack to give up starting the surface.
+            _frame = _sink->picture(media::VideoSink::Conversion::Cpu420);
             if (_pauseOnFrame && _player) {
                 _pauseOnFrame = false;
                 _player->pause();
@@ -388,10 +390,8 @@ void TimelineEditorPage::build()
     auto *exportButton = new QPushButton(u"Export"_s);
     exportButton->setObjectName(u"exportButton"_s);
     style::addClass(exportButton, u"text"_s);
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (_onExit)
-            _onExit();
-    });
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { detached_task::runDetached(_export(), u"TimelineEditor.export"_s); });
     layout->addWidget(long_form_ui::appBar(this, u"Edit your video"_s, [this] {
         if (_onExit)
             _onExit();
@@ -711,6 +711,8 @@ QCoro::Task<> TimelineEditorPage::_reorder(int oldIndex, int newIndex)
     const QString planId = _videoPlanId;
     try {
         co_await LongFormVideoService::reorderScenes(planId, order);
+        if (self)
+            _unapplied = true;
     } catch (...) {
         if (self)
             showSnack(u"Couldn't save that order — try again."_s, kSnackMs);
@@ -729,6 +731,7 @@ QCoro::Task<> TimelineEditorPage::_trimScene(int sceneNum, double seconds)
         co_await LongFormVideoService::trimScene(planId, sceneNum, seconds);
         if (!self)
             co_return;
+        _unapplied = true;
         co_await _loadTimeline();
     } catch (...) {
         if (self)
@@ -768,6 +771,8 @@ QCoro::Task<> TimelineEditorPage::reloadVideo()
     std::optional<QString> link = _videoLink;
     if (record && record->value(u"video_url"_s).isString() && !record->value(u"video_url"_s).toString().isEmpty())
         link = record->value(u"video_url"_s).toString();
+    if (record)
+        _latestRecord = record;
     _initVideo(link);
 }
 
@@ -797,6 +802,8 @@ QCoro::Task<> TimelineEditorPage::_applyChangesAndReassemble()
             showSnack(u"Couldn't re-assemble the video — please try again."_s);
         else if (status.isEmpty())
             showSnack(u"The video is taking longer than expected — check back in a moment."_s);
+        else
+            _unapplied = false;
     } catch (...) {
         if (self)
             showSnack(long_form_ui::errorText(std::current_exception()));
@@ -805,6 +812,21 @@ QCoro::Task<> TimelineEditorPage::_applyChangesAndReassemble()
         co_return;
     _applying = false;
     refresh();
+}
+
+QCoro::Task<> TimelineEditorPage::_export()
+{
+    if (_applying)
+        co_return;
+    QPointer self = this;
+    if (_unapplied) {
+        co_await _applyChangesAndReassemble();
+        // A failed assembly said so and keeps the user here, with the edits.
+        if (!self || _unapplied)
+            co_return;
+    }
+    if (_onExit)
+        _onExit();
 }
 
 QCoro::Task<> TimelineEditorPage::_askAi()

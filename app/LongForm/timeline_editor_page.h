@@ -88,6 +88,10 @@ public:
     std::optional<QString> aiMessage() const { return _aiMessage; }
     const std::optional<TimelineData> &timeline() const { return _timeline; }
     std::optional<QString> currentVideoLink() const { return _currentLink; }
+    // The video's record as last read, with the link of the latest assembly.
+    const std::optional<QJsonObject> &latestRecord() const { return _latestRecord; }
+    // Whether a reorder or trim is saved but not yet in the video.
+    bool hasUnappliedEdits() const { return _unapplied; }
     int activeJobWaits() const;
 
     QCoro::Task<> _loadTimeline();
@@ -96,6 +100,8 @@ public:
     // Gives the job's last status: "done"/"completed"/"failed"/"cancelled", or "" when the wait ran out.
     QCoro::Task<QString> _waitForJob(QString jobId);
     QCoro::Task<> _applyChangesAndReassemble();
+    // Leaves with the video as edited: saved edits not yet in it are assembled first.
+    QCoro::Task<> _export();
     QCoro::Task<> _askAi();
     QCoro::Task<> regenerateFromTile(int sceneNum);
 
@@ -122,6 +128,8 @@ private:
 
     media::Player *_videoController = nullptr;
     std::optional<QString> _currentLink;
+    std::optional<QJsonObject> _latestRecord;
+    bool _unapplied = false;
     std::optional<TimelineData> _timeline;
     bool _loading = true;
     bool _reordering = false;

@@ -65,7 +65,10 @@ public:
     VideoView(media::Player *player, QWidget *parent)
         : PictureView(parent), _player(player), _sink(media::createVideoSink(this))
     {
-        connect(_sink, &media::VideoSink::frameChanged, this, [this] { setPicture(_sink->picture()); });
+        // Converted on the CPU: the standard conversion first sets up a GPU context, which can hold
+        // the GUI thread long enough for the media stack to give up starting its video surface.
+        connect(_sink, &media::VideoSink::frameChanged, this,
+                [this] { setPicture(_sink->picture(media::VideoSink::Conversion::Cpu420)); });
         player->setVideoOutput(_sink);
     }
     ~VideoView() override

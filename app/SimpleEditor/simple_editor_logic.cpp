@@ -1,6 +1,6 @@
 #include "SimpleEditor/simple_editor_logic.h"
 
-#include "build_settings.h"
+#include "Services/Backend/api_config.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -14,9 +14,10 @@ namespace simple_editor {
 
 namespace {
 
+// The sample media are made and served by the local backend.
 QString sampleLink(const char *file)
 {
-    return QString::fromUtf8(build_settings::sampleVideoBaseUrl) + QString::fromUtf8(file);
+    return ApiConfig::baseUrl() + u"/editor/samples/"_s + QString::fromUtf8(file);
 }
 
 EditorClip sample(const QString &id, const char *file, int order, double start, double end, bool fadeIn,
@@ -224,11 +225,11 @@ QString overlayRangeText(double start, double end)
 QList<EditorClip> sampleClips()
 {
     static const QList<EditorClip> samples = {
-        sample(u"sample-1"_s, "ForBiggerBlazes.mp4", 0, 0, 5, true, false,
+        sample(u"sample-1"_s, "hook.mp4", 0, 0, 5, true, false,
                TextOverlay{u"Cinematic Drone"_s, 0.5, 4.5, u"bottom"_s}, 15),
-        sample(u"sample-2"_s, "ForBiggerEscapes.mp4", 1, 1, 6, false, true,
+        sample(u"sample-2"_s, "reveal.mp4", 1, 1, 6, false, true,
                TextOverlay{u"Action Cut"_s, 0, 4, u"center"_s}, 15),
-        sample(u"sample-3"_s, "ForBiggerFun.mp4", 2, 0, 5, false, false, std::nullopt, 12),
+        sample(u"sample-3"_s, "outro.mp4", 2, 0, 5, false, false, std::nullopt, 12),
     };
     return samples;
 }
@@ -238,7 +239,7 @@ QList<StockSample> stockSamples()
     return {
         {u"Big Buck Bunny Preview"_s, sampleLink("BigBuckBunny.mp4"), 10},
         {u"Elephants Dream Intro"_s, sampleLink("ElephantsDream.mp4"), 12},
-        {u"Studio Motion"_s, sampleLink("ForBiggerJoyrides.mp4"), 15},
+        {u"Studio Motion"_s, sampleLink("motion.mp4"), 15},
     };
 }
 

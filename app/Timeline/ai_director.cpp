@@ -17,9 +17,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr double kCutawaySeconds = 3.5;
 
 std::chrono::milliseconds &replyDelay()
 {
@@ -69,17 +73,25 @@ Answer execute(const QString &instruction, MultiTrackTimelineNotifier &state)
     if (containsAny(text, {u"caption", u"subtitle"}))
         answer.reply = u"Automatic captions are not available yet. Add one with Add Media › Add Kinetic Caption to T1."_s;
     if (containsAny(text, {u"b-roll", u"cutaway"})) {
-        const double at = state.playheadSeconds();
-        TimelineClip clip;
-        clip.id = u"ai_broll_"_s + QString::number(state.nowMs());
-        clip.trackId = u"v2"_s;
-        clip.title = u"AI Generated B-Roll Cutaway"_s;
-        clip.assetUrl = timeline::sampleVideoUrl(u"WeAreGoingOnBullrun.mp4"_s);
-        clip.timelineStart = at;
-        clip.timelineDuration = 3.5;
-        const int before = int(state.project().allClips().size());
-        state.addClip(u"v2"_s, clip);
-        if (state.project().allClips().size() > before) {
+        const QList<TimelineTrack> &tracks = state.project().tracks;
+        const auto lane = std::find_if(tracks.cbegin(), tracks.cend(),
+                                       [](const TimelineTrack &track) { return track.type == TrackType::bRoll; });
+        if (lane == tracks.cend()) {
+            answer.reply = u"There is no B-roll lane to put a cutaway on; the timeline was not changed."_s;
+        } else if (lane->isLocked) {
+            answer.reply = u"%1 is locked, so no cutaway was added. Unlock it and ask again."_s.arg(lane->name);
+        } else {
+            // Where the lane has room from the playhead on, never over a cutaway already there.
+            const QString laneId = lane->id;
+            const double at = state.roomOnLane(laneId, state.playheadSeconds(), kCutawaySeconds);
+            TimelineClip clip;
+            clip.id = u"ai_broll_"_s + QString::number(state.nowMs());
+            clip.trackId = laneId;
+            clip.title = u"AI Generated B-Roll Cutaway"_s;
+            clip.assetUrl = timeline::sampleVideoUrl(u"city.mp4"_s);
+            clip.timelineStart = at;
+            clip.timelineDuration = kCutawaySeconds;
+            state.addClip(laneId, clip);
             answer.commands << u"Inserted 3.5s B-roll clip onto Track V2 at %1s"_s.arg(QString::number(at, 'f', 1));
             answer.reply = u"Inserted high-impact B-roll overlay into Track V2 above your primary speaker."_s;
         }

@@ -63,12 +63,12 @@ QList<MediaAsset> sampleAssets(MediaPoolTab tab)
     using timeline::sampleVideoUrl;
     switch (tab) {
     case MediaPoolTab::footage:
-        return {asset("clip_raw_1", "A-Roll Talking Head.mp4", 14.5, "video", sampleVideoUrl(u"ForBiggerBlazes.mp4"_s), "4K 60fps"),
-                asset("clip_raw_2", "Product Showcase B-Roll.mp4", 8.2, "video", sampleVideoUrl(u"ForBiggerEscapes.mp4"_s), "1080p 60fps"),
-                asset("clip_raw_3", "Studio Interview Cam-B.mp4", 11.0, "video", sampleVideoUrl(u"ForBiggerFun.mp4"_s), "4K 30fps")};
+        return {asset("clip_raw_1", "A-Roll Talking Head.mp4", 14.5, "video", sampleVideoUrl(u"hook.mp4"_s), "4K 60fps"),
+                asset("clip_raw_2", "Product Showcase B-Roll.mp4", 8.2, "video", sampleVideoUrl(u"reveal.mp4"_s), "1080p 60fps"),
+                asset("clip_raw_3", "Studio Interview Cam-B.mp4", 11.0, "video", sampleVideoUrl(u"outro.mp4"_s), "4K 30fps")};
     case MediaPoolTab::bRoll:
-        return {asset("broll_1", "Cinematic Drone City.mp4", 5.0, "bRoll", sampleVideoUrl(u"WeAreGoingOnBullrun.mp4"_s), "4K"),
-                asset("broll_2", "Coding Tech Hands.mp4", 4.5, "bRoll", sampleVideoUrl(u"WhatCarCanYouGetForAGrand.mp4"_s), "1080p")};
+        return {asset("broll_1", "Cinematic Drone City.mp4", 5.0, "bRoll", sampleVideoUrl(u"city.mp4"_s), "4K"),
+                asset("broll_2", "Coding Tech Hands.mp4", 4.5, "bRoll", sampleVideoUrl(u"hands.mp4"_s), "1080p")};
     case MediaPoolTab::audio:
         return {asset("audio_1", "Upbeat Tech Lofi.mp3", 30.0, "music", {}, "320 kbps"),
                 asset("audio_2", "ElevenLabs Host Voiceover.wav", 12.0, "audio", {}, "48 kHz")};

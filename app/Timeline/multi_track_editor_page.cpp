@@ -3,7 +3,6 @@
 #include "Media/media_video_widgets.h"
 #include "Routes/page_replace.h"
 #include "Services/Api/basic_editor_service.h"
-#include "Services/Backend/api_config.h"
 #include "Services/Backend/job_follower.h"
 #include "Services/State/desktop_nle_bridge.h"
 #include "Theme/app_fonts.h"
@@ -13,6 +12,7 @@
 #include "Timeline/ai_director.h"
 #include "Timeline/media_pool.h"
 #include "Timeline/timeline_preview.h"
+#include "Timeline/timeline_render.h"
 #include "Timeline/timeline_request.h"
 #include "Timeline/timeline_state.h"
 #include "Timeline/timeline_toolbar.h"
@@ -20,7 +20,6 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
-#include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
@@ -28,7 +27,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +36,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -49,13 +46,6 @@ constexpr int kPoolWidth = 260;
 constexpr int kDirectorWidth = 320;
 constexpr int kSnackMs = 4000;
 constexpr double kSheetHeight = 0.75;
-
-bool isLocalPath(const QString &link)
-{
-    if (link.startsWith(u"file://"_s))
-        return true;
-    return QDir::isAbsolutePath(link) && !link.contains(u"://"_s);
-}
 
 // A title row that opens the rename dialog when clicked.
 class TitleButton final : public QFrame {
@@ -104,30 +94,6 @@ PageDialog pageDialog(QWidget *parent, const QString &name, const QString &windo
 }
 
 } // namespace
-
-namespace multi_track_editor {
-
-QCoro::Task<QList<EditorClip>> renderableClips(QList<EditorClip> clips, Uploader upload)
-{
-    const QString ownBase = ApiConfig::baseUrl();
-    for (EditorClip &clip : clips) {
-        const QString link = clip.assetUrl;
-        if (isLocalPath(link)) {
-            // The backend never opens the user's paths: the file goes up first.
-            const QString path = link.startsWith(u"file://"_s) ? QUrl(link).toLocalFile() : link;
-            clip.assetUrl = co_await upload(path);
-            continue;
-        }
-        const QUrl url(link);
-        const bool own = !ownBase.isEmpty() && link.startsWith(ownBase + u'/');
-        if (!own && (url.scheme() != u"https"_s || url.host().isEmpty()))
-            throw AppError(u"Clip %1 has no usable media: only local files and https links can be rendered."_s.arg(
-                clip.order + 1));
-    }
-    co_return clips;
-}
-
-} // namespace multi_track_editor
 
 MultiTrackTimelineEditorPage::MultiTrackTimelineEditorPage(std::optional<Workspace> workspace, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace)), _state(new MultiTrackTimelineNotifier(this))
@@ -334,8 +300,7 @@ QCoro::Task<> MultiTrackTimelineEditorPage::_handleStartRender()
 {
     QPointer self = this;
     const TimelineProject project = _state->project();
-    const QList<EditorClip> clips = project.toBasicEditorClips();
-    if (clips.isEmpty()) {
+    if (project.toBasicEditorClips().isEmpty()) {
         showVSnackBar(this, u"Cannot render empty timeline. Add clips to V1 first."_s,
                       SnackBarOptions{}.withDurationMs(kSnackMs));
         co_return;
@@ -352,15 +317,12 @@ QCoro::Task<> MultiTrackTimelineEditorPage::_handleStartRender()
         _workspace ? std::optional<QString>(_workspace->id) : std::nullopt;
     QString jobId;
     try {
-        const QList<EditorClip> ready = co_await multi_track_editor::renderableClips(
-            clips, [](QString path) { return BasicEditorService::uploadMedia(std::move(path)); });
-        if (!self)
-            co_return;
-        const EditorProject created = co_await BasicEditorService::createProject(ready, project.title, workspaceId);
+        const TimelineProject stored = co_await timeline_render::withStoredMedia(
+            project, [](QString path) { return BasicEditorService::uploadMedia(std::move(path)); });
         if (!self)
             co_return;
         setRendering(true, 15, u"Queuing FFmpeg Render"_s);
-        jobId = co_await BasicEditorService::renderProject(created.id, workspaceId);
+        jobId = co_await timeline_render::start(stored, workspaceId);
         if (!self)
             co_return;
     } catch (const std::exception &error) {
@@ -411,11 +373,11 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
     const PageDialog made = pageDialog(this, u"renderSuccessDialog"_s, u"Multi-Track Render Complete!"_s, u"✔  Multi-Track Render Complete!"_s);
     QDialog *dialog = made.dialog;
     QVBoxLayout *layout = made.layout;
-    // The render draws only part of a timeline; what it left out is said, never claimed as done.
+    // Every shown lane is composited; what the render left out is said, never claimed as done.
     QString said = u"All video layers, B-roll cutaways, and kinetic captions have been composited into your "
                    u"final video."_s;
     if (!_renderOmissions.isEmpty())
-        said = u"Your video was rendered from the primary video lane. Left out of this render:"_s
+        said = u"Every shown lane was composited into your video. Left out of this render:"_s
                + u"\n• "_s + _renderOmissions.join(u"\n• "_s);
     auto *text = new QLabel(said, dialog);
     text->setObjectName(u"renderSummary"_s);
@@ -566,8 +528,11 @@ void registerTimelinePages()
         // Opened from the creation console: its request, ratio and files, not the sample.
         if (args.extra.contains(u"initialPrompt"_s) || args.extra.contains(u"attachedFiles"_s)) {
             MultiTrackTimelineNotifier *state = page->timelineState();
-            state->startFrom(timeline_request::projectFor(args.extra.value(u"initialPrompt"_s).toString(),
-                                                          args.extra.value(u"aspect"_s).toString(),
+            // A ratio the console did not name follows the platform chosen there.
+            QString ratio = args.extra.value(u"aspect"_s).toString();
+            if (!timeline_request::aspectNamed(ratio))
+                ratio = timeline_request::ratioForPlatform(args.extra.value(u"platform"_s).toString());
+            state->startFrom(timeline_request::projectFor(args.extra.value(u"initialPrompt"_s).toString(), ratio,
                                                           args.extra.value(u"attachedFiles"_s).toStringList(),
                                                           state->nowMs()));
         }

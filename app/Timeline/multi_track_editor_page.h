@@ -1,16 +1,13 @@
 #pragma once
 
-#include "Models/editor_records.h"
 #include "Models/workspace.h"
 
 #include <QCoroTask>
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,13 +23,6 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 class QPushButton;
-
-namespace multi_track_editor {
-// The clips as the backend may render them: local files uploaded first (through the upload
-// function), links of this backend and https links kept, anything else refused with AppError.
-using Uploader = std::function<QCoro::Task<QString>(QString localPath)>;
-QCoro::Task<QList<EditorClip>> renderableClips(QList<EditorClip> clips, Uploader upload);
-} // namespace multi_track_editor
 
 // The multi-track editor: preview, toolbar and timeline around one timeline state, with the media
 // pool and the AI director beside them (or in sheets on a narrow window), and the three ways out:

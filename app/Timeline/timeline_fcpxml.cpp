@@ -318,16 +318,6 @@ const TimelineClip *laneCaptionOver(const TimelineClip &clip, const TimelineTrac
     return nullptr;
 }
 
-QString clipCount(qsizetype count, const QString &one, const QString &many)
-{
-    return count == 1 ? u"1 "_s + one : u"%1 "_s.arg(count) + many;
-}
-
-QString secondsText(double seconds)
-{
-    return QString::number(seconds, 'f', 1) + u" s"_s;
-}
-
 } // namespace
 
 QList<EditorClip> TimelineProject::toBasicEditorClips() const
@@ -367,46 +357,14 @@ QList<EditorClip> TimelineProject::toBasicEditorClips() const
 
 QStringList TimelineProject::renderOmissions() const
 {
-    const TimelineTrack *lane = primaryLane(tracks);
-    if (!lane)
-        return {};
+    // The render composites every shown lane; a lane the user hid stays out of it.
     QStringList left;
-    const TimelineTrack *captions = captionLane(tracks);
-    QSet<QString> drawn;
-    double rendered = 0.0;
-    for (const TimelineClip &clip : lane->clips) {
-        rendered += clip.timelineDuration;
-        if (const TimelineClip *c = laneCaptionOver(clip, captions))
-            drawn.insert(c->id);
-    }
     for (const TimelineTrack &track : tracks) {
-        if (&track == lane || track.clips.isEmpty())
+        if (track.isVisible || track.clips.isEmpty())
             continue;
-        switch (track.type) {
-        case TrackType::video:
-        case TrackType::bRoll:
-            left << u"%1: %2 not composited."_s.arg(track.name, clipCount(track.clips.size(), u"clip"_s, u"clips"_s));
-            break;
-        case TrackType::audio:
-        case TrackType::music:
-            left << u"%1: %2 not mixed in; each video clip keeps its own sound."_s.arg(
-                track.name, clipCount(track.clips.size(), u"clip"_s, u"clips"_s));
-            break;
-        case TrackType::caption: {
-            const qsizetype skipped = &track == captions ? track.clips.size() - drawn.size() : track.clips.size();
-            if (skipped > 0)
-                left << u"%1: %2 not drawn (one caption per %3 clip)."_s.arg(
-                    track.name, clipCount(skipped, u"caption"_s, u"captions"_s), timeline::trackLabel(lane->type));
-            break;
-        }
-        }
+        const qsizetype count = track.clips.size();
+        left << u"%1: hidden, so its %2 left out."_s.arg(
+            track.name, count == 1 ? u"clip is"_s : u"%1 clips are"_s.arg(count));
     }
-    const double length = totalDuration();
-    if (!lane->clips.isEmpty() && rendered < length - 0.5 / timeline::kFramesPerSecond)
-        left << u"Gaps on %1 closed up: the video runs %2 of the timeline's %3."_s.arg(
-            timeline::trackLabel(lane->type), secondsText(rendered), secondsText(length));
-    const QSize frame = timeline::frameSize(aspectRatio);
-    left << u"Frame: the video takes its first clip's size, not the timeline's %1×%2."_s.arg(frame.width()).arg(
-        frame.height());
     return left;
 }

@@ -1,8 +1,8 @@
 #include "Timeline/timeline_model.h"
 
+#include "Services/Backend/api_config.h"
 #include "Utils/app_error.h"
 #include "Utils/json_read.h"
-#include "build_settings.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -166,17 +166,17 @@ bool isStillPicture(const QString &link)
 
 QString sampleVideoUrl(const QString &fileName)
 {
-    return QString::fromUtf8(build_settings::sampleVideoBaseUrl) + fileName;
+    return ApiConfig::baseUrl() + u"/editor/samples/"_s + fileName;
 }
 
 QString sampleVoiceUrl()
 {
-    return QString::fromUtf8(build_settings::sampleVoiceUrl);
+    return sampleVideoUrl(u"voiceover.wav"_s);
 }
 
 QString sampleMusicUrl()
 {
-    return QString::fromUtf8(build_settings::sampleMusicUrl);
+    return sampleVideoUrl(u"music.wav"_s);
 }
 
 } // namespace timeline
@@ -453,16 +453,16 @@ TimelineProject TimelineProject::createSampleProject()
     project.aspectRatio = AspectRatioPreset::vertical_9_16;
     project.tracks = {
         track(u"v1"_s, u"V1 • Primary Video"_s, TrackType::video, 1.0,
-              {clip(u"clip-v1-1"_s, u"v1"_s, u"Opening Hook: High Altitude"_s, sampleVideoUrl(u"ForBiggerBlazes.mp4"_s),
+              {clip(u"clip-v1-1"_s, u"v1"_s, u"Opening Hook: High Altitude"_s, sampleVideoUrl(u"hook.mp4"_s),
                     0.0, 5.0, 0.0, 5.0, 1.0, true, false, 0xFF3B82F6),
                clip(u"clip-v1-2"_s, u"v1"_s, u"Core Narrative: Feature Reveal"_s,
-                    sampleVideoUrl(u"ForBiggerEscapes.mp4"_s), 5.0, 6.0, 1.0, 7.0, 1.0, false, false, 0xFF2563EB),
-               clip(u"clip-v1-3"_s, u"v1"_s, u"Call to Action: Outro Stinger"_s, sampleVideoUrl(u"ForBiggerFun.mp4"_s),
+                    sampleVideoUrl(u"reveal.mp4"_s), 5.0, 6.0, 1.0, 7.0, 1.0, false, false, 0xFF2563EB),
+               clip(u"clip-v1-3"_s, u"v1"_s, u"Call to Action: Outro Stinger"_s, sampleVideoUrl(u"outro.mp4"_s),
                     11.0, 5.0, 0.0, 5.0, 1.0, false, true, 0xFF1D4ED8)}),
         track(u"v2"_s, u"V2 • B-Roll & Cutaways"_s, TrackType::bRoll, 1.0,
               {clip(u"clip-v2-1"_s, u"v2"_s, u"Cutaway: Rapid Action Zoom"_s,
-                    sampleVideoUrl(u"ForBiggerJoyBlazes.mp4"_s), 2.5, 3.5, 0.0, 3.5, 1.0, true, true, 0xFF8B5CF6),
-               clip(u"clip-v2-2"_s, u"v2"_s, u"Cutaway: Macro Detail"_s, sampleVideoUrl(u"ForBiggerMeltdowns.mp4"_s),
+                    sampleVideoUrl(u"zoom.mp4"_s), 2.5, 3.5, 0.0, 3.5, 1.0, true, true, 0xFF8B5CF6),
+               clip(u"clip-v2-2"_s, u"v2"_s, u"Cutaway: Macro Detail"_s, sampleVideoUrl(u"macro.mp4"_s),
                     7.0, 3.0, 0.0, 3.0, 1.0, true, true, 0xFF7C3AED)}),
         track(u"t1"_s, u"T1 • Kinetic Captions"_s, TrackType::caption, 1.0, {caption1, caption2, caption3}),
         track(u"a1"_s, u"A1 • AI Voiceover"_s, TrackType::audio, 1.0,

@@ -40,8 +40,7 @@ QList<AspectRatioPreset> allAspectRatios();
 // True for links whose file is a still picture (png, jpg, jpeg, by the extension, any case).
 bool isStillPicture(const QString &link);
 
-// Links of the sample media. The file names are those of the public sample clips; the base
-// address and the two sound links are build settings.
+// Links of the sample media, which the local backend makes and serves (see its editor samples).
 QString sampleVideoUrl(const QString &fileName);
 QString sampleVoiceUrl();
 QString sampleMusicUrl();
@@ -143,8 +142,8 @@ struct TimelineProject {
     QString toFcpXml() const;
     // The primary video lane as the simple editor's clips, in time order (timeline_fcpxml.cpp).
     QList<EditorClip> toBasicEditorClips() const;
-    // What a render of toBasicEditorClips() leaves out of this project, one sentence each
-    // (timeline_fcpxml.cpp).
+    // What the multi-track render leaves out of this project (lanes the user hid), one sentence
+    // each (timeline_fcpxml.cpp).
     QStringList renderOmissions() const;
 
     static TimelineProject createSampleProject();

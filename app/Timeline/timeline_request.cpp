@@ -30,6 +30,11 @@ std::optional<AspectRatioPreset> aspectNamed(const QString &ratio)
     return std::nullopt;
 }
 
+QString ratioForPlatform(const QString &platform)
+{
+    return platform.contains(u"youtube"_s, Qt::CaseInsensitive) ? u"16:9"_s : u"9:16"_s;
+}
+
 TimelineProject projectFor(const QString &prompt, const QString &ratio, const QStringList &files, qint64 nowMs)
 {
     // The sample's lanes, emptied: the user's request starts from nothing but its own files.

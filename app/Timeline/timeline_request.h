@@ -13,6 +13,9 @@ namespace timeline_request {
 // The preset a ratio names as the console writes it; none for another text.
 std::optional<AspectRatioPreset> aspectNamed(const QString &ratio);
 
+// The ratio a platform's videos take when none was chosen: YouTube's landscape, else upright.
+QString ratioForPlatform(const QString &platform);
+
 TimelineProject projectFor(const QString &prompt, const QString &ratio, const QStringList &files, qint64 nowMs);
 
 } // namespace timeline_request

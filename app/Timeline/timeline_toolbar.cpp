@@ -52,14 +52,14 @@ TimelineClip presetClip(const QString &value, double playhead, qint64 now)
         clip.id = u"clip-v1-"_s + stamp;
         clip.trackId = u"v1"_s;
         clip.title = u"New A-Roll Scene"_s;
-        clip.assetUrl = timeline::sampleVideoUrl(u"ForBiggerBlazes.mp4"_s);
+        clip.assetUrl = timeline::sampleVideoUrl(u"hook.mp4"_s);
         clip.timelineDuration = 5.0;
         clip.color = 0xFF3B82F6;
     } else if (value == u"add_v2"_s) {
         clip.id = u"clip-v2-"_s + stamp;
         clip.trackId = u"v2"_s;
         clip.title = u"Action B-Roll Overlay"_s;
-        clip.assetUrl = timeline::sampleVideoUrl(u"ForBiggerJoyBlazes.mp4"_s);
+        clip.assetUrl = timeline::sampleVideoUrl(u"zoom.mp4"_s);
         clip.timelineDuration = 3.5;
         clip.fadeIn = clip.fadeOut = true;
         clip.color = 0xFF8B5CF6;

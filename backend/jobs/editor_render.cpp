@@ -1,5 +1,7 @@
 #include "jobs/editor_render.h"
 
+#include "jobs/editor_samples.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -260,6 +262,54 @@ FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight
 
 namespace {
 
+// The drawtext filter of a caption, shown while enable holds. The text goes through a file of
+// our own, so no text of the client reaches the filter syntax.
+QString captionFilter(const QString &caption, const QString &position, const QString &enable, const QSize &frame,
+                      const QString &textPath, int clipNumber)
+{
+    if (textPath.contains(QRegularExpression(u"['\\\\:]"_s)))
+        fail(u"The render's working folder has a name ffmpeg cannot take."_s);
+    QFile textFile(textPath);
+    const FittedCaption fitted = fitCaption(caption, frame.width(), frame.height());
+    if (!textFile.open(QIODevice::WriteOnly) || textFile.write(fitted.text.toUtf8()) < 0)
+        fail(u"The caption of clip %1 could not be prepared."_s.arg(clipNumber));
+    textFile.close();
+    return u"drawtext=textfile='%1':fontsize=%4:fontcolor=white:borderw=2:bordercolor=black:"
+           "x=(w-text_w)/2:y=%2:enable='%3'"_s.arg(textPath, overlayY(position), enable)
+        .arg(fitted.fontSize);
+}
+
+// The codecs every render writes its video and sound with.
+QStringList encoderArguments(const Tools &tools)
+{
+    QStringList arguments = tools.x264
+                                ? QStringList{u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s}
+                                : QStringList{u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"4"_s};
+    arguments << u"-pix_fmt"_s << u"yuv420p"_s << u"-c:a"_s << u"aac"_s << u"-ar"_s << u"44100"_s << u"-ac"_s << u"2"_s;
+    return arguments;
+}
+
+// The last step of a render, written as a new MP4 of the uploads folder; no half-written
+// result is left behind, whatever ends the render there.
+Result finishInto(const Tools &tools, QStringList arguments, const Settings &settings, const Limits &limits,
+                  const QString &failure)
+{
+    Result result;
+    result.fileName = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
+    const auto target = QDir(settings.uploadsDir).filePath(result.fileName);
+    arguments << u"-movflags"_s << u"+faststart"_s << target;
+    try {
+        const auto run = runTool(tools.ffmpeg, arguments, limits);
+        if (run.exitCode != 0)
+            fail(failure.arg(lastLine(run.err)));
+        result.durationSeconds = probe(tools, target, limits).duration;
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
+    return result;
+}
+
 // One clip as a segment of identical format, so the segments can be joined without re-encoding.
 void renderSegment(const Tools &tools, const Clip &clip, const QString &source, const QString &audio,
                    const QSize &frame, const QString &target, const QDir &work, const Limits &limits,
@@ -306,25 +356,13 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
         if (!tools.drawtext) {
             notes.append(u"Text overlay of clip %1 skipped: this server's ffmpeg has no drawtext filter."_s.arg(clip.index));
         } else {
-            // The caption goes through a file of our own, so no text of the client reaches the
-            // filter syntax.
-            const auto textPath = work.filePath(u"caption_%1.txt"_s.arg(clip.index));
-            if (textPath.contains(QRegularExpression(u"['\\\\:]"_s)))
-                fail(u"The render's working folder has a name ffmpeg cannot take."_s);
-            QFile textFile(textPath);
-            const FittedCaption fitted = fitCaption(caption, frame.width(), frame.height());
-            if (!textFile.open(QIODevice::WriteOnly) || textFile.write(fitted.text.toUtf8()) < 0)
-                fail(u"The caption of clip %1 could not be prepared."_s.arg(clip.index));
-            textFile.close();
             const double shownFrom = qMax(0.0, clip.overlay->value(u"start_time"_s).toDouble());
             const auto endValue = clip.overlay->value(u"end_time"_s);
             const auto enable = endValue.isDouble()
                                     ? u"between(t,%1,%2)"_s.arg(seconds(shownFrom), seconds(endValue.toDouble()))
                                     : u"gte(t,%1)"_s.arg(seconds(shownFrom));
-            filters.append(u"drawtext=textfile='%1':fontsize=%4:fontcolor=white:borderw=2:bordercolor=black:"
-                           "x=(w-text_w)/2:y=%2:enable='%3'"_s
-                               .arg(textPath, overlayY(clip.overlay->value(u"position"_s).toString()), enable)
-                               .arg(fitted.fontSize));
+            filters.append(captionFilter(caption, clip.overlay->value(u"position"_s).toString(), enable, frame,
+                                         work.filePath(u"caption_%1.txt"_s.arg(clip.index)), clip.index));
         }
     }
 
@@ -346,13 +384,7 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
     if ((sourceAudio || !audio.isEmpty()) && !audioFilters.isEmpty())
         arguments << u"-af"_s << audioFilters.join(u',');
     arguments << u"-map"_s << u"0:v:0"_s << u"-map"_s << (sourceAudio ? u"0:a:0"_s : u"1:a:0"_s);
-    arguments << u"-t"_s << seconds(length);
-    if (tools.x264)
-        arguments << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"veryfast"_s << u"-crf"_s << u"23"_s;
-    else
-        arguments << u"-c:v"_s << u"mpeg4"_s << u"-q:v"_s << u"4"_s;
-    arguments << u"-pix_fmt"_s << u"yuv420p"_s << u"-c:a"_s << u"aac"_s << u"-ar"_s << u"44100"_s << u"-ac"_s
-              << u"2"_s << target;
+    arguments << u"-t"_s << seconds(length) << encoderArguments(tools) << target;
     const auto run = runTool(tools.ffmpeg, arguments, limits);
     if (run.exitCode != 0)
         fail(u"Clip %1 could not be rendered: %2"_s.arg(clip.index).arg(lastLine(run.err)));
@@ -412,10 +444,18 @@ QString allowedAssetPath(const QString &assetUrl, const Settings &settings)
                 || url.port(-1) != own.port(-1) || !url.userInfo().isEmpty() || url.hasQuery())
                 return {};
             static const QRegularExpression storedPath(u"^/(?:uploads|editor/renders)/([^/]+)$"_s);
-            const auto match = storedPath.match(url.path(QUrl::FullyDecoded));
-            if (!match.hasMatch() || !isStoredMediaName(match.captured(1)))
-                return {};
-            localPath = QDir(settings.uploadsDir).filePath(match.captured(1));
+            static const QRegularExpression samplePath(u"^/editor/samples/([^/]+)$"_s);
+            const auto path = url.path(QUrl::FullyDecoded);
+            if (const auto sample = samplePath.match(path); sample.hasMatch()) {
+                localPath = editor_samples::samplePath(sample.captured(1), settings.uploadsDir);
+                if (localPath.isEmpty())
+                    return {};
+            } else {
+                const auto match = storedPath.match(path);
+                if (!match.hasMatch() || !isStoredMediaName(match.captured(1)))
+                    return {};
+                localPath = QDir(settings.uploadsDir).filePath(match.captured(1));
+            }
         } else {
             return {};
         }
@@ -466,11 +506,11 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
         frame = QSize(even(int(std::lround(first.width * scale))), even(int(std::lround(first.height * scale))));
     }
 
-    Result result;
+    QStringList notes;
     QByteArray list;
     for (qsizetype i = 0; i < clips.size(); ++i) {
         const auto name = u"segment_%1.mp4"_s.arg(i, 3, 10, QChar(u'0'));
-        renderSegment(tools, clips[i], sources[i], audios[i], frame, workDir.filePath(name), workDir, limits, result.notes);
+        renderSegment(tools, clips[i], sources[i], audios[i], frame, workDir.filePath(name), workDir, limits, notes);
         list += "file '" + name.toUtf8() + "'\n";
     }
     QFile listFile(workDir.filePath(u"segments.txt"_s));
@@ -478,22 +518,186 @@ Result render(const QJsonArray &clipArray, const Settings &settings)
         fail(u"The render could not prepare its working folder."_s);
     listFile.close();
 
-    result.fileName = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
-    const auto target = QDir(settings.uploadsDir).filePath(result.fileName);
     const QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s,
-                                u"-f"_s, u"concat"_s, u"-i"_s, listFile.fileName(),
-                                u"-c"_s, u"copy"_s, u"-movflags"_s, u"+faststart"_s, target};
-    // No half-written result is left behind, whatever ends the render here.
-    try {
-        const auto run = runTool(tools.ffmpeg, arguments, limits);
-        if (run.exitCode != 0)
-            fail(u"The clips could not be joined: %1"_s.arg(lastLine(run.err)));
-        result.durationSeconds = probe(tools, target, limits).duration;
-    } catch (...) {
-        QFile::remove(target);
-        throw;
-    }
+                                u"-f"_s, u"concat"_s, u"-i"_s, listFile.fileName(), u"-c"_s, u"copy"_s};
+    Result result = finishInto(tools, arguments, settings, limits, u"The clips could not be joined: %1"_s);
+    result.notes = notes;
     return result;
+}
+
+namespace {
+
+// One clip of a timeline lane, with the stored file it reads.
+struct LaneClip {
+    QString kind{};
+    QString source{};
+    double start = 0;
+    double duration = 0;
+    double trimIn = 0;
+    double volume = 1;
+    bool fadeIn = false;
+    bool fadeOut = false;
+    QString text{};
+    QString position{};
+    int number = 0;   // 1-based across the timeline, for messages
+};
+
+bool isPicture(const QString &kind)
+{
+    return kind == u"video"_s || kind == u"broll"_s;
+}
+
+// The clips of every lane in the order they are drawn, each checked to be a stored file.
+QList<LaneClip> laneClipsOf(const QJsonArray &lanes, const Settings &settings)
+{
+    QList<LaneClip> clips;
+    for (const auto &laneValue : lanes) {
+        const auto lane = laneValue.toObject();
+        const auto kind = lane.value(u"kind"_s).toString();
+        const double laneVolume = lane.value(u"volume"_s).toDouble(1.0);
+        for (const auto &clipValue : lane.value(u"clips"_s).toArray()) {
+            const auto object = clipValue.toObject();
+            LaneClip clip;
+            clip.kind = kind;
+            clip.number = int(clips.size()) + 1;
+            clip.start = object.value(u"start"_s).toDouble();
+            clip.duration = object.value(u"duration"_s).toDouble();
+            clip.trimIn = object.value(u"trim_in"_s).toDouble();
+            clip.volume = laneVolume * object.value(u"volume"_s).toDouble(1.0);
+            clip.fadeIn = object.value(u"fade_in"_s).toBool();
+            clip.fadeOut = object.value(u"fade_out"_s).toBool();
+            clip.text = object.value(u"text"_s).toString();
+            clip.position = object.value(u"position"_s).toString();
+            if (kind != u"caption"_s) {
+                clip.source = allowedAssetPath(object.value(u"asset_url"_s).toString(), settings);
+                if (clip.source.isEmpty())
+                    fail(u"Clip %1 of %2 cannot be rendered: only files stored by this server can be used, and "
+                         "its address is not one of them."_s.arg(clip.number).arg(lane.value(u"name"_s).toString()));
+            } else if (clip.text.trimmed().isEmpty()) {
+                continue;
+            }
+            clips.append(clip);
+        }
+    }
+    return clips;
+}
+
+QString between(double from, double to)
+{
+    return u"between(t,%1,%2)"_s.arg(seconds(from), seconds(to));
+}
+
+} // namespace
+
+Result renderTimeline(const QJsonObject &timeline, const Settings &settings)
+{
+    const Limits limits{QDeadlineTimer(settings.timeLimit.count()), settings.stopRequested};
+    const QSize frame(even(timeline.value(u"width"_s).toInt()), even(timeline.value(u"height"_s).toInt()));
+    const double length = timeline.value(u"duration"_s).toDouble();
+    if (frame.width() < 16 || frame.height() < 16 || qMax(frame.width(), frame.height()) > maxSide)
+        fail(u"The timeline's frame must be from 16 to %1 pixels a side."_s.arg(maxSide));
+    if (!(length > 0))
+        fail(u"The timeline has no length to render."_s);
+    const auto clips = laneClipsOf(timeline.value(u"lanes"_s).toArray(), settings);
+    if (clips.isEmpty())
+        fail(u"The timeline has no clips to render."_s);
+    const auto tools = findTools(limits);
+
+    QTemporaryDir work(QDir(QDir::tempPath()).filePath(u"vantrel-render-XXXXXX"_s));
+    if (!work.isValid())
+        fail(u"The render could not prepare its working folder."_s);
+    const QDir workDir(work.path());
+
+    // Input 0 is the black frame and input 1 the silence the lanes are laid over, both as long
+    // as the timeline, so gaps stay in and the result is exactly that long.
+    const QString size = u"%1x%2"_s.arg(frame.width()).arg(frame.height());
+    QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s,
+                          u"-f"_s, u"lavfi"_s, u"-t"_s, seconds(length), u"-i"_s,
+                          u"color=c=black:s=%1:r=%2"_s.arg(size).arg(outputFps),
+                          u"-f"_s, u"lavfi"_s, u"-t"_s, seconds(length), u"-i"_s, u"anullsrc=r=44100:cl=stereo"_s};
+    QStringList graph{u"[0:v]format=yuv420p[base0]"_s};
+    QStringList sounds{u"[1:a]"_s};
+    int input = 2;
+    int layer = 0;
+    for (const auto &clip : clips) {
+        if (clip.start >= length)
+            continue;
+        const double shown = qMin(clip.duration, length - clip.start);
+        const double end = clip.start + shown;
+        const double fade = qMin(maxFadeSeconds, shown / 2);
+        if (clip.kind == u"caption"_s) {
+            if (!tools.drawtext)
+                fail(u"Captions cannot be drawn: this server's ffmpeg has no drawtext filter."_s);
+            const auto filter = captionFilter(clip.text, clip.position, between(clip.start, end), frame,
+                                              workDir.filePath(u"caption_%1.txt"_s.arg(clip.number)), clip.number);
+            graph << u"[base%1]%2[base%3]"_s.arg(QString::number(layer), filter, QString::number(layer + 1));
+            ++layer;
+            continue;
+        }
+        const auto info = probe(tools, clip.source, limits);
+        const bool still = isImage(clip.source);
+        if (isPicture(clip.kind)) {
+            if (!info.hasVideo)
+                fail(u"Clip %1 is not a video or image that can be read."_s.arg(clip.number));
+            if (still)
+                arguments << u"-loop"_s << u"1"_s << u"-framerate"_s << QString::number(outputFps);
+            else
+                arguments << u"-ss"_s << seconds(clip.trimIn);
+            arguments << u"-t"_s << seconds(shown) << u"-i"_s << clip.source;
+            // Letterboxed with clear bars, so a cutaway leaves the picture under it around its own.
+            QStringList filters{
+                u"scale=%1:%2:force_original_aspect_ratio=decrease"_s.arg(frame.width()).arg(frame.height()),
+                u"format=yuva420p"_s,
+                u"pad=%1:%2:(ow-iw)/2:(oh-ih)/2:color=black@0"_s.arg(frame.width()).arg(frame.height()),
+                u"setsar=1"_s, u"fps=%1"_s.arg(outputFps),
+                // A source shorter than its slot holds its last frame to the end of the slot.
+                u"tpad=stop_mode=clone:stop_duration=%1"_s.arg(seconds(shown)), u"trim=duration=%1"_s.arg(seconds(shown)),
+            };
+            if (clip.fadeIn)
+                filters << u"fade=t=in:st=0:d=%1:alpha=1"_s.arg(seconds(fade));
+            if (clip.fadeOut)
+                filters << u"fade=t=out:st=%1:d=%2:alpha=1"_s.arg(seconds(shown - fade), seconds(fade));
+            filters << u"setpts=PTS-STARTPTS+%1/TB"_s.arg(seconds(clip.start));
+            graph << u"[%1:v]%2[v%1]"_s.arg(input).arg(filters.join(u','));
+            graph << u"[base%1][v%2]overlay=eof_action=pass:enable='%3'[base%4]"_s.arg(layer)
+                         .arg(input)
+                         .arg(between(clip.start, end))
+                         .arg(layer + 1);
+            ++layer;
+        } else {
+            if (!info.hasAudio)
+                fail(u"Clip %1 is not a sound that can be read."_s.arg(clip.number));
+            arguments << u"-ss"_s << seconds(clip.trimIn) << u"-t"_s << seconds(shown) << u"-i"_s << clip.source;
+        }
+        if (info.hasAudio && !still && clip.volume > 0) {
+            QStringList filters{u"aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo"_s,
+                                u"apad=whole_dur=%1"_s.arg(seconds(shown)), u"atrim=duration=%1"_s.arg(seconds(shown)),
+                                u"volume=%1"_s.arg(seconds(clip.volume))};
+            if (clip.fadeIn)
+                filters << u"afade=t=in:st=0:d=%1"_s.arg(seconds(fade));
+            if (clip.fadeOut)
+                filters << u"afade=t=out:st=%1:d=%2"_s.arg(seconds(shown - fade), seconds(fade));
+            const auto delay = QString::number(qRound64(clip.start * 1000));
+            filters << u"adelay=%1|%1"_s.arg(delay);
+            graph << u"[%1:a]%2[a%1]"_s.arg(input).arg(filters.join(u','));
+            sounds << u"[a%1]"_s.arg(input);
+        }
+        ++input;
+    }
+    graph << u"[base%1]format=yuv420p[video]"_s.arg(layer);
+    // Each sound at its own volume: the mix neither scales nor cuts the inputs.
+    graph << u"%1amix=inputs=%2:duration=first:dropout_transition=0:normalize=0[sound]"_s.arg(sounds.join(QString()))
+                 .arg(sounds.size());
+    const auto graphPath = workDir.filePath(u"graph.txt"_s);
+    QFile graphFile(graphPath);
+    const QByteArray graphText = graph.join(u";\n"_s).toUtf8();
+    if (!graphFile.open(QIODevice::WriteOnly) || graphFile.write(graphText) != graphText.size())
+        fail(u"The render could not prepare its working folder."_s);
+    graphFile.close();
+
+    arguments << u"-filter_complex_script"_s << graphPath << u"-map"_s << u"[video]"_s << u"-map"_s << u"[sound]"_s
+              << u"-t"_s << seconds(length) << encoderArguments(tools);
+    return finishInto(tools, arguments, settings, limits, u"The timeline could not be rendered: %1"_s);
 }
 
 } // namespace backend::editor_render

@@ -51,6 +51,14 @@ FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight
 // the tools run, so it belongs on a worker thread.
 Result render(const QJsonArray &clips, const Settings &settings);
 
+// Composites a multi-lane timeline into one MP4 of its own frame ("width", "height") and length
+// ("duration"): its "lanes" ("kind" video, broll, audio, music or caption) are laid over a black
+// frame and a silent track in the order given, each clip at its "start" for its "duration" (from
+// "trim_in" of its source), pictures over pictures, captions ("text", "position") over both, and
+// every sound mixed at its "volume". Time with no clip stays black and silent. Raises
+// std::runtime_error with a user-facing message; blocks while the tools run.
+Result renderTimeline(const QJsonObject &timeline, const Settings &settings);
+
 } // namespace backend::editor_render
 
 namespace backend::editor_render {

@@ -4,6 +4,7 @@
 #include "http/http_error.h"
 #include "http/router.h"
 #include "jobs/editor_render.h"
+#include "jobs/editor_samples.h"
 #include "jobs/job_engine.h"
 #include "routes/multipart_form.h"
 #include "routes/workspace_access.h"
@@ -25,6 +26,11 @@ namespace backend {
 namespace {
 
 const QString renderFeature = u"editor_render"_s;
+const QString timelineFeature = u"timeline_render"_s;
+const QStringList laneKinds = {u"video"_s, u"broll"_s, u"audio"_s, u"music"_s, u"caption"_s};
+constexpr int maxLanes = 20;
+constexpr int maxFrameSide = 1920;
+constexpr double maxTimelineSeconds = 600;
 constexpr int maxClips = 100;
 constexpr int maxTitleLength = 200;
 constexpr int maxIdLength = 100;
@@ -55,6 +61,16 @@ QJsonValue renderClips(const QJsonObject &input, const jobs::Workshop &workshop)
     if (!result.notes.isEmpty())
         rendered.insert(u"notes"_s, QJsonArray::fromStringList(result.notes));
     return rendered;
+}
+
+// On a worker thread: every lane of a multi-track timeline composited into one video.
+QJsonValue renderLanes(const QJsonObject &input, const jobs::Workshop &workshop)
+{
+    const editor_render::Settings settings{.baseUrl = workshop.baseUrl, .uploadsDir = workshop.uploadsDir,
+                                           .timeLimit = renderTimeLimit,
+                                           .stopRequested = [workshop] { return workshop.stopRequested(); }};
+    const auto result = editor_render::renderTimeline(input, settings);
+    return QJsonObject{{u"file_name"_s, result.fileName}, {u"duration_seconds"_s, result.durationSeconds}};
 }
 
 jobs::Outcome finishRender(ServerContext &context, const QJsonObject &, const QJsonValue &worked)
@@ -184,6 +200,72 @@ QJsonArray clipsOf(const QJsonObject &body)
     return clips;
 }
 
+// A number of the body from min to max, or a refusal naming it.
+double bounded(const QJsonObject &object, const QString &key, double min, double max, const QString &where)
+{
+    const auto value = object.value(key);
+    if (!value.isDouble() || value.toDouble() < min || value.toDouble() > max)
+        refuse(u"%1: %2 must be a number from %3 to %4."_s.arg(where, key).arg(min).arg(max));
+    return value.toDouble();
+}
+
+// A multi-track timeline as the render takes it: only the keys it knows, each of the right kind.
+QJsonObject timelineOf(const QJsonObject &body)
+{
+    const QString where = u"The timeline"_s;
+    QJsonObject clean{{u"width"_s, int(bounded(body, u"width"_s, 16, maxFrameSide, where))},
+                      {u"height"_s, int(bounded(body, u"height"_s, 16, maxFrameSide, where))},
+                      {u"duration"_s, bounded(body, u"duration"_s, 0.04, maxTimelineSeconds, where)}};
+    const auto lanes = body.value(u"lanes"_s);
+    if (!lanes.isArray() || lanes.toArray().size() > maxLanes)
+        refuse(u"lanes must be a list of at most %1 lanes."_s.arg(maxLanes));
+    QJsonArray cleanLanes;
+    int clipCount = 0;
+    for (const auto &laneValue : lanes.toArray()) {
+        const auto laneWhere = u"Lane %1"_s.arg(cleanLanes.size() + 1);
+        if (!laneValue.isObject())
+            refuse(u"%1 must be an object."_s.arg(laneWhere));
+        const auto lane = laneValue.toObject();
+        const auto kind = text(lane, u"kind"_s, 20, laneWhere);
+        if (!laneKinds.contains(kind))
+            refuse(u"%1: kind must be one of %2."_s.arg(laneWhere, laneKinds.join(u", "_s)));
+        const auto clipsValue = lane.value(u"clips"_s);
+        if (!clipsValue.isArray())
+            refuse(u"%1: clips must be a list of clips."_s.arg(laneWhere));
+        QJsonArray cleanClips;
+        for (const auto &clipValue : clipsValue.toArray()) {
+            const auto clipWhere = u"%1, clip %2"_s.arg(laneWhere).arg(cleanClips.size() + 1);
+            if (++clipCount > maxClips)
+                refuse(u"A timeline holds at most %1 clips."_s.arg(maxClips));
+            if (!clipValue.isObject())
+                refuse(u"%1 must be an object."_s.arg(clipWhere));
+            const auto clip = clipValue.toObject();
+            QJsonObject cleanClip{{u"start"_s, bounded(clip, u"start"_s, 0, maxTimelineSeconds, clipWhere)},
+                                  {u"duration"_s, bounded(clip, u"duration"_s, 0.04, maxTimelineSeconds, clipWhere)},
+                                  {u"trim_in"_s, seconds(clip, u"trim_in"_s, clipWhere).value_or(0.0)},
+                                  {u"volume"_s, clip.contains(u"volume"_s) ? bounded(clip, u"volume"_s, 0, 4, clipWhere) : 1.0},
+                                  {u"fade_in"_s, flag(clip, u"fade_in"_s, clipWhere)},
+                                  {u"fade_out"_s, flag(clip, u"fade_out"_s, clipWhere)}};
+            if (kind == u"caption"_s) {
+                cleanClip.insert(u"text"_s, text(clip, u"text"_s, maxCaptionLength, clipWhere));
+                cleanClip.insert(u"position"_s, text(clip, u"position"_s, 40, clipWhere));
+            } else {
+                cleanClip.insert(u"asset_url"_s, text(clip, u"asset_url"_s, maxAssetUrlLength, clipWhere));
+            }
+            cleanClips.append(cleanClip);
+        }
+        cleanLanes.append(QJsonObject{
+            {u"kind"_s, kind},
+            {u"name"_s, text(lane, u"name"_s, maxTitleLength, laneWhere)},
+            {u"volume"_s, lane.contains(u"volume"_s) ? bounded(lane, u"volume"_s, 0, 4, laneWhere) : 1.0},
+            {u"clips"_s, cleanClips}});
+    }
+    if (clipCount == 0)
+        refuse(u"The timeline has no clips to render."_s);
+    clean.insert(u"lanes"_s, cleanLanes);
+    return clean;
+}
+
 // What a project is saved from; clips are checked one by one below.
 BodyFields projectFields()
 {
@@ -226,6 +308,8 @@ void registerEditorRoutes(Router &router, ServerContext &context)
 {
     jobs::JobEngine::registerKind(renderFeature, jobs::Kind{.stages = renderStages(), .work = renderClips,
                                                             .finish = finishRender, .ended = recordRenderEnd});
+    jobs::JobEngine::registerKind(timelineFeature,
+                                  jobs::Kind{.stages = renderStages(), .work = renderLanes, .finish = finishRender});
 
     router.post(u"/editor/project"_s, projectFields(), [&context](RequestContext &request) {
         const auto fields = fieldsOf(context, request);
@@ -268,6 +352,20 @@ void registerEditorRoutes(Router &router, ServerContext &context)
                                           {u"status"_s, job.value(u"status"_s)}});
     });
 
+    // A multi-track timeline rendered as a whole: every lane, its gaps, frame and length.
+    const BodyFields timelineBody{{field::name(u"workspace_id"_s), field::text(u"title"_s, maxTitleLength),
+                                   field::number(u"width"_s), field::number(u"height"_s), field::number(u"duration"_s),
+                                   field::list(u"lanes"_s, limits::document)},
+                                  limits::documentBody};
+    router.post(u"/editor/timeline/render"_s, timelineBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const auto workspaceId = workspaceOf(context, request, body);
+        const auto title = text(body, u"title"_s, maxTitleLength, u"The timeline"_s).trimmed();
+        const auto job = context.jobs.start(request.user().uid, workspaceId, timelineFeature,
+                                            title.isEmpty() ? u"Timeline render"_s : title, timelineOf(body));
+        return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
+    });
+
     router.get(u"/editor/project/{id}/status"_s, [&context](RequestContext &request) {
         const auto id = projectId(request);
         const auto project = ownProject(context, request, id);
@@ -307,6 +405,18 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"url"_s, QString(context.baseUrl + u"/editor/renders/"_s + name)},
                                           {u"kind"_s, u"video"_s}});
     });
+
+    // The demo timelines' media, made by this server on first use; public like the renders.
+    router.get(u"/editor/samples/{name}"_s, [&context](RequestContext &request) {
+        const auto name = request.param(u"name"_s);
+        if (!editor_samples::isSampleName(name))
+            throw HttpError::notFound();
+        QFile file(editor_samples::samplePath(name, context.uploadsDir));
+        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+            throw HttpError(503, u"The sample media cannot be made: ffmpeg is not installed on the server."_s);
+        return Response::bytes(file.readAll(), editor_samples::contentType(name))
+            .withHeader("Cache-Control", "public, max-age=86400");
+    }, Router::Access::Public);
 
     // Rendered files are public by their unguessable names, like uploaded images, so players
     // and downloads can open the link as it is.

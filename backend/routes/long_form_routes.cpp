@@ -73,6 +73,14 @@ double totalOf(const QJsonArray &scenes)
     return total;
 }
 
+// Where a plan's build stands, in the words every project record uses for its job.
+QString generationStatusOf(const QString &planStatus)
+{
+    if (planStatus == u"done"_s || planStatus == u"failed"_s)
+        return planStatus;
+    return u"running"_s;
+}
+
 // The stored record of the video follows the plan's latest video.
 void updateRecord(ServerContext &context, const QJsonObject &plan)
 {
@@ -82,9 +90,11 @@ void updateRecord(ServerContext &context, const QJsonObject &plan)
     ProjectStore projects(context.database);
     if (projects.get(recordId).isEmpty())
         return;
+    const auto status = plan.value(u"status"_s).toString();
     projects.update(recordId,
                     {{u"video_url"_s, plan.value(u"video_url"_s)},
-                     {u"status"_s, plan.value(u"status"_s)},
+                     {u"status"_s, status},
+                     {u"generation_status"_s, generationStatusOf(status)},
                      {u"title"_s, plan.value(u"title"_s)},
                      {u"duration_sec"_s, totalOf(plan.value(u"scenes"_s).toArray())}},
                     context.clock.now());
@@ -370,7 +380,8 @@ void registerPlans(Router &router, ServerContext &context)
                                     {u"description"_s, plan.value(u"platform_description"_s)},
                                     {u"hashtags"_s, plan.value(u"hashtags"_s)},
                                     {u"video_url"_s, QJsonValue()},
-                                    {u"status"_s, u"building"_s}},
+                                    {u"status"_s, u"building"_s},
+                                    {u"generation_status"_s, generationStatusOf(u"building"_s)}},
                                    context.clock.now());
         }
         QJsonArray pending;

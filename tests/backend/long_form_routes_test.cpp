@@ -138,6 +138,8 @@ TEST_F(LongFormRoutes, ApprovedPlanIsBuiltIntoAPlayableVideoAndStoredRecord)
     ASSERT_FALSE(recordId.isEmpty());
     // The Projects tab shows the record under the plan's title.
     EXPECT_EQ(approved.value(u"project_name"_s).toString(), u"Aqueducts"_s);
+    // Its card follows the build in the words every project's job uses.
+    EXPECT_EQ(approved.value(u"generation_status"_s).toString(), u"running"_s);
     EXPECT_EQ(call("POST", planPath(planId, u"/approve"_s), owner).status, 409);
 
     ASSERT_TRUE(waitForStatus(planId, u"done"_s));
@@ -158,6 +160,7 @@ TEST_F(LongFormRoutes, ApprovedPlanIsBuiltIntoAPlayableVideoAndStoredRecord)
     }
     const auto link = record.value(u"video_url"_s).toString();
     ASSERT_EQ(link, timeline.value(u"video_url"_s).toString());
+    EXPECT_EQ(record.value(u"generation_status"_s).toString(), u"done"_s);
     const auto served = http.get(link);
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.header("Content-Type"), "video/mp4");

@@ -95,6 +95,20 @@ bool hasStream(const QJsonObject &probe, const QString &type)
     return false;
 }
 
+bool haveSpeechTools()
+{
+    return haveTools() && !QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty() && backend::media_speech::available();
+}
+
+// The sentence spoken by espeak-ng's American voice into a WAV file of the folder.
+QString spoken(const QTemporaryDir &dir, const QString &sentence, int wordsPerMinute)
+{
+    const auto wav = QDir(dir.path()).filePath(u"speech.wav"_s);
+    QProcess espeak;
+    espeak.start(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, QString::number(wordsPerMinute), u"-w"_s, wav, sentence});
+    return espeak.waitForFinished(30000) && espeak.exitCode() == 0 ? wav : QString();
+}
+
 struct Field {
     QString name;
     QByteArray value;
@@ -130,6 +144,23 @@ protected:
         if (token == u"user"_s)
             headers.append({"Authorization", "Bearer " + user.idToken.toUtf8()});
         return http.send("POST", backend.baseUrl() + path, body, headers);
+    }
+
+    // The cues the captions job heard in a video, or none (and a failure) when the job did not complete.
+    QList<media_captions::Cue> spokenCues(const QString &fileName, const QByteArray &video, const QList<Field> &fields)
+    {
+        const auto started = multipart(u"/captions/generate"_s, fields, {{u"video"_s, fileName, video}});
+        if (started.status != 200) {
+            ADD_FAILURE() << started.body.toStdString();
+            return {};
+        }
+        const auto job = finishedJob(started.object().value(u"job_id"_s).toString());
+        if (job.value(u"status"_s).toString() != u"completed"_s) {
+            ADD_FAILURE() << job.value(u"error"_s).toString().toStdString();
+            return {};
+        }
+        const auto links = QJsonDocument::fromJson(job.value(u"result_url"_s).toString().toUtf8()).object();
+        return media_captions::parseSrt(QString::fromUtf8(http.get(links.value(u"srt_url"_s).toString()).body));
     }
 
     // Waits for the job to end and gives its record.
@@ -455,25 +486,46 @@ TEST_F(MediaToolRoutes, CaptionsWithoutAnyTranscriptFailWithAClearMessage)
 
 TEST_F(MediaToolRoutes, EnglishSpeechIsTranscribedIntoCaptions)
 {
-    if (!haveTools() || QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty()
-        || !backend::media_speech::available())
+    if (!haveSpeechTools())
         GTEST_SKIP() << "ffmpeg, espeak-ng or the English speech model is not installed";
     QTemporaryDir dir;
-    const auto wav = QDir(dir.path()).filePath(u"speech.wav"_s);
-    QProcess espeak;
-    espeak.start(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"140"_s, u"-w"_s, wav,
-                                  u"hello world. this is a short test of the captions."_s});
-    ASSERT_TRUE(espeak.waitForFinished(30000));
+    const auto wav = spoken(dir, u"hello world. this is a short test of the captions."_s, 140);
+    ASSERT_FALSE(wav.isEmpty());
     const auto video = makeVideo(dir, {u"-i"_s, wav}, {u"-c:a"_s, u"aac"_s, u"-shortest"_s});
     ASSERT_FALSE(video.isEmpty());
-    const auto started = multipart(u"/captions/generate"_s, {{u"language"_s, "English"}, {u"effect"_s, "highlight"}},
-                                   {{u"video"_s, u"talk.mp4"_s, video}});
-    ASSERT_EQ(started.status, 200);
-    const auto job = finishedJob(started.object().value(u"job_id"_s).toString());
-    ASSERT_EQ(job.value(u"status"_s).toString(), u"completed"_s) << job.value(u"error"_s).toString().toStdString();
-    const auto links = QJsonDocument::fromJson(job.value(u"result_url"_s).toString().toUtf8()).object();
-    const auto cues = media_captions::parseSrt(QString::fromUtf8(http.get(links.value(u"srt_url"_s).toString()).body));
-    EXPECT_FALSE(cues.isEmpty());
+    EXPECT_FALSE(spokenCues(u"talk.mp4"_s, video, {{u"language"_s, "English"}, {u"effect"_s, "highlight"}}).isEmpty());
+}
+
+// The recogniser hears a source's speech the same whatever its sample rate: the sound reaches it
+// resampled to the 16 kHz mono it expects.
+TEST_F(MediaToolRoutes, SpeechIsHeardAlikeAtEverySampleRate)
+{
+    if (!haveSpeechTools())
+        GTEST_SKIP() << "ffmpeg, espeak-ng or the English speech model is not installed";
+    QTemporaryDir dir;
+    const auto wav = spoken(dir, u"This is a test of the caption generator for our studio"_s, 150);
+    ASSERT_FALSE(wav.isEmpty());
+    QStringList heard;
+    for (const int rate : {22050, 44100, 48000}) {
+        // Lossless sound, so only the rate differs between the three sources.
+        const auto target = QDir(dir.path()).filePath(u"talk_%1.mkv"_s.arg(rate));
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                   u"color=c=black:s=160x120:r=10:d=8"_s, u"-i"_s, wav, u"-c:v"_s, u"libx264"_s,
+                                   u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"pcm_s16le"_s, u"-ar"_s,
+                                   QString::number(rate), u"-ac"_s, u"2"_s, u"-shortest"_s, target});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << rate;
+        QStringList words;
+        for (const auto &cue : spokenCues(u"talk.mkv"_s, file.readAll(), {{u"language"_s, "English"}}))
+            words << cue.words;
+        heard << words.join(u' ').toLower();
+    }
+    EXPECT_EQ(heard[1], heard[0]) << heard[0].toStdString() << " / " << heard[1].toStdString();
+    EXPECT_EQ(heard[2], heard[0]) << heard[0].toStdString() << " / " << heard[2].toStdString();
+    // The model hears this synthetic voice only in part; its closing words come through.
+    EXPECT_TRUE(heard[0].contains(u"studio"_s)) << heard[0].toStdString();
 }
 
 TEST_F(MediaToolRoutes, MusicSuggestionsComeWithClipsThatPlay)

@@ -311,15 +311,20 @@ void ProjectCard::buildBody(QVBoxLayout *layout)
     QString type = projects::asText(p.value(u"content_type"_s));
     footer->addWidget(sized(type.isEmpty() ? u"content"_s : type, u"text-tertiary"_s, 12));
     const bool generated = projects::isGenerated(p);
-    // A job that ended without a result is over: the card never goes on saying it is generating.
-    const bool failed = !generated && projects::kProjectStatus(p) == u"Failed"_s;
-    auto *status = new Badge(generated ? u"Generated"_s : failed ? u"Failed"_s : u"Processing"_s,
-                             [generated, failed] { return generated ? kGreen : failed ? kRedAccent : kOrange; },
+    // Only a job still running says it is generating: one that ended without a result failed,
+    // and a project no job was started for is a draft.
+    const QString state = projects::kProjectStatus(p);
+    const bool failed = !generated && state == u"Failed"_s;
+    const bool running = !generated && state == u"Generating"_s;
+    auto *status = new Badge(generated ? u"Generated"_s : failed ? u"Failed"_s : running ? u"Processing"_s : u"Draft"_s,
+                             [generated, failed, running] {
+                                 return generated ? kGreen : failed ? kRedAccent : running ? kOrange : kAmber;
+                             },
                              std::nullopt, true);
     status->setObjectName(u"projectStatus"_s);
     footer->addWidget(status);
     footer->addStretch();
-    if (!failed) {
+    if (generated || running) {
         auto *next = sized(generated ? u"View Results \u203a"_s : u"Generating\u2026 \u203a"_s, u"text-accent"_s, 12, 600);
         next->setObjectName(u"projectNext"_s);
         footer->addWidget(next);

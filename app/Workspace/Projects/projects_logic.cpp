@@ -207,24 +207,40 @@ QStringList kProjectMedia(const QJsonObject &project)
     return media;
 }
 
+namespace {
+
+// Where the project's job stands: its generation status, or the record's own status where a
+// tool keeps only that (a long-form build).
+QString jobState(const QJsonObject &project)
+{
+    const QString generation = textAt(project, u"generation_status"_s).trimmed().toLower();
+    return generation.isEmpty() ? textAt(project, u"status"_s).trimmed().toLower() : generation;
+}
+
+bool hasResult(const QJsonObject &project)
+{
+    return !trimmedAt(project, u"result_text"_s).isEmpty() || !trimmedAt(project, u"video_url"_s).isEmpty()
+           || nonEmptyList(project, u"image_urls"_s);
+}
+
+} // namespace
+
 QString kProjectStatus(const QJsonObject &project)
 {
-    const QString s = textAt(project, u"generation_status"_s).toLower();
-    if (s == u"failed"_s || s == u"error"_s)
+    const QString s = jobState(project);
+    if (s == u"failed"_s || s == u"error"_s || s == u"cancelled"_s || s == u"canceled"_s)
         return u"Failed"_s;
-    if (s == u"processing"_s || s == u"pending"_s || s == u"queued"_s || s == u"running"_s)
+    if (s == u"processing"_s || s == u"pending"_s || s == u"queued"_s || s == u"running"_s || s == u"building"_s)
         return u"Generating"_s;
-    if (s == u"done"_s || !trimmedAt(project, u"result_text"_s).isEmpty() || !trimmedAt(project, u"video_url"_s).isEmpty()
-        || nonEmptyList(project, u"image_urls"_s))
+    if (s == u"done"_s || s == u"completed"_s || hasResult(project))
         return u"Ready"_s;
     return u"Draft"_s;
 }
 
 bool isGenerated(const QJsonObject &project)
 {
-    return textAt(project, u"generation_status"_s).toLower() == u"done"_s
-           || !trimmedAt(project, u"result_text"_s).isEmpty() || !trimmedAt(project, u"video_url"_s).isEmpty()
-           || nonEmptyList(project, u"image_urls"_s);
+    const QString s = jobState(project);
+    return s == u"done"_s || s == u"completed"_s || hasResult(project);
 }
 
 ZodezerOvudType contentTypeFromData(const QJsonObject &project)

@@ -225,6 +225,39 @@ TEST_F(Editor, RegenerationsThatFailAreReportedAndApplyReloadsTheVideo)
     EXPECT_EQ(page->currentVideoLink().value_or(QString()), u"http://127.0.0.1:9/first.mp4"_s);
 }
 
+// Export leaves with the video as edited: a saved reorder that is not yet in the video is
+// assembled first, and the result screen gets the record with the new link.
+TEST_F(Editor, ExportAssemblesSavedEditsFirstAndHandsOnTheNewRecord)
+{
+    answerTimeline();
+    server.answer("POST", kPlan + u"/reorder"_s, ScriptedAnswer::json(200, R"({"ok": true})"));
+    server.answer("GET", u"/projects"_s,
+                  ScriptedAnswer::json(200, R"([{"id": "r1", "video_url": "http://127.0.0.1:9/edited.mp4"}])"));
+    auto *page = open(u"http://127.0.0.1:9/first.mp4"_s);
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+
+    // Unchanged: export leaves at once.
+    runTask(page->_export());
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(requestsTo("POST", kPlan + u"/scenes/1/regenerate"_s).isEmpty());
+
+    runTask(page->_reorder(2, 0));
+    ASSERT_TRUE(page->hasUnappliedEdits());
+    // The assembly fails: the user stays, with the edits.
+    answerRegeneration(3, "j3", "failed");
+    runTask(page->_export());
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(page->hasUnappliedEdits());
+    EXPECT_EQ(snackText(page), u"Couldn't re-assemble the video — please try again."_s);
+
+    answerRegeneration(3, "j4", "completed");
+    runTask(page->_export());
+    EXPECT_EQ(exits, 2);
+    EXPECT_FALSE(page->hasUnappliedEdits());
+    ASSERT_TRUE(page->latestRecord());
+    EXPECT_EQ(page->latestRecord()->value(u"video_url"_s).toString(), u"http://127.0.0.1:9/edited.mp4"_s);
+}
+
 TEST_F(Editor, InstructionsRegenerateTheirScenesInOrder)
 {
     answerTimeline();

@@ -110,9 +110,13 @@ TEST_F(SimpleEditorRender, ALocalPictureIsUploadedThenRenderedAndFollowedByItsJo
 
 TEST_F(SimpleEditorRender, AFailedRenderSaysWhyAndTheNextOneUpdatesTheSameProject)
 {
-    // A sample clip's public link is not a file this server stores: the render fails.
+    // An outside link is not a file this server stores: the render fails.
+    EditorClip outside;
+    outside.id = u"outside"_s;
+    outside.assetUrl = u"https://cdn.example/a.mp4"_s;
+    outside.trimEndSeconds = 2;
     QWidget host;
-    auto *page = new SimpleTimelineEditorPage(std::nullopt, {}, std::nullopt, &host);
+    auto *page = new SimpleTimelineEditorPage(std::nullopt, {outside}, std::nullopt, &host);
     showAndWait(&host, QSize(1000, 800));
     runTask(page->_startRender(), 60s);
     ASSERT_TRUE(page->projectId());

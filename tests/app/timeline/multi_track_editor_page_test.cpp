@@ -14,6 +14,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,8 +102,7 @@ TEST_F(MultiTrackPage, RenderUploadsLocalMediaAndFollowsItsJob)
 
     const QByteArray stored = (server.baseUrl() + u"/editor/renders/u.mp4"_s).toUtf8();
     server.answer("POST", u"/editor/media"_s, ScriptedAnswer::json(200, "{\"url\":\"" + stored + "\"}"));
-    server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p1"})"));
-    server.answer("POST", u"/editor/project/p1/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+    server.answer("POST", u"/editor/timeline/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
     server.answerInTurn("GET", u"/jobs/j1"_s,
                         {ScriptedAnswer::json(200, R"({"status":"processing","progress":0,"message":"Encoding","result_url":null,"error":null})"),
                          ScriptedAnswer::json(200, R"({"status":"done","progress":100,"result_url":"https://cdn.example/r.mp4","error":null})")});
@@ -111,20 +113,47 @@ TEST_F(MultiTrackPage, RenderUploadsLocalMediaAndFollowsItsJob)
     ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
     auto *dialog = findByObjectName<QDialog>(page, u"renderSuccessDialog"_s);
     ASSERT_TRUE(dialog) << "\"done\" counts as finished";
-    // The sample's other lanes are not in the render, and the dialog says so instead of "all composited".
+    // Every lane went into the render, so the dialog may say so.
     const QString summary = findByObjectName<QLabel>(dialog, u"renderSummary"_s)->text();
-    EXPECT_TRUE(summary.contains(u"V2 • B-Roll & Cutaways: 2 clips not composited."_s)) << summary.toStdString();
-    EXPECT_TRUE(summary.contains(u"A2 • Lo-Fi Soundtrack: 1 clip not mixed in"_s)) << summary.toStdString();
-    EXPECT_FALSE(summary.contains(u"have been composited"_s));
+    EXPECT_TRUE(summary.startsWith(u"All video layers, B-roll cutaways, and kinetic captions have been composited"_s))
+        << summary.toStdString();
 
-    // The project was saved with the uploaded link, never the local path.
-    for (const ReceivedRequest &r : server.requests()) {
-        if (r.method == "POST" && r.path == u"/editor/project"_s) {
-            EXPECT_TRUE(r.body.contains(stored));
-            EXPECT_FALSE(r.body.contains(path.toUtf8()));
-        }
-    }
-    EXPECT_FALSE(requested(u"/editor/project/p1/status"_s)) << "followed by job, not by project";
+    // The timeline went whole, with the uploaded link and never the local path.
+    const ReceivedRequest *sent = nullptr;
+    for (const ReceivedRequest &r : server.requests())
+        if (r.method == "POST" && r.path == u"/editor/timeline/render"_s)
+            sent = &r;
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent->body.contains(stored));
+    EXPECT_FALSE(sent->body.contains(path.toUtf8()));
+    const QJsonObject body = QJsonDocument::fromJson(sent->body).object();
+    EXPECT_EQ(body.value(u"width"_s).toInt(), 1080);
+    EXPECT_EQ(body.value(u"height"_s).toInt(), 1920);
+    QStringList kinds;
+    for (const QJsonValue &lane : body.value(u"lanes"_s).toArray())
+        kinds << lane.toObject().value(u"kind"_s).toString();
+    EXPECT_EQ(kinds, (QStringList{u"video"_s, u"broll"_s, u"audio"_s, u"music"_s, u"caption"_s}));
+    EXPECT_FALSE(requested(u"/editor/project"_s)) << "rendered as a timeline, not as a simple project";
+}
+
+TEST_F(MultiTrackPage, AHiddenLaneIsLeftOutAndTheDialogSaysSo)
+{
+    TimelineProject project = page->timelineState()->project();
+    project.tracks[1] = project.tracks[1].copyWith({.isVisible = false});
+    page->timelineState()->loadProject(project);
+    server.answer("POST", u"/editor/timeline/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j4"})"));
+    server.answer("GET", u"/jobs/j4"_s,
+                  ScriptedAnswer::json(200, R"({"status":"completed","progress":100,"result_url":"https://cdn.example/r.mp4","error":null})"));
+    runTask(page->_handleStartRender());
+    ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
+    auto *dialog = findByObjectName<QDialog>(page, u"renderSuccessDialog"_s);
+    ASSERT_TRUE(dialog);
+    const QString summary = findByObjectName<QLabel>(dialog, u"renderSummary"_s)->text();
+    EXPECT_TRUE(summary.contains(u"V2 • B-Roll & Cutaways: hidden, so its 2 clips are left out."_s)) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(u"have been composited"_s));
+    for (const ReceivedRequest &r : server.requests())
+        if (r.path == u"/editor/timeline/render"_s)
+            EXPECT_FALSE(r.body.contains("\"broll\""));
 }
 
 TEST_F(MultiTrackPage, TheRenderedVideoOpensOnlyFromAWebLink)
@@ -132,9 +161,8 @@ TEST_F(MultiTrackPage, TheRenderedVideoOpensOnlyFromAWebLink)
     const FakeFacilities fakes = installFakeFacilities();
     struct Case { const char *result; bool opens; };
     for (const Case &c : {Case{"https://cdn.example/r.mp4", true}, Case{"file:///etc/passwd", false}}) {
-        setPrimary({clipWith(u"https://cdn.example/a.mp4"_s)});
-        server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p1"})"));
-        server.answer("POST", u"/editor/project/p1/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+        setPrimary({clipWith(server.baseUrl() + u"/editor/samples/hook.mp4"_s)});
+        server.answer("POST", u"/editor/timeline/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
         server.answer("GET", u"/jobs/j1"_s, ScriptedAnswer::json(200, R"({"status":"done","progress":100,"result_url":")" +
                                                                             QByteArray(c.result) + R"(","error":null})"));
         runTask(page->_handleStartRender());
@@ -156,20 +184,24 @@ TEST_F(MultiTrackPage, RenderRefusalsAndFailuresShowShortTexts)
     EXPECT_EQ(snack(), u"Cannot render empty timeline. Add clips to V1 first."_s);
     EXPECT_FALSE(page->isRendering());
 
-    setPrimary({clipWith(u"ftp://files.example/a.mp4"_s)});
-    runTask(page->_handleStartRender());
-    EXPECT_EQ(snack(), u"Failed to start render: Clip 1 has no usable media: only local files and https links can be rendered."_s);
-    EXPECT_EQ(server.requestCount(), 0) << "nothing was sent";
+    // Only the user's files and the studio's own media can be rendered; nothing is sent otherwise.
+    for (const QString &link : {u"ftp://files.example/a.mp4"_s, u"https://cdn.example/a.mp4"_s}) {
+        setPrimary({clipWith(link)});
+        runTask(page->_handleStartRender());
+        EXPECT_EQ(snack(), u"Failed to start render: \"Mine\" on V1 • Primary Video has no usable media: only local "
+                           "files and the studio's own media can be rendered."_s)
+            << link.toStdString();
+        EXPECT_EQ(server.requestCount(), 0) << "nothing was sent";
+    }
 
-    setPrimary({clipWith(u"https://cdn.example/a.mp4"_s)});
-    server.answer("POST", u"/editor/project"_s,
+    setPrimary({clipWith(server.baseUrl() + u"/editor/samples/hook.mp4"_s)});
+    server.answer("POST", u"/editor/timeline/render"_s,
                   ScriptedAnswer::text(502, "<html><body>gateway internals</body></html>", "text/html"));
     runTask(page->_handleStartRender());
-    EXPECT_EQ(snack(), u"Failed to start render: Failed to create project (502): the server could not complete the request."_s);
+    EXPECT_EQ(snack(), u"Failed to start render: Failed to queue the render (502): the server could not complete the request."_s);
     EXPECT_FALSE(page->isRendering());
 
-    server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p2"})"));
-    server.answer("POST", u"/editor/project/p2/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j2"})"));
+    server.answer("POST", u"/editor/timeline/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j2"})"));
     server.answer("GET", u"/jobs/j2"_s, ScriptedAnswer::json(200, R"({"status":"failed","result_url":null,"error":null})"));
     runTask(page->_handleStartRender());
     ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
@@ -213,9 +245,8 @@ TEST_F(MultiTrackPage, DeleteSpaceAndUndoKeysWorkAnywhereInThePage)
 
 TEST_F(MultiTrackPage, ClosingDuringARenderStopsFollowingIt)
 {
-    setPrimary({clipWith(u"https://cdn.example/a.mp4"_s)});
-    server.answer("POST", u"/editor/project"_s, ScriptedAnswer::json(200, R"({"id":"p3"})"));
-    server.answer("POST", u"/editor/project/p3/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j3"})"));
+    setPrimary({clipWith(server.baseUrl() + u"/editor/samples/hook.mp4"_s)});
+    server.answer("POST", u"/editor/timeline/render"_s, ScriptedAnswer::json(200, R"({"job_id":"j3"})"));
     server.answer("GET", u"/jobs/j3"_s, ScriptedAnswer::json(200, R"({"status":"processing","result_url":null,"error":null})"));
     runTask(page->_handleStartRender());
     ASSERT_TRUE(waitUntil([&] { return requested(u"/jobs/j3"_s); }));

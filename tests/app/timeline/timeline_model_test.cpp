@@ -433,26 +433,28 @@ TEST(TimelineBasicClips, CaptionLaneFillsClipsWithoutOverlay)
     EXPECT_TRUE(clips[0].textOverlay);
 }
 
-// The render draws the primary lane only; what it leaves out is named, lane by lane.
-TEST(TimelineBasicClips, RenderOmissionsNameWhatIsLeftOut)
+// The render composites every shown lane; only the lanes the user hid are named as left out.
+TEST(TimelineBasicClips, RenderOmissionsNameHiddenLanes)
 {
-    const QString frame = u"Frame: the video takes its first clip's size, not the timeline's 1080×1920."_s;
-    TimelineProject twoCaptions = withPrimaryClips({clipAt(u"a"_s, 0.0, 5.0)});
-    twoCaptions.tracks[2] = twoCaptions.tracks[2].copyWith(
-        {.clips = QList<TimelineClip>{clipAt(u"t1"_s, 0.0, 2.0, {}), clipAt(u"t2"_s, 3.0, 2.0, {})}});
+    const auto hiding = [](std::initializer_list<int> lanes) {
+        TimelineProject project = TimelineProject::createSampleProject();
+        for (const int lane : lanes)
+            project.tracks[lane] = project.tracks[lane].copyWith({.isVisible = false});
+        return project;
+    };
+    TimelineProject emptyHidden = hiding({1});
+    emptyHidden.tracks[1] = emptyHidden.tracks[1].copyWith({.clips = QList<TimelineClip>{}});
     const struct {
         const char *name;
         TimelineProject project;
         QStringList said;
     } cases[] = {
-        {"sample", TimelineProject::createSampleProject(),
-         {u"V2 • B-Roll & Cutaways: 2 clips not composited."_s,
-          u"A1 • AI Voiceover: 1 clip not mixed in; each video clip keeps its own sound."_s,
-          u"A2 • Lo-Fi Soundtrack: 1 clip not mixed in; each video clip keeps its own sound."_s, frame}},
-        {"gaps", withPrimaryClips({clipAt(u"a"_s, 0.0, 2.0), clipAt(u"b"_s, 4.0, 2.0)}),
-         {u"Gaps on V1 closed up: the video runs 4.0 s of the timeline's 6.0 s."_s, frame}},
-        {"two captions over one clip", twoCaptions,
-         {u"T1 • Kinetic Captions: 1 caption not drawn (one caption per V1 clip)."_s, frame}},
+        {"sample, all shown", TimelineProject::createSampleProject(), {}},
+        {"gaps are kept, not named", withPrimaryClips({clipAt(u"a"_s, 0.0, 2.0), clipAt(u"b"_s, 4.0, 2.0)}), {}},
+        {"hidden B-roll and music", hiding({1, 4}),
+         {u"V2 • B-Roll & Cutaways: hidden, so its 2 clips are left out."_s,
+          u"A2 • Lo-Fi Soundtrack: hidden, so its clip is left out."_s}},
+        {"a hidden lane without clips", emptyHidden, {}},
         {"no lanes", TimelineProject{}, {}},
     };
     for (const auto &c : cases)

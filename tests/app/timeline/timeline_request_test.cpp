@@ -80,6 +80,21 @@ TEST(TimelineRequest, TheEditorOpenedFromTheConsoleStartsFromItsRequest)
     EXPECT_EQ(clipUrls(project, u"v1"_s), QStringList{u"/m/demo.mp4"_s});
     EXPECT_FALSE(page->timelineState()->canUndo());
 
+    // Without a ratio the platform decides: YouTube is landscape, a reel upright.
+    struct Case {
+        const char *platform;
+        AspectRatioPreset expected;
+    };
+    for (const Case &c : {Case{"YouTube", AspectRatioPreset::horizontal_16_9}, Case{"Instagram", AspectRatioPreset::vertical_9_16}}) {
+        pages::PageArgs chosen;
+        chosen.extra.insert(u"initialPrompt"_s, u"A launch video"_s);
+        chosen.extra.insert(u"platform"_s, QString::fromLatin1(c.platform));
+        std::unique_ptr<QWidget> opened(pages::create(u"MultiTrackTimelineEditorPage"_s, chosen));
+        EXPECT_EQ(qobject_cast<MultiTrackTimelineEditorPage *>(opened.get())->timelineState()->project().aspectRatio,
+                  c.expected)
+            << c.platform;
+    }
+
     // Opened without the console's values it is the sample, as before.
     std::unique_ptr<QWidget> plain(pages::create(u"MultiTrackTimelineEditorPage"_s, {}));
     EXPECT_EQ(qobject_cast<MultiTrackTimelineEditorPage *>(plain.get())->timelineState()->project().id,

@@ -387,6 +387,12 @@ TEST_F(ProjectsPageTest, ACardsStatusFollowsItsJobToTheEnd)
         {"failed", {{u"name"_s, u"B"_s}, {u"generation_status"_s, u"failed"_s}}, "Failed", ""},
         {"done", {{u"name"_s, u"C"_s}, {u"generation_status"_s, u"done"_s}, {u"result_text"_s, u"Hi"_s}}, "Generated",
          "View Results \u203a"},
+        {"completed", {{u"name"_s, u"D"_s}, {u"generation_status"_s, u"completed"_s}}, "Generated", "View Results \u203a"},
+        {"cancelled", {{u"name"_s, u"E"_s}, {u"generation_status"_s, u"cancelled"_s}}, "Failed", ""},
+        // A long-form build keeps only the record's own status.
+        {"build running", {{u"name"_s, u"F"_s}, {u"status"_s, u"building"_s}}, "Processing", "Generating\u2026 \u203a"},
+        {"build failed", {{u"name"_s, u"G"_s}, {u"status"_s, u"failed"_s}}, "Failed", ""},
+        {"no job", {{u"name"_s, u"H"_s}}, "Draft", ""},
     };
     for (const auto &c : cases) {
         ProjectCard::Inputs inputs;
