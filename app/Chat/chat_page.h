@@ -29,6 +29,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 struct ChatStreamEvent;
+struct MessageBubbleInputs;
 
 // One conversation of a workspace's assistant: the stored history, the composer, the streamed
 // reply and the cards, sheets and canvas that replies carry.
@@ -141,6 +142,7 @@ private:
     QWidget *_buildScrollToBottomBadge();
     ArtifactCanvasPanel *_buildCanvas(bool maximized);
     MessageBubble *makeBubble(int index, MarkdownView *reuse = nullptr);
+    MessageBubbleInputs bubbleInputs(int index);
     void _rebuildMessages();
     void _refreshMessage(const QString &id);
     void _rebuildComposer();

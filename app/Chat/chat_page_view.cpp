@@ -432,6 +432,15 @@ QWidget *ChatPage::_buildMessageArea()
 
 MessageBubble *ChatPage::makeBubble(int index, MarkdownView *reuse)
 {
+    MessageBubbleInputs in = bubbleInputs(index);
+    in.reuseMarkdown = _messages[index].isAssistant() ? reuse : nullptr;
+    auto *bubble = new MessageBubble(_messages[index], std::move(in));
+    _bubbles.insert(_messages[index].id, bubble);
+    return bubble;
+}
+
+MessageBubbleInputs ChatPage::bubbleInputs(int index)
+{
     const ChatMessage &m = _messages[index];
     MessageBubbleInputs in;
     in.accent = _accent;
@@ -441,7 +450,6 @@ MessageBubble *ChatPage::makeBubble(int index, MarkdownView *reuse)
         laterAssistant = laterAssistant || _messages[j].isAssistant();
     in.isLatestAssistant = m.isAssistant() && !laterAssistant;
     in.screenWidth = window()->width();
-    in.reuseMarkdown = m.isAssistant() ? reuse : nullptr;
     const QString id = m.id;
     QPointer self = this;
     const auto later = [self](std::function<void(ChatPage *)> fn) {
@@ -482,9 +490,7 @@ MessageBubble *ChatPage::makeBubble(int index, MarkdownView *reuse)
                 p->_openCanvas(chat_logic::artifactForCanvas(message->id, message->content));
         });
     }
-    auto *bubble = new MessageBubble(m, in);
-    _bubbles.insert(id, bubble);
-    return bubble;
+    return in;
 }
 
 void ChatPage::addMessages()
@@ -518,6 +524,9 @@ void ChatPage::_refreshMessage(const QString &id)
         _rebuildMessages();
         return;
     }
+    // A reply's text stays where it is: a long one is not laid out and polished again.
+    if (old->refresh(_messages[index], bubbleInputs(index)))
+        return;
     const int at = _list->indexOf(old);
     _list->removeWidget(old);
     MarkdownView *view = old->markdownView();

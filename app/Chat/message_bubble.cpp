@@ -159,6 +159,13 @@ MessageBubble::MessageBubble(const ChatMessage &message, MessageBubbleInputs inp
         _typing = typing;
         _content->addWidget(typing);
     }
+    _tailStart = _content->count();
+    buildTail(message);
+}
+
+void MessageBubble::buildTail(const ChatMessage &message)
+{
+    auto *bubble = _content->parentWidget();
     if (!_user && message.usedKb) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
@@ -191,6 +198,40 @@ MessageBubble::MessageBubble(const ChatMessage &message, MessageBubbleInputs inp
                                                       },
                                                       bubble));
     }
+}
+
+void MessageBubble::clearTail()
+{
+    while (_content->count() > _tailStart) {
+        QLayoutItem *item = _content->takeAt(_tailStart);
+        if (QLayout *line = item->layout()) {
+            while (QLayoutItem *part = line->takeAt(0)) {
+                if (QWidget *widget = part->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
+                delete part;
+            }
+        }
+        // Later: the part may be the one whose click asked for the refresh.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+bool MessageBubble::refresh(const ChatMessage &message, MessageBubbleInputs inputs)
+{
+    // Only a reply whose text is already shown keeps its body.
+    if (_user || !_markdown || message.isUser() || message.content.isEmpty())
+        return false;
+    _inputs = std::move(inputs);
+    _markdown->setMarkdown(message.content);
+    clearTail();
+    buildTail(message);
+    return true;
 }
 
 void MessageBubble::updateStreamingText(const QString &content)

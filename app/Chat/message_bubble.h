@@ -51,18 +51,25 @@ public:
     // Renders the text again while a reply streams; only the blocks that changed are redone.
     void updateStreamingText(const QString &content);
     MarkdownView *markdownView() const { return _markdown; }
+    // Shows the message again in place: the text keeps the blocks it rendered and the parts
+    // below it are built anew. False when the bubble cannot, its body being of another kind.
+    bool refresh(const ChatMessage &message, MessageBubbleInputs inputs);
 
 private:
     QWidget *buildUserBody(const ChatMessage &message);
     QWidget *buildAttachments(const ChatMessage &message);
     QWidget *buildCitations(const ChatMessage &message);
     QWidget *buildActionRow(const ChatMessage &message);
+    // The grounding line, citations, action row and cards below the body.
+    void buildTail(const ChatMessage &message);
+    void clearTail();
 
     MessageBubbleInputs _inputs;
     bool _user = false;
     QVBoxLayout *_content = nullptr;
     QPointer<QWidget> _typing;
     MarkdownView *_markdown = nullptr;
+    int _tailStart = 0;   // the first item of _content after the body
 };
 
 // The bubble's own shape: rounded except the lower corner on the speaker's side.

@@ -5,7 +5,7 @@
 #include "Media/media_video_widgets.h"
 #include "Media/media_widgets.h"
 #include "Models/post_media_type.h"
-#include "Services/Backend/backend_request.h"
+#include "Services/Backend/job_follower.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -49,7 +48,6 @@ const QList<QColor> CaptionGeneratorPage::textColors = {QColor(0xffffff), QColor
                                                         QColor(0xe040fb)};
 const QList<QColor> CaptionGeneratorPage::bgColors = {QColor(Qt::black), QColor(0x7c5cfc), QColor(0x06b6d4),
                                                       QColor(0x10b981), QColor(0xf97316), QColor(0x1e1e30)};
-int CaptionGeneratorPage::pollIntervalMs = 5000;
 int CaptionGeneratorPage::uploadInactivityMs = 30000;
 
 namespace {
@@ -693,70 +691,56 @@ QCoro::Task<> CaptionGeneratorPage::submit(int videoGeneration, QList<std::pair<
 
 bool CaptionGeneratorPage::isPolling() const
 {
-    return _pollTimer && _pollTimer->isActive();
+    return _follow && !_follow->cancelled();
 }
 
 void CaptionGeneratorPage::_startPolling()
 {
     stopPolling();
-    _pollTimer = new QTimer(this);
+    if (!_jobId)
+        return;
+    QPointer self = this;
     const int generation = _videoGeneration;
-    connect(_pollTimer, &QTimer::timeout, this, [this, generation] {
-        if (_jobId)
-            detached_task::runDetached(tick(generation, *_jobId), u"CaptionGeneratorPage::poll"_s);
+    const QString jobId = *_jobId;
+    _follow = JobFollower::follow(jobId, [self, generation, jobId](const QString &status,
+                                                                   const std::optional<QString> &resultUrl,
+                                                                   const std::optional<QString> &error) {
+        if (self)
+            self->onJobUpdate(generation, jobId, status, resultUrl, error);
     });
-    _pollTimer->start(pollIntervalMs);
 }
 
 void CaptionGeneratorPage::stopPolling()
 {
-    if (_pollTimer) {
-        _pollTimer->stop();
-        _pollTimer->deleteLater();
-        _pollTimer = nullptr;
-    }
+    if (_follow)
+        _follow->cancel();
+    _follow.reset();
 }
 
-QCoro::Task<> CaptionGeneratorPage::tick(int videoGeneration, QString jobId)
+void CaptionGeneratorPage::onJobUpdate(int videoGeneration, const QString &jobId, const QString &status,
+                                       const std::optional<QString> &resultUrl, const std::optional<QString> &error)
 {
-    QPointer self = this;
-    QJsonObject job;
-    try {
-        backend_request::Request request{.path = backend_request::path(u"/jobs/%1"_s, jobId),
-                                         .token = backend_request::TokenSource::Lenient,
-                                         .headers = backend_request::HeaderSet::Plain};
-        const auto answer = co_await backend_request::send(request);
-        if (answer.status != 200)
-            co_return;
-        job = answer.object();
-    } catch (const std::exception &) {
-        co_return;   // a failed tick is dropped; the next one asks again
-    }
-    if (!self || videoGeneration != self->_videoGeneration || self->_jobId != jobId)
-        co_return;
-    const auto status = job.value(u"status"_s);
-    if (!status.isString())
-        co_return;
+    if (videoGeneration != _videoGeneration || _jobId != jobId)
+        return;
     // The backend's job engine reports a finished job as "completed"; it ends the job like "done".
-    if (status.toString() == u"done"_s || status.toString() == u"completed"_s) {
-        self->stopPolling();
-        const auto links = QJsonDocument::fromJson(job.value(u"result_url"_s).toString().toUtf8()).object();
+    if (status == u"done"_s || status == u"completed"_s) {
+        stopPolling();
+        const auto links = QJsonDocument::fromJson(resultUrl.value_or(QString()).toUtf8()).object();
         const auto textAt = [&links](const QString &key) -> std::optional<QString> {
             const auto value = links.value(key);
             return value.isString() && !value.toString().isEmpty() ? std::optional(value.toString()) : std::nullopt;
         };
-        self->_generating = false;
-        self->_videoUrl = textAt(u"video_url"_s);
-        self->_srtUrl = textAt(u"srt_url"_s);
-        self->_vttUrl = textAt(u"vtt_url"_s);
-        if (!self->_videoUrl)
-            self->_error = u"The captions finished, but no captioned video came back. Please try again."_s;
-        self->refresh();
-    } else if (status.toString() == u"failed"_s) {
-        self->stopPolling();
-        self->_generating = false;
-        const auto error = job.value(u"error"_s);
-        self->_error = error.isString() && !error.toString().isEmpty() ? error.toString() : u"Caption generation failed."_s;
-        self->refresh();
+        _generating = false;
+        _videoUrl = textAt(u"video_url"_s);
+        _srtUrl = textAt(u"srt_url"_s);
+        _vttUrl = textAt(u"vtt_url"_s);
+        if (!_videoUrl)
+            _error = u"The captions finished, but no captioned video came back. Please try again."_s;
+        refresh();
+    } else if (status == u"failed"_s) {
+        stopPolling();
+        _generating = false;
+        _error = error && !error->isEmpty() ? *error : u"Caption generation failed."_s;
+        refresh();
     }
 }

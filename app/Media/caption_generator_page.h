@@ -10,12 +10,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class GradientButton;
+class JobPollHandle;
 class QLabel;
 class QSlider;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class VDropdown;
@@ -66,8 +67,6 @@ public:
     static const QStringList languages;
     static const QList<QColor> textColors;
     static const QList<QColor> bgColors;
-    // The job polling interval; tests shorten it.
-    static int pollIntervalMs;
     // How long the upload may go without progress before it is cancelled; tests shorten it.
     static int uploadInactivityMs;
 
@@ -102,7 +101,8 @@ private:
                          QString name);
     void _startPolling();
     void stopPolling();
-    QCoro::Task<> tick(int videoGeneration, QString jobId);
+    void onJobUpdate(int videoGeneration, const QString &jobId, const QString &status,
+                     const std::optional<QString> &resultUrl, const std::optional<QString> &error);
 
     std::optional<QString> _videoName;
     std::optional<QByteArray> _videoBytes;
@@ -121,7 +121,7 @@ private:
     std::optional<QString> _srtUrl;
     std::optional<QString> _vttUrl;
     std::optional<QString> _error;
-    QPointer<QTimer> _pollTimer;
+    std::shared_ptr<JobPollHandle> _follow;   // while the job is followed
     // Counts picked videos, so a job started for an earlier one never shows its result.
     int _videoGeneration = 0;
 

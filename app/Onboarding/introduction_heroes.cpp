@@ -30,6 +30,9 @@ const QColor kMagenta(0xE0, 0x40, 0xFB);
 const QColor kCyan(0x06, 0xB6, 0xD4);
 const QColor kGreen(0x22, 0xC5, 0x5E);
 constexpr qreal kFrameRadius = 28;
+// The kept frames, at the size they are shown and in 16 bits: the clip's dark gradients look the
+// same, and a pass of it takes half the memory.
+constexpr QImage::Format kKeptFormat = QImage::Format_RGB16;
 
 QColor faded(QColor c, qreal a)
 {
@@ -279,8 +282,8 @@ int LogoRevealVideoHero::frameWidth() const
 QSizeF LogoRevealVideoHero::frameSize() const
 {
     qreal aspect = kAspect;
-    if (!_failed && _ready && _controller) {
-        const QSize native = _controller->videoResolution();
+    if (!_failed && _ready) {
+        const QSize native = _controller ? _controller->videoResolution() : _nativeSize;
         if (native.width() > 0 && native.height() > 0)
             aspect = qreal(native.width()) / native.height();
     }
@@ -308,14 +311,35 @@ QSize LogoRevealVideoHero::sizeHint() const
 
 bool LogoRevealVideoHero::isPlaying() const
 {
+    if (_clip.isClosed())
+        return _loopPlaying;
     return _controller && _controller->playbackState() == media::PlaybackState::Playing;
+}
+
+bool LogoRevealVideoHero::hasPlayer() const
+{
+    return bool(_controller);
+}
+
+void LogoRevealVideoHero::setPlaying(bool playing)
+{
+    if (_clip.isClosed()) {
+        _loopPlaying = playing;
+        _loopTick.invalidate();
+        _overlay->update();
+    } else if (_controller) {
+        if (playing)
+            _controller->play();
+        else
+            _controller->pause();
+    }
 }
 
 void LogoRevealVideoHero::showEvent(QShowEvent *event)
 {
     AnimatedCanvas::showEvent(event);
-    if (_pausedByHide && _controller && _ready && _active)
-        _controller->play();
+    if (_pausedByHide && _ready && _active)
+        setPlaying(true);
     _pausedByHide = false;
     if (_initStarted || _initQueued)
         return;
@@ -336,7 +360,7 @@ void LogoRevealVideoHero::hideEvent(QHideEvent *event)
     AnimatedCanvas::hideEvent(event);
     // Nothing decodes for a view nobody sees.
     if (isPlaying()) {
-        _controller->pause();
+        setPlaying(false);
         _pausedByHide = true;
     }
 }
@@ -357,6 +381,8 @@ QRegion LogoRevealVideoHero::glowRegion() const
 
 void LogoRevealVideoHero::advanceFrame()
 {
+    if (_clip.isClosed())
+        advanceLoop();
     QRegion moving;
     if (glowStep() != _glowStepShown) {
         _glowStepShown = glowStep();
@@ -406,14 +432,81 @@ void LogoRevealVideoHero::_initVideo()
         }
         if (status != media::MediaStatus::Loaded && status != media::MediaStatus::Buffered)
             return;
-        self->_controller->setLoops(media::Player::kInfinite);
+        // One pass is decoded; its frames loop from memory after it.
         if (self->_active)
             self->_controller->play();
         self->_ready = true;
         self->update();
     });
+    connect(_controller, &media::Player::mediaStatusChanged, this, [self](media::MediaStatus status) {
+        if (self && self->_ready && !self->_failed && status == media::MediaStatus::EndOfMedia)
+            self->_endFirstPass();
+    });
     connect(_controller, &media::Player::playbackStateChanged, _overlay, qOverload<>(&QWidget::update));
     _controller->setSource(QUrl::fromLocalFile(path));
+}
+
+void LogoRevealVideoHero::keepFrame()
+{
+    if (_clip.isClosed() || !_controller || _picture.isNull())
+        return;
+    const QSize shown = (frameSize() * devicePixelRatioF()).toSize();
+    _clip.keep(_controller->position(),
+               _picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(kKeptFormat));
+}
+
+void LogoRevealVideoHero::_endFirstPass()
+{
+    if (_clip.isClosed() || !_controller || !_ready)
+        return;
+    // A pass painted too rarely to loop (hardly a frame kept) is decoded once more.
+    if (_clip.frameCount() < 2) {
+        _clip.clear();
+        _controller->setPosition(0);
+        _controller->play();
+        return;
+    }
+    _nativeSize = _controller->videoResolution();
+    _clip.close(_controller->duration());
+    releasePlayer();
+    _loopPlaying = _active;
+    _loopPositionMs = 0;
+    _loopIndex = -1;
+    _loopTick.invalidate();
+    _overlay->update();
+}
+
+void LogoRevealVideoHero::releasePlayer()
+{
+    // The sink's last frame is not wanted: the kept ones take over.
+    if (_sink)
+        _sink->disconnect(this);
+    _controller->disconnect(this);
+    _controller->stop();
+    _controller->setVideoOutput(nullptr);
+    // Not from inside the player's own signal.
+    _controller->deleteLater();
+    _controller = nullptr;
+    if (_sink)
+        _sink->deleteLater();
+    _sink = nullptr;
+    _frameFresh = false;
+}
+
+void LogoRevealVideoHero::advanceLoop()
+{
+    if (!_loopPlaying || _clip.frameCount() == 0)
+        return;
+    if (_loopTick.isValid())
+        _loopPositionMs = (_loopPositionMs + _loopTick.restart()) % _clip.duration();
+    else
+        _loopTick.start();
+    const int index = _clip.indexAt(_loopPositionMs);
+    if (index == _loopIndex)
+        return;
+    _loopIndex = index;
+    _picture = _clip.frame(index);
+    update(frameRect().toAlignedRect());
 }
 
 void LogoRevealVideoHero::fail(const QString &error)
@@ -436,33 +529,29 @@ void LogoRevealVideoHero::setActive(bool active)
     if (active == _active)
         return;
     _active = active;
-    if (!_controller || !_ready)
-        return;
-    if (active)
-        _controller->play();
-    else
-        _controller->pause();
+    if (_ready)
+        setPlaying(active);
 }
 
 void LogoRevealVideoHero::_togglePlayPause()
 {
-    if (!_controller || !_ready)
+    if (!_ready || (!_controller && !_clip.isClosed()))
         return;
-    if (isPlaying())
-        _controller->pause();
-    else
-        _controller->play();
+    setPlaying(!isPlaying());
 }
 
 void LogoRevealVideoHero::_toggleMute()
 {
-    if (!_controller || !_ready)
+    if (!_ready || (!_controller && !_clip.isClosed()))
         return;
     _muted = !_muted;
     // The sound output exists from the first unmute on: a muted clip needs no audio device.
-    if (!_muted)
-        _controller->enableAudioOutput();
-    _controller->setVolume(_muted ? 0.0f : 1.0f);
+    // The kept frames carry no sound.
+    if (_controller) {
+        if (!_muted)
+            _controller->enableAudioOutput();
+        _controller->setVolume(_muted ? 0.0f : 1.0f);
+    }
     _overlay->update();
 }
 
@@ -565,6 +654,7 @@ void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame)
     if (_frameFresh) {
         _frameFresh = false;
         _picture = _sink ? _sink->picture(media::VideoSink::Conversion::Cpu420) : QImage();
+        keepFrame();
     }
     if (_ready && !_picture.isNull()) {
         // The picture as the fill of the rounded frame: one fill, no clip path per video frame.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Onboarding/looped_clip.h"
 #include "Onboarding/onboarding_canvas.h"
 #include "UI/icons.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -83,6 +85,12 @@ public:
     bool isPlaying() const;
     // Whether a frame of the video has arrived to be shown.
     bool hasPicture() const { return _frameArrived || !_picture.isNull(); }
+    // Whether the clip plays from the frames kept from its one decoded pass, the player gone.
+    bool isLoopingFromMemory() const { return _clip.isClosed(); }
+    bool hasPlayer() const;
+    const LoopedClip &loopedClip() const { return _clip; }
+    // The kept frame on screen, -1 before the loop shows one.
+    int shownLoopFrame() const { return _loopIndex; }
     // The frame's width for the window it stands in (340; large 440, or 490 above 1200).
     int frameWidth() const;
     QSizeF frameSize() const;
@@ -93,6 +101,8 @@ public:
     void _initVideo();
     void _togglePlayPause();
     void _toggleMute();
+    // The decoded pass has ended: its frames are kept and the player let go.
+    void _endFirstPass();
     static qreal frameWidthFor(bool large, int windowWidth);
 
     // Where the video file is looked for; tests point it elsewhere (empty restores it).
@@ -116,6 +126,11 @@ private:
     void paintFrame(QPainter &p, const QRectF &frame);
     void paintOverlay(QPainter &p, const QRectF &frame);
     void paintGlow(QPainter &p, const QRectF &frame, int step) const;
+    // Keeps the picture just converted for the loop, at the size it is shown.
+    void keepFrame();
+    void releasePlayer();
+    void advanceLoop();
+    void setPlaying(bool playing);
 
     bool _active;
     bool _large;
@@ -130,6 +145,12 @@ private:
     bool _frameArrived = false;
     bool _frameFresh = false;
     QImage _picture;
+    LoopedClip _clip;
+    QSize _nativeSize;          // the video's own size, kept when the player goes
+    bool _loopPlaying = false;
+    qint64 _loopPositionMs = 0;
+    int _loopIndex = -1;
+    QElapsedTimer _loopTick;    // since the loop last moved; invalid while it stands still
     QWidget *_overlay = nullptr;
     QPixmap _overlayPicture;   // the overlay painted once per size and state
     QString _overlayKey;

@@ -11,6 +11,7 @@
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
 #include "Services/Backend/backend_request.h"
+#include "Services/Backend/job_follower.h"
 #include "Services/State/prompt_history_service.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/color_role.h"
@@ -35,7 +36,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 #include <QVariantMap>
 
@@ -55,12 +55,6 @@ const QString kConnectionFailed = u"Something went wrong. Check your connection.
 const QString kDoneWithoutVideo = u"The video finished without a link to it. Please try again."_s;
 const QStringList kQualities{u"Standard (720p)"_s, u"High Definition (1080p)"_s};
 
-std::optional<std::chrono::milliseconds> &pollOverride()
-{
-    static std::optional<std::chrono::milliseconds> value;
-    return value;
-}
-
 // A text member, or none when it is absent, null or not text.
 std::optional<QString> textAt(const QJsonObject &object, const QString &key)
 {
@@ -71,11 +65,6 @@ std::optional<QString> textAt(const QJsonObject &object, const QString &key)
 }
 
 } // namespace
-
-void FacelessVideoPage::setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval)
-{
-    pollOverride() = interval;
-}
 
 const QStringList &FacelessVideoPage::tips()
 {
@@ -132,12 +121,7 @@ FacelessVideoPage::FacelessVideoPage(QWidget *parent) : QWidget(parent), _voices
 {
     setObjectName(u"FacelessVideoPage"_s);
     style::setClass(this, u"page"_s);
-    _pollTimer = new QTimer(this);
     QPointer self = this;
-    connect(_pollTimer, &QTimer::timeout, this, [self] {
-        if (self && self->_jobId)
-            detached_task::runDetached(self->pollOnce(*self->_jobId), u"FacelessVideoPage::poll"_s);
-    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -513,45 +497,33 @@ QCoro::Task<> FacelessVideoPage::_submit()
 
 void FacelessVideoPage::_startPolling()
 {
-    _pollTimer->start(pollOverride().value_or(std::chrono::duration_cast<std::chrono::milliseconds>(kPollInterval)));
+    _stopPolling();
+    if (!_jobId)
+        return;
+    QPointer self = this;
+    const QString jobId = *_jobId;
+    _follow = JobFollower::follow(jobId, [self, jobId](const QString &status, const std::optional<QString> &resultUrl,
+                                                       const std::optional<QString> &error) {
+        // An update for a job the page no longer follows changes nothing.
+        if (self && self->_status == _PageState::processing && self->_jobId == jobId)
+            self->finish(status, resultUrl, error);
+    });
 }
 
 void FacelessVideoPage::_stopPolling()
 {
-    if (_pollTimer)
-        _pollTimer->stop();
+    if (_follow)
+        _follow->cancel();
+    _follow.reset();
 }
 
-QCoro::Task<> FacelessVideoPage::pollOnce(QString jobId)
-{
-    QPointer self = this;
-    // The id is encoded as one path segment.
-    const backend_request::Request request{.path = backend_request::path(u"/jobs/%1"_s, jobId),
-                                           .headers = backend_request::HeaderSet::Plain};
-    QJsonObject body;
-    try {
-        const auto answer = co_await backend_request::send(request);
-        if (answer.status != 200)
-            co_return;
-        body = answer.object();
-    } catch (const std::exception &) {
-        co_return;  // the next tick asks again
-    }
-    // An answer for a job the page no longer follows changes nothing.
-    if (!self || _status != _PageState::processing || _jobId != jobId)
-        co_return;
-    const auto status = textAt(body, u"status"_s);
-    if (status)
-        finish(*status, body);
-}
-
-void FacelessVideoPage::finish(const QString &status, const QJsonObject &answer)
+void FacelessVideoPage::finish(const QString &status, const std::optional<QString> &resultUrl,
+                               const std::optional<QString> &error)
 {
     // The job service reports a finished job as "completed", other backends as "done".
     if (status == u"done"_s || status == u"completed"_s) {
         _stopPolling();
-        const auto link = textAt(answer, u"result_url"_s);
-        if (!link || link->trimmed().isEmpty()) {
+        if (!resultUrl || resultUrl->trimmed().isEmpty()) {
             _status = _PageState::error;
             _errorMessage = kDoneWithoutVideo;
             refresh();
@@ -559,8 +531,8 @@ void FacelessVideoPage::finish(const QString &status, const QJsonObject &answer)
         }
         GenerationNotificationService::instance().notifyGenerationComplete();
         _status = _PageState::done;
-        _resultUrl = *link;
-        auto *card = new VideoResultCard(u"Video Ready!"_s, u"Your faceless AI video has been generated."_s, *link, {},
+        _resultUrl = *resultUrl;
+        auto *card = new VideoResultCard(u"Video Ready!"_s, u"Your faceless AI video has been generated."_s, *resultUrl, {},
                                          _resultHolder);
         _resultHolder->layout()->addWidget(card);
         refresh();
@@ -568,7 +540,6 @@ void FacelessVideoPage::finish(const QString &status, const QJsonObject &answer)
     } else if (status == u"failed"_s || status == u"cancelled"_s) {
         _stopPolling();
         _status = _PageState::error;
-        const auto error = textAt(answer, u"error"_s);
         _errorMessage = error && !error->isEmpty() ? *error : u"Video generation failed."_s;
         refresh();
     }

@@ -7,16 +7,16 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class GradientButton;
+class JobPollHandle;
 class VDropdown;
 class QLabel;
 class QPlainTextEdit;
 class QSlider;
-class QTimer;
 class QToolButton;
 class VideoGenerationSkeleton;
 class VideoModelTierSelector;
@@ -28,8 +28,6 @@ class FacelessVideoPage final : public QWidget {
 public:
     enum class _PageState { idle, submitted, processing, done, error };
 
-    static constexpr std::chrono::seconds kPollInterval{6};
-    static void setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval);
     static const QStringList &tips();
     static const QStringList &musicMoods();
     // The built-in voices: id and label, in order.
@@ -68,8 +66,7 @@ public:
 private:
     void _startPolling();
     void _stopPolling();
-    QCoro::Task<> pollOnce(QString jobId);
-    void finish(const QString &status, const QJsonObject &answer);
+    void finish(const QString &status, const std::optional<QString> &resultUrl, const std::optional<QString> &error);
     void buildForm(QWidget *form);
     void rebuildVoices();
     void refresh();
@@ -85,7 +82,7 @@ private:
     std::optional<QString> _resultUrl;
     std::optional<QString> _errorMessage;
     QList<std::pair<QString, QString>> _voices;
-    QTimer *_pollTimer = nullptr;  // owned as a child
+    std::shared_ptr<JobPollHandle> _follow;   // while the job is followed
 
     QWidget *_form = nullptr;
     QWidget *_workingHolder = nullptr;

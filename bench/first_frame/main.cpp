@@ -4,7 +4,11 @@
 // the runs measured are a returning user's starts. The medians, their ratios and the quartiles
 // of the times are printed.
 //
-//   first_frame [--runs N]      from the build's bin folder, where both programs are
+// With --idle, both programs are left running instead: once they have settled, the CPU time they
+// take over a window of that many seconds, as a share of one core, and their resident memory at
+// its end.
+//
+//   first_frame [--runs N] [--idle SECONDS]      from the build's bin folder, where both programs are
 #include "host/first_frame.h"
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +45,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultRuns = 10;
+constexpr int kDefaultIdleRuns = 3;
+// Long enough for the studio's start-up work and the intro's first pass of its clip.
+constexpr std::chrono::seconds kIdleSettle{7};
 // A program that has not painted by then is stuck, not slow.
 constexpr std::chrono::seconds kRunLimit{60};
 // Nothing listens there: the studio's background requests fail at once and stay on this machine.
@@ -56,6 +64,11 @@ struct Sample {
     double peakMiB = 0;
 };
 
+struct IdleSample {
+    double corePercent = 0;
+    double residentMiB = 0;
+};
+
 [[noreturn]] void fail(const std::string &message)
 {
     std::fprintf(stderr, "first_frame: %s\n", message.c_str());
@@ -63,8 +76,9 @@ struct Sample {
 }
 
 // The environment of one run: the caller's, offscreen, in the program's throw-away home, with
-// the studio's services pointed at a closed loopback port.
-std::vector<std::string> runEnvironment(const fs::path &home)
+// the studio's services pointed at a closed loopback port; told to quit after its first frame
+// unless it is to stay for an idle measurement.
+std::vector<std::string> runEnvironment(const fs::path &home, bool stays)
 {
     const std::vector<std::pair<std::string, std::string>> overrides = {
         {"QT_QPA_PLATFORM", "offscreen"},
@@ -75,6 +89,7 @@ std::vector<std::string> runEnvironment(const fs::path &home)
         {"XDG_STATE_HOME", (home / "state").string()},
         {"VANTREL_API_BASE_URL", std::string(kNowhere)},
         {"VANTREL_IDENTITY_URL", std::string(kNowhere) + "/"},
+        {"XDG_RUNTIME_DIR", home.string()},
         {first_frame::kExitVariable, "1"},
     };
     std::vector<std::string> result;
@@ -86,8 +101,10 @@ std::vector<std::string> runEnvironment(const fs::path &home)
         if (!replaced)
             result.emplace_back(line);
     }
-    for (const auto &[name, value] : overrides)
-        result.push_back(name + "=" + value);
+    for (const auto &[name, value] : overrides) {
+        if (!(stays && name == first_frame::kExitVariable))
+            result.push_back(name + "=" + value);
+    }
     return result;
 }
 
@@ -141,12 +158,18 @@ fs::path makeHome()
     return fs::path(pattern);
 }
 
-Sample runOnce(const Program &program)
+struct Child {
+    pid_t pid = 0;
+    int output = -1;   // the read end of its standard output
+    Clock::time_point started;
+};
+
+Child spawn(const Program &program, bool stays)
 {
     const fs::path &home = program.home;
     const fs::path log = home / "stderr.log";
 
-    std::vector<std::string> environment = runEnvironment(home);
+    std::vector<std::string> environment = runEnvironment(home, stays);
     std::vector<char *> envp;
     for (std::string &line : environment)
         envp.push_back(line.data());
@@ -163,17 +186,27 @@ Sample runOnce(const Program &program)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-    pid_t pid = 0;
-    const Clock::time_point started = Clock::now();
-    const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    Child child;
+    child.started = Clock::now();
+    const int spawned = ::posix_spawn(&child.pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0)
         fail(path + ": " + std::strerror(spawned));
+    child.output = pipeFds[0];
+    return child;
+}
+
+Sample runOnce(const Program &program)
+{
+    const fs::path log = program.home / "stderr.log";
+    const Child child = spawn(program, false);
+    const pid_t pid = child.pid;
+    const Clock::time_point started = child.started;
 
     std::string output;
-    const bool finished = readAll(pipeFds[0], started, output);
-    ::close(pipeFds[0]);
+    const bool finished = readAll(child.output, started, output);
+    ::close(child.output);
     if (!finished)
         ::kill(pid, SIGKILL);
     int status = 0;
@@ -194,6 +227,61 @@ Sample runOnce(const Program &program)
     return Sample{double(*reported - startedNs) / 1e6, double(usage.ru_maxrss) / 1024.0};
 }
 
+// User and system CPU time of all the process's threads, in seconds.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces, start after its ")".
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14)
+            utime = std::stoll(field);
+        if (index == 15) {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+double residentMiB(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+IdleSample idleOnce(const Program &program, std::chrono::seconds window)
+{
+    const Child child = spawn(program, true);
+    const auto alive = [&] {
+        int status = 0;
+        return ::waitpid(child.pid, &status, WNOHANG) == 0;
+    };
+    std::this_thread::sleep_for(kIdleSettle);
+    if (!alive())
+        fail(std::string(program.label) + " ended before it settled; its last output:\n" + tail(program.home / "stderr.log"));
+    const double before = cpuSeconds(child.pid);
+    const auto windowStart = Clock::now();
+    std::this_thread::sleep_for(window);
+    const double after = cpuSeconds(child.pid);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - windowStart).count();
+    IdleSample sample{100.0 * (after - before) / elapsed, residentMiB(child.pid)};
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(child.output);
+    return sample;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -210,28 +298,59 @@ std::pair<double, double> quartiles(std::vector<double> values)
     return {at(0.25), at(0.75)};
 }
 
-int parseRuns(int argc, char **argv)
+struct Options {
+    int runs = 0;
+    int idleSeconds = 0;   // 0: the start-up measurement
+};
+
+Options parseOptions(int argc, char **argv)
 {
-    int runs = kDefaultRuns;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
         if (argument == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
+            options.runs = std::atoi(argv[++i]);
+            if (options.runs < 1)
+                fail("--runs needs a positive count");
+        } else if (argument == "--idle" && i + 1 < argc) {
+            options.idleSeconds = std::atoi(argv[++i]);
+            if (options.idleSeconds < 1)
+                fail("--idle needs a positive number of seconds");
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--idle SECONDS]\n", argv[0]);
             std::exit(2);
         }
     }
-    if (runs < 1)
-        fail("--runs needs a positive count");
-    return runs;
+    if (options.runs == 0)
+        options.runs = options.idleSeconds ? kDefaultIdleRuns : kDefaultRuns;
+    return options;
+}
+
+void measureIdle(const Program &floor, const Program &studio, int runs, std::chrono::seconds window)
+{
+    std::vector<double> floorCpu, studioCpu, floorMiB, studioMiB;
+    for (int run = 0; run < runs; ++run) {
+        const IdleSample f = idleOnce(floor, window);
+        const IdleSample s = idleOnce(studio, window);
+        floorCpu.push_back(f.corePercent);
+        studioCpu.push_back(s.corePercent);
+        floorMiB.push_back(f.residentMiB);
+        studioMiB.push_back(s.residentMiB);
+    }
+    const double fMiB = median(floorMiB), sMiB = median(studioMiB);
+    std::printf("idle: %d interleaved runs each, offscreen, %lld s after %lld s of settling, medians\n", runs,
+                static_cast<long long>(window.count()), static_cast<long long>(kIdleSettle.count()));
+    std::printf("%-22s %10s %10s %8s\n", "", "floor", "studio", "ratio");
+    std::printf("%-22s %10.2f %10.2f\n", "CPU (% of one core)", median(floorCpu), median(studioCpu));
+    std::printf("%-22s %10.1f %10.1f %7.2fx\n", "resident (MiB)", fMiB, sMiB, sMiB / fMiB);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int runs = parseRuns(argc, argv);
+    const Options options = parseOptions(argc, argv);
+    const int runs = options.runs;
     const fs::path folder = fs::canonical("/proc/self/exe").parent_path();
     const Program floor{"floor", folder / "first_frame_floor", makeHome()};
     const Program studio{"studio", folder / "vantrelai_studio", makeHome()};
@@ -243,6 +362,12 @@ int main(int argc, char **argv)
     // One pair first: it fills the file cache and sets up each home; it is not counted.
     runOnce(floor);
     runOnce(studio);
+    if (options.idleSeconds) {
+        measureIdle(floor, studio, runs, std::chrono::seconds(options.idleSeconds));
+        fs::remove_all(floor.home);
+        fs::remove_all(studio.home);
+        return 0;
+    }
 
     std::vector<double> floorMs, studioMs, floorMiB, studioMiB;
     for (int run = 0; run < runs; ++run) {

@@ -3,8 +3,8 @@
 #include "Utils/json_read.h"
 
 #include "Services/Backend/backend_request.h"
+#include "Services/Backend/job_wait.h"
 
-#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -319,24 +319,21 @@ QCoro::Task<QList<QJsonObject>> ApiService::generateProfileBios(QString workspac
         co_return objectsOf(started.value(u"variants"_s).toArray());
 
     const auto jobId = jobValue.isString() ? jobValue.toString() : QString::number(jobValue.toDouble(), 'f', 0);
-    const auto interval = g_bioPollInterval;
-    for (int poll = 0; poll < bioPollLimit; ++poll) {
-        co_await QCoro::sleepFor(interval);
-        const Request status{.method = "GET", .path = backend_request::path(u"/jobs/%1"_s, jobId)};
-        const auto polled = co_await backend_request::send(status);
-        if (!polled.ok())
-            continue;
-        const auto job = polled.object();
-        const auto state = job.value(u"status"_s).toString();
-        if (state == u"done"_s || state == u"completed"_s)
-            co_return biosOfJob(job, jobId);
-        if (state == u"failed"_s) {
-            const auto error = job.value(u"meta"_s).toObject().value(u"error"_s);
-            throw AppError(error.isString() && !error.toString().isEmpty() ? error.toString()
-                                                                           : u"Bio generation failed."_s);
-        }
-    }
-    throw AppError(u"Bio generation timed out. Please try again."_s);
+    const auto ends = [](const QString &status) {
+        return status == u"done"_s || status == u"completed"_s || status == u"failed"_s;
+    };
+    // Followed for as long as the polls the job was given would take.
+    const auto ended = co_await job_wait::untilEnded(jobId, ends, bioPollLimit * g_bioPollInterval);
+    if (!ended)
+        throw AppError(u"Bio generation timed out. Please try again."_s);
+    // The options, and the reason a job failed, are in the job's record.
+    const Request record{.method = "GET", .path = backend_request::path(u"/jobs/%1"_s, jobId)};
+    const auto read = co_await backend_request::send(record);
+    const auto job = read.ok() ? read.objectOrEmpty() : QJsonObject();
+    if (ended->status != u"failed"_s)
+        co_return biosOfJob(job, jobId);
+    const auto error = job.value(u"meta"_s).toObject().value(u"error"_s);
+    throw AppError(error.isString() && !error.toString().isEmpty() ? error.toString() : u"Bio generation failed."_s);
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getProfileBioHistory(QString workspaceId, QString platform)

@@ -378,6 +378,33 @@ TEST_F(ChatScreen, OnlyTheStreamingBubbleIsDrawnAgain)
     auto *view = page->bubbleFor(replyId)->markdownView();
     ASSERT_TRUE(waitUntil([&] { return view->markdown().endsWith(u"paragraph"_s); }));
     EXPECT_EQ(view->lastRenderedBlocks(), 1) << "the finished paragraph is not rendered again";
+
+    // The end of the reply keeps its bubble and its text: only the parts below the text are new.
+    auto *bubble = page->bubbleFor(replyId);
+    const auto shownNamed = [&](const QString &name) {
+        QList<QWidget *> shown;
+        for (QWidget *w : findAll<QWidget>(bubble)) {
+            if (w->objectName() == name && !w->isHidden())
+                shown << w;
+        }
+        return shown;
+    };
+    const auto visibleActionRows = [&] { return shownNamed(u"actionRow"_s).size(); };
+    EXPECT_EQ(visibleActionRows(), 0);
+    page->applyStreamEvent(replyId, ChatStreamEvent{u"done"_s, {}});
+    EXPECT_EQ(page->bubbleFor(replyId), bubble);
+    EXPECT_EQ(bubble->markdownView(), view);
+    EXPECT_EQ(view->lastRenderedBlocks(), 0) << "no block of the finished reply is rendered again";
+    EXPECT_EQ(visibleActionRows(), 1);
+    // Another change of the reply (its rating) rebuilds the row, not the text.
+    ASSERT_EQ(shownNamed(u"thumbsUp"_s).size(), 1);
+    qobject_cast<QAbstractButton *>(shownNamed(u"thumbsUp"_s).first())->click();
+    ASSERT_TRUE(waitUntil([&] { return page->messages().last().feedback == 1; }));
+    pump(0);
+    EXPECT_EQ(page->bubbleFor(replyId), bubble);
+    EXPECT_EQ(visibleActionRows(), 1);
+    ASSERT_EQ(shownNamed(u"thumbsUp"_s).size(), 1);
+    EXPECT_EQ(shownNamed(u"thumbsUp"_s).first()->accessibleName(), u"Rated helpful"_s);
 }
 
 TEST_F(ChatScreen, TheListOpensDeletesWithUndoAndRenames)

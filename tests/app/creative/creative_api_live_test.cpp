@@ -1,5 +1,6 @@
 #include "app/api/api_fixtures.h"
 
+#include "Services/Backend/job_follower.h"
 #include "clock.h"
 #include "jobs/job_engine.h"
 #include "server.h"
@@ -26,13 +27,15 @@ protected:
     void SetUp() override
     {
         LiveBackend::SetUp();
-        ApiService::setCreativeTimingForTesting({}, 10ms);
+        ApiService::setCreativeTimingForTesting({}, 30000ms / ApiService::bioPollLimit);
+        JobFollower::setPollIntervalForTesting(10ms);
         const QJsonObject body{{u"name"_s, u"Sunrise"_s}, {u"brand_name"_s, u"Sunrise Bakery"_s},
                                {u"niche"_s, u"sourdough"_s}};
         workspace = runTask(ApiService::createWorkspace(body));
     }
     void TearDown() override
     {
+        JobFollower::setPollIntervalForTesting(std::nullopt);
         ApiService::setCreativeTimingForTesting({}, {});
         backend.server().clock().reset();
         LiveBackend::TearDown();

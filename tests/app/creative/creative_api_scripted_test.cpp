@@ -1,7 +1,9 @@
 #include "Services/Api/api_service.h"
 #include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
+#include "support/widget_helpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,10 +31,13 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
-        ApiService::setCreativeTimingForTesting(300ms, 1ms);
+        // The bio job is followed for bioPollLimit periods: 20 s here, never reached.
+        ApiService::setCreativeTimingForTesting(300ms, 20000ms / ApiService::bioPollLimit);
+        JobFollower::setPollIntervalForTesting(1ms);
     }
     void TearDown() override
     {
+        JobFollower::setPollIntervalForTesting(std::nullopt);
         ApiService::setCreativeTimingForTesting({}, {});
         BackendFixture::TearDown();
     }
@@ -90,7 +95,8 @@ TEST_F(CreativeApiScripted, BioPollingEndsAsTheJobDoes)
     const auto options = runTask(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, u"Old"_s, std::nullopt));
     ASSERT_EQ(options.size(), 2);
     EXPECT_EQ(options[1].value(u"text"_s).toString(), u"B"_s);
-    EXPECT_EQ(pollsOf(u"j-1"_s), 3);
+    // Three polls until the job ended, then one read of its record.
+    EXPECT_EQ(pollsOf(u"j-1"_s), 4);
     const auto sent = bodyOf(server.requests().first());
     EXPECT_TRUE(sent.value(u"extra_notes"_s).isNull());
     EXPECT_EQ(sent.value(u"current_bio"_s).toString(), u"Old"_s);
@@ -110,16 +116,23 @@ TEST_F(CreativeApiScripted, BioPollingEndsAsTheJobDoes)
     const Case failures[] = {
         {"failed without meta", R"({"status":"failed"})", "Bio generation failed."},
         {"failed with its error", R"({"status":"failed","meta":{"error":"Quota reached"}})", "Quota reached"},
-        {"never finishes", R"({"status":"processing"})", "Bio generation timed out. Please try again."},
     };
     for (const auto &c : failures) {
-        server.clearRequests();
         server.answer("POST", bioBase + u"/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j-3"})"));
         server.answer("GET", u"/jobs/j-3"_s, ScriptedAnswer::json(200, c.job));
         EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)), c.error)
             << c.name;
     }
-    EXPECT_EQ(pollsOf(u"j-3"_s), ApiService::bioPollLimit);
+
+    // A job that never ends is given up at the wait limit, and its polling stops with it.
+    ApiService::setCreativeTimingForTesting(300ms, 2ms);
+    server.answer("POST", bioBase + u"/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j-4"})"));
+    server.answer("GET", u"/jobs/j-4"_s, ScriptedAnswer::json(200, R"({"status":"processing"})"));
+    EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)),
+              "Bio generation timed out. Please try again.");
+    const auto polled = pollsOf(u"j-4"_s);
+    pump(50);
+    EXPECT_EQ(pollsOf(u"j-4"_s), polled);
 }
 
 TEST_F(CreativeApiScripted, BioGenerationAnswersWithoutAJob)

@@ -6,6 +6,7 @@
 #include "Media/shared_image_generator.h"
 #include "Media/voiceover_generator_page.h"
 #include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
 #include "Theme/app_theme.h"
 #include "support/fake_facilities.h"
 #include "support/fake_identity_client.h"
@@ -132,7 +133,7 @@ TEST_F(MediaToolsGallery, CaptionGeneratorStates)
     server.answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"c1"})"));
     const QByteArray links = R"({\"video_url\":\"http://x/v.mp4\",\"srt_url\":\"http://x/a.srt\",\"vtt_url\":\"http://x/a.vtt\"})";
     server.answer("GET", u"/jobs/c1"_s, ScriptedAnswer::json(200, R"({"status":"done","result_url":")" + links + R"("})"));
-    CaptionGeneratorPage::pollIntervalMs = 10;
+    JobFollower::setPollIntervalForTesting(std::chrono::milliseconds(10));
     expectWritten(gallery::render(u"media-captions-ready"_s, [] {
         auto *page = new CaptionGeneratorPage;
         page->setVideo(u"summer_trip_final_cut_with_a_very_long_file_name.mp4"_s, "video", std::nullopt);
@@ -140,7 +141,7 @@ TEST_F(MediaToolsGallery, CaptionGeneratorStates)
         (void)waitUntil([page] { return !page->isGenerating(); });
         return page;
     }, screen(2000)));
-    CaptionGeneratorPage::pollIntervalMs = 5000;
+    JobFollower::setPollIntervalForTesting(std::nullopt);
 }
 
 TEST_F(MediaToolsGallery, MusicSuggesterWithSuggestions)

@@ -1,4 +1,5 @@
 #include "Services/Backend/api_config.h"
+#include "Services/Backend/job_follower.h"
 #include "Theme/app_theme.h"
 #include "UI/Buttons/gradient_button.h"
 #include "VideoStudio/faceless_video_page.h"
@@ -34,13 +35,13 @@ protected:
         identity->signInAs(u"user-1"_s, u"token-1"_s);
         ApiConfig::setBaseUrlForTesting(server.baseUrl());
         MotionGraphicsPage::setPollIntervalForTesting(std::chrono::milliseconds(10));
-        FacelessVideoPage::setPollIntervalForTesting(std::chrono::milliseconds(10));
+        JobFollower::setPollIntervalForTesting(std::chrono::milliseconds(10));
         server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, kWorkspaces));
     }
     void TearDown() override
     {
         MotionGraphicsPage::setPollIntervalForTesting(std::nullopt);
-        FacelessVideoPage::setPollIntervalForTesting(std::nullopt);
+        JobFollower::setPollIntervalForTesting(std::nullopt);
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }

@@ -32,14 +32,12 @@ protected:
         StudioPrivacyService::instance().resetForTesting();
         facilities = testing_support::installFakeFacilities();
         JobFollower::setPollIntervalForTesting(std::chrono::milliseconds(20));
-        CaptionGeneratorPage::pollIntervalMs = 20;
     }
     void TearDown() override
     {
         delete window;
         ApiConfig::setBaseUrlForTesting({});
         JobFollower::setPollIntervalForTesting(std::nullopt);
-        CaptionGeneratorPage::pollIntervalMs = 5000;
         CaptionGeneratorPage::uploadInactivityMs = 30000;
         StudioPrivacyService::instance().resetForTesting();
         UiTest::TearDown();

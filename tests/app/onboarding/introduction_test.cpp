@@ -223,6 +223,48 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
     LogoRevealVideoHero::setVideoPathForTesting({});
 }
 
+// The clip is decoded once: after its pass, its kept frames loop without a player, only while
+// the hero is shown and not paused.
+TEST(IntroductionHeroes, AfterOnePassTheVideoLoopsFromItsKeptFrames)
+{
+    LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
+    auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
+    hero->resize(hero->sizeHint());
+    hero->show();
+    ASSERT_TRUE(waitUntil([&] { return hero->isPlaying() && hero->loopedClip().frameCount() >= 3; }));
+    EXPECT_FALSE(hero->isLoopingFromMemory());
+    const QSize shown = (hero->frameSize() * hero->devicePixelRatioF()).toSize();
+    EXPECT_EQ(hero->loopedClip().frame(0).size(), shown) << "frames are kept at the size they are shown";
+
+    hero->_endFirstPass();
+    EXPECT_TRUE(hero->isLoopingFromMemory());
+    EXPECT_FALSE(hero->hasPlayer());
+    EXPECT_TRUE(hero->isPlaying());
+    EXPECT_NEAR(hero->frameSize().width() / hero->frameSize().height(), 552.0 / 300.0, 0.01);
+    ASSERT_TRUE(waitUntil([&] { return hero->shownLoopFrame() >= 0; }));
+    const int first = hero->shownLoopFrame();
+    EXPECT_TRUE(waitUntil([&] { return hero->shownLoopFrame() != first; })) << "the kept frames move on";
+
+    // Hidden, nothing ticks; shown again, the loop goes on; paused, it stays still.
+    hero->hide();
+    EXPECT_FALSE(hero->isRunning());
+    EXPECT_FALSE(hero->isPlaying());
+    hero->show();
+    EXPECT_TRUE(hero->isRunning());
+    EXPECT_TRUE(hero->isPlaying());
+    hero->_togglePlayPause();
+    EXPECT_FALSE(hero->isPlaying());
+    const int paused = hero->shownLoopFrame();
+    pump(200);
+    EXPECT_EQ(hero->shownLoopFrame(), paused);
+    hero->hide();
+    hero->show();
+    EXPECT_FALSE(hero->isPlaying());
+    hero->_toggleMute();
+    EXPECT_FALSE(hero->isMuted());
+    LogoRevealVideoHero::setVideoPathForTesting({});
+}
+
 // The first frame is painted straight onto the window and later frames from the pictures kept
 // after it: the two must look the same, or the window changes a moment after it appears.
 TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)

@@ -13,21 +13,19 @@
 namespace motion_testing {
 
 // A media screen test whose page sits in a navigator (it pushes and pops pages), with the
-// studio pages' poll periods shortened.
+// studio pages' poll periods shortened (the job follower's by the media test).
 class StudioTest : public media_testing::MediaTest {
 protected:
     void SetUp() override
     {
         MediaTest::SetUp();
         MotionGraphicsPage::setPollIntervalForTesting(std::chrono::milliseconds(20));
-        FacelessVideoPage::setPollIntervalForTesting(std::chrono::milliseconds(20));
     }
     void TearDown() override
     {
         navigator.reset();
         testing_support::pump();
         MotionGraphicsPage::setPollIntervalForTesting(std::nullopt);
-        FacelessVideoPage::setPollIntervalForTesting(std::nullopt);
         MediaTest::TearDown();
     }
 
