@@ -1,6 +1,7 @@
 #include "http/http_server.h"
 
 #include "http/request_context.h"
+#include "http/request_log.h"
 #include "http/response.h"
 #include "http/router.h"
 #include "http/web_socket_hub.h"
@@ -84,6 +85,42 @@ quint16 listenWithoutDelay(QAbstractHttpServer &server, const QHostAddress &addr
     return tcp->serverPort();
 }
 
+namespace {
+
+// Bodies past this go out a piece at a time as the connection takes them: copying tens of MB
+// into the socket's buffer in one go held every other request up for a good part of a second.
+constexpr qsizetype bodyPiece = 256 * 1024;
+
+class BodyPump final : public QObject {
+public:
+    BodyPump(QTcpSocket *socket, QByteArray body, qsizetype from)
+        : QObject(socket), _socket(socket), _body(std::move(body)), _at(from)
+    {
+        connect(socket, &QIODevice::bytesWritten, this, &BodyPump::more);
+        more();
+    }
+
+private:
+    void more()
+    {
+        while (_at < _body.size() && _socket->bytesToWrite() < bodyPiece) {
+            const auto size = std::min(bodyPiece, _body.size() - _at);
+            _socket->write(_body.constData() + _at, size);
+            _at += size;
+        }
+        if (_at == _body.size()) {
+            disconnect(_socket, nullptr, this, nullptr);
+            deleteLater();
+        }
+    }
+
+    QTcpSocket *_socket;  // the parent
+    QByteArray _body;
+    qsizetype _at;
+};
+
+} // namespace
+
 void writeResponse(QHttpServerResponder &responder, const Response &response)
 {
     responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
@@ -92,7 +129,14 @@ void writeResponse(QHttpServerResponder &responder, const Response &response)
     if (!response.contentType.isEmpty())
         responder.writeHeader("Content-Type", response.contentType);
     responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
-    responder.writeBody(response.body);
+    auto *socket = responder.socket();
+    if (response.body.size() <= bodyPiece || !socket) {
+        responder.writeBody(response.body);
+    } else {
+        responder.writeBody(response.body.constData(), bodyPiece);
+        new BodyPump(socket, response.body, bodyPiece);
+    }
+    request_log::answered(socket, response.status);
 }
 
 namespace {
@@ -118,6 +162,11 @@ public:
     {
         if (_stopped)
             return;
+        // A body is only counted, never copied: uploads run to tens of MB.
+        if (const auto available = socket->bytesAvailable(); _bodyLeft >= available) {
+            _bodyLeft -= available;
+            return;
+        }
         auto data = socket->peek(socket->bytesAvailable());
         while (!data.isEmpty() && !_stopped) {
             if (_bodyLeft > 0) {
@@ -243,8 +292,11 @@ quint16 HttpServer::listen(const QHostAddress &address, quint16 port)
 
 bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    if (isWebSocketUpgrade(request))
+    const auto received = request_log::nowMs();
+    if (isWebSocketUpgrade(request)) {
+        request_log::write(u"GET "_s + request.url().path(), 101, received);
         return true;
+    }
     RequestContext::Raw raw;
     raw.method = methodOf(request.method());
     raw.encodedPath = request.url().path(QUrl::FullyEncoded);
@@ -252,6 +304,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     raw.headers = request.headers();
     raw.body = request.body();
     raw.remoteAddress = request.remoteAddress();
+    raw.receivedMs = received;
     RequestContext context(std::move(raw), [&request, socket] {
         return std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
     });
@@ -259,6 +312,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     if (context.responderTaken())
         return true; // the handler answers on its own, now or later
     auto responder = makeResponder(request, socket);
+    request_log::hold(socket, context.logLine(), received);
     writeResponse(responder, response);
     return true;
 }
