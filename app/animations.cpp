@@ -1,6 +1,8 @@
 #include "animations.h"
 
 #include "Services/State/studio_ergonomics_service.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/kit_settings.h"
 
 #include <QDateTime>
 
@@ -32,7 +34,28 @@ namespace animations {
 
 bool reducedMotion()
 {
-    return StudioErgonomicsService::instance().reducedMotion();
+    return KitSettings::instance().reducedMotion();
+}
+
+void followErgonomics()
+{
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    auto &ergonomics = StudioErgonomicsService::instance();
+    auto &kit = KitSettings::instance();
+    kit.setReducedMotion(ergonomics.reducedMotion());
+    QObject::connect(&ergonomics, &StudioErgonomicsService::changed, &kit,
+                     [&ergonomics, &kit] { kit.setReducedMotion(ergonomics.reducedMotion()); });
+    kit.setFeedbackHandler([&ergonomics](KitFeedback signal) {
+        switch (signal) {
+        case KitFeedback::tap: ergonomics.feedbackTap(); break;
+        case KitFeedback::light: ergonomics.feedbackLight(); break;
+        case KitFeedback::success: ergonomics.feedbackSuccess(); break;
+        case KitFeedback::error: ergonomics.feedbackError(); break;
+        }
+    });
 }
 
 QString routeNameFor(const QMetaObject &pageType)
@@ -53,6 +76,12 @@ QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, const QString 
         co_return std::nullopt;   // a double tap
     last = LastPush{routeName, now, true};
     auto *boundary = new AppErrorBoundary(std::move(build));
+    if (!boundary->child()) {
+        // A screen that is not part of this build: said where the user asked, not a blank page.
+        delete boundary;
+        showVSnackBar(guard, kNotAvailableText);
+        co_return std::nullopt;
+    }
     co_return co_await navigator->push(boundary, routeName, kPageTransitionMs);
 }
 

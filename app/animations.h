@@ -17,10 +17,15 @@ namespace animations {
 
 inline constexpr int kPageTransitionMs = 400;
 inline constexpr int kRepeatGuardMs = 500;
+// What a control says when the screen it opens is not part of this build.
+inline const QString kNotAvailableText = QStringLiteral("This screen is not available yet.");
 
 // True while the reduced-motion switch of the ergonomics settings is on: animations then end
 // at once.
 bool reducedMotion();
+// Lets the kit follow the ergonomics settings: their reduced-motion switch from now on, and the
+// feedback signals of its controls through them. Once at start; a second call does nothing.
+void followErgonomics();
 
 // "/" followed by the page's class name.
 QString routeNameFor(const QMetaObject &pageType);
@@ -28,7 +33,8 @@ QString routeNameFor(const QMetaObject &pageType);
 // Pushes a page built by `build` (inside an AppErrorBoundary, so that a build that throws
 // shows the error view) onto the navigator that holds the context, with a 400 ms fade. A second
 // push of the same route within 500 ms of the last one is ignored, as is a push from a context
-// that is gone or not inside a navigator; those complete at once with no value. Otherwise
+// that is gone or not inside a navigator; those complete at once with no value. A build that
+// gives no page (a screen not in this build) pushes nothing and says so on a snack bar. Otherwise
 // completes with the value the page is closed with.
 QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, const QString &routeName,
                                                 std::function<QWidget *()> build);

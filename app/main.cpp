@@ -12,6 +12,8 @@
 #include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
+#include "UI/Layout/wheel_policy.h"
+#include "animations.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 #include "engine/first_frame.h"
@@ -49,6 +51,17 @@ void startGuarded(QCoro::Task<> task, const char *guardLine)
 }
 
 QCoro::Task<> start(engine::AppHost *host);
+
+// Opens the screen of the first argument that is a preview or tool link.
+void openFirstLink(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (const auto location = AppRouter::locationOfLink(argument)) {
+            AppRouter::router().openLink(*location);
+            return;
+        }
+    }
+}
 
 // The identity client is what every page asks first; without it the user gets the reason and
 // a Retry instead of an empty window.
@@ -126,18 +139,25 @@ QCoro::Task<> start(engine::AppHost *host)
 
 extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QStringList *arguments)
 {
+    // Made before anything can send a backend request: the clients take the privacy headers
+    // from it.
+    StudioPrivacyService::instance();
     // A public preview link handed to the app opens that preview, signed in or not.
-    if (arguments) {
-        for (const QString &argument : *arguments) {
-            if (const auto location = AppRouter::locationOfLink(argument)) {
-                AppRouter::router().openLink(*location);
-                break;
-            }
-        }
+    if (arguments)
+        openFirstLink(*arguments);
+    // So does one handed on by a later start of the studio.
+    if (auto *deepLinks = engine::Engine::instance().find<engine::DeepLinks>()) {
+        QObject::connect(deepLinks, &engine::DeepLinks::linkReceived, deepLinks,
+                         [](const QUrl &url) { openFirstLink({url.toString()}); });
     }
     // The stored theme is read before the look is installed, so the first frame is drawn once,
     // in the user's theme; reading preferences never waits.
     startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
     AppTheme::instance().install();
+    // Before the first widget (the startup error page too): the kit follows the ergonomics
+    // switches from their defaults on, and from what is stored once they are read.
+    animations::followErgonomics();
+    // The wheel scrolls pages, not the combo or slider that happens to lie under the pointer.
+    wheel_policy::install();
     start(host);
 }

@@ -4,14 +4,18 @@
 #include "ContentFlow/content_flow_pages.h"
 #include "LongForm/long_form_pages.h"
 #include "Media/media_pages.h"
+#include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/onboarding_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
 #include "Studios/studio_pages.h"
 #include "TextTools/text_tool_pages.h"
+#include "Utils/detached_task.h"
 #include "VideoStudio/avatar_pages.h"
 #include "VideoStudio/motion_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
+
+using namespace Qt::StringLiterals;
 
 namespace pages {
 
@@ -31,6 +35,15 @@ void registerBuiltInPages()
     registerStudioPages();
     registerMotionStudioPages();
     registerAvatarPages();
+
+    // The tour opens over the page of whatever asks for it: the shell on a first start, the app
+    // bar's tour button.
+    registerOpener(u"FeatureOnboardingGuide"_s, [](QWidget *context, const OpenArgs &args) {
+        if (args.onlyFirstTime && !FeatureOnboardingService::shouldShowGuide())
+            return;
+        detached_task::runDetached(FeatureOnboardingGuide::show(context, args.onStep),
+                                   u"FeatureOnboardingGuide.show"_s);
+    });
 }
 
 } // namespace pages

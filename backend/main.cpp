@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -14,6 +15,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Chat replies arrive at a pace a reader follows, so Stop has something to stop: three words a
+// frame, about seventy words a second. The environment may name another pace.
+constexpr const char *kChatStreamPaceMs = "40";
 
 int signalPipe[2] = {-1, -1};
 
@@ -42,7 +47,12 @@ void quitOnSignals(QCoreApplication &application)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    if (!qEnvironmentVariableIsSet("VANTREL_CHAT_STREAM_PACE_MS"))
+        qputenv("VANTREL_CHAT_STREAM_PACE_MS", kChatStreamPaceMs);
+    // Qt's HTML import, which turns fetched pages into text, needs a GUI application; the
+    // minimal platform gives one without a display, whatever the studio beside it uses.
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel_backend"_s);
     backend::installLogFormat();
 

@@ -15,8 +15,9 @@
 #include "server_context.h"
 #include "store/data_folder.h"
 #include "store/database.h"
-#include "store/sharing_store.h"
+#include "store/secret_box.h"
 #include "store/signing_secret.h"
+#include "store/stored_secrets.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -165,9 +166,13 @@ bool Server::start(const Options &options, QString *error)
     if (secret.isEmpty())
         return false;
 
-    const auto linkSealKey = jwt::deriveKey(secret, "share-link-seal");
+    auto secrets = SecretBox::loadOrCreate(_folders->data, error);
+    if (!secrets)
+        return false;
+    _secrets = std::make_unique<SecretBox>(std::move(*secrets));
     try {
-        hashPlainLinkTokens(*_database, linkSealKey);
+        // What earlier versions kept in the clear, and the links sealed with the older keystream.
+        sealStoredSecrets(*_database, *_secrets, jwt::deriveKey(secret, "share-link-seal"));
     } catch (const std::exception &failure) {
         if (error)
             *error = QString::fromUtf8(failure.what());
@@ -201,7 +206,7 @@ bool Server::start(const Options &options, QString *error)
     _jobs = std::make_unique<jobs::JobEngine>();
     _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets, *_jobs,
                                      *_workers, baseUrl(), _folders->data, _folders->uploads,
-                                     _options.apiKey, linkSealKey});
+                                     _options.apiKey, *_secrets});
     registerRoutes(*_router, *_context);
     _jobs->run(*_context);
     return true;

@@ -15,6 +15,7 @@ class Database;
 class HttpServer;
 class IdentityService;
 class Router;
+class SecretBox;
 class WebSocketHub;
 class WorkerPool;
 struct ServerContext;
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<WorkerPool> _workers;
     std::unique_ptr<DataFolderLock> _lock;
     std::unique_ptr<Database> _database;
+    std::unique_ptr<SecretBox> _secrets;
     IdentityService *_identity = nullptr;  // owned as a child
     HttpServer *_http = nullptr;           // owned as a child
     std::unique_ptr<jobs::JobEngine> _jobs;

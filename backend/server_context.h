@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 namespace backend {
@@ -9,6 +8,7 @@ class Clock;
 class Database;
 class IdentityService;
 class Router;
+class SecretBox;
 class WebSocketHub;
 class WorkerPool;
 namespace jobs { class JobEngine; }
@@ -26,7 +26,7 @@ struct ServerContext {
     QString dataDir;     // empty in memory mode
     QString uploadsDir;  // a throw-away folder in memory mode
     QString apiKey;      // the identity API key
-    QByteArray linkSealKey;  // seals the invite links' tokens that the store keeps
+    const SecretBox &secrets;  // seals the credentials and link tokens that the store keeps
 };
 
 } // namespace backend

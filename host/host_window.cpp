@@ -18,6 +18,14 @@ QWidget *HostWindow::window() const
     return const_cast<HostWindow *>(this);
 }
 
+void HostWindow::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void HostWindow::setRootView(QWidget *view)
 {
     setCentralWidget(view);

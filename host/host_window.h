@@ -16,6 +16,9 @@ public:
     QWidget *window() const override;
     void setRootView(QWidget *view) override;
 
+    // Shows the window over the others, restored if it was minimised or hidden.
+    void bringToFront();
+
     // The first root view, once painted, reports the moment and quits the studio.
     void exitAfterFirstFrame() { _exitAfterFirstFrame = true; }
 

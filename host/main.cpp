@@ -1,13 +1,18 @@
+#include "command_line.h"
 #include "engine/first_frame.h"
 #include "first_frame.h"
 #include "host_window.h"
+#include "plugins/deep_links_plugin.h"
 #include "plugins/identity_plugin.h"
 #include "plugins/native_plugins.h"
+#include "portal_dialogs.h"
+#include "single_instance.h"
 #include "start_heap.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibrary>
 #include <QPointer>
 
@@ -16,28 +21,30 @@
 
 #include <fontconfig/fontconfig.h>
 
-namespace {
-
-// The app's command-line arguments: everything after the program name.
-QStringList entryArguments()
-{
-    QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
-    return arguments;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
+    // --help and --version print without a display or a window.
+    if (command_line::asksToPrintOnly(argc, argv)) {
+        QCoreApplication printer(argc, argv);
+        return command_line::printAndExit();
+    }
     StartHeap startHeap;
     // Reading the system's font configuration is the longest step before the first frame and
     // needs no application object: it starts on another core at once.
     std::jthread fontConfiguration([] { FcInit(); });
+    portal_dialogs::useWhenAvailable();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantrelai-studio"));
+
+    // One studio per user: a later start hands its links to the running one and ends. A
+    // start-up measurement is never a user's second start.
+    const bool measuring = qEnvironmentVariableIsSet(first_frame::kExitVariable);
+    const QStringList arguments = command_line::positionalArguments(QCoreApplication::arguments());
+    SingleInstance instance;
+    if (!measuring && (SingleInstance::handOff(arguments) || (!instance.listen() && SingleInstance::handOff(arguments))))
+        return 0;
 
     // The fonts are listed on that core while the app library loads; the app's first text
     // waits for the list.
@@ -49,9 +56,14 @@ int main(int argc, char *argv[])
     int exitCode = 0;
     {
         HostWindow window;
-        if (qEnvironmentVariableIsSet(first_frame::kExitVariable))
+        if (measuring)
             window.exitAfterFirstFrame();
         RegisterNativePlugins(engine::Engine::instance());
+        QObject::connect(&instance, &SingleInstance::argumentsReceived, &window, [&window](const QStringList &links) {
+            window.bringToFront();
+            if (auto *deepLinks = engine::Engine::instance().find<DeepLinksPlugin>())
+                deepLinks->receive(links);
+        });
 
         const QString appPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
         QLibrary appLibrary(appPath);
@@ -63,10 +75,12 @@ int main(int argc, char *argv[])
             return 1;
         }
 
+        // The icon theme's when the studio is installed, else the logo the app carries.
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrelai-studio"), QIcon(QStringLiteral(":/assets/logo.png"))));
+
         engine::holdFillThreadsUntilFirstPainted(&window);
         engine::whenFirstPainted(&window, &StartHeap::release);
 
-        const QStringList arguments = entryArguments();
         fontListing.join();
         entry(&window, &arguments);
         // A start with no session kept did not wait for the keychain: it is asked now.

@@ -135,7 +135,7 @@ ActionConfirmCard::ActionConfirmCard(const ChatMessage &message, QColor accent, 
         connect(decline, &QPushButton::clicked, this, [onCancel] { if (onCancel) onCancel(); });
         buttons->addWidget(decline);
         const bool brand = kind.type == u"update_brand_profile"_s;
-        auto *confirm = filledButton(brand ? u"Apply to Workspace"_s : u"Confirm && Execute"_s, color,
+        auto *confirm = filledButton(brand ? u"Apply to Workspace"_s : u"Confirm & Execute"_s, color,
                                      brand ? std::optional(AppIcon::sparkles) : std::nullopt, this);
         confirm->setObjectName(u"actionConfirm"_s);
         connect(confirm, &QPushButton::clicked, this, [onConfirm] { if (onConfirm) onConfirm(); });

@@ -1,6 +1,7 @@
 #include "Chat/chat_logic.h"
 
 #include "Models/workspace.h"
+#include "Utils/csv_cell.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -355,15 +356,6 @@ ArtifactData artifactForCanvas(const QString &messageId, const QString &content)
 
 namespace {
 
-QString csvCell(QString text)
-{
-    // A leading =, +, - or @ (or a tab/CR) makes a spreadsheet run the cell as a formula.
-    static const QString formulaStarts = u"=+-@\t\r"_s;
-    if (!text.isEmpty() && formulaStarts.contains(text.front()))
-        text.prepend(u'\'');
-    return u'"' + text.replace(u'"', u"\"\""_s) + u'"';
-}
-
 QString itemPlatform(const ArtifactItem &item, const QString &previewPlatform)
 {
     return item.platform.isEmpty() ? previewPlatform : item.platform;
@@ -378,12 +370,13 @@ QString itemText(const ArtifactItem &item)
 
 QString itemsCsv(const QList<ArtifactItem> &items)
 {
+    const auto cell = [](const QString &value) { return csv_cell::write(value, csv_cell::Quoting::Always); };
     QStringList lines{u"Index,Platform,Title,Content,Status"_s};
     for (qsizetype k = 0; k < items.size(); ++k) {
         QString text = items[k].text;
         text.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
-        lines << QString::number(k + 1) + u',' + csvCell(items[k].platform) + u',' + csvCell(items[k].title) + u','
-                + csvCell(text) + u",draft"_s;
+        lines << QString::number(k + 1) + u',' + cell(items[k].platform) + u',' + cell(items[k].title) + u','
+                + cell(text) + u",draft"_s;
     }
     return lines.join(u'\n');
 }

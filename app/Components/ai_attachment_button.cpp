@@ -1,6 +1,7 @@
 #include "Components/ai_attachment_button.h"
 
 #include "Components/ai_attachment_picker.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
@@ -78,7 +79,8 @@ void AIAttachmentButton::paintEvent(QPaintEvent *)
 
 QString AIAttachmentButton::_getEffectiveWorkspaceId() const
 {
-    return ai_attachment_picker::effectiveWorkspaceId(_workspaceId);
+    // No "default" here: without any workspace the skill sheet lists every skill.
+    return WorkspaceContextService::instance().resolveWorkspaceId(_workspaceId.value_or(QString()), QString());
 }
 
 std::optional<Workspace> AIAttachmentButton::_getEffectiveWorkspace() const
@@ -207,6 +209,7 @@ AIAttachedSkillsBar::AIAttachedSkillsBar(QList<WorkspaceSkill> skills, std::func
         row->setSpacing(6);
         auto *icon = new QLabel(chipIcon(skill), chip);
         auto *name = new QLabel(skill.name, chip);
+        name->setTextFormat(Qt::PlainText);
         style::addClass(name, u"body-sm-medium"_s);
         auto *remove = new QToolButton(chip);
         remove->setObjectName(u"removeSkill"_s);

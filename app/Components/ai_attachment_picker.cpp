@@ -163,17 +163,6 @@ QString injectSkillsIntoPrompt(const QString &prompt, const QList<WorkspaceSkill
     return out;
 }
 
-QString effectiveWorkspaceId(const std::optional<QString> &given)
-{
-    if (given && !given->isEmpty())
-        return *given;
-    auto &context = WorkspaceContextService::instance();
-    if (const auto active = context.activeWorkspace())
-        return active->id;
-    const QList<Workspace> listed = context.workspaces();
-    return listed.isEmpty() ? QString() : listed.first().id;
-}
-
 std::optional<Workspace> effectiveWorkspace(const QString &effectiveId)
 {
     if (effectiveId.isEmpty())
@@ -632,7 +621,7 @@ void ConnectorPickerModal::rebuild()
     if (!rows.isEmpty()) {
         for (const ConnectorRow &row : rows)
             layout->addWidget(buildRow(row));
-        auto *more = new QPushButton(u"Connect More Tools && Integrations"_s, _content);
+        auto *more = new QPushButton(u"Connect More Tools & Integrations"_s, _content);
         more->setObjectName(u"connectorsMore"_s);
         more->setIcon(icons::icon(AppIcon::plus, colorFor(ColorRole::primary), 16));
         more->setMinimumHeight(44);
@@ -650,7 +639,7 @@ void ConnectorPickerModal::rebuild()
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
-    auto *connectTools = new QPushButton(u"Connect Tools && Integrations"_s, _content);
+    auto *connectTools = new QPushButton(u"Connect Tools & Integrations"_s, _content);
     connectTools->setObjectName(u"connectorsConnect"_s);
     style::addClass(connectTools, u"primary"_s);
     connectTools->setIcon(icons::icon(AppIcon::link, Qt::white, 16));

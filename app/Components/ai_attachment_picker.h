@@ -30,8 +30,6 @@ namespace ai_attachment_picker {
 // unchanged when there is no skill.
 QString injectSkillsIntoPrompt(const QString &prompt, const QList<WorkspaceSkill> &skills);
 
-// The caller's id, else the active workspace's, else the first listed one's, else "".
-QString effectiveWorkspaceId(const std::optional<QString> &given);
 // The listed workspace with that id, else the active one; none for an empty id.
 std::optional<Workspace> effectiveWorkspace(const QString &effectiveId);
 

@@ -4,6 +4,7 @@
 #include "Models/stock_image_item.h"
 #include "Models/workspace_skill.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QFrame>
 #include <QList>
@@ -53,3 +54,7 @@ private:
     Params _params;
     AIAttachmentButton *_button = nullptr;
 };
+
+// The colour an attachment's kind is drawn in; kinds without their own take the theme's primary
+// colour of the context.
+QColor attachmentColor(const ProjectAttachment &attachment, const QWidget *context);

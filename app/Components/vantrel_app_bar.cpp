@@ -1,11 +1,10 @@
 #include "Components/vantrel_app_bar.h"
 
 #include "Components/workspace_switcher_chip.h"
-#include "Onboarding/feature_onboarding_guide.h"
+#include "Routes/page_registry.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
-#include "Utils/detached_task.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,9 +63,7 @@ VantrelAppBar::VantrelAppBar(bool backButton, QList<QWidget *> actions, QWidget 
     _tour->setAutoRaise(true);
     _tour->setCursor(Qt::PointingHandCursor);
     style::addClass(_tour, u"bare"_s);
-    connect(_tour, &QToolButton::clicked, this, [this] {
-        detached_task::runDetached(FeatureOnboardingGuide::show(this), u"FeatureOnboardingGuide.show"_s);
-    });
+    connect(_tour, &QToolButton::clicked, this, [this] { pages::open(u"FeatureOnboardingGuide"_s, this); });
     _row->addWidget(_tour);
 
     applyCompact(false);

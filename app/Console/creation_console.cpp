@@ -185,7 +185,7 @@ QToolButton *chip(QWidget *parent, const QString &objectName, AppIcon icon, cons
     button->setObjectName(objectName);
     style::addClass(button, u"chip"_s);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setText(QString(text).replace(u'&', u"&&"_s) + u"  ✕"_s);
+    button->setText(QString(text + u"  ✕"_s));
     button->setIcon(icons::icon(icon, colorFor(ColorRole::primary), 14));
     button->setToolTip(u"Remove "_s + fullText);
     button->setAccessibleName(fullText);

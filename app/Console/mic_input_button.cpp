@@ -1,5 +1,6 @@
 #include "Console/mic_input_button.h"
 
+#include "Platform/media_backend.h"
 #include "Services/State/voice_settings_service.h"
 #include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -236,7 +237,7 @@ QCoro::Task<> MicInputButton::startListening()
             co_return;
     }
     if (!_ready) {
-        _notify(u"Microphone access is needed for voice input. Enable it in your browser or device settings and try again."_s);
+        _notify(media::hasMicrophone() ? kAccessNeededText : kNoMicrophoneText);
         co_return;
     }
     _baseText = baseTextOf(_field.text());

@@ -20,6 +20,11 @@ namespace engine { class SpeechRecognizer; }
 class MicInputButton final : public QWidget {
     Q_OBJECT
 public:
+    static inline const QString kNoMicrophoneText =
+        QStringLiteral("No microphone found. Connect one to use voice input.");
+    static inline const QString kAccessNeededText = QStringLiteral(
+        "Microphone access is needed for voice input. Enable it in your browser or device settings and try again.");
+
     MicInputButton(PromptField field, int iconSize = 18, QString tooltip = QStringLiteral("Speak instead of typing"),
                    std::function<void(QString)> onFinalText = {}, QWidget *parent = nullptr);
     ~MicInputButton() override;

@@ -355,9 +355,12 @@ void AIModelSelector::setSelectedModelId(const QString &id)
 
 void AIModelSelector::pick(const QString &id)
 {
-    if (id.isEmpty() || !_onChanged)
+    if (id.isEmpty())
         return;
-    _onChanged(id);
+    // The picked entry shows at once, whether or not the screen rebuilds the selector.
+    setSelectedModelId(id);
+    if (_onChanged)
+        _onChanged(id);
 }
 
 QMenu *AIModelSelector::buildMenu()
@@ -461,9 +464,11 @@ void VideoModelTierSelector::setSelectedTierId(const std::optional<QString> &id)
 
 void VideoModelTierSelector::pick(const QString &id)
 {
-    if (id.isEmpty() || !_onChanged)
+    if (id.isEmpty())
         return;
-    _onChanged(id);
+    setSelectedTierId(id);
+    if (_onChanged)
+        _onChanged(id);
 }
 
 QMenu *VideoModelTierSelector::buildMenu()

@@ -5,10 +5,11 @@
 #include "Services/State/prompt_history_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
-#include "Workspace/Detail/workspace_content_tabs.h"
+#include "Utils/relative_time.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,15 +69,8 @@ namespace prompt_history_format {
 
 QString formatTimestamp(const QDateTime &time, const QDateTime &now, bool withYear)
 {
-    const qint64 seconds = time.secsTo(now);
-    if (seconds < 60)
-        return u"Just now"_s;
-    if (seconds < 3600)
-        return QString::number(seconds / 60) + u"m ago"_s;
-    if (seconds < 86400)
-        return QString::number(seconds / 3600) + u"h ago"_s;
-    if (seconds < 7 * 86400)
-        return QString::number(seconds / 86400) + u"d ago"_s;
+    if (relative_time::withinWeek(time, now))
+        return relative_time::shortAgo(time, now, relative_time::JustNow::capitalised);
     const QDate date = time.date();
     QString text = QString::number(date.day()) + u"/"_s + QString::number(date.month());
     if (withYear)
@@ -275,7 +269,7 @@ QList<PromptHistoryItem> PromptHistorySheet::shownItems() const
 QCoro::Task<> PromptHistorySheet::clearWithConfirmation()
 {
     QPointer self = this;
-    const bool confirmed = co_await workspace_content::confirmDestructive(
+    const bool confirmed = co_await confirmDestructive(
         this, u"Clear Prompt History?"_s, u"This will delete all saved prompts for this tool."_s, u"Clear All"_s);
     if (!self || !confirmed)
         co_return;

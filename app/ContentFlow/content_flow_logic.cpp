@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -125,48 +124,6 @@ QJsonObject aiAnswersFrom(const QList<std::pair<QString, QString>> &typed)
             answers.insert(question, trimmed);
     }
     return answers;
-}
-
-std::optional<ProgressFrame> readProgressFrame(const QString &text, const QString &jobId)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonObject frame = document.object();
-    if (frame.value(u"event"_s).toString() != u"job_progress"_s || frame.value(u"job_id"_s).toString() != jobId
-        || !frame.value(u"job_id"_s).isString())
-        return std::nullopt;
-    const auto present = [](const QJsonValue &value) { return !value.isUndefined() && !value.isNull(); };
-    ProgressFrame read;
-    const QJsonValue stage = frame.value(u"stage"_s);
-    if (present(stage)) {
-        if (!stage.isString())
-            return std::nullopt;
-        read.stage = stage.toString();
-    }
-    const QJsonValue progress = frame.value(u"progress"_s);
-    if (present(progress)) {
-        const double number = progress.toDouble(-1);
-        if (!progress.isDouble() || number != std::floor(number))
-            return std::nullopt;
-        read.progress = int(number);
-    }
-    const QJsonValue message = frame.value(u"message"_s);
-    if (present(message)) {
-        if (!message.isString())
-            return std::nullopt;
-        read.message = message.toString();
-    }
-    return read;
-}
-
-QString jobSocketUrl(const QString &baseUrl, const QString &uid)
-{
-    QString address = baseUrl;
-    const qsizetype at = address.indexOf(u"http"_s);
-    if (at >= 0)
-        address.replace(at, 4, u"ws"_s);
-    return address + u"/ws/jobs/"_s + QString::fromUtf8(QUrl::toPercentEncoding(uid));
 }
 
 bool isDone(const QString &status)

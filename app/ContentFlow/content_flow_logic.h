@@ -50,18 +50,8 @@ QJsonObject initialAnswers(const QList<FixedQuestion> &questions);
 // Only the AI answers whose trimmed text is not empty, trimmed.
 QJsonObject aiAnswersFrom(const QList<std::pair<QString, QString>> &typed);
 
-// ---- the job socket
+// ---- the job
 
-struct ProgressFrame {
-    std::optional<QString> stage;
-    std::optional<int> progress;
-    std::optional<QString> message;
-};
-// A "job_progress" frame of the job, or none for any other text, event, job or a field of the
-// wrong type.
-std::optional<ProgressFrame> readProgressFrame(const QString &text, const QString &jobId);
-// The socket address for a user on the base URL: its first "http" becomes "ws".
-QString jobSocketUrl(const QString &baseUrl, const QString &uid);
 // How the follower's statuses end the page.
 bool isDone(const QString &status);
 bool isFailed(const QString &status);

@@ -7,6 +7,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/app_error.h"
+#include "Utils/prompt_scaffolding.h"
 #include "animations.h"
 
 #include <QFrame>
@@ -53,7 +54,7 @@ ZodezerOvudEstimatePage::ZodezerOvudEstimatePage(QString description, ZodezerOvu
     auto *heading = label(_contentType.label, u"title-lg"_s, summary);
     heading->setObjectName(u"contentTypeLabel"_s);
     summaryColumn->addWidget(heading);
-    auto *text = new ClippedLabel(_description.simplified(), kDescriptionLines, summary);
+    auto *text = new ClippedLabel(prompt_scaffolding::userRequest(_description).simplified(), kDescriptionLines, summary);
     text->setObjectName(u"descriptionText"_s);
     style::setClass(text, u"body-md"_s);
     summaryColumn->addWidget(text);

@@ -3,26 +3,18 @@
 #include "Components/long_form_common.h"
 #include "ContentFlow/content_flow_logic.h"
 #include "ContentFlow/result_page.h"
-#include "Services/Backend/api_config.h"
 #include "Services/Backend/job_follower.h"
-#include "Services/Backend/web_socket.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
-#include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
 
-#include "engine/engine.h"
-#include "engine/identity_client.h"
-
 #include <QLabel>
-#include <QNetworkRequest>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -118,53 +110,29 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
         showError(u"This generation has nothing to follow — check your projects for it."_s);
         return;
     }
-    detached_task::runDetached(_connectWebSocket(), u"Generating.socket"_s);
     QPointer self = this;
-    _jobHandle = ZodezerOvudService::pollJob(
-        _jobId, [self](const QString &status, const std::optional<QString> &link, const std::optional<QString> &error) {
+    // The job socket only moves the progress display; the follower alone ends the job.
+    JobSocketWatch socket{.onFrame = [self](const JobSocketFrame &frame) {
+                              if (self)
+                                  self->_onSocketFrame(frame);
+                          },
+                          .onLost = [self] {
+                              if (self)
+                                  self->showFallback();
+                          }};
+    _jobHandle = JobFollower::follow(
+        _jobId,
+        [self](const QString &status, const std::optional<QString> &link, const std::optional<QString> &error) {
             if (self)
                 self->_onUpdate(status, link, error);
-        });
+        },
+        {}, std::move(socket));
 }
 
 ZodezerOvudGeneratingPage::~ZodezerOvudGeneratingPage()
 {
     if (_jobHandle)
         _jobHandle->cancel();
-    if (_socket)
-        _socket->abort();
-}
-
-QCoro::Task<> ZodezerOvudGeneratingPage::_connectWebSocket()
-{
-    QPointer self = this;
-    auto *identity = engine::Engine::instance().find<engine::IdentityClient>();
-    const auto user = identity ? identity->currentUser() : std::nullopt;
-    if (!user)
-        co_return;
-    QString token;
-    try {
-        token = co_await identity->idToken();
-    } catch (...) {
-        if (self)
-            showFallback();
-        co_return;
-    }
-    if (!self || _finished)
-        co_return;
-    try {
-        _socket = WebSocketClient::create(this);
-    } catch (const AppError &error) {
-        qWarning().noquote() << error.message();
-        showFallback();
-        co_return;
-    }
-    connect(_socket, &WebSocketClient::textMessageReceived, this, &ZodezerOvudGeneratingPage::_onSocketMessage);
-    connect(_socket, &WebSocketClient::failed, this, [this] { showFallback(); });
-    // The token travels as a header, so it does not land in any address log.
-    QNetworkRequest request(QUrl(content_flow::jobSocketUrl(ApiConfig::baseUrl(), user->uid)));
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    _socket->open(request);
 }
 
 void ZodezerOvudGeneratingPage::showFallback()
@@ -175,19 +143,16 @@ void ZodezerOvudGeneratingPage::showFallback()
     refresh();
 }
 
-void ZodezerOvudGeneratingPage::_onSocketMessage(const QString &text)
+void ZodezerOvudGeneratingPage::_onSocketFrame(const JobSocketFrame &frame)
 {
     if (_finished)
         return;
-    const auto frame = content_flow::readProgressFrame(text, _jobId);
-    if (!frame)
-        return;
-    if (frame->stage)
-        _stage = *frame->stage;
-    if (frame->progress)
-        _progress = *frame->progress;
-    if (frame->message)
-        _message = *frame->message;
+    if (frame.stage)
+        _stage = *frame.stage;
+    if (frame.progress)
+        _progress = *frame.progress;
+    if (frame.message)
+        _message = *frame.message;
     refresh();
 }
 
@@ -209,8 +174,6 @@ void ZodezerOvudGeneratingPage::stopFollowing()
     _finished = true;
     if (_jobHandle)
         _jobHandle->cancel();
-    if (_socket)
-        _socket->close();
 }
 
 void ZodezerOvudGeneratingPage::_onUpdate(const QString &status, const std::optional<QString> &,

@@ -14,7 +14,7 @@ class JobPollHandle;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
-class WebSocketClient;
+struct JobSocketFrame;
 
 // "Generating": follows a content-flow job until its record is ready. The job socket moves the
 // progress display; the job follower alone decides that the job has ended.
@@ -32,12 +32,11 @@ public:
     bool finished() const { return _finished; }
 
     void _onUpdate(const QString &status, const std::optional<QString> &resultUrl, const std::optional<QString> &error);
-    // One text frame of the job socket.
-    void _onSocketMessage(const QString &text);
+    // One progress frame of the job socket.
+    void _onSocketFrame(const JobSocketFrame &frame);
     void _leave();
 
 private:
-    QCoro::Task<> _connectWebSocket();
     QCoro::Task<> openResult();
     void stopFollowing();
     void showFallback();
@@ -50,7 +49,6 @@ private:
     QString _recordId;
     QString _jobId;
     std::shared_ptr<JobPollHandle> _jobHandle;
-    WebSocketClient *_socket = nullptr;   // a child of the page
     std::optional<QString> _error;
     bool _finished = false;
     int _progress = 0;

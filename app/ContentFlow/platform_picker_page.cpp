@@ -124,8 +124,9 @@ void _PlatformTile::keyPressEvent(QKeyEvent *event)
 }
 
 PlatformPickerPage::PlatformPickerPage(std::optional<Workspace> workspace, std::optional<QString> prefilledDescription,
-                                       QWidget *parent)
-    : QWidget(parent), _workspace(std::move(workspace)), _prefilledDescription(std::move(prefilledDescription))
+                                       QStringList attachedFiles, QWidget *parent)
+    : QWidget(parent), _workspace(std::move(workspace)), _prefilledDescription(std::move(prefilledDescription)),
+      _attachedFiles(std::move(attachedFiles))
 {
     setObjectName(u"PlatformPickerPage"_s);
     style::addClass(this, u"page"_s);
@@ -239,6 +240,8 @@ void PlatformPickerPage::resizeEvent(QResizeEvent *event)
 void PlatformPickerPage::openFormats(const ContentPlatform &platform)
 {
     auto *page = new FormatPickerPage(platform, _workspace, _prefilledDescription);
+    if (!_attachedFiles.isEmpty())
+        detached_task::runDetached(page->attachFiles(_attachedFiles), u"PlatformPicker.attach"_s);
     detached_task::runDetached(
         [](QPointer<PlatformPickerPage> self, QWidget *next) -> QCoro::Task<> {
             if (!self) {

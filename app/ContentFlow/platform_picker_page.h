@@ -17,8 +17,9 @@ class QLabel;
 class PlatformPickerPage final : public QWidget {
     Q_OBJECT
 public:
+    // The attached files go on to the format page with the description.
     PlatformPickerPage(std::optional<Workspace> workspace, std::optional<QString> prefilledDescription,
-                       QWidget *parent = nullptr);
+                       QStringList attachedFiles = {}, QWidget *parent = nullptr);
 
     const std::optional<QList<ContentPlatform>> &platforms() const { return _platforms; }
     const std::optional<QString> &error() const { return _error; }
@@ -37,6 +38,7 @@ private:
 
     std::optional<Workspace> _workspace;
     std::optional<QString> _prefilledDescription;
+    QStringList _attachedFiles;
     std::optional<QList<ContentPlatform>> _platforms;
     std::optional<QString> _error;
     int _columns = 0;

@@ -15,11 +15,11 @@
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/web_link.h"
 #include "Widgets/export_action_bar.h"
 #include "Widgets/post_this_sheet.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "Workspace/Sharing/public_share_dialog.h"
-#include "Workspace/Sharing/sharing_text.h"
 #include "animations.h"
 
 #include "engine/engine.h"
@@ -122,7 +122,7 @@ private:
 void openWebLink(const QString &link)
 {
     // Only web addresses leave the app, whatever the backend answered.
-    if (link.isEmpty() || !sharing_text::isWebLink(link))
+    if (link.isEmpty() || !web_link::isWebLink(link))
         return;
     auto *launcher = engine::Engine::instance().find<engine::UrlLauncher>();
     const QUrl url(link);

@@ -514,7 +514,14 @@ QCoro::Task<> FormatPickerPage::_pickAttachments()
 {
     QPointer self = this;
     const QStringList paths = co_await engine::facility<engine::FileSelector>().openFiles(u"Attach files"_s, {});
-    if (!self || paths.isEmpty() || !_attachmentsSection)
+    if (!self)
+        co_return;
+    co_await attachFiles(paths);
+}
+
+QCoro::Task<> FormatPickerPage::attachFiles(QStringList paths)
+{
+    if (paths.isEmpty() || !_attachmentsSection)
         co_return;
     QList<PlatformFile> files;
     for (const auto &path : paths) {

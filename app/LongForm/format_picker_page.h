@@ -53,6 +53,8 @@ public:
     QList<ProjectAttachment> attachments() const { return _attachments; }
     void setAttachments(QList<ProjectAttachment> attachments);
     void setSkills(QList<WorkspaceSkill> skills);
+    // Adds files as if the user had picked them (the creation console hands its own over).
+    QCoro::Task<> attachFiles(QStringList paths);
 
     QCoro::Task<> _continue();
     QCoro::Task<> _polishDescription();

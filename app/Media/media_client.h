@@ -2,7 +2,6 @@
 
 #include "Services/Backend/backend_request.h"
 
-#include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -13,18 +12,12 @@
 #include <optional>
 #include <utility>
 
-// The requests of the media tool screens. Each carries only the bearer token (and, with a JSON
-// body, the JSON content type) and hands back the status, body and content type, so a screen can
-// tell an image from a JSON answer.
+// The requests of the media tool screens, under the one request convention: the bearer token,
+// the privacy headers with the user's content, and the status, body and content type handed
+// back, so a screen can tell an image from a JSON answer.
 namespace media_client {
 
-struct Answer {
-    int status = 0;
-    QByteArray body{};
-    QByteArray contentType{};
-
-    // Only an answer that says it is an image is ever shown as one.
-    bool isImage() const;
+struct Answer : backend_request::Answer {
     // The body as a JSON object; raises AppError for anything else.
     QJsonObject object() const;
 };
@@ -40,10 +33,7 @@ struct Limits {
 };
 
 // Raised when a request made no progress within its inactivity limit; the transfer was aborted.
-class Stalled : public backend_request::RequestTimeout {
-public:
-    using RequestTimeout::RequestTimeout;
-};
+using Stalled = backend_request::RequestStalled;
 
 enum class Token { Required, EmptyWhenSignedOut };
 

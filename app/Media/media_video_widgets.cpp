@@ -5,6 +5,7 @@
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/icon_view.h"
+#include "Utils/web_link.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -257,7 +258,7 @@ void AdaptiveToolLayout::arrange(bool desktop)
 bool openLink(const QString &link)
 {
     const QUrl url(link);
-    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+    if (!web_link::isWebLink(url))
         return false;
     try {
         return engine::facility<engine::UrlLauncher>().launch(url);

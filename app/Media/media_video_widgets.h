@@ -113,7 +113,7 @@ private:
     QScrollArea *_rightScroll = nullptr;
 };
 
-// Opens an http(s) link with the system's handler; other links are refused.
+// Opens a web link (http or https with a host) with the system's handler; other links are refused.
 bool openLink(const QString &link);
 
 // A number in its shortest decimal form that reads back the same, a whole one with ".0".

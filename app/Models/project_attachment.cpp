@@ -1,11 +1,9 @@
 #include "Models/project_attachment.h"
 
 #include "Models/stock_image_item.h"
-#include "Theme/app_theme.h"
 #include "Utils/app_error.h"
 
 #include <QStringDecoder>
-#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -134,21 +132,4 @@ AttachmentIcon ProjectAttachment::icon() const
             return kind.icon;
     }
     return AttachmentIcon::file;
-}
-
-QColor ProjectAttachment::color(const QWidget *context) const
-{
-    static const QHash<QString, QRgb> kColours = {
-        {u"pdf"_s, 0xFFEF5350},  {u"doc"_s, 0xFF448AFF},     {u"docx"_s, 0xFF448AFF},  {u"txt"_s, 0xFF448AFF},
-        {u"md"_s, 0xFF448AFF},   {u"csv"_s, 0xFF69F0AE},     {u"xlsx"_s, 0xFF69F0AE},  {u"json"_s, 0xFF69F0AE},
-        {u"py"_s, 0xFFE040FB},   {u"js"_s, 0xFFE040FB},      {u"ts"_s, 0xFFE040FB},    {u"html"_s, 0xFFE040FB},
-        {u"css"_s, 0xFFE040FB},  {u"jpg"_s, 0xFFFFD740},     {u"jpeg"_s, 0xFFFFD740},  {u"png"_s, 0xFFFFD740},
-        {u"webp"_s, 0xFFFFD740}, {u"gif"_s, 0xFFFFD740},     {u"mp3"_s, 0xFF64FFDA},   {u"wav"_s, 0xFF64FFDA},
-        {u"m4a"_s, 0xFF64FFDA},  {u"youtube"_s, 0xFFF44336}, {u"link"_s, 0xFF18FFFF},  {u"notion"_s, 0xFFE040FB},
-        {u"gdrive"_s, 0xFF4CAF50}, {u"gsheets"_s, 0xFF009688}, {u"gcalendar"_s, 0xFF40C4FF},
-    };
-    const auto found = kColours.constFind(_extension);
-    if (found != kColours.constEnd())
-        return QColor::fromRgba(*found);
-    return AppThemeContext::colors(context).primary;
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QColor>
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
 
-class QWidget;
 struct StockImageItem;
 
 // A file the user picked: its name, its size in bytes and, when they were loaded, its bytes.
@@ -59,8 +57,6 @@ public:
 
     QString sizeFormatted() const { return formatSize(_size); }
     AttachmentIcon icon() const;
-    // The kind's colour; kinds without their own take the theme's primary colour of the context.
-    QColor color(const QWidget *context) const;
 
     friend bool operator==(const ProjectAttachment &, const ProjectAttachment &) = default;
 

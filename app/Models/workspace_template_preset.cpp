@@ -48,7 +48,7 @@ QList<WorkspaceTemplatePreset> buildPresets()
     personal.id = u"personal_brand"_s;
     personal.title = u"Personal Brand"_s;
     personal.subtitle = u"Build authority & network with thought leadership"_s;
-    personal.icon = AppIcon::user;
+    personal.icon = PresetIcon::user;
     personal.accentColor = QColor(0x63, 0x66, 0xF1);
     personal.workspaceName = u"Personal Brand Hub"_s;
     personal.brandName = u"Milo Tessard"_s;
@@ -72,7 +72,7 @@ QList<WorkspaceTemplatePreset> buildPresets()
     saas.id = u"saas_founder"_s;
     saas.title = u"SaaS Founder"_s;
     saas.subtitle = u"Build in public, attract users & share metrics"_s;
-    saas.icon = AppIcon::build;
+    saas.icon = PresetIcon::build;
     saas.accentColor = QColor(0x3B, 0x82, 0xF6);
     saas.workspaceName = u"SaaS Growth Studio"_s;
     saas.brandName = u"SaaSFlow"_s;
@@ -96,7 +96,7 @@ QList<WorkspaceTemplatePreset> buildPresets()
     shop.id = u"ecommerce"_s;
     shop.title = u"E-Commerce & DTC"_s;
     shop.subtitle = u"Showcase products, customer love & launches"_s;
-    shop.icon = AppIcon::camera;
+    shop.icon = PresetIcon::camera;
     shop.accentColor = QColor(0xEC, 0x48, 0x99);
     shop.workspaceName = u"DTC Brand Studio"_s;
     shop.brandName = u"LuxeLiving Goods"_s;
@@ -120,7 +120,7 @@ QList<WorkspaceTemplatePreset> buildPresets()
     consultant.id = u"consultant"_s;
     consultant.title = u"Consultant"_s;
     consultant.subtitle = u"Win clients with breakdowns & frameworks"_s;
-    consultant.icon = AppIcon::briefcase;
+    consultant.icon = PresetIcon::briefcase;
     consultant.accentColor = QColor(0x10, 0xB9, 0x81);
     consultant.workspaceName = u"Growth Advisory Hub"_s;
     consultant.brandName = u"Apex Growth Labs"_s;
@@ -145,7 +145,7 @@ QList<WorkspaceTemplatePreset> buildPresets()
     creator.id = u"creator_newsletter"_s;
     creator.title = u"Creator & Newsletter"_s;
     creator.subtitle = u"Engage subscribers with deep dives & curate trends"_s;
-    creator.icon = AppIcon::send;
+    creator.icon = PresetIcon::send;
     creator.accentColor = QColor(0xF5, 0x9E, 0x0B);
     creator.workspaceName = u"Creator Media Hub"_s;
     creator.brandName = u"The Weekly Dispatch"_s;

@@ -7,8 +7,6 @@
 #include <QMap>
 #include <QString>
 
-#include "UI/icons.h"
-
 // One weekly cadence that a starter template adds to the workspace it creates.
 struct RecurringTemplateBlueprint {
     QString title = {};
@@ -29,12 +27,15 @@ struct RecurringTemplateBlueprint {
     RecurringTemplate toRecurringTemplate(const QString &workspaceId, qint64 epochMs, const QDateTime &now) const;
 };
 
+// The symbol on a preset's card; the card draws the kit's icon of the same name.
+enum class PresetIcon { sparkles, user, build, camera, briefcase, send };
+
 // A ready-made workspace profile offered as a "Starter Template" card on workspace creation.
 struct WorkspaceTemplatePreset {
     QString id = {};
     QString title = {};
     QString subtitle = {};
-    AppIcon icon = AppIcon::sparkles;
+    PresetIcon icon = PresetIcon::sparkles;
     QColor accentColor = {};
     QString workspaceName = {};
     QString brandName = {};

@@ -127,6 +127,19 @@ bool hasAudioOutput()
     return loaded && loaded->hasAudioOutput();
 }
 
+bool hasMicrophone()
+{
+    // The same entry the host's dictation asks, so both agree on what a microphone is.
+    if (!backend())
+        return false;
+    try {
+        const QByteArray wanted = moduleOverride().isEmpty() ? QByteArray(media_module::name) : moduleOverride();
+        return app_module::function<media_module::HasMicrophone>(wanted.constData(), media_module::hasMicrophoneSymbol)();
+    } catch (const AppError &) {
+        return false;
+    }
+}
+
 bool isAvailable()
 {
     return backend() != nullptr;

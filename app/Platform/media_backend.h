@@ -96,6 +96,8 @@ VideoSink *createVideoSink(QObject *parent = nullptr);
 SoundEffect *createSoundEffect(QObject *parent = nullptr);
 // Whether the machine has somewhere to play sound.
 bool hasAudioOutput();
+// Whether the machine has a microphone to record from.
+bool hasMicrophone();
 // Whether the media module is loaded or could be loaded now.
 bool isAvailable();
 

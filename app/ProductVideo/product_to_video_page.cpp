@@ -2,8 +2,9 @@
 
 #include "ProductVideo/product_video_client.h"
 #include "Routes/page_registry.h"
-#include "Services/Api/api_service.h"
 #include "Services/Backend/network_image_loader.h"
+#include "Services/State/studio_insights_service.h"
+#include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -526,8 +527,8 @@ QCoro::Task<> ProductToVideoPage::_generateAdStoryboard()
     _result.reset();
     _startLoadingCycle();
     refresh();
-    const product_video::Brief brief{product_video::resolveWorkspaceId(_workspaceId), link, _targetPlatform, _adStyle,
-                                     _durationSeconds};
+    const QString workspaceId = WorkspaceContextService::instance().resolveWorkspaceId(_workspaceId);
+    const product_video::Brief brief{workspaceId, link, _targetPlatform, _adStyle, _durationSeconds};
     const auto outcome = co_await product_video::generate(brief);
     if (!self)
         co_return;
@@ -581,12 +582,12 @@ QCoro::Task<> ProductToVideoPage::_saveToWorkspace()
     if (!_result || _isSaving)
         co_return;
     QPointer self = this;
-    const auto project = product_video::projectFor(*_result, product_video::resolveWorkspaceId(_workspaceId),
-                                                   _targetPlatform, _durationSeconds);
+    const QString workspaceId = WorkspaceContextService::instance().resolveWorkspaceId(_workspaceId);
+    const auto project = product_video::projectFor(*_result, workspaceId, _targetPlatform, _durationSeconds);
     _isSaving = true;
     refresh();
     try {
-        co_await ApiService::createProject(project);
+        co_await StudioInsightsService::instance().createAndRecordProject(project);
         if (!self)
             co_return;
         showVSnackBar(this, u"Saved to workspace projects!"_s, SnackBarOptions{}.withIsSuccess(true).withDurationMs(4000));

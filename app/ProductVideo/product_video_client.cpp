@@ -1,8 +1,6 @@
 #include "ProductVideo/product_video_client.h"
 
-#include "Models/workspace.h"
 #include "Services/Backend/backend_request.h"
-#include "Services/State/workspace_context_service.h"
 #include "Utils/json_read.h"
 
 using namespace Qt::StringLiterals;
@@ -41,18 +39,6 @@ QCoro::Task<Outcome> generate(Brief brief)
             co_return Outcome{std::nullopt, u"Please sign in to generate product ads."_s};
         co_return Outcome{std::nullopt, u"Network error: "_s + error.message()};
     }
-}
-
-QString resolveWorkspaceId(const QString &pageWorkspaceId)
-{
-    if (!pageWorkspaceId.isEmpty())
-        return pageWorkspaceId;
-    const auto &context = WorkspaceContextService::instance();
-    if (const auto active = context.activeWorkspace(); active && !active->id.isEmpty())
-        return active->id;
-    if (const auto list = context.workspaces(); !list.isEmpty())
-        return list.first().id;
-    return u"default"_s;
 }
 
 QJsonObject projectFor(const QJsonObject &result, const QString &workspaceId, const QString &platform,

@@ -26,9 +26,6 @@ struct Outcome {
 
 QCoro::Task<Outcome> generate(Brief brief);
 
-// The page's own id when not empty, the active workspace, the first listed one, else "default".
-QString resolveWorkspaceId(const QString &pageWorkspaceId);
-
 // The project a storyboard is saved as.
 QJsonObject projectFor(const QJsonObject &result, const QString &workspaceId, const QString &platform,
                        int durationSeconds);

@@ -2,7 +2,6 @@
 
 #include "Services/Api/workspace_sharing_service.h"
 #include "Services/State/workspace_context_service.h"
-#include "Shell/main_page.h"
 #include "UI/Feedback/global_error_widget.h"
 #include "Utils/app_error.h"
 #include "engine/engine.h"
@@ -130,9 +129,12 @@ void AppRouter::openLink(const QString &location)
 std::optional<QString> AppRouter::locationOfLink(const QString &link)
 {
     const QUrl url(link.trimmed());
-    if (!url.isValid() || (!url.scheme().isEmpty() && url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+    // The studio's own scheme, which the desktop hands to it: vantrelai://tools/<id> and
+    // vantrelai://preview/<token>, the kind in the host's place.
+    const bool ownScheme = url.scheme() == QLatin1StringView(kLinkScheme);
+    if (!url.isValid() || (!ownScheme && !url.scheme().isEmpty() && url.scheme() != u"http"_s && url.scheme() != u"https"_s))
         return std::nullopt;
-    const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
+    const QStringList segments = (ownScheme ? QString(url.host() + url.path()) : url.path()).split(u'/', Qt::SkipEmptyParts);
     if (segments.size() < 2)
         return std::nullopt;
     const QString kind = segments.at(segments.size() - 2);
@@ -278,15 +280,21 @@ QWidget *AppRouter::notFoundPage(const QString &location)
 QWidget *AppRouter::build(const RouteTarget &target)
 {
     switch (target.kind) {
-    case RouteTarget::Kind::Shell:
-        return new MainPage(target.shellTab);
+    case RouteTarget::Kind::Shell: {
+        pages::PageArgs args;
+        args.extra.insert(u"initialIndex"_s, target.shellTab);
+        if (QWidget *shell = pages::create(u"MainPage"_s, args))
+            return shell;
+        break;
+    }
     case RouteTarget::Kind::Page:
         if (QWidget *page = pages::create(target.pageName, target.args))
             return page;
-        return notFoundPage(target.location);
+        break;
     case RouteTarget::Kind::NotFound:
         break;
     }
+    // Built here, not looked up: it is what a name missing from the table shows.
     return notFoundPage(target.location);
 }
 

@@ -46,7 +46,8 @@ public:
                                            const std::optional<engine::IdentityUser> &user);
     static RouteTarget match(const QString &location);
     // Builds the page of a location (never nullptr): the shell is built through MainPage's
-    // factory, an unbuilt screen or an unknown location gives the error page.
+    // factory with its tab as "initialIndex"; an unbuilt screen (the shell too) or an unknown
+    // location gives the error page.
     static QWidget *build(const RouteTarget &target);
 
     // The page class name for a tool id ("" when the id is not a tool).
@@ -57,6 +58,9 @@ public:
     static std::optional<engine::IdentityUser> _safeCurrentUser();
 
     static QWidget *notFoundPage(const QString &location);
+
+    // The scheme of the links the desktop hands to the studio (its .desktop entry handles it).
+    static constexpr char kLinkScheme[] = "vantrelai";
 
     // The location a link handed to the app opens: a public preview link ("…/preview/<token>")
     // opens "/preview/<token>", a tool link ("…/tools/<id>") opens that tool; anything else, a

@@ -8,15 +8,25 @@ void registerBuiltInPages();   // page_catalogue.cpp
 
 namespace {
 
-QHash<QString, Factory> &factories()
+struct Tables {
+    QHash<QString, Factory> factories;
+    QHash<QString, Opener> openers;
+};
+
+Tables &tables()
 {
-    static QHash<QString, Factory> table;
+    static Tables tables;
     static bool builtInsRegistered = false;   // set first: the registrations come back here
     if (!builtInsRegistered) {
         builtInsRegistered = true;
         registerBuiltInPages();
     }
-    return table;
+    return tables;
+}
+
+QHash<QString, Factory> &factories()
+{
+    return tables().factories;
 }
 
 } // namespace
@@ -38,14 +48,30 @@ QWidget *create(const QString &name, const PageArgs &args)
     return found == table.constEnd() ? nullptr : (*found)(args);
 }
 
+void registerOpener(const QString &name, Opener opener)
+{
+    tables().openers.insert(name, std::move(opener));
+}
+
+bool open(const QString &name, QWidget *context, const OpenArgs &args)
+{
+    const auto &openers = tables().openers;
+    const auto found = openers.constFind(name);
+    if (found == openers.constEnd())
+        return false;
+    (*found)(context, args);
+    return true;
+}
+
 void unregisterForTesting(const QString &name)
 {
     factories().remove(name);
+    tables().openers.remove(name);
 }
 
 void resetForTesting()
 {
-    factories().clear();
+    tables() = {};
     registerBuiltInPages();
 }
 

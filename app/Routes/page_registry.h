@@ -27,7 +27,18 @@ bool has(const QString &name);
 // A new page, owned by the caller; nullptr when no factory has the name.
 QWidget *create(const QString &name, const PageArgs &args = {});
 
-// Tests register their own stand-ins and forget them again.
+// Screens that present themselves over the page of a context (the feature tour and its barrier)
+// instead of being handed to a navigator are opened by name the same way.
+struct OpenArgs {
+    bool onlyFirstTime = false;               // not when the user has been through it before
+    std::function<void(int step)> onStep = {}; // where a step points the user (the tour's tabs)
+};
+using Opener = std::function<void(QWidget *context, const OpenArgs &args)>;
+void registerOpener(const QString &name, Opener opener);
+// Opens the named screen over the context; false, and nothing opens, when no opener has the name.
+bool open(const QString &name, QWidget *context, const OpenArgs &args = {});
+
+// Tests register their own stand-ins (pages or openers) and forget them again.
 void unregisterForTesting(const QString &name);
 // Back to the built pages alone, as at start (between test cases).
 void resetForTesting();

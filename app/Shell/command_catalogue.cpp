@@ -3,13 +3,17 @@
 #include "Theme/theme_controller.h"
 
 #include <QHash>
+#include <QVariant>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Act { openPage, copyLastPrompt, openPromptHistory, toggleTheme };
-enum class Args { none, workspaceId, briefWorkspace };
+enum class Act { openPage, copyLastPrompt, openPromptHistory, toggleTheme, openSettings };
+// workspaceValue: the active workspace itself, as "workspace", for pages that read it whole.
+enum class Args { none, workspaceId, briefWorkspace, workspaceValue };
 
 struct FixedCommand {
     QString id{};
@@ -63,7 +67,7 @@ FixedCommand tool(QString id, QString title, QString subtitle, QStringList keywo
 }
 
 FixedCommand nav(QString id, QString title, QString subtitle, QStringList keywords, AppIcon icon,
-                 const char *accent, QString page)
+                 const char *accent, QString page, Args args = Args::none)
 {
     FixedCommand c;
     c.id = std::move(id);
@@ -74,6 +78,7 @@ FixedCommand nav(QString id, QString title, QString subtitle, QStringList keywor
     c.accent = hex(accent);
     c.category = CommandCategory::settings;
     c.page = std::move(page);
+    c.args = args;
     return c;
 }
 
@@ -204,6 +209,12 @@ const QList<FixedCommand> &tools()
         tool(u"tool_shorts_factory"_s, u"Shorts Factory"_s, u"Batch automated pipeline for vertical short-form reels"_s,
              {u"shorts"_s, u"factory"_s, u"batch"_s, u"reels"_s, u"tiktok"_s, u"pipeline"_s},
              AppIcon::playScreen, "#7C5CFC", u"ShortsFactoryPage"_s, Args::workspaceId),
+        tool(u"tool_long_form"_s, u"Long-Form Video"_s, u"Plan a long-form video step by step: length, voice, visuals and style"_s,
+             {u"long-form"_s, u"long form"_s, u"longform"_s, u"youtube"_s, u"documentary"_s, u"wizard"_s, u"video"_s},
+             AppIcon::video, "#0A9ED6", u"LongFormWizardPage"_s, Args::workspaceValue),
+        tool(u"tool_content_repurposing"_s, u"Content Repurposing"_s, u"Turn your script into a platform-native post"_s,
+             {u"repurpose"_s, u"repurposing"_s, u"script"_s, u"post"_s, u"platform"_s, u"adapt"_s},
+             AppIcon::refresh, "#FF4B4B", u"ContentRepurposingPage"_s),
         tool(u"tool_brief_engine"_s, u"Content Brief Engine"_s, u"Multi-platform campaign brief intake and package creator"_s,
              {u"brief"_s, u"intake"_s, u"campaign"_s, u"package"_s, u"multiplatform"_s, u"strategy"_s},
              AppIcon::business, "#06D6A0", u"BriefIntakePage"_s, Args::briefWorkspace),
@@ -211,12 +222,25 @@ const QList<FixedCommand> &tools()
     return list;
 }
 
+// Settings is the shell's own dialog, not a page of the table.
+FixedCommand settingsCommand()
+{
+    FixedCommand c = nav(u"nav_settings"_s, u"Settings"_s, u"Studio preferences, theme, profile, and system accounts"_s,
+                         {u"settings"_s, u"preferences"_s, u"account"_s, u"options"_s, u"profile"_s},
+                         AppIcon::settings, "#94A3B8", QString());
+    c.action = Act::openSettings;
+    return c;
+}
+
 const QList<FixedCommand> &settingsCommands()
 {
     static const QList<FixedCommand> list = {
-        nav(u"nav_settings"_s, u"Settings"_s, u"Studio preferences, theme, profile, and system accounts"_s,
-            {u"settings"_s, u"preferences"_s, u"account"_s, u"options"_s, u"profile"_s},
-            AppIcon::settings, "#94A3B8", u"SettingsPage"_s),
+        nav(u"nav_home"_s, u"Home"_s, u"Back to the studio's home: console, tools and recent activity"_s,
+            {u"home"_s, u"start"_s, u"dashboard"_s, u"main"_s}, AppIcon::home, "#7C5CFC", u"HomePage"_s),
+        nav(u"nav_chat"_s, u"Chat"_s, u"Talk with the assistant about your workspace's content"_s,
+            {u"chat"_s, u"assistant"_s, u"conversation"_s, u"ask"_s, u"messages"_s},
+            AppIcon::forum, "#06D6A0", u"ChatListPage"_s, Args::workspaceValue),
+        settingsCommand(),
         nav(u"nav_calendar"_s, u"Content Calendar"_s, u"Plan, schedule, and automate upcoming multi-platform posts"_s,
             {u"calendar"_s, u"schedule"_s, u"planner"_s, u"publish"_s, u"posts"_s, u"content"_s},
             AppIcon::calendar, "#0A9ED6", u"ContentCalendarPage"_s),
@@ -280,6 +304,9 @@ CommandPaletteItem itemFrom(const FixedCommand &c, const QString &workspaceId,
     case Act::toggleTheme:
         item.onExecute = actions.toggleTheme;
         break;
+    case Act::openSettings:
+        item.onExecute = actions.openSettings;
+        break;
     case Act::openPage: {
         pages::PageArgs args;
         if (c.args == Args::workspaceId) {
@@ -288,6 +315,9 @@ CommandPaletteItem itemFrom(const FixedCommand &c, const QString &workspaceId,
             // The brief starts empty; it is handed the active workspace, or none.
             args.workspaceId = active ? active->id : QString();
             args.extra.insert(u"initialBrief"_s, QString());
+        } else if (c.args == Args::workspaceValue && active) {
+            args.workspaceId = active->id;
+            args.extra.insert(u"workspace"_s, QVariant::fromValue(*active));
         }
         const QString page = c.page;
         const auto open = actions.openPage;
@@ -335,6 +365,27 @@ CommandPaletteItem workspaceRow(const Workspace &workspace, bool isActive, const
             switchTo(workspace);
     };
     return item;
+}
+
+// How well an item answers a lower-cased query, best 0, or -1 for no match: the whole title,
+// then the title's start, a word of the title, a whole keyword, and last anywhere at all.
+int matchRank(const CommandPaletteItem &item, const QString &needle)
+{
+    const QString title = item.title.toLower();
+    if (title == needle)
+        return 0;
+    if (title.startsWith(needle))
+        return 1;
+    if (title.contains(QString(u" "_s + needle)))
+        return 2;
+    const auto keywordIs = [&](const QString &keyword) { return keyword == needle; };
+    if (std::any_of(item.keywords.cbegin(), item.keywords.cend(), keywordIs))
+        return 3;
+    const auto keywordHas = [&](const QString &keyword) { return keyword.contains(needle); };
+    if (title.contains(needle) || item.subtitle.toLower().contains(needle)
+        || std::any_of(item.keywords.cbegin(), item.keywords.cend(), keywordHas))
+        return 4;
+    return -1;
 }
 
 } // namespace
@@ -440,14 +491,18 @@ QList<CommandPaletteItem> filterItems(const QList<CommandPaletteItem> &items, co
     const QString needle = query.toLower().trimmed();
     if (needle.isEmpty())
         return items;
-    QList<CommandPaletteItem> matches;
+    // Best first, the catalogue order within a rank: "shorts" is Shorts Factory before the tools
+    // that only list it among their keywords.
+    QList<std::pair<int, CommandPaletteItem>> ranked;
     for (const CommandPaletteItem &item : items) {
-        const bool hit = item.title.toLower().contains(needle) || item.subtitle.toLower().contains(needle)
-            || std::any_of(item.keywords.cbegin(), item.keywords.cend(),
-                           [&](const QString &keyword) { return keyword.contains(needle); });
-        if (hit)
-            matches.append(item);
+        if (const int rank = matchRank(item, needle); rank >= 0)
+            ranked.append({rank, item});
     }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<CommandPaletteItem> matches;
+    matches.reserve(ranked.size());
+    for (auto &entry : ranked)
+        matches.append(std::move(entry.second));
     return matches;
 }
 

@@ -47,6 +47,7 @@ struct Actions {
     std::function<void()> copyLastPrompt{};
     std::function<void()> openPromptHistory{};
     std::function<void()> toggleTheme{};
+    std::function<void()> openSettings{};
     // Whether a page can be opened; commands whose page is not built yet are left out.
     // Unset: every page counts as available.
     std::function<bool(const QString &pageName)> pageAvailable{};
@@ -58,7 +59,7 @@ struct Snapshot {
     std::optional<Workspace> active{};
 };
 
-inline constexpr int kFixedCommandCount = 45;
+inline constexpr int kFixedCommandCount = 49;
 inline constexpr int kPromptPreviewLength = 55;
 inline const QString kDefaultWorkspaceId = QStringLiteral("default");
 // The sheet that "Open Prompt History" opens, through the page table.
@@ -73,8 +74,9 @@ QString pageOf(const QString &commandId);
 // The name the recent-tools list records for a creation tool's id, or none.
 std::optional<QString> paletteIdToToolName(const QString &id);
 
-// Substring match of the trimmed, lower-cased query against title, subtitle and keywords;
-// keeps the catalogue order. A blank query keeps everything.
+// Substring match of the trimmed, lower-cased query against title, subtitle and keywords; an
+// exact title comes first, then a title that starts with the query, a word of a title, a whole
+// keyword, and the rest, each rank in catalogue order. A blank query keeps everything.
 QList<CommandPaletteItem> filterItems(const QList<CommandPaletteItem> &items, const QString &query);
 
 // The prompt as the copy confirmation shows it: at most 55 characters, then "...".

@@ -1,8 +1,11 @@
 #include "Shell/command_palette.h"
 
+#include "Routes/app_router.h"
 #include "Services/State/prompt_history_service.h"
 #include "Services/State/recent_tools_service.h"
 #include "Services/State/workspace_context_service.h"
+#include "Shell/main_page.h"
+#include "Shell/settings_modal_dialog.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
@@ -10,6 +13,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QApplication>
@@ -454,8 +458,8 @@ bool GlobalCommandPalette::_onKeyDown(QKeyEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const int key = event->key();
-    const bool handled = key == Qt::Key_Escape || key == Qt::Key_Up || key == Qt::Key_Down
-        || (key == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier));
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool handled = key == Qt::Key_Escape || key == Qt::Key_Up || key == Qt::Key_Down || enter;
     if (event->isAutoRepeat())
         return handled;   // holding a key moves the selection once
     if (!handled)
@@ -463,6 +467,13 @@ bool GlobalCommandPalette::_onKeyDown(QKeyEvent *event)
     if (key == Qt::Key_Escape) {
         close();
         return true;
+    }
+    // A tool link pasted into the field opens its tool.
+    if (enter) {
+        if (const auto location = AppRouter::locationOfLink(_query); location && location->startsWith(u"/tools/"_s)) {
+            openLink(*location);
+            return true;
+        }
     }
     // The keys act on the rows on screen, not on a catalogue that changed since they were built.
     const QList<CommandPaletteItem> matches = _shown;
@@ -542,6 +553,7 @@ command_catalogue::Actions GlobalCommandPalette::actions()
     a.copyLastPrompt = [self] { if (self) self->copyLastPrompt(); };
     a.openPromptHistory = [self] { if (self) self->openPromptHistory(); };
     a.toggleTheme = [self] { if (self) self->toggleTheme(); };
+    a.openSettings = [self] { if (self) self->openSettings(); };
     a.pageAvailable = [](const QString &page) { return pages::has(page); };
     return a;
 }
@@ -552,8 +564,39 @@ void GlobalCommandPalette::openPage(const QString &pageName, const pages::PageAr
     close();
     if (!context)
         return;
+    // The shell's own tabs open in the shell, which keeps its side rail and its way to Home.
+    if (const int tab = MainPage::tabPageNames().indexOf(pageName); tab >= 0) {
+        PageNavigator *navigator = PageNavigator::rootOf(context);
+        if (auto *shell = navigator ? qobject_cast<MainPage *>(navigator->pageAt(0)) : nullptr) {
+            while (navigator->pop()) {
+            }
+            shell->_select(tab);
+            return;
+        }
+    }
     animations::navigateTo(context, QString(u"/"_s + pageName),
                            [pageName, args]() -> QWidget * { return pages::create(pageName, args); });
+}
+
+void GlobalCommandPalette::openSettings()
+{
+    QPointer<QWidget> context = _context;
+    close();
+    if (context)
+        detached_task::runDetached(SettingsModalDialog::show(context), u"SettingsModalDialog.show"_s);
+}
+
+void GlobalCommandPalette::openLink(const QString &location)
+{
+    QPointer<QWidget> context = _context;
+    close();
+    const RouteTarget target = AppRouter::match(location);
+    if (target.kind != RouteTarget::Kind::Page || !pages::has(target.pageName)) {
+        if (context)
+            showVSnackBar(context, animations::kNotAvailableText);
+        return;
+    }
+    AppRouter::router().openLink(location);
 }
 
 void GlobalCommandPalette::switchWorkspace(const Workspace &workspace)

@@ -81,6 +81,9 @@ private:
     void copyLastPrompt();
     void openPromptHistory();
     void toggleTheme();
+    void openSettings();
+    // A tool link's location ("/tools/<id>"), through the router.
+    void openLink(const QString &location);
 
     QPointer<QWidget> _context;
     QLineEdit *_searchField = nullptr;

@@ -2,7 +2,6 @@
 
 #include "Components/workspace_avatar.h"
 #include "Models/workspace.h"
-#include "Onboarding/feature_onboarding_guide.h"
 #include "Routes/page_registry.h"
 #include "Services/State/workspace_context_service.h"
 #include "Shell/command_palette.h"
@@ -244,8 +243,6 @@ QWidget *MainPage::buildBottomSection()
         card->setMinimumHeight(36);
         _expandedOnly << workspaceName << expand;
         connect(card, &QToolButton::clicked, this, [this] {
-            if (!pages::has(u"WorkspaceListPage"_s))
-                return;
             animations::navigateTo(this, u"/WorkspaceListPage"_s,
                                    [] { return pages::create(u"WorkspaceListPage"_s); });
         });
@@ -391,10 +388,8 @@ void MainPage::showEvent(QShowEvent *event)
             _tourOffered = false;   // covered by another page: ask again when it shows
             return;
         }
-        if (!FeatureOnboardingService::shouldShowGuide())
-            return;
-        detached_task::runDetached(FeatureOnboardingGuide::show(this, [this](int step) { _select(tabForTourStep(step)); }),
-                                        u"FeatureOnboardingGuide.show"_s);
+        pages::open(u"FeatureOnboardingGuide"_s, this,
+                    {.onlyFirstTime = true, .onStep = [this](int step) { _select(tabForTourStep(step)); }});
     });
 }
 

@@ -7,6 +7,7 @@
 #include "Services/State/feedback_prompt_service.h"
 #include "Shell/command_palette.h"
 #include "Shell/forced_update_screen.h"
+#include "Shell/settings_modal_dialog.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/app_error_boundary.h"
@@ -359,6 +360,9 @@ void MyApp::showLocation(const QString &location)
         const QString name = target.overlayPage;
         if (pages::has(name)) {
             animations::navigateTo(_navigator->topPage(), QString(u"/"_s + name), [name] { return pages::create(name); });
+        } else if (name == u"SettingsPage"_s) {
+            // The settings hub is the shell's own dialog.
+            detached_task::runDetached(SettingsModalDialog::show(_navigator->topPage()), u"SettingsModalDialog.show"_s);
         }
     }
 }

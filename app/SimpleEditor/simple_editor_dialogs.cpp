@@ -321,7 +321,7 @@ QCoro::Task<bool> showRenderDone(QWidget *context, QString resultUrl)
     auto *open = button(AppIcon::download, u"Open / Download Video"_s, u"primary"_s);
     auto *post = button(AppIcon::send, u"Post to Social / Workspace"_s, u"small"_s);
     // "&&" shows one ampersand; a single one would mark a shortcut letter.
-    auto *keep = new QPushButton(u"Close && Keep Editing"_s, d);
+    auto *keep = new QPushButton(u"Close & Keep Editing"_s, d);
     keep->setObjectName(u"Close & Keep Editing"_s);
     style::setClass(keep, u"text small"_s);
     column->addWidget(open);

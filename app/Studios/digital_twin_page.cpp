@@ -1,7 +1,5 @@
 #include "Studios/digital_twin_page.h"
 
-#include "ProductVideo/product_video_client.h"
-
 #include "Components/long_form_common.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
@@ -336,8 +334,7 @@ void DigitalTwinPage::fail(const QString &detail)
 
 QString DigitalTwinPage::resolvedWorkspaceId() const
 {
-    // The same order as the product ad screen's.
-    return product_video::resolveWorkspaceId(_workspaceId);
+    return WorkspaceContextService::instance().resolveWorkspaceId(_workspaceId);
 }
 
 void DigitalTwinPage::_loadSampleHandles()

@@ -2,6 +2,7 @@
 
 #include "Components/workspace_context_picker.h"
 #include "Services/Backend/backend_request.h"
+#include "Services/State/studio_insights_service.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
@@ -378,7 +379,7 @@ QCoro::Task<> ContentRepurposingPage::run()
     setShownResult(joined, std::nullopt);
     setGenerating(false);
     try {
-        co_await ApiService::saveGeneration(historyEntry(joined, requestBody()));
+        co_await StudioInsightsService::instance().saveAndRecordGeneration(historyEntry(joined, requestBody()));
     } catch (const std::exception &) {
     }
 }

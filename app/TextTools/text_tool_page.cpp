@@ -6,6 +6,7 @@
 #include "Media/shared_image_generator.h"
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/backend_request.h"
+#include "Services/State/studio_insights_service.h"
 #include "TextTools/generated_text_card.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -441,7 +442,7 @@ QCoro::Task<> TextToolPage::fetchResult(QString jobId, bool resumed)
     // A resumed job is recorded with what it was asked, not with this page's fresh form.
     const QJsonObject asked = resumed && result.request ? *result.request : requestBody();
     try {
-        co_await ApiService::saveGeneration(historyEntry(result.text, asked));
+        co_await StudioInsightsService::instance().saveAndRecordGeneration(historyEntry(result.text, asked));
     } catch (const std::exception &) {
         // The shown text stays whatever the history does.
     }

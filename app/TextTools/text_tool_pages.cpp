@@ -8,13 +8,27 @@ using namespace Qt::StringLiterals;
 
 namespace pages {
 
+namespace {
+
+// A tool the creation console opens starts from its "initialPrompt" and "platform".
+template<typename Page>
+QWidget *startedFrom(Page *page, const PageArgs &args)
+{
+    page->startFrom(args.extra.value(u"initialPrompt"_s).toString(), args.extra.value(u"platform"_s).toString());
+    return page;
+}
+
+} // namespace
+
 void registerTextToolPages()
 {
-    registerPage(u"ScriptGeneratorPage"_s, [](const PageArgs &) -> QWidget * { return new ScriptGeneratorPage; });
+    registerPage(u"ScriptGeneratorPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return startedFrom(new ScriptGeneratorPage, args); });
     registerPage(u"IdeasGeneratorPage"_s, [](const PageArgs &) -> QWidget * { return new IdeasGeneratorPage; });
     registerPage(u"DescriptionGeneratorPage"_s, [](const PageArgs &) -> QWidget * { return new DescriptionGeneratorPage; });
     registerPage(u"HashtagGeneratorPage"_s, [](const PageArgs &) -> QWidget * { return new HashtagGeneratorPage; });
-    registerPage(u"HookGeneratorPage"_s, [](const PageArgs &) -> QWidget * { return new HookGeneratorPage; });
+    registerPage(u"HookGeneratorPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return startedFrom(new HookGeneratorPage, args); });
     registerPage(u"TitleGeneratorPage"_s, [](const PageArgs &) -> QWidget * { return new TitleGeneratorPage; });
     registerPage(u"EditingAssistantPage"_s, [](const PageArgs &) -> QWidget * { return new EditingAssistantPage; });
     // "initialScript" the source text, "projectName" the badge's name; the workspace by id.

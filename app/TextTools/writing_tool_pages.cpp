@@ -9,6 +9,7 @@
 #include "Widgets/platform_limit_counter.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 using media_widgets::SectionLabel;
@@ -17,6 +18,24 @@ namespace {
 
 const QStringList kContentTypes = {u"Reel / Short"_s, u"Full Video"_s, u"Podcast"_s,
                                    u"Tutorial"_s,     u"Vlog"_s,       u"Live Stream"_s};
+
+const QStringList kHookPlatforms = {u"YouTube"_s,     u"TikTok / Reels"_s, u"LinkedIn"_s,
+                                    u"Twitter / X"_s, u"Podcast"_s,        u"Instagram"_s};
+
+// The form's entry for a platform named elsewhere: the one sharing a word with it ("X (Twitter)"
+// is "Twitter / X", "TikTok" is "TikTok / Reels"); none for "All Platforms".
+std::optional<QString> entryFor(const QString &platform, const QStringList &entries)
+{
+    static const QRegularExpression separators(u"[^\\p{L}\\p{N}]+"_s);
+    const QStringList words = platform.toLower().split(separators, Qt::SkipEmptyParts);
+    for (const QString &entry : entries) {
+        for (const QString &word : entry.toLower().split(separators, Qt::SkipEmptyParts)) {
+            if (words.contains(word))
+                return entry;
+        }
+    }
+    return std::nullopt;
+}
 
 QString optionalText(const std::optional<QString> &value)
 {
@@ -91,8 +110,8 @@ ScriptGeneratorPage::ScriptGeneratorPage(QWidget *parent)
     _language->setObjectName(u"scriptLanguage"_s);
     buildPage({makePicker(), new SectionLabel(u"Script Details"_s), _prompt, presetPills(_prompt->editor()), _counter,
                _language, new SectionLabel(u"Content Settings"_s),
-               dropdown(u"Platform"_s, platformOptions, AppIcon::playScreen,
-                        [self](const QString &v) { if (self) self->setPlatform(v); }),
+               _platformPicker = dropdown(u"Platform"_s, platformOptions, AppIcon::playScreen,
+                                          [self](const QString &v) { if (self) self->setPlatform(v); }),
                dropdown(u"Content Type"_s, contentTypeOptions, AppIcon::video,
                         [self](const QString &v) { if (self) self->_contentType = v; }),
                AIModelSelector::text(_model, [self](const QString &id) { if (self) self->_model = id; }),
@@ -105,6 +124,16 @@ void ScriptGeneratorPage::setPlatform(std::optional<QString> platform)
 {
     _platform = std::move(platform);
     _counter->setPlatformName(_platform);
+}
+
+void ScriptGeneratorPage::startFrom(const QString &prompt, const QString &platform)
+{
+    if (!prompt.trimmed().isEmpty())
+        _prompt->setText(prompt.trimmed());
+    if (const auto entry = entryFor(platform, platformOptions)) {
+        _platformPicker->setValue(entry);
+        setPlatform(entry);
+    }
 }
 
 void ScriptGeneratorPage::generateScripts()
@@ -308,15 +337,24 @@ HookGeneratorPage::HookGeneratorPage(QWidget *parent)
                            .withMaxLength(1000));
     _idea->setObjectName(u"hookIdea"_s);
     buildPage({makePicker(), new SectionLabel(u"Your Idea or Topic"_s), _idea, presetPills(_idea->editor()),
-               dropdown(u"Platform"_s,
-                        {u"YouTube"_s, u"TikTok / Reels"_s, u"LinkedIn"_s, u"Twitter / X"_s, u"Podcast"_s, u"Instagram"_s},
-                        AppIcon::playScreen, [self](const QString &v) { if (self) self->_platform = v; }),
+               _platformPicker = dropdown(u"Platform"_s, kHookPlatforms, AppIcon::playScreen,
+                                          [self](const QString &v) { if (self) self->_platform = v; }),
                dropdown(u"Hook Style"_s,
                         {u"Bold Statement"_s, u"Question Hook"_s, u"Story / Personal Moment"_s,
                          u"Shock & Awe (Statistic)"_s, u"Relatability Hook"_s, u"Curiosity Gap"_s,
                          u"Contrarian Take"_s, u"Mix of All Styles"_s},
                         AppIcon::magicWand, [self](const QString &v) { if (self) self->_style = v; })},
               u"Generate Hooks"_s, [self] { if (self) self->_generate(); });
+}
+
+void HookGeneratorPage::startFrom(const QString &prompt, const QString &platform)
+{
+    if (!prompt.trimmed().isEmpty())
+        _idea->setText(prompt.trimmed());
+    if (const auto entry = entryFor(platform, kHookPlatforms)) {
+        _platformPicker->setValue(entry);
+        _platform = entry;
+    }
 }
 
 void HookGeneratorPage::_generate()

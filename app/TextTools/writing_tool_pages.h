@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class VDropdown;
 class VField;
 class PlatformLimitCounter;
 
@@ -24,6 +25,9 @@ public:
     void setContentType(std::optional<QString> type) { _contentType = std::move(type); }
     void setDuration(int minutes) { _duration = minutes; }
     QString model() const { return _model; }
+    // What the creation console hands over: its request, and its platform as the console names
+    // it ("X (Twitter)"), shown as this form's own entry when it has one.
+    void startFrom(const QString &prompt, const QString &platform);
 
 protected:
     ApiService::GenerationToSave historyEntry(const QString &result, const QJsonObject &request) const override;
@@ -32,6 +36,7 @@ protected:
 private:
     VField *_prompt = nullptr;
     VField *_language = nullptr;
+    VDropdown *_platformPicker = nullptr;
     PlatformLimitCounter *_counter = nullptr;
     std::optional<QString> _platform;
     std::optional<QString> _contentType;
@@ -83,6 +88,8 @@ public:
     VField *ideaField() const { return _idea; }
     void setPlatform(std::optional<QString> platform) { _platform = std::move(platform); }
     void setStyle(std::optional<QString> style) { _style = std::move(style); }
+    // As the script writer's.
+    void startFrom(const QString &prompt, const QString &platform);
 
 protected:
     ApiService::GenerationToSave historyEntry(const QString &result, const QJsonObject &request) const override;
@@ -90,6 +97,7 @@ protected:
 
 private:
     VField *_idea = nullptr;
+    VDropdown *_platformPicker = nullptr;
     std::optional<QString> _platform;
     std::optional<QString> _style;
 };

@@ -192,6 +192,15 @@ QToolButton[class~="chip"], QPushButton[class~="chip"] {
 }
 QToolButton[class~="chip"]:hover, QPushButton[class~="chip"]:hover { border-color: {borderHover}; background: {surfaceHi}; }
 QToolButton[class~="chip"]:checked, QPushButton[class~="chip"]:checked { background: {primary15}; border-color: {primary}; color: {primary}; font-weight: 600; }
+/* Keyboard focus shows on every control: a ring in place of the border, never a wider one that
+   moves the text. */
+QToolButton:focus { border: 1px solid {primary}; padding: 5px; }
+QPushButton:focus, QToolButton[class~="chip"]:focus, QPushButton[class~="chip"]:focus { border: 1px solid {primary}; }
+QToolButton[class~="chip"]:focus { padding: 5px 12px; }
+QPushButton[class~="primary"]:focus, QPushButton[class~="danger"]:focus { border-color: {text}; }
+QPushButton[class~="text"]:focus, QPushButton[class~="ghost"]:focus { border: 1px solid {primary}; padding: 7px 11px; }
+QCheckBox::indicator:focus, QRadioButton::indicator:focus { border-color: {primary}; }
+QCheckBox:focus, QRadioButton:focus { color: {primary}; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox {
     background: {surface}; color: {text}; border: 1px solid {border}; border-radius: 12px;
@@ -260,6 +269,8 @@ QSlider::groove:horizontal { height: 4px; background: {border}; border-radius: 2
 QSlider::sub-page:horizontal { background: {primary}; border-radius: 2px; }
 QSlider::handle:horizontal { background: {primary}; width: 16px; height: 16px; margin: -6px 0px; border-radius: 8px; }
 QSlider::handle:horizontal:pressed { border: 4px solid {primary16}; margin: -10px -4px; border-radius: 12px; }
+QSlider::handle:horizontal:focus { border: 3px solid {primary40}; margin: -9px -3px; border-radius: 11px; }
+QTabBar::tab:focus { color: {primary}; }
 
 QTabWidget::pane { border: none; }
 QTabBar { qproperty-drawBase: 0; qproperty-expanding: 0; }

@@ -1,7 +1,9 @@
 #include "Theme/app_theme.h"
 
+#include "Platform/desktop_bus.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_style_sheet.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/theme_controller.h"
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QMenu>
 #include <QStyleHints>
 #include <QWidget>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using color_math::withOpacity;
@@ -72,6 +76,13 @@ std::optional<bool> &capturedSystemDark()
     return value;
 }
 
+// What the desktop portal last stated; empty while it has not answered or states no preference.
+std::optional<bool> &portalSystemDark()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
 } // namespace
 
 AppTheme &AppTheme::instance()
@@ -96,6 +107,8 @@ AppThemeData AppTheme::light() { return build(ThemeController::instance().active
 
 bool AppTheme::systemPrefersDark()
 {
+    if (const auto stated = portalSystemDark())
+        return *stated;
     auto &captured = capturedSystemDark();
     if (!captured) {
         // Read before our palette replaces the desktop's: a dark window colour means dark.
@@ -131,13 +144,39 @@ void AppTheme::install()
     _installed = true;
     systemPrefersDark();   // captures the desktop's choice before the first apply
     applyBaseFont();
+    // Before the style sheet, which draws through it; once, since the application keeps it.
+    static bool literalText = false;
+    if (!std::exchange(literalText, true))
+        QApplication::setStyle(new LiteralTextStyle);
     static PopupPolisher *polisher = nullptr;
     if (!polisher) {
         polisher = new PopupPolisher(qApp);
         qApp->installEventFilter(polisher);
     }
     apply(current());
-    _following = connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { apply(current()); });
+    followDesktopScheme();
+    _following = connect(&ThemeController::instance(), &ThemeController::changed, this, [this] {
+        followDesktopScheme();
+        apply(current());
+    });
+}
+
+void AppTheme::followDesktopScheme()
+{
+    // The bus is asked only once the user chose the system mode; the other modes never need it.
+    if (_followingDesktop || ThemeController::instance().mode() != ThemeMode::system)
+        return;
+    _followingDesktop = true;
+    auto *watcher = new desktop_bus::ColorSchemeWatcher(desktop_bus::sessionBusName(), this);
+    connect(watcher, &desktop_bus::ColorSchemeWatcher::changed, this, [this](desktop_bus::ColorScheme scheme) {
+        auto &stated = portalSystemDark();
+        if (scheme == desktop_bus::ColorScheme::noPreference)
+            stated.reset();
+        else
+            stated = scheme == desktop_bus::ColorScheme::dark;
+        if (ThemeController::instance().mode() == ThemeMode::system)
+            apply(current());
+    });
 }
 
 void AppTheme::apply(const AppThemeData &theme)

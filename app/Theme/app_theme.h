@@ -38,6 +38,8 @@ public:
     static AppThemeData current();
     // The application's default font: Inter at 14 logical pixels.
     static void applyBaseFont();
+    // The desktop portal's colour scheme once it has stated one, else the desktop's palette as
+    // it was before the first theme was applied.
     static bool systemPrefersDark();
 
     const std::optional<AppColors> &activeColors() const { return _active; }
@@ -50,7 +52,11 @@ Q_SIGNALS:
 
 private:
     AppTheme() = default;
+    // In the system mode, listens to the desktop's colour scheme from then on.
+    void followDesktopScheme();
+
     bool _installed = false;
+    bool _followingDesktop = false;
     QMetaObject::Connection _following;
     std::optional<AppColors> _active;
 };

@@ -276,11 +276,11 @@ void NleMediaPoolBox::_addAssetToTimeline(const MediaAsset &asset, TrackType typ
 {
     if (!_state)
         return;
-    const double playhead = _state->playheadSeconds();
-    const TimelineClip clip = media_pool::clipFor(asset, type, playhead, _state->nowMs());
+    TimelineClip clip = media_pool::clipFor(asset, type, _state->playheadSeconds(), _state->nowMs());
+    clip.timelineStart = _state->roomOnLane(clip.trackId, clip.timelineStart, clip.timelineDuration);
     _state->addClip(clip.trackId, clip);
     showVSnackBar(this, u"Added \"%1\" to %2 at %3s"_s.arg(asset.title, timeline::trackLabel(type),
-                                                           QString::number(playhead, 'f', 1)),
+                                                           QString::number(clip.timelineStart, 'f', 1)),
                   SnackBarOptions{}.withDurationMs(kInsertSnackMs));
 }
 

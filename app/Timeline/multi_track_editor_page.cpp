@@ -13,6 +13,7 @@
 #include "Timeline/ai_director.h"
 #include "Timeline/media_pool.h"
 #include "Timeline/timeline_preview.h"
+#include "Timeline/timeline_request.h"
 #include "Timeline/timeline_state.h"
 #include "Timeline/timeline_toolbar.h"
 #include "Timeline/timeline_view.h"
@@ -35,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -192,8 +194,22 @@ MultiTrackTimelineEditorPage::MultiTrackTimelineEditorPage(std::optional<Workspa
     layout->addLayout(body, 1);
 
     connect(_state, &MultiTrackTimelineNotifier::changed, this, &MultiTrackTimelineEditorPage::refresh);
+    bindKeys();
     refresh();
     applyLayout();
+}
+
+void MultiTrackTimelineEditorPage::bindKeys()
+{
+    // Anywhere in the page; a focused text field keeps these keys for its own typing.
+    const auto bind = [this](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::Key_Delete), [this] { _toolbar->deleteSelected(); });
+    bind(QKeySequence(Qt::Key_Backspace), [this] { _toolbar->deleteSelected(); });
+    bind(QKeySequence(Qt::Key_Space), [this] { _state->togglePlay(); });
+    bind(QKeySequence::Undo, [this] { _state->undo(); });
 }
 
 MultiTrackTimelineEditorPage::~MultiTrackTimelineEditorPage()
@@ -330,6 +346,8 @@ QCoro::Task<> MultiTrackTimelineEditorPage::_handleStartRender()
     _handle.reset();
     _jobId.clear();
     setRendering(true, 5, u"Packaging Timeline"_s);
+    // Told with the result: the render is of the project as it was sent.
+    _renderOmissions = project.renderOmissions();
     const std::optional<QString> workspaceId =
         _workspace ? std::optional<QString>(_workspace->id) : std::nullopt;
     QString jobId;
@@ -393,9 +411,15 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
     const PageDialog made = pageDialog(this, u"renderSuccessDialog"_s, u"Multi-Track Render Complete!"_s, u"✔  Multi-Track Render Complete!"_s);
     QDialog *dialog = made.dialog;
     QVBoxLayout *layout = made.layout;
-    auto *text = new QLabel(u"All video layers, B-roll cutaways, and kinetic captions have been composited into your "
-                            u"final video."_s,
-                            dialog);
+    // The render draws only part of a timeline; what it left out is said, never claimed as done.
+    QString said = u"All video layers, B-roll cutaways, and kinetic captions have been composited into your "
+                   u"final video."_s;
+    if (!_renderOmissions.isEmpty())
+        said = u"Your video was rendered from the primary video lane. Left out of this render:"_s
+               + u"\n• "_s + _renderOmissions.join(u"\n• "_s);
+    auto *text = new QLabel(said, dialog);
+    text->setObjectName(u"renderSummary"_s);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     auto *open = new QPushButton(u"⬇ Open / Download Video"_s, dialog);
     open->setObjectName(u"openRenderButton"_s);
@@ -415,7 +439,7 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
         detached_task::runDetached(post_this_sheet::showPostThisSheet(self, PostMediaType::video, input),
                                         u"MultiTrack.post"_s);
     });
-    auto *close = new QPushButton(u"Close && Keep Editing"_s, dialog);
+    auto *close = new QPushButton(u"Close & Keep Editing"_s, dialog);
     close->setObjectName(u"closeRenderDialog"_s);
     style::addClass(close, u"text"_s);
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
@@ -538,7 +562,16 @@ void registerTimelinePages()
         std::optional<Workspace> workspace;
         if (value.canConvert<Workspace>())
             workspace = value.value<Workspace>();
-        return new MultiTrackTimelineEditorPage(workspace);
+        auto *page = new MultiTrackTimelineEditorPage(workspace);
+        // Opened from the creation console: its request, ratio and files, not the sample.
+        if (args.extra.contains(u"initialPrompt"_s) || args.extra.contains(u"attachedFiles"_s)) {
+            MultiTrackTimelineNotifier *state = page->timelineState();
+            state->startFrom(timeline_request::projectFor(args.extra.value(u"initialPrompt"_s).toString(),
+                                                          args.extra.value(u"aspect"_s).toString(),
+                                                          args.extra.value(u"attachedFiles"_s).toStringList(),
+                                                          state->nowMs()));
+        }
+        return page;
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +63,8 @@ protected:
 
 private:
     void buildTopBar(class QVBoxLayout *layout);
+    // Delete (and Backspace) removes the selected clip, Space plays or pauses, Ctrl+Z undoes.
+    void bindKeys();
     void applyLayout();
     void refresh();
     void setRendering(bool on, int progress = 0, const QString &stage = {});
@@ -78,6 +81,7 @@ private:
     int _renderProgress = 0;
     QString _renderStage = QStringLiteral("Initializing");
     QString _jobId;
+    QStringList _renderOmissions;   // what the followed render leaves out of the timeline
     std::shared_ptr<JobPollHandle> _handle;
     bool _mediaPoolShown = true;
     bool _directorShown = true;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -69,6 +70,22 @@ QString mediaSource(const QString &link)
 bool isVideoLane(TrackType type)
 {
     return type == TrackType::video || type == TrackType::bRoll;
+}
+
+// The title effect captions are placed with; assets are numbered from r2.
+const QString kTitleEffectId = u"r1e"_s;
+
+// Lane 1 holds the primary lane's own overlaps.
+int connectedLane(TrackType type)
+{
+    switch (type) {
+    case TrackType::video:
+    case TrackType::bRoll: return 2;
+    case TrackType::caption: return 3;
+    case TrackType::audio: return -1;
+    case TrackType::music: return -2;
+    }
+    return 2;
 }
 
 struct Asset {
@@ -183,6 +200,47 @@ QString TimelineProject::toFcpXml() const
         }
     }
     const qint64 sequenceFrames = std::max(cursor, toFrames(totalDuration()));
+    // The spine runs the whole sequence, so every other lane's clip has an element to hang on.
+    if (cursor < sequenceFrames)
+        spine << SpineItem{u"gap"_s, u"Gap"_s, {}, cursor, sequenceFrames - cursor, 0, {}};
+
+    // The other lanes ride on the spine as connected clips: video lanes above it, captions as
+    // titles above those, voice and music below it.
+    const TimelineTrack *primary = primaryLane(tracks);
+    int titles = 0;
+    for (const TimelineTrack &track : tracks) {
+        if (&track == primary)
+            continue;
+        for (const TimelineClip &clip : sortedByStart(track.clips)) {
+            const qint64 offset = std::max<qint64>(0, toFrames(clip.timelineStart));
+            const qint64 duration = std::max<qint64>(1, toFrames(clip.timelineDuration));
+            auto parent = std::find_if(spine.rbegin(), spine.rend(),
+                                       [offset](const SpineItem &item) { return item.offset <= offset; });
+            if (parent == spine.rend())
+                continue;
+            const qint64 local = parent->start + (offset - parent->offset);
+            const QString lane = u" lane=\"%1\""_s.arg(connectedLane(track.type));
+            if (track.type == TrackType::caption) {
+                const QString text = clip.textOverlay && !clip.textOverlay->text.isEmpty() ? clip.textOverlay->text : clip.title;
+                const QString style = u"ts%1"_s.arg(++titles);
+                parent->connected << clipElement(u"title"_s, clip.title, kTitleEffectId, local, duration, std::nullopt, lane)
+                                         + u"><text><text-style ref=\"%1\">%2</text-style></text>"_s.arg(
+                                             style, escapeAttribute(text))
+                                         + u"<text-style-def id=\"%1\"><text-style font=\"Helvetica\" fontSize=\"60\" "
+                                           u"fontColor=\"1 1 1 1\" alignment=\"center\" /></text-style-def></title>"_s.arg(style);
+                continue;
+            }
+            if (clip.assetUrl.isEmpty())
+                continue;  // nothing to show or hear
+            const Asset &asset = assets[assetIndex.value(clip.assetUrl)];
+            parent->connected << clipElement(asset.still ? u"video"_s : u"asset-clip"_s, clip.title, asset.id, local,
+                                             duration,
+                                             asset.still ? std::nullopt
+                                                         : std::optional(std::max<qint64>(0, toFrames(clip.sourceTrimIn))),
+                                             lane)
+                                     + u" />"_s;
+        }
+    }
 
     QString xml;
     const auto line = [&xml](int indent, const QString &text) { xml += QString(indent * 2, u' ') + text + u'\n'; };
@@ -197,6 +255,9 @@ QString TimelineProject::toFcpXml() const
     line(2, u"<format id=\"r1\"%1 frameDuration=\"100/2500s\" width=\"%2\" height=\"%3\" />"_s.arg(formatName)
                 .arg(size.width())
                 .arg(size.height()));
+    if (titles > 0)
+        line(2, u"<effect id=\"%1\" name=\"Basic Title\" uid=\".../Titles.localized/Bumper:Opener.localized/Basic "
+                u"Title.localized/Basic Title.moti\" />"_s.arg(kTitleEffectId));
     for (const Asset &asset : assets) {
         QString text = u"<asset id=\"%1\" name=\"%2\" src=\"%3\" start=\"0s\" duration=\"%4\""_s.arg(
             asset.id, escapeAttribute(asset.name), escapeAttribute(mediaSource(asset.link)),
@@ -233,37 +294,61 @@ QString TimelineProject::toFcpXml() const
     return xml;
 }
 
+namespace {
+
+const TimelineTrack *captionLane(const QList<TimelineTrack> &tracks)
+{
+    for (const TimelineTrack &track : tracks) {
+        if (track.type == TrackType::caption)
+            return &track;
+    }
+    return nullptr;
+}
+
+// The caption a primary clip is rendered with when it has none of its own: the first on the
+// caption lane that overlaps it.
+const TimelineClip *laneCaptionOver(const TimelineClip &clip, const TimelineTrack *captions)
+{
+    if (!captions || clip.textOverlay)
+        return nullptr;
+    for (const TimelineClip &c : captions->clips) {
+        if (c.timelineStart < clip.timelineEnd() && c.timelineEnd() > clip.timelineStart)
+            return &c;
+    }
+    return nullptr;
+}
+
+QString clipCount(qsizetype count, const QString &one, const QString &many)
+{
+    return count == 1 ? u"1 "_s + one : u"%1 "_s.arg(count) + many;
+}
+
+QString secondsText(double seconds)
+{
+    return QString::number(seconds, 'f', 1) + u" s"_s;
+}
+
+} // namespace
+
 QList<EditorClip> TimelineProject::toBasicEditorClips() const
 {
     const TimelineTrack *lane = primaryLane(tracks);
     if (!lane)
         return {};
-    const TimelineTrack *captions = nullptr;
-    for (const TimelineTrack &track : tracks) {
-        if (track.type == TrackType::caption) {
-            captions = &track;
-            break;
-        }
-    }
+    const TimelineTrack *captions = captionLane(tracks);
 
     QList<EditorClip> result;
     const QList<TimelineClip> sorted = sortedByStart(lane->clips);
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         const TimelineClip &clip = sorted[i];
         std::optional<TextOverlay> caption = clip.textOverlay;
-        if (!caption && captions) {
-            for (const TimelineClip &c : captions->clips) {
-                const bool overlaps = c.timelineStart < clip.timelineEnd() && c.timelineEnd() > clip.timelineStart;
-                if (!overlaps)
-                    continue;
-                TextOverlay overlay;
-                overlay.text = c.title;
-                overlay.startTime = std::clamp(c.timelineStart - clip.timelineStart, 0.0, clip.timelineDuration);
-                overlay.endTime = std::clamp(c.timelineEnd() - clip.timelineStart, 0.0, clip.timelineDuration);
-                overlay.position = c.textOverlay ? c.textOverlay->position : u"bottom"_s;
-                caption = overlay;
-                break;
-            }
+        if (const TimelineClip *c = laneCaptionOver(clip, captions)) {
+            TextOverlay overlay;
+            overlay.text = c->title;
+            overlay.startTime = std::clamp(c->timelineStart - clip.timelineStart, 0.0, clip.timelineDuration);
+            overlay.endTime = std::clamp(c->timelineEnd() - clip.timelineStart, 0.0, clip.timelineDuration);
+            overlay.position = c->textOverlay ? c->textOverlay->position : u"bottom"_s;
+            caption = overlay;
         }
         EditorClip out;
         out.id = clip.id;
@@ -278,4 +363,50 @@ QList<EditorClip> TimelineProject::toBasicEditorClips() const
         result << out;
     }
     return result;
+}
+
+QStringList TimelineProject::renderOmissions() const
+{
+    const TimelineTrack *lane = primaryLane(tracks);
+    if (!lane)
+        return {};
+    QStringList left;
+    const TimelineTrack *captions = captionLane(tracks);
+    QSet<QString> drawn;
+    double rendered = 0.0;
+    for (const TimelineClip &clip : lane->clips) {
+        rendered += clip.timelineDuration;
+        if (const TimelineClip *c = laneCaptionOver(clip, captions))
+            drawn.insert(c->id);
+    }
+    for (const TimelineTrack &track : tracks) {
+        if (&track == lane || track.clips.isEmpty())
+            continue;
+        switch (track.type) {
+        case TrackType::video:
+        case TrackType::bRoll:
+            left << u"%1: %2 not composited."_s.arg(track.name, clipCount(track.clips.size(), u"clip"_s, u"clips"_s));
+            break;
+        case TrackType::audio:
+        case TrackType::music:
+            left << u"%1: %2 not mixed in; each video clip keeps its own sound."_s.arg(
+                track.name, clipCount(track.clips.size(), u"clip"_s, u"clips"_s));
+            break;
+        case TrackType::caption: {
+            const qsizetype skipped = &track == captions ? track.clips.size() - drawn.size() : track.clips.size();
+            if (skipped > 0)
+                left << u"%1: %2 not drawn (one caption per %3 clip)."_s.arg(
+                    track.name, clipCount(skipped, u"caption"_s, u"captions"_s), timeline::trackLabel(lane->type));
+            break;
+        }
+        }
+    }
+    const double length = totalDuration();
+    if (!lane->clips.isEmpty() && rendered < length - 0.5 / timeline::kFramesPerSecond)
+        left << u"Gaps on %1 closed up: the video runs %2 of the timeline's %3."_s.arg(
+            timeline::trackLabel(lane->type), secondsText(rendered), secondsText(length));
+    const QSize frame = timeline::frameSize(aspectRatio);
+    left << u"Frame: the video takes its first clip's size, not the timeline's %1×%2."_s.arg(frame.width()).arg(
+        frame.height());
+    return left;
 }

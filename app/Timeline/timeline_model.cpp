@@ -287,6 +287,23 @@ double TimelineTrack::maxClipEnd() const
     return end;
 }
 
+double TimelineTrack::roomFrom(double from, double length) const
+{
+    // A small tolerance, so a clip may start exactly where another ends.
+    constexpr double kTouch = 1e-6;
+    double start = std::max(0.0, from);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TimelineClip &clip : clips) {
+            if (clip.timelineStart < start + length - kTouch && clip.timelineEnd() > start + kTouch) {
+                start = clip.timelineEnd();
+                moved = true;
+            }
+        }
+    }
+    return start;
+}
+
 QJsonObject TimelineTrack::toJson() const
 {
     QJsonArray clipList;

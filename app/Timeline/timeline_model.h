@@ -7,6 +7,7 @@
 #include <QRgb>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -107,6 +108,9 @@ struct TimelineTrack {
     // Keeps id, name, type and volume; muting is reset.
     TimelineTrack copyWith(const Changes &changes) const;
     double maxClipEnd() const;
+    // The first start from the given time where a clip of that length overlaps none of the
+    // lane's clips: the time itself when it is free, else the end of what is in the way.
+    double roomFrom(double from, double length) const;
     QJsonObject toJson() const;
     static TimelineTrack fromJson(const QJsonObject &json);
     bool operator==(const TimelineTrack &other) const = default;
@@ -139,6 +143,9 @@ struct TimelineProject {
     QString toFcpXml() const;
     // The primary video lane as the simple editor's clips, in time order (timeline_fcpxml.cpp).
     QList<EditorClip> toBasicEditorClips() const;
+    // What a render of toBasicEditorClips() leaves out of this project, one sentence each
+    // (timeline_fcpxml.cpp).
+    QStringList renderOmissions() const;
 
     static TimelineProject createSampleProject();
 };

@@ -267,6 +267,15 @@ QString MultiTrackTimelineNotifier::addClip(const QString &trackId, TimelineClip
     return clip.id;
 }
 
+double MultiTrackTimelineNotifier::roomOnLane(const QString &trackId, double from, double length) const
+{
+    for (const TimelineTrack &track : _project.tracks) {
+        if (track.id == trackId)
+            return track.roomFrom(from, length);
+    }
+    return from;
+}
+
 void MultiTrackTimelineNotifier::deleteClip(const QString &clipId)
 {
     const TimelineProject before = _project;
@@ -467,6 +476,14 @@ void MultiTrackTimelineNotifier::loadProject(const TimelineProject &project)
         return;
     }
     emit changed();
+}
+
+void MultiTrackTimelineNotifier::startFrom(TimelineProject project)
+{
+    _playhead = 0;
+    _selectedClipId.reset();
+    _selectedTrackId.reset();
+    replaceProject(std::move(project));
 }
 
 void MultiTrackTimelineNotifier::loadSampleProject()

@@ -69,6 +69,9 @@ public:
     // Appends the clip to the lane and selects it. An id that a clip already has gets a suffix,
     // so ids stay unique; the id used is returned.
     QString addClip(const QString &trackId, TimelineClip clip);
+    // Where an insert from a time lands on the lane: the first stretch from there with room
+    // for it, so an inserted clip never covers one already there.
+    double roomOnLane(const QString &trackId, double from, double length) const;
     void deleteClip(const QString &clipId);
     void duplicateClip(const QString &clipId);
     bool splitClipAtPlayhead(std::optional<QString> clipId = std::nullopt);
@@ -79,6 +82,8 @@ public:
     void toggleTrackVisibility(const QString &trackId);
     void loadProject(const TimelineProject &project);
     void loadSampleProject();
+    // Opens on another project than the sample, with nothing to take back.
+    void startFrom(TimelineProject project);
 
     // Deletes and resets keep the project they replaced until the next edit, so the user can take
     // them back. True when there was one to restore.

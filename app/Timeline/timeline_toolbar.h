@@ -32,6 +32,8 @@ public:
     // Runs an "Add Media" entry by its value ("add_v1", ..., "load_sample").
     void _handleAddMediaAction(const QString &value);
     void runExport(const QString &value);
+    // Deletes the selected clip and offers to take it back (the Delete button and key).
+    void deleteSelected();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -40,7 +42,6 @@ protected:
 private:
     void refresh();
     void split();
-    void deleteSelected();
     void confirmReset();
     // A snackbar whose "Undo" takes the last delete or reset back.
     void offerUndo(const QString &message);

@@ -1,6 +1,6 @@
 #include "UI/motion_effect.h"
 
-#include "animations.h"
+#include "UI/kit_settings.h"
 
 #include <QPainter>
 #include <QParallelAnimationGroup>
@@ -83,7 +83,7 @@ MotionEffect *effectOf(QWidget *widget)
 
 void entrance(QWidget *widget, int delayMs, int durationMs, qreal slideFraction)
 {
-    if (!widget || animations::reducedMotion())
+    if (!widget || KitSettings::instance().reducedMotion())
         return;
     MotionEffect *effect = effectOf(widget);
     effect->setMotionOpacity(0.0);

@@ -2,6 +2,7 @@
 
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
@@ -11,7 +12,6 @@
 #include "VideoStudio/avatar_api_service.h"
 #include "VideoStudio/avatar_ui.h"
 #include "VideoStudio/avatar_widgets.h"
-#include "Workspace/Detail/workspace_content_tabs.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -303,7 +303,7 @@ void AvatarHistoryPage::replaceEntry(const VideoGenerationModel &video)
 QCoro::Task<> AvatarHistoryPage::_delete(VideoGenerationModel video)
 {
     QPointer self = this;
-    const bool confirmed = co_await workspace_content::confirmDestructive(
+    const bool confirmed = co_await confirmDestructive(
         this, u"Delete video?"_s, u"This permanently removes the video and its storage asset."_s, u"Delete"_s);
     if (!self || !confirmed)
         co_return;

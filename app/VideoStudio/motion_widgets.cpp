@@ -9,6 +9,7 @@
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
+#include "Utils/web_link.h"
 #include "Widgets/post_this_sheet.h"
 #include "animations.h"
 
@@ -88,7 +89,7 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
     // A plain primary button: the gradient one keeps a pressed picture when its press opens
     // another window (the system's player or a toast).
     // "&&" shows one "&" rather than making a shortcut of the next letter.
-    auto *watchButton = new QPushButton(u"Watch && Download"_s, this);
+    auto *watchButton = new QPushButton(u"Watch & Download"_s, this);
     watchButton->setAccessibleName(u"Watch & Download"_s);
     style::setClass(watchButton, u"primary"_s);
     watchButton->setCursor(Qt::PointingHandCursor);
@@ -124,8 +125,8 @@ VideoResultCard::VideoResultCard(const QString &title, const QString &sentence, 
 
 QString VideoResultCard::watchFailureText(const QString &resultUrl)
 {
-    const QUrl url(resultUrl);
-    if (url.scheme() != u"http"_s && url.scheme() != u"https"_s)
+    // Read as media_video::openLink reads it, so the text gives the reason it refused.
+    if (!web_link::isWebLink(QUrl(resultUrl)))
         return u"This video link cannot be opened."_s;
     return u"No app could open the video. Its address: "_s + resultUrl;
 }

@@ -1,5 +1,7 @@
 #include "analytics/post_figures.h"
 
+#include "Utils/csv_cell.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
@@ -73,18 +75,6 @@ struct Feature {
     bool onlyWinning = false;
     bool onlyAnti = false;
 };
-
-QString cell(QString text, bool guardFormula)
-{
-    if (guardFormula && !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()))
-        text.prepend(u'\'');
-    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                       text.contains(u'\r') || text != text.trimmed();
-    if (!quote)
-        return text;
-    text.replace(u"\""_s, u"\"\""_s);
-    return QString(u'"' + text + u'"');
-}
 
 } // namespace
 
@@ -173,16 +163,16 @@ QByteArray analyticsCsv(const QJsonArray &posts)
         const auto post = value.toObject();
         const auto number = [&post](const QString &key) { return QString::number(count(post, key), 'f', 0); };
         lines.append(QStringList{
-            cell(post.value(u"id"_s).toString(), true),
-            cell(post.value(u"platform"_s).toString(), true),
-            cell(post.value(u"status"_s).toString(), true),
-            cell(post.value(u"published_at"_s).toString(), true),
+            csv_cell::write(post.value(u"id"_s).toString()),
+            csv_cell::write(post.value(u"platform"_s).toString()),
+            csv_cell::write(post.value(u"status"_s).toString()),
+            csv_cell::write(post.value(u"published_at"_s).toString()),
             number(u"impressions"_s),
             number(u"likes"_s),
             number(u"comments"_s),
             number(u"shares"_s),
             percent(engagementRate(engagementOf(post), count(post, u"impressions"_s))),
-            cell(post.value(u"text"_s).toString(), true),
+            csv_cell::write(post.value(u"text"_s).toString()),
         }.join(u','));
     }
     return QString(lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();

@@ -22,10 +22,49 @@ int pick(const QString &seed, int count)
     return static_cast<unsigned char>(hash.at(0)) % count;
 }
 
+constexpr int maxTagLength = 20;
+constexpr int maxSubjectWords = 5;
+
+// Where the studio's additions to a request begin.
+const QStringList &scaffoldingMarks()
+{
+    static const QStringList marks = {u"--- Attached Reference Materials ---"_s, u"[Connected Tool:"_s,
+                                      u"# Active Skills & Authoritative Instructions"_s};
+    return marks;
+}
+
+QStringList wordsOf(const QString &text)
+{
+    static const QRegularExpression separators(u"[^\\p{L}\\p{N}]+"_s);
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+// Words that say what to do or join others, never what the request is about.
+bool isFillerWord(const QString &word)
+{
+    static const QStringList words = {
+        u"a"_s,      u"an"_s,       u"the"_s,     u"my"_s,     u"our"_s,    u"your"_s,    u"this"_s,   u"that"_s,
+        u"these"_s,  u"some"_s,     u"create"_s,  u"write"_s,  u"generate"_s, u"make"_s,  u"turn"_s,   u"build"_s,
+        u"produce"_s, u"draft"_s,   u"design"_s,  u"give"_s,   u"please"_s, u"remake"_s,  u"reframe"_s, u"plan"_s,
+        u"about"_s,  u"with"_s,     u"from"_s,    u"into"_s,   u"for"_s,    u"and"_s,     u"of"_s,     u"to"_s,
+        u"in"_s,     u"on"_s,       u"me"_s,      u"us"_s,     u"post"_s,    u"video"_s,  u"videos"_s,
+        u"high"_s,   u"converting"_s, u"viral"_s};
+    return words.contains(word.toLower());
+}
+
+// The words that end a subject: what follows says how, not what.
+bool endsSubject(const QString &word)
+{
+    static const QStringList words = {u"from"_s, u"with"_s, u"into"_s, u"for"_s, u"that"_s, u"using"_s,
+                                      u"highlighting"_s, u"and"_s, u"in"_s, u"by"_s, u"to"_s};
+    return words.contains(word.toLower());
+}
+
 QString hookFor(const QString &topic, const QString &tone, const QString &seed)
 {
     const QString lower = tone.toLower();
-    if (lower.contains(u"playful") || lower.contains(u"fun") || lower.contains(u"casual")) {
+    if (lower.contains(u"playful") || lower.contains(u"fun") || lower.contains(u"casual")
+        || lower.contains(u"friendly")) {
         const QStringList hooks = {u"Okay, real talk about %1 \u2728"_s,
                                    u"Nobody warned us %1 could be this fun."_s,
                                    u"Plot twist: %1 is easier than you think."_s};
@@ -46,7 +85,7 @@ QString hookFor(const QString &topic, const QString &tone, const QString &seed)
 QString tagOf(const QString &words)
 {
     QString tag;
-    for (const auto &word : words.split(QRegularExpression(u"[^\\p{L}\\p{N}]+"_s), Qt::SkipEmptyParts))
+    for (const auto &word : wordsOf(words))
         tag += word.left(1).toUpper() + word.mid(1);
     return tag.isEmpty() ? QString() : QString(u'#' + tag);
 }
@@ -59,6 +98,38 @@ QString phraseOf(const QJsonObject &workspace, const QString &key)
     while (!text.isEmpty() && (QStringView(u".,;:!?").contains(text.back()) || text.back().isSpace()))
         text.chop(1);
     return text;
+}
+
+QString requestOf(const QString &description)
+{
+    qsizetype end = description.size();
+    for (const auto &mark : scaffoldingMarks()) {
+        const auto at = description.indexOf(mark);
+        if (at >= 0)
+            end = qMin(end, at);
+    }
+    QString request = description.left(end).trimmed();
+    while (request.endsWith(u'-') || request.endsWith(u'#'))
+        request = request.chopped(1).trimmed();
+    return request;
+}
+
+QString subjectOf(const QString &request)
+{
+    const QStringList words = wordsOf(requestOf(request));
+    QStringList subject;
+    for (const auto &word : words) {
+        if (!subject.isEmpty() && endsSubject(word))
+            break;
+        if (isFillerWord(word) || word.front().isDigit())
+            continue;
+        subject.append(word);
+        if (subject.size() == maxSubjectWords)
+            break;
+    }
+    if (subject.isEmpty())
+        return words.mid(0, maxSubjectWords).join(u' ');
+    return subject.join(u' ');
 }
 
 Brand Brand::fromWorkspace(const QJsonObject &workspace)
@@ -95,26 +166,30 @@ PlatformRules rulesFor(const QString &platform)
     return {2200, 6};  // instagram and the rest
 }
 
-QStringList hashtags(const QString &topic, const Brand &brand, int count)
+QStringList hashtags(const QString &rawTopic, const Brand &brand, int count)
 {
     QStringList tags;
-    const auto add = [&tags](const QString &tag) {
-        if (!tag.isEmpty() && !tags.contains(tag, Qt::CaseInsensitive))
+    const auto add = [&tags](const QString &word) {
+        const QString tag = tagOf(word);
+        if (tag.size() > 1 && tag.size() <= maxTagLength && !tags.contains(tag, Qt::CaseInsensitive))
             tags.append(tag);
     };
-    add(tagOf(topic));
-    add(tagOf(brand.niche));
-    for (const auto &word : topic.split(QRegularExpression(u"[^\\p{L}\\p{N}]+"_s), Qt::SkipEmptyParts)) {
-        if (word.size() > 3)
-            add(tagOf(word));
-    }
-    for (const auto &word : brand.niche.split(QRegularExpression(u"[^\\p{L}\\p{N}]+"_s), Qt::SkipEmptyParts)) {
-        if (word.size() > 3)
-            add(tagOf(word));
-    }
+    const auto addWordsOf = [&add](const QString &text) {
+        for (const auto &word : wordsOf(text)) {
+            if (word.size() > 3 && !isFillerWord(word) && !word.front().isDigit())
+                add(word);
+        }
+    };
+    // A short request or niche makes one tag of its own ("#TrailSnacks"); a longer one gives
+    // only its words.
+    const QString request = requestOf(rawTopic);
+    add(request);
+    add(brand.niche);
+    addWordsOf(request);
+    addWordsOf(brand.niche);
     QStringList chosen = tags.mid(0, qMax(0, count - 1));
     const auto brandTag = tagOf(brand.name);
-    if (!brandTag.isEmpty() && !chosen.contains(brandTag, Qt::CaseInsensitive))
+    if (brandTag.size() > 1 && brandTag.size() <= maxTagLength && !chosen.contains(brandTag, Qt::CaseInsensitive))
         chosen.append(brandTag);
     for (const auto &tag : tags) {
         if (chosen.size() >= count)
@@ -122,14 +197,18 @@ QStringList hashtags(const QString &topic, const Brand &brand, int count)
         if (!chosen.contains(tag, Qt::CaseInsensitive))
             chosen.append(tag);
     }
-    return chosen.mid(0, count);
+    return chosen.mid(0, qMax(0, count));
 }
 
 QString generate(const QString &rawTopic, const QString &platform, const Brand &brand,
                  const QJsonObject &answers)
 {
-    const QString topic = rawTopic.trimmed().isEmpty() ? u"what we do"_s : rawTopic.trimmed();
+    const QString request = requestOf(rawTopic);
+    const QString topic = request.isEmpty() ? u"what we do"_s : subjectOf(request);
     const auto rules = rulesFor(platform);
+    const QString answeredTone = textOf(answers, u"tone"_s);
+    const QString tone = answeredTone.isEmpty() ? brand.tone : answeredTone;
+    const bool withTags = !answers.contains(u"include_hashtags"_s) || answers.value(u"include_hashtags"_s).toBool();
     const QString seed = topic + u'|' + platform.toLower() + u'|' + brand.name;
     const QString audience = brand.audience.isEmpty() ? u"people like you"_s : brand.audience;
     const QString niche = brand.niche.isEmpty() ? u"our work"_s : brand.niche;
@@ -149,8 +228,8 @@ QString generate(const QString &rawTopic, const QString &platform, const Brand &
                               u"Save this for later and share it with someone who needs it."_s,
                               u"Follow %1 for more on %2."_s.arg(who, niche)};
     const QString cta = ctas.at(pick(seed + u"|cta"_s, int(ctas.size())));
-    const QString hook = hookFor(topic, brand.tone, seed);
-    const QString tags = hashtags(topic, brand, rules.hashtags).join(u' ');
+    const QString hook = hookFor(topic, tone, seed);
+    const QString tags = withTags ? hashtags(request, brand, rules.hashtags).join(u' ') : QString();
 
     // Drop body lines, then tags, until the post fits the platform.
     while (true) {

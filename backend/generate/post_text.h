@@ -20,6 +20,15 @@ struct Brand {
 // comma the user may have typed at its end ("enthusiasts." would read "enthusiasts., the").
 QString phraseOf(const QJsonObject &workspace, const QString &key);
 
+// The user's own words of a request: what the studio appends to a description ("--- Attached
+// Reference Materials ---", a connected tool's summary, the active skills) cut off, so none of
+// it becomes a title, hook, caption or hashtag.
+QString requestOf(const QString &description);
+
+// What a request is about, in a few words for a hook: the ask ("Write 5 … for") and counts
+// left out, so a hook names the subject instead of repeating the whole request.
+QString subjectOf(const QString &request);
+
 // The longest post and the number of hashtags that suit a platform.
 struct PlatformRules {
     int maxLength = 2200;
@@ -28,11 +37,13 @@ struct PlatformRules {
 PlatformRules rulesFor(const QString &platform);
 
 // A post built only from its inputs: the same inputs give the same text. A hook line, two or
-// three body lines, a call to action and hashtags, within the platform's length.
+// three body lines, a call to action and hashtags, within the platform's length. The answers'
+// "tone" sets the voice over the brand's, and "include_hashtags" false leaves the tags out.
 QString generate(const QString &topic, const QString &platform, const Brand &brand,
                  const QJsonObject &answers = {});
 
-// "#word" tags from the topic and the niche, the brand's tag last; at most `count`.
+// Short "#Tags" from the request and the niche (the whole of either when it is short, else its
+// words), the brand's tag last when it is short too; at most `count`.
 QStringList hashtags(const QString &topic, const Brand &brand, int count);
 
 } // namespace backend::post_text

@@ -1,5 +1,6 @@
 #include "http/http_server.h"
 
+#include "http/loopback_host.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
@@ -294,7 +295,14 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 {
     const auto received = request_log::nowMs();
     if (isWebSocketUpgrade(request)) {
+        // the hub refuses those of another host
         request_log::write(u"GET "_s + request.url().path(), 101, received);
+        return true;
+    }
+    if (!isLoopbackHost(request.value("host"))) {
+        auto responder = makeResponder(request, socket);
+        request_log::write(methodName(methodOf(request.method())) + u' ' + request.url().path(), 421, received);
+        writeResponse(responder, Response::error(421, foreignHostDetail()));
         return true;
     }
     RequestContext::Raw raw;

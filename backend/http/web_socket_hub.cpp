@@ -1,5 +1,6 @@
 #include "http/web_socket_hub.h"
 
+#include "http/loopback_host.h"
 #include "http/router.h"
 #include "log.h"
 
@@ -41,6 +42,9 @@ void WebSocketHub::accept(std::unique_ptr<QWebSocket> owned)
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
         });
     };
+
+    if (!isLoopbackHost(socket->request().rawHeader("Host")))
+        return refuse(foreignHostDetail());
 
     const auto url = socket->requestUrl();
     QStringList segments;

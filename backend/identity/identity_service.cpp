@@ -17,6 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
+namespace {
+// The account's token generation when the ID token was issued (absent in older tokens: 0).
+const QString tokenGenerationClaim = u"token_generation"_s;
+}
+
 IdentityService::IdentityService(Database &database, const Clock &clock, const QByteArray &secret,
                                  QString projectId, std::function<QString()> baseUrl,
                                  QObject *parent)
@@ -60,6 +65,7 @@ QString IdentityService::makeIdToken(const UserRecord &user, const QString &prov
         {u"iat"_s, now},
         {u"exp"_s, now + qint64(_settings.idTokenLifetime.count())},
         {u"firebase"_s, QJsonObject{{u"identities"_s, identities}, {u"sign_in_provider"_s, provider}}},
+        {tokenGenerationClaim, user.tokenGeneration},
     };
     if (!user.email.isEmpty()) {
         claims.insert(u"email"_s, user.email);
@@ -108,8 +114,10 @@ IdentityService::TokenCheck IdentityService::checkIdToken(const QString &token)
         throw IdentityError(u"USER_NOT_FOUND"_s);
     if (user->disabled)
         throw IdentityError(u"USER_DISABLED"_s);
-    // A password change or reset ends every session signed in before it.
-    if (qint64(claims->value(u"auth_time"_s).toDouble()) < user->validSince)
+    // A password change or reset ends every session signed in before it, and every ID token
+    // issued before it: auth_time has whole seconds only, the generation tells them apart.
+    if (qint64(claims->value(u"auth_time"_s).toDouble()) < user->validSince
+        || claims->value(tokenGenerationClaim).toInteger() != user->tokenGeneration)
         throw IdentityError(u"TOKEN_EXPIRED"_s);
     return {std::move(*user), *claims};
 }
@@ -218,6 +226,7 @@ void IdentityService::setPassword(UserRecord &user, const QString &passwordHash)
     user.passwordHash = passwordHash;
     user.passwordUpdatedAt = _clock.nowMs();
     user.validSince = _clock.nowSecs();
+    ++user.tokenGeneration;
     _users.revokeRefreshTokens(user.uid);
 }
 

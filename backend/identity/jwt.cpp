@@ -92,31 +92,4 @@ QByteArray deriveKey(const QByteArray &secret, const QByteArray &purpose)
     return hmac(secret, "vantrel-backend/" + purpose);
 }
 
-namespace {
-
-QByteArray xorWithKeystream(QByteArray data, const QByteArray &key, const QString &label)
-{
-    QByteArray stream;
-    for (int block = 0; stream.size() < data.size(); ++block)
-        stream += hmac(key, label.toUtf8() + '#' + QByteArray::number(block));
-    for (qsizetype i = 0; i < data.size(); ++i)
-        data[i] = char(data[i] ^ stream[i]);
-    return data;
-}
-
-} // namespace
-
-QString seal(const QString &text, const QByteArray &key, const QString &label)
-{
-    return QString::fromLatin1(base64Url(xorWithKeystream(text.toUtf8(), key, label)));
-}
-
-std::optional<QString> unseal(const QString &sealed, const QByteArray &key, const QString &label)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(sealed.toLatin1(), urlOptions | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return QString::fromUtf8(xorWithKeystream(*decoded, key, label));
-}
-
 } // namespace backend::jwt

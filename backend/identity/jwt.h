@@ -29,9 +29,4 @@ QString randomToken(int bytes);
 // What the store keeps of a token or code instead of its text.
 QString sha256Hex(const QString &text);
 
-// A secret kept so that only the key's holder can read it back: XOR with an HMAC-SHA256
-// keystream of the key and a label that seals this one text only (a row's id, say).
-QString seal(const QString &text, const QByteArray &key, const QString &label);
-std::optional<QString> unseal(const QString &sealed, const QByteArray &key, const QString &label);
-
 } // namespace backend::jwt

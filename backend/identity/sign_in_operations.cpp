@@ -249,6 +249,7 @@ QJsonObject IdentityService::signInWithIdp(const QJsonObject &request)
             // owner takes the account over and the unproven password stops working.
             user->passwordHash.clear();
             user->validSince = _clock.nowSecs();
+            ++user->tokenGeneration;
             _users.revokeRefreshTokens(user->uid);
         }
     }

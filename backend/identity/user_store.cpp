@@ -13,7 +13,7 @@ namespace {
 
 const QString userColumns =
     u"uid, email, email_verified, display_name, photo_url, password_hash, password_updated_at, "
-    "valid_since, disabled, created_at, last_login_at"_s;
+    "valid_since, disabled, created_at, last_login_at, token_generation"_s;
 
 QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
@@ -36,6 +36,7 @@ std::optional<UserRecord> UserStore::one(const QString &where, const QVariantLis
     user.disabled = query.value(8).toBool();
     user.createdAt = query.value(9).toLongLong();
     user.lastLoginAt = query.value(10).toLongLong();
+    user.tokenGeneration = query.value(11).toLongLong();
     query.finish();
     auto links = _db.exec(u"SELECT provider_id, raw_id, email, display_name, photo_url "
                           "FROM user_providers WHERE uid = ? ORDER BY provider_id"_s,
@@ -72,21 +73,21 @@ std::optional<UserRecord> UserStore::byProvider(const QString &providerId, const
 
 void UserStore::insert(const UserRecord &user)
 {
-    _db.exec(u"INSERT INTO users ("_s + userColumns + u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+    _db.exec(u"INSERT INTO users ("_s + userColumns + u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
              {user.uid, textOrNull(user.email.toLower()), user.emailVerified,
               textOrNull(user.displayName), textOrNull(user.photoUrl),
               textOrNull(user.passwordHash), user.passwordUpdatedAt, user.validSince,
-              user.disabled, user.createdAt, user.lastLoginAt});
+              user.disabled, user.createdAt, user.lastLoginAt, user.tokenGeneration});
 }
 
 void UserStore::update(const UserRecord &user)
 {
     _db.exec(u"UPDATE users SET email = ?, email_verified = ?, display_name = ?, photo_url = ?, "
              "password_hash = ?, password_updated_at = ?, valid_since = ?, disabled = ?, "
-             "last_login_at = ? WHERE uid = ?"_s,
+             "last_login_at = ?, token_generation = ? WHERE uid = ?"_s,
              {textOrNull(user.email.toLower()), user.emailVerified, textOrNull(user.displayName),
               textOrNull(user.photoUrl), textOrNull(user.passwordHash), user.passwordUpdatedAt,
-              user.validSince, user.disabled, user.lastLoginAt, user.uid});
+              user.validSince, user.disabled, user.lastLoginAt, user.tokenGeneration, user.uid});
 }
 
 void UserStore::remove(const QString &uid)

@@ -27,6 +27,9 @@ struct UserRecord {
     QString passwordHash;  // empty when the account has no password
     qint64 passwordUpdatedAt = 0;  // ms
     qint64 validSince = 0;         // s: tokens signed in before this are refused
+    // Rises with every password change; ID tokens of an earlier generation are refused,
+    // even those issued within the same second as the change.
+    qint64 tokenGeneration = 0;
     bool disabled = false;
     qint64 createdAt = 0;    // ms
     qint64 lastLoginAt = 0;  // ms

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int normalWordsPerMinute = 165;
 constexpr std::chrono::milliseconds probeLimit{30000};
+constexpr double voiceDelaySeconds = 0.5;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -114,18 +115,35 @@ QString render(const Request &request, const Settings &settings)
     if (probed.exitCode != 0 || !streams.contains(u"video"_s))
         fail(u"The upload could not be read as a video."_s);
     const bool hasAudio = streams.contains(u"audio"_s);
+    const auto secondsOf = [&](const QString &path) {
+        const auto run = editor_render::runProcess(
+            ffprobe, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s, u"-of"_s, u"csv=p=0"_s, u"--"_s, path},
+            probeLimit, settings.stopRequested);
+        bool ok = false;
+        const double seconds = QString::fromUtf8(run.out).trimmed().toDouble(&ok);
+        return ok && std::isfinite(seconds) ? qMax(0.0, seconds) : 0.0;
+    };
+    const double videoSeconds = secondsOf(request.videoPath);
+    // The whole narration is heard: a video shorter than it holds its last frame, so a faster
+    // voice gives a shorter result.
+    const double total = qMax(videoSeconds, voiceDelaySeconds + secondsOf(speech));
+    const double held = total - videoSeconds;
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
     const auto target = QDir(settings.uploadsDir).filePath(name);
     // The voice starts half a second in; the video's own sound stays underneath, quieter.
-    const QString mix = hasAudio
-        ? u"[1:a]adelay=500:all=1[v];[0:a]volume=0.3[bed];[bed][v]amix=inputs=2:duration=first:normalize=0[a]"_s
-        : u"[1:a]adelay=500:all=1,apad[a]"_s;
+    const QString picture = held > 0.01
+        ? u"[0:v:0]tpad=stop_mode=clone:stop_duration=%1[pic];"_s.arg(held, 0, 'f', 3)
+        : u"[0:v:0]null[pic];"_s;
+    const QString voice = u"[1:a]adelay=%1:all=1,apad"_s.arg(int(voiceDelaySeconds * 1000));
+    const QString mix = picture
+        + (hasAudio ? voice + u"[v];[0:a]volume=0.3,apad[bed];[bed][v]amix=inputs=2:duration=longest:normalize=0[a]"_s
+                    : voice + u"[a]"_s);
     const QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s,
-                                request.videoPath, u"-i"_s, speech, u"-filter_complex"_s, mix, u"-map"_s, u"0:v:0"_s,
+                                request.videoPath, u"-i"_s, speech, u"-filter_complex"_s, mix, u"-map"_s, u"[pic]"_s,
                                 u"-map"_s, u"[a]"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s,
-                                u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-shortest"_s,
-                                u"-movflags"_s, u"+faststart"_s, target};
+                                u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-t"_s,
+                                QString::number(total, 'f', 3), u"-movflags"_s, u"+faststart"_s, target};
     try {
         const auto run = editor_render::runProcess(ffmpeg, arguments, settings.timeLimit, settings.stopRequested);
         if (run.exitCode != 0)

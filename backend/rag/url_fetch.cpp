@@ -1,14 +1,18 @@
 #include "rag/url_fetch.h"
 
+#include "http/header_parameters.h"
 #include "http/http_error.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <atomic>
@@ -25,26 +29,29 @@ constexpr qint64 maxPageBytes = 5 * 1024 * 1024;
 
 std::atomic<int> allowedOverride{-1};
 
-QString decodeEntities(QString text)
+// A document that reads no file and fetches nothing that a page names (style sheets,
+// background images): every resource it asks for is an empty text, which the import never
+// turns into a picture.
+class OfflineDocument final : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(QString()); }
+};
+
+// A byte order mark decides, then the charset the server named, then (for HTML) the page's
+// own meta charset; UTF-8 when none is given or the named one is unknown.
+QString decodedBody(const QByteArray &body, const QByteArray &contentType, bool html)
 {
-    static const QRegularExpression numeric(u"&#(x?)([0-9a-fA-F]+);"_s);
-    QString out;
-    qsizetype last = 0;
-    auto matches = numeric.globalMatch(text);
-    while (matches.hasNext()) {
-        const auto match = matches.next();
-        out += QStringView(text).mid(last, match.capturedStart() - last);
-        bool ok = false;
-        const uint code = match.captured(2).toUInt(&ok, match.captured(1).isEmpty() ? 10 : 16);
-        if (ok && code > 0 && code < 0x110000)
-            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
-        last = match.capturedEnd();
+    if (const auto marked = QStringConverter::encodingForData(body))
+        return QStringDecoder(*marked).decode(body);
+    if (const auto charset = headerParameter(contentType, "charset").value_or(QByteArray()); !charset.isEmpty()) {
+        if (QStringDecoder named(charset.constData()); named.isValid())
+            return named.decode(body);
     }
-    out += QStringView(text).mid(last);
-    out.replace(u"&nbsp;"_s, u" "_s).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s)
-        .replace(u"&quot;"_s, u"\""_s).replace(u"&#39;"_s, u"'"_s).replace(u"&apos;"_s, u"'"_s)
-        .replace(u"&amp;"_s, u"&"_s);
-    return out;
+    if (html) {
+        if (auto fromPage = QStringDecoder::decoderForHtml(body); fromPage.isValid())
+            return fromPage.decode(body);
+    }
+    return QString::fromUtf8(body);
 }
 
 const QString privateRefusal = u"Addresses on this machine or a private network cannot be fetched."_s;
@@ -102,7 +109,7 @@ void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(Fetche
         }
         auto page = pageFromBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
         if (page.text.trimmed().isEmpty()) {
-            done(FetchedPage{.error = u"The page has no readable text."_s});
+            done(FetchedPage{.error = page.error.isEmpty() ? u"The page has no readable text."_s : page.error});
             return;
         }
         page.ok = true;
@@ -110,33 +117,90 @@ void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(Fetche
     });
 }
 
-// The IPv4 address written inside an IPv6 one by the usual embeddings, if any.
+// The IPv4 address written inside an IPv6 one by the embeddings that carry it unchanged
+// (IPv4-mapped, the well-known NAT64 prefix, 6to4), if any: such an address reaches that IPv4
+// address, so it is judged as that.
 std::optional<QHostAddress> embeddedIPv4(const QHostAddress &address)
 {
     if (address.protocol() != QAbstractSocket::IPv6Protocol)
         return std::nullopt;
+    static const auto mapped = QHostAddress::parseSubnet(u"::ffff:0:0/96"_s);
+    static const auto nat64 = QHostAddress::parseSubnet(u"64:ff9b::/96"_s);
+    static const auto sixToFour = QHostAddress::parseSubnet(u"2002::/16"_s);
     const Q_IPV6ADDR bytes = address.toIPv6Address();
     const auto v4At = [&bytes](int offset) {
         return QHostAddress(quint32(bytes[offset]) << 24 | quint32(bytes[offset + 1]) << 16
                             | quint32(bytes[offset + 2]) << 8 | quint32(bytes[offset + 3]));
     };
-    const auto zeros = [&bytes](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            if (bytes[i] != 0)
-                return false;
-        }
-        return true;
-    };
-    if (bytes[0] == 0x20 && bytes[1] == 0x02)   // 6to4, 2002:V4ADDR::/48
+    if (address.isInSubnet(mapped) || address.isInSubnet(nat64))
+        return v4At(12);
+    if (address.isInSubnet(sixToFour))   // 2002:V4ADDR::/48
         return v4At(2);
-    static constexpr quint8 nat64[12] = {0x00, 0x64, 0xff, 0x9b};   // 64:ff9b::/96
-    if (std::equal(bytes.c, bytes.c + 12, nat64))
-        return v4At(12);
-    if (zeros(0, 10) && bytes[10] == 0xff && bytes[11] == 0xff)   // IPv4-mapped ::ffff:V4
-        return v4At(12);
-    if (zeros(0, 12) && !zeros(12, 16))   // IPv4-compatible ::V4 (but not :: itself)
-        return v4At(12);
     return std::nullopt;
+}
+
+using Subnet = QPair<QHostAddress, int>;
+
+QList<Subnet> subnets(std::initializer_list<QString> texts)
+{
+    QList<Subnet> list;
+    for (const auto &text : texts)
+        list.append(QHostAddress::parseSubnet(text));
+    return list;
+}
+
+// The IANA IPv4 special-purpose address registry, and multicast.
+const QList<Subnet> &specialIPv4()
+{
+    static const auto list = subnets({
+        u"0.0.0.0/8"_s,         // this network
+        u"10.0.0.0/8"_s,        // private use
+        u"100.64.0.0/10"_s,     // shared address space (carrier-grade NAT)
+        u"127.0.0.0/8"_s,       // loopback
+        u"169.254.0.0/16"_s,    // link local
+        u"172.16.0.0/12"_s,     // private use
+        u"192.0.0.0/24"_s,      // IETF protocol assignments (DS-Lite, PCP and TURN anycast, NAT64 discovery)
+        u"192.0.2.0/24"_s,      // documentation (TEST-NET-1)
+        u"192.31.196.0/24"_s,   // AS112
+        u"192.52.193.0/24"_s,   // AMT
+        u"192.88.99.0/24"_s,    // 6to4 relay anycast
+        u"192.168.0.0/16"_s,    // private use
+        u"192.175.48.0/24"_s,   // AS112 direct delegation
+        u"198.18.0.0/15"_s,     // benchmarking
+        u"198.51.100.0/24"_s,   // documentation (TEST-NET-2)
+        u"203.0.113.0/24"_s,    // documentation (TEST-NET-3)
+        u"224.0.0.0/4"_s,       // multicast
+        u"240.0.0.0/4"_s,       // reserved, and the limited broadcast 255.255.255.255
+    });
+    return list;
+}
+
+// Outside 2000::/3 every IPv6 address is special (::, ::1, the IPv4-compatible ::/96,
+// 64:ff9b:1::/48, 100::/64, 5f00::/16, unique local fc00::/7, link local fe80::/10,
+// multicast ff00::/8, the rest reserved); inside it, these blocks of the IANA IPv6
+// special-purpose address registry.
+const QList<Subnet> &specialIPv6InGlobalUnicast()
+{
+    static const auto list = subnets({
+        u"2001::/23"_s,           // IETF protocol assignments: TEREDO, benchmarking, AMT, AS112, ORCHIDv2, ...
+        u"2001:db8::/32"_s,       // documentation
+        u"2620:4f:8000::/48"_s,   // AS112 direct delegation
+        u"3fff::/20"_s,           // documentation
+    });
+    return list;
+}
+
+bool isSpecialAddress(const QHostAddress &address)
+{
+    if (address.isNull())
+        return true;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol)
+        return std::any_of(specialIPv4().begin(), specialIPv4().end(),
+                           [&address](const Subnet &subnet) { return address.isInSubnet(subnet); });
+    static const auto globalUnicast = QHostAddress::parseSubnet(u"2000::/3"_s);
+    return !address.isInSubnet(globalUnicast)
+           || std::any_of(specialIPv6InGlobalUnicast().begin(), specialIPv6InGlobalUnicast().end(),
+                          [&address](const Subnet &subnet) { return address.isInSubnet(subnet); });
 }
 
 } // namespace
@@ -154,22 +218,23 @@ bool privateFetchAllowed()
     return qEnvironmentVariable("VANTREL_BACKEND_ALLOW_PRIVATE_FETCH") == u"1"_s;
 }
 
-bool isNonPublicAddress(const QHostAddress &input)
+bool isNonPublicAddress(const QHostAddress &address, const QList<QHostAddress> &ownAddresses)
 {
-    if (const auto v4 = embeddedIPv4(input); v4 && isNonPublicAddress(*v4))
+    if (const auto v4 = embeddedIPv4(address))
+        return isNonPublicAddress(*v4, ownAddresses);
+    if (isSpecialAddress(address))
         return true;
-    const QHostAddress &address = input;
-    if (address.isNull() || address.isLoopback() || address.isLinkLocal() || address.isSiteLocal()
-        || address.isUniqueLocalUnicast() || address.isMulticast() || address.isBroadcast()
-        || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
-        return true;
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        const quint32 ip = address.toIPv4Address();
-        const auto in = [ip](quint32 net, int bits) { return (ip >> (32 - bits)) == (net >> (32 - bits)); };
-        return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0x64400000, 10)
-            || in(0x00000000, 8) || in(0xA9FE0000, 16) || in(0x7F000000, 8);
-    }
-    return false;
+    QHostAddress plain = address;
+    plain.setScopeId({});
+    return std::any_of(ownAddresses.begin(), ownAddresses.end(), [&plain](QHostAddress own) {
+        own.setScopeId({});
+        return own == plain;
+    });
+}
+
+bool isNonPublicAddress(const QHostAddress &address)
+{
+    return isNonPublicAddress(address, QNetworkInterface::allAddresses());
 }
 
 QUrl checkFetchUrl(const QString &text)
@@ -244,27 +309,23 @@ void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done)
 
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType)
 {
-    const auto text = QString::fromUtf8(body);
     const bool html = contentType.toLower().contains("html")
-        || (contentType.isEmpty() && text.left(512).contains(u"<html"_s, Qt::CaseInsensitive));
+        || (contentType.isEmpty() && body.left(512).toLower().contains("<html"));
+    const auto text = decodedBody(body, contentType, html);
     if (!html)
         return FetchedPage{.text = text.trimmed()};
 
+    // Qt's HTML import takes fixed-pitch fonts (<pre>, <code>) from the platform: it needs a
+    // GUI application, which the backend runs on the minimal platform.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return FetchedPage{.error = u"This server cannot read web pages."_s};
+    OfflineDocument document;
+    document.setHtml(text);
+
     FetchedPage page;
-    static const QRegularExpression title(u"<title[^>]*>(.*?)</title>"_s,
-                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    if (const auto match = title.match(text); match.hasMatch())
-        page.title = decodeEntities(match.captured(1)).simplified();
-    static const QRegularExpression hidden(u"<(script|style|noscript|head|template)\\b.*?</\\1\\s*>"_s,
-                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression comments(u"<!--.*?-->"_s, QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression blocks(u"<\\s*(br|/p|/div|/h[1-6]|/li|/tr|/section|/article)\\b[^>]*>"_s,
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tags(u"<[^>]*>"_s);
-    QString body2 = text;
-    body2.remove(comments).remove(hidden).replace(blocks, u"\n"_s).remove(tags);
+    page.title = document.metaInformation(QTextDocument::DocumentTitle).simplified();
     QStringList lines;
-    for (const auto &line : decodeEntities(body2).split(u'\n')) {
+    for (const auto &line : document.toPlainText().remove(QChar::ObjectReplacementCharacter).split(u'\n')) {
         const auto simple = line.simplified();
         if (!simple.isEmpty())
             lines.append(simple);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -18,9 +19,14 @@ namespace backend::rag {
 void setPrivateFetchAllowed(bool allowed);
 bool privateFetchAllowed();
 
-// Loopback, link-local, private, unique-local, carrier-grade NAT, multicast and unspecified,
-// also when written inside an IPv6 address (IPv4-mapped, IPv4-compatible, NAT64, 6to4).
+// Every range of the IANA special-purpose address registries for IPv4 and IPv6 (loopback,
+// private, shared, link local, documentation, benchmarking, reserved, ...), multicast, every
+// IPv6 address outside global unicast 2000::/3, and the addresses of this machine's own
+// interfaces. An IPv6 address that carries an IPv4 one (IPv4-mapped, NAT64 64:ff9b::/96,
+// 6to4 2002::/16) is judged by that IPv4 address.
 bool isNonPublicAddress(const QHostAddress &address);
+// The same against the given addresses of this machine.
+bool isNonPublicAddress(const QHostAddress &address, const QList<QHostAddress> &ownAddresses);
 
 // The address to fetch, or HttpError 422 with a detail: only http and https, a host, and
 // (unless allowed) no literal non-public address or name of this machine. Names are looked
@@ -55,7 +61,10 @@ struct FetchedPage {
 void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done);
 void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done);
 
-// The readable text and the title of an HTML page, or the text itself for plain text.
+// The readable text and the title of an HTML page, through Qt's HTML import, or the text
+// itself for plain text; decoded in the charset of its byte order mark, of the Content-Type or
+// of the page's meta tag (UTF-8 otherwise). Nothing the page names is opened or fetched. The
+// import needs a QGuiApplication; without one the page comes back with an error.
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType);
 
 } // namespace backend::rag

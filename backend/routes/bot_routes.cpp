@@ -6,6 +6,8 @@
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 #include "store/stored_values.h"
 #include "store/workspace_store.h"
 
@@ -27,7 +29,6 @@ constexpr int historyLimit = 100;
 constexpr int maxFieldLength = 2000;
 const QString maskLead = u"••••"_s;
 
-const QStringList secretKeys = {u"whatsapp_verify_token"_s, u"whatsapp_access_token"_s, u"telegram_bot_token"_s};
 const QStringList flagKeys = {u"whatsapp_enabled"_s, u"telegram_enabled"_s, u"auto_dispatch_on_review"_s};
 const QStringList textKeys = {u"whatsapp_phone_number_id"_s, u"default_client_phone"_s,
                               u"telegram_bot_username"_s, u"telegram_chat_id"_s};
@@ -56,16 +57,18 @@ QJsonObject storedSettings(Database &database, const QString &workspace)
     return QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
 }
 
-QJsonObject visibleSettings(const QJsonObject &stored, const QString &workspace)
+// The tokens are kept sealed (secret_label::botSetting); only their masked form is answered.
+QJsonObject visibleSettings(const QJsonObject &stored, const QString &workspace, const SecretBox &secrets)
 {
     QJsonObject settings{{u"workspace_id"_s, workspace}};
     for (const auto &key : flagKeys)
         settings.insert(key, stored.value(key).toBool(false));
     for (const auto &key : textKeys)
         settings.insert(key, stored.value(key).toString());
-    for (const auto &key : secretKeys) {
-        settings.insert(key, masked(stored.value(key).toString()));
-        settings.insert(u"has_"_s + key, !stored.value(key).toString().isEmpty());
+    for (const auto &key : botSecretFields()) {
+        const auto secret = secrets.openOrEmpty(stored.value(key).toString(), secret_label::botSetting(workspace, key));
+        settings.insert(key, masked(secret));
+        settings.insert(u"has_"_s + key, !secret.isEmpty());
     }
     return settings;
 }
@@ -100,7 +103,7 @@ void registerBotRoutes(Router &router, ServerContext &context)
     router.get(u"/bot-webhooks/settings/{workspace}"_s, [&context](RequestContext &request) {
         const auto workspace = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
-        return Response::json(visibleSettings(storedSettings(context.database, workspace), workspace));
+        return Response::json(visibleSettings(storedSettings(context.database, workspace), workspace, context.secrets));
     });
 
     const BodyFields settingsBody{field::flag(u"whatsapp_enabled"_s), field::flag(u"telegram_enabled"_s),
@@ -127,19 +130,19 @@ void registerBotRoutes(Router &router, ServerContext &context)
             if (body.contains(key))
                 settings.insert(key, boundedText(body, key).trimmed());
         }
-        for (const auto &key : secretKeys) {
+        for (const auto &key : botSecretFields()) {
             if (!body.contains(key))
                 continue;
             const auto value = boundedText(body, key).trimmed();
             // The page sends back the masked form it was shown: that keeps the stored token.
             if (value.startsWith(maskLead))
                 continue;
-            settings.insert(key, value);
+            settings.insert(key, context.secrets.seal(value, secret_label::botSetting(workspace, key)));
         }
         context.database.exec(u"INSERT INTO bot_settings (workspace_id, data, updated_at) VALUES (?, ?, ?) "
                               u"ON CONFLICT(workspace_id) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at"_s,
                               {workspace, stored::compact(settings), stored::isoText(context.clock.now())});
-        return Response::json(visibleSettings(settings, workspace));
+        return Response::json(visibleSettings(settings, workspace, context.secrets));
     });
 
     router.get(u"/bot-webhooks/history/{workspace}"_s, [&context](RequestContext &request) {

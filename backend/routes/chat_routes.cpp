@@ -48,6 +48,43 @@ QJsonObject parsedObject(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
+// The workspace's posts and drafts as passages too, unless the message names its documents:
+// a question about what was written is answered from it.
+void addPostChunks(QList<rag::Chunk> &chunks, QHash<QString, QString> &kinds, const QJsonArray &posts)
+{
+    for (const auto &value : posts) {
+        const auto post = value.toObject();
+        const auto text = post.value(u"content"_s).toString(post.value(u"text"_s).toString());
+        const auto id = post.value(u"id"_s).toString();
+        if (text.trimmed().isEmpty() || id.isEmpty())
+            continue;
+        const bool draft = post.value(u"status"_s).toString() == u"draft"_s;
+        const auto title = post.value(u"title"_s).toString(draft ? u"Draft"_s : u"Post"_s);
+        chunks.append(rag::chunkDocument(id, title, text));
+        kinds.insert(id, draft ? u"draft"_s : u"post"_s);
+    }
+}
+
+// Text files attached to the message as passages of their own.
+void addAttachmentChunks(QList<rag::Chunk> &chunks, QHash<QString, QString> &kinds, const QJsonArray &attachments)
+{
+    int number = 0;
+    for (const auto &value : attachments) {
+        const auto file = value.toObject();
+        const auto type = file.value(u"content_type"_s).toString();
+        const bool textual = type.startsWith(u"text/"_s) || type == u"application/json"_s || type == u"application/csv"_s;
+        const auto data = file.value(u"data_b64"_s).toString();
+        if (!textual || data.isEmpty())
+            continue;
+        const auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            continue;
+        const auto id = u"attachment:%1"_s.arg(++number);
+        chunks.append(rag::chunkDocument(id, file.value(u"name"_s).toString(u"Attachment"_s), QString::fromUtf8(*decoded)));
+        kinds.insert(id, u"attachment"_s);
+    }
+}
+
 QString summaryOf(const QJsonArray &messages)
 {
     QStringList asked;
@@ -128,7 +165,12 @@ TurnReads readForTurn(Database &reader, const QString &workspace, const QJsonObj
     for (const auto &value : body.value(u"target_document_ids"_s).toArray())
         targets.append(value.toString());
     const auto message = rag::splitInstruction(body.value(u"message"_s).toString()).first;
-    return {searchKnowledge(reader, workspace, targets, message, chatPassages), PostStore(reader).list(workspace)};
+    auto posts = PostStore(reader).list(workspace);
+    ExtraPassages extra;
+    if (targets.isEmpty())
+        addPostChunks(extra.chunks, extra.sourceTypes, posts);
+    addAttachmentChunks(extra.chunks, extra.sourceTypes, body.value(u"attachments"_s).toArray());
+    return {searchKnowledge(reader, workspace, targets, message, chatPassages, extra), std::move(posts)};
 }
 
 // Answers one message: stores the prompt (unless a reply is being regenerated, which rewrites
@@ -205,7 +247,9 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     std::optional<QJsonObject> pendingAction;
     const auto ask = command.isEmpty() ? rag::postRequestIn(message, now) : std::nullopt;
     if (ask) {
-        const auto content = post_text::generate(ask->topic, ask->platform, post_text::Brand::fromWorkspace(workspaceRecord));
+        // A regenerated draft takes the chosen refinement ("Make punchier" …) like any reply.
+        const auto content = rag::applyInstruction(
+            post_text::generate(ask->topic, ask->platform, post_text::Brand::fromWorkspace(workspaceRecord)), instruction);
         QJsonObject params{{u"platform"_s, ask->platform}, {u"content"_s, content}, {u"topic"_s, ask->topic}};
         if (ask->scheduledAt)
             params.insert(u"scheduled_at"_s, ask->scheduledAt->toString(Qt::ISODateWithMs));
@@ -497,7 +541,8 @@ void registerChatRoutes(Router &router, ServerContext &context)
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         ChatStore chat(context.database);
-        const auto action = chat.action(workspace, request.param(u"id"_s));
+        // Only the member it was proposed to decides on it; another's looks like none at all.
+        const auto action = chat.actionOf(workspace, request.param(u"id"_s), uid);
         if (action.isEmpty())
             throw HttpError::notFound(u"Action not found."_s);
         if (action.value(u"status"_s).toString() != u"pending"_s)
@@ -526,9 +571,10 @@ void registerChatRoutes(Router &router, ServerContext &context)
     router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         ChatStore chat(context.database);
-        const auto action = chat.action(workspace, request.param(u"id"_s));
+        const auto action = chat.actionOf(workspace, request.param(u"id"_s), uid);
         if (action.isEmpty())
             throw HttpError::notFound(u"Action not found."_s);
         if (!chat.resolveAction(action.value(u"id"_s).toString(), u"cancelled"_s, {}, context.clock.now()))

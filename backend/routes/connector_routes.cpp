@@ -14,7 +14,9 @@
 #include "server_context.h"
 #include "store/connector_store.h"
 #include "store/database.h"
+#include "store/secret_box.h"
 #include "store/sharing_store.h"
+#include "store/stored_secrets.h"
 #include "store/stored_values.h"
 
 #include <QCryptographicHash>
@@ -330,11 +332,14 @@ void registerSlackRoutes(Router &router, ServerContext &context)
         const auto workspaceId = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         const auto link = ConnectorStore(context.database).link(workspaceId, u"slack"_s);
+        const auto url = link ? context.secrets.openOrEmpty(link->data.value(u"webhook_url"_s).toString(),
+                                                            secret_label::slackWebhook(workspaceId))
+                              : QString();
         return Response::json(QJsonObject{
             {u"is_connected"_s, link.has_value()},
             {u"connected"_s, link.has_value()},
             {u"configured"_s, link.has_value()},
-            {u"webhook_url"_s, link ? QJsonValue(maskedUrl(link->data.value(u"webhook_url"_s).toString())) : QJsonValue()},
+            {u"webhook_url"_s, link ? QJsonValue(maskedUrl(url)) : QJsonValue()},
             {u"event_types"_s, link ? link->data.value(u"event_types"_s) : QJsonValue(QJsonArray())},
             {u"mode"_s, u"local_record"_s},
             {u"last_used_at"_s, link && !link->lastUsedAt.isEmpty() ? QJsonValue(link->lastUsedAt) : QJsonValue()},
@@ -357,7 +362,8 @@ void registerSlackRoutes(Router &router, ServerContext &context)
         }
         if (types.isEmpty())
             throw HttpError::unprocessable(u"Choose at least one event type."_s);
-        const QJsonObject data{{u"webhook_url"_s, url}, {u"event_types"_s, types}};
+        const QJsonObject data{{u"webhook_url"_s, context.secrets.seal(url, secret_label::slackWebhook(workspaceId))},
+                               {u"event_types"_s, types}};
         ConnectorStore(context.database).connect(workspaceId, u"slack"_s, request.user().uid, data, nowText(context));
         return Response::json(QJsonObject{{u"success"_s, true}, {u"note"_s, localNote}});
     });
@@ -386,9 +392,11 @@ void registerSlackRoutes(Router &router, ServerContext &context)
 
 // ---- automation webhooks ----
 
-QJsonObject shownWebhook(QJsonObject hook)
+QJsonObject shownWebhook(ServerContext &context, QJsonObject hook)
 {
-    hook.insert(u"hook_url"_s, maskedUrl(hook.value(u"hook_url"_s).toString()));
+    const auto url = context.secrets.openOrEmpty(hook.value(u"hook_url"_s).toString(),
+                                                 secret_label::automationHook(hook.value(u"id"_s).toString()));
+    hook.insert(u"hook_url"_s, maskedUrl(url));
     return hook;
 }
 
@@ -412,7 +420,7 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         QJsonArray hooks;
         for (const auto &hook : ConnectorStore(context.database).webhooks(workspaceId))
-            hooks.append(shownWebhook(hook));
+            hooks.append(shownWebhook(context, hook));
         return Response::json(QJsonObject{{u"webhooks"_s, hooks}, {u"note"_s, localNote}});
     });
 
@@ -428,8 +436,9 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"Unknown event type."_s);
         const auto url = requireHttpsUrl(body.value(u"hook_url"_s).toString(), u"The hook URL"_s);
         const auto hook = ConnectorStore(context.database)
-                              .addWebhook(workspaceId, eventType, url, request.user().uid, nowText(context));
-        return Response::json(shownWebhook(hook));
+                              .addWebhook(workspaceId, eventType, url, request.user().uid, nowText(context),
+                                          context.secrets);
+        return Response::json(shownWebhook(context, hook));
     });
 
     router.post(u"/webhooks/{webhook}/test"_s, {}, [&context](RequestContext &request) {

@@ -42,6 +42,8 @@ constexpr int slideCount = 5;
 constexpr QSize slideSize{1080, 1350};
 constexpr int videoSceneCount = 3;
 constexpr double videoSceneSeconds = 2.5;
+// Every video format of the wizard (reel, short, TikTok video) is watched upright.
+constexpr QSize verticalVideoSize{720, 1280};
 constexpr std::chrono::minutes videoTimeLimit{5};
 constexpr int maxTitleLength = 80;
 
@@ -107,17 +109,19 @@ std::optional<Kind> kindOf(const QString &contentType)
 
 QString titleOf(const QString &description)
 {
-    const QString line = description.section(u'\n', 0, 0).simplified();
+    const QString line = post_text::requestOf(description).section(u'\n', 0, 0).simplified();
     return line.size() <= maxTitleLength ? line : line.left(maxTitleLength - 1).trimmed() + u"…"_s;
 }
 
-// What the user told the planner shapes the text: without a brand audience, the first answer
-// names who the post is for.
+// What the user told the planner shapes the text: the first answer, when given, names who the
+// post is for, over the brand's audience.
 post_text::Brand brandFor(const QJsonObject &workspace, const QJsonObject &aiAnswers)
 {
     auto brand = post_text::Brand::fromWorkspace(workspace);
-    if (brand.audience.isEmpty() && !aiAnswers.isEmpty())
-        brand.audience = aiAnswers.begin().value().toString().simplified().left(maxTitleLength);
+    const QString answered =
+        aiAnswers.isEmpty() ? QString() : aiAnswers.begin().value().toString().simplified().left(maxTitleLength);
+    if (!answered.isEmpty())
+        brand.audience = answered;
     return brand;
 }
 
@@ -164,7 +168,8 @@ QJsonValue renderVideo(const QJsonObject &input, const jobs::Workshop &workshop)
 {
     const long_form::AssembleSettings settings{.baseUrl = workshop.baseUrl, .uploadsDir = workshop.uploadsDir,
                                                .timeLimit = videoTimeLimit,
-                                               .stopRequested = [workshop] { return workshop.stopRequested(); }};
+                                               .stopRequested = [workshop] { return workshop.stopRequested(); },
+                                               .stillSize = verticalVideoSize};
     const auto built = long_form::assemble(input.value(u"scenes"_s).toArray(), settings);
     return QJsonObject{{u"file_name"_s, built.fileName}, {u"duration_seconds"_s, built.durationSeconds}};
 }
@@ -367,16 +372,12 @@ void registerGeneration(Router &router, ServerContext &context)
                            {u"content_type"_s, contentType}, {u"description"_s, description},
                            {u"answers"_s, answers},     {u"ai_answers"_s, aiAnswers},
                            {u"image_urls"_s, QJsonArray()}};
-        const QString table = workspaceId.isEmpty() ? projectsTable : postsTable;
-        QString recordId;
-        if (table == postsTable) {
-            fields.insert(u"status"_s, u"draft"_s);
-            recordId = PostStore(context.database).create(workspaceId, uid, fields, context.clock.now());
-        } else {
-            fields.insert(u"result_text"_s, text);
-            fields.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
-            recordId = ProjectStore(context.database).create(uid, {}, fields, context.clock.now());
-        }
+        // Every result is a project (of the workspace, when one is chosen): the Projects list,
+        // the recent activity and the share links all read projects.
+        const QString table = projectsTable;
+        fields.insert(u"result_text"_s, text);
+        fields.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
+        const QString recordId = ProjectStore(context.database).create(uid, workspaceId, fields, context.clock.now());
         QJsonObject answer{{u"table"_s, table}};
         if (!immediate) {
             const bool carousel = kind->kind == u"carousel"_s;

@@ -6,6 +6,8 @@
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/integration_store.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 #include "store/stored_values.h"
 
 #include <QCryptographicHash>
@@ -196,8 +198,10 @@ void registerApifyRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"That is not an Apify API token (it begins with \"apify_api_\")."_s);
         const auto uid = request.user().uid;
         const auto account = apifyAccount(context.database, uid);
+        const auto scope = IntegrationStore::userScope(uid);
         IntegrationStore(context.database)
-            .save(IntegrationStore::userScope(uid), apify, QJsonObject{{u"user_info"_s, account}}, context.clock.now(), token);
+            .save(scope, apify, QJsonObject{{u"user_info"_s, account}}, context.clock.now(),
+                  context.secrets.seal(token, secret_label::integration(scope, apify)));
         QJsonObject answer = account;
         answer.insert(u"valid"_s, true);
         answer.insert(u"note"_s, integration::localNote());
@@ -245,7 +249,8 @@ void registerSemrushRoutes(Router &router, ServerContext &context)
         if (!form.match(key).hasMatch())
             throw HttpError::unprocessable(u"A Semrush API key is 32 letters a-f and digits."_s);
         IntegrationStore(context.database)
-            .save(workspace, semrush, QJsonObject{{u"mode"_s, u"local_sample_data"_s}}, context.clock.now(), key);
+            .save(workspace, semrush, QJsonObject{{u"mode"_s, u"local_sample_data"_s}}, context.clock.now(),
+                  context.secrets.seal(key, secret_label::integration(workspace, semrush)));
         return Response::json(QJsonObject{
             {u"message"_s, u"Semrush API key saved. The local backend checked its form only and serves sample keyword data."_s},
             {u"configured"_s, true}});

@@ -10,9 +10,11 @@ using namespace Qt::StringLiterals;
 namespace backend {
 
 KnowledgeSearch searchKnowledge(Database &reader, const QString &workspace, const QStringList &onlyIds,
-                                const QString &query, int limit, const SearchLimits &limits)
+                                const QString &query, int limit, const ExtraPassages &extra,
+                                const SearchLimits &limits)
 {
     KnowledgeSearch search;
+    search.sourceTypes = extra.sourceTypes;
     const QDeadlineTimer deadline(limits.maxChunkingTime);
     const auto documents = KnowledgeStore(reader).listWithText(workspace, limits.maxTextChars, onlyIds);
     // Newest first, so that a search out of time leaves out the oldest; ranked oldest first
@@ -27,6 +29,7 @@ KnowledgeSearch searchKnowledge(Database &reader, const QString &workspace, cons
     QList<rag::Chunk> chunks;
     for (const auto &list : std::as_const(perDocument))
         chunks.append(list);
+    chunks.append(extra.chunks);
     search.hits = rag::rank(chunks, query, limit);
     return search;
 }

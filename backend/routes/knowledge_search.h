@@ -20,15 +20,22 @@ struct SearchLimits {
     std::chrono::milliseconds maxChunkingTime{3000};
 };
 
+// Passages that are not stored documents (posts, attached files), ranked with them.
+struct ExtraPassages {
+    QList<rag::Chunk> chunks;
+    QHash<QString, QString> sourceTypes;  // by the chunks' document ids
+};
+
 struct KnowledgeSearch {
     QList<rag::Hit> hits;                 // best first
     QHash<QString, QString> sourceTypes;  // of the documents read, by id
 };
 
-// The passages of the workspace's documents (or of the chosen ones) that best match the
-// query, at most `limit`. Slow over large documents: run it off the request thread, with a
+// The passages of the workspace's documents (or of the chosen ones) and of `extra` that best
+// match the query, at most `limit`. Slow over large documents: run it off the request thread, with a
 // reader of its own.
 KnowledgeSearch searchKnowledge(Database &reader, const QString &workspace, const QStringList &onlyIds,
-                                const QString &query, int limit, const SearchLimits &limits = {});
+                                const QString &query, int limit, const ExtraPassages &extra = {},
+                                const SearchLimits &limits = {});
 
 } // namespace backend

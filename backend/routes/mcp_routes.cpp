@@ -8,6 +8,8 @@
 #include "rag/url_fetch.h"
 #include "server_context.h"
 #include "store/database.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 #include "store/stored_values.h"
 
 #include <QElapsedTimer>
@@ -295,7 +297,7 @@ struct StoredServer {
     McpTarget target{};
 };
 
-StoredServer serverOrNotFound(Database &database, const QString &id, const QString &uid)
+StoredServer serverOrNotFound(Database &database, const SecretBox &secrets, const QString &id, const QString &uid)
 {
     auto query = database.exec(u"SELECT "_s + serverColumns + u" FROM custom_mcp_servers WHERE id = ? AND uid = ?"_s, {id, uid});
     if (!query.next())
@@ -305,7 +307,7 @@ StoredServer serverOrNotFound(Database &database, const QString &id, const QStri
     server.target.url = QUrl(server.visible.value(u"server_url"_s).toString());
     server.target.authType = server.visible.value(u"auth_type"_s).toString(u"none"_s);
     server.target.authHeaderName = server.visible.value(u"auth_header_name"_s).toString();
-    server.target.authToken = query.value(7).toString();
+    server.target.authToken = secrets.openOrEmpty(query.value(7).toString(), secret_label::mcpToken(id));
     return server;
 }
 
@@ -365,9 +367,10 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         const bool active = body.value(u"is_active"_s).toBool(true);
         context.database.exec(u"INSERT INTO custom_mcp_servers (id, uid, data, auth_token, is_active, created_at) "
                               u"VALUES (?, ?, ?, ?, ?, ?)"_s,
-                              {id, uid, stored::compact(data), target.authToken, active ? 1 : 0,
+                              {id, uid, stored::compact(data), context.secrets.seal(target.authToken, secret_label::mcpToken(id)),
+                               active ? 1 : 0,
                                stored::isoText(context.clock.now())});
-        return Response::json(serverOrNotFound(context.database, id, uid).visible);
+        return Response::json(serverOrNotFound(context.database, context.secrets, id, uid).visible);
     });
 
     router.post(u"/api/custom-mcps/test-connection"_s, serverFields(false), [](RequestContext &request) {
@@ -400,17 +403,17 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"server"_s);
-        serverOrNotFound(context.database, id, uid);
+        serverOrNotFound(context.database, context.secrets, id, uid);
         if (!body.value(u"is_active"_s).isBool())
             throw HttpError::unprocessable(u"is_active must be true or false."_s);
         context.database.exec(u"UPDATE custom_mcp_servers SET is_active = ? WHERE id = ?"_s,
                               {body.value(u"is_active"_s).toBool() ? 1 : 0, id});
-        return Response::json(serverOrNotFound(context.database, id, uid).visible);
+        return Response::json(serverOrNotFound(context.database, context.secrets, id, uid).visible);
     });
 
     router.del(u"/api/custom-mcps/{server}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"server"_s);
-        serverOrNotFound(context.database, id, request.user().uid);
+        serverOrNotFound(context.database, context.secrets, id, request.user().uid);
         context.database.exec(u"DELETE FROM custom_mcp_servers WHERE id = ?"_s, {id});
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
@@ -418,14 +421,15 @@ void registerMcpRoutes(Router &router, ServerContext &context)
     router.post(u"/api/custom-mcps/{server}/sync"_s, {}, [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         const auto id = request.param(u"server"_s);
-        const auto server = serverOrNotFound(context.database, id, uid);
+        const auto server = serverOrNotFound(context.database, context.secrets, id, uid);
         // The stored address is checked again: what was allowed when saved may not be now.
         McpTarget target = server.target;
         target.url = rag::checkFetchUrl(server.target.url.toString());
         std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
         Database *database = &context.database;
         Clock *clock = &context.clock;
-        runMcp(target, u"tools/list"_s, {}, [responder, database, clock, id, uid](std::optional<QJsonObject> result, QString error) {
+        const SecretBox *secrets = &context.secrets;
+        runMcp(target, u"tools/list"_s, {}, [responder, database, clock, secrets, id, uid](std::optional<QJsonObject> result, QString error) {
             try {
                 if (!result) {
                     database->exec(u"UPDATE custom_mcp_servers SET status = 'error' WHERE id = ?"_s, {id});
@@ -436,7 +440,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
                 database->exec(u"UPDATE custom_mcp_servers SET status = 'connected', tools = ?, last_synced_at = ? WHERE id = ?"_s,
                                {QString::fromUtf8(QJsonDocument(tools).toJson(QJsonDocument::Compact)),
                                 stored::isoText(clock->now()), id});
-                auto answer = serverOrNotFound(*database, id, uid).visible;
+                auto answer = serverOrNotFound(*database, *secrets, id, uid).visible;
                 answer.insert(u"success"_s, true);
                 writeResponse(*responder, Response::json(answer));
             } catch (const std::exception &failure) {
@@ -450,7 +454,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
     const BodyFields callBody{field::name(u"tool_name"_s).required(), field::object(u"arguments"_s)};
     router.post(u"/api/custom-mcps/{server}/call"_s, callBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto server = serverOrNotFound(context.database, request.param(u"server"_s), request.user().uid);
+        const auto server = serverOrNotFound(context.database, context.secrets, request.param(u"server"_s), request.user().uid);
         if (!server.visible.value(u"is_active"_s).toBool())
             throw HttpError::conflict(u"This MCP server is switched off."_s);
         const auto toolName = body.value(u"tool_name"_s).toString();

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +29,6 @@ constexpr std::chrono::minutes buildTimeLimit{10};
 constexpr int maxTaglines = 12;
 constexpr double minDuration = 2;
 constexpr double maxDuration = 15;
-constexpr int facelessSceneSeconds = 4;
 constexpr int maxHeroClips = 6;
 constexpr int maxMinutes = 10;
 constexpr qsizetype maxTopicLength = 1000;
@@ -118,23 +118,36 @@ QJsonValue renderMotion(const QJsonObject &input, const jobs::Workshop &workshop
                        {u"notes"_s, QJsonArray::fromStringList(rendered.notes)}};
 }
 
-// The still size of a faceless video's ratio, small so a build stays quick.
-QSize stillSizeOf(const QString &aspectRatio)
+// A faceless video runs as long as asked up to four minutes: twelve scenes of twenty seconds,
+// the longest plan the scene writer makes. Its frame is the ratio at the chosen quality's
+// height (720p or 1080p, the short side).
+constexpr int facelessMaxSeconds = 240;
+constexpr int facelessMaxScenes = 12;
+constexpr int facelessMaxSceneSeconds = 20;
+
+QSize frameSizeOf(const QString &aspectRatio, const QString &quality)
 {
+    const int shortSide = quality.contains(u"1080"_s) ? 1080 : 720;
     if (aspectRatio == u"9:16"_s)
-        return {360, 640};
+        return {shortSide, shortSide * 16 / 9};
     if (aspectRatio == u"1:1"_s)
-        return {480, 480};
-    return {640, 360};
+        return {shortSide, shortSide};
+    return {shortSide * 16 / 9, shortSide};
 }
 
 // On a worker thread: scenes written from the topic, painted, narrated and assembled.
 QJsonValue buildFaceless(const QJsonObject &input, const jobs::Workshop &workshop)
 {
     const int heroClips = input.value(u"hero_clips"_s).toInt(3);
+    const int asked = input.value(u"duration_mins"_s).toInt(3) * 60;
+    const int seconds = qMin(asked, facelessMaxSeconds);
+    // The fewest scenes of at most twenty seconds, and never fewer than the hero clips with an
+    // intro and an outro.
+    const int scenes = std::clamp((seconds + facelessMaxSceneSeconds - 1) / facelessMaxSceneSeconds, heroClips + 2,
+                                  facelessMaxScenes);
     const auto mood = input.value(u"music_mood"_s).toString();
-    const QJsonObject answers{{u"scene_count"_s, heroClips + 2},
-                              {u"scene_length"_s, facelessSceneSeconds},
+    const QJsonObject answers{{u"scene_count"_s, scenes},
+                              {u"scene_length"_s, qMax(2, seconds / scenes)},
                               {u"visual_style"_s, mood.isEmpty() ? u"Cinematic"_s : mood}};
     const auto plan = long_form::writePlan(input.value(u"topic"_s).toString(), answers, {});
     long_form::AssembleSettings settings{
@@ -144,9 +157,12 @@ QJsonValue buildFaceless(const QJsonObject &input, const jobs::Workshop &worksho
         .stopRequested = [workshop] { return workshop.stopRequested(); },
         .captions = true,
         .voice = media_voiceover::espeakVoice(input.value(u"voice_id"_s).toString(), u"English"_s),
-        .stillSize = stillSizeOf(input.value(u"aspect_ratio"_s).toString()),
+        .stillSize = frameSizeOf(input.value(u"aspect_ratio"_s).toString(), input.value(u"quality"_s).toString()),
     };
-    const auto built = long_form::assemble(plan.value(u"scenes"_s).toArray(), settings);
+    auto built = long_form::assemble(plan.value(u"scenes"_s).toArray(), settings);
+    if (asked > seconds)
+        built.notes.prepend(u"Built the first %1 minutes: a faceless video runs at most %1 minutes here."_s.arg(
+            facelessMaxSeconds / 60));
     return QJsonObject{{u"file_name"_s, built.fileName},
                        {u"duration_seconds"_s, built.durationSeconds},
                        {u"title"_s, plan.value(u"title"_s)},

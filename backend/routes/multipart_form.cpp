@@ -1,5 +1,6 @@
 #include "routes/multipart_form.h"
 
+#include "http/header_parameters.h"
 #include "http/http_error.h"
 #include "http/request_context.h"
 
@@ -14,32 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
-namespace {
-
-// The value of a parameter such as boundary=... or name="..." in a header value.
-std::optional<QByteArray> parameter(const QByteArray &value, const QByteArray &name)
-{
-    for (const auto &piece : value.split(';')) {
-        const auto trimmed = piece.trimmed();
-        const auto eq = trimmed.indexOf('=');
-        if (eq < 0 || trimmed.left(eq).trimmed().toLower() != name)
-            continue;
-        auto text = trimmed.mid(eq + 1).trimmed();
-        if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
-            text = text.mid(1, text.size() - 2);
-        return text;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 QList<FormPart> multipartParts(const RequestContext &request)
 {
     const auto contentType = request.header("Content-Type");
     if (!contentType.trimmed().toLower().startsWith("multipart/form-data"))
         throw HttpError::badRequest(u"Expected a multipart/form-data body."_s);
-    const auto boundary = parameter(contentType, "boundary");
+    const auto boundary = headerParameter(contentType, "boundary");
     if (!boundary || boundary->isEmpty())
         throw HttpError::badRequest(u"The multipart body has no boundary."_s);
     const QByteArray delimiter = "--" + *boundary;
@@ -68,8 +49,8 @@ QList<FormPart> multipartParts(const RequestContext &request)
             const auto name = line.left(colon).trimmed().toLower();
             const auto value = line.mid(colon + 1).trimmed();
             if (name == "content-disposition") {
-                part.name = QString::fromUtf8(parameter(value, "name").value_or(QByteArray()));
-                if (const auto file = parameter(value, "filename"))
+                part.name = QString::fromUtf8(headerParameter(value, "name").value_or(QByteArray()));
+                if (const auto file = headerParameter(value, "filename"))
                     part.fileName = QString::fromUtf8(*file);
             } else if (name == "content-type") {
                 part.contentType = value.toLower();

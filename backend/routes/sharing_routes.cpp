@@ -11,6 +11,7 @@
 #include "store/sharing_store.h"
 #include "store/workspace_store.h"
 
+#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -98,9 +99,10 @@ QJsonObject projectOrNotFound(ServerContext &context, const QString &projectId)
     return project;
 }
 
+// Projects made by /projects/create carry project_name; older ones name or title.
 QString projectName(const QJsonObject &project)
 {
-    for (const auto &key : {u"name"_s, u"title"_s}) {
+    for (const auto &key : {u"project_name"_s, u"name"_s, u"title"_s}) {
         const auto text = project.value(key).toString();
         if (!text.isEmpty())
             return text;
@@ -230,6 +232,26 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         });
     });
 
+    // The invite link itself, opened in a browser: how to join in the studio. It reads nothing
+    // of the workspace, so the page tells a stranger nothing the link did not already hold.
+    router.get(
+        u"/invite/{token}"_s,
+        [&context](RequestContext &request) {
+            QFile file(u":/web/workspace_invite.html"_s);
+            if (!file.open(QIODevice::ReadOnly))
+                throw HttpError::notFound();
+            const QString link = context.baseUrl + u"/invite/"_s + request.param(u"token"_s);
+            Response response = Response::html(
+                QString::fromUtf8(file.readAll()).replace(u"{{INVITE_LINK}}"_s, link.toHtmlEscaped()));
+            response.headers.emplaceBack("Content-Security-Policy",
+                                         "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'; "
+                                         "base-uri 'none'");
+            response.headers.emplaceBack("Referrer-Policy", "no-referrer");
+            response.headers.emplaceBack("Cache-Control", "no-store");
+            return response;
+        },
+        Router::Access::Public);
+
     router.post(u"/workspaces/shared/{token}/join"_s, {}, [&context](RequestContext &request) {
         WorkspaceSharingStore store(context.database);
         const auto link = store.linkByToken(request.param(u"token"_s));
@@ -310,7 +332,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
         QJsonArray links;
-        for (const auto &value : WorkspaceSharingStore(context.database).links(id, context.linkSealKey)) {
+        for (const auto &value : WorkspaceSharingStore(context.database).links(id, context.secrets)) {
             auto link = value.toObject();
             link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
             links.append(link);
@@ -325,7 +347,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         const auto permission = permissionFrom(request.jsonObject());
         WorkspaceSharingStore store(context.database);
-        auto link = store.createLink(id, permission, uid, context.clock.now(), context.linkSealKey);
+        auto link = store.createLink(id, permission, uid, context.clock.now(), context.secrets);
         link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
         store.record(id, uid, u"share.created"_s, QJsonObject{{u"permission"_s, permission}}, context.clock.now());
         return Response::json(link);
@@ -444,7 +466,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
         const auto expiresAt = expiryFor(context, expiresIn);
         auto share = ProjectSharingStore(context.database)
                          .createPublicShare(project.value(u"id"_s).toString(), uid, expiresAt, context.clock.now(),
-                                            expiresIn, context.linkSealKey);
+                                            expiresIn, &context.secrets);
         return Response::json(withPublicUrl(context, share));
     });
 
@@ -454,7 +476,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
         requireProjectAccess(context, project, request.user().uid, Need::Owner);
         const auto share = ProjectSharingStore(context.database)
                                .livePublicShare(project.value(u"id"_s).toString(), context.clock.nowMs(),
-                                                context.linkSealKey);
+                                                context.secrets);
         if (share.isEmpty())
             return Response::json(QJsonObject{{u"share"_s, QJsonValue::Null}});
         return Response::json(QJsonObject{{u"share"_s, withPublicUrl(context, share)}});
@@ -482,7 +504,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
             expiresAt = from + **lifetime * 1000;
         }
         store.setPublicShareExpiry(shareId, expiresAt, expiresIn);
-        auto answer = store.publicShareForm(shareId, context.linkSealKey);
+        auto answer = store.publicShareForm(shareId, context.secrets);
         if (answer.contains(u"token"_s))
             answer = withPublicUrl(context, answer);
         return Response::json(answer);

@@ -92,7 +92,8 @@ QString scriptText(const QJsonObject &in)
     const int minutes = qMax(1, int(std::lround(in.value(u"duration"_s).toDouble(10))));
     QStringList out;
     out << u"## Hook (0-5 sec):"_s
-        << u"Stop scrolling if %1 matters to you — here is what nobody tells %2."_s.arg(gist(topic), audienceLine(c))
+        << u"Stop scrolling if %1 matters to you — here is what nobody tells %2."_s.arg(post_text::subjectOf(topic),
+                                                                                          audienceLine(c))
         << QString()
         << u"## Intro:"_s
         << u"In the next %1 minute%2 of this %3 for %4, we cover %5."_s.arg(minutes).arg(minutes == 1 ? u""_s : u"s"_s,
@@ -160,7 +161,8 @@ QString hashtagText(const QJsonObject &in)
 QStringList hookLines(const QJsonObject &in)
 {
     const auto c = contextOf(in);
-    const auto idea = gist(in.value(u"idea"_s).toString(), 8);
+    // The subject, not the user's whole request pasted into every line.
+    const auto idea = post_text::subjectOf(in.value(u"idea"_s).toString());
     return {u"Nobody is talking about %1 — and that is a mistake."_s.arg(idea),
             u"What if everything you knew about %1 was wrong?"_s.arg(idea),
             u"Last year I almost quit. Then %1 changed everything."_s.arg(idea),

@@ -1,6 +1,9 @@
 #include "store/connector_store.h"
 
+#include "identity/jwt.h"
 #include "store/database.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 #include "store/stored_values.h"
 
 #include <QJsonDocument>
@@ -80,15 +83,17 @@ QString ConnectorStore::createState(const QString &uid, const QString &workspace
                                     qint64 expiresAtMs)
 {
     const auto state = QString(newId() + newId()).remove(u'-');
-    _db.exec(u"INSERT INTO connector_states (state, uid, workspace_id, service, expires_at_ms) VALUES (?, ?, ?, ?, ?)"_s,
-             {state, uid, workspaceId, service, expiresAtMs});
+    _db.exec(u"INSERT INTO connector_states (state_hash, state_hashed, uid, workspace_id, service, expires_at_ms) "
+             "VALUES (?, 1, ?, ?, ?, ?)"_s,
+             {jwt::sha256Hex(state), uid, workspaceId, service, expiresAtMs});
     return state;
 }
 
 std::optional<ConnectorStore::State> ConnectorStore::state(const QString &state)
 {
-    auto query = _db.exec(u"SELECT uid, workspace_id, service, expires_at_ms, used FROM connector_states WHERE state = ?"_s,
-                          {state});
+    auto query = _db.exec(u"SELECT uid, workspace_id, service, expires_at_ms, used FROM connector_states "
+                          "WHERE state_hash = ? AND state_hashed = 1"_s,
+                          {jwt::sha256Hex(state)});
     if (!query.next())
         return std::nullopt;
     return State{.uid = query.value(0).toString(),
@@ -100,17 +105,18 @@ std::optional<ConnectorStore::State> ConnectorStore::state(const QString &state)
 
 bool ConnectorStore::consumeState(const QString &state)
 {
-    auto query = _db.exec(u"UPDATE connector_states SET used = 1 WHERE state = ? AND used = 0"_s, {state});
+    auto query = _db.exec(u"UPDATE connector_states SET used = 1 WHERE state_hash = ? AND state_hashed = 1 AND used = 0"_s,
+                          {jwt::sha256Hex(state)});
     return query.numRowsAffected() > 0;
 }
 
 QJsonObject ConnectorStore::addWebhook(const QString &workspaceId, const QString &eventType, const QString &hookUrl,
-                                       const QString &uid, const QString &now)
+                                       const QString &uid, const QString &now, const SecretBox &secrets)
 {
     const auto id = newId();
     _db.exec(u"INSERT INTO automation_webhooks (id, workspace_id, event_type, hook_url, created_by, created_at) "
              "VALUES (?, ?, ?, ?, ?, ?)"_s,
-             {id, workspaceId, eventType, hookUrl, uid, now});
+             {id, workspaceId, eventType, secrets.seal(hookUrl, secret_label::automationHook(id)), uid, now});
     return *webhook(id);
 }
 

@@ -9,6 +9,7 @@
 namespace backend {
 
 class Database;
+class SecretBox;
 
 // The local stand-ins of a workspace's outside services: connected accounts, consent states,
 // automation webhooks, recorded test deliveries, Drive backups and imported design assets.
@@ -40,9 +41,10 @@ public:
     // Marks the state used; false when it already was.
     bool consumeState(const QString &state);
 
-    // Webhook maps carry id, workspace_id, event_type, hook_url, created_at, last_triggered_at.
+    // Webhook maps carry id, workspace_id, event_type, hook_url, created_at, last_triggered_at;
+    // the hook address holds its secret, so hook_url is kept sealed (secret_label::automationHook).
     QJsonObject addWebhook(const QString &workspaceId, const QString &eventType, const QString &hookUrl,
-                           const QString &uid, const QString &now);
+                           const QString &uid, const QString &now, const SecretBox &secrets);
     QList<QJsonObject> webhooks(const QString &workspaceId);
     std::optional<QJsonObject> webhook(const QString &id);
     bool deleteWebhook(const QString &id);

@@ -36,15 +36,15 @@ std::optional<QJsonObject> IntegrationStore::connection(const QString &scope, co
 }
 
 void IntegrationStore::save(const QString &scope, const QString &service, const QJsonObject &data,
-                            const QDateTime &now, const std::optional<QString> &secret)
+                            const QDateTime &now, const std::optional<QString> &sealedSecret)
 {
     const auto time = stored::isoText(now);
     _db.exec(u"INSERT INTO integration_connections (scope, service, data, secret, updated_at) VALUES (?, ?, ?, COALESCE(?, ''), ?) "
              "ON CONFLICT(scope, service) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at"_s,
-             {scope, service, stored::compact(data), secret.value_or(QString()), time});
-    if (secret)
+             {scope, service, stored::compact(data), sealedSecret.value_or(QString()), time});
+    if (sealedSecret)
         _db.exec(u"UPDATE integration_connections SET secret = ? WHERE scope = ? AND service = ?"_s,
-                 {*secret, scope, service});
+                 {*sealedSecret, scope, service});
 }
 
 void IntegrationStore::remove(const QString &scope, const QString &service)

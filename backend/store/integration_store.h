@@ -24,11 +24,13 @@ public:
     static QString userScope(const QString &uid);
 
     std::optional<QJsonObject> connection(const QString &scope, const QString &service);
-    // Replaces the visible state; the credential stays as it is unless one is given.
+    // Replaces the visible state; the credential stays as it is unless one is given, sealed
+    // under secret_label::integration(scope, service).
     void save(const QString &scope, const QString &service, const QJsonObject &data, const QDateTime &now,
-              const std::optional<QString> &secret = std::nullopt);
+              const std::optional<QString> &sealedSecret = std::nullopt);
     // Forgets the connection, its credential and its items.
     void remove(const QString &scope, const QString &service);
+    // The credential as stored (sealed); empty when there is none.
     QString secretOf(const QString &scope, const QString &service);
 
     struct ConsentState {

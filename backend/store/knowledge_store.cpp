@@ -59,6 +59,26 @@ QJsonObject parsed(const QString &json)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
+QJsonObject actionWhere(Database &database, const QString &condition, const QVariantList &values)
+{
+    auto query = database.exec(u"SELECT id, workspace_id, conversation_id, type, params, status, result, created_at, "
+                               "updated_at FROM chat_actions WHERE "_s + condition,
+                               values);
+    if (!query.next())
+        return {};
+    return QJsonObject{
+        {u"id"_s, query.value(0).toString()},
+        {u"workspace_id"_s, query.value(1).toString()},
+        {u"conversation_id"_s, query.value(2).toString()},
+        {u"type"_s, query.value(3).toString()},
+        {u"params"_s, parsed(query.value(4).toString())},
+        {u"status"_s, query.value(5).toString()},
+        {u"result"_s, parsed(query.value(6).toString())},
+        {u"created_at"_s, query.value(7).toString()},
+        {u"updated_at"_s, query.value(8).toString()},
+    };
+}
+
 } // namespace
 
 QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, const NewDocument &document,
@@ -230,22 +250,12 @@ QString ChatStore::createAction(const QString &workspaceId, const QString &conve
 
 QJsonObject ChatStore::action(const QString &workspaceId, const QString &actionId)
 {
-    auto query = _db.exec(u"SELECT id, workspace_id, conversation_id, type, params, status, result, created_at, "
-                          "updated_at FROM chat_actions WHERE id = ? AND workspace_id = ?"_s,
-                          {actionId, workspaceId});
-    if (!query.next())
-        return {};
-    return QJsonObject{
-        {u"id"_s, query.value(0).toString()},
-        {u"workspace_id"_s, query.value(1).toString()},
-        {u"conversation_id"_s, query.value(2).toString()},
-        {u"type"_s, query.value(3).toString()},
-        {u"params"_s, parsed(query.value(4).toString())},
-        {u"status"_s, query.value(5).toString()},
-        {u"result"_s, parsed(query.value(6).toString())},
-        {u"created_at"_s, query.value(7).toString()},
-        {u"updated_at"_s, query.value(8).toString()},
-    };
+    return actionWhere(_db, u"id = ? AND workspace_id = ?"_s, {actionId, workspaceId});
+}
+
+QJsonObject ChatStore::actionOf(const QString &workspaceId, const QString &actionId, const QString &uid)
+{
+    return actionWhere(_db, u"id = ? AND workspace_id = ? AND uid = ?"_s, {actionId, workspaceId, uid});
 }
 
 bool ChatStore::resolveAction(const QString &actionId, const QString &status, const QJsonObject &result,

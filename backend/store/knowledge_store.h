@@ -63,6 +63,8 @@ public:
                          const QString &type, const QJsonObject &params, const QDateTime &now);
     // The action in the workspace, or an empty object.
     QJsonObject action(const QString &workspaceId, const QString &actionId);
+    // The same, only when the user is the one it was proposed to; an empty object otherwise.
+    QJsonObject actionOf(const QString &workspaceId, const QString &actionId, const QString &uid);
     // Moves a pending action to its final status; false when it was no longer pending.
     bool resolveAction(const QString &actionId, const QString &status, const QJsonObject &result,
                        const QDateTime &now);

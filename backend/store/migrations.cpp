@@ -627,6 +627,19 @@ const std::vector<Migration> &migrations()
              "status TEXT NOT NULL, video_file TEXT, thumbnail_file TEXT, created_at TEXT NOT NULL)"_s,
              u"CREATE INDEX avatar_videos_owner ON avatar_videos(owner_uid, created_at DESC, id)"_s,
          }},
+        {58,
+         {
+             // One-use connect states are looked up by their hash; the rows written before keep
+             // their plain state in state_hash until the server converts them at start
+             // (state_hashed = 0 marks them).
+             u"ALTER TABLE connector_states RENAME COLUMN state TO state_hash"_s,
+             u"ALTER TABLE connector_states ADD COLUMN state_hashed INTEGER NOT NULL DEFAULT 0"_s,
+             u"ALTER TABLE platform_connect_states RENAME COLUMN state TO state_hash"_s,
+             u"ALTER TABLE platform_connect_states ADD COLUMN state_hashed INTEGER NOT NULL DEFAULT 0"_s,
+             // Counts the password changes of an account: an ID token carries the count it was
+             // issued under, so one issued before a change is refused even within its second.
+             u"ALTER TABLE users ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0"_s,
+         }},
     };
     return steps;
 }

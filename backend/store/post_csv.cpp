@@ -1,5 +1,6 @@
 #include "store/post_csv.h"
 
+#include "Utils/csv_cell.h"
 #include "store/post_store.h"
 
 #include <QDateTime>
@@ -12,17 +13,6 @@ using namespace Qt::StringLiterals;
 namespace backend::post_csv {
 
 namespace {
-
-QString quoted(const QString &field)
-{
-    const bool needs = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
-                       || field.contains(u'\r') || (!field.isEmpty() && (field.front().isSpace()
-                                                                         || field.back().isSpace()));
-    if (!needs)
-        return field;
-    QString copy = field;
-    return QString(u'"' + copy.replace(u"\""_s, u"\"\""_s) + u'"');
-}
 
 QString fieldText(const QJsonValue &value)
 {
@@ -58,7 +48,7 @@ QByteArray write(const QJsonArray &posts)
         const auto post = item.toObject();
         QStringList fields;
         for (const auto &column : columns())
-            fields.append(quoted(fieldText(post.value(column))));
+            fields.append(csv_cell::write(fieldText(post.value(column))));
         out += fields.join(u',') + u"\r\n"_s;
     }
     return out.toUtf8();
@@ -165,8 +155,9 @@ Import read(const QByteArray &text, qsizetype maxRows)
         }
         QJsonObject post;
         for (qsizetype c = 0; c < header.size(); ++c) {
+            // A cell the export kept from running as a formula comes back as the text it was.
             if (columns().contains(header.at(c)) && !record.at(c).isEmpty())
-                post.insert(header.at(c), record.at(c));
+                post.insert(header.at(c), csv_cell::restored(record.at(c)));
         }
         QStringList problems;
         if (post.value(u"platform"_s).toString().trimmed().isEmpty())

@@ -12,8 +12,8 @@ namespace backend::post_csv {
 // out or reorder the others.
 const QStringList &columns();
 
-// RFC 4180 text: a header row, CRLF line ends, fields quoted when they hold a comma, a quote,
-// a line break or leading/trailing blanks.
+// RFC 4180 text: a header row, CRLF line ends, cells as csv_cell writes them (quoted when they
+// hold a comma, a quote, a line break or leading/trailing blanks; formula starts disarmed).
 QByteArray write(const QJsonArray &posts);
 
 // Records of a CSV text (quoted fields may hold commas, doubled quotes and line breaks), at
@@ -26,8 +26,8 @@ struct Import {
     QStringList errors{};     // "Row N: ..." (the header is row 1)
     bool tooManyRows = false;  // more than the rows asked for; nothing else was read
 };
-// Reads the rows as posts, at most `maxRows` of them (0: any number); any error rejects the
-// whole file.
+// Reads the rows as posts, taking back what write() wrote, at most `maxRows` of them (0: any
+// number); any error rejects the whole file.
 Import read(const QByteArray &text, qsizetype maxRows = 0);
 
 } // namespace backend::post_csv

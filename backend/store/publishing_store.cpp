@@ -59,15 +59,17 @@ bool PublishingStore::disconnect(const QString &uid, const QString &platform)
 QString PublishingStore::createState(const QString &uid, const QString &platform, qint64 expiresAtMs)
 {
     const auto state = jwt::randomToken(32);
-    _db.exec(u"INSERT INTO platform_connect_states (state, uid, platform, expires_at) VALUES (?, ?, ?, ?)"_s,
-             {state, uid, platform, expiresAtMs});
+    _db.exec(u"INSERT INTO platform_connect_states (state_hash, state_hashed, uid, platform, expires_at) "
+             "VALUES (?, 1, ?, ?, ?)"_s,
+             {jwt::sha256Hex(state), uid, platform, expiresAtMs});
     return state;
 }
 
 std::optional<PublishingStore::ConnectState> PublishingStore::state(const QString &state)
 {
-    auto query = _db.exec(u"SELECT uid, platform, expires_at, used FROM platform_connect_states WHERE state = ?"_s,
-                          {state});
+    auto query = _db.exec(u"SELECT uid, platform, expires_at, used FROM platform_connect_states "
+                          "WHERE state_hash = ? AND state_hashed = 1"_s,
+                          {jwt::sha256Hex(state)});
     if (!query.next())
         return std::nullopt;
     return ConnectState{.uid = query.value(0).toString(),
@@ -78,7 +80,9 @@ std::optional<PublishingStore::ConnectState> PublishingStore::state(const QStrin
 
 bool PublishingStore::consumeState(const QString &state)
 {
-    return _db.exec(u"UPDATE platform_connect_states SET used = 1 WHERE state = ? AND used = 0"_s, {state})
+    return _db.exec(u"UPDATE platform_connect_states SET used = 1 WHERE state_hash = ? AND state_hashed = 1 "
+                    "AND used = 0"_s,
+                    {jwt::sha256Hex(state)})
                .numRowsAffected()
            > 0;
 }

@@ -2,6 +2,8 @@
 
 #include "identity/jwt.h"
 #include "store/database.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 #include "store/stored_values.h"
 
 #include <QJsonDocument>
@@ -49,14 +51,14 @@ QJsonObject userSummary(Database &database, const QString &uid)
 
 QJsonObject WorkspaceSharingStore::createLink(const QString &workspaceId, const QString &permission,
                                               const QString &createdBy, const QDateTime &now,
-                                              const QByteArray &sealKey)
+                                              const SecretBox &secrets)
 {
     const auto id = newId();
     const auto token = newToken();
     _db.exec(u"INSERT INTO workspace_share_links (id, workspace_id, token_hash, token_sealed, token_hashed, "
              "permission, created_by, created_at) VALUES (?, ?, ?, ?, 1, ?, ?, ?)"_s,
-             {id, workspaceId, jwt::sha256Hex(token), jwt::seal(token, sealKey, id), permission, createdBy,
-              isoText(now)});
+             {id, workspaceId, jwt::sha256Hex(token), secrets.seal(token, secret_label::workspaceLink(id)),
+              permission, createdBy, isoText(now)});
     return {{u"id"_s, id},
             {u"workspace_id"_s, workspaceId},
             {u"token"_s, token},
@@ -64,7 +66,7 @@ QJsonObject WorkspaceSharingStore::createLink(const QString &workspaceId, const 
             {u"created_at"_s, isoText(now)}};
 }
 
-QJsonArray WorkspaceSharingStore::links(const QString &workspaceId, const QByteArray &sealKey)
+QJsonArray WorkspaceSharingStore::links(const QString &workspaceId, const SecretBox &secrets)
 {
     auto query = _db.exec(u"SELECT id, token_sealed, permission, created_at FROM workspace_share_links "
                           "WHERE workspace_id = ? AND revoked = 0 ORDER BY created_at DESC, id"_s,
@@ -74,7 +76,7 @@ QJsonArray WorkspaceSharingStore::links(const QString &workspaceId, const QByteA
         const auto id = query.value(0).toString();
         list.append(QJsonObject{{u"id"_s, id},
                                 {u"workspace_id"_s, workspaceId},
-                                {u"token"_s, jwt::unseal(query.value(1).toString(), sealKey, id).value_or(QString())},
+                                {u"token"_s, secrets.openOrEmpty(query.value(1).toString(), secret_label::workspaceLink(id))},
                                 {u"permission"_s, query.value(2).toString()},
                                 {u"created_at"_s, query.value(3).toString()}});
     }
@@ -214,13 +216,13 @@ QJsonArray ProjectSharingStore::members(const QString &projectId)
 
 QJsonObject ProjectSharingStore::createPublicShare(const QString &projectId, const QString &createdBy,
                                                    std::optional<qint64> expiresAtMs, const QDateTime &now,
-                                                   const QString &expiresIn, const QByteArray &sealKey)
+                                                   const QString &expiresIn, const SecretBox *secrets)
 {
     const auto id = newId();
     const auto token = newToken();
     const QVariant expires = expiresAtMs ? QVariant(*expiresAtMs) : QVariant(QMetaType(QMetaType::LongLong));
-    const QVariant sealed = sealKey.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                              : QVariant(jwt::seal(token, sealKey, id));
+    const QVariant sealed = secrets ? QVariant(secrets->seal(token, secret_label::publicShare(id)))
+                                    : QVariant(QMetaType(QMetaType::QString));
     const QVariant lifetime = expiresIn.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(expiresIn);
     _db.exec(u"INSERT INTO project_public_shares (id, project_id, token_hash, token_sealed, token_hashed, "
              "created_by, created_at, expires_at, expires_in) VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?)"_s,
@@ -237,7 +239,7 @@ QJsonObject ProjectSharingStore::createPublicShare(const QString &projectId, con
     return share;
 }
 
-QJsonObject ProjectSharingStore::publicShareForm(const QString &shareId, const QByteArray &sealKey)
+QJsonObject ProjectSharingStore::publicShareForm(const QString &shareId, const SecretBox &secrets)
 {
     auto query = _db.exec(u"SELECT project_id, token_sealed, expires_at, expires_in, view_count, created_at "
                           "FROM project_public_shares WHERE id = ?"_s,
@@ -255,14 +257,15 @@ QJsonObject ProjectSharingStore::publicShareForm(const QString &shareId, const Q
                       {u"created_at"_s, query.value(5).toString()}};
     if (!query.value(3).isNull())
         share.insert(u"expires_in"_s, query.value(3).toString());
-    if (!query.value(1).isNull() && !sealKey.isEmpty()) {
-        if (const auto token = jwt::unseal(query.value(1).toString(), sealKey, shareId))
+    if (!query.value(1).isNull()) {
+        if (const auto token = secrets.open(query.value(1).toString(), secret_label::publicShare(shareId));
+            token && !token->isEmpty())
             share.insert(u"token"_s, *token);
     }
     return share;
 }
 
-QJsonObject ProjectSharingStore::livePublicShare(const QString &projectId, qint64 nowMs, const QByteArray &sealKey)
+QJsonObject ProjectSharingStore::livePublicShare(const QString &projectId, qint64 nowMs, const SecretBox &secrets)
 {
     // Links written before they were sealed cannot be shown again; the newest sealed one wins.
     auto query = _db.exec(u"SELECT id FROM project_public_shares WHERE project_id = ? AND revoked = 0 "
@@ -273,7 +276,7 @@ QJsonObject ProjectSharingStore::livePublicShare(const QString &projectId, qint6
     while (query.next())
         ids.append(query.value(0).toString());
     for (const auto &id : ids) {
-        auto share = publicShareForm(id, sealKey);
+        auto share = publicShareForm(id, secrets);
         if (share.contains(u"token"_s))
             return share;
     }
@@ -342,28 +345,6 @@ int ProjectSharingStore::countView(const QString &shareId)
 {
     _db.exec(u"UPDATE project_public_shares SET view_count = view_count + 1 WHERE id = ?"_s, {shareId});
     return _db.scalar(u"SELECT view_count FROM project_public_shares WHERE id = ?"_s, {shareId}).toInt();
-}
-
-void hashPlainLinkTokens(Database &database, const QByteArray &sealKey)
-{
-    const auto plainRows = [&database](const QString &table) {
-        QList<std::pair<QString, QString>> rows;
-        auto query = database.exec(u"SELECT id, token_hash FROM "_s + table + u" WHERE token_hashed = 0"_s);
-        while (query.next())
-            rows.append({query.value(0).toString(), query.value(1).toString()});
-        return rows;
-    };
-    Database::Transaction transaction(database);
-    for (const auto &[id, token] : plainRows(u"workspace_share_links"_s)) {
-        database.exec(u"UPDATE workspace_share_links SET token_hash = ?, token_sealed = ?, token_hashed = 1 "
-                      "WHERE id = ?"_s,
-                      {jwt::sha256Hex(token), jwt::seal(token, sealKey, id), id});
-    }
-    for (const auto &[id, token] : plainRows(u"project_public_shares"_s)) {
-        database.exec(u"UPDATE project_public_shares SET token_hash = ?, token_hashed = 1 WHERE id = ?"_s,
-                      {jwt::sha256Hex(token), id});
-    }
-    transaction.commit();
 }
 
 // ---- feedback

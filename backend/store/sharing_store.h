@@ -11,6 +11,7 @@ class QDateTime;
 namespace backend {
 
 class Database;
+class SecretBox;
 
 // Who a user is, for member lists and activity: "user_id", "email" and "display_name".
 QJsonObject userSummary(Database &database, const QString &uid);
@@ -28,12 +29,12 @@ public:
         bool revoked = false;
     };
 
-    // The token is kept as a hash to look links up by, and sealed with `sealKey` so that
-    // the owner can copy the link again; the database alone gives neither away.
+    // The token is kept as a hash to look links up by, and sealed so that the owner can copy
+    // the link again; the database alone gives neither away.
     QJsonObject createLink(const QString &workspaceId, const QString &permission,
-                           const QString &createdBy, const QDateTime &now, const QByteArray &sealKey);
+                           const QString &createdBy, const QDateTime &now, const SecretBox &secrets);
     // Links that are not revoked, newest first.
-    QJsonArray links(const QString &workspaceId, const QByteArray &sealKey);
+    QJsonArray links(const QString &workspaceId, const SecretBox &secrets);
     // Whether a live link of the workspace was revoked.
     bool revokeLink(const QString &workspaceId, const QString &linkId);
     std::optional<Link> linkByToken(const QString &token);
@@ -52,10 +53,6 @@ public:
 private:
     Database &_db;
 };
-
-// Replaces tokens that databases of earlier versions kept in the clear by their hashes (and
-// invite links' sealed copies); rows already converted stay as they are.
-void hashPlainLinkTokens(Database &database, const QByteArray &sealKey);
 
 // Members who joined a project by link, and its public read-only links.
 class ProjectSharingStore {
@@ -77,19 +74,19 @@ public:
     QJsonArray members(const QString &projectId);
 
     // A new link; no expiry when expiresAtMs is empty. The token is kept as its hash and,
-    // sealed with `sealKey`, for its owner to see again.
+    // sealed when secrets are given, for its owner to see again.
     QJsonObject createPublicShare(const QString &projectId, const QString &createdBy,
                                   std::optional<qint64> expiresAtMs, const QDateTime &now,
-                                  const QString &expiresIn = {}, const QByteArray &sealKey = {});
+                                  const QString &expiresIn = {}, const SecretBox *secrets = nullptr);
     // The newest link of the project that is neither revoked nor expired at nowMs and whose
     // token can be unsealed, in the form createPublicShare answers; empty when there is none.
-    QJsonObject livePublicShare(const QString &projectId, qint64 nowMs, const QByteArray &sealKey);
+    QJsonObject livePublicShare(const QString &projectId, qint64 nowMs, const SecretBox &secrets);
     // A live link of the project, by id; none when revoked, expired or unknown.
     std::optional<PublicShare> publicShareOf(const QString &projectId, const QString &shareId, qint64 nowMs);
     // Sets a new expiry; false when the link is not the project's or was revoked.
     bool setPublicShareExpiry(const QString &shareId, std::optional<qint64> expiresAtMs, const QString &expiresIn);
-    // The link's written form with its token when sealKey unseals it; empty when unknown.
-    QJsonObject publicShareForm(const QString &shareId, const QByteArray &sealKey);
+    // The link's written form, with its token when it can be unsealed; empty when unknown.
+    QJsonObject publicShareForm(const QString &shareId, const SecretBox &secrets);
     bool revokePublicShare(const QString &projectId, const QString &shareId);
     // Revokes every live link of the project; gives how many there were.
     int revokeAllPublicShares(const QString &projectId);

@@ -24,47 +24,59 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
+std::optional<QByteArray> readKeyFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArray();
+    constexpr auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if (file.permissions() & others) {
+        file.setPermissions(ownerOnly);
+        qCWarning(lcBackend).noquote() << "tightened the permissions of" << path;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = u"cannot read "_s + path;
+        return std::nullopt;
+    }
+    return QByteArray::fromBase64(file.readAll().trimmed());
+}
+
+bool writeKeyFile(const QString &path, const QByteArray &key, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)
+        || file.write(key.toBase64() + '\n') < 0 || !file.flush()) {
+        if (error)
+            *error = u"cannot write "_s + path;
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
 QByteArray loadOrCreateSigningSecret(const QString &dataDir, QString *error)
 {
     if (dataDir.isEmpty())
         return randomBytes(signingSecretBytes);
 
     const auto path = QDir(dataDir).filePath(fileName);
-    QFile file(path);
-    if (file.exists()) {
-        constexpr auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-        if (file.permissions() & others) {
-            file.setPermissions(ownerOnly);
-            qCWarning(lcBackend).noquote() << "tightened the permissions of" << path;
-        }
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = u"cannot read "_s + path;
-            return {};
-        }
-        const auto secret = QByteArray::fromBase64(file.readAll().trimmed());
-        file.close();
-        if (secret.size() >= 32)
-            return secret;
+    const auto kept = readKeyFile(path, error);
+    if (!kept)
+        return {};
+    if (kept->size() >= 32)
+        return *kept;
+    if (!kept->isEmpty() || QFile::exists(path)) {
         qCWarning(lcBackend).noquote() << path << "is damaged; a new secret signs out every user";
-        if (!file.remove()) {
+        if (!QFile::remove(path)) {
             if (error)
                 *error = u"cannot replace "_s + path;
             return {};
         }
     }
-
     const auto secret = randomBytes(signingSecretBytes);
-    // Created owner-only from the start, so the key is never readable by others.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)
-        || file.write(secret.toBase64() + '\n') < 0 || !file.flush()) {
-        if (error)
-            *error = u"cannot write "_s + path;
-        file.remove();
-        return {};
-    }
-    return secret;
+    return writeKeyFile(path, secret, error) ? secret : QByteArray();
 }
 
 } // namespace backend

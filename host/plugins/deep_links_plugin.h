@@ -2,7 +2,8 @@
 
 #include "engine/facilities.h"
 
-// Incoming deep links. Nothing on this platform delivers them yet: no initial link, no signal.
+// Incoming deep links: the links a later start of the studio handed to this one (the links of
+// the first start reach the app as its arguments, so there is no initial link).
 class DeepLinksPlugin final : public engine::DeepLinks {
     Q_OBJECT
 public:
@@ -10,4 +11,7 @@ public:
 
     using engine::DeepLinks::DeepLinks;
     std::optional<QUrl> initialLink() const override;
+
+    // Passes each argument that reads as a link on to the app.
+    void receive(const QStringList &arguments);
 };

@@ -5,6 +5,7 @@
 #include "store/connector_store.h"
 #include "store/stored_values.h"
 #include "store/knowledge_store.h"
+#include "store/post_store.h"
 #include "store/workspace_store.h"
 
 #include <QJsonArray>
@@ -207,6 +208,55 @@ TEST_F(ChatRoutes, RegeneratingRewritesTheReplyInPlace)
                    {{u"message"_s, u"x"_s}, {u"regenerate"_s, after[0].toObject().value(u"id"_s)}}).status, 422);
 }
 
+TEST_F(ChatRoutes, MakePunchierRewritesADraftedPostToo)
+{
+    const QString ask = u"Write a LinkedIn post about our rye loaf"_s;
+    const auto first = chat(ask);
+    const auto drafted = eventOf(first, u"action_pending"_s).value(u"action"_s).toObject();
+    const auto saved = eventOf(first, u"saved"_s);
+    chat(ask + u"\n\n[Instruction: Make it punchier, bolder, and more engaging with high-converting hooks.]"_s,
+         {{u"regenerate"_s, saved.value(u"message_id"_s)}});
+    const auto again = messages()[1].toObject().value(u"action"_s).toObject();
+    const auto before = drafted.value(u"params"_s).toObject().value(u"content"_s).toString();
+    const auto after = again.value(u"params"_s).toObject().value(u"content"_s).toString();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.startsWith(u"**Short version:**"_s)) << after.toStdString();
+}
+
+TEST_F(ChatRoutes, RepliesDrawOnTheWorkspacesPostsDraftsAndAttachedFiles)
+{
+    backend::PostStore posts(backend.server().database());
+    const auto now = backend.server().clock().now();
+    const auto draft = posts.create(workspace, owner.uid,
+                                    {{u"title"_s, u"Starter care"_s}, {u"status"_s, u"draft"_s},
+                                     {u"content"_s, u"Feed the sourdough starter twice daily with rye flour."_s}}, now);
+    posts.create(workspace, owner.uid, {{u"status"_s, u"published"_s}, {u"content"_s, u"Our croissants laminate for three days."_s}}, now);
+    const auto sources = [](const QList<QJsonObject> &events) {
+        QStringList kinds;
+        for (const auto &citation : eventOf(events, u"citations"_s).value(u"citations"_s).toArray())
+            kinds << citation.toObject().value(u"source_type"_s).toString();
+        return kinds;
+    };
+
+    const auto fromDraft = chat(u"How often do we feed the sourdough starter?"_s);
+    const auto citations = eventOf(fromDraft, u"citations"_s).value(u"citations"_s).toArray();
+    ASSERT_FALSE(citations.isEmpty());
+    EXPECT_EQ(citations.first().toObject().value(u"document_id"_s).toString(), draft);
+    EXPECT_EQ(citations.first().toObject().value(u"source_type"_s).toString(), u"draft"_s);
+    EXPECT_TRUE(sources(chat(u"How long do the croissants laminate?"_s)).contains(u"post"_s));
+
+    // A text file sent with the message; a picture adds no passage.
+    const QJsonArray files{
+        QJsonObject{{u"name"_s, u"notes.txt"_s}, {u"content_type"_s, u"text/plain"_s},
+                    {u"data_b64"_s, QString::fromLatin1(QByteArray("The bakery van leaves at dawn.").toBase64())}},
+        QJsonObject{{u"name"_s, u"logo.png"_s}, {u"content_type"_s, u"image/png"_s}, {u"data_b64"_s, u"iVBORw0KGgo="_s}}};
+    const auto withFile = sources(chat(u"When does the bakery van leave?"_s, {{u"attachments"_s, files}}));
+    ASSERT_FALSE(withFile.isEmpty());
+    EXPECT_EQ(withFile.first(), u"attachment"_s);
+    EXPECT_EQ(withFile.count(u"attachment"_s), 1);
+}
+
 TEST_F(ChatRoutes, RepliesCarryTheCardsTheStudioDraws)
 {
     struct Case {
@@ -269,6 +319,45 @@ TEST_F(ChatRoutes, AReloadedActionKeepsItsCurrentState)
     stored = messages()[1].toObject();
     EXPECT_FALSE(stored.contains(u"pending_action_id"_s));
     EXPECT_EQ(stored.value(u"action_status"_s).toString(), u"completed"_s);
+}
+
+TEST_F(ChatRoutes, OnlyTheMemberAnActionWasProposedToDecidesOnIt)
+{
+    const auto editor = backend.createUser();
+    backend::WorkspaceStore(backend.server().database()).share(workspace, editor.uid, u"write"_s, backend.server().clock().now());
+    const auto actionOf = [](const QList<QJsonObject> &events) {
+        return eventOf(events, u"action_pending"_s).value(u"action"_s).toObject().value(u"id"_s).toString();
+    };
+    const auto ownersAction = actionOf(chat(u"Create an instagram post on sourdough"_s));
+    const auto editorsConversation =
+        post(u"/chat/conversations"_s, {{u"title"_s, u"Mine"_s}}, editor.idToken).object().value(u"id"_s).toString();
+    const auto editorsAction = actionOf(eventsOf(post(u"/chat/conversations/%1/messages"_s.arg(editorsConversation),
+                                                      {{u"message"_s, u"Create an instagram post on rye"_s}}, editor.idToken).body));
+    ASSERT_FALSE(ownersAction.isEmpty());
+    ASSERT_FALSE(editorsAction.isEmpty());
+
+    // Another member's action looks like none at all, whatever their right on the workspace.
+    const struct {
+        const char *who;
+        QString token;
+        QString action;
+        const char *decision;
+    } foreign[] = {
+        {"editor cancels the owner's", editor.idToken, ownersAction, "cancel"},
+        {"editor confirms the owner's", editor.idToken, ownersAction, "confirm"},
+        {"reader cancels the owner's", reader.idToken, ownersAction, "cancel"},
+        {"owner cancels the editor's", owner.idToken, editorsAction, "cancel"},
+        {"owner confirms the editor's", owner.idToken, editorsAction, "confirm"},
+    };
+    for (const auto &c : foreign) {
+        const auto answer = post(u"/chat/actions/%1/%2"_s.arg(c.action, QString::fromLatin1(c.decision)), {}, c.token);
+        EXPECT_EQ(answer.status, 404) << c.who;
+        EXPECT_EQ(answer.detail(), u"Action not found."_s) << c.who;
+    }
+    EXPECT_EQ(messages()[1].toObject().value(u"pending_action_id"_s).toString(), ownersAction) << "still pending";
+
+    EXPECT_EQ(post(u"/chat/actions/%1/confirm"_s.arg(editorsAction), {}, editor.idToken).status, 200);
+    EXPECT_EQ(post(u"/chat/actions/%1/cancel"_s.arg(ownersAction), {}).status, 200);
 }
 
 TEST_F(ChatRoutes, MessagesRememberTheirRatingAndProposalOutcome)

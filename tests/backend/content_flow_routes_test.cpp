@@ -8,9 +8,12 @@
 
 #include "Utils/zip_archive.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -120,15 +123,21 @@ TEST_F(ContentFlowRoutes, TextFormatsAreDoneAtOnceAndStoredWhereTheWizardLooks)
     EXPECT_FALSE(record.value(u"text"_s).toString().trimmed().isEmpty());
     EXPECT_EQ(projectRecord(record.value(u"id"_s).toString()).value(u"generation_status"_s).toString(), u"done"_s);
 
-    // In a workspace: a draft post of that workspace.
+    // In a workspace: a project of that workspace, in its list and in the user's, and shareable.
     const auto drafted = generate(u"x_post"_s, workspace);
-    EXPECT_EQ(drafted.value(u"table"_s).toString(), u"social_posts"_s);
-    const auto postId = drafted.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
-    bool listed = false;
-    for (const auto &post : call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array())
-        listed |= post.toObject().value(u"id"_s).toString() == postId
-                  && post.toObject().value(u"status"_s).toString() == u"draft"_s;
-    EXPECT_TRUE(listed);
+    EXPECT_EQ(drafted.value(u"table"_s).toString(), u"user_projects"_s);
+    const auto projectId = drafted.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    const auto listedIn = [&](const QString &path) {
+        for (const auto &project : call("GET", path, owner).array()) {
+            if (project.toObject().value(u"id"_s).toString() == projectId)
+                return project.toObject().value(u"workspace_id"_s).toString() == workspace;
+        }
+        return false;
+    };
+    EXPECT_TRUE(listedIn(u"/projects?workspace_id="_s + workspace));
+    EXPECT_TRUE(listedIn(u"/projects"_s));
+    const auto share = call("POST", u"/projects/"_s + projectId + u"/public-share"_s, owner, QJsonObject{});
+    EXPECT_EQ(share.status, 200) << share.body.toStdString();
 }
 
 TEST_F(ContentFlowRoutes, GenerationRefusesWhatItCannotMakeAndReadersOfTheWorkspace)
@@ -160,6 +169,7 @@ TEST_F(ContentFlowRoutes, GenerationRefusesWhatItCannotMakeAndReadersOfTheWorksp
         EXPECT_FALSE(answer.detail().isEmpty()) << c.name;
     }
     EXPECT_TRUE(call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array().isEmpty());
+    EXPECT_TRUE(call("GET", u"/projects?workspace_id="_s + workspace, owner).array().isEmpty());
 }
 
 TEST_F(ContentFlowRoutes, CarouselJobPaintsSlidesIntoTheRecordAndItsZipHoldsThem)
@@ -246,4 +256,63 @@ TEST_F(ContentFlowRoutes, ProjectResultsCanTeachASkill)
     EXPECT_EQ(skill.status, 200) << skill.body.toStdString();
     EXPECT_EQ(call("POST", u"/content-flow/records/create-skill"_s, stranger,
                    {{u"table"_s, done.value(u"table"_s)}, {u"record_id"_s, id}}).status, 404);
+}
+
+TEST_F(ContentFlowRoutes, TheWizardsAnswersShapeThePostAndScaffoldingNeverReachesIt)
+{
+    const QString request = u"Create a 30s viral TikTok breakdown from this product demo with fast-paced cuts"_s;
+    const QString described = request
+        + u"\n\n--- Attached Reference Materials ---\n\n[File: notes.txt (TXT)]\nContent:\nSECRET_PLAN draft\n"_s
+          u"\n\n\n---\n# Active Skills & Authoritative Instructions\n## Skill: Brand Voice\nAlways shout\n"_s;
+    const auto post = [&](const QJsonObject &answers, const QJsonObject &aiAnswers) {
+        const auto answer = call("POST", u"/content-flow/generate"_s, owner,
+                                 {{u"description"_s, described}, {u"content_type"_s, u"instagram_post"_s},
+                                  {u"answers"_s, answers}, {u"ai_answers"_s, aiAnswers}});
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return answer.object().value(u"records"_s).toArray().first().toObject();
+    };
+
+    const auto plain = post({{u"tone"_s, u"Professional"_s}, {u"include_hashtags"_s, false}},
+                            {{u"Who is this for?"_s, u"busy shop owners"_s}});
+    const QString text = plain.value(u"text"_s).toString();
+    EXPECT_TRUE(plain.value(u"title"_s).toString().startsWith(u"Create a 30s viral TikTok"_s));
+    for (const char *leak : {"Attached", "SECRET_PLAN", "Active Skills", "Always shout", "notes.txt", "---", "#"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(leak))) << leak << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(u"busy shop owners"_s)) << text.toStdString();
+    // The hook names the subject; it does not repeat the request.
+    const QString hook = text.section(u'\n', 0, 0);
+    EXPECT_FALSE(hook.contains(request)) << hook.toStdString();
+    EXPECT_LT(hook.size(), 80) << hook.toStdString();
+
+    // Tags on: short one-word tags, as many as the platform takes, none from the attachments.
+    const auto tagged = post({{u"tone"_s, u"Bold"_s}, {u"include_hashtags"_s, true}}, {});
+    const QString tags = tagged.value(u"text"_s).toString().section(u'\n', -1);
+    const QStringList list = tags.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_FALSE(list.isEmpty()) << tagged.value(u"text"_s).toString().toStdString();
+    EXPECT_LE(list.size(), 6);
+    for (const QString &tag : list) {
+        EXPECT_TRUE(tag.startsWith(u'#')) << tag.toStdString();
+        EXPECT_LE(tag.size(), 21) << tag.toStdString();
+        EXPECT_FALSE(tag.contains(u"Secret"_s, Qt::CaseInsensitive)) << tag.toStdString();
+    }
+    // A bold tone speaks differently from a professional one.
+    EXPECT_NE(tagged.value(u"text"_s).toString().section(u'\n', 0, 0), hook);
+}
+
+TEST_F(ContentFlowRoutes, AShortVideoIsUpright)
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty() || QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty())
+        GTEST_SKIP() << "needs ffmpeg and ffprobe";
+    const auto started = generate(u"tiktok_video"_s);
+    const auto jobId = started.value(u"job_id"_s).toString();
+    const auto recordId = started.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    ASSERT_FALSE(jobId.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return jobStatus(jobId) == u"completed"_s; }, std::chrono::seconds(120)));
+    const QUrl link(projectRecord(recordId).value(u"video_url"_s).toString());
+    QProcess probe;
+    probe.start(QStandardPaths::findExecutable(u"ffprobe"_s),
+                {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"stream=width,height"_s,
+                 u"-of"_s, u"csv=p=0"_s, QDir(backend.server().uploadsDir()).filePath(link.fileName())});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "720,1280");
 }

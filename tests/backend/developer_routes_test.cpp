@@ -2,7 +2,10 @@
 
 #include "rag/url_fetch.h"
 #include "server.h"
+#include "server_context.h"
 #include "store/database.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 #include "store/system_settings_store.h"
 #include "store/workspace_store.h"
 #include "support/mcp_test_server.h"
@@ -199,7 +202,12 @@ TEST_F(DeveloperRoutes, BotTokensAreMaskedAndRepliesStayInTheirWorkspace)
     ASSERT_EQ(call("POST", settingsPath, owner.idToken, echoed).status, 200);
     auto stored = backend.server().database().exec(u"SELECT data FROM bot_settings"_s);
     ASSERT_TRUE(stored.next());
-    EXPECT_TRUE(stored.value(0).toString().contains(u"SECRET-TOKEN-abcd"_s));
+    // Kept sealed: the database alone does not give it away.
+    EXPECT_FALSE(stored.value(0).toString().contains(u"SECRET-TOKEN-abcd"_s));
+    const auto kept = QJsonDocument::fromJson(stored.value(0).toString().toUtf8()).object();
+    EXPECT_EQ(backend.server().context().secrets.open(kept.value(u"telegram_bot_token"_s).toString(),
+                                                      backend::secret_label::botSetting(workspace, u"telegram_bot_token"_s)),
+              u"123456:SECRET-TOKEN-abcd"_s);
     EXPECT_FALSE(call("GET", settingsPath, owner.idToken).body.contains("SECRET"));
     EXPECT_EQ(call("GET", settingsPath, stranger.idToken).status, 404);
 

@@ -275,7 +275,7 @@ TEST_F(HeavyWork, ASearchReadsTheNewestDocumentsWithinItsBudget)
         backend::SearchLimits limits;
         limits.maxTextChars = budget;
         QStringList found;
-        for (const auto &hit : backend::searchKnowledge(database, workspace, only, u"harbour"_s, 10, limits).hits)
+        for (const auto &hit : backend::searchKnowledge(database, workspace, only, u"harbour"_s, 10, {}, limits).hits)
             found.append(hit.chunk.title);
         found.sort();
         return found;

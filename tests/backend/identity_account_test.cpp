@@ -2,6 +2,7 @@
 
 #include "store/workspace_store.h"
 
+#include <QTimeZone>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -88,6 +89,32 @@ TEST_F(AccountTest, PasswordChangeEndsOlderSessions)
               200);
     expectRefusal(call(u"accounts:update"_s, {{u"idToken"_s, newToken}, {u"password"_s, u"abc"_s}}),
                   u"WEAK_PASSWORD : Password should be at least 6 characters"_s);
+}
+
+TEST_F(AccountTest, TokensIssuedBeforeAPasswordChangeInTheSameSecondAreRefused)
+{
+    // The start of a second on the server's clock: all that follows happens within it.
+    clock().setNow(QDateTime::fromSecsSinceEpoch(clock().nowSecs() + 100, QTimeZone::utc()));
+    const auto user = backend.createUser();
+    const auto changed = call(u"accounts:update"_s, {{u"idToken"_s, user.idToken},
+                                                     {u"password"_s, u"brand-new-pass"_s},
+                                                     {u"returnSecureToken"_s, true}});
+    ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    const auto newToken = changed.object().value(u"idToken"_s).toString();
+    ASSERT_EQ(claimsOf(newToken).value(u"auth_time"_s), claimsOf(user.idToken).value(u"auth_time"_s));
+    const auto oldCall = workspaces(user.idToken);
+    EXPECT_EQ(oldCall.status, 401);
+    EXPECT_EQ(oldCall.detail(), u"Authentication token has expired"_s);
+    EXPECT_EQ(workspaces(newToken).status, 200);
+    EXPECT_EQ(workspaces(refresh(changed.object().value(u"refreshToken"_s).toString()).object()
+                             .value(u"id_token"_s).toString()).status, 200);
+
+    // A reset by e-mail code ends the session it began in too.
+    ASSERT_EQ(call(u"accounts:sendOobCode"_s, {{u"requestType"_s, u"PASSWORD_RESET"_s}, {u"email"_s, user.email}}).status, 200);
+    const auto code = codeOf(identity().lastEmailTo(user.email)->link);
+    ASSERT_EQ(call(u"accounts:resetPassword"_s, {{u"oobCode"_s, code}, {u"newPassword"_s, u"reset-pass-2"_s}}).status, 200);
+    EXPECT_EQ(workspaces(newToken).status, 401);
+    EXPECT_EQ(claimsOf(newToken).value(u"iat"_s).toInteger(), clock().nowSecs()) << "all within one second";
 }
 
 TEST_F(AccountTest, EmailChangeUnverifiesAndRefusesTakenAddresses)

@@ -503,6 +503,27 @@ TEST_F(MediaToolRoutes, MusicSuggestionsComeWithClipsThatPlay)
     EXPECT_EQ(http.get(backend.baseUrl() + u"/music/tracks/..%2Fsecret.wav"_s).status, 404);
 }
 
+TEST_F(MediaToolRoutes, AFasterVoiceoverIsShorterAndNeverCutOff)
+{
+    if (!haveTools() || QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty())
+        GTEST_SKIP() << "ffmpeg or espeak-ng is not installed";
+    QTemporaryDir dir;
+    const auto video = makeVideo(dir, {}, {});   // two seconds, shorter than the narration
+    const auto lengthAt = [&](const QByteArray &speed) {
+        const auto started = multipart(u"/voiceover/generate"_s, {{u"voice_id"_s, "en_us_male_1"}, {u"speed"_s, speed}},
+                                       {{u"video"_s, u"a_long_journey_through_the_mountains.mp4"_s, video}});
+        EXPECT_EQ(started.status, 200) << started.body.toStdString();
+        const auto job = finishedJob(started.object().value(u"job_id"_s).toString());
+        EXPECT_EQ(job.value(u"status"_s).toString(), u"completed"_s) << job.value(u"error"_s).toString().toStdString();
+        const auto probe = probeStreams(http.get(job.value(u"result_url"_s).toString()).body);
+        return probe.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
+    };
+    const double normal = lengthAt("1.0");
+    const double fast = lengthAt("1.5");
+    EXPECT_GT(normal, 2.5);            // the whole narration, past the video's end
+    EXPECT_LT(fast, normal - 0.5) << fast << " vs " << normal;
+}
+
 TEST_F(MediaToolRoutes, VoiceoverJobAddsSpokenSoundToTheVideo)
 {
     if (!haveTools() || QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty())

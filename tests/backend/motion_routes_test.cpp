@@ -295,9 +295,9 @@ TEST(MotionFrames, BrandColourFillsTheFrameAndStepsMove)
 TEST_F(MotionRoutes, FacelessVideoIsNarratedInItsRatio)
 {
     const QJsonObject body{{u"topic"_s, u"  How tides work  "_s}, {u"voice_id"_s, u"en_uk_female_1"_s},
-                           {u"music_mood"_s, u"lofi"_s},   {u"duration_mins"_s, 3},
+                           {u"music_mood"_s, u"lofi"_s},   {u"duration_mins"_s, 1},
                            {u"hero_clips"_s, 2},           {u"model_tier"_s, u"wan-2.1"_s},
-                           {u"video_model"_s, u"wan-2.1"_s}, {u"aspect_ratio"_s, u"9:16"_s},
+                           {u"video_model"_s, u"wan-2.1"_s}, {u"aspect_ratio"_s, u"1:1"_s},
                            {u"quality"_s, u"Standard (720p)"_s}};
     const auto started = call("POST", u"/generate/faceless-video"_s, owner, body);
     ASSERT_EQ(started.status, 200) << started.body.toStdString();
@@ -307,10 +307,10 @@ TEST_F(MotionRoutes, FacelessVideoIsNarratedInItsRatio)
     const auto probed = probeFile(localFileOf(done.value(u"result_url"_s).toString()));
     EXPECT_TRUE(probed.video);
     EXPECT_TRUE(probed.audio);
-    EXPECT_EQ(probed.width, 360);
-    EXPECT_EQ(probed.height, 640);
-    // An intro, the hero clips and an outro of four seconds each.
-    EXPECT_NEAR(probed.seconds, 16.0, 0.5);
+    // The chosen quality's frame in the chosen ratio, as long as the chosen minute.
+    EXPECT_EQ(probed.width, 720);
+    EXPECT_EQ(probed.height, 720);
+    EXPECT_NEAR(probed.seconds, 60.0, 1.0);
     EXPECT_EQ(call("GET", u"/jobs/"_s + jobId, stranger).status, 404);
 }
 

@@ -7,10 +7,16 @@
 #include "support/scripted_server.h"
 #include "support/task_runner.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QNetworkInterface>
 #include <QNetworkRequest>
+#include <QTemporaryDir>
 
 #include <optional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +136,98 @@ TEST(RagUrlFetch, RefusesOtherSchemesAndNonPublicAddresses)
     setPrivateFetchAllowed(false);
 }
 
+struct RangeCase {
+    const char *name;
+    const char *inside;
+    const char *outside;
+};
+
+// name, an address inside, one just outside (nullptr where every neighbour is itself special)
+// Every range of the IANA special-purpose registries (IPv4 and IPv6), and multicast.
+const RangeCase kRanges[] = {
+    {"0.0.0.0/8 this network", "0.1.2.3", "1.0.0.1"},
+    {"10.0.0.0/8 private", "10.20.30.40", "11.0.0.1"},
+    {"100.64.0.0/10 shared", "100.127.255.254", "100.128.0.1"},
+    {"127.0.0.0/8 loopback", "127.1.2.3", "128.0.0.1"},
+    {"169.254.0.0/16 link local", "169.254.169.254", "169.255.0.1"},
+    {"172.16.0.0/12 private", "172.31.255.254", "172.32.0.1"},
+    {"192.0.0.0/24 protocol assignments", "192.0.0.9", "192.0.1.1"},
+    {"192.0.0.170/32 NAT64 discovery", "192.0.0.170", "192.0.1.170"},
+    {"192.0.2.0/24 TEST-NET-1", "192.0.2.2", "192.0.3.1"},
+    {"192.31.196.0/24 AS112", "192.31.196.1", "192.31.197.1"},
+    {"192.52.193.0/24 AMT", "192.52.193.1", "192.52.194.1"},
+    {"192.88.99.0/24 6to4 relay anycast", "192.88.99.1", "192.88.100.1"},
+    {"192.168.0.0/16 private", "192.168.1.1", "192.169.0.1"},
+    {"192.175.48.0/24 AS112 direct delegation", "192.175.48.1", "192.175.49.1"},
+    {"198.18.0.0/15 benchmarking", "198.19.255.254", "198.20.0.1"},
+    {"198.51.100.0/24 TEST-NET-2", "198.51.100.7", "198.51.101.1"},
+    {"203.0.113.0/24 TEST-NET-3", "203.0.113.9", "203.0.114.1"},
+    {"224.0.0.0/4 multicast", "239.255.255.250", "223.255.255.254"},
+    {"240.0.0.0/4 reserved", "250.1.2.3", nullptr},  // below it lies multicast
+    {"255.255.255.255/32 limited broadcast", "255.255.255.255", nullptr},
+    {"::/128 unspecified", "::", nullptr},
+    {"::1/128 loopback", "::1", nullptr},
+    {"::/96 IPv4-compatible", "::93.184.216.34", nullptr},
+    // Embeddings are judged by their IPv4 address: outside stands for a public one inside.
+    {"::ffff:0:0/96 IPv4-mapped", "::ffff:10.0.0.1", "::ffff:93.184.216.34"},
+    {"::ffff:0:0/96 mapped TEST-NET-1", "::ffff:192.0.2.1", "::ffff:93.184.216.34"},
+    {"64:ff9b::/96 NAT64", "64:ff9b::c000:201", "64:ff9b::5db8:d822"},
+    {"64:ff9b:1::/48 local NAT64", "64:ff9b:1::5db8:d822", nullptr},
+    {"100::/64 discard", "100::1", nullptr},
+    {"2001::/23 protocol assignments", "2001:1ff:ffff::1", "2001:200::1"},
+    {"2001::/32 TEREDO", "2001:0:4136:e378:8000:63bf:3fff:fdd2", nullptr},
+    {"2001:1::1/128 PCP anycast", "2001:1::1", nullptr},
+    {"2001:1::2/128 TURN anycast", "2001:1::2", nullptr},
+    {"2001:2::/48 benchmarking", "2001:2::1", nullptr},
+    {"2001:3::/32 AMT", "2001:3::1", nullptr},
+    {"2001:4:112::/48 AS112", "2001:4:112::1", nullptr},
+    {"2001:10::/28 ORCHID", "2001:10::1", nullptr},
+    {"2001:20::/28 ORCHIDv2", "2001:20::1", nullptr},
+    {"2001:30::/28 drone remote ID", "2001:30::1", nullptr},
+    {"2001:db8::/32 documentation", "2001:db8::1", "2001:db9::1"},
+    {"2002::/16 6to4 of TEST-NET-1", "2002:c000:201::1", "2002:5db8:d822::1"},
+    {"2002::/16 6to4 of loopback", "2002:7f00:1::1", "2002:5db8:d822::1"},
+    {"2620:4f:8000::/48 AS112 direct delegation", "2620:4f:8000::1", "2620:4f:8001::1"},
+    {"3fff::/20 documentation", "3fff:fff::1", "3fff:1000::1"},
+    {"5f00::/16 SRv6 SIDs", "5f00::1", nullptr},
+    {"fc00::/7 unique local", "fd00::2", nullptr},
+    {"fe80::/10 link local", "fe80::1", nullptr},
+    {"fec0::/10 site local", "fec0::1", nullptr},
+    {"ff00::/8 multicast", "ff02::1", nullptr},
+    {"below 2000::/3", "1fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "2000::1"},
+    {"above 2000::/3", "4000::1", "3fff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"},
+};
+
+TEST(RagUrlFetch, RefusesEverySpecialPurposeRangeAndNothingJustOutside)
+{
+    const QList<QHostAddress> noOwnAddresses;
+    for (const auto &c : kRanges) {
+        const QHostAddress inside(QString::fromLatin1(c.inside));
+        ASSERT_FALSE(inside.isNull()) << c.inside;
+        EXPECT_TRUE(isNonPublicAddress(inside, noOwnAddresses)) << c.name << ": " << c.inside;
+        if (c.outside) {
+            const QHostAddress outside(QString::fromLatin1(c.outside));
+            ASSERT_FALSE(outside.isNull()) << c.outside;
+            EXPECT_FALSE(isNonPublicAddress(outside, noOwnAddresses)) << c.name << ": " << c.outside;
+        }
+    }
+    // A literal in an address is refused before any look-up.
+    setPrivateFetchAllowed(false);
+    EXPECT_THROW(checkFetchUrl(u"http://192.0.2.2/"_s), backend::HttpError);
+    EXPECT_THROW(checkFetchUrl(u"http://[2001:db8::1]/"_s), backend::HttpError);
+}
+
+TEST(RagUrlFetch, RefusesTheAddressesOfThisMachinesInterfaces)
+{
+    const QList<QHostAddress> own{QHostAddress(u"93.184.216.34"_s), QHostAddress(u"2606:4700::1111"_s)};
+    EXPECT_TRUE(isNonPublicAddress(QHostAddress(u"93.184.216.34"_s), own));
+    EXPECT_TRUE(isNonPublicAddress(QHostAddress(u"2606:4700::1111"_s), own));
+    EXPECT_TRUE(isNonPublicAddress(QHostAddress(u"::ffff:93.184.216.34"_s), own)) << "the same address mapped";
+    EXPECT_FALSE(isNonPublicAddress(QHostAddress(u"93.184.216.35"_s), own));
+    for (const auto &address : QNetworkInterface::allAddresses())
+        EXPECT_TRUE(isNonPublicAddress(address)) << address.toString().toStdString();
+}
+
 // What resolveFetchTarget decided for a url, waited for on the event loop.
 struct Resolved {
     std::optional<FetchTarget> target;
@@ -200,6 +298,70 @@ TEST(RagUrlFetch, HtmlBecomesReadableText)
     EXPECT_EQ(page.title, u"Our & Story"_s);
     EXPECT_EQ(page.text, u"Welcome\nFresh bread \u2014 daily."_s);
     EXPECT_EQ(pageFromBody("plain words", "text/plain").text, u"plain words"_s);
+}
+
+TEST(RagUrlFetch, PagesAreReadInTheirOwnCharset)
+{
+    const QByteArray latin = "<html><head><title>Caf\xe9</title></head><body><p>cr\xe8me br\xfbl\xe9" "e</p></body></html>";
+    const QByteArray utf8 = "<html><head><title>Caf\xc3\xa9</title></head><body><p>cr\xc3\xa8me br\xc3\xbbl\xc3\xa9\x65</p></body></html>";
+    const struct {
+        const char *what;
+        QByteArray body;
+        QByteArray contentType;
+    } cases[] = {
+        {"charset of the answer", latin, "text/html; charset=windows-1252"},
+        {"quoted charset of the answer", latin, "text/html; charset=\"ISO-8859-1\""},
+        {"meta charset", "<meta charset=\"windows-1252\">" + latin, "text/html"},
+        {"meta http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">" + latin, "text/html"},
+        {"the answer's charset over the page's", "<meta charset=\"utf-8\">" + latin, "text/html; charset=windows-1252"},
+        {"a byte order mark over both", "\xef\xbb\xbf" + utf8, "text/html; charset=windows-1252"},
+        {"UTF-8 by default", utf8, "text/html"},
+        {"an unknown charset read as UTF-8", utf8, "text/html; charset=no-such-charset"},
+        {"an HTML page the answer did not name", "<!DOCTYPE html>" + utf8, ""},
+    };
+    for (const auto &c : cases) {
+        const auto page = pageFromBody(c.body, c.contentType);
+        EXPECT_EQ(page.title, u"Café"_s) << c.what;
+        EXPECT_EQ(page.text, u"crème brûlée"_s) << c.what;
+    }
+    EXPECT_EQ(pageFromBody("caf\xe9 au lait", "text/plain; charset=iso-8859-1").text, u"café au lait"_s);
+}
+
+TEST(RagUrlFetch, HtmlStructureBecomesLinesOfText)
+{
+    const auto page = pageFromBody(
+        "<html><head><title> Menu </title><style>p { color: red }</style></head><body>"
+        "<h1>Today</h1><p>Bread &amp; butter<br>Soup &mdash; hot</p>"
+        "<ul><li>Rye</li><li>Spelt</li></ul><table><tr><td>Small</td><td>3 &euro;</td></tr></table>"
+        "<pre>int  x = 1;</pre><p>A <code>&lt;tag&gt;</code> and <img src=\"logo.png\" alt=\"logo\"> &#x263A;</p>"
+        "<script>document.write('<p>never</p>')</script><!-- <p>nor this</p> --></body></html>",
+        "text/html");
+    EXPECT_EQ(page.title, u"Menu"_s);
+    EXPECT_EQ(page.text, u"Today\nBread & butter\nSoup \u2014 hot\nRye\nSpelt\nSmall\n3 \u20ac\nint x = 1;\nA <tag> and \u263a"_s);
+}
+
+TEST(RagUrlFetch, APageCannotMakeTheServerOpenItsFiles)
+{
+    QTemporaryDir folder;
+    for (const auto *name : {"style.css", "imported.css", "picture.png"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("p { color: red }");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(folder.path()).constData(), IN_OPEN), 0);
+    const auto at = [&folder](const char *name) { return QUrl::fromLocalFile(folder.filePath(QString::fromLatin1(name))).toEncoded(); };
+    const auto page = pageFromBody(
+        "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + at("style.css") + "\">"
+        "<style>@import url(" + at("imported.css") + "); p { background-image: url(" + at("picture.png") + ") }</style></head>"
+        "<body background=\"" + at("picture.png") + "\"><table background=\"" + folder.filePath(u"picture.png"_s).toUtf8()
+            + "\"><tr><td>kept</td></tr></table><p>text</p></body></html>",
+        "text/html");
+    EXPECT_EQ(page.text, u"kept\ntext"_s);
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "a file of the folder was opened";
+    ::close(watch);
 }
 
 TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)

@@ -261,6 +261,59 @@ TEST_F(RouterTest, RouteRegisteredTwiceIsAProgrammingError)
     EXPECT_NO_THROW(router.post(u"/echo/{other}"_s, {}, [](RequestContext &) { return Response::empty(); }));
 }
 
+// What the server answers to one request written as given: the status and the body.
+std::pair<int, QByteArray> rawExchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(u"127.0.0.1"_s, port);
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    EXPECT_TRUE(testing_support::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.write(request);
+    const auto complete = [&received] {
+        const auto end = received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const auto lengthAt = received.toLower().indexOf("content-length:");
+        const auto length = lengthAt < 0 ? 0 : received.mid(lengthAt + 15, received.indexOf('\r', lengthAt) - lengthAt - 15).trimmed().toInt();
+        return received.size() >= end + 4 + length;
+    };
+    EXPECT_TRUE(testing_support::waitUntil(complete)) << request.toStdString();
+    socket.abort();
+    const auto end = received.indexOf("\r\n\r\n");
+    return {received.split(' ').value(1).toInt(), end < 0 ? QByteArray() : received.mid(end + 4)};
+}
+
+TEST_F(RouterTest, OnlyRequestsAddressedToThisMachineAreAnswered)
+{
+    const auto port = QByteArray::number(backend.server().port());
+    const struct {
+        QByteArray host;
+        bool answered;
+    } cases[] = {
+        {"127.0.0.1:" + port, true},    {"127.0.0.1", true},          {"127.8.9.10:80", true},
+        {"localhost:" + port, true},    {"LocalHost", true},          {"[::1]:" + port, true},
+        {"[::1]", true},                {"evil.example", false},      {"evil.example:" + port, false},
+        {"127.0.0.1.evil.example", false}, {"localhost.evil.example", false}, {"127.0.0.1:80:80", false},
+        {"128.0.0.1", false},           {"[::2]:" + port, false},     {"[::ffff:127.0.0.1]", false},
+        {"2130706433", false},          {"192.0.2.2:" + port, false}, {"", false},
+    };
+    for (const auto &c : cases) {
+        const auto [status, body] = rawExchange(backend.server().port(),
+                                                "GET /echo/x HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n");
+        EXPECT_EQ(status, c.answered ? 200 : 421) << c.host.toStdString();
+        if (!c.answered) {
+            EXPECT_EQ(QJsonDocument::fromJson(body).object().value(u"detail"_s).toString(),
+                      u"This server answers requests addressed to localhost, 127.0.0.1 or [::1] only."_s)
+                << c.host.toStdString();
+        }
+    }
+    EXPECT_EQ(rawExchange(backend.server().port(), "GET /echo/x HTTP/1.1\r\n\r\n").first, 421) << "no Host at all";
+    // What the studio and the tests send.
+    EXPECT_EQ(http.get(url(u"/echo/x"_s)).status, 200);
+    EXPECT_EQ(http.get(u"http://localhost:"_s + QString::fromLatin1(port) + u"/echo/x"_s).status, 200);
+}
+
 TEST_F(RouterTest, GarbageOnTheWireDoesNotStopTheServer)
 {
     const QByteArray inputs[] = {

@@ -145,6 +145,25 @@ TEST_F(SharingRoutes, RevokedAndUnknownLinksJoinNobody)
     EXPECT_EQ(call("GET", ws(), guest).status, 404);
 }
 
+TEST_F(SharingRoutes, InviteLinkOpenedInABrowserShowsHowToJoinAndNothingOfTheWorkspace)
+{
+    const auto link = call("POST", ws(u"/share"_s), owner, QJsonObject{{u"permission"_s, u"read"_s}}).object();
+    const QString url = link.value(u"url"_s).toString();
+    ASSERT_TRUE(url.startsWith(backend.baseUrl() + u"/invite/"_s));
+    // A browser sends no token.
+    const Answer page = http.get(url);
+    ASSERT_EQ(page.status, 200) << page.body.toStdString();
+    EXPECT_TRUE(page.header("content-type").startsWith("text/html"));
+    EXPECT_TRUE(page.body.contains("Open shared workspace"));
+    EXPECT_TRUE(page.body.contains(url.toUtf8()));
+    EXPECT_FALSE(page.body.contains("Studio"));   // the workspace's name stays with its members
+    EXPECT_EQ(page.header("referrer-policy"), "no-referrer");
+    // What the address holds is shown as text, never as markup.
+    const Answer odd = http.get(backend.baseUrl() + u"/invite/%3Cb%3Ex"_s);
+    ASSERT_EQ(odd.status, 200);
+    EXPECT_FALSE(odd.body.contains("<b>x"));
+}
+
 TEST_F(SharingRoutes, MembersLeaveOwnersRemoveAndActivityTellsTheStory)
 {
     call("POST", u"/workspaces/shared/"_s + inviteToken(u"read"_s) + u"/join"_s, guest);
@@ -335,6 +354,26 @@ TEST_F(SharingRoutes, OnlyTheOwnerPublishesDeletesOrManagesMembers)
     }
     EXPECT_EQ(call("DELETE", project(u"/members/"_s + stranger.uid), guest).status, 403);
     EXPECT_EQ(call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).toObject().value(u"id"_s).toString(), id);
+}
+
+TEST_F(SharingRoutes, PreviewNamesTheProjectByWhicheverNameFieldItWasSavedWith)
+{
+    struct Case { const char *name; QJsonObject fields; QString expected; };
+    const Case cases[] = {
+        {"project_name, as /projects/create is sent it", {{u"project_name"_s, u"Launch reel"_s}}, u"Launch reel"_s},
+        {"name", {{u"name"_s, u"Spring drop"_s}}, u"Spring drop"_s},
+        {"title", {{u"title"_s, u"Autumn"_s}}, u"Autumn"_s},
+        {"project_name wins", {{u"project_name"_s, u"Own"_s}, {u"name"_s, u"Other"_s}}, u"Own"_s},
+        {"none", {{u"content_type"_s, u"reel"_s}}, u"Untitled project"_s},
+    };
+    for (const auto &c : cases) {
+        const auto created = call("POST", u"/projects/create"_s, owner, c.fields);
+        ASSERT_EQ(created.status, 200) << c.name << created.body.toStdString();
+        projectId = created.object().value(u"id"_s).toString();
+        const auto token = publicShare(u"7d"_s).value(u"token"_s).toString();
+        const auto preview = http.get(backend.baseUrl() + u"/projects/preview/"_s + token).object();
+        EXPECT_EQ(preview.value(u"project_name"_s).toString(), c.expected) << c.name;
+    }
 }
 
 TEST_F(SharingRoutes, PreviewsCarryTheNamesAndVersionsTheScreensRead)

@@ -4,14 +4,21 @@
 #include "identity/jwt.h"
 #include "identity/password_hash.h"
 #include "server.h"
+#include "server_context.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +153,203 @@ TEST(Storage, LinkTokensKeptInTheClearBeforeAreHashedAtStart)
     EXPECT_EQ(links.array().first().toObject().value(u"token"_s).toString(), invite);
     EXPECT_EQ(http.send("GET", server->baseUrl() + u"/workspaces/shared/"_s + invite, {}, authorised()).status, 200);
     EXPECT_EQ(http.get(server->baseUrl() + u"/projects/preview/"_s + share).status, 200);
+}
+
+// The share links' copies as the version before sealed them: XOR with an HMAC-SHA256 keystream of
+// a key derived from the signing secret and the row's id.
+QString keystreamSealed(const QString &token, const QString &dataDir, const QString &id)
+{
+    QFile secretFile(QDir(dataDir).filePath(u"signing-secret"_s));
+    EXPECT_TRUE(secretFile.open(QIODevice::ReadOnly));
+    const auto key = backend::jwt::deriveKey(QByteArray::fromBase64(secretFile.readAll().trimmed()), "share-link-seal");
+    auto data = token.toUtf8();
+    QByteArray stream;
+    for (int block = 0; stream.size() < data.size(); ++block)
+        stream += QMessageAuthenticationCode::hash(id.toUtf8() + '#' + QByteArray::number(block), key, QCryptographicHash::Sha256);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(data[i] ^ stream[i]);
+    return QString::fromLatin1(backend::jwt::base64Url(data));
+}
+
+QString stateOf(const QString &link)
+{
+    return QUrlQuery(QUrl(link)).queryItemValue(u"state"_s, QUrl::FullyDecoded);
+}
+
+TEST(SecretBox, OpensOnlyWhatItSealedForTheSameLabel)
+{
+    const auto box = backend::SecretBox::withRandomKey();
+    const auto sealed = box.seal(u"apify_api_secret"_s, u"integration/a"_s);
+    EXPECT_TRUE(backend::SecretBox::looksSealed(sealed));
+    EXPECT_FALSE(sealed.contains(u"apify_api_secret"_s));
+    EXPECT_NE(sealed, box.seal(u"apify_api_secret"_s, u"integration/a"_s)) << "a fresh nonce each time";
+    EXPECT_EQ(box.open(sealed, u"integration/a"_s), u"apify_api_secret"_s);
+    EXPECT_EQ(box.open(u""_s, u"integration/a"_s), QString()) << "no credential stays no credential";
+    EXPECT_TRUE(box.seal(QString(), u"x"_s).isEmpty());
+
+    auto flipped = sealed;
+    flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == u'A' ? u'B' : u'A';
+    const struct {
+        const char *what;
+        QString value;
+        QString label;
+    } refused[] = {
+        {"another label", sealed, u"integration/b"_s},
+        {"a changed byte", flipped, u"integration/a"_s},
+        {"cut short", sealed.left(20), u"integration/a"_s},
+        {"clear text", u"apify_api_secret"_s, u"integration/a"_s},
+        {"another key", backend::SecretBox::withRandomKey().seal(u"apify_api_secret"_s, u"integration/a"_s), u"integration/a"_s},
+    };
+    for (const auto &c : refused)
+        EXPECT_FALSE(box.open(c.value, c.label).has_value()) << c.what;
+}
+
+TEST(SecretBox, TheKeyFileIsTheOwnersAndBelongsToItsDatabase)
+{
+    QTemporaryDir folder;
+    const auto keyPath = QDir(folder.path()).filePath(u"secrets.key"_s);
+    QString sealed;
+    {
+        auto server = startIn(folder.path());
+        sealed = server->context().secrets.seal(u"kept"_s, u"label"_s);
+    }
+    ASSERT_TRUE(QFile::exists(keyPath));
+    EXPECT_EQ(QFile(keyPath).permissions() & otherBits, QFile::Permissions());
+    EXPECT_EQ(startIn(folder.path())->context().secrets.open(sealed, u"label"_s), u"kept"_s) << "the same key again";
+
+    const auto refusedStart = [&folder] {
+        backend::Server server;
+        backend::Server::Options options;
+        options.dataDir = folder.path();
+        QString error;
+        EXPECT_FALSE(server.start(options, &error));
+        return error;
+    };
+    QFile::rename(keyPath, keyPath + u".saved"_s);
+    // A new key would leave every sealed credential unreadable: the server says so instead.
+    EXPECT_TRUE(refusedStart().contains(u"secrets.key does not belong to this database"_s));
+    QFile::remove(keyPath);
+    {
+        QFile damaged(keyPath);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("c2hvcnQ=\n");
+    }
+    EXPECT_TRUE(refusedStart().contains(u"is damaged"_s));
+    QFile::remove(keyPath);
+    QFile::rename(keyPath + u".saved"_s, keyPath);
+    EXPECT_EQ(startIn(folder.path())->context().secrets.open(sealed, u"label"_s), u"kept"_s);
+}
+
+TEST(Storage, CredentialsAndCodesKeptInTheClearBeforeAreSealedAtStart)
+{
+    QTemporaryDir folder;
+    Http http;
+    QString idToken, uid, workspace, invite, brokenInvite, consentState, connectState;
+    const QString mcpToken = u"mcp-token-kept-plain-1234"_s;
+    const QString apifyToken = u"apify_api_"_s + QString(30, u'K');
+    const QString semrushKey = u"0123456789abcdef0123456789abcdef"_s;
+    const QString botToken = u"telegram-token-kept-plain-9876"_s;
+    const QString slackUrl = u"https://hooks.slack.com/services/T1/B2/slack-path-secret"_s;
+    const QString hookUrl = u"https://hooks.zapier.com/hooks/catch/1/zap-path-secret/"_s;
+    const auto authorised = [&idToken] {
+        return Headers{{"Authorization", "Bearer " + idToken.toUtf8()}, {"Content-Type", "application/json"}};
+    };
+    std::unique_ptr<backend::Server> server;
+    const auto call = [&](const QByteArray &verb, const QString &path, const QJsonObject &body = {}) {
+        return http.send(verb, server->baseUrl() + path, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(),
+                         authorised());
+    };
+    server = startIn(folder.path());
+    uid = server->identity().createAccount(u"sealed@example.com"_s, u"secret-pass-1"_s, true).uid;
+    idToken = server->identity().signInDirectly(uid).idToken;
+    workspace = call("POST", u"/workspaces/create"_s, {{u"name"_s, u"Old"_s}}).object().value(u"id"_s).toString();
+    ASSERT_EQ(call("POST", u"/api/custom-mcps"_s, {{u"name"_s, u"M"_s}, {u"server_url"_s, u"https://mcp.example.com/mcp"_s},
+                                                  {u"auth_type"_s, u"bearer"_s}, {u"auth_token"_s, u"x"_s}}).status, 200);
+    ASSERT_EQ(call("POST", u"/apify/verify-token"_s, {{u"token"_s, apifyToken}}).status, 200);
+    ASSERT_EQ(call("POST", u"/semrush/verify-key"_s, {{u"workspace_id"_s, workspace}, {u"api_key"_s, semrushKey}}).status, 200);
+    ASSERT_EQ(call("POST", u"/bot-webhooks/settings/"_s + workspace, {{u"telegram_enabled"_s, true}}).status, 200);
+    ASSERT_EQ(call("POST", u"/integrations/slack/connect"_s, {{u"workspace_id"_s, workspace}, {u"webhook_url"_s, slackUrl},
+                                                             {u"event_types"_s, QJsonArray{u"post.published"_s}}}).status, 200);
+    ASSERT_EQ(call("POST", u"/webhooks/register"_s, {{u"workspace_id"_s, workspace}, {u"event_type"_s, u"post.published"_s},
+                                                    {u"hook_url"_s, hookUrl}}).status, 200);
+    consentState = stateOf(call("GET", u"/integrations/gdrive/auth-url/"_s + workspace).object().value(u"auth_url"_s).toString());
+    connectState = stateOf(call("GET", u"/linkedin/connect-url"_s).object().value(u"url"_s).toString());
+    invite = call("POST", u"/workspaces/"_s + workspace + u"/share"_s, {{u"permission"_s, u"read"_s}}).object().value(u"token"_s).toString();
+    brokenInvite = call("POST", u"/workspaces/"_s + workspace + u"/share"_s, {{u"permission"_s, u"read"_s}}).object().value(u"token"_s).toString();
+    ASSERT_FALSE(consentState.isEmpty());
+    ASSERT_FALSE(connectState.isEmpty());
+    {
+        // As the version before kept them.
+        auto &database = server->database();
+        database.exec(u"UPDATE custom_mcp_servers SET auth_token = ?"_s, {mcpToken});
+        database.exec(u"UPDATE integration_connections SET secret = ? WHERE service = 'apify'"_s, {apifyToken});
+        database.exec(u"UPDATE integration_connections SET secret = ? WHERE service = 'semrush'"_s, {semrushKey});
+        database.exec(u"UPDATE bot_settings SET data = json_set(data, '$.telegram_bot_token', ?)"_s, {botToken});
+        database.exec(u"UPDATE connector_links SET data = json_set(data, '$.webhook_url', ?) WHERE service = 'slack'"_s, {slackUrl});
+        database.exec(u"UPDATE automation_webhooks SET hook_url = ?"_s, {hookUrl});
+        database.exec(u"UPDATE connector_states SET state_hash = ?, state_hashed = 0"_s, {consentState});
+        database.exec(u"UPDATE platform_connect_states SET state_hash = ?, state_hashed = 0"_s, {connectState});
+        for (const auto &[token, intact] : {std::pair(invite, true), std::pair(brokenInvite, false)}) {
+            const auto id = database.scalar(u"SELECT id FROM workspace_share_links WHERE token_hash = ?"_s,
+                                            {backend::jwt::sha256Hex(token)}).toString();
+            database.exec(u"UPDATE workspace_share_links SET token_sealed = ? WHERE id = ?"_s,
+                          {keystreamSealed(intact ? token : u"another-token"_s, folder.path(), id), id});
+        }
+    }
+    server.reset();
+
+    const QList<std::pair<QString, QString>> columns = {
+        {u"custom_mcp_servers"_s, u"auth_token"_s},    {u"integration_connections"_s, u"secret"_s},
+        {u"bot_settings"_s, u"data"_s},               {u"connector_links"_s, u"data"_s},
+        {u"automation_webhooks"_s, u"hook_url"_s},     {u"connector_states"_s, u"state_hash"_s},
+        {u"platform_connect_states"_s, u"state_hash"_s}, {u"workspace_share_links"_s, u"token_sealed"_s},
+    };
+    const auto storedValues = [&columns](backend::Database &database) {
+        QStringList values;
+        for (const auto &[table, column] : columns) {
+            auto query = database.exec(u"SELECT "_s + column + u" FROM "_s + table + u" ORDER BY rowid"_s);
+            while (query.next())
+                values.append(query.value(0).toString());
+        }
+        return values;
+    };
+    server = startIn(folder.path());
+    const auto afterFirst = storedValues(server->database());
+    for (const auto &secret : {mcpToken, apifyToken, semrushKey, botToken, slackUrl, hookUrl, consentState, connectState, invite}) {
+        for (const auto &value : afterFirst)
+            EXPECT_FALSE(value.contains(secret)) << secret.toStdString() << " still in the clear";
+    }
+
+    // Everything still works with what was kept.
+    const auto bot = call("GET", u"/bot-webhooks/settings/"_s + workspace).object();
+    EXPECT_EQ(bot.value(u"telegram_bot_token"_s).toString(), u"••••"_s + botToken.right(4));
+    EXPECT_TRUE(bot.value(u"has_telegram_bot_token"_s).toBool());
+    EXPECT_EQ(call("GET", u"/integrations/slack/status/"_s + workspace).object().value(u"webhook_url"_s).toString(),
+              u"https://hooks.slack.com/••••"_s);
+    EXPECT_EQ(call("GET", u"/webhooks/list/"_s + workspace).object().value(u"webhooks"_s).toArray().first()
+                  .toObject().value(u"hook_url"_s).toString(),
+              u"https://hooks.zapier.com/••••"_s);
+    EXPECT_TRUE(call("GET", u"/api/custom-mcps"_s).object().value(u"servers"_s).toArray().first()
+                    .toObject().value(u"has_auth_token"_s).toBool());
+    EXPECT_EQ(call("POST", u"/apify/search-top-feeds"_s, {{u"workspace_id"_s, workspace}, {u"query"_s, u"bread"_s}}).status, 200);
+    EXPECT_EQ(server->context().secrets.open(server->database().scalar(
+                  u"SELECT auth_token FROM custom_mcp_servers"_s).toString(),
+                  backend::secret_label::mcpToken(server->database().scalar(u"SELECT id FROM custom_mcp_servers"_s).toString())),
+              mcpToken);
+    EXPECT_EQ(http.get(server->baseUrl() + u"/integrations/consent?state="_s + consentState).status, 200);
+    EXPECT_EQ(http.get(server->baseUrl() + u"/linkedin/connect?state="_s + connectState).status, 200);
+    QStringList shown;
+    for (const auto &link : call("GET", u"/workspaces/"_s + workspace + u"/shares"_s).array())
+        shown.append(link.toObject().value(u"token"_s).toString());
+    // The copy that did not match its link cannot be shown again; both links still open.
+    EXPECT_TRUE(shown.contains(invite)) << shown.join(u", "_s).toStdString();
+    EXPECT_FALSE(shown.contains(u"another-token"_s));
+    EXPECT_EQ(call("GET", u"/workspaces/shared/"_s + invite).status, 200);
+    EXPECT_EQ(call("GET", u"/workspaces/shared/"_s + brokenInvite).status, 200);
+    server.reset();
+
+    server = startIn(folder.path());
+    EXPECT_EQ(storedValues(server->database()), afterFirst) << "a second start changes nothing";
 }
 
 TEST(Storage, NewerSchemaIsRefused)

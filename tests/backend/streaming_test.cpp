@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -168,6 +169,37 @@ TEST_F(WebSocketTest, RefusedSocketsCloseWithPolicyViolation)
         EXPECT_EQ(outcome.closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated)) << path.toStdString();
     }
     EXPECT_TRUE(testing_support::waitUntil([&] { return backend.server().webSockets().openCount() == 0; }));
+}
+
+TEST_F(WebSocketTest, UpgradesAddressedToAnotherHostAreClosed)
+{
+    // A raw handshake, so that the Host header says what a rebinding page's would.
+    const auto handshake = [this](const QByteArray &host) {
+        QTcpSocket socket;
+        socket.connectToHost(u"127.0.0.1"_s, backend.server().port());
+        QByteArray received;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+        socket.write("GET /ws/echo/j3?token=" + user.idToken.toLatin1() + " HTTP/1.1\r\nHost: " + host
+                     + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        // The first frame after the switch: the handler's message, or the close.
+        testing_support::waitUntil([&] {
+            const auto end = received.indexOf("\r\n\r\n");
+            return end >= 0 && received.size() > end + 4;
+        });
+        socket.abort();
+        const auto end = received.indexOf("\r\n\r\n");
+        return std::pair(received.left(12), end < 0 ? QByteArray() : received.mid(end + 4));
+    };
+    const auto local = handshake("127.0.0.1:" + QByteArray::number(backend.server().port()));
+    EXPECT_EQ(local.first, "HTTP/1.1 101");
+    EXPECT_TRUE(local.second.contains((user.uid + u" j3"_s).toLatin1()));
+
+    const auto foreign = handshake("evil.example");
+    ASSERT_FALSE(foreign.second.isEmpty());
+    EXPECT_EQ(quint8(foreign.second.at(0)), 0x88) << "a close frame";
+    EXPECT_EQ(foreign.second.mid(2, 2), QByteArray("\x03\xf0", 2)) << "policy violation";
+    EXPECT_FALSE(foreign.second.contains(user.uid.toLatin1()));
 }
 
 } // namespace

@@ -111,6 +111,28 @@ TEST_F(TextToolRoutes, TheWorkspaceBrandReachesTheTextAndTheCountIsKept)
     EXPECT_EQ(tags.value(u"result_text"_s).toString().split(u' ').size(), 12);
 }
 
+TEST_F(TextToolRoutes, HooksNameTheSubjectAndHashtagsAreShortWords)
+{
+    const QString request =
+        u"Write 5 viral curiosity-gap hooks and a 60-second video script for an AI marketing agency announcement"_s;
+    const auto hooks = finished(u"/generate/hooks"_s, {{u"idea"_s, request}}).value(u"result_text"_s).toString();
+    const QStringList lines = hooks.split(u'\n', Qt::SkipEmptyParts).mid(1);
+    ASSERT_EQ(lines.size(), 5) << hooks.toStdString();
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(u"Write 5"_s)) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"video script for"_s)) << line.toStdString();
+        EXPECT_LT(line.size(), 90) << line.toStdString();
+    }
+
+    const auto tags = finished(u"/generate/hashtags"_s, {{u"prompt"_s, request}, {u"count"_s, 8}})
+                          .value(u"result_text"_s).toString().split(u' ');
+    EXPECT_EQ(tags.size(), 8);
+    for (const QString &tag : tags) {
+        EXPECT_TRUE(tag.startsWith(u'#')) << tag.toStdString();
+        EXPECT_LE(tag.size(), 21) << tag.toStdString();
+    }
+}
+
 TEST_F(TextToolRoutes, RepurposeAnswersAtOncePerPlatform)
 {
     const auto answer = call("POST", u"/generate/repurpose"_s, owner,

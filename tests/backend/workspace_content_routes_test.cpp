@@ -2,6 +2,8 @@
 
 #include "clock.h"
 #include "generate/post_text.h"
+#include "http/header_parameters.h"
+#include "http/request_context.h"
 #include "routes/multipart_form.h"
 #include "server.h"
 #include "store/post_csv.h"
@@ -147,6 +149,89 @@ TEST(PostCsv, ParsesQuotedFieldsAndReportsBadFiles)
     EXPECT_EQ(noHeader.errors.size(), 2);
     const auto badTime = backend::post_csv::read("platform,text,scheduled_at\nx,hi,tomorrow\nx,ok,\n");
     EXPECT_EQ(badTime.errors, QStringList{u"Row 2: scheduled_at is not an ISO-8601 time."_s});
+}
+
+// Texts a spreadsheet would run, and the ones a CSV reader trips on.
+const QStringList kAwkwardTexts = {
+    u"=HYPERLINK(\"http://x\",\"y\")"_s, u"+1 more"_s, u"-5 degrees"_s, u"@here"_s, u"\tTabbed"_s,
+    u"\rreturn first"_s, u"'=already marked"_s, u"plain, with a comma"_s, u"two\nlines \"quoted\""_s,
+    u"windows\r\nline end"_s, u"  padded  "_s, u"caf\u00e9 \u263a"_s,
+};
+
+TEST(PostCsv, TheExportDisarmsFormulasAndTheImportTakesBackWhatItWrote)
+{
+    QJsonArray posts;
+    for (const auto &text : kAwkwardTexts)
+        posts.append(QJsonObject{{u"platform"_s, u"x"_s}, {u"status"_s, u"scheduled"_s}, {u"text"_s, text},
+                                 {u"title"_s, u"=1+1"_s}, {u"scheduled_at"_s, u"2026-03-02T09:00:00.000Z"_s}});
+    const auto csv = backend::post_csv::write(posts);
+    const auto records = backend::post_csv::parse(csv);
+    ASSERT_EQ(records.size(), posts.size() + 1);
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        for (const auto &field : records.at(r))
+            EXPECT_FALSE(!field.isEmpty() && QStringView(u"=+-@\t\r").contains(field.front())) << field.toStdString();
+    }
+    const auto back = backend::post_csv::read(csv);
+    ASSERT_TRUE(back.errors.isEmpty()) << back.errors.join(u"; "_s).toStdString();
+    EXPECT_EQ(back.posts, posts);
+}
+
+TEST_F(ContentRoutes, ExportedPostsImportAsTheyWere)
+{
+    const auto copy = call("POST", u"/workspaces/create"_s, owner, {{u"name"_s, u"Copy"_s}}).object().value(u"id"_s).toString();
+    for (const auto &text : kAwkwardTexts)
+        ASSERT_EQ(call("POST", u"/social-posts/create"_s, owner,
+                       {{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}, {u"text"_s, text}}).status, 200);
+    const auto exported = call("GET", u"/workspaces/"_s + workspace + u"/social-posts/export-csv"_s, owner);
+    ASSERT_EQ(exported.status, 200);
+    const QByteArray boundary = "csv-boundary";
+    const auto imported = http.send(
+        "POST", backend.baseUrl() + u"/workspaces/"_s + copy + u"/social-posts/import-csv"_s,
+        "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"posts; march.csv\"\r\n"
+            "Content-Type: text/csv\r\n\r\n" + exported.body + "\r\n--" + boundary + "--\r\n",
+        {{"Authorization", "Bearer " + owner.idToken.toUtf8()}, {"Content-Type", "multipart/form-data; boundary=" + boundary}});
+    ASSERT_EQ(imported.status, 200) << imported.body.toStdString();
+    const auto texts = [this](const QString &id) {
+        QStringList list;
+        for (const auto &post : call("GET", u"/social-posts?workspace_id="_s + id, owner).array())
+            list.append(post.toObject().value(u"text"_s).toString());
+        list.sort();
+        return list;
+    };
+    EXPECT_EQ(texts(copy), texts(workspace));
+}
+
+TEST(Multipart, QuotedParametersKeepTheirSemicolonsAndQuotes)
+{
+    const struct {
+        QByteArray value;
+        QByteArray name;
+        std::optional<QByteArray> expected;
+    } parameters[] = {
+        {"form-data; name=\"file\"; filename=\"Q3 plan; final.pdf\"", "filename", "Q3 plan; final.pdf"},
+        {"form-data; name=\"file\"; filename=\"Q3 plan; final.pdf\"", "name", "file"},
+        {"form-data; name=file; FILENAME=\"a \\\"b\\\" c.txt\"", "filename", "a \"b\" c.txt"},
+        {"form-data; filename=\"C:\\\\x\\\\y.txt\"", "filename", "C:\\x\\y.txt"},
+        {"form-data; filename=\"back\\slash.txt\"", "filename", "back\\slash.txt"},
+        {"form-data; filename=\"\"", "filename", ""},
+        {"form-data; name=\"a;filename=b\"", "filename", std::nullopt},
+        {"multipart/form-data; boundary=\"x; y\"", "boundary", "x; y"},
+        {"text/html; charset = utf-8 ; q=1", "charset", "utf-8"},
+        {"form-data; name=\"open", "name", "open"},
+        {"form-data", "name", std::nullopt},
+    };
+    for (const auto &c : parameters)
+        EXPECT_EQ(backend::headerParameter(c.value, c.name), c.expected) << c.value.toStdString();
+
+    backend::RequestContext::Raw raw;
+    raw.headers = {{"Content-Type", "multipart/form-data; boundary=\"b; 1\""}};
+    raw.body = "--b; 1\r\nContent-Disposition: form-data; name=\"file\"; filename=\"Q3 plan; final.pdf\"\r\n"
+               "Content-Type: application/pdf\r\n\r\n%PDF-1.4\r\n--b; 1--\r\n";
+    const auto parts = backend::multipartParts(backend::RequestContext(std::move(raw)));
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts.first().name, u"file"_s);
+    EXPECT_EQ(parts.first().fileName, u"Q3 plan; final.pdf"_s);
+    EXPECT_EQ(parts.first().data, "%PDF-1.4");
 }
 
 TEST(PostText, DeterministicAndWithinThePlatformLength)

@@ -4,6 +4,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

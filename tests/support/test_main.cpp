@@ -1,4 +1,5 @@
 #include "Routes/page_registry.h"
+#include "animations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VantrelTests"));
     QApplication::setApplicationName(QStringLiteral("VantrelTests"));
+    // As the studio does at start: a case that switches the ergonomics sees it in the kit too.
+    animations::followErgonomics();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PageTableReset);
     return RUN_ALL_TESTS();

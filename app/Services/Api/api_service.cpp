@@ -3,11 +3,8 @@
 #include "Services/Api/api_service_support.h"
 
 #include "Services/Backend/backend_request.h"
-#include "Services/State/studio_insights_service.h"
-#include "Services/State/studio_privacy_service.h"
 #include "Utils/iso_time.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -317,13 +314,6 @@ QCoro::Task<QString> ApiService::createProject(QJsonObject project)
                 throw AppError(u"Could not reach the server. Check your connection and try again."_s);
             continue;
         }
-        try {
-            const QString title = textForm(project.value(u"project_name"_s)).value_or(u"Project"_s);
-            const QString tool = textForm(project.value(u"content_type"_s)).value_or(u"video"_s);
-            co_await StudioInsightsService::instance().recordActivity(title, tool, u"video"_s, 0, 0, *id);
-        } catch (const std::exception &error) {
-            qDebug().noquote() << "[ApiService] could not record the project locally:" << error.what();
-        }
         co_return QString(*id);
     }
 }
@@ -356,10 +346,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getGenerations(QString type)
     co_return answer.list();
 }
 
-QCoro::Task<> ApiService::saveGeneration(GenerationToSave generation)
+QCoro::Task<std::optional<QString>> ApiService::saveGeneration(GenerationToSave generation)
 {
-    if (StudioPrivacyService::instance().incognitoMode())
-        co_return;
     QJsonObject body{{u"type"_s, generation.type},
                      {u"result"_s, generation.result},
                      {u"prompt"_s, generation.prompt},
@@ -371,17 +359,8 @@ QCoro::Task<> ApiService::saveGeneration(GenerationToSave generation)
     const Request request{.method = "POST", .path = u"/generations"_s, .body = body};
     const auto answer = co_await backend_request::send(request);
     if (answer.status != 200 && answer.status != 201)
-        co_return;
-    try {
-        const QString contentType = generation.contentType.value_or(QString());
-        co_await StudioInsightsService::instance().recordActivity(
-            generationTitle(generation.prompt, generation.type),
-            contentType.isEmpty() ? generation.type : contentType, generation.type,
-            wordCount(generation.result), generation.duration.value_or(0.0),
-            textForm(answer.objectOrEmpty().value(u"id"_s)).value_or(QString()));
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "[ApiService] could not record the generation locally:" << error.what();
-    }
+        co_return std::nullopt;
+    co_return textForm(answer.objectOrEmpty().value(u"id"_s)).value_or(QString());
 }
 
 QCoro::Task<> ApiService::deleteGeneration(QString generationId)

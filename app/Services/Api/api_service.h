@@ -49,6 +49,8 @@ public:
 
     // Projects
     static QCoro::Task<QList<QJsonObject>> getProjects(std::optional<QString> workspaceId = {});
+    // Files nothing locally; the studio's own saves go through
+    // StudioInsightsService::createAndRecordProject.
     static QCoro::Task<QString> createProject(QJsonObject project);
     static QCoro::Task<> updateProject(QString projectId, QJsonObject changes);
     static QCoro::Task<> deleteProject(QString projectId);
@@ -64,7 +66,10 @@ public:
         std::optional<QString> platform{};
     };
     static QCoro::Task<QList<QJsonObject>> getGenerations(QString type);
-    static QCoro::Task<> saveGeneration(GenerationToSave generation);
+    // The id the backend filed the generation under (empty when its answer names none), or none
+    // when it refused it. Whether a generation may be saved at all (not in incognito mode) is
+    // the caller's to decide: StudioInsightsService::saveAndRecordGeneration.
+    static QCoro::Task<std::optional<QString>> saveGeneration(GenerationToSave generation);
     static QCoro::Task<> deleteGeneration(QString generationId);
     static QCoro::Task<> deleteAllGenerations();
     // Everything the backend holds for the user; {"error": ...} on an answer other than 200.
@@ -242,8 +247,8 @@ public:
     // The header that lets a retried createProject answer the first creation.
     static constexpr const char *idempotencyHeader = "Idempotency-Key";
 
-    // The title saveGeneration files locally: the prompt, cut at 40 characters with "...",
-    // or the type when the prompt is empty.
+    // The title a saved generation is filed under locally: the prompt, cut at 40 characters
+    // with "...", or the type when the prompt is empty.
     static QString generationTitle(const QString &prompt, const QString &type);
     // Non-empty pieces of a text split at runs of white space.
     static int wordCount(const QString &text);

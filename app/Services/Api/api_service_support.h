@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers that the files implementing ApiService share; not for other callers.
+// Helpers that the files implementing ApiService share, and the local record of what its saves
+// made (StudioInsightsService); not for other callers.
 
 #include <QString>
 

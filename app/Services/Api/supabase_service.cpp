@@ -386,9 +386,9 @@ QCoro::Task<QList<QJsonObject>> SupabaseService::getProjects(std::optional<QStri
     co_return co_await ApiService::getProjects(workspaceId);
 }
 
-QCoro::Task<> SupabaseService::saveGeneration(ApiService::GenerationToSave generation)
+QCoro::Task<std::optional<QString>> SupabaseService::saveGeneration(ApiService::GenerationToSave generation)
 {
-    co_await ApiService::saveGeneration(generation);
+    co_return co_await ApiService::saveGeneration(generation);
 }
 
 QCoro::Task<QJsonObject> SupabaseService::generatePostContent(QString platform, QString topic, QString workspaceId,

@@ -74,7 +74,7 @@ public:
     static QCoro::Task<QJsonObject> getLinkedInStatus();
     static QCoro::Task<QList<QJsonObject>> getSocialPosts(QString workspaceId, std::optional<QString> status = {});
     static QCoro::Task<QList<QJsonObject>> getProjects(std::optional<QString> workspaceId = {});
-    static QCoro::Task<> saveGeneration(ApiService::GenerationToSave generation);
+    static QCoro::Task<std::optional<QString>> saveGeneration(ApiService::GenerationToSave generation);
     static QCoro::Task<QJsonObject> generatePostContent(QString platform, QString topic, QString workspaceId,
                                                         QJsonObject answers = {}, bool wantsImage = false);
     static QCoro::Task<QJsonObject> scheduleLinkedInPost(std::optional<QByteArray> imageBytes,

@@ -2,11 +2,11 @@
 
 #include "Services/Backend/api_config.h"
 #include "Services/Backend/identity_token.h"
-#include "Services/Integrations/stock_images_service.h"
-#include "Services/State/studio_privacy_service.h"
+#include "Utils/web_link.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -73,21 +73,56 @@ QHttpMultiPart *buildMultipart(const MultipartBody &body)
         part.setRawHeader("Content-Disposition", "form-data; name=\"" + formParameter(file.field)
                                                      + "\"; filename=\"" + formParameter(file.fileName) + '"');
         part.setRawHeader("Content-Type", file.contentType.toUtf8());
-        part.setBody(file.bytes);
+        if (file.filePath.isEmpty()) {
+            part.setBody(file.bytes);
+        } else {
+            // Read while it is sent; the file closes with the body.
+            auto *device = new QFile(file.filePath, multipart.get());
+            if (!device->open(QIODevice::ReadOnly))
+                throw AppError(u"The file \"%1\" could not be read."_s.arg(file.fileName));
+            part.setBodyDevice(device);
+        }
         multipart->append(part);
     }
     return multipart.release();
 }
 
+// The user's words or files, which the privacy switches are about.
+bool carriesContent(const Request &request)
+{
+    return request.multipart || (request.body && !request.body->isUndefined());
+}
+
+PrivacySource g_privacySource = nullptr;
+
+PrivacySwitches privacySwitches()
+{
+    return g_privacySource ? g_privacySource() : PrivacySwitches{};
+}
+
+HeaderList privacyHeaders()
+{
+    HeaderList headers;
+    const PrivacySwitches privacy = privacySwitches();
+    if (privacy.incognitoMode)
+        headers.emplaceBack("x-incognito-mode", "true");
+    if (privacy.aiTrainingOptOut)
+        headers.emplaceBack("x-ai-data-retention", "none");
+    return headers;
+}
+
 HeaderList headersFor(const Request &request, const QString &token)
 {
-    const QByteArray bearer = "Bearer " + token.toUtf8();
-    if (request.multipart)
-        return request.token == TokenSource::None ? HeaderList{} : HeaderList{{"Authorization", bearer}};
-    if (request.token == TokenSource::None)
-        return {{"Content-Type", "application/json"}};
-    return request.headers == HeaderSet::Common ? supabase_service::_headers(token)
-                                                : session_service::_authHeaders(token);
+    HeaderList headers;
+    if (request.token != TokenSource::None)
+        headers.emplaceBack("Authorization", "Bearer " + token.toUtf8());
+    if (!request.multipart)
+        headers.emplaceBack("Content-Type", "application/json");
+    const bool privacy = carriesContent(request)
+                         || (request.headers == HeaderSet::Common && request.token != TokenSource::None);
+    if (privacy)
+        headers += privacyHeaders();
+    return headers;
 }
 
 QCoro::Task<QString> tokenFor(const Request &request)
@@ -98,7 +133,7 @@ QCoro::Task<QString> tokenFor(const Request &request)
     case TokenSource::Strict:
         co_return co_await session_service::_getToken();
     case TokenSource::Lenient:
-        co_return co_await StockImagesService::_getToken();
+        co_return co_await identity_token::fetch(identity_token::WhenSignedOut::GiveEmpty);
     case TokenSource::None:
         break;
     }
@@ -153,6 +188,11 @@ QList<QJsonObject> objectsOf(const QJsonArray &array)
 }
 
 } // namespace
+
+PrivacySource setPrivacySource(PrivacySource source)
+{
+    return std::exchange(g_privacySource, source);
+}
 
 namespace {
 
@@ -223,13 +263,18 @@ QUrl url(const QString &path, const Query &query)
 QCoro::Task<Answer> send(const Request &requested)
 {
     const Request request = requested; // before any suspension: the caller's may not outlive it
-    const QString token = co_await tokenFor(request);
+    if (request.link && !web_link::isWebLink(*request.link))
+        throw AppError(u"The result link is not a web address."_s);
+    const QString token = request.link ? QString() : co_await tokenFor(request);
 
-    QNetworkRequest networkRequest(url(request.path, request.query));
-    applyHeaders(networkRequest, headersFor(request, token) + request.extraHeaders);
+    QNetworkRequest networkRequest(request.link ? *request.link : url(request.path, request.query));
+    if (!request.link)
+        applyHeaders(networkRequest, headersFor(request, token) + request.extraHeaders);
 
     QNetworkReply *reply = nullptr;
-    if (request.multipart) {
+    if (request.link) {
+        reply = network().get(networkRequest);
+    } else if (request.multipart) {
         QHttpMultiPart *multipart = buildMultipart(*request.multipart);
         reply = network().sendCustomRequest(networkRequest, request.method, multipart);
         multipart->setParent(reply);
@@ -247,7 +292,10 @@ QCoro::Task<Answer> send(const Request &requested)
             reply = network().sendCustomRequest(networkRequest, request.method, body);
     }
 
-    // The timer lives on the reply, so the abort never deletes the object that is signalling.
+    if (request.onUploadProgress)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, request.onUploadProgress);
+
+    // The timers live on the reply, so the abort never deletes the object that is signalling.
     bool timedOut = false;
     QTimer *timer = nullptr;
     if (request.timeout) {
@@ -259,17 +307,43 @@ QCoro::Task<Answer> send(const Request &requested)
         });
         timer->start(*request.timeout);
     }
+    // Every sign of progress restarts the inactivity clock; a stall aborts the transfer.
+    bool stalled = false;
+    QTimer *idle = nullptr;
+    if (request.inactivity) {
+        idle = new QTimer(reply);
+        idle->setSingleShot(true);
+        idle->setInterval(*request.inactivity);
+        QObject::connect(idle, &QTimer::timeout, reply, [reply, &stalled] {
+            stalled = true;
+            reply->abort();
+        });
+        const auto restart = [idle] { idle->start(); };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, idle, restart);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, idle, restart);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, restart);
+        idle->start();
+    }
 
     co_await reply;
-    if (timer)
-        timer->stop();
+    // The timers go first: progress signals still queued must not restart them.
+    delete timer;
+    delete idle;
     reply->deleteLater();
 
+    if (stalled)
+        throw RequestStalled(u"The request stopped making progress and was cancelled."_s);
     if (timedOut)
         throw RequestTimeout(u"The request timed out."_s);
     if (isTransportFailure(*reply))
         throw AppError(reply->errorString());
-    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    co_return Answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                     reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+}
+
+bool Answer::isImage() const
+{
+    return contentType.trimmed().toLower().startsWith("image/");
 }
 
 QString Answer::text() const
@@ -387,13 +461,7 @@ namespace supabase_service {
 
 backend_request::HeaderList _headers(const QString &token)
 {
-    backend_request::HeaderList headers = session_service::_authHeaders(token);
-    const StudioPrivacyService &privacy = StudioPrivacyService::instance();
-    if (privacy.incognitoMode())
-        headers.emplaceBack("x-incognito-mode", "true");
-    if (privacy.aiTrainingOptOut())
-        headers.emplaceBack("x-ai-data-retention", "none");
-    return headers;
+    return session_service::_authHeaders(token) + backend_request::privacyHeaders();
 }
 
 QString _errorFrom(const backend_request::Answer &answer, const QString &fallback)

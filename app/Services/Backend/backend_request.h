@@ -22,15 +22,16 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
 class QNetworkRequest;
 class QObject;
-class QUrl;
 
 namespace backend_request {
 
@@ -44,26 +45,37 @@ public:
     using AppError::AppError;
 };
 
+// Raised when a request made no progress (nothing sent, nothing received) within its
+// inactivity limit; the transfer was aborted.
+class RequestStalled : public RequestTimeout {
+public:
+    using RequestTimeout::RequestTimeout;
+};
+
 // Which token function the request takes its identity token from.
 enum class TokenSource {
     Strict,   // session_service::_getToken: "Not authenticated" before any traffic when signed out
-    Lenient,  // StockImagesService::_getToken: an empty token when signed out
+    Lenient,  // identity_token::fetch(GiveEmpty): an empty token when signed out
     None,     // token-free calls: no "Authorization" header
 };
 
 // Which headers a JSON request carries besides the extra ones.
+// Whatever the set, a request that carries the user's content (a JSON body or a multipart
+// upload) carries the privacy headers that are switched on.
 enum class HeaderSet {
     Common,   // supabase_service::_headers: bearer, JSON, and the privacy headers (ApiService, SupabaseService)
-    Plain,    // session_service::_authHeaders: bearer and JSON only (sessions, knowledge base,
-              // sharing, brand deals, job clients, integration clients)
+    Plain,    // session_service::_authHeaders: bearer and JSON only on reads (sessions, knowledge
+              // base, sharing, brand deals, job clients, integration clients)
 };
 
-// One file of a multipart upload.
+// One file of a multipart upload: its bytes, or, when a path is given, the file itself, read
+// while it is sent so that a large video never sits in memory whole.
 struct FilePart {
     QString field{};
     QByteArray bytes{};
     QString fileName{};
     QString contentType = QStringLiteral("application/octet-stream");
+    QString filePath{};
 };
 
 // A multipart/form-data body: text fields first, then files.
@@ -81,7 +93,8 @@ struct Request {
     Query query{};
     // Sent as compact JSON text when present; GET and DELETE requests leave it empty.
     std::optional<QJsonValue> body{};
-    // A multipart upload carries "Authorization" alone; the body sets its own content type.
+    // A multipart upload carries "Authorization" and the privacy headers; the body sets its own
+    // content type.
     std::optional<MultipartBody> multipart{};
     TokenSource token = TokenSource::Strict;
     // A token the operation already took (it retries with the same one); skips the token function.
@@ -90,6 +103,13 @@ struct Request {
     HeaderList extraHeaders{};
     // Bounds the wait for the complete answer; none waits as long as the transport does.
     std::optional<std::chrono::milliseconds> timeout{};
+    // Ends the request when nothing moves (no upload or download progress) for this long.
+    std::optional<std::chrono::milliseconds> inactivity{};
+    // Told the bytes sent so far and the total while the body goes out.
+    std::function<void(qint64 sent, qint64 total)> onUploadProgress{};
+    // An absolute address the backend handed out (a result link), fetched as it is: no token,
+    // no header, and only a web address.
+    std::optional<QUrl> link{};
 };
 
 // The status and body of an answer, with the decoders the operations use. Every decoder that
@@ -97,8 +117,11 @@ struct Request {
 struct Answer {
     int status = 0;
     QByteArray body{};
+    QByteArray contentType{};
 
     bool ok() const { return status == 200; }
+    // Only an answer that says it is an image is ever shown as one.
+    bool isImage() const;
     // The body as UTF-8 text.
     QString text() const;
     // The body as JSON of any kind.
@@ -144,6 +167,18 @@ QString detailText(const QJsonValue &value);
 // Sets the headers on a request; raises AppError for a name or value that could start a
 // header of its own (a line break or NUL in it).
 void applyHeaders(QNetworkRequest &request, const HeaderList &headers);
+
+// The privacy switches the common headers follow.
+struct PrivacySwitches {
+    bool incognitoMode = false;
+    bool aiTrainingOptOut = false;
+};
+
+// Where the common headers read the privacy switches, each time a request is built. The privacy
+// service, which sits above the clients, installs its own when it is made; without a source no
+// privacy header goes out. Returns the source it replaces.
+using PrivacySource = PrivacySwitches (*)();
+PrivacySource setPrivacySource(PrivacySource source);
 
 // The one process-wide network access manager of the backend clients.
 QNetworkAccessManager &network();

@@ -1,16 +1,23 @@
 #include "Services/Backend/job_follower.h"
 
+#include "Services/Backend/api_config.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/Backend/event_stream_parser.h"
 #include "Services/Backend/sse_stream_client.h"
+#include "Services/Backend/web_socket.h"
+#include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "engine/identity_client.h"
 
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +49,8 @@ struct JobPollHandle::State {
     SseTextStream *stream = nullptr;     // while the stream is being read; owned by the reader
     std::unique_ptr<QTimer> pollTimer;   // at most one per handle
     bool pollInFlight = false;           // a tick's request is still unanswered
+    JobSocketWatch socketWatch;
+    std::unique_ptr<WebSocketClient> socket; // while the job socket is open
 };
 
 namespace {
@@ -202,6 +211,55 @@ QCoro::Task<> streamStep(std::shared_ptr<State> state)
         startFallbackPolling(state);
 }
 
+void socketLost(const std::shared_ptr<State> &state)
+{
+    if (!state->cancelled && state->socketWatch.onLost)
+        state->socketWatch.onLost();
+}
+
+QCoro::Task<> socketStep(std::shared_ptr<State> state)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto *identity = engine::Engine::instance().find<engine::IdentityClient>();
+    const auto user = identity ? identity->currentUser() : std::nullopt;
+    if (state->cancelled || !user)
+        co_return;
+    QString token;
+    try {
+        token = co_await identity->idToken();
+    } catch (...) {
+        socketLost(state);
+        co_return;
+    }
+    if (state->cancelled)
+        co_return;
+    try {
+        state->socket.reset(WebSocketClient::create(nullptr));
+    } catch (const AppError &error) {
+        qWarning().noquote() << error.message();
+        socketLost(state);
+        co_return;
+    }
+    // The socket dies with the handle; its signals never outlive the state they reach through.
+    std::weak_ptr<State> weak = state;
+    QObject::connect(state->socket.get(), &WebSocketClient::textMessageReceived, state->socket.get(),
+                     [weak](const QString &text) {
+                         const auto state = weak.lock();
+                         if (!state || state->cancelled || !state->socketWatch.onFrame)
+                             return;
+                         if (const auto frame = JobFollower::readSocketFrame(text, state->jobId))
+                             state->socketWatch.onFrame(*frame);
+                     });
+    QObject::connect(state->socket.get(), &WebSocketClient::failed, state->socket.get(), [weak] {
+        if (const auto state = weak.lock())
+            socketLost(state);
+    });
+    // The token travels as a header, so it does not land in any address log.
+    QNetworkRequest request(QUrl(JobFollower::socketUrl(ApiConfig::baseUrl(), user->uid)));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    state->socket->open(request);
+}
+
 } // namespace
 
 void JobPollHandle::cancel()
@@ -211,6 +269,11 @@ void JobPollHandle::cancel()
     _state->cancelled = true;
     if (_state->stream)
         _state->stream->cancel();
+    if (_state->socket) {
+        _state->socket->abort();
+        // Not from inside one of its own signals.
+        _state->socket.release()->deleteLater();
+    }
     if (_state->pollTimer) {
         _state->pollTimer->stop();
         // Deleting the timer drops the state it holds; not from inside its own signal.
@@ -236,12 +299,63 @@ std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpda
 std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpdateCallback onUpdate,
                                                    JobProgressCallback onProgress)
 {
+    return follow(jobId, std::move(onUpdate), std::move(onProgress), {});
+}
+
+std::shared_ptr<JobPollHandle> JobFollower::follow(const QString &jobId, JobUpdateCallback onUpdate,
+                                                   JobProgressCallback onProgress, JobSocketWatch socket)
+{
     auto state = std::make_shared<State>();
     state->jobId = jobId;
     state->onUpdate = std::move(onUpdate);
     state->onProgress = std::move(onProgress);
+    state->socketWatch = std::move(socket);
     detached_task::runDetached(streamStep(state), u"JobFollower.stream"_s);
+    if (state->socketWatch.onFrame || state->socketWatch.onLost)
+        detached_task::runDetached(socketStep(state), u"JobFollower.socket"_s);
     return std::make_shared<JobPollHandle>(state);
+}
+
+std::optional<JobSocketFrame> JobFollower::readSocketFrame(const QString &text, const QString &jobId)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject frame = document.object();
+    if (frame.value(u"event"_s).toString() != u"job_progress"_s || frame.value(u"job_id"_s).toString() != jobId
+        || !frame.value(u"job_id"_s).isString())
+        return std::nullopt;
+    const auto present = [](const QJsonValue &value) { return !value.isUndefined() && !value.isNull(); };
+    JobSocketFrame read;
+    const QJsonValue stage = frame.value(u"stage"_s);
+    if (present(stage)) {
+        if (!stage.isString())
+            return std::nullopt;
+        read.stage = stage.toString();
+    }
+    const QJsonValue progress = frame.value(u"progress"_s);
+    if (present(progress)) {
+        const double number = progress.toDouble(-1);
+        if (!progress.isDouble() || number != std::floor(number))
+            return std::nullopt;
+        read.progress = int(number);
+    }
+    const QJsonValue message = frame.value(u"message"_s);
+    if (present(message)) {
+        if (!message.isString())
+            return std::nullopt;
+        read.message = message.toString();
+    }
+    return read;
+}
+
+QString JobFollower::socketUrl(const QString &baseUrl, const QString &uid)
+{
+    QString address = baseUrl;
+    const qsizetype at = address.indexOf(u"http"_s);
+    if (at >= 0)
+        address.replace(at, 4, u"ws"_s);
+    return address + u"/ws/jobs/"_s + QString::fromUtf8(QUrl::toPercentEncoding(uid));
 }
 
 void JobFollower::setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval)

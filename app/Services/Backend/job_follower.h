@@ -15,6 +15,21 @@ using JobUpdateCallback =
 // How far a followed job is: its percent and the backend's words for the step it is on.
 using JobProgressCallback = std::function<void(int progress, const QString &message)>;
 
+// One "job_progress" frame of the per-user job socket about the followed job; each field is
+// there only when the frame names it.
+struct JobSocketFrame {
+    std::optional<QString> stage{};
+    std::optional<int> progress{};
+    std::optional<QString> message{};
+};
+
+// What the job socket tells a caller that asks for it: its frames, and that it could not be
+// opened or broke off (the stream and the polls go on without it).
+struct JobSocketWatch {
+    std::function<void(const JobSocketFrame &frame)> onFrame{};
+    std::function<void()> onLost{};
+};
+
 // The handle of one followed job, shared by its caller and the follower's pending work.
 class JobPollHandle final {
 public:
@@ -51,6 +66,17 @@ public:
     // The same, also telling the progress each update carries, just before its status.
     static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate,
                                                  JobProgressCallback onProgress);
+
+    // The same, also reading the user's job socket for the job's stage and words. The socket only
+    // moves a progress display; the stream and the polls alone tell when the job has ended.
+    static std::shared_ptr<JobPollHandle> follow(const QString &jobId, JobUpdateCallback onUpdate,
+                                                 JobProgressCallback onProgress, JobSocketWatch socket);
+
+    // A "job_progress" frame of the job, or none for any other text, event, job or a field of
+    // the wrong type.
+    static std::optional<JobSocketFrame> readSocketFrame(const QString &text, const QString &jobId);
+    // The socket address for a user on the base URL: its first "http" becomes "ws".
+    static QString socketUrl(const QString &baseUrl, const QString &uid);
 
     // A shorter poll period for tests; none restores the default.
     static void setPollIntervalForTesting(std::optional<std::chrono::milliseconds> interval);

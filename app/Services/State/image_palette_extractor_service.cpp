@@ -1,6 +1,7 @@
 #include "Services/State/image_palette_extractor_service.h"
 
 #include "Services/Backend/backend_request.h"
+#include "Utils/web_link.h"
 
 #include <QBuffer>
 #include <QCoroNetworkReply>
@@ -28,6 +29,8 @@ constexpr int kMinAlpha = 128;
 constexpr int kMinMidTones = 21;   // with fewer, white and black buckets may be picked
 constexpr double kMinDistance = 42.0;
 constexpr int kPaletteSize = 3;
+// The missing colours of a logo with fewer distinct ones are tones of its first: lighter, then darker.
+constexpr std::array<double, 2> kFillTones{0.45, -0.35};
 
 QString hexOf(const Rgb &rgb)
 {
@@ -44,6 +47,31 @@ double distance(const Rgb &a, const Rgb &b)
     const double db = a[2] - b[2];
     return std::sqrt(dr * dr + dg * dg + db * db);
 }
+
+// The colour moved toward white (amount > 0) or black (amount < 0).
+Rgb tone(const Rgb &colour, double amount)
+{
+    Rgb out;
+    for (int i = 0; i < 3; ++i) {
+        const double target = amount > 0 ? 255.0 : 0.0;
+        out[i] = int(std::lround(colour[i] + (target - colour[i]) * std::abs(amount)));
+    }
+    return out;
+}
+
+// The pixels of one bucket: how many, and their channel sums, so the bucket's colour is the
+// logo's own colour rather than the bucket's corner.
+struct Bucket {
+    int count = 0;
+    std::array<qint64, 3> sum{};
+    Rgb mean() const
+    {
+        Rgb out;
+        for (int i = 0; i < 3; ++i)
+            out[i] = int((sum[i] + count / 2) / count);
+        return out;
+    }
+};
 
 } // namespace
 
@@ -65,7 +93,7 @@ ImagePaletteExtractorService &ImagePaletteExtractorService::instance()
 
 BrandPaletteResult ImagePaletteExtractorService::extractFromRgbaPixels(const QByteArray &rgba) const
 {
-    QHash<int, int> buckets;
+    QHash<int, Bucket> buckets;
     int midTones = 0;
     const auto *data = reinterpret_cast<const uchar *>(rgba.constData());
     const qsizetype pixels = rgba.size() / 4;
@@ -73,7 +101,10 @@ BrandPaletteResult ImagePaletteExtractorService::extractFromRgbaPixels(const QBy
         const uchar *p = data + i * 4;
         if (p[3] < kMinAlpha)
             continue;
-        ++buckets[(p[0] / 8) * 1024 + (p[1] / 8) * 32 + (p[2] / 8)];
+        Bucket &bucket = buckets[(p[0] / 8) * 1024 + (p[1] / 8) * 32 + (p[2] / 8)];
+        ++bucket.count;
+        for (int c = 0; c < 3; ++c)
+            bucket.sum[c] += p[c];
         const bool nearWhite = p[0] >= 246 && p[1] >= 246 && p[2] >= 246;
         const bool nearBlack = p[0] <= 14 && p[1] <= 14 && p[2] <= 14;
         if (!nearWhite && !nearBlack)
@@ -85,7 +116,7 @@ BrandPaletteResult ImagePaletteExtractorService::extractFromRgbaPixels(const QBy
     QList<std::pair<int, int>> sorted;   // key, count
     sorted.reserve(buckets.size());
     for (auto it = buckets.cbegin(); it != buckets.cend(); ++it)
-        sorted.append({it.key(), it.value()});
+        sorted.append({it.key(), it.value().count});
     // Equal counts go by bucket key, so the same image always gives the same palette.
     std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -94,7 +125,7 @@ BrandPaletteResult ImagePaletteExtractorService::extractFromRgbaPixels(const QBy
     QList<Rgb> picked;
     const bool skipExtremes = midTones >= kMinMidTones;
     for (const auto &[key, count] : sorted) {
-        const Rgb colour{((key >> 10) & 31) * 8, ((key >> 5) & 31) * 8, (key & 31) * 8};
+        const Rgb colour = buckets.value(key).mean();
         if (skipExtremes) {
             const bool white = colour[0] > 240 && colour[1] > 240 && colour[2] > 240;
             const bool black = colour[0] < 20 && colour[1] < 20 && colour[2] < 20;
@@ -110,19 +141,11 @@ BrandPaletteResult ImagePaletteExtractorService::extractFromRgbaPixels(const QBy
             break;
     }
 
-    while (picked.size() < kPaletteSize) {
-        if (picked.isEmpty()) {
-            picked.append(Rgb{124, 92, 252});
-        } else if (picked.size() == 1) {
-            const Rgb &c = picked[0];
-            picked.append(Rgb{(c[1] + 60) % 255, (c[2] + 40) % 255, (c[0] + 80) % 255});
-        } else {
-            const Rgb &a = picked[0];
-            const Rgb &b = picked[1];
-            picked.append(Rgb{((a[0] + b[0]) / 2 + 50) % 255, ((a[1] + b[1]) / 2 + 30) % 255,
-                              ((a[2] + b[2]) / 2 + 70) % 255});
-        }
-    }
+    if (picked.isEmpty())
+        picked.append(Rgb{124, 92, 252});
+    const Rgb first = picked.front();
+    for (std::size_t fill = 0; picked.size() < kPaletteSize; ++fill)
+        picked.append(tone(first, kFillTones.at(fill)));
 
     BrandPaletteResult result;
     for (const Rgb &colour : picked)
@@ -145,7 +168,8 @@ QCoro::Task<BrandPaletteResult> ImagePaletteExtractorService::extractFromBytes(Q
         const QImage image = reader.read();
         if (image.isNull() || qint64(image.width()) * image.height() > _maxPixels)
             co_return BrandPaletteResult::fallback();
-        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        // Straight alpha: the soft edge of a logo keeps the logo's colour instead of darkening.
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
         if (rgba.isNull())
             co_return BrandPaletteResult::fallback();
         QByteArray pixels;
@@ -163,7 +187,7 @@ QCoro::Task<BrandPaletteResult> ImagePaletteExtractorService::extractFromUrl(QSt
 {
     const QUrl address(url);
     // Only web addresses: a logo link must not read local files or other schemes.
-    if (!address.isValid() || (address.scheme() != u"http"_s && address.scheme() != u"https"_s))
+    if (!web_link::isWebLink(address))
         co_return BrandPaletteResult::fallback();
 
     QByteArray body;

@@ -1,14 +1,32 @@
 #include "Services/State/studio_ergonomics_service.h"
 
+#include "Platform/desktop_bus.h"
 #include "Platform/media_backend.h"
 #include "Services/Storage/preferences.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The studio's main window, restored and over the others.
+void bringStudioToFront()
+{
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        if (window->type() != Qt::Window)
+            continue;
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->requestActivate();
+        return;
+    }
+}
 
 // Plays the bundled click and chime. Haptic signals have no desktop equivalent.
 class DesktopFeedbackPlatform final : public FeedbackPlatform {
@@ -130,6 +148,8 @@ void StudioErgonomicsService::resetForTesting()
     _autoScrollOutput = true;
     _uiSoundEffects = true;
     _hapticFeedback = true;
+    // Whatever follows the switches drops the values of the last case too.
+    Q_EMIT changed();
 }
 
 GenerationNotificationService &GenerationNotificationService::instance()
@@ -145,6 +165,21 @@ void GenerationNotificationService::notifyGenerationComplete()
         GenerationNotificationPlatform::playCompletionChime();
     if (ergonomics.hapticFeedback())
         ergonomics.feedbackSuccess();
+    // The page that shows the result is the one the user left: opening it is showing the window.
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        notifier().notify(u"Generation complete"_s, u"Your result is ready."_s, u"Open"_s, &bringStudioToFront);
+}
+
+void GenerationNotificationService::useBusForTesting(const QString &busName)
+{
+    _notifier = std::make_unique<desktop_bus::Notifier>(busName);
+}
+
+desktop_bus::Notifier &GenerationNotificationService::notifier()
+{
+    if (!_notifier)
+        _notifier = std::make_unique<desktop_bus::Notifier>();
+    return *_notifier;
 }
 
 namespace GenerationNotificationPlatform {

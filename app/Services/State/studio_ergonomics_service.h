@@ -77,11 +77,24 @@ private:
     std::unique_ptr<FeedbackPlatform> _platform;
 };
 
-// Signals the end of a long generation: the alert sound and the success signal.
+namespace desktop_bus {
+class Notifier;
+}
+
+// Signals the end of a long generation: the alert sound and the success signal, and a desktop
+// notification while the studio's window is hidden or behind others, which brings it back.
 class GenerationNotificationService final {
 public:
     static GenerationNotificationService &instance();
     void notifyGenerationComplete();
+
+    // Sends the desktop notifications over this bus connection instead of the session bus.
+    void useBusForTesting(const QString &busName);
+
+private:
+    desktop_bus::Notifier &notifier();
+
+    std::unique_ptr<desktop_bus::Notifier> _notifier;
 };
 
 namespace GenerationNotificationPlatform {

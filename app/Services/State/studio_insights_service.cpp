@@ -1,9 +1,11 @@
 #include "Services/State/studio_insights_service.h"
 
 #include "Services/Api/api_service.h"
+#include "Services/Api/api_service_support.h"
 #include "Services/Api/supabase_service.h"
 #include "Services/State/offline_cache_service.h"
 #include "Services/State/prompt_history_service.h"
+#include "Services/State/studio_privacy_service.h"
 #include "Services/Storage/preferences.h"
 #include "Utils/app_error.h"
 #include "Utils/iso_time.h"
@@ -270,6 +272,37 @@ QCoro::Task<> StudioInsightsService::recordActivity(QString title, QString tool,
     _computeMetricsFromRecords(std::move(next), prompts);
     Q_EMIT changed();
     store();
+}
+
+QCoro::Task<QString> StudioInsightsService::createAndRecordProject(QJsonObject project)
+{
+    const QString id = co_await ApiService::createProject(project);
+    try {
+        const QString title = api_support::textForm(project.value(u"project_name"_s)).value_or(u"Project"_s);
+        const QString tool = api_support::textForm(project.value(u"content_type"_s)).value_or(u"video"_s);
+        co_await recordActivity(title, tool, u"video"_s, 0, 0, id);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[StudioInsightsService] could not record the project locally:" << error.what();
+    }
+    co_return id;
+}
+
+QCoro::Task<> StudioInsightsService::saveAndRecordGeneration(ApiService::GenerationToSave generation)
+{
+    // Incognito keeps a generation out of the backend history as well as out of this record.
+    if (StudioPrivacyService::instance().incognitoMode())
+        co_return;
+    const std::optional<QString> id = co_await ApiService::saveGeneration(generation);
+    if (!id)
+        co_return;
+    try {
+        const QString contentType = generation.contentType.value_or(QString());
+        co_await recordActivity(ApiService::generationTitle(generation.prompt, generation.type),
+                                contentType.isEmpty() ? generation.type : contentType, generation.type,
+                                ApiService::wordCount(generation.result), generation.duration.value_or(0.0), *id);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "[StudioInsightsService] could not record the generation locally:" << error.what();
+    }
 }
 
 QCoro::Task<> StudioInsightsService::syncWithRealData(bool forceRefresh)

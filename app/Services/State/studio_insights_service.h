@@ -2,6 +2,7 @@
 
 #include "Models/creation_insights.h"
 #include "Models/real_creation_record.h"
+#include "Services/Api/api_service.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -35,6 +36,14 @@ public:
     // failure keeps the list in memory). `backendId`, when known, becomes the record's id.
     QCoro::Task<> recordActivity(QString title, QString tool, QString kind, int wordsAdded = 0,
                                  double duration = 0, QString backendId = {});
+    // The studio's own saves run the backend operation, then file what it made under the
+    // backend's id; a record that fails is logged and never fails the save.
+    // A project is filed as a video under its "project_name" (else "Project") with its
+    // "content_type" (else "video") as the tool; a failed creation raises as ApiService's does.
+    QCoro::Task<QString> createAndRecordProject(QJsonObject project);
+    // Sends and files nothing in incognito mode. Else saves the generation to the backend
+    // history and files it once the backend took it; a failure to send reaches the caller.
+    QCoro::Task<> saveAndRecordGeneration(ApiService::GenerationToSave generation);
     // Merges the local list with the cached and backend projects and the generation history.
     // Returns at once while another sync runs, unless forced.
     QCoro::Task<> syncWithRealData(bool forceRefresh = false);

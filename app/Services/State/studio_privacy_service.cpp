@@ -1,6 +1,7 @@
 #include "Services/State/studio_privacy_service.h"
 
 #include "Services/Api/api_service.h"
+#include "Services/Backend/backend_request.h"
 #include "Services/State/draft_auto_save_service.h"
 #include "Services/State/prompt_history_service.h"
 #include "Services/Storage/preferences.h"
@@ -66,6 +67,21 @@ StudioPrivacyService &StudioPrivacyService::instance()
 {
     static StudioPrivacyService service;
     return service;
+}
+
+StudioPrivacyService::StudioPrivacyService()
+{
+    // The backend clients sit below this service, so they take the switches from a source.
+    backend_request::setPrivacySource([] {
+        const StudioPrivacyService &privacy = instance();
+        return backend_request::PrivacySwitches{.incognitoMode = privacy.incognitoMode(),
+                                                .aiTrainingOptOut = privacy.aiTrainingOptOut()};
+    });
+}
+
+StudioPrivacyService::~StudioPrivacyService()
+{
+    backend_request::setPrivacySource(nullptr);
 }
 
 QCoro::Task<> StudioPrivacyService::ensureLoaded()

@@ -4,7 +4,8 @@
 #include <QObject>
 
 // The user's privacy choices for this installation. Backend requests built with the common
-// headers read the switches at the moment they are built.
+// headers read the switches at the moment they are built, through the source this service
+// installs as it is made.
 class StudioPrivacyService final : public QObject {
     Q_OBJECT
 public:
@@ -51,7 +52,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    StudioPrivacyService() = default;
+    StudioPrivacyService();
+    ~StudioPrivacyService() override;
 
     struct Settings {
         bool incognitoMode = defaultIncognitoMode;

@@ -89,6 +89,17 @@ void WorkspaceContextService::_restoreActive()
     _activeWorkspace = stored ? stored : std::optional<Workspace>(_workspaces.first());
 }
 
+QString WorkspaceContextService::resolveWorkspaceId(const QString &ownId, const QString &whenNone) const
+{
+    if (!ownId.isEmpty())
+        return ownId;
+    if (_activeWorkspace && !_activeWorkspace->id.isEmpty())
+        return _activeWorkspace->id;
+    if (!_workspaces.isEmpty())
+        return _workspaces.first().id;
+    return whenNone;
+}
+
 std::optional<Workspace> WorkspaceContextService::_byId(const QString &id) const
 {
     for (const Workspace &workspace : _workspaces) {

@@ -21,12 +21,17 @@ public:
     static WorkspaceContextService &instance();
 
     static inline const QString activeWorkspaceKey = QStringLiteral("active_workspace_id");
+    static inline const QString defaultWorkspaceId = QStringLiteral("default");
     static constexpr std::chrono::milliseconds defaultSummaryFreshness{45000};
 
     QList<Workspace> workspaces() const { return _workspaces; }
     std::optional<Workspace> activeWorkspace() const { return _activeWorkspace; }
     bool isLoading() const { return _isLoading; }
     bool hasLoaded() const { return _hasLoaded; }
+
+    // The workspace a screen acts in: its own id when it has one, else the active workspace's,
+    // else the first listed one's, else `whenNone`.
+    QString resolveWorkspaceId(const QString &ownId, const QString &whenNone = defaultWorkspaceId) const;
 
     // Loads the list once; while a load runs it returns at once, after a load it reloads
     // silently in the background.

@@ -1,10 +1,9 @@
 #include "UI/Buttons/gradient_button.h"
 
-#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
 #include "UI/Layout/pressable_scale.h"
-#include "animations.h"
+#include "UI/kit_settings.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -81,7 +80,7 @@ public:
             _spin->start();
         else
             _spin->stop();
-        if (animations::reducedMotion()) {
+        if (KitSettings::instance().reducedMotion()) {
             _loadingMix = target;
             update();
             return;
@@ -231,7 +230,7 @@ void GradientButton::click()
 {
     // The same path as a tap: nothing happens while loading or without an action.
     if (isActionable()) {
-        StudioErgonomicsService::instance().feedbackLight();
+        KitSettings::instance().feedback(KitFeedback::light);
         _onPressed();
     }
 }

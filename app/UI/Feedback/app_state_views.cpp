@@ -63,6 +63,7 @@ AppErrorView::AppErrorView(const QString &message, QWidget *parent)
     layout->addWidget(new ErrorBadge, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     _message = new QLabel(message);
+    _message->setTextFormat(Qt::PlainText);   // an error can quote what the user typed
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     style::addClass(_message, u"heading-sm text-primary"_s);

@@ -1,7 +1,7 @@
 #include "UI/Feedback/shell_modal_barrier.h"
 
+#include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
-#include "animations.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -58,7 +58,7 @@ void ShellModalBarrier::open()
     raise();
     relayout();
     focusPanel();
-    const int duration = animations::reducedMotion() ? 0 : _options.transitionMs;
+    const int duration = KitSettings::instance().reducedMotion() ? 0 : _options.transitionMs;
     if (duration <= 0) {
         setProgress(1.0);
         return;
@@ -101,7 +101,7 @@ void ShellModalBarrier::close(std::optional<QVariant> value)
     removeBlur();
     if (_animation)
         _animation->stop();
-    const int duration = animations::reducedMotion() ? 0 : _options.transitionMs;
+    const int duration = KitSettings::instance().reducedMotion() ? 0 : _options.transitionMs;
     if (duration <= 0 || !isVisible()) {
         hide();
         deleteLater();

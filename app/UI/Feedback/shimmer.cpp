@@ -1,8 +1,7 @@
 #include "UI/Feedback/shimmer.h"
 
-#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
-#include "animations.h"
+#include "UI/kit_settings.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -22,7 +21,7 @@ ShimmerClock::ShimmerClock()
         _phase = v.toReal();
         Q_EMIT ticked();
     });
-    connect(&StudioErgonomicsService::instance(), &StudioErgonomicsService::changed, this, [this] {
+    connect(&KitSettings::instance(), &KitSettings::reducedMotionChanged, this, [this] {
         updateRunning();
         Q_EMIT ticked();
     });
@@ -47,7 +46,7 @@ void ShimmerClock::subscribe(QWidget *widget)
 
 void ShimmerClock::updateRunning()
 {
-    const bool run = _subscribers > 0 && !animations::reducedMotion();
+    const bool run = _subscribers > 0 && !KitSettings::instance().reducedMotion();
     if (run && _animation->state() != QAbstractAnimation::Running)
         _animation->start();
     else if (!run && _animation->state() == QAbstractAnimation::Running) {

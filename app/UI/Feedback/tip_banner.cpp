@@ -2,7 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "UI/icons.h"
-#include "animations.h"
+#include "UI/kit_settings.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -98,7 +98,7 @@ void TipBanner::tick()
     _previous = _index;
     _index = (_index + 1) % int(_tips.size());
     updateGeometry();
-    if (animations::reducedMotion()) {
+    if (KitSettings::instance().reducedMotion()) {
         _mix = 1.0;
         update();
         return;

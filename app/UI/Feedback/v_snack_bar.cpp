@@ -1,12 +1,13 @@
 #include "UI/Feedback/v_snack_bar.h"
 
-#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
+#include "UI/kit_settings.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,11 +33,14 @@ void dismiss(VSnackBar *bar)
     bar->deleteLater();
 }
 
-// The page of a navigator that holds the context, else its window.
+// The page of a navigator that holds the context (a navigator's own top page), else its window:
+// a bar leaves with the page it speaks for.
 QWidget *hostOf(QWidget *context)
 {
     if (!context)
         return nullptr;
+    if (auto *navigator = qobject_cast<PageNavigator *>(context); navigator && navigator->topPage())
+        return navigator->topPage();
     for (QWidget *w = context; w; w = w->parentWidget()) {
         if (w->parentWidget() && qobject_cast<PageNavigator *>(w->parentWidget()))
             return w;
@@ -58,6 +62,7 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
     iconView->setFixedColor(accent());
     row->addWidget(iconView, 0, Qt::AlignVCenter);
     _text = new QLabel(message);
+    _text->setTextFormat(Qt::PlainText);   // messages quote names and prompts as typed
     _text->setWordWrap(true);
     _text->setFont(AppTypography::bodyMdMedium().font());
     _text->setProperty("class", u"text-primary"_s);
@@ -74,6 +79,9 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
         row->addSpacing(6);
     }
     host->installEventFilter(this);
+    // A bar that waits for its action gives way to work elsewhere on its page.
+    if (_options.action)
+        qApp->installEventFilter(this);
 }
 
 AppIcon VSnackBar::icon() const
@@ -101,7 +109,7 @@ void VSnackBar::triggerAction()
 {
     if (!_options.action)
         return;
-    StudioErgonomicsService::instance().feedbackTap();
+    KitSettings::instance().feedback(KitFeedback::tap);
     const auto handler = _options.action->onPressed;
     QPointer<VSnackBar> self = this;
     if (handler)
@@ -125,6 +133,13 @@ bool VSnackBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         placeInHost();
+    if (event->type() == QEvent::MouseButtonPress && _options.action) {
+        // The press goes on to the control under it.
+        auto *target = qobject_cast<QWidget *>(watched);
+        QWidget *host = parentWidget();
+        if (target && host && (target == host || host->isAncestorOf(target)) && target != this && !isAncestorOf(target))
+            dismiss(this);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -161,13 +176,13 @@ void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions opt
     if (!host)
         return;
     hideVSnackBar(context);
-    auto &ergonomics = StudioErgonomicsService::instance();
+    const KitSettings &kit = KitSettings::instance();
     if (options.isError)
-        ergonomics.feedbackError();
+        kit.feedback(KitFeedback::error);
     else if (options.isSuccess)
-        ergonomics.feedbackSuccess();
+        kit.feedback(KitFeedback::success);
     else
-        ergonomics.feedbackLight();
+        kit.feedback(KitFeedback::light);
 
     const bool hasAction = options.action.has_value();
     const int duration = options.durationMs;

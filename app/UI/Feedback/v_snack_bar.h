@@ -30,7 +30,8 @@ struct SnackBarOptions {
 };
 
 // The floating snackbar of a page: icon, message and an optional action. One per page; a new
-// one replaces the old. With an action it stays until the action is used or it is replaced.
+// one replaces the old. With an action it stays until the action is used, it is replaced, or the
+// user presses anything else on its page.
 class VSnackBar final : public QWidget {
     Q_OBJECT
 public:

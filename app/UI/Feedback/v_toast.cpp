@@ -1,10 +1,9 @@
 #include "UI/Feedback/v_toast.h"
 
-#include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
 #include "UI/icons.h"
-#include "animations.h"
+#include "UI/kit_settings.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -47,12 +46,12 @@ SeverityLook lookOf(VToastSeverity s)
 
 void playSignal(VToastSeverity s)
 {
-    auto &ergonomics = StudioErgonomicsService::instance();
+    const KitSettings &kit = KitSettings::instance();
     switch (s) {
-    case VToastSeverity::success: ergonomics.feedbackSuccess(); break;
-    case VToastSeverity::error: ergonomics.feedbackError(); break;
-    case VToastSeverity::info: ergonomics.feedbackLight(); break;
-    case VToastSeverity::warning: ergonomics.feedbackError(); break;
+    case VToastSeverity::success: kit.feedback(KitFeedback::success); break;
+    case VToastSeverity::error: kit.feedback(KitFeedback::error); break;
+    case VToastSeverity::info: kit.feedback(KitFeedback::light); break;
+    case VToastSeverity::warning: kit.feedback(KitFeedback::error); break;
     }
 }
 
@@ -111,7 +110,7 @@ VToastView::VToastView(QString message, VToastSeverity severity, std::function<v
 
 void VToastView::playEntrance()
 {
-    if (animations::reducedMotion())
+    if (KitSettings::instance().reducedMotion())
         return;
     _progress = 0;
     _entrance->start();
@@ -170,7 +169,7 @@ void VToastView::paintEvent(QPaintEvent *)
 void VToastView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (closeRect().adjusted(-4, -4, 4, 8).contains(event->position().toPoint())) {
-        StudioErgonomicsService::instance().feedbackTap();
+        KitSettings::instance().feedback(KitFeedback::tap);
         if (_onDismiss)
             _onDismiss();
     }

@@ -2,7 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "UI/icons.h"
-#include "animations.h"
+#include "UI/kit_settings.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -117,7 +117,7 @@ VideoGenerationSkeleton::VideoGenerationSkeleton(QString modelId, double aspectR
         _shimmer = v.toDouble();
         update();
     });
-    if (!animations::reducedMotion())
+    if (!KitSettings::instance().reducedMotion())
         _sweep->start();
 
     _timer = new QTimer(this);
@@ -223,7 +223,7 @@ void VideoGenerationSkeleton::tick()
 {
     ++_elapsed;
     const double target = std::clamp(progressFraction(_elapsed, _estimated), 0.02, 1.0);
-    if (animations::reducedMotion()) {
+    if (KitSettings::instance().reducedMotion()) {
         _barFraction = target;
     } else {
         _bar->stop();

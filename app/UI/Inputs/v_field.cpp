@@ -2,8 +2,8 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
-#include "animations.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -429,7 +429,7 @@ void ClearFieldButton::setProgress(qreal p)
 
 void ClearFieldButton::appear()
 {
-    if (animations::reducedMotion()) {
+    if (KitSettings::instance().reducedMotion()) {
         setProgress(1.0);
         return;
     }

@@ -1,12 +1,16 @@
 #include "UI/Layout/page_navigator.h"
 
+#include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
-#include "animations.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -30,10 +34,48 @@ PageRoute::PageRoute(QWidget *page, QString name, QObject *parent)
 {
 }
 
+namespace {
+
+// The mouse's back button goes to the widget under the pointer, which may take every press for
+// itself (a canvas, a list), so it is watched application-wide rather than left to propagate.
+class MouseBackFilter final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress
+            || static_cast<QMouseEvent *>(event)->button() != Qt::BackButton)
+            return false;
+        const auto *origin = qobject_cast<QWidget *>(watched);
+        for (PageNavigator *nav = origin ? PageNavigator::of(origin) : nullptr; nav;
+             nav = nav->parentWidget() ? PageNavigator::of(nav->parentWidget()) : nullptr) {
+            if (!nav->canPop())
+                continue;
+            QWidget *top = nav->topPage();
+            if (top && (top == origin || top->isAncestorOf(origin)))
+                return nav->pop();
+            return false;   // a sheet or dialog over the page has the pointer
+        }
+        return false;
+    }
+};
+
+void installMouseBackFilter()
+{
+    static QPointer<QObject> filter;
+    if (filter || !qApp)
+        return;
+    filter = new MouseBackFilter;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
+
+} // namespace
+
 PageNavigator::PageNavigator(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"pageNavigator"_s);
+    installMouseBackFilter();
 }
 
 PageNavigator::~PageNavigator()
@@ -89,7 +131,7 @@ QCoro::Task<std::optional<QVariant>> PageNavigator::push(QWidget *page, const QS
 {
     page->setParent(this);
     auto *route = new PageRoute(page, routeName, this);
-    route->transitionMs = animations::reducedMotion() ? 0 : transitionMs;
+    route->transitionMs = KitSettings::instance().reducedMotion() ? 0 : transitionMs;
     _routes.push_back(route);
     page->setGeometry(rect());
     page->show();
@@ -116,10 +158,60 @@ QCoro::Task<std::optional<QVariant>> PageNavigator::push(QWidget *page, const QS
     } else {
         settle();
     }
+    focusTopPage();
     Q_EMIT pagesChanged();
 
     const RouteResult result = route->result;
     co_return co_await result;
+}
+
+bool PageNavigator::isBackKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) || event->key() == Qt::Key_Back
+        || (event->key() == Qt::Key_Left && mods == Qt::AltModifier);
+}
+
+void PageNavigator::keyPressEvent(QKeyEvent *event)
+{
+    // Reached by the keys the focused control and the pages between leave alone; not while a
+    // sheet or dialog lies over the pages, which has the keys to itself.
+    if (isBackKey(event) && !event->isAutoRepeat() && !hasOverlay() && pop()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PageNavigator::hasOverlay() const
+{
+    const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(children.cbegin(), children.cend(), [this](const QWidget *child) {
+        return child->isVisible() && !child->isWindow() && !isPageWidget(child);
+    });
+}
+
+void PageNavigator::focusTopPage(const QWidget *leaving)
+{
+    QWidget *top = topPage();
+    if (!top)
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() != window())
+        return;   // a window of its own has it
+    const bool lost = !focus || (leaving && (focus == leaving || leaving->isAncestorOf(focus)))
+        || (focus != top && !top->isAncestorOf(focus) && isPageWidget(focus));
+    if (lost)
+        top->setFocus(Qt::OtherFocusReason);
+}
+
+bool PageNavigator::isPageWidget(const QWidget *widget) const
+{
+    for (const auto &route : _routes) {
+        if (route && route->page() && (route->page() == widget || route->page()->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
 }
 
 bool PageNavigator::canPop() const
@@ -140,10 +232,11 @@ bool PageNavigator::pop(std::optional<QVariant> result)
     // The page below shows again at once; the closing page fades out above it.
     if (QWidget *below = topPage())
         below->show();
+    focusTopPage(page);
     if (page) {
         page->raise();
         page->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const int duration = animations::reducedMotion() ? 0 : route->transitionMs;
+        const int duration = KitSettings::instance().reducedMotion() ? 0 : route->transitionMs;
         if (duration > 0) {
             MotionEffect *effect = motion::effectOf(page);
             auto *fade = new QPropertyAnimation(effect, "motionOpacity", effect);

@@ -11,10 +11,13 @@
 #include <vector>
 
 class PageRoute;
+class QKeyEvent;
 
 // A stack of full-size pages: the first one stays, pushed pages lie above it and can be
 // closed again, with a value for the one that pushed them. The app shell owns one as the root
 // navigator; animations::navigateTo pushes onto the nearest one.
+// Escape, Alt+Left and the mouse's back button close the top page, whichever page it is, so no
+// page needs its own way back; a nested navigator closes its own pages first.
 class PageNavigator final : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +37,8 @@ public:
     bool canPop() const;
     // Closes the top page (never the root page); returns whether one was closed.
     bool pop(std::optional<QVariant> result = std::nullopt);
+    // Whether the key event is one of the ways back (Escape, Alt+Left, Back).
+    static bool isBackKey(const QKeyEvent *event);
 
     int depth() const { return int(_routes.size()); }   // pages, the root page included
     QWidget *topPage() const;
@@ -45,9 +50,15 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void layoutPages();
+    // Whether a sheet, dialog or barrier lies over the pages.
+    bool hasOverlay() const;
+    // Focus left on a page now covered or closing moves to the top page, so keys reach it.
+    void focusTopPage(const QWidget *leaving = nullptr);
+    bool isPageWidget(const QWidget *widget) const;
     void settle();   // hides the pages that lie under an opaque top page
 
     std::vector<QPointer<PageRoute>> _routes;

@@ -1,8 +1,7 @@
 #include "UI/Layout/pressable_scale.h"
 
-#include "Services/State/studio_ergonomics_service.h"
+#include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
-#include "animations.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -119,7 +118,7 @@ void PressableScale::setPressed(bool pressed)
 void PressableScale::animateTo(qreal scale, int durationMs, bool overshoot)
 {
     _animation->stop();
-    if (animations::reducedMotion()) {
+    if (KitSettings::instance().reducedMotion()) {
         // No scaling at all: the child stays at its size.
         if (_effect && _child)
             _child->setGraphicsEffect(nullptr);
@@ -142,7 +141,7 @@ void PressableScale::animateTo(qreal scale, int durationMs, bool overshoot)
 
 void PressableScale::tap()
 {
-    StudioErgonomicsService::instance().feedbackLight();
+    KitSettings::instance().feedback(KitFeedback::light);
     if (_onTap)
         _onTap();
 }

@@ -350,7 +350,7 @@ QWidget *BrandSettingsPage::_buildIntegrationsColumn()
     layout->addWidget(_buildLauncherCard(
         u"Custom Skills & Frameworks"_s,
         u"Authoritative instruction blocks, viral hooks, and writing rules applied to all AI generations in this workspace."_s,
-        u"Manage && Import Skills"_s, AppIcon::build, [this] { _openPage(u"SkillsPage"_s); }));
+        u"Manage & Import Skills"_s, AppIcon::build, [this] { _openPage(u"SkillsPage"_s); }));
     layout->addWidget(brand_settings::sectionLabel(u"Automated Post Cadences"_s));
     layout->addWidget(_buildLauncherCard(
         u"Recurring Post Cadences"_s,

@@ -61,6 +61,19 @@ QLabel *bodyText(const QString &text, const QString &classes = u"body-sm"_s)
     return label;
 }
 
+AppIcon iconOf(PresetIcon icon)
+{
+    switch (icon) {
+    case PresetIcon::sparkles: return AppIcon::sparkles;
+    case PresetIcon::user: return AppIcon::user;
+    case PresetIcon::build: return AppIcon::build;
+    case PresetIcon::camera: return AppIcon::camera;
+    case PresetIcon::briefcase: return AppIcon::briefcase;
+    case PresetIcon::send: return AppIcon::send;
+    }
+    return AppIcon::sparkles;
+}
+
 // The text in at most `lines` lines of the width, the last one ending in an ellipsis when cut.
 QString fitLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
 {
@@ -115,11 +128,13 @@ void CreateWorkspacePage::AccountSelection::set(const QString &platform, bool va
     on.insert(platform, value);
 }
 
-QJsonObject CreateWorkspacePage::AccountSelection::toJson() const
+QJsonObject CreateWorkspacePage::AccountSelection::toJson(const QHash<QString, QString> &connections) const
 {
+    // A ticked platform is chosen for the workspace, but connected only where a sign-in (or
+    // another of the user's workspaces) already connected it; otherwise its own sign-in will.
     QJsonObject json;
     for (const QString &platform : order)
-        json.insert(platform, on.value(platform, false));
+        json.insert(platform, on.value(platform, false) && connections.contains(platform));
     return json;
 }
 
@@ -390,7 +405,7 @@ QWidget *CreateWorkspacePage::buildPresets()
                            AppThemeContext::colors(this).primary),
             nullptr);
     for (const WorkspaceTemplatePreset &preset : workspace_template_presets::all())
-        addCard(new PresetCard(preset.title, preset.subtitle, preset.icon, preset.accentColor), &preset);
+        addCard(new PresetCard(preset.title, preset.subtitle, iconOf(preset.icon), preset.accentColor), &preset);
     row->addStretch(1);
     auto *strip = new QScrollArea;
     strip->setObjectName(u"presetStrip"_s);
@@ -718,7 +733,7 @@ QJsonObject CreateWorkspacePage::requestBody() const
         {u"target_audience"_s, _targetAudience->text().trimmed()},
         {u"links"_s, _links->text().trimmed()},
         {u"brand_description"_s, _brandDescription->text().trimmed()},
-        {u"connected_accounts"_s, _selection.toJson()},
+        {u"connected_accounts"_s, _selection.toJson(_sources)},
     };
 }
 

@@ -50,7 +50,8 @@ public:
         QHash<QString, bool> on;
         void set(const QString &platform, bool value);
         bool value(const QString &platform) const { return on.value(platform, false); }
-        QJsonObject toJson() const;
+        // Every listed platform, true where it is chosen and one of `connections` connects it.
+        QJsonObject toJson(const QHash<QString, QString> &connections) const;
     };
 
     void _applyPreset(const WorkspaceTemplatePreset *preset);

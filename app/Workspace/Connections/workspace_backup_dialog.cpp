@@ -30,12 +30,12 @@ constexpr int kMaxWidth = 540;
 const QColor kFallbackBrand(0x7C, 0x5C, 0xFC);
 const QColor kGoogleGreen(0x34, 0xA8, 0x53);
 
-// The error as it prints: "Exception: " and the message.
+// The error as a sentence after its lead-in: the message alone, never a type name before it.
 QString printed(const std::exception &error)
 {
     if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->displayText();
-    return u"Exception: "_s + QString::fromStdString(error.what());
+        return app->message();
+    return QString::fromStdString(error.what());
 }
 
 QString partName(const QString &part)

@@ -12,6 +12,7 @@
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/web_link.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
 #include "engine/facilities.h"
@@ -114,13 +115,6 @@ QFrame *channelCard(const QString &name, bool connected, QWidget *parent)
 } // namespace
 
 namespace connections {
-
-bool isWebLink(const QString &address)
-{
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
-}
 
 const QList<SocialChannelConfig> &socialChannels()
 {
@@ -414,7 +408,7 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig co
                             url = co_await ApiService::getRedditConnectUrl();
                         // Only a web page is opened; anything else the backend sends is refused.
                         if (!url.isEmpty()) {
-                            if (!connections::isWebLink(url))
+                            if (!web_link::isWebLink(url))
                                 throw AppError(u"The sign-in address is not a web link."_s);
                             if (!engine::facility<engine::UrlLauncher>().launch(QUrl(url)))
                                 throw AppError(u"Could not open the browser."_s);
@@ -581,7 +575,7 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectLinkedIn()
         const QString url = co_await ApiService::getLinkedInConnectUrl();
         if (url.isEmpty())
             throw AppError(u"Invalid URL"_s);
-        if (!connections::isWebLink(url))
+        if (!web_link::isWebLink(url))
             throw AppError(u"Invalid URL"_s);
         if (!self)
             co_return;

@@ -15,9 +15,6 @@ class QVBoxLayout;
 
 namespace connections {
 
-// Whether a link from the backend may be opened in the browser: http or https with a host.
-bool isWebLink(const QString &address);
-
 // The constant description of one social channel.
 struct SocialChannelConfig {
     QString id;

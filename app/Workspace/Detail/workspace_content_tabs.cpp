@@ -5,7 +5,6 @@
 #include "Theme/design_tokens.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
-#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
@@ -40,7 +39,6 @@ constexpr qreal kSelectedFill = 0.10;
 constexpr qreal kSelectedOutline = 0.60;
 constexpr qreal kBarFill = 0.10;
 constexpr qreal kBarOutline = 0.35;
-constexpr int kDialogWidth = 400;
 constexpr qreal kThumbnailTint = 0.06;
 
 const QColor kDone(0x22, 0xC5, 0x5E);
@@ -73,51 +71,6 @@ QToolButton *iconButton(AppIcon icon, ColorRole role, const QString &tip, QWidge
     QObject::connect(&AppTheme::instance(), &AppTheme::applied, button, paintIcon);
     return button;
 }
-
-// The card of the delete question.
-class ConfirmCard final : public QWidget {
-public:
-    ConfirmCard(const QString &title, const QString &message, const QString &confirmLabel)
-    {
-        setObjectName(u"confirmDialog"_s);
-        setAccessibleName(title);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 20);
-        layout->setSpacing(12);
-        auto *heading = new QLabel(title, this);
-        heading->setWordWrap(true);
-        style::addClass(heading, u"heading-sm"_s);
-        auto *body = new QLabel(message, this);
-        body->setWordWrap(true);
-        style::addClass(body, u"body-md"_s);
-        layout->addWidget(heading);
-        layout->addWidget(body);
-        auto *row = new QHBoxLayout;
-        row->addStretch();
-        cancel = new QPushButton(u"Cancel"_s, this);
-        style::addClass(cancel, u"ghost"_s);
-        confirm = new QPushButton(confirmLabel, this);
-        style::addClass(confirm, u"danger small"_s);
-        row->addWidget(cancel);
-        row->addWidget(confirm);
-        layout->addSpacing(4);
-        layout->addLayout(row);
-        setTabOrder(cancel, confirm);
-    }
-    QPushButton *cancel = nullptr;
-    QPushButton *confirm = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const AppColors c = AppThemeContext::colors();
-        p.setPen(QPen(c.cardBorder, 1));
-        p.setBrush(c.card);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
-};
 
 } // namespace
 
@@ -192,32 +145,6 @@ QColor projectStatusColor(const QString &status, const AppColors &colors)
     if (status == u"failed"_s)
         return kFailed;
     return colors.textTertiary;
-}
-
-QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString message, QString confirmLabel)
-{
-    if (!context)
-        co_return false;
-    QWidget *host = PageNavigator::rootOf(context);
-    if (!host)
-        host = context->window();
-    auto *card = new ConfirmCard(title, message, confirmLabel);
-    ShellModalBarrier::Options options;
-    options.label = title;
-    options.dismissOnTap = true;
-    options.place = [](const QWidget *panel, const QSize &area) {
-        const int w = qMin(kDialogWidth, area.width() - 32);
-        const int h = panel->heightForWidth(w) > 0 ? panel->heightForWidth(w) : panel->sizeHint().height();
-        return QRect((area.width() - w) / 2, (area.height() - h) / 2, w, h);
-    };
-    auto *barrier = new ShellModalBarrier(host, card, options);
-    QObject::connect(card->cancel, &QPushButton::clicked, barrier, [barrier] { barrier->close(QVariant(false)); });
-    QObject::connect(card->confirm, &QPushButton::clicked, barrier, [barrier] { barrier->close(QVariant(true)); });
-    const RouteResult closed = barrier->closed();
-    barrier->open();
-    card->cancel->setFocus(Qt::PopupFocusReason);
-    const std::optional<QVariant> answer = co_await closed;
-    co_return answer && answer->toBool();
 }
 
 } // namespace workspace_content

@@ -2,7 +2,6 @@
 
 #include "Models/social_post.h"
 
-#include <QCoroTask>
 #include <QColor>
 #include <QFrame>
 #include <QJsonObject>
@@ -24,7 +23,7 @@ class QVariantAnimation;
 struct AppColors;
 
 // The pieces of the workspace detail page's Posts, Drafts and Projects tabs: the two cards, the
-// loading, error and empty states around a list, the selection bar and the delete question.
+// loading, error and empty states around a list and the selection bar.
 namespace workspace_content {
 
 // A post's day (scheduled, else published, else created) in local time, as 5/3/2025.
@@ -38,10 +37,6 @@ QString projectStatus(const QJsonObject &project);   // lower case, "processing"
 int variantCount(const QJsonObject &project);        // 1 when absent
 QColor postStatusColor(PostStatus status, const AppColors &colors);
 QColor projectStatusColor(const QString &status, const AppColors &colors);
-
-// "Delete <n> post(s)?" and the like: a card over the dimmed window with Cancel and a
-// confirming action in the error colour; true only when that action was chosen.
-QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString message, QString confirmLabel);
 
 } // namespace workspace_content
 

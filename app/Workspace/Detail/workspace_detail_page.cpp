@@ -6,6 +6,7 @@
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_date_time_picker.h"
@@ -1110,7 +1111,7 @@ QCoro::Task<> WorkspaceDetailPage::_bulkDelete()
     const int n = int(_selectedIds.size());
     if (n == 0)
         co_return;
-    const bool confirmed = co_await workspace_content::confirmDestructive(
+    const bool confirmed = co_await confirmDestructive(
         this, u"Delete %1?"_s.arg(plural(n)), u"This cannot be undone."_s, u"Delete"_s);
     if (!self || !confirmed)
         co_return;

@@ -6,6 +6,7 @@
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
@@ -310,14 +311,19 @@ void ProjectCard::buildBody(QVBoxLayout *layout)
     QString type = projects::asText(p.value(u"content_type"_s));
     footer->addWidget(sized(type.isEmpty() ? u"content"_s : type, u"text-tertiary"_s, 12));
     const bool generated = projects::isGenerated(p);
-    auto *status = new Badge(generated ? u"Generated"_s : u"Processing"_s,
-                             [generated] { return generated ? kGreen : kOrange; }, std::nullopt, true);
+    // A job that ended without a result is over: the card never goes on saying it is generating.
+    const bool failed = !generated && projects::kProjectStatus(p) == u"Failed"_s;
+    auto *status = new Badge(generated ? u"Generated"_s : failed ? u"Failed"_s : u"Processing"_s,
+                             [generated, failed] { return generated ? kGreen : failed ? kRedAccent : kOrange; },
+                             std::nullopt, true);
     status->setObjectName(u"projectStatus"_s);
     footer->addWidget(status);
     footer->addStretch();
-    auto *next = sized(generated ? u"View Results \u203a"_s : u"Generating\u2026 \u203a"_s, u"text-accent"_s, 12, 600);
-    next->setObjectName(u"projectNext"_s);
-    footer->addWidget(next);
+    if (!failed) {
+        auto *next = sized(generated ? u"View Results \u203a"_s : u"Generating\u2026 \u203a"_s, u"text-accent"_s, 12, 600);
+        next->setObjectName(u"projectNext"_s);
+        footer->addWidget(next);
+    }
     layout->addLayout(footer);
 }
 
@@ -451,7 +457,7 @@ QCoro::Task<> ProjectCard::deleteProject()
     const QString title = u"Delete Project"_s;
     const QString message = u"Are you sure you want to delete this project? This cannot be undone."_s;
     const QString confirm = u"Delete"_s;
-    const bool confirmed = co_await workspace_content::confirmDestructive(this, title, message, confirm);
+    const bool confirmed = co_await confirmDestructive(this, title, message, confirm);
     if (!self || !confirmed)
         co_return;
     const auto onChanged = _in.onChanged;

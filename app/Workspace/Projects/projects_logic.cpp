@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QTimeZone>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -410,13 +409,6 @@ QList<QJsonObject> applyFiltersAndSort(const QList<QJsonObject> &list, const QSt
         return compareBy(criteria.sort, a, b) < 0;
     });
     return kept;
-}
-
-bool isWebLink(const QString &address)
-{
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
 }
 
 } // namespace projects

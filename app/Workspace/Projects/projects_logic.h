@@ -110,7 +110,4 @@ QList<QJsonObject> applyFiltersAndSort(const QList<QJsonObject> &projects, const
                                        const ListCriteria &criteria,
                                        const QDateTime &now = QDateTime::currentDateTime());
 
-// Whether an address from the backend may be opened: an http or https link with a host.
-bool isWebLink(const QString &address);
-
 } // namespace projects

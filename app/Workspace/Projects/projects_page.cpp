@@ -8,6 +8,7 @@
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
+#include "Utils/web_link.h"
 #include "Workspace/Projects/project_hooks.h"
 #include "Workspace/Projects/project_sheets.h"
 #include "Workspace/Projects/project_widgets.h"
@@ -496,7 +497,7 @@ QWidget *ProjectsPage::_buildDetailContent(const QJsonObject &project)
             style::addClass(text, u"bare"_s);
             column->addWidget(text, 1);
             const QString video = projects::asText(project.value(u"video_url"_s)).trimmed();
-            if (projects::isWebLink(video)) {
+            if (web_link::isWebLink(video)) {
                 auto *open = new QPushButton(u"Open video"_s);
                 open->setObjectName(u"projectsOpenVideo"_s);
                 style::setClass(open, u"small primary"_s);

@@ -10,6 +10,7 @@
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
 #include "Utils/local_time.h"
+#include "Utils/relative_time.h"
 #include "Workspace/Projects/project_widgets.h"
 #include "animations.h"
 
@@ -36,26 +37,34 @@ struct TypeLook {
     const char16_t *label;
     AppIcon icon;
     QRgb color;
+    const char16_t *page;   // where the row's result is made and found again
 };
 
 constexpr TypeLook kLooks[] = {
-    {u"script", u"Script", AppIcon::edit, 0xFF10B981},
-    {u"hashtags", u"Hashtags", AppIcon::hashTag, 0xFF06B6D4},
-    {u"ideas", u"Ideas", AppIcon::lightbulb, 0xFFF97316},
-    {u"description", u"Description", AppIcon::forum, 0xFFF43F5E},
-    {u"repurpose", u"Repurpose", AppIcon::refresh, 0xFF9D7BFF},
-    {u"title", u"Title", AppIcon::infoOutline, 0xFFFACC15},
-    {u"hooks", u"Hook", AppIcon::sparkles, 0xFF60A5FA},
-    {u"editing", u"Editing", AppIcon::build, 0xFFF472B6},
+    {u"script", u"Script", AppIcon::edit, 0xFF10B981, u"ScriptGeneratorPage"},
+    {u"hashtags", u"Hashtags", AppIcon::hashTag, 0xFF06B6D4, u"HashtagGeneratorPage"},
+    {u"ideas", u"Ideas", AppIcon::lightbulb, 0xFFF97316, u"IdeasGeneratorPage"},
+    {u"description", u"Description", AppIcon::forum, 0xFFF43F5E, u"DescriptionGeneratorPage"},
+    {u"repurpose", u"Repurpose", AppIcon::refresh, 0xFF9D7BFF, u"ContentRepurposingPage"},
+    {u"title", u"Title", AppIcon::infoOutline, 0xFFFACC15, u"TitleGeneratorPage"},
+    {u"hooks", u"Hook", AppIcon::sparkles, 0xFF60A5FA, u"HookGeneratorPage"},
+    {u"editing", u"Editing", AppIcon::build, 0xFFF472B6, u"EditingAssistantPage"},
 };
+// New Project results are projects, not generations: they join the list from the projects.
+constexpr TypeLook kProjectLook{u"project", u"Project", AppIcon::folder, 0xFF10B981, u"ProjectsPage"};
 
-AppIcon iconOf(const QString &type)
+const TypeLook &lookOf(const QString &type)
 {
     for (const TypeLook &look : kLooks) {
         if (type == QStringView(look.key))
-            return look.icon;
+            return look;
     }
-    return AppIcon::history;
+    return kProjectLook;
+}
+
+AppIcon iconOf(const QString &type)
+{
+    return lookOf(type).icon;
 }
 
 } // namespace
@@ -85,22 +94,39 @@ QList<RecentItem> newestFirst(QList<RecentItem> items)
     return items;
 }
 
+QString labelOf(const QString &type)
+{
+    return QString::fromUtf16(lookOf(type).label);
+}
+
+QString pageOf(const QString &type)
+{
+    return QString::fromUtf16(lookOf(type).page);
+}
+
+std::optional<RecentItem> projectItem(const QJsonObject &project)
+{
+    QString result;
+    for (const auto &key : {u"project_name"_s, u"name"_s, u"title"_s}) {
+        result = project.value(key).toString().simplified();
+        if (!result.isEmpty())
+            break;
+    }
+    if (result.isEmpty())
+        return std::nullopt;
+    RecentItem item{QString::fromUtf16(kProjectLook.key), result, std::nullopt};
+    const QJsonValue created = project.value(u"created_at"_s);
+    if (created.isString())
+        item.createdAt = local_time::fromBackend(created.toString());
+    return item;
+}
+
 QString timeAgo(const std::optional<QDateTime> &time, const QDateTime &now)
 {
     if (!time)
         return {};
-    const qint64 seconds = time->secsTo(now);
-    const qint64 m = seconds / 60;   // towards zero: a time ahead reads "just now"
-    if (m < 1)
-        return u"just now"_s;
-    if (m < 60)
-        return QString::number(m) + u"m ago"_s;
-    const qint64 h = m / 60;
-    if (h < 24)
-        return QString::number(h) + u"h ago"_s;
-    const qint64 d = h / 24;
-    if (d < 7)
-        return QString::number(d) + u"d ago"_s;
+    if (relative_time::withinWeek(*time, now))
+        return relative_time::shortAgo(*time, now);
     const QDate day = time->toLocalTime().date();
     return u"%1/%2/%3"_s.arg(day.day()).arg(day.month()).arg(day.year());
 }
@@ -158,6 +184,13 @@ QCoro::Task<> RecentsSection::_load()
     };
     for (const recents::TypeMeta &meta : table)
         requests.push_back(fetch(meta.key));
+    auto projects = []() -> QCoro::Task<QList<QJsonObject>> {
+        try {
+            co_return co_await ApiService::getProjects(std::nullopt);
+        } catch (const std::exception &) {
+            co_return QList<QJsonObject>();
+        }
+    }();
     QList<recents::RecentItem> joined;
     for (size_t i = 0; i < requests.size(); ++i) {
         const QList<QJsonObject> records = co_await std::move(requests[i]);
@@ -171,6 +204,10 @@ QCoro::Task<> RecentsSection::_load()
                 item.createdAt = local_time::fromBackend(created.toString());
             joined << item;
         }
+    }
+    for (const QJsonObject &project : co_await std::move(projects)) {
+        if (auto item = recents::projectItem(project))
+            joined << *item;
     }
     if (!self)
         co_return;
@@ -213,7 +250,7 @@ QWidget *RecentsSection::row(const recents::RecentItem &item)
     const auto &table = recents::typeTable();
     const auto meta = std::find_if(table.begin(), table.end(), [&](const auto &m) { return m.key == item.type; });
     const QColor color = meta != table.end() ? meta->color : QColor(0x10, 0xB9, 0x81);
-    const QString label = meta != table.end() ? meta->label : item.type;
+    const QString label = meta != table.end() ? meta->label : recents::labelOf(item.type);
 
     auto *card = new RoundedPanel(14);
     card->setObjectName(u"recentRow"_s);
@@ -244,6 +281,6 @@ QWidget *RecentsSection::row(const recents::RecentItem &item)
     style::setClass(excerpt, u"body-sm text-secondary"_s);
     text->addWidget(excerpt);
     row->addLayout(text, 1);
-    card->setOnTap([card] { project_widgets::openPageDetached(card, u"HistoryPage"_s); });
+    card->setOnTap([card, page = recents::pageOf(item.type)] { project_widgets::openPageDetached(card, page); });
     return card;
 }

@@ -9,9 +9,10 @@
 
 #include <optional>
 
+class QJsonObject;
 class QVBoxLayout;
 
-// The newest results of the text tools, under the Home tab's "Recent Activity".
+// The newest results of the text tools and the newest projects, under the Home tab's "Recent Activity".
 namespace recents {
 
 inline constexpr int kShown = 5;
@@ -33,6 +34,11 @@ const QList<TypeMeta> &typeTable();
 
 // Dated items first, newest first; undated ones after them; only the first five.
 QList<RecentItem> newestFirst(QList<RecentItem> items);
+// The screen a row of this type opens: its tool, or the Projects page for a project.
+QString pageOf(const QString &type);
+QString labelOf(const QString &type);
+// A project as a row: its name, dated by its creation; none without a name.
+std::optional<RecentItem> projectItem(const QJsonObject &project);
 // "just now", "5m ago", "3h ago", "2d ago", else the local day as 3/7/2025; empty for none.
 QString timeAgo(const std::optional<QDateTime> &time, const QDateTime &now = QDateTime::currentDateTime());
 // The whole text up to 80 code units, else its start up to 80 cut where a character ends, and "…".

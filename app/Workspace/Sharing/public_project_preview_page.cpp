@@ -12,6 +12,7 @@
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/json_read.h"
+#include "Utils/web_link.h"
 #include "build_settings.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -74,7 +75,7 @@ public:
     {
         setObjectName(u"previewImage"_s);
         setFixedHeight(0);
-        if (!sharing_text::isWebLink(link))
+        if (!web_link::isWebLink(link))
             return;
         detached_task::runDetached(load(link), u"PublicPreview.image"_s);
     }
@@ -169,7 +170,15 @@ QString PublicProjectPreviewPage::fieldOr(const QString &key, const QString &fal
 
 QString PublicProjectPreviewPage::projectName() const
 {
-    return fieldOr(u"project_name"_s, u"Generated Project"_s);
+    // A preview from another server may carry the project's own name field instead.
+    if (_data) {
+        for (const auto &key : {u"project_name"_s, u"name"_s, u"title"_s}) {
+            const QString text = fieldOr(key, QString()).trimmed();
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return u"Generated Project"_s;
 }
 
 void PublicProjectPreviewPage::render()
@@ -551,7 +560,7 @@ void PublicProjectPreviewPage::_copyContent(const QString &text)
 void PublicProjectPreviewPage::openLink(const QString &link)
 {
     // Shared content decides nothing but web addresses for the browser.
-    if (!sharing_text::isWebLink(link))
+    if (!web_link::isWebLink(link))
         return;
     auto *launcher = engine::Engine::instance().find<engine::UrlLauncher>();
     const QUrl url(link.trimmed());

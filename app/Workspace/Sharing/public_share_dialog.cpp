@@ -14,6 +14,7 @@
 #include "UI/Layout/pressable_scale.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
+#include "Utils/web_link.h"
 #include "Workspace/Sharing/qr_code_view.h"
 #include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
@@ -519,7 +520,7 @@ private:
     void openLink()
     {
         // Only web addresses go to the browser, whatever the backend answered.
-        if (_link.isEmpty() || !sharing_text::isWebLink(_link))
+        if (_link.isEmpty() || !web_link::isWebLink(_link))
             return;
         auto *launcher = engine::Engine::instance().find<engine::UrlLauncher>();
         const QUrl url(_link);

@@ -2,23 +2,15 @@
 
 #include "Utils/json_read.h"
 #include "Utils/local_time.h"
+#include "Utils/relative_time.h"
 
 #include <QJsonArray>
 #include <QLocale>
 #include <QTextBoundaryFinder>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
 namespace sharing_text {
-
-namespace {
-
-constexpr qint64 kMinute = 60;
-constexpr qint64 kHour = 60 * kMinute;
-constexpr qint64 kDay = 24 * kHour;
-
-} // namespace
 
 QString cleanError(const QString &text)
 {
@@ -81,14 +73,7 @@ QString activityAgo(const QString &createdAt, const QDateTime &now)
     const auto when = local_time::fromBackend(createdAt);
     if (!when)
         return {};
-    const qint64 seconds = when->secsTo(now);
-    if (seconds < kMinute)
-        return u"just now"_s;
-    if (seconds < kHour)
-        return QString::number(seconds / kMinute) + u"m ago"_s;
-    if (seconds < kDay)
-        return QString::number(seconds / kHour) + u"h ago"_s;
-    return QString::number(seconds / kDay) + u"d ago"_s;
+    return relative_time::shortAgo(*when, now);
 }
 
 QString formatExpiryDate(const std::optional<QString> &expiresAt)
@@ -107,15 +92,6 @@ QString viewsText(int views)
     if (views <= 0)
         return u"Not viewed yet"_s;
     return u"Viewed "_s + QString::number(views) + (views == 1 ? u" time"_s : u" times"_s);
-}
-
-bool isWebLink(const QString &link)
-{
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"http"_s || scheme == u"https"_s;
 }
 
 QString excerpt(const QString &text, int maxGraphemes)

@@ -30,10 +30,6 @@ QString formatExpiryDate(const std::optional<QString> &expiresAt);
 // "Not viewed yet", "Viewed 1 time", "Viewed 3 times".
 QString viewsText(int views);
 
-// Whether a link from the backend or shared content may be handed to the browser: an absolute
-// http or https address with a host.
-bool isWebLink(const QString &link);
-
 // At most maxGraphemes user-perceived characters, with "…" when cut; never splits a grapheme
 // (an emoji with its modifiers, a letter with its combining marks).
 QString excerpt(const QString &text, int maxGraphemes);

@@ -9,6 +9,7 @@
 #include "UI/Layout/elided_label.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
+#include "Workspace/Sharing/qr_code_view.h"
 #include "Workspace/Sharing/sharing_sheet_parts.h"
 #include "Workspace/Sharing/sharing_text.h"
 
@@ -36,6 +37,7 @@ namespace workspace_sharing_sheets {
 namespace {
 
 constexpr int kPickerAnimationMs = 160;
+constexpr int kLinkQrSize = 120;
 
 bool isTrue(const QJsonObject &object, const QString &key)
 {
@@ -465,9 +467,12 @@ private:
         auto *tile = new QFrame(_body);
         tile->setObjectName(u"linkRow:"_s + id);
         style::addClass(tile, u"card"_s);
-        auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(12, 8, 8, 8);
+        auto *column = new QVBoxLayout(tile);
+        column->setContentsMargins(12, 8, 8, 12);
+        column->setSpacing(8);
+        auto *row = new QHBoxLayout;
         row->setSpacing(10);
+        column->addLayout(row);
         auto *icon = new IconView(permission == u"write"_s ? AppIcon::edit : AppIcon::visibility, ColorRole::info, 18, tile);
         icon->setFixedColor(kSharedCyan);
         row->addWidget(icon);
@@ -493,6 +498,17 @@ private:
         });
         row->addWidget(copy);
         row->addWidget(revoke);
+        // The link itself and its code, so it can be read out, selected or scanned from the sheet.
+        auto *address = new ElidedLabel(url, tile);
+        address->setObjectName(u"linkUrl"_s);
+        address->setToolTip(url);
+        style::addClass(address, u"body-sm text-secondary"_s);
+        column->addWidget(address);
+        auto *code = new QrCodeView(kLinkQrSize, tile);
+        code->setObjectName(u"linkQr"_s);
+        code->setText(url);
+        code->setFixedSize(kLinkQrSize, kLinkQrSize);
+        column->addWidget(code, 0, Qt::AlignHCenter);
         return tile;
     }
 

@@ -217,8 +217,9 @@ TEST_F(ApiServiceLive, ProjectsCreateListUpdateDeleteAndRecordLocally)
     const auto workspace = makeWorkspace();
     const QJsonObject body{{u"workspace_id"_s, workspace}, {u"project_name"_s, u"Spring reel"_s},
                            {u"content_type"_s, u"reel"_s}, {u"platform"_s, u"instagram"_s}};
-    const auto id = runTask(ApiService::createProject(body));
-    runTask(ApiService::createProject(QJsonObject{{u"project_name"_s, u"Loose"_s}}));
+    auto &insights = StudioInsightsService::instance();
+    const auto id = runTask(insights.createAndRecordProject(body));
+    runTask(insights.createAndRecordProject(QJsonObject{{u"project_name"_s, u"Loose"_s}}));
 
     EXPECT_EQ(runTask(ApiService::getProjects()).size(), 2);
     const auto inWorkspace = runTask(ApiService::getProjects(workspace));
@@ -240,11 +241,12 @@ TEST_F(ApiServiceLive, ProjectsCreateListUpdateDeleteAndRecordLocally)
 
 TEST_F(ApiServiceLive, GenerationHistoryByTypeAndIncognito)
 {
+    auto &insights = StudioInsightsService::instance();
     ApiService::GenerationToSave script{.type = u"script"_s, .prompt = u"A cooking intro"_s,
                                         .result = u"Hello there friends"_s, .duration = 12.5};
-    runTask(ApiService::saveGeneration(script));
+    runTask(insights.saveAndRecordGeneration(script));
     ApiService::GenerationToSave tags{.type = u"hashtags"_s, .result = u"#a #b"_s};
-    runTask(ApiService::saveGeneration(tags));
+    runTask(insights.saveAndRecordGeneration(tags));
 
     const auto scripts = runTask(ApiService::getGenerations(u"script"_s));
     ASSERT_EQ(scripts.size(), 1);
@@ -257,7 +259,7 @@ TEST_F(ApiServiceLive, GenerationHistoryByTypeAndIncognito)
     EXPECT_EQ(records.at(1).value(u"durationSeconds"_s).toDouble(), 12.5);
 
     runTask(StudioPrivacyService::instance().setIncognitoMode(true));
-    runTask(ApiService::saveGeneration(script));
+    runTask(insights.saveAndRecordGeneration(script));
     EXPECT_EQ(runTask(ApiService::getGenerations(u"script"_s)).size(), 1);
     EXPECT_EQ(StudioInsightsService::instance().records().size(), 2);
 

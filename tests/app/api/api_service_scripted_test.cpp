@@ -46,7 +46,19 @@ TEST_F(ApiServiceScripted, CreateProjectRetriesAfterTimeOutWithTheSameIdempotenc
     EXPECT_FALSE(key.isEmpty());
     EXPECT_EQ(server.requests().at(1).header("Idempotency-Key"), key);
     EXPECT_EQ(identity->idTokenCalls(), 1);
-    EXPECT_EQ(StudioInsightsService::instance().records().size(), 1);
+    EXPECT_TRUE(StudioInsightsService::instance().records().isEmpty());  // the client files nothing
+
+    // Through the studio's save the retried creation is filed once, under the backend's id.
+    server.clearRequests();
+    server.answerInTurn("POST", u"/projects/create"_s,
+                        {ScriptedAnswer::never(), ScriptedAnswer::json(200, R"({"id":"p-1"})")});
+    EXPECT_EQ(runTask(StudioInsightsService::instance().createAndRecordProject(projectBody)), u"p-1"_s);
+    EXPECT_EQ(server.requestCount(), 2);
+    const auto &records = StudioInsightsService::instance().records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.at(0).value(u"id"_s).toString(), u"p-1"_s);
+    EXPECT_EQ(records.at(0).value(u"title"_s).toString(), u"Reel"_s);
+    EXPECT_EQ(records.at(0).value(u"tool"_s).toString(), u"reel"_s);
 
     server.clearRequests();
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(200, R"({"id":"p-2"})"));
@@ -69,7 +81,7 @@ TEST_F(ApiServiceScripted, CreateProjectFailureMessages)
 
     server.clearRequests();
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(200, R"({"id":7})"));
-    EXPECT_EQ(failure(ApiService::createProject(projectBody)),
+    EXPECT_EQ(failure(StudioInsightsService::instance().createAndRecordProject(projectBody)),
               "Could not reach the server. Check your connection and try again.");
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_TRUE(StudioInsightsService::instance().records().isEmpty());
@@ -159,24 +171,44 @@ TEST_F(ApiServiceScripted, RequestShapes)
 
 TEST_F(ApiServiceScripted, SaveGenerationTitlesWordsAndStatuses)
 {
+    auto &insights = StudioInsightsService::instance();
     server.answer("POST", u"/generations"_s, ScriptedAnswer::json(201, R"({"id":"g"})"));
     const QString forty(40, u'a');
     ApiService::GenerationToSave g{.type = u"script"_s, .prompt = forty,
                                    .result = u"  one \n\n two\t  three "_s};
-    runTask(ApiService::saveGeneration(g));
+    EXPECT_EQ(runTask(ApiService::saveGeneration(g)), u"g"_s);
+    EXPECT_TRUE(insights.records().isEmpty());  // the client files nothing
+    runTask(insights.saveAndRecordGeneration(g));
     g.prompt = forty + u'b';
-    runTask(ApiService::saveGeneration(g));
-    const auto &records = StudioInsightsService::instance().records();
+    runTask(insights.saveAndRecordGeneration(g));
+    const auto &records = insights.records();
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records.at(1).value(u"title"_s).toString(), forty);
     EXPECT_EQ(records.at(0).value(u"title"_s).toString(), QString(forty + u"..."_s));
     EXPECT_EQ(records.at(0).value(u"words"_s).toInt(), 3);
     EXPECT_EQ(records.at(0).value(u"tool"_s).toString(), u"script"_s);
+    EXPECT_EQ(records.at(0).value(u"id"_s).toString(), u"g"_s);
     const auto body = QJsonDocument::fromJson(server.requests().last().body).object();
     EXPECT_EQ(body.value(u"language"_s).toString(u"x"_s), QString());
     EXPECT_FALSE(body.contains(u"duration"_s));
 
+    // Taken without an id: filed under one of its own.
+    server.answer("POST", u"/generations"_s, ScriptedAnswer::json(200, "{}"));
+    EXPECT_EQ(runTask(ApiService::saveGeneration(g)), QString());
+    runTask(insights.saveAndRecordGeneration(g));
+    ASSERT_EQ(insights.records().size(), 3);
+    EXPECT_TRUE(insights.records().at(0).value(u"id"_s).toString().startsWith(u"gen_"_s));
+
     server.answer("POST", u"/generations"_s, ScriptedAnswer::json(500, "{}"));
-    runTask(ApiService::saveGeneration(g));  // no error, no record
-    EXPECT_EQ(StudioInsightsService::instance().records().size(), 2);
+    EXPECT_EQ(runTask(ApiService::saveGeneration(g)), std::nullopt);
+    runTask(insights.saveAndRecordGeneration(g));  // no error, no record
+    EXPECT_EQ(insights.records().size(), 3);
+
+    // Incognito: nothing goes out and nothing is filed.
+    server.answer("POST", u"/generations"_s, ScriptedAnswer::json(201, R"({"id":"g"})"));
+    runTask(StudioPrivacyService::instance().setIncognitoMode(true));
+    const int sent = server.requestCount();
+    runTask(insights.saveAndRecordGeneration(g));
+    EXPECT_EQ(server.requestCount(), sent);
+    EXPECT_EQ(insights.records().size(), 3);
 }

@@ -195,7 +195,9 @@ TEST_F(PickerSheets, ConnectorPickerShowsTheConnectedRowsAndTheirSwitches)
 TEST_F(PickerSheets, EffectiveWorkspaceFollowsTheCallerThenTheActiveThenTheFirstListed)
 {
     auto &context = WorkspaceContextService::instance();
-    EXPECT_EQ(effectiveWorkspaceId(std::nullopt), QString());
+    // The sheets take no "default": without any workspace they get no id.
+    const auto effectiveWorkspaceId = [&](const QString &given) { return context.resolveWorkspaceId(given, QString()); };
+    EXPECT_EQ(effectiveWorkspaceId(QString()), QString());
     EXPECT_FALSE(effectiveWorkspace(QString()));
     server.answer("GET", u"/workspaces"_s,
                   ScriptedAnswer::json(200, R"([{"id":"first","name":"First"},{"id":"second","name":"Second"}])"));
@@ -206,7 +208,7 @@ TEST_F(PickerSheets, EffectiveWorkspaceFollowsTheCallerThenTheActiveThenTheFirst
         EXPECT_EQ(effectiveWorkspace(u"first"_s)->name, u"First"_s);
     }
     runTask(context.setActive(context.workspaces().at(1)));
-    EXPECT_EQ(effectiveWorkspaceId(std::nullopt), u"second"_s);
+    EXPECT_EQ(effectiveWorkspaceId(QString()), u"second"_s);
     EXPECT_EQ(effectiveWorkspaceId(u"elsewhere"_s), u"elsewhere"_s);
     EXPECT_EQ(effectiveWorkspace(u"elsewhere"_s)->id, u"second"_s);
     context.resetForTesting();

@@ -77,10 +77,25 @@ TEST(ModelSelectors, AnUnknownIdIsReportedAsTheShownEntryOnce)
     ASSERT_NE(llama, nullptr);
     llama->trigger();
     EXPECT_EQ(reported, QStringList{u"llama-3.3-70b"_s});
-    EXPECT_EQ(known->shownOption().id, u"gpt-4o"_s);   // until the screen rebuilds it
-    known->setSelectedModelId(u"llama-3.3-70b"_s);
+    // The pick shows at once, also on a screen that only keeps the id.
     EXPECT_EQ(known->shownOption().name, u"Meta Llama 3.3 70B"_s);
     delete menu;
+    menu = known->buildMenu();
+    for (QAction *action : menu->actions())
+        EXPECT_EQ(action->isChecked(), action->data().toString() == u"llama-3.3-70b"_s);
+    delete menu;
+}
+
+TEST(ModelSelectors, APickedTierShowsAtOnce)
+{
+    QStringList reported;
+    std::unique_ptr<VideoModelTierSelector> tiers(
+        VideoModelTierSelector::faceless(u"auto"_s, [&](QString id) { reported << id; }));
+    const QString other = model_catalogues::faceless().last().id;
+    ASSERT_NE(tiers->shownTier().id, other);
+    tiers->pick(other);
+    EXPECT_EQ(reported, QStringList{other});
+    EXPECT_EQ(tiers->shownTier().id, other);
 }
 
 TEST(ModelSelectors, TierSelectorReportsOnlyIdsItDoesNotUnderstand)

@@ -1,3 +1,4 @@
+#include "Components/long_form_common.h"
 #include "ContentFlow/content_flow_logic.h"
 #include "ContentFlow/estimate_page.h"
 #include "ContentFlow/generating_page.h"
@@ -6,6 +7,7 @@
 #include "ContentFlow/result_export_buttons.h"
 #include "ContentFlow/result_page.h"
 #include "LongForm/format_picker_page.h"
+#include "Services/Backend/job_follower.h"
 #include "Services/Integrations/gcalendar_service.h"
 #include "Services/Integrations/notion_service.h"
 #include "UI/Buttons/gradient_button.h"
@@ -20,6 +22,9 @@
 #include "server_context.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QProgressBar>
@@ -152,7 +157,7 @@ TEST(ContentFlowRules, SocketFramesAreTakenOnlyForTheJobAndWithTheRightTypes)
         {"null fields kept", uR"({"event":"job_progress","job_id":"j1","stage":null,"progress":null})"_s, true, {}, {}, {}},
     };
     for (const auto &c : cases) {
-        const auto frame = content_flow::readProgressFrame(c.text, u"j1"_s);
+        const auto frame = JobFollower::readSocketFrame(c.text, u"j1"_s);
         ASSERT_EQ(frame.has_value(), c.taken) << c.name;
         if (!frame)
             continue;
@@ -160,8 +165,8 @@ TEST(ContentFlowRules, SocketFramesAreTakenOnlyForTheJobAndWithTheRightTypes)
         EXPECT_EQ(frame->progress, c.progress) << c.name;
         EXPECT_EQ(frame->message, c.message) << c.name;
     }
-    EXPECT_EQ(content_flow::jobSocketUrl(u"https://api.example.com"_s, u"u 1"_s), u"wss://api.example.com/ws/jobs/u%201"_s);
-    EXPECT_EQ(content_flow::jobSocketUrl(u"http://127.0.0.1:8"_s, u"u"_s), u"ws://127.0.0.1:8/ws/jobs/u"_s);
+    EXPECT_EQ(JobFollower::socketUrl(u"https://api.example.com"_s, u"u 1"_s), u"wss://api.example.com/ws/jobs/u%201"_s);
+    EXPECT_EQ(JobFollower::socketUrl(u"http://127.0.0.1:8"_s, u"u"_s), u"ws://127.0.0.1:8/ws/jobs/u"_s);
 }
 
 TEST(ContentFlowRules, TilesAndColumns)
@@ -256,6 +261,38 @@ TEST_F(ContentFlowScreens, PlatformPickerShowsTilesOrItsErrorAndOpensFormats)
     EXPECT_TRUE(isShown(findLabel(failed, u"Couldn't load platforms — please try again."_s)));
 }
 
+TEST_F(ContentFlowScreens, FilesAttachedInTheConsoleReachTheFormatPage)
+{
+    server.answer("GET", u"/content-flow/platforms"_s,
+                  ScriptedAnswer::json(200, R"({"platforms":[{"id":"linkedin","display_name":"LinkedIn","format_count":1}]})"));
+    server.answer("GET", u"/content-flow/platforms/linkedin/formats"_s,
+                  ScriptedAnswer::json(200, R"({"formats":[{"content_type":"linkedin_post","label":"Post","kind":"text"}]})"));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(u"brief.txt"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Launch on Monday");
+    file.close();
+    auto *page = host(new PlatformPickerPage(std::nullopt, u"Start here"_s, {path}));
+    ASSERT_TRUE(waitUntil([&] { return page->platforms().has_value(); }));
+    click(findByObjectName<QWidget>(page, u"platformTile:linkedin"_s));
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    auto *formats = topAs<FormatPickerPage>(navigator.get());
+    ASSERT_TRUE(formats);
+    ASSERT_TRUE(waitUntil([&] { return formats->attachments().size() == 1; }));
+    EXPECT_EQ(formats->attachments().first().name(), u"brief.txt"_s);
+}
+
+TEST_F(ContentFlowScreens, TheReviewShowsTheRequestWithoutTheStudiosAdditions)
+{
+    auto *page = host(new ZodezerOvudEstimatePage(
+        u"Five calm habits\n\n--- Attached Reference Materials ---\n\n[File: a.txt (TXT)]\nContent:\nsecret\n"_s, kPost,
+        std::nullopt, {}, {}));
+    auto *text = findByObjectName<ClippedLabel>(page, u"descriptionText"_s);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->fullText(), u"Five calm habits"_s);
+}
+
 TEST_F(ContentFlowScreens, QuestionsCollectAnswersForTheReview)
 {
     const QList<FixedQuestion> fixed = {
@@ -325,13 +362,11 @@ TEST_F(ContentFlowScreens, GeneratingFollowsFramesThenOpensTheFetchedRecord)
     EXPECT_EQ(page->stage(), u"Initializing"_s);
     EXPECT_EQ(page->findChild<QProgressBar *>()->maximum(), 0);
     EXPECT_TRUE(shownTexts(page).join(u' ').contains(u"your projects either way."_s));
-    page->_onSocketMessage(uR"({"event":"job_progress","job_id":"j9","progress":80})"_s);
-    EXPECT_EQ(page->progress(), 0);
-    page->_onSocketMessage(uR"({"event":"job_progress","job_id":"j1","stage":"rendering","progress":1})"_s);
+    page->_onSocketFrame({.stage = u"rendering"_s, .progress = 1});
     EXPECT_EQ(testing_support::textOf(page->findChild<QLabel *>(u"stageLabel"_s)), u"RENDERING"_s);
     EXPECT_EQ(testing_support::textOf(page->findChild<QLabel *>(u"percentLabel"_s)), u"1%"_s);
     EXPECT_EQ(page->findChild<QProgressBar *>()->value(), 1);
-    page->_onSocketMessage(uR"({"event":"job_progress","job_id":"j1","message":"Almost"})"_s);
+    page->_onSocketFrame({.message = u"Almost"_s});
     EXPECT_EQ(page->stage(), u"rendering"_s);
     EXPECT_EQ(page->message(), u"Almost"_s);
 

@@ -1,5 +1,7 @@
+#include "Components/project_attachments_section.h"
 #include "Models/project_attachment.h"
 #include "Models/stock_image_item.h"
+#include "Theme/app_theme.h"
 #include "UI/Logos/brand_logo.h"
 #include "Utils/app_error.h"
 #include "Widgets/platform_character_counter.h"
@@ -159,10 +161,11 @@ TEST(ProjectAttachment, FilesBecomeAttachments)
     EXPECT_EQ(photo.extension(), u"png"_s);
     EXPECT_FALSE(photo.text());
     EXPECT_EQ(photo.icon(), AttachmentIcon::image);
-    EXPECT_EQ(photo.color(nullptr), QColor::fromRgba(0xFFFFD740));
+    EXPECT_EQ(attachmentColor(photo, nullptr), QColor::fromRgba(0xFFFFD740));
     const ProjectAttachment scan = make(u"scan.bmp"_s, QByteArray("BM\0\0", 4));
     EXPECT_FALSE(scan.text());
     EXPECT_EQ(scan.icon(), AttachmentIcon::file);
+    EXPECT_EQ(attachmentColor(scan, nullptr), AppThemeContext::colors().primary) << "a kind without its own colour";
     const ProjectAttachment readme = make(u"README"_s, QByteArray("hello"));
     EXPECT_EQ(readme.extension(), u"readme"_s);
     EXPECT_EQ(readme.text(), u"hello"_s);

@@ -258,14 +258,14 @@ TEST_F(StudioInsightsLive, SyncMergesBackendProjectsAndHistoryCountingEachCreati
 {
     const QString forty(40, u'p');
     const QJsonObject reel{{u"project_name"_s, u"Spring reel"_s}, {u"content_type"_s, u"Reel"_s}};
-    const QString projectId = runTask(ApiService::createProject(reel));
+    const QString projectId = runTask(insights.createAndRecordProject(reel));
     ApiService::GenerationToSave longPrompt{.type = u"hooks"_s, .prompt = QString(forty + u"q"_s),
                                             .result = u"one  two\nthree"_s};
-    runTask(ApiService::saveGeneration(longPrompt));
+    runTask(insights.saveAndRecordGeneration(longPrompt));
     ApiService::GenerationToSave exact{.type = u"ideas"_s, .prompt = forty, .result = u"idea"_s};
-    runTask(ApiService::saveGeneration(exact));
+    runTask(insights.saveAndRecordGeneration(exact));
     ApiService::GenerationToSave noPrompt{.type = u"editing"_s, .result = u"cut here"_s};
-    runTask(ApiService::saveGeneration(noPrompt));
+    runTask(insights.saveAndRecordGeneration(noPrompt));
     ASSERT_EQ(insights.creationRecords().size(), 4);
     const QString localProjectId = insights.creationRecords().last().id;
     EXPECT_EQ(localProjectId, projectId);
@@ -294,7 +294,7 @@ TEST_F(StudioInsightsLive, SyncMergesBackendProjectsAndHistoryCountingEachCreati
 TEST_F(StudioInsightsLive, LocalActivityMatchingABackendGenerationIsDropped)
 {
     ApiService::GenerationToSave saved{.type = u"hooks"_s, .prompt = u"Coffee hooks"_s, .result = u"a b"_s};
-    runTask(ApiService::saveGeneration(saved));
+    runTask(insights.saveAndRecordGeneration(saved));
     const QString backendId = insights.creationRecords().first().id;
 
     // The same save recorded once more without the backend's id, one far older of the same

@@ -6,6 +6,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/detached_task.h"
 #include "app/longform/long_form_fixture.h"
+#include "test_paths.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,7 +1,14 @@
+#include "Services/Backend/api_config.h"
 #include "Services/Backend/job_follower.h"
 #include "app/longform/long_form_fixture.h"
 
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace long_form_tests;
@@ -151,4 +158,49 @@ TEST_F(JobFollowing, OnePollIsInFlightAtATime)
     EXPECT_EQ(updates.first().status, u"done"_s);
     handle->cancel();
     JobFollower::setTimeoutsForTesting(std::nullopt, std::nullopt, std::nullopt);
+}
+
+TEST_F(JobFollowing, TheJobSocketMovesProgressOfItsJobOnlyAndALostOneIsSaid)
+{
+    QWebSocketServer sockets(u"jobs"_s, QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(sockets.listen(QHostAddress::LocalHost, 0));
+    QString path;
+    QByteArray authorization;
+    std::unique_ptr<QWebSocket> peer;
+    QObject::connect(&sockets, &QWebSocketServer::newConnection, [&] {
+        peer.reset(sockets.nextPendingConnection());
+        path = peer->requestUrl().path();
+        authorization = peer->request().rawHeader("Authorization");
+        peer->sendTextMessage(uR"({"event":"job_progress","job_id":"j2","progress":80})"_s);
+        peer->sendTextMessage(uR"({"event":"job_progress","job_id":"j1","stage":"rendering","progress":40})"_s);
+    });
+    // The stream and the polls find nothing there and go on polling; the socket is what counts.
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(sockets.serverPort()));
+    QList<JobSocketFrame> frames;
+    int lost = 0;
+    auto handle = JobFollower::follow(
+        u"j1"_s, [](const QString &, const std::optional<QString> &, const std::optional<QString> &) {}, {},
+        {.onFrame = [&](const JobSocketFrame &frame) { frames.append(frame); }, .onLost = [&] { ++lost; }});
+    ASSERT_TRUE(waitUntil([&] { return !frames.isEmpty(); }));
+    EXPECT_EQ(path, u"/ws/jobs/user-1"_s);
+    EXPECT_EQ(authorization, "Bearer token-1");
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].stage, u"rendering"_s);
+    EXPECT_EQ(frames[0].progress, 40);
+    EXPECT_EQ(lost, 0);
+
+    // Cancelled, it tells nothing more.
+    handle->cancel();
+    peer->sendTextMessage(uR"({"event":"job_progress","job_id":"j1","progress":90})"_s);
+    pump(50);
+    EXPECT_EQ(frames.size(), 1);
+
+    // A socket that cannot be opened is said to be lost.
+    sockets.close();
+    auto refused = JobFollower::follow(
+        u"j1"_s, [](const QString &, const std::optional<QString> &, const std::optional<QString> &) {}, {},
+        {.onFrame = [&](const JobSocketFrame &frame) { frames.append(frame); }, .onLost = [&] { ++lost; }});
+    EXPECT_TRUE(waitUntil([&] { return lost > 0; }));
+    refused->cancel();
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
 }

@@ -4,6 +4,7 @@
 #include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
+#include "test_paths.h"
 
 #include <QSignalSpy>
 #include <QUrl>

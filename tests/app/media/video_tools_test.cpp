@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -301,6 +304,22 @@ TEST_F(MediaTest, VoiceoverChoicesFollowTheLanguageAndSpeed)
     EXPECT_EQ(cloned.id, u"7"_s);
     EXPECT_EQ(cloned.name, u"My Cloned Voice"_s);
     EXPECT_EQ(cloned.description, u"Custom · Cloned"_s);
+}
+
+TEST_F(MediaTest, VoiceoverSpeedSliderJumpsWhereClicked)
+{
+    useScriptedBackend();
+    auto *page = show(new VoiceoverGeneratorPage, QSize(1200, 900));
+    auto *slider = page->findChild<QSlider *>(u"speedSlider"_s);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->value(), 2);
+    // A press near either end of the groove lands there, not one step towards it.
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 3, slider->height() / 2));
+    EXPECT_EQ(slider->value(), 6);
+    EXPECT_EQ(page->findChild<QLabel *>(u"speedChip"_s)->text(), VoiceoverGeneratorPage::speedText(2.0));
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(3, slider->height() / 2));
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(page->findChild<QLabel *>(u"speedChip"_s)->text(), VoiceoverGeneratorPage::speedText(0.5));
 }
 
 TEST_F(MediaTest, VoiceoverIsReadyOnlyWithAResult)

@@ -3,6 +3,7 @@
 #include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
+#include "test_paths.h"
 
 #include <QApplication>
 #include <QImage>

@@ -41,6 +41,7 @@ struct Recorder {
         a.copyLastPrompt = [this] { inPlace << u"copy"_s; };
         a.openPromptHistory = [this] { inPlace << u"history"_s; };
         a.toggleTheme = [this] { inPlace << u"theme"_s; };
+        a.openSettings = [this] { inPlace << u"settings"_s; };
         return a;
     }
 };
@@ -88,15 +89,15 @@ TEST(CommandCatalogue, HoldsTheFixedCommandsAndOneRowPerWorkspaceInGroupOrder)
     EXPECT_EQ(ids.at(6), u"ws_a"_s);
     EXPECT_EQ(ids.at(7), u"ws_b"_s);
     EXPECT_EQ(ids.at(8), u"tool_script"_s);
-    EXPECT_EQ(ids.at(39), u"tool_brief_engine"_s);
+    EXPECT_EQ(ids.at(41), u"tool_brief_engine"_s);
     EXPECT_EQ(ids.last(), u"nav_history"_s);
 
     const auto counts = [&](CommandCategory category) {
         return std::count_if(items.cbegin(), items.cend(), [&](const auto &i) { return i.category == category; });
     };
     EXPECT_EQ(counts(CommandCategory::quickActions), 6);
-    EXPECT_EQ(counts(CommandCategory::tools), 32);
-    EXPECT_EQ(counts(CommandCategory::settings), 7);
+    EXPECT_EQ(counts(CommandCategory::tools), 34);
+    EXPECT_EQ(counts(CommandCategory::settings), 9);
 
     EXPECT_EQ(byId(items, u"copy_last_prompt"_s)->keyHint, u"↵ Enter"_s);
     EXPECT_FALSE(byId(items, u"prompt_history"_s)->keyHint.has_value());
@@ -163,8 +164,10 @@ TEST(CommandCatalogue, ToolsReceiveTheActiveWorkspaceOrDefault)
         EXPECT_EQ(recorder.page, u"ScriptGeneratorPage"_s) << c.name;
         EXPECT_TRUE(recorder.args.workspaceId.isEmpty()) << c.name;
 
+        // Settings is the shell's dialog, opened in place.
         byId(items, u"nav_settings"_s)->onExecute();
-        EXPECT_EQ(recorder.page, u"SettingsPage"_s) << c.name;
+        EXPECT_EQ(recorder.page, u"ScriptGeneratorPage"_s) << c.name;
+        EXPECT_EQ(recorder.inPlace.last(), u"settings"_s) << c.name;
 
         if (c.active) {
             EXPECT_TRUE(byId(items, QString(u"ws_"_s + c.active->id))->activeTagColor.has_value());
@@ -182,7 +185,8 @@ TEST(CommandCatalogue, InPlaceCommandsCallTheirActions)
     byId(items, u"copy_last_prompt"_s)->onExecute();
     byId(items, u"prompt_history"_s)->onExecute();
     byId(items, u"toggle_theme"_s)->onExecute();
-    EXPECT_EQ(recorder.inPlace, (QStringList{u"copy"_s, u"history"_s, u"theme"_s}));
+    byId(items, u"nav_settings"_s)->onExecute();
+    EXPECT_EQ(recorder.inPlace, (QStringList{u"copy"_s, u"history"_s, u"theme"_s, u"settings"_s}));
     EXPECT_TRUE(recorder.page.isEmpty());
 }
 
@@ -244,8 +248,8 @@ TEST(CommandCatalogue, FilterMatchesWholeSubstringsOfTitleSubtitleAndKeywords)
         {"title", u"new script"_s, {u"tool_script"_s}},
         {"blanks and capitals", u"  NEW Script "_s, {u"tool_script"_s}},
         {"words in another order", u"script new"_s, {}},
-        {"switch finds every workspace row and the theme subtitle",
-         u"switch"_s, {u"toggle_theme"_s, u"ws_a"_s, u"ws_n"_s}},
+        {"switch finds every workspace row, then the theme subtitle",
+         u"switch"_s, {u"ws_a"_s, u"ws_n"_s, u"toggle_theme"_s}},
         {"keyword only", u"wispr"_s, {u"audio_voice_settings"_s}},
         {"workspace niche", u"sportswear"_s, {u"ws_n"_s}},
         {"id is not searched", u"nav_settings"_s, {}},
@@ -258,10 +262,69 @@ TEST(CommandCatalogue, FilterMatchesWholeSubstringsOfTitleSubtitleAndKeywords)
         else
             EXPECT_EQ(idsOf(matches), c.expected) << c.name;
     }
-    // Order is the catalogue's, across groups.
+    // Within a rank the order is the catalogue's, across groups.
     const auto history = idsOf(command_catalogue::filterItems(all, u"history"_s));
-    EXPECT_EQ(history.first(), u"copy_last_prompt"_s);
-    EXPECT_EQ(history.last(), u"nav_history"_s);
+    EXPECT_EQ(history, (QStringList{u"prompt_history"_s, u"nav_history"_s, u"copy_last_prompt"_s,
+                                    u"studio_insights"_s}));
+}
+
+// What the search hint and a new user's words lead to: the row that is named so comes first,
+// before the rows that only mention it.
+TEST(CommandCatalogue, AnExactOrLeadingTitleRanksFirst)
+{
+    command_catalogue::Actions actions;
+    // As in this build, whose video repurposing screen is not there yet.
+    actions.pageAvailable = [](const QString &page) { return page != u"RepurposeVideoPage"_s; };
+    const auto all = command_catalogue::build({}, actions);
+    struct Case {
+        const char *query;
+        QString first;
+    };
+    const Case cases[] = {
+        {"shorts", u"tool_shorts_factory"_s},       // not Faceless Video, which lists it as a keyword
+        {"settings", u"nav_settings"_s},            // not "Audio & Voice Settings"
+        {"home", u"nav_home"_s},
+        {"chat", u"nav_chat"_s},
+        {"repurpose", u"tool_content_repurposing"_s},
+        {"long-form", u"tool_long_form"_s},
+        {"digital twin", u"tool_avatar_studio"_s},
+        {"projects", u"nav_projects"_s},
+        {"script", u"tool_script"_s},              // a word of "New Script"
+        {"remove bg", u"tool_remove_bg"_s},
+    };
+    for (const Case &c : cases) {
+        const auto matches = command_catalogue::filterItems(all, QString::fromLatin1(c.query));
+        ASSERT_FALSE(matches.isEmpty()) << c.query;
+        EXPECT_EQ(matches.first().id, c.first) << c.query;
+    }
+    // Everything that matched before still matches, only later.
+    const auto shorts = idsOf(command_catalogue::filterItems(all, u"shorts"_s));
+    EXPECT_TRUE(shorts.contains(u"tool_faceless_video"_s));
+    EXPECT_TRUE(shorts.contains(u"tool_shorts_factory"_s));
+}
+
+TEST(CommandCatalogue, SettingsOpensTheShellDialogAndChatAndLongFormGetTheWorkspace)
+{
+    Recorder recorder;
+    auto actions = recorder.actions();
+    int settingsOpened = 0;
+    actions.openSettings = [&] { ++settingsOpened; };
+    // Settings is no page of the table and shows all the same.
+    actions.pageAvailable = [](const QString &page) { return page != u"SettingsPage"_s; };
+    command_catalogue::Snapshot snapshot;
+    snapshot.workspaces = {workspace(u"n"_s, u"Nike"_s)};
+    snapshot.active = snapshot.workspaces.first();
+    const auto items = command_catalogue::build(snapshot, actions);
+    ASSERT_NE(byId(items, u"nav_settings"_s), nullptr);
+    byId(items, u"nav_settings"_s)->onExecute();
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_TRUE(recorder.page.isEmpty());
+    for (const QString &id : {u"nav_chat"_s, u"tool_long_form"_s}) {
+        byId(items, id)->onExecute();
+        EXPECT_EQ(recorder.args.workspaceId, u"n"_s) << id.toStdString();
+        EXPECT_EQ(recorder.args.extra.value(u"workspace"_s).value<Workspace>().name, u"Nike"_s) << id.toStdString();
+    }
+    EXPECT_EQ(recorder.page, u"LongFormWizardPage"_s);
 }
 
 TEST(CommandCatalogue, PromptPreviewAndThemeToggle)

@@ -1,5 +1,7 @@
 #include "palette_fixture.h"
 
+#include "Routes/app_router.h"
+#include "Shell/main_page.h"
 #include "UI/Feedback/shell_modal_barrier.h"
 #include "support/hand_input.h"
 
@@ -75,8 +77,9 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     GlobalCommandPalette *palette = openPalette();
     const QStringList ids = shownIds(palette);
     // Of the pages only the workspace list, the projects, the brief engine, the media tools, the
-    // writing tools, the video studios, the teleprompter and the shorts factory are built here;
-    // the commands that act in place and the workspace rows remain.
+    // writing tools, the video studios, the teleprompter, the shorts factory, the long-form
+    // wizard, Home and the chat list are built here; the commands that act in place (Settings
+    // among them) and the workspace rows remain.
     EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
                                 u"tool_script"_s, u"tool_remove_bg"_s, u"tool_video_ideas"_s, u"tool_captions"_s,
                                 u"tool_text_to_image"_s, u"tool_voiceover"_s, u"tool_faceless_video"_s,
@@ -84,8 +87,9 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_timeline_editor"_s, u"tool_viral_hooks"_s, u"tool_bg_music"_s,
                                 u"tool_title_gen"_s, u"tool_image_to_image"_s, u"tool_aspect_ratio"_s,
                                 u"tool_description"_s, u"tool_hashtags"_s, u"tool_editing_assistant"_s,
-                                u"tool_teleprompter"_s, u"tool_shorts_factory"_s, u"tool_brief_engine"_s,
-                                u"nav_projects"_s, u"nav_workspaces"_s}));
+                                u"tool_teleprompter"_s, u"tool_shorts_factory"_s, u"tool_long_form"_s,
+                                u"tool_content_repurposing"_s, u"tool_brief_engine"_s, u"nav_home"_s, u"nav_chat"_s,
+                                u"nav_settings"_s, u"nav_projects"_s, u"nav_workspaces"_s}));
     const QStringList headers = [&] {
         QStringList texts;
         for (auto *label : palette->findChildren<QLabel *>()) {
@@ -264,10 +268,10 @@ TEST_F(CommandPaletteTest, EnterRunsTheHighlightedRowOnScreen)
 {
     GlobalCommandPalette *palette = openPalette();
     typeQuery(palette, u"switch"_s);
-    ASSERT_EQ(shownIds(palette), (QStringList{u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s}));
+    // The rows titled "Switch to …" first, then the theme command that says it in its subtitle.
+    ASSERT_EQ(shownIds(palette), (QStringList{u"ws_w-acme"_s, u"ws_w-nike"_s, u"toggle_theme"_s}));
     handKey(palette, Qt::Key_Down);
-    handKey(palette, Qt::Key_Down);
-    ASSERT_TRUE(palette->rows().at(2)->isSelected());
+    ASSERT_TRUE(palette->rows().at(1)->isSelected());
     // The workspaces change while the list is on screen: a third one comes before Nike.
     server.answer("GET", u"/workspaces"_s,
                   ScriptedAnswer::json(200, R"([{"id":"w-acme","name":"Acme"},{"id":"w-beta","name":"Beta"},{"id":"w-nike","name":"Nike"}])"));
@@ -282,7 +286,6 @@ TEST_F(CommandPaletteTest, EnterRunsTheHighlightedRowOnScreen)
 TEST_F(CommandPaletteTest, RunningAToolPushesItsPageOnTheRootNavigatorAndRecordsIt)
 {
     registerStandIn(u"KineticCaptionsPage"_s);
-    registerStandIn(u"SettingsPage"_s);
     GlobalCommandPalette *palette = openPalette();
     typeQuery(palette, u"kinetic captions"_s);
     ASSERT_EQ(shownIds(palette), QStringList{u"tool_kinetic_captions"_s});
@@ -293,14 +296,14 @@ TEST_F(CommandPaletteTest, RunningAToolPushesItsPageOnTheRootNavigatorAndRecords
     EXPECT_EQ(builtWith[u"KineticCaptionsPage"_s].workspaceId, u"w-acme"_s) << "the first listed workspace is active";
     EXPECT_TRUE(waitUntil([] { return RecentToolsService::instance().tools() == QStringList{u"kinetic_captions"_s}; }));
 
-    // A settings command, run by a tap, opens its page and records nothing.
+    // Settings, run by a tap, opens the shell's settings dialog over the page and records nothing.
     now += 1000;
     palette = openPalette();
     typeQuery(palette, u"preferences"_s);
     ASSERT_EQ(shownIds(palette), QStringList{u"nav_settings"_s});
     click(palette->rows().first());
-    EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 3; }));
-    EXPECT_EQ(topPageName(), u"SettingsPage"_s);
+    EXPECT_TRUE(waitUntil([] { return SettingsModalDialog::current() != nullptr; }));
+    EXPECT_EQ(navigator->depth(), 2);
     pump(50);
     EXPECT_EQ(RecentToolsService::instance().tools(), QStringList{u"kinetic_captions"_s});
 }
@@ -415,6 +418,62 @@ TEST_F(CommandPaletteTest, GateOpensOnCtrlKAndMetaKOnly)
     QTest::keyClick(homeField, Qt::Key_K, Qt::ControlModifier);
     EXPECT_NE(GlobalCommandPalette::current(), nullptr);
     EXPECT_EQ(homeField->text(), u"keep me"_s);
+}
+
+// The shell's own tabs open in the shell: its side rail and Home stay in reach.
+TEST_F(CommandPaletteTest, ProjectsWorkspacesAndHomeSelectTheShellsTabAboveNothing)
+{
+    for (const QString &name : MainPage::tabPageNames())
+        registerStandIn(name);
+    auto *shell = new MainPage;
+    navigator->setRootPage(shell);
+    registerStandIn(u"DescriptionGeneratorPage"_s);
+    struct Case {
+        QString query;
+        int tab;
+    };
+    for (const Case &c : {Case{u"projects"_s, 1}, Case{u"workspaces hub"_s, 2}, Case{u"home"_s, 0}}) {
+        // A tool above the shell first, as after an earlier jump.
+        GlobalCommandPalette *palette = openPalette();
+        typeQuery(palette, u"description generator"_s);
+        sendKey(palette->searchField(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 2; })) << c.query.toStdString();
+        now += 1000;
+        closeAnyPalette();
+
+        palette = openPalette();
+        typeQuery(palette, c.query);
+        ASSERT_FALSE(palette->shownItems().isEmpty()) << c.query.toStdString();
+        sendKey(palette->searchField(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; })) << c.query.toStdString();
+        EXPECT_EQ(shell->selectedIndex(), c.tab) << c.query.toStdString();
+        now += 1000;
+        closeAnyPalette();
+    }
+}
+
+TEST_F(CommandPaletteTest, APastedToolLinkOpensItsToolAndAnUnbuiltOneSaysSo)
+{
+    GlobalCommandPalette *palette = openPalette();
+    typeQuery(palette, u"https://studio.example/tools/contract-scanner"_s);
+    sendKey(palette->searchField(), Qt::Key_Return);
+    EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return snackText() == animations::kNotAvailableText; }));
+    EXPECT_EQ(navigator->depth(), 1);
+
+    registerStandIn(u"TeleprompterPage"_s);
+    AppRouter::router().resetForTesting();
+    QString went;
+    const auto connection = QObject::connect(&AppRouter::router(), &AppRouter::locationChanged,
+                                             [&](const QString &location) { went = location; });
+    closeAnyPalette();
+    palette = openPalette();
+    typeQuery(palette, u"https://studio.example/tools/teleprompter"_s);
+    sendKey(palette->searchField(), Qt::Key_Return);
+    QObject::disconnect(connection);
+    // The router guards it like any link: signed out it holds it and goes to the onboarding.
+    EXPECT_FALSE(went.isEmpty());
+    AppRouter::router().resetForTesting();
 }
 
 TEST_F(CommandPaletteTest, CtrlKOpensWithNothingFocused)

@@ -1,5 +1,6 @@
 #include "ProductVideo/product_to_video_page.h"
 #include "ProductVideo/storyboard_studio_page.h"
+#include "Services/State/studio_insights_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -99,6 +100,35 @@ TEST_F(ProductToVideoScreen, BlankLinksAndSignedOutUsersSendNothing)
     runTask(page->_generateAdStoryboard());
     EXPECT_EQ(page->errorText().value_or(QString()), u"Please sign in to generate product ads."_s);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ProductToVideoScreen, SavingToTheWorkspaceFilesTheProjectOnceTheBackendMadeIt)
+{
+    auto &insights = StudioInsightsService::instance();
+    insights.resetForTesting();
+    QWidget host;
+    auto *page = new ProductToVideoPage(u"w1"_s, &host);
+    showAndWait(&host);
+    page->showResult(QJsonObject{{u"ad_title"_s, u"Mug Magic"_s}, {u"full_script"_s, u"One. Two."_s}});
+
+    server.answer("POST", u"/projects/create"_s, ScriptedAnswer::text(500, "boom"));
+    runTask(page->_saveToWorkspace());
+    ASSERT_TRUE(currentVSnackBar(page));
+    EXPECT_EQ(currentVSnackBar(page)->message(), u"Failed to save: Exception: Server error (500): boom"_s);
+    EXPECT_TRUE(insights.records().isEmpty());
+
+    server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(200, R"({"id":"p-7"})"));
+    runTask(page->_saveToWorkspace());
+    EXPECT_EQ(currentVSnackBar(page)->message(), u"Saved to workspace projects!"_s);
+    const auto sent = QJsonDocument::fromJson(server.requests().last().body).object();
+    EXPECT_EQ(sent.value(u"project_name"_s).toString(), u"Ad: Mug Magic"_s);
+    const auto records = insights.records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.at(0).value(u"id"_s).toString(), u"p-7"_s);
+    EXPECT_EQ(records.at(0).value(u"title"_s).toString(), u"Ad: Mug Magic"_s);
+    EXPECT_EQ(records.at(0).value(u"tool"_s).toString(), u"product_ad"_s);
+    EXPECT_EQ(records.at(0).value(u"assetType"_s).toString(), u"video"_s);
+    insights.resetForTesting();
 }
 
 TEST_F(ProductToVideoScreen, PasteTrimsAndSampleChipsMatchExactly)

@@ -1,5 +1,6 @@
 #include "ProductVideo/product_video_client.h"
 #include "ProductVideo/storyboard_studio_page.h"
+#include "Services/State/workspace_context_service.h"
 
 #include <QJsonArray>
 
@@ -47,8 +48,9 @@ TEST(ProductVideoResults, SavedProjectNamesTheAd)
 
 TEST(ProductVideoWorkspace, FallsBackToDefault)
 {
-    EXPECT_EQ(product_video::resolveWorkspaceId(u"w7"_s), u"w7"_s);
-    EXPECT_EQ(product_video::resolveWorkspaceId({}), u"default"_s);
+    const auto &context = WorkspaceContextService::instance();
+    EXPECT_EQ(context.resolveWorkspaceId(u"w7"_s), u"w7"_s);
+    EXPECT_EQ(context.resolveWorkspaceId({}), u"default"_s);
 }
 
 TEST(StoryboardHandOff, OneClipPerSceneInOrder)

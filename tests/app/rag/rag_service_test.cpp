@@ -229,7 +229,7 @@ TEST_F(RagScripted, StreamFramingTable)
     }
 }
 
-TEST_F(RagScripted, RequestsCarryThePlainHeadersAndTheTrimmedFields)
+TEST_F(RagScripted, RequestsCarryThePlainHeadersThePrivacyOnesAndTheTrimmedFields)
 {
     runTask(StudioPrivacyService::instance().setIncognitoMode(true));
     server.answer("POST", u"/kb/documents/url"_s, ScriptedAnswer::json(200, "{\"id\":\"d\"}"));
@@ -249,9 +249,10 @@ TEST_F(RagScripted, RequestsCarryThePlainHeadersAndTheTrimmedFields)
     EXPECT_EQ(body(1), (QJsonObject{{u"workspace_id"_s, u"w1"_s}, {u"platform"_s, u"linkedin"_s}}));
     EXPECT_EQ(body(2), (QJsonObject{{u"workspace_id"_s, u"w1"_s}, {u"message"_s, u"hi"_s}, {u"command"_s, u"summarize"_s},
                                     {u"target_document_ids"_s, QJsonArray{u"d1"_s}}}));
+    // Each carries the user's words, so the switched-on privacy headers go with it.
     for (const auto &request : server.requests()) {
         EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer token-1"));
-        EXPECT_FALSE(request.hasHeader("x-incognito-mode"));
+        EXPECT_EQ(request.header("x-incognito-mode"), QByteArray("true"));
     }
 }
 

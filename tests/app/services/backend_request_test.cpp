@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <thread>
@@ -143,8 +144,17 @@ TEST_F(BackendRequest, HeadersPerClientFamilyFollowThePrivacySwitches)
         {"integration, lenient", {.path = u"/r"_s, .token = TokenSource::Lenient, .headers = HeaderSet::Plain}, true,
          true, {{"authorization", "Bearer token-1"}, {"content-type", "application/json"}},
          {"x-incognito-mode", "x-ai-data-retention"}},
+        {"plain with the user's content", {.method = "POST", .path = u"/r"_s, .body = QJsonObject{},
+                                           .headers = HeaderSet::Plain},
+         true, true,
+         {{"authorization", "Bearer token-1"}, {"x-incognito-mode", "true"}, {"x-ai-data-retention", "none"}}, {}},
         {"multipart upload", {.method = "POST", .path = u"/r"_s, .multipart = upload}, true, true,
+         {{"authorization", "Bearer token-1"}, {"x-incognito-mode", "true"}, {"x-ai-data-retention", "none"}}, {}},
+        {"multipart upload, both off", {.method = "POST", .path = u"/r"_s, .multipart = upload}, false, false,
          {{"authorization", "Bearer token-1"}}, {"x-incognito-mode", "x-ai-data-retention"}},
+        {"token-free with the user's content", {.method = "POST", .path = u"/r"_s, .body = QJsonObject{},
+                                                .token = TokenSource::None},
+         true, false, {{"x-incognito-mode", "true"}}, {"authorization", "x-ai-data-retention"}},
         {"token-free", {.method = "POST", .path = u"/r"_s, .token = TokenSource::None}, true, true,
          {{"content-type", "application/json"}}, {"authorization", "x-incognito-mode", "x-ai-data-retention"}},
         {"extra headers", {.path = u"/r"_s, .token = TokenSource::None, .extraHeaders = {{"X-App-Version", "1.0"}}},
@@ -179,6 +189,28 @@ TEST_F(BackendRequest, CommonHeadersReadTheSwitchesWhenBuilt)
     EXPECT_FALSE(after.contains(incognito));
     EXPECT_EQ(session_service::_authHeaders(u"t"_s),
               (backend_request::HeaderList{{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}}));
+}
+
+TEST_F(BackendRequest, CommonHeadersTakeTheSwitchesFromTheInstalledSourceOnly)
+{
+    using backend_request::PrivacySwitches;
+    // The fixture made the privacy service, whose source is back in place when the test ends.
+    struct KeptSource {
+        backend_request::PrivacySource source = backend_request::setPrivacySource(nullptr);
+        ~KeptSource() { backend_request::setPrivacySource(source); }
+    } kept;
+    ASSERT_TRUE(kept.source);
+    const backend_request::HeaderList plain = session_service::_authHeaders(u"t"_s);
+    // The service's default opt-out would add the retention header; without a source nothing does.
+    EXPECT_TRUE(StudioPrivacyService::instance().aiTrainingOptOut());
+    EXPECT_EQ(supabase_service::_headers(u"t"_s), plain);
+
+    backend_request::setPrivacySource([] { return PrivacySwitches{.incognitoMode = true}; });
+    EXPECT_EQ(supabase_service::_headers(u"t"_s),
+              (plain + backend_request::HeaderList{{"x-incognito-mode", "true"}}));
+    backend_request::setPrivacySource([] { return PrivacySwitches{.aiTrainingOptOut = true}; });
+    EXPECT_EQ(supabase_service::_headers(u"t"_s),
+              (plain + backend_request::HeaderList{{"x-ai-data-retention", "none"}}));
 }
 
 TEST_F(BackendRequest, HeaderValueWithALineBreakIsRefusedBeforeSending)
@@ -227,6 +259,72 @@ TEST_F(BackendRequest, MultipartCarriesFieldsAndFilesWithSafeFileNames)
     EXPECT_TRUE(got.body.contains("form-data; name=\"workspace_id\"\r\n\r\nw1\r\n"));
     EXPECT_TRUE(got.body.contains("form-data; name=\"file\"; filename=\"my %22logo%22%0D%0A.png\""));
     EXPECT_TRUE(got.body.contains("Content-Type: image/png\r\n\r\nPNGDATA\r\n"));
+}
+
+TEST_F(BackendRequest, FilePartIsReadFromItsFileWhileSentWithUploadProgress)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"clip.mp4"_s);
+    QByteArray video(300 * 1024, 'v');
+    video.replace(0, 6, "MP4HDR");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(video);
+    }
+    server.answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+    Request request{.method = "POST",
+                    .path = u"/captions/generate"_s,
+                    .multipart = backend_request::MultipartBody{
+                        .files = {{.field = u"video"_s, .fileName = u"clip.mp4"_s, .contentType = u"video/mp4"_s,
+                                   .filePath = path}}}};
+    qint64 sent = 0, total = 0;
+    request.onUploadProgress = [&](qint64 done, qint64 all) {
+        sent = done;
+        total = all;
+    };
+    EXPECT_EQ(sendNow(request).textAt(u"job_id"_s), u"j1"_s);
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_TRUE(server.requests()[0].body.contains(QByteArray("Content-Type: video/mp4\r\n\r\n" + video + "\r\n")));
+    EXPECT_GT(total, video.size());
+    EXPECT_EQ(sent, total);
+
+    // A file that cannot be read stops the request before anything is sent.
+    request.multipart->files[0].filePath = dir.filePath(u"gone.mp4"_s);
+    server.clearRequests();
+    EXPECT_TRUE(failureOf(request).contains(u"could not be read"_s));
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(BackendRequest, InactivityLimitEndsAStalledTransferButNotASlowOne)
+{
+    server.answer("POST", u"/voiceover/generate"_s, ScriptedAnswer::never());
+    Request stalled{.method = "POST", .path = u"/voiceover/generate"_s};
+    stalled.inactivity = 100ms;
+    EXPECT_THROW(sendNow(stalled), backend_request::RequestStalled);
+
+    // Each piece comes within the limit, the whole answer well after it.
+    server.answer("POST", u"/music/suggest"_s,
+                  ScriptedAnswer::trickle(200, {"{\"a\"", ":", "1", "}"}, 60ms, "application/json"));
+    Request slow{.method = "POST", .path = u"/music/suggest"_s};
+    slow.inactivity = 150ms;
+    EXPECT_EQ(sendNow(slow).object().value("a"_L1).toInt(), 1);
+}
+
+TEST_F(BackendRequest, LinkIsFetchedAsGivenWithoutAnyHeader)
+{
+    server.answer("GET", u"/files/out.png"_s, ScriptedAnswer::text(200, "PNG", "image/png"));
+    Request request;
+    request.link = QUrl(server.baseUrl() + u"/files/out.png?sig=abc"_s);
+    const Answer answer = sendNow(request);
+    EXPECT_TRUE(answer.isImage());
+    EXPECT_EQ(answer.body, QByteArray("PNG"));
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_FALSE(server.requests()[0].hasHeader("authorization"));
+    EXPECT_FALSE(server.requests()[0].hasHeader("x-ai-data-retention"));
+
+    request.link = QUrl(u"file:///etc/passwd"_s);
+    EXPECT_EQ(failureOf(request), u"The result link is not a web address."_s);
 }
 
 TEST_F(BackendRequest, UnparsableMediaTypeRaisesBeforeAnythingIsSent)

@@ -68,25 +68,6 @@ TEST(SharingText, LabelsAndCleanedErrors)
     EXPECT_EQ(cleanAllExceptions(text), u"gone"_s);
 }
 
-TEST(SharingText, OnlyWebAddressesCountAsLinks)
-{
-    struct Case { QString link; bool web; };
-    const Case cases[] = {
-        {u"https://cdn.example/v.mp4"_s, true},
-        {u"  http://127.0.0.1:8710/projects/preview/abc  "_s, true},
-        {u"HTTPS://Example.com"_s, true},
-        {u"javascript:alert(1)"_s, false},
-        {u"file:///etc/passwd"_s, false},
-        {u"ftp://files.example/x"_s, false},
-        {u"vantrel://preview/abc"_s, false},
-        {u"https://"_s, false},
-        {u"/relative/path"_s, false},
-        {QString(), false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(isWebLink(c.link), c.web) << c.link.toStdString();
-}
-
 TEST(SharingText, ExcerptsNeverSplitACharacterAPersonSees)
 {
     const QString family = u"👨‍👩‍👧"_s;          // one grapheme of five code points

@@ -1,6 +1,7 @@
 #include "sharing_screen_fixture.h"
 
 #include "UI/Layout/elided_label.h"
+#include "Workspace/Sharing/qr_code_view.h"
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
 #include "support/hand_input.h"
 
@@ -81,6 +82,16 @@ TEST_F(WorkspaceSharingSheet, OwnerCreatesCopiesAndRevokesLinksAndDoneReportsThe
     ASSERT_TRUE(waitUntil([this] { return findByText(openSheet(), u"ACTIVE LINKS"_s) != nullptr; }))
         << visibleTexts(openSheet()).join(u" | "_s).toStdString();
     EXPECT_NE(findLabel(openSheet(), u"Can edit"_s), nullptr);
+    // The link is shown whole and as a code a phone can scan.
+    const QString url = links.first().value(u"url"_s).toString();
+    auto *address = inSheet<ElidedLabel>(u"linkUrl"_s);
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->fullText(), url);
+    auto *code = inSheet<QrCodeView>(u"linkQr"_s);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), url);
+    EXPECT_GT(code->moduleCount(), 0);
+    EXPECT_TRUE(code->isVisible());
 
     QApplication::clipboard()->clear();
     click(inSheet<QToolButton>(u"copyLink"_s));

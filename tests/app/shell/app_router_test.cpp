@@ -180,6 +180,28 @@ TEST(AppRouterRoutes, UnknownLocationShowsTheErrorPageWithTheLocation)
     EXPECT_TRUE(texts(page.get()).join(u"\n"_s).contains(u"Route not found: /nowhere"_s));
 }
 
+TEST(AppRouterRoutes, TheShellIsBuiltByItsPageNameOnTheLocationsTab)
+{
+    const std::pair<const char *, int> cases[] = {
+        {"/home", 0}, {"/projects", 1}, {"/workspaces", 2}, {"/calendar?view=week", 3}, {"/settings", 0},
+    };
+    for (const auto &[location, tab] : cases) {
+        std::unique_ptr<QWidget> page(AppRouter::build(AppRouter::match(QString::fromLatin1(location))));
+        auto *shell = qobject_cast<MainPage *>(page.get());
+        ASSERT_NE(shell, nullptr) << location;
+        EXPECT_EQ(shell->selectedIndex(), tab) << location;
+    }
+
+    registerStandIn(u"MainPage"_s);
+    std::unique_ptr<QWidget> standIn(AppRouter::build(AppRouter::match(u"/calendar"_s)));
+    ASSERT_NE(dynamic_cast<StandInPage *>(standIn.get()), nullptr) << "the shell comes from the page table";
+
+    pages::unregisterForTesting(u"MainPage"_s);
+    std::unique_ptr<QWidget> missing(AppRouter::build(AppRouter::match(u"/projects"_s)));
+    ASSERT_NE(qobject_cast<GlobalErrorWidget *>(missing.get()), nullptr) << "a build without the shell";
+    EXPECT_TRUE(texts(missing.get()).join(u"\n"_s).contains(u"Route not found: /projects"_s));
+}
+
 TEST(AppRouterTools, ResolvesIdsCaseAndAliases)
 {
     struct Case {
@@ -263,6 +285,11 @@ TEST(AppRouterRoutes, APreviewOrToolLinkHandedToTheAppOpensItsScreen)
         {u"/tools/teleprompter"_s, u"/tools/teleprompter"_s},
         {u"https://app.example/tools/nowhere"_s, std::nullopt},
         {u"https://app.example/tools/..%2Fpreview"_s, std::nullopt},
+        {u"vantrelai://tools/teleprompter"_s, u"/tools/teleprompter"_s},
+        {u"VantrelAI://preview/tok"_s, u"/preview/tok"_s},
+        {u"vantrelai://tools/nowhere"_s, std::nullopt},
+        {u"vantrelai://invite/tok"_s, std::nullopt},
+        {u"other://tools/teleprompter"_s, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(AppRouter::locationOfLink(c.link), c.location) << c.link.toStdString();

@@ -233,6 +233,23 @@ TEST(ShellAppBar, ActionsComeBeforeTheTourAndTheSwitcherAndTheWordmarkFits)
     EXPECT_TRUE(waitUntil([] { return FeatureOnboardingGuide::current() == nullptr; }));
 }
 
+TEST(ShellAppBar, TheTourButtonOpensTheTourByNameOverTheBar)
+{
+    VantrelAppBar bar;
+    auto *tour = bar.findChild<QToolButton *>(u"FeatureTourButton"_s);
+    ASSERT_NE(tour, nullptr);
+    QList<QWidget *> openedOver;
+    pages::registerOpener(u"FeatureOnboardingGuide"_s,
+                          [&](QWidget *context, const pages::OpenArgs &) { openedOver << context; });
+    tour->click();
+    EXPECT_EQ(openedOver, QList<QWidget *>{&bar});
+
+    pages::unregisterForTesting(u"FeatureOnboardingGuide"_s);
+    tour->click();   // a build without the tour: the button does nothing
+    EXPECT_EQ(openedOver.size(), 1);
+    EXPECT_FALSE(pages::open(u"FeatureOnboardingGuide"_s, &bar));
+}
+
 TEST(WorkspaceAvatar, ShowsTheLogoOrFallsBackWhenItFails)
 {
     QTemporaryDir cache;

@@ -2,6 +2,7 @@
 #include "SimpleEditor/clip_player.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
+#include "test_paths.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,7 +3,10 @@
 #include "Components/save_to_workspace_button.h"
 #include "Components/variant_picker.h"
 #include "Components/workspace_context_picker.h"
+#include "Console/model_selectors.h"
+#include "Routes/page_registry.h"
 #include "Services/Api/supabase_service.h"
+#include "Services/State/studio_insights_service.h"
 #include "TextTools/hashtag_and_repurpose_pages.h"
 #include "TextTools/writing_tool_pages.h"
 #include "UI/Buttons/gradient_button.h"
@@ -231,6 +234,41 @@ TEST_F(TextTools, AFinishedJobWhoseRecordCannotBeLoadedOffersARetry)
     EXPECT_EQ(bodiesTo(u"/generations"_s).first().value(u"prompt"_s).toString(), u"starter care"_s);
 }
 
+TEST_F(TextTools, AnIncognitoResultStaysOutOfTheHistoryAndTheLocalRecord)
+{
+    auto &insights = StudioInsightsService::instance();
+    insights.resetForTesting();
+    scriptedWith();
+    scripted->answer("POST", u"/generate/script"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
+    const QList<ScriptedAnswer> finishedJob = {ScriptedAnswer::json(200, R"({"status":"done"})"),
+                                               ScriptedAnswer::json(200, R"({"meta":{"result":"From meta"}})")};
+    const auto saves = [this] {
+        return std::count_if(scripted->requests().begin(), scripted->requests().end(), [](const auto &r) {
+            return r.method == "POST" && r.path == u"/generations"_s;
+        });
+    };
+    auto *page = open(new ScriptGeneratorPage);
+    page->promptField()->setText(u"rye"_s);
+
+    runTask(StudioPrivacyService::instance().setIncognitoMode(true));
+    scripted->answerInTurn("GET", u"/jobs/j1"_s, finishedJob);
+    page->generateScripts();
+    ASSERT_TRUE(waitUntil([&] { return settled(page) && page->resultText() == u"From meta"_s; }));
+
+    // The same result outside incognito is saved and filed; the first never went out.
+    runTask(StudioPrivacyService::instance().setIncognitoMode(false));
+    scripted->answerInTurn("GET", u"/jobs/j1"_s, finishedJob);
+    page->generateScripts();
+    ASSERT_TRUE(waitUntil([&] { return !insights.records().isEmpty(); }));
+    EXPECT_EQ(saves(), 1);
+    const auto records = insights.records();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.at(0).value(u"id"_s).toString(), u"g1"_s);
+    EXPECT_EQ(records.at(0).value(u"title"_s).toString(), u"rye"_s);
+    EXPECT_EQ(records.at(0).value(u"tool"_s).toString(), u"script"_s);
+    insights.resetForTesting();
+}
+
 TEST_F(TextTools, AResumedJobIsRecordedWithItsOwnRequest)
 {
     scriptedWith();
@@ -372,4 +410,47 @@ TEST_F(TextTools, ScriptWriterRunsAgainstTheBackend)
     ASSERT_TRUE(waitUntil([&] { return settled(page); }));
     EXPECT_TRUE(page->resultText().contains(u"cold proofing"_s)) << page->resultText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !runTask(ApiService::getGenerations(u"script"_s)).isEmpty(); }));
+}
+
+TEST_F(TextTools, ToolsOpenedFromTheConsoleStartFromItsRequestAndPlatform)
+{
+    scriptedWith();
+    struct Case {
+        const char *page;
+        QString platform;
+        QString expected;   // the form's own entry, empty for none
+    };
+    const Case cases[] = {
+        {"HookGeneratorPage", u"TikTok"_s, u"TikTok / Reels"_s},
+        {"HookGeneratorPage", u"X (Twitter)"_s, u"Twitter / X"_s},
+        {"ScriptGeneratorPage", u"YouTube"_s, u"YouTube"_s},
+        {"ScriptGeneratorPage", u"All Platforms"_s, QString()},
+    };
+    for (const auto &c : cases) {
+        pages::PageArgs args;
+        args.extra.insert(u"initialPrompt"_s, u"launch of our oat bar"_s);
+        args.extra.insert(u"platform"_s, c.platform);
+        auto *page = qobject_cast<TextToolPage *>(pages::create(QString::fromLatin1(c.page), args));
+        ASSERT_NE(page, nullptr) << c.page;
+        open(page);
+        const QJsonObject body = page->requestBody();
+        const QString prompt = body.contains(u"idea"_s) ? body.value(u"idea"_s).toString() : body.value(u"prompt"_s).toString();
+        EXPECT_EQ(prompt, u"launch of our oat bar"_s) << c.page;
+        EXPECT_EQ(body.value(u"platform"_s).toString(), c.expected) << c.page << " " << c.platform.toStdString();
+        delete page;
+        window = nullptr;
+    }
+}
+
+TEST_F(TextTools, ScriptWriterModelPickerShowsAndSendsThePick)
+{
+    scriptedWith();
+    auto *page = open(new ScriptGeneratorPage);
+    auto *selector = page->findChild<AIModelSelector *>();
+    ASSERT_NE(selector, nullptr);
+    const QString other = model_catalogues::text().last().id;
+    ASSERT_NE(selector->shownOption().id, other);
+    selector->pick(other);
+    EXPECT_EQ(selector->shownOption().id, other);
+    EXPECT_EQ(page->requestBody().value(u"model"_s).toString(), other);
 }

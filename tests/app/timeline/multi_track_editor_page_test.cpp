@@ -3,6 +3,7 @@
 #include "Timeline/media_pool.h"
 #include "Timeline/multi_track_editor_page.h"
 #include "Timeline/timeline_state.h"
+#include "Timeline/timeline_view.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/app_error.h"
 #include "app/services/services_fixture.h"
@@ -13,8 +14,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
@@ -106,7 +109,13 @@ TEST_F(MultiTrackPage, RenderUploadsLocalMediaAndFollowsItsJob)
     EXPECT_EQ(page->followedJobId(), u"j1"_s);
     ASSERT_TRUE(waitUntil([&] { return page->renderStage() == u"Encoding"_s || !page->isRendering(); }));
     ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
-    EXPECT_TRUE(findByObjectName<QDialog>(page, u"renderSuccessDialog"_s)) << "\"done\" counts as finished";
+    auto *dialog = findByObjectName<QDialog>(page, u"renderSuccessDialog"_s);
+    ASSERT_TRUE(dialog) << "\"done\" counts as finished";
+    // The sample's other lanes are not in the render, and the dialog says so instead of "all composited".
+    const QString summary = findByObjectName<QLabel>(dialog, u"renderSummary"_s)->text();
+    EXPECT_TRUE(summary.contains(u"V2 • B-Roll & Cutaways: 2 clips not composited."_s)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"A2 • Lo-Fi Soundtrack: 1 clip not mixed in"_s)) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(u"have been composited"_s));
 
     // The project was saved with the uploaded link, never the local path.
     for (const ReceivedRequest &r : server.requests()) {
@@ -165,6 +174,41 @@ TEST_F(MultiTrackPage, RenderRefusalsAndFailuresShowShortTexts)
     runTask(page->_handleStartRender());
     ASSERT_TRUE(waitUntil([&] { return !page->isRendering(); }));
     EXPECT_EQ(snack(), u"Render failed: Unknown error"_s);
+}
+
+TEST_F(MultiTrackPage, DeleteSpaceAndUndoKeysWorkAnywhereInThePage)
+{
+    MultiTrackTimelineNotifier *state = page->timelineState();
+    const TimelineTrack lane = state->project().tracks[0];
+    const QString clipId = lane.clips[0].id;
+    state->selectClip(clipId, lane.id);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget *timeline = page->findChild<MultiTrackTimelineView *>();
+    ASSERT_TRUE(timeline);
+    timeline->setFocus();
+
+    pressKey(timeline, Qt::Key_Delete);
+    EXPECT_FALSE(state->project().findClip(clipId)) << "Delete removes the selected clip";
+    pressKey(timeline, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(state->project().findClip(clipId)) << "Ctrl+Z takes it back";
+    state->selectClip(clipId, lane.id);
+    pressKey(timeline, Qt::Key_Backspace);
+    EXPECT_FALSE(state->project().findClip(clipId));
+    state->undo();
+
+    pressKey(timeline, Qt::Key_Space);
+    EXPECT_TRUE(state->isPlaying());
+    pressKey(timeline, Qt::Key_Space);
+    EXPECT_FALSE(state->isPlaying());
+
+    // Typing in a field keeps its keys: a space in the director's prompt is a space.
+    auto *field = page->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    field->setFocus();
+    pressKey(field, Qt::Key_Space);
+    EXPECT_FALSE(state->isPlaying());
+    EXPECT_EQ(field->text(), u" "_s);
 }
 
 TEST_F(MultiTrackPage, ClosingDuringARenderStopsFollowingIt)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,9 +27,12 @@ TimelineClip clipAt(const QString &id, double start, double duration, const QStr
     return clip;
 }
 
+// The sample's lanes, holding only the given clips, all on the primary lane.
 TimelineProject withPrimaryClips(QList<TimelineClip> clips)
 {
     TimelineProject project = TimelineProject::createSampleProject();
+    for (TimelineTrack &track : project.tracks)
+        track = track.copyWith({.clips = QList<TimelineClip>{}});
     project.tracks[0] = project.tracks[0].copyWith({.clips = clips});
     return project;
 }
@@ -50,6 +54,8 @@ struct SpineEntry {
     QString duration;
     QString ref;
     QString lane;
+    int depth = 1;   // 1: on the spine, 2: connected to a spine element
+    QString name{};
 };
 
 QList<SpineEntry> spineOf(const QString &xml)
@@ -64,11 +70,12 @@ QList<SpineEntry> spineOf(const QString &xml)
             ++depth;
             if (reader.name() == u"spine"_s)
                 depthInSpine = depth;
-            else if (depthInSpine > 0 && depth > depthInSpine) {
+            else if (depthInSpine > 0 && depth > depthInSpine && depth <= depthInSpine + 2) {
                 const auto a = reader.attributes();
                 entries << SpineEntry{reader.name().toString(), a.value(u"offset"_s).toString(),
                                       a.value(u"duration"_s).toString(), a.value(u"ref"_s).toString(),
-                                      a.value(u"lane"_s).toString()};
+                                      a.value(u"lane"_s).toString(), depth - depthInSpine,
+                                      a.value(u"name"_s).toString()};
             }
         } else if (reader.isEndElement()) {
             if (reader.name() == u"spine"_s)
@@ -97,6 +104,27 @@ TEST(TimelineModel, DurationsOfLanesAndProjects)
     TimelineProject oneEmpty = demo;
     oneEmpty.tracks[1] = oneEmpty.tracks[1].copyWith({.clips = QList<TimelineClip>{}});
     EXPECT_EQ(oneEmpty.totalDuration(), 16.0);
+}
+
+TEST(TimelineModel, RoomOnALaneIsTheFirstFreeStretchFromATime)
+{
+    TimelineTrack lane;
+    lane.clips = {clipAt(u"b"_s, 4.0, 2.0), clipAt(u"a"_s, 0.0, 3.0)};
+    const struct {
+        const char *name;
+        double from;
+        double length;
+        double start;
+    } cases[] = {
+        {"free where asked", 3.0, 1.0, 3.0},
+        {"too long for the hole: after what is in the way", 3.0, 1.5, 6.0},
+        {"inside a clip: at its end", 1.0, 1.0, 3.0},
+        {"touching ends are free", 6.0, 5.0, 6.0},
+        {"before zero is zero", -2.0, 1.0, 3.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(lane.roomFrom(c.from, c.length), c.start) << c.name;
+    EXPECT_DOUBLE_EQ(TimelineTrack{}.roomFrom(2.0, 9.0), 2.0) << "an empty lane";
 }
 
 TEST(TimelineModel, SampleProjectListsItsTenClipsInLaneOrder)
@@ -176,14 +204,52 @@ TEST(TimelineFcpXml, SampleProjectDocument)
     // Vertical project: a vertical frame.
     EXPECT_TRUE(xml.contains(u"<format id=\"r1\" frameDuration=\"100/2500s\" width=\"1080\" height=\"1920\" />"_s));
 
-    const QList<SpineEntry> spine = spineOf(xml);
+    QList<SpineEntry> spine = spineOf(xml);
+    spine.removeIf([](const SpineEntry &e) { return e.depth != 1; });
     ASSERT_EQ(spine.size(), 3);
     EXPECT_EQ(spine[0].offset, u"0s"_s);
     EXPECT_EQ(spine[1].offset, u"5s"_s);
     EXPECT_EQ(spine[2].offset, u"11s"_s);
     EXPECT_EQ(spine[1].duration, u"6s"_s);
     EXPECT_EQ(linesContaining(xml, u"ref=\"r3\""_s).first(),
-              u"<asset-clip name=\"Core Narrative: Feature Reveal\" ref=\"r3\" offset=\"5s\" duration=\"6s\" start=\"1s\" />"_s);
+              u"<asset-clip name=\"Core Narrative: Feature Reveal\" ref=\"r3\" offset=\"5s\" duration=\"6s\" start=\"1s\">"_s)
+        << "it carries the cutaway connected to it";
+}
+
+// Every lane reaches the editor: B-roll above the spine, captions as titles above that, voice
+// and music below it, each timed in its parent's own time.
+TEST(TimelineFcpXml, EveryLaneRidesOnTheSpine)
+{
+    const QString xml = TimelineProject::createSampleProject().toFcpXml();
+    const QList<SpineEntry> entries = spineOf(xml);
+    QMap<QString, QStringList> byLane;
+    for (const SpineEntry &e : entries) {
+        if (e.depth == 2)
+            byLane[e.lane] << e.name;
+    }
+    EXPECT_EQ(byLane.value(u"2"_s), (QStringList{u"Cutaway: Rapid Action Zoom"_s, u"Cutaway: Macro Detail"_s}));
+    EXPECT_EQ(byLane.value(u"3"_s).size(), 3);
+    EXPECT_EQ(byLane.value(u"-1"_s), QStringList{u"ElevenLabs: Adam Voiceover"_s});
+    EXPECT_EQ(byLane.value(u"-2"_s), QStringList{u"Cyberpunk Lo-Fi Chill"_s});
+    EXPECT_TRUE(xml.contains(u"<effect id=\"r1e\" name=\"Basic Title\""_s));
+    EXPECT_TRUE(xml.contains(u"<text-style ref=\"ts1\">STOP SCROLLING 🚨</text-style>"_s));
+    // The second cutaway starts at 7 s inside the clip that plays its source from 1 s at 5 s.
+    EXPECT_EQ(linesContaining(xml, u"name=\"Cutaway: Macro Detail\""_s).first(),
+              u"<asset-clip name=\"Cutaway: Macro Detail\" ref=\"r6\" lane=\"2\" offset=\"3s\" duration=\"3s\" start=\"0s\" />"_s);
+
+    // Lanes that run past the primary one hang on a closing gap, in the gap's own time.
+    TimelineProject shortPrimary = withPrimaryClips({clipAt(u"a"_s, 0.0, 2.0)});
+    TimelineClip cut = clipAt(u"cut"_s, 5.0, 1.0, u"https://m/cut.mp4"_s);
+    cut.trackId = u"v2"_s;
+    shortPrimary.tracks[1] = shortPrimary.tracks[1].copyWith({.clips = QList<TimelineClip>{cut}});
+    const QList<SpineEntry> gapped = spineOf(shortPrimary.toFcpXml());
+    ASSERT_EQ(gapped.size(), 3);
+    EXPECT_EQ(gapped[1].element, u"gap"_s);
+    EXPECT_EQ(gapped[1].offset, u"2s"_s);
+    EXPECT_EQ(gapped[1].duration, u"4s"_s);
+    EXPECT_EQ(gapped[2].depth, 2);
+    EXPECT_EQ(gapped[2].lane, u"2"_s);
+    EXPECT_EQ(gapped[2].offset, u"3s"_s);
 }
 
 TEST(TimelineFcpXml, FormatFollowsTheAspectRatio)
@@ -365,4 +431,30 @@ TEST(TimelineBasicClips, CaptionLaneFillsClipsWithoutOverlay)
     clips = project.toBasicEditorClips();
     EXPECT_FALSE(clips[1].textOverlay);
     EXPECT_TRUE(clips[0].textOverlay);
+}
+
+// The render draws the primary lane only; what it leaves out is named, lane by lane.
+TEST(TimelineBasicClips, RenderOmissionsNameWhatIsLeftOut)
+{
+    const QString frame = u"Frame: the video takes its first clip's size, not the timeline's 1080×1920."_s;
+    TimelineProject twoCaptions = withPrimaryClips({clipAt(u"a"_s, 0.0, 5.0)});
+    twoCaptions.tracks[2] = twoCaptions.tracks[2].copyWith(
+        {.clips = QList<TimelineClip>{clipAt(u"t1"_s, 0.0, 2.0, {}), clipAt(u"t2"_s, 3.0, 2.0, {})}});
+    const struct {
+        const char *name;
+        TimelineProject project;
+        QStringList said;
+    } cases[] = {
+        {"sample", TimelineProject::createSampleProject(),
+         {u"V2 • B-Roll & Cutaways: 2 clips not composited."_s,
+          u"A1 • AI Voiceover: 1 clip not mixed in; each video clip keeps its own sound."_s,
+          u"A2 • Lo-Fi Soundtrack: 1 clip not mixed in; each video clip keeps its own sound."_s, frame}},
+        {"gaps", withPrimaryClips({clipAt(u"a"_s, 0.0, 2.0), clipAt(u"b"_s, 4.0, 2.0)}),
+         {u"Gaps on V1 closed up: the video runs 4.0 s of the timeline's 6.0 s."_s, frame}},
+        {"two captions over one clip", twoCaptions,
+         {u"T1 • Kinetic Captions: 1 caption not drawn (one caption per V1 clip)."_s, frame}},
+        {"no lanes", TimelineProject{}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.project.renderOmissions(), c.said) << c.name;
 }

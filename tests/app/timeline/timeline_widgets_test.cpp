@@ -233,7 +233,9 @@ TEST(TimelineMediaPool, ImportsSortFilesByKindAndProbeTheirLength)
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->trackId, u"v2"_s);
     EXPECT_EQ(clip->mediaDuration, 7.5) << "trims of the clip stay inside the probed length";
-    EXPECT_EQ(currentVSnackBar(pool)->message(), u"Added \"a.mp4\" to V2 at 3.0s"_s);
+    // The sample's cutaways hold 2.5–6 s and 7–10 s on V2: the 7.5 s clip goes after them.
+    EXPECT_EQ(clip->timelineStart, 10.0);
+    EXPECT_EQ(currentVSnackBar(pool)->message(), u"Added \"a.mp4\" to V2 at 10.0s"_s);
 }
 
 // ---- toolbar

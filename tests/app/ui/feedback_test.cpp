@@ -5,8 +5,10 @@
 #include "Services/State/studio_privacy_service.h"
 #include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/dialog_result.h"
+#include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/v_toast.h"
+#include "UI/kit_settings.h"
 #include "Widgets/platform_style.h"
 #include "support/fake_identity_client.h"
 #include "support/task_runner.h"
@@ -212,6 +214,45 @@ TEST_F(FeedbackTest, ErgonomicsLoadOnceAndStore)
     EXPECT_TRUE(Preferences::instance().boolValue(QString::fromLatin1(ergonomics_keys::compactGrid), false));
 }
 
+TEST_F(FeedbackTest, TheKitFollowsTheMotionSwitchAndNotifiesOnlyItsChanges)
+{
+    auto &e = StudioErgonomicsService::instance();
+    KitSettings &kit = KitSettings::instance();
+    QSignalSpy spy(&kit, &KitSettings::reducedMotionChanged);
+    e.setCompactAssetGrid(true);   // another switch
+    e.setReducedMotion(false);     // the value it has
+    EXPECT_EQ(spy.count(), 0);
+    e.setReducedMotion(true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    EXPECT_TRUE(kit.reducedMotion());
+    EXPECT_TRUE(animations::reducedMotion());
+    e.resetForTesting();   // the next case starts with motion on
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_FALSE(kit.reducedMotion());
+}
+
+TEST_F(FeedbackTest, ShimmersStandStillWhileReducedMotionIsOn)
+{
+    auto &e = StudioErgonomicsService::instance();
+    ShimmerClock &clock = ShimmerClock::instance();
+    QWidget box;
+    clock.subscribe(&box);
+    QSignalSpy ticks(&clock, &ShimmerClock::ticked);
+    ASSERT_TRUE(waitUntil([&] { return ticks.count() > 0; }));   // sweeping
+
+    ticks.clear();
+    e.setReducedMotion(true);
+    EXPECT_EQ(ticks.count(), 1);   // the resting frame is drawn at once
+    EXPECT_DOUBLE_EQ(clock.phase(), 0.35);
+    ticks.clear();
+    pump(100);
+    EXPECT_EQ(ticks.count(), 0);
+
+    e.setReducedMotion(false);
+    EXPECT_TRUE(waitUntil([&] { return ticks.count() > 1; }));   // sweeping again
+}
+
 TEST_F(FeedbackTest, TheDesktopPlatformPlaysNothingWithoutAnAudioDevice)
 {
     auto &e = StudioErgonomicsService::instance();
@@ -262,6 +303,12 @@ TEST_F(FeedbackTest, StateViewsShowTheirTexts)
         EXPECT_EQ(error.message(), message);
         EXPECT_NE(findLabel(&error, u"Check your connection and try again — nothing was lost."_s), nullptr);
     }
+    // A message that quotes the user's text shows it as typed, tags and all.
+    const QString quoted = u"Could not save \"<b>R & D</b>\""_s;
+    AppErrorView error(quoted);
+    QLabel *label = findLabel(&error, quoted);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 // ---- platform icons ----

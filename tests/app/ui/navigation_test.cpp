@@ -2,6 +2,8 @@
 
 #include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/global_error_widget.h"
+#include "UI/Feedback/shell_modal_barrier.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "Utils/app_error.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -10,7 +12,11 @@
 #include <QClipboard>
 #include <QCoroTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +246,128 @@ TEST_F(NavigationTest, TryAgainOnTheFirstPageRebuildsTheApplication)
     QSignalSpy rebuild(&AppErrorSignals::instance(), &AppErrorSignals::rebuildRequested);
     click(findButton(view, u"Try Again"_s));
     EXPECT_EQ(rebuild.count(), 1);
+}
+
+// Every pushed page has the same ways back, whether or not it draws a back button of its own;
+// the first page stays.
+TEST_F(NavigationTest, EscapeAltLeftAndTheMouseBackButtonCloseTheTopPage)
+{
+    struct Way {
+        const char *name;
+        std::function<void(QWidget *)> press;
+    };
+    const Way ways[] = {
+        {"Escape", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"Alt+Left", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier); }},
+        {"Back key", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Back); }},
+        {"mouse back", [](QWidget *w) { QTest::mousePress(w, Qt::BackButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Way &way : ways) {
+        open<DetailPage>(home);
+        now += 1000;
+        ASSERT_EQ(navigator->depth(), 2) << way.name;
+        way.press(navigator->topPage()->findChild<DetailPage *>());
+        EXPECT_EQ(navigator->depth(), 1) << way.name;
+        way.press(home);   // the first page has nowhere to go back to
+        EXPECT_EQ(navigator->depth(), 1) << way.name;
+    }
+}
+
+TEST_F(NavigationTest, AKeyTheFocusedControlUsesOrASheetAboveThePageKeepsThePage)
+{
+    open<DetailPage>(home);
+    now += 1000;
+    QWidget *page = navigator->topPage();
+    // A control that takes Escape for itself (a field clearing its text, say).
+    class EscapeEater final : public QWidget {
+    protected:
+        void keyPressEvent(QKeyEvent *event) override { event->accept(); }
+    };
+    auto *eater = new EscapeEater;
+    eater->setParent(page);
+    eater->show();
+    QTest::keyClick(eater, Qt::Key_Escape);
+    EXPECT_EQ(navigator->depth(), 2);
+
+    auto *panel = new QLabel(u"panel"_s);
+    auto *barrier = new ShellModalBarrier(navigator, panel, {});
+    barrier->open();
+    QTest::keyClick(panel, Qt::Key_Left, Qt::AltModifier);
+    QTest::mousePress(panel, Qt::BackButton, {}, QPoint(5, 5));
+    EXPECT_EQ(navigator->depth(), 2) << "the page under an open sheet stays";
+    delete barrier;
+    QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(NavigationTest, ANestedNavigatorClosesItsOwnPagesFirst)
+{
+    auto *inner = new PageNavigator;
+    auto *innerRoot = new QLabel(u"inner"_s);
+    inner->setRootPage(innerRoot);
+    detached_task::runDetached(animations::navigateTo(home, inner), u"test"_s);
+    now += 1000;
+    open<DetailPage>(innerRoot);
+    now += 1000;
+    ASSERT_EQ(inner->depth(), 2);
+    QWidget *innerTop = inner->topPage();
+    QTest::keyClick(innerTop, Qt::Key_Escape);
+    EXPECT_EQ(inner->depth(), 1);
+    EXPECT_EQ(navigator->depth(), 2);
+    QTest::keyClick(innerRoot, Qt::Key_Escape);
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+// A control whose screen is not part of the build says so where the user asked, instead of
+// pushing a blank page with no way out.
+TEST_F(NavigationTest, APageThatIsNotBuiltPushesNothingAndSaysSo)
+{
+    const auto result = animations::navigateTo(home, u"/MissingPage"_s, [] () -> QWidget * { return nullptr; });
+    EXPECT_EQ(navigator->depth(), 1);
+    VSnackBar *bar = currentVSnackBar(home);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), animations::kNotAvailableText);
+    EXPECT_TRUE(animations::kNotAvailableText.contains(u"not available yet"_s));
+}
+
+// A snack bar speaks for a page and leaves with it, and one that waits for its action gives way
+// to a press elsewhere on the page.
+TEST_F(NavigationTest, ABarShownForTheNavigatorSitsOnItsTopPageAndLeavesWithIt)
+{
+    auto *page = new QLabel(u"tool"_s);
+    detached_task::runDetached([](PageNavigator *nav, QWidget *pushed) -> QCoro::Task<> {
+        co_await nav->push(pushed, u"/tool"_s, 0);
+    }(navigator, page), u"test"_s);
+    SnackBarOptions options;
+    options.action = SnackBarAction{u"Undo"_s, {}, [] {}};
+    showVSnackBar(navigator, u"Saved \"<b>R & D</b>\""_s, options);
+    VSnackBar *bar = currentVSnackBar(page);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), page);
+    auto *text = bar->findChild<QLabel *>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    QPointer<VSnackBar> guard = bar;
+    navigator->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(NavigationTest, ABarWithAnActionGivesWayToAPressElsewhereOnItsPage)
+{
+    auto *button = new QPushButton(u"Generate"_s, home);
+    button->setGeometry(300, 540, 200, 40);   // where a bar lies
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    SnackBarOptions options;
+    options.action = SnackBarAction{u"Undo"_s, {}, [] {}};
+    showVSnackBar(home, u"Deleted"_s, options);
+    ASSERT_NE(currentVSnackBar(home), nullptr);
+    QTest::mouseClick(home, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(currentVSnackBar(home), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
 }
 
 } // namespace

@@ -332,9 +332,13 @@ TEST_F(StudioTest, ResultCardOpensOnlyWebLinks)
     EXPECT_TRUE(web.watch());
     VideoResultCard local(u"Asset Ready!"_s, u"Done."_s, u"file:///etc/passwd"_s);
     EXPECT_FALSE(local.watch());
+    // A web scheme without a host is refused too, and the card says why.
+    VideoResultCard hostless(u"Asset Ready!"_s, u"Done."_s, u"https:///clip.mp4"_s);
+    EXPECT_FALSE(hostless.watch());
     ASSERT_EQ(facilities.urlLauncher->launched.size(), 1);
     EXPECT_EQ(facilities.urlLauncher->launched.first(), QUrl(u"https://cdn.example/clip.mp4"_s));
     EXPECT_EQ(VideoResultCard::watchFailureText(u"file:///etc/passwd"_s), u"This video link cannot be opened."_s);
+    EXPECT_EQ(VideoResultCard::watchFailureText(u"https:///clip.mp4"_s), u"This video link cannot be opened."_s);
     facilities.urlLauncher->accepts = [](const QUrl &) { return false; };
     EXPECT_FALSE(web.watch());
     EXPECT_EQ(VideoResultCard::watchFailureText(u"https://cdn.example/clip.mp4"_s),

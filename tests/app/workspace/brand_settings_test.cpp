@@ -252,11 +252,11 @@ TEST_F(BrandSettingsTest, LogoUploadThenPaletteSwatchesFromThePaintedImage)
     EXPECT_EQ(stored(id).value(u"logo_url"_s).toString(), *page->logoUrl()) << "the upload lands at once";
     EXPECT_EQ(findByObjectName<QLabel>(page, u"brandLogoTitle"_s)->text(), u"Logo uploaded"_s);
     // Dominant first: the deep blue that covers most of the logo, then amber and red.
-    EXPECT_EQ(page->palette(), (QStringList{u"#1840A8"_s, u"#F09808"_s, u"#D82020"_s}));
-    EXPECT_EQ(page->brandColor(), u"#1840A8"_s);
+    EXPECT_EQ(page->palette(), (QStringList{u"#1E40AF"_s, u"#F59E0B"_s, u"#DC2626"_s}));
+    EXPECT_EQ(page->brandColor(), u"#1E40AF"_s);
     EXPECT_TRUE(page->isCustomColorMode());
-    EXPECT_EQ(page->customColorText(), u"#1840A8"_s);
-    EXPECT_EQ(snackText(page), u"Extracted 3 brand colors from logo: #1840A8, #F09808, #D82020"_s);
+    EXPECT_EQ(page->customColorText(), u"#1E40AF"_s);
+    EXPECT_EQ(snackText(page), u"Extracted 3 brand colors from logo: #1E40AF, #F59E0B, #DC2626"_s);
 
     QList<QAbstractButton *> tiles;
     for (QAbstractButton *b : findAll<QAbstractButton>(page))
@@ -265,17 +265,17 @@ TEST_F(BrandSettingsTest, LogoUploadThenPaletteSwatchesFromThePaintedImage)
     ASSERT_EQ(tiles.size(), 3);
     tiles = {};
     for (QAbstractButton *b : findAll<QAbstractButton>(page))
-        if (b->objectName() == u"brandPaletteTile"_s && isShown(b) && b->text() == u"#F09808"_s)
+        if (b->objectName() == u"brandPaletteTile"_s && isShown(b) && b->text() == u"#F59E0B"_s)
             tiles << b;
     ASSERT_EQ(tiles.size(), 1);
     tiles.first()->click();
-    EXPECT_EQ(page->brandColor(), u"#F09808"_s);
-    EXPECT_EQ(page->customColorText(), u"#F09808"_s);
+    EXPECT_EQ(page->brandColor(), u"#F59E0B"_s);
+    EXPECT_EQ(page->customColorText(), u"#F59E0B"_s);
 
     saveFrom(page);
     ASSERT_TRUE(waitUntil([&] { return closed(); }));
     const QJsonObject saved = stored(id);
-    EXPECT_EQ(saved.value(u"brand_color"_s).toString(), u"#F09808"_s);
+    EXPECT_EQ(saved.value(u"brand_color"_s).toString(), u"#F59E0B"_s);
     EXPECT_EQ(saved.value(u"brand_palette"_s).toArray().size(), 3);
     EXPECT_EQ(closedWith()->logoUrl.value_or(QString()), saved.value(u"logo_url"_s).toString());
 }
@@ -302,7 +302,7 @@ TEST_F(BrandSettingsTest, LogoOfAnotherTypeIsRefusedButItsBytesStay)
     // Extraction prefers the picked bytes even though nothing was uploaded.
     runTask(page->_extractColorsFromLogo());
     EXPECT_EQ(page->palette().size(), 3);
-    EXPECT_EQ(page->palette().first(), u"#1840A8"_s);
+    EXPECT_EQ(page->palette().first(), u"#1E40AF"_s);
 }
 
 TEST_F(BrandSettingsTest, ContentTypesOfLogoFiles)

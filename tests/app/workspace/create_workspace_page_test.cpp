@@ -3,6 +3,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/icon_view.h"
 #include "Workspace/Brand/create_workspace_page.h"
 #include "app/workspace/workspace_list_fixture.h"
 #include "support/widget_helpers.h"
@@ -139,6 +140,15 @@ TEST_F(CreateLive, ReusesOnlyTheConnectionsOfTheUsersOwnWorkspaces)
     EXPECT_TRUE(accounts.value(u"tiktok"_s).toBool());
     EXPECT_FALSE(accounts.value(u"reddit"_s).toBool());
     EXPECT_EQ(tileOf(page, u"pinterest"_s), nullptr);
+
+    // Ticked without any connection behind it: chosen, but not connected until its own sign-in.
+    page->setPlatformSelected(u"reddit"_s, true);
+    page->setPlatformSelected(u"tiktok"_s, false);
+    EXPECT_TRUE(page->selection().value(u"reddit"_s));
+    const QJsonObject chosen = page->requestBody().value(u"connected_accounts"_s).toObject();
+    EXPECT_EQ(chosen.value(u"reddit"_s), QJsonValue(false));
+    EXPECT_EQ(chosen.value(u"instagram"_s), QJsonValue(true));
+    EXPECT_EQ(chosen.value(u"tiktok"_s), QJsonValue(false));
 }
 
 TEST_F(CreateLive, PresetsFillTheFormAndResetKeepsLinksAndAccounts)
@@ -188,6 +198,25 @@ TEST_F(CreateLive, PresetsFillTheFormAndResetKeepsLinksAndAccounts)
     EXPECT_TRUE(page->selection().value(u"instagram"_s));
     EXPECT_FALSE(page->selection().value(u"linkedin"_s));
     EXPECT_TRUE(findAll<PresetCard>(page).first()->isSelected());
+}
+
+TEST_F(CreateLive, EachPresetCardShowsItsOwnSymbol)
+{
+    open();
+    const std::pair<QString, AppIcon> expected[] = {
+        {u"Custom / Blank"_s, AppIcon::edit},    {u"Personal Brand"_s, AppIcon::user},
+        {u"SaaS Founder"_s, AppIcon::build},     {u"E-Commerce & DTC"_s, AppIcon::camera},
+        {u"Consultant"_s, AppIcon::briefcase},   {u"Creator & Newsletter"_s, AppIcon::send},
+    };
+    const QList<PresetCard *> cards = findAll<PresetCard>(page);
+    ASSERT_EQ(cards.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const auto &[title, icon] = expected[i];
+        EXPECT_EQ(cards[i]->title(), title);
+        auto *symbol = findWidget<IconView>(cards[i], [](IconView *v) { return v->objectName() != u"presetCheck"_s; });
+        ASSERT_NE(symbol, nullptr) << title.toStdString();
+        EXPECT_EQ(symbol->iconKind(), icon) << title.toStdString();
+    }
 }
 
 TEST_F(CreateLive, ToneChipsAndSelectAllToggle)

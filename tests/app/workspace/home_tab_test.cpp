@@ -194,6 +194,38 @@ TEST_F(HomeTabTest, RecentGenerationsShowTheFiveNewestWithText)
     EXPECT_EQ(ages, QStringList(5, u"1h ago"_s));
 }
 
+TEST_F(HomeTabTest, RecentActivityListsNewProjectResultsBesideTheGenerations)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Fy"})"));
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    server.answer("GET", u"/generations"_s,
+                  ScriptedAnswer::json(200, QStringLiteral(R"([{"result": "An hour old", "created_at": "%1"}])")
+                                                .arg(hourAgo).toUtf8()));
+    // A result of the New Project wizard, and one without any name, which says nothing.
+    server.answer("GET", u"/projects"_s,
+                  ScriptedAnswer::json(200, QStringLiteral(R"([{"id": "p1", "project_name": "Five calm habits", "created_at": "%1"},
+                      {"id": "p2", "created_at": "%1"}])").arg(now).toUtf8()));
+    open();
+    ASSERT_TRUE(settles());
+    auto *section = findWidget<RecentsSection>(window.get());
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(waitUntil([section] { return !section->isLoading(); }));
+    ASSERT_FALSE(section->items().isEmpty());
+    EXPECT_EQ(section->items().first().type, u"project"_s);
+    EXPECT_EQ(section->items().first().result, u"Five calm habits"_s);
+    EXPECT_EQ(section->items().size(), 5);
+    QStringList rows;
+    for (QWidget *w : findAll(section)) {
+        if (w->objectName() == u"recentRow"_s)
+            rows << w->accessibleName();
+    }
+    EXPECT_EQ(rows.value(0), u"Project"_s);
+    // Each row opens where its result lives, and "View all" the projects.
+    EXPECT_EQ(recents::pageOf(u"project"_s), u"ProjectsPage"_s);
+    EXPECT_EQ(recents::pageOf(u"hashtags"_s), u"HashtagGeneratorPage"_s);
+}
+
 TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCard)
 {
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Ed"})"));

@@ -229,18 +229,6 @@ TEST(ProjectRules, FacetsOfAList)
     EXPECT_EQ(ProjectFacets::from({}), ProjectFacets{});
 }
 
-TEST(ProjectRules, OnlyWebLinksOpen)
-{
-    struct Case { const char *address; bool opens; };
-    const Case cases[] = {
-        {"https://cdn.example.com/v.mp4", true}, {"HTTP://example.com", true}, {" https://x.test/a ", true},
-        {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"ftp://example.com", false},
-        {"https://", false}, {"", false}, {"/relative/path", false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(isWebLink(QString::fromLatin1(c.address)), c.opens) << c.address;
-}
-
 TEST(RepurposeRules, PreselectionLabelsAndBody)
 {
     EXPECT_EQ(preselectedFormats(record(R"({"content_type": "linkedin_post"})")),

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -370,4 +371,32 @@ TEST_F(ProjectsPageTest, SignedOutShowsOnlyTheLoginHint)
     EXPECT_FALSE(isShown(findByObjectName(window.get(), u"projectsNewProject"_s)));
     page->_selectProject(QJsonObject{{u"id"_s, u"x"_s}}, u"x"_s);
     EXPECT_FALSE(page->hasSelection());
+}
+
+// A card follows its job to the end: running says so, a failure is shown as one, never as
+// "Generating…" for good.
+TEST_F(ProjectsPageTest, ACardsStatusFollowsItsJobToTheEnd)
+{
+    const struct {
+        const char *name;
+        QJsonObject project;
+        const char *status;
+        const char *next;   // empty: no "next" line
+    } cases[] = {
+        {"running", {{u"name"_s, u"A"_s}, {u"generation_status"_s, u"running"_s}}, "Processing", "Generating\u2026 \u203a"},
+        {"failed", {{u"name"_s, u"B"_s}, {u"generation_status"_s, u"failed"_s}}, "Failed", ""},
+        {"done", {{u"name"_s, u"C"_s}, {u"generation_status"_s, u"done"_s}, {u"result_text"_s, u"Hi"_s}}, "Generated",
+         "View Results \u203a"},
+    };
+    for (const auto &c : cases) {
+        ProjectCard::Inputs inputs;
+        inputs.project = c.project;
+        inputs.projectId = u"p"_s;
+        ProjectCard card(inputs);
+        QWidget *status = findByObjectName(&card, u"projectStatus"_s);
+        ASSERT_TRUE(status) << c.name;
+        EXPECT_EQ(status->accessibleName(), QString::fromUtf8(c.status)) << c.name;
+        auto *next = qobject_cast<QLabel *>(findByObjectName(&card, u"projectNext"_s));
+        EXPECT_EQ(next ? next->text() : QString(), QString::fromUtf8(c.next)) << c.name;
+    }
 }

@@ -43,23 +43,6 @@ TEST(WorkspaceConnectionsLogic, XAndTwitterAreOneChannelAndLocalAnswersWin)
     EXPECT_EQ(written, (QMap<QString, bool>{{u"linkedin"_s, true}, {u"twitter"_s, false}, {u"x_twitter"_s, false}}));
 }
 
-TEST(WorkspaceConnectionsLogic, OnlyWebLinksAreOpened)
-{
-    struct Case {
-        QString address;
-        bool opens;
-    };
-    const Case cases[] = {
-        {u"https://accounts.example.com/o/oauth2?state=1"_s, true}, {u"http://127.0.0.1:5000/youtube/connect"_s, true},
-        {u"HTTPS://EXAMPLE.COM"_s, true},   {u"javascript:alert(1)"_s, false},
-        {u"file:///etc/passwd"_s, false},     {u"ms-settings:privacy"_s, false},
-        {u"https://"_s, false},               {u"not a link"_s, false},
-        {QString(), false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(connections::isWebLink(c.address), c.opens) << c.address.toStdString();
-}
-
 TEST(WorkspaceEditorCards, RunningStateAndInstallAnswers)
 {
     DesktopNleStatus all;

@@ -1,0 +1,49 @@
+#include "Theme/literal_text_style.h"
+
+#include <QFontMetrics>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace {
+
+constexpr int kMnemonicFlags = Qt::TextShowMnemonic | Qt::TextHideMnemonic;
+
+// How much wider the text is drawn whole than measured as a mnemonic.
+int ampersandWidth(const QString &text, const QFontMetrics &metrics)
+{
+    if (!text.contains(u'&'))
+        return 0;
+    return qMax(0, metrics.horizontalAdvance(text) - metrics.size(Qt::TextShowMnemonic, text).width());
+}
+
+} // namespace
+
+void LiteralTextStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
+                                    bool enabled, const QString &text, QPalette::ColorRole textRole) const
+{
+    QProxyStyle::drawItemText(painter, rect, flags & ~kMnemonicFlags, palette, enabled, text, textRole);
+}
+
+QSize LiteralTextStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                                         const QWidget *widget) const
+{
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    QString text;
+    if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
+        text = button->text;
+    else if (const auto *tool = qstyleoption_cast<const QStyleOptionToolButton *>(option))
+        text = tool->toolButtonStyle == Qt::ToolButtonIconOnly ? QString() : tool->text;
+    else if (const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option))
+        text = tab->text;
+    if (!text.isEmpty() && option)
+        result.rwidth() += ampersandWidth(text, option->fontMetrics);
+    return result;
+}
+
+int LiteralTextStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                                QStyleHintReturn *returnData) const
+{
+    if (hint == SH_UnderlineShortcut)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

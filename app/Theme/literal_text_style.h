@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The studio's style under its style sheet: text on buttons, chips, check boxes and tabs is
+// drawn as it was typed, so "R & D" shows its "&" instead of taking it as a keyboard mnemonic
+// (labels and names come from users and from the screens' own texts, never with mnemonics).
+class LiteralTextStyle final : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    // Widgets measure their text as a mnemonic would be drawn: the "&" is added back.
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+class QString;
+class QUrl;
+
+// Whether a link is a web address that may leave the app: http or https with a host. Anything
+// else (file:, javascript:, data:, a custom scheme, a path without a scheme) could read local
+// files or start a program, so it is never opened or fetched.
+namespace web_link {
+
+bool isWebLink(const QUrl &url);
+// The text without surrounding blanks, read strictly: a link that needs repairs is no link.
+bool isWebLink(const QString &link);
+
+} // namespace web_link

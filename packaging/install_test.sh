@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and starts the installed studio from there: it must
+# print its version, and find app.so and its modules (it paints its first frame and quits).
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -x "$prefix/bin/vantrelai_studio" ] || fail "bin/vantrelai_studio is not installed"
+host_dir=$(dirname "$(readlink -f "$prefix/bin/vantrelai_studio")")
+case "$host_dir" in "$prefix"/*) ;; *) fail "the host is outside the prefix: $host_dir" ;; esac
+for file in data/app.so data/media_support.so data/web_socket.so data/keychain_support.so data/zip_support.so \
+            data/assets/logo_reveal.mp4; do
+  [ -e "$host_dir/$file" ] || fail "$file is not installed beside the host"
+done
+for size in 16 24 32 48 64 128 256; do
+  [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/vantrelai-studio.png" ] || fail "no ${size}px icon"
+done
+
+entry=$prefix/share/applications/vantrelai-studio.desktop
+[ -f "$entry" ] || fail "no desktop entry"
+grep -qx 'MimeType=x-scheme-handler/vantrelai;' "$entry" || fail "the entry does not handle the studio's links"
+grep -q '^Categories=.*AudioVideo' "$entry" || fail "the entry has no categories"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "${exec_line%% *}" = "$prefix/bin/vantrelai_studio" ] || fail "Exec names $exec_line"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate"
+else
+  echo "desktop-file-validate is not installed: the entry is checked by its lines only"
+fi
+
+version=$("$prefix/bin/vantrelai_studio" --version)
+case "$version" in "Vantrel AI "*) ;; *) fail "--version printed: $version" ;; esac
+"$prefix/bin/vantrelai_studio" --help | grep -q -- '--version' || fail "--help lists no --version"
+
+home=$(mktemp -d -p "$prefix")
+# A backend address where nothing listens: the first frame needs none.
+out=$(HOME=$home XDG_RUNTIME_DIR=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+      XDG_CACHE_HOME=$home/.cache QT_QPA_PLATFORM=offscreen \
+      VANTREL_API_BASE_URL=http://127.0.0.1:9 VANTREL_IDENTITY_URL=http://127.0.0.1:9/ \
+      VANTREL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 "$prefix/bin/vantrelai_studio" 2>&1) || fail "the installed studio did not start: $out"
+grep -q '^first-frame-ns ' <<<"$out" || fail "no first frame from the installed studio: $out"
+echo "1 passed, 0 failed"
