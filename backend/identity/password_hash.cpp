@@ -40,9 +40,9 @@ bool matchesPbkdf2(const QString &password, const QString &stored)
     return !expected.isEmpty() && jwt::constantTimeEquals(derived, expected);
 }
 
-bool isArgon2id(const QString &stored)
+bool isArgon2(const QString &stored)
 {
-    return stored.startsWith(QLatin1StringView(crypto_pwhash_argon2id_STRPREFIX));
+    return stored.startsWith(u"$argon2"_s);
 }
 
 } // namespace
@@ -51,30 +51,33 @@ QString make(const QString &password, Cost cost)
 {
     initialiseSodium();
     const auto utf8 = password.toUtf8();
-    char out[crypto_pwhash_argon2id_STRBYTES];
-    if (crypto_pwhash_argon2id_str(out, utf8.constData(), quint64(utf8.size()), cost.opsLimit, cost.memLimit) != 0)
+    // libsodium's default algorithm is Argon2id.
+    static_assert(crypto_pwhash_ALG_DEFAULT == crypto_pwhash_ALG_ARGON2ID13);
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), cost.opsLimit, cost.memLimit) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
 }
 
 bool matches(const QString &password, const QString &stored)
 {
-    if (!isArgon2id(stored))
+    if (!isArgon2(stored))
         return matchesPbkdf2(password, stored);
-    if (stored.size() >= qsizetype(crypto_pwhash_argon2id_STRBYTES))
+    if (stored.size() >= qsizetype(crypto_pwhash_STRBYTES))
         return false;
     initialiseSodium();
     const auto hash = stored.toLatin1();
     const auto utf8 = password.toUtf8();
-    return crypto_pwhash_argon2id_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), quint64(utf8.size())) == 0;
 }
 
 bool needsRehash(const QString &stored, Cost cost)
 {
-    if (!isArgon2id(stored))
+    if (!isArgon2(stored))
         return true;
     initialiseSodium();
-    return crypto_pwhash_argon2id_str_needs_rehash(stored.toLatin1().constData(), cost.opsLimit, cost.memLimit) != 0;
+    // Also true for an Argon2 of another variant.
+    return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), cost.opsLimit, cost.memLimit) != 0;
 }
 
 } // namespace backend::password_hash

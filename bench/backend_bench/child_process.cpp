@@ -15,7 +15,8 @@ Child::Child(const QString &program, const QStringList &arguments, const QString
 {
     _process.setProgram(program);
     _process.setArguments(arguments);
-    _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its log goes nowhere: a line a request written to a terminal would be measured too.
+    _process.setStandardErrorFile(QProcess::nullDevice());
     _process.start();
     if (!_process.waitForStarted(int(std::chrono::milliseconds(startLimit).count())))
         throw std::runtime_error("cannot start " + program.toStdString());

@@ -4,7 +4,11 @@
 #include "identity/identity_service.h"
 #include "log.h"
 #include "server.h"
+#include "server_context.h"
 #include "store/data_folder.h"
+#include "store/integration_store.h"
+#include "store/secret_box.h"
+#include "store/stored_secrets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,6 +174,12 @@ TEST(OperatingDataFolder, ABackupTakenWhileRunningOpensWithItsAccountsAndUploads
                                    {"Content-Type", "multipart/form-data; boundary=b"}});
     ASSERT_EQ(upload.status, 200) << upload.body.toStdString();
     const auto image = upload.object().value(u"url"_s).toString();
+    // A credential sealed under the folder's key: the copy is no use without that key.
+    const auto apifyToken = u"apify_api_abcdefghij0123456789XYZ"_s;
+    ASSERT_EQ(http.send("POST", server->baseUrl() + u"/apify/verify-token"_s,
+                        QJsonDocument(QJsonObject{{u"token"_s, apifyToken}}).toJson(), bearer(idToken))
+                  .status,
+              200);
     ASSERT_EQ(http.send("POST", server->baseUrl() + u"/social-posts/create"_s,
                         QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s},
                                                   {u"image_url"_s, image}})
@@ -202,6 +212,11 @@ TEST(OperatingDataFolder, ABackupTakenWhileRunningOpensWithItsAccountsAndUploads
     const auto picture = http.get(restored->baseUrl() + u"/uploads/"_s + QUrl(image).fileName());
     EXPECT_EQ(picture.status, 200);
     EXPECT_EQ(picture.body, png);
+    const auto scope = backend::IntegrationStore::userScope(user.uid);
+    const auto sealed = backend::IntegrationStore(restored->database()).secretOf(scope, u"apify"_s);
+    EXPECT_NE(sealed, apifyToken);
+    EXPECT_EQ(restored->context().secrets.openOrEmpty(sealed, backend::secret_label::integration(scope, u"apify"_s)),
+              apifyToken);
 }
 
 TEST(OperatingDataFolder, EmailsAreFilesOfTheMailFolderNotLogLines)
