@@ -134,6 +134,71 @@ TEST_F(HeavyWork, ASignInWaitingForItsPasswordCheckHoldsNobodyElse)
     EXPECT_FALSE(QJsonDocument::fromJson(signIn->readAll()).object().value(u"idToken"_s).toString().isEmpty());
 }
 
+// Every heavy request waits for its work on the pool, and while it waits the server answers
+// others; once the work is let through, the request gets its answer.
+TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
+{
+    const auto workspace = createWorkspace();
+    // A list long enough to be built elsewhere.
+    QList<backend::PostStore::NewRow> rows;
+    for (int i = 0; i < 2100; ++i)
+        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)}}));
+    backend::PostStore(backend.server().database()).insert(workspace, user.uid, rows, QDateTime::currentDateTimeUtc());
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const auto conversation = send("POST", u"/chat/conversations"_s, json({{u"workspace_id"_s, workspace}}), "application/json")
+                                  .object().value(u"id"_s).toString();
+    ASSERT_FALSE(conversation.isEmpty());
+
+    struct Case {
+        const char *name;
+        QByteArray verb;
+        QString path;
+        QByteArray body;
+        QByteArray type;
+    };
+    const auto toolkit = u"/identitytoolkit.googleapis.com/v1/"_s;
+    const QString key = u"?key="_s + backend.apiKey();
+    const auto multipartType = QByteArrayLiteral("multipart/form-data; boundary=heavy");
+    const Case cases[] = {
+        {"sign-in", "POST", toolkit + u"accounts:signInWithPassword"_s + key,
+         json({{u"email"_s, user.email}, {u"password"_s, user.password}}), "application/json"},
+        {"sign-up", "POST", toolkit + u"accounts:signUp"_s + key,
+         json({{u"email"_s, u"pool@example.com"_s}, {u"password"_s, u"secret-pass-1"_s}}), "application/json"},
+        {"PDF upload", "POST", u"/kb/documents/upload"_s,
+         multipart("plan.pdf", pdfOf({"BT (Harbour plan) Tj ET"}), workspace.toUtf8()), multipartType},
+        {"CSV import", "POST", u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s,
+         multipart("posts.csv", "platform,text\r\nlinkedin,Imported\r\n"), multipartType},
+        {"CSV export", "GET", u"/workspaces/"_s + workspace + u"/social-posts/export-csv"_s, {}, {}},
+        {"analytics export", "GET", u"/workspaces/"_s + workspace + u"/analytics/export-csv"_s, {}, {}},
+        {"long post list", "GET", u"/social-posts?workspace_id="_s + workspace, {}, {}},
+        {"recommendations", "GET", u"/kb/recommendations?workspace_id="_s + workspace, {}, {}},
+        {"inspiration", "POST", u"/kb/inspiration"_s, json({{u"workspace_id"_s, workspace}, {u"query"_s, u"harbour"_s}}),
+         "application/json"},
+        {"chat message", "POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
+         json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}), "application/json"},
+    };
+    QNetworkAccessManager network;
+    for (const auto &c : cases) {
+        WorkGate gate(backend.server().workers());
+        QNetworkRequest heavy(QUrl(backend.baseUrl() + c.path));
+        heavy.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+        if (!c.type.isEmpty())
+            heavy.setRawHeader("Content-Type", c.type);
+        std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(heavy, c.verb, c.body));
+        // An answer before the work starts means the request never reached the pool.
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1 || reply->isFinished(); })) << c.name;
+        ASSERT_EQ(gate.waiting(), 1) << c.name << " answered " << statusOf(*reply) << ": " << reply->readAll().toStdString();
+
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << c.name;
+        EXPECT_EQ(send("GET", u"/workspaces"_s).status, 200) << c.name;
+        EXPECT_FALSE(reply->isFinished()) << c.name;
+
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
+        EXPECT_EQ(statusOf(*reply), 200) << c.name << ": " << reply->readAll().toStdString();
+    }
+}
+
 TEST_F(HeavyWork, TwoSignUpsForOneAddressHashedAtOnceMakeOneAccount)
 {
     WorkGate gate(backend.server().workers());
