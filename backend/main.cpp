@@ -1,5 +1,6 @@
 #include "log.h"
 #include "server.h"
+#include "store/data_folder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,18 +71,23 @@ int main(int argc, char *argv[])
     ensureRuntimeFolder();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel_backend"_s);
+    backend::installLogFormat();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"The local Vantrel AI backend and identity service, on 127.0.0.1 only."_s);
     parser.addHelpOption();
     const QCommandLineOption port(u"port"_s, u"Port to listen on; 0 picks a free one."_s,
-                                  u"N"_s, u"0"_s);
+                                  u"N"_s, QString::number(backend::Server::defaultPort()));
     const QCommandLineOption data(u"data"_s,
                                   u"Folder for the database, uploads and signing secret."_s,
                                   u"DIR"_s);
     const QCommandLineOption memory(u"memory"_s, u"Keep everything in memory; write nothing."_s);
-    parser.addOptions({port, data, memory});
+    const QCommandLineOption backup(u"backup"_s,
+                                    u"Write a consistent copy of the data folder with its uploads "
+                                    "into the ZIP file FILE and exit; the backend may be running."_s,
+                                    u"FILE"_s);
+    parser.addOptions({port, data, memory, backup});
     parser.process(application);
 
     bool ok = false;
@@ -94,11 +100,26 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "vantrel_backend: --memory and --data exclude each other\n");
         return 2;
     }
+    const auto dataDir = parser.isSet(data) ? parser.value(data) : backend::Server::defaultDataDir();
+    if (parser.isSet(backup)) {
+        if (parser.isSet(memory)) {
+            std::fprintf(stderr, "vantrel_backend: there is nothing to back up with --memory\n");
+            return 2;
+        }
+        QString error;
+        if (!backend::writeBackup(dataDir, parser.value(backup), &error)) {
+            std::fprintf(stderr, "vantrel_backend: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::fprintf(stdout, "vantrel_backend: %s backed up to %s\n", qPrintable(dataDir),
+                     qPrintable(parser.value(backup)));
+        return 0;
+    }
 
     backend::Server::Options options;
     options.port = quint16(portNumber);
     options.inMemory = parser.isSet(memory);
-    options.dataDir = parser.isSet(data) ? parser.value(data) : backend::Server::defaultDataDir();
+    options.dataDir = dataDir;
 
     backend::Server server;
     QString error;

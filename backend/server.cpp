@@ -5,12 +5,15 @@
 #include "http/http_server.h"
 #include "http/router.h"
 #include "http/web_socket_hub.h"
+#include "http/worker_pool.h"
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
 #include "identity/jwt.h"
 #include "jobs/job_engine.h"
 #include "routes/routes.h"
+#include "log.h"
 #include "server_context.h"
+#include "store/data_folder.h"
 #include "store/database.h"
 #include "store/secret_box.h"
 #include "store/signing_secret.h"
@@ -21,6 +24,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -68,7 +73,8 @@ Server::Server(QObject *parent)
     : QObject(parent),
       _clock(std::make_unique<Clock>()),
       _router(std::make_unique<Router>()),
-      _webSockets(new WebSocketHub(this))
+      _webSockets(new WebSocketHub(this)),
+      _workers(std::make_unique<WorkerPool>(QThread::idealThreadCount()))
 {
 }
 
@@ -77,10 +83,19 @@ Server::~Server()
     // The listener goes first so no request reaches half-destroyed parts.
     delete _http;
     _http = nullptr;
+    // Then the heavy part of requests, whose answers would go to connections that are gone.
+    _workers.reset();
     // Then the jobs, whose work may still write into the uploads folder.
     _jobs.reset();
     delete _identity;
     _identity = nullptr;
+}
+
+quint16 Server::defaultPort()
+{
+    constexpr int fallback = 8710;
+    const QUrl studioDefault(QString::fromLatin1(build_settings::apiBaseUrl));
+    return quint16(studioDefault.port(fallback));
 }
 
 QString Server::defaultDataDir()
@@ -109,13 +124,14 @@ bool Server::prepareFolders(QString *error)
 #endif
     _folders->data = _options.dataDir.isEmpty() ? defaultDataDir() : _options.dataDir;
     _folders->data = QDir(_folders->data).absolutePath();
-    _folders->uploads = QDir(_folders->data).filePath(u"uploads"_s);
+    _folders->uploads = QDir(_folders->data).filePath(QLatin1StringView(data_folder::uploadsFolderName));
     if (!makeOwnerOnlyFolder(_folders->data) || !makeOwnerOnlyFolder(_folders->uploads)) {
         if (error)
             *error = u"cannot create the data folder "_s + _folders->data;
         return false;
     }
-    return true;
+    _lock = std::make_unique<DataFolderLock>();
+    return _lock->take(_folders->data, error);
 }
 
 bool Server::start(const Options &options, QString *error)
@@ -133,9 +149,18 @@ bool Server::start(const Options &options, QString *error)
                                            + QString::number(serverCount.fetchAndAddRelaxed(1)));
     const auto dbPath = _options.inMemory
                             ? u":memory:"_s
-                            : QDir(_folders->data).filePath(u"vantrel_backend.sqlite"_s);
+                            : QDir(_folders->data).filePath(QLatin1StringView(data_folder::databaseFileName));
     if (!_database->open(dbPath, error))
         return false;
+    if (!_options.inMemory) {
+        // Nothing runs yet that could be writing a file its record does not name yet.
+        try {
+            if (const int removed = removeOrphanUploads(*_database, _folders->uploads))
+                qCInfo(lcBackend).noquote() << "removed" << removed << "uploads that no record names";
+        } catch (const DatabaseError &failure) {
+            qCWarning(lcBackend).noquote() << "uploads were not looked through:" << failure.what();
+        }
+    }
 
     const auto secret = loadOrCreateSigningSecret(_folders->data, error);
     if (secret.isEmpty())
@@ -156,6 +181,8 @@ bool Server::start(const Options &options, QString *error)
 
     _identity = new IdentityService(*_database, *_clock, secret, _options.projectId,
                                     [this] { return baseUrl(); }, this);
+    if (!_options.inMemory)
+        _identity->setMailFolder(QDir(_folders->data).filePath(u"mail"_s));
     const auto verifier = [this](const QString &token) {
         try {
             return _identity->verifyIdToken(token);
@@ -178,7 +205,7 @@ bool Server::start(const Options &options, QString *error)
 
     _jobs = std::make_unique<jobs::JobEngine>();
     _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets, *_jobs,
-                                     baseUrl(), _folders->data, _folders->uploads,
+                                     *_workers, baseUrl(), _folders->data, _folders->uploads,
                                      _options.apiKey, *_secrets});
     registerRoutes(*_router, *_context);
     _jobs->run(*_context);

@@ -10,12 +10,14 @@
 namespace backend {
 
 class Clock;
+class DataFolderLock;
 class Database;
 class HttpServer;
 class IdentityService;
 class Router;
 class SecretBox;
 class WebSocketHub;
+class WorkerPool;
 struct ServerContext;
 namespace jobs { class JobEngine; }
 
@@ -35,7 +37,8 @@ public:
     explicit Server(QObject *parent = nullptr);
     ~Server() override;
 
-    // Opens the storage, registers every route and listens. Once per Server.
+    // Takes the data folder (a second backend on it is refused), opens the storage, removes
+    // uploads no record names, registers every route and listens. Once per Server.
     bool start(const Options &options, QString *error = nullptr);
     bool isRunning() const;
     quint16 port() const;
@@ -49,6 +52,7 @@ public:
     const Clock &clock() const { return *_clock; }
     Router &router() { return *_router; }
     WebSocketHub &webSockets() { return *_webSockets; }
+    WorkerPool &workers() { return *_workers; }
     // Available after a successful start.
     IdentityService &identity();
     Database &database();
@@ -56,6 +60,8 @@ public:
 
     // The default data folder of an application named "vantrel_backend".
     static QString defaultDataDir();
+    // The port the studio's build expects its backend on, so that both started by hand meet.
+    static quint16 defaultPort();
 
 private:
     bool prepareFolders(QString *error);
@@ -64,6 +70,8 @@ private:
     std::unique_ptr<Clock> _clock;
     std::unique_ptr<Router> _router;
     WebSocketHub *_webSockets = nullptr;  // owned as a child
+    std::unique_ptr<WorkerPool> _workers;
+    std::unique_ptr<DataFolderLock> _lock;
     std::unique_ptr<Database> _database;
     std::unique_ptr<SecretBox> _secrets;
     IdentityService *_identity = nullptr;  // owned as a child

@@ -10,6 +10,7 @@ class IdentityService;
 class Router;
 class SecretBox;
 class WebSocketHub;
+class WorkerPool;
 namespace jobs { class JobEngine; }
 
 // What route families reach: one per Server, handed to every registerXxxRoutes function.
@@ -20,6 +21,7 @@ struct ServerContext {
     Router &router;
     WebSocketHub &webSockets;
     jobs::JobEngine &jobs;
+    WorkerPool &workers;  // the heavy part of requests
     QString baseUrl;     // "http://127.0.0.1:PORT"
     QString dataDir;     // empty in memory mode
     QString uploadsDir;  // a throw-away folder in memory mode

@@ -1,6 +1,7 @@
 #include "http/event_stream.h"
 
 #include "http/request_context.h"
+#include "http/request_log.h"
 
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -19,6 +20,11 @@ EventStream *EventStream::open(RequestContext &context, QObject *parent)
     return new EventStream(context.takeResponder(), parent);
 }
 
+EventStream *EventStream::open(std::unique_ptr<QHttpServerResponder> responder, QObject *parent)
+{
+    return new EventStream(std::move(responder), parent);
+}
+
 EventStream::EventStream(std::unique_ptr<QHttpServerResponder> responder, QObject *parent)
     : QObject(parent), _responder(std::move(responder)), _socket(_responder->socket())
 {
@@ -27,6 +33,7 @@ EventStream::EventStream(std::unique_ptr<QHttpServerResponder> responder, QObjec
     _responder->writeHeader("Cache-Control", "no-cache");
     _responder->writeHeader("Connection", "close");
     _responder->writeBody("", 0); // ends the head so the client sees the answer begin
+    request_log::answered(_socket, 200);
     if (!_socket) {
         finish(true);
         return;

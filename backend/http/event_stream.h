@@ -21,6 +21,8 @@ public:
     // Takes the request's connection over and sends the head at once. The handler then
     // returns Response::takenOver().
     static EventStream *open(RequestContext &context, QObject *parent = nullptr);
+    // The same over a connection taken earlier (answerAfterWork).
+    static EventStream *open(std::unique_ptr<QHttpServerResponder> responder, QObject *parent = nullptr);
     ~EventStream() override;
 
     bool isOpen() const;

@@ -2,6 +2,7 @@
 
 #include "http/loopback_host.h"
 #include "http/request_context.h"
+#include "http/request_log.h"
 #include "http/response.h"
 #include "http/router.h"
 #include "http/web_socket_hub.h"
@@ -85,6 +86,42 @@ quint16 listenWithoutDelay(QAbstractHttpServer &server, const QHostAddress &addr
     return tcp->serverPort();
 }
 
+namespace {
+
+// Bodies past this go out a piece at a time as the connection takes them: copying tens of MB
+// into the socket's buffer in one go held every other request up for a good part of a second.
+constexpr qsizetype bodyPiece = 256 * 1024;
+
+class BodyPump final : public QObject {
+public:
+    BodyPump(QTcpSocket *socket, QByteArray body, qsizetype from)
+        : QObject(socket), _socket(socket), _body(std::move(body)), _at(from)
+    {
+        connect(socket, &QIODevice::bytesWritten, this, &BodyPump::more);
+        more();
+    }
+
+private:
+    void more()
+    {
+        while (_at < _body.size() && _socket->bytesToWrite() < bodyPiece) {
+            const auto size = std::min(bodyPiece, _body.size() - _at);
+            _socket->write(_body.constData() + _at, size);
+            _at += size;
+        }
+        if (_at == _body.size()) {
+            disconnect(_socket, nullptr, this, nullptr);
+            deleteLater();
+        }
+    }
+
+    QTcpSocket *_socket;  // the parent
+    QByteArray _body;
+    qsizetype _at;
+};
+
+} // namespace
+
 void writeResponse(QHttpServerResponder &responder, const Response &response)
 {
     responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
@@ -93,7 +130,14 @@ void writeResponse(QHttpServerResponder &responder, const Response &response)
     if (!response.contentType.isEmpty())
         responder.writeHeader("Content-Type", response.contentType);
     responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
-    responder.writeBody(response.body);
+    auto *socket = responder.socket();
+    if (response.body.size() <= bodyPiece || !socket) {
+        responder.writeBody(response.body);
+    } else {
+        responder.writeBody(response.body.constData(), bodyPiece);
+        new BodyPump(socket, response.body, bodyPiece);
+    }
+    request_log::answered(socket, response.status);
 }
 
 namespace {
@@ -119,6 +163,11 @@ public:
     {
         if (_stopped)
             return;
+        // A body is only counted, never copied: uploads run to tens of MB.
+        if (const auto available = socket->bytesAvailable(); _bodyLeft >= available) {
+            _bodyLeft -= available;
+            return;
+        }
         auto data = socket->peek(socket->bytesAvailable());
         while (!data.isEmpty() && !_stopped) {
             if (_bodyLeft > 0) {
@@ -244,10 +293,15 @@ quint16 HttpServer::listen(const QHostAddress &address, quint16 port)
 
 bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    if (isWebSocketUpgrade(request))
-        return true; // the hub refuses those of another host
+    const auto received = request_log::nowMs();
+    if (isWebSocketUpgrade(request)) {
+        // the hub refuses those of another host
+        request_log::write(u"GET "_s + request.url().path(), 101, received);
+        return true;
+    }
     if (!isLoopbackHost(request.value("host"))) {
         auto responder = makeResponder(request, socket);
+        request_log::write(methodName(methodOf(request.method())) + u' ' + request.url().path(), 421, received);
         writeResponse(responder, Response::error(421, foreignHostDetail()));
         return true;
     }
@@ -258,6 +312,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     raw.headers = request.headers();
     raw.body = request.body();
     raw.remoteAddress = request.remoteAddress();
+    raw.receivedMs = received;
     RequestContext context(std::move(raw), [&request, socket] {
         return std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
     });
@@ -265,6 +320,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     if (context.responderTaken())
         return true; // the handler answers on its own, now or later
     auto responder = makeResponder(request, socket);
+    request_log::hold(socket, context.logLine(), received);
     writeResponse(responder, response);
     return true;
 }

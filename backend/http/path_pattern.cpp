@@ -1,5 +1,7 @@
 #include "http/path_pattern.h"
 
+#include <QUrl>
+
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +41,18 @@ QString PathPattern::shape() const
         case Kind::Param: pieces.append(u"{}"_s); break;
         case Kind::Rest: pieces.append(u"{...}"_s); break;
         }
+    }
+    return u"/"_s + pieces.join(u'/');
+}
+
+QString PathPattern::logged(const QHash<QString, QString> &params, const QStringList &hidden) const
+{
+    QStringList pieces;
+    for (const auto &segment : _segments) {
+        if (segment.kind == Kind::Literal || hidden.contains(segment.text))
+            pieces.append(segment.kind == Kind::Literal ? segment.text : u'{' + segment.text + u'}');
+        else
+            pieces.append(QString::fromLatin1(QUrl::toPercentEncoding(params.value(segment.text), "/")));
     }
     return u"/"_s + pieces.join(u'/');
 }

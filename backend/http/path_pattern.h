@@ -26,6 +26,9 @@ public:
     const QList<int> &specificity() const { return _specificity; }
     // The pattern with parameter names left out: two patterns of one shape collide.
     QString shape() const;
+    // The path as a log shows it: the parameters' values percent-encoded, except those
+    // named in `hidden`, which keep their "{name}".
+    QString logged(const QHash<QString, QString> &params, const QStringList &hidden) const;
 
 private:
     enum class Kind { Literal, Param, Rest };

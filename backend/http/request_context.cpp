@@ -1,6 +1,7 @@
 #include "http/request_context.h"
 
 #include "http/http_error.h"
+#include "http/request_log.h"
 
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -33,6 +34,13 @@ RequestContext::RequestContext(Raw raw, ResponderFactory responderFactory)
     const auto pieces = _raw.encodedPath.split(u'/', Qt::SkipEmptyParts);
     for (const auto &piece : pieces)
         _segments.append(QUrl::fromPercentEncoding(piece.toUtf8()));
+    // Without a route nothing tells which segments are tokens: only the first one is shown.
+    _loggedPath = pieces.isEmpty() ? u"/"_s : u"/"_s + pieces.first() + (pieces.size() > 1 ? u"/..."_s : QString());
+}
+
+QString RequestContext::logLine() const
+{
+    return methodName(_raw.method) + u' ' + _loggedPath;
 }
 
 QString RequestContext::path() const
@@ -105,7 +113,9 @@ std::unique_ptr<QHttpServerResponder> RequestContext::takeResponder()
     if (!_responderFactory || _responderTaken)
         throw std::logic_error("the responder is not available");
     _responderTaken = true;
-    return _responderFactory();
+    auto responder = _responderFactory();
+    request_log::hold(responder->socket(), logLine(), _raw.receivedMs);
+    return responder;
 }
 
 QHash<QString, QString> parseForm(const QByteArray &body)

@@ -42,6 +42,7 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         QHostAddress remoteAddress;
+        qint64 receivedMs = 0;  // request_log::nowMs() when it arrived
     };
 
     explicit RequestContext(Raw raw, ResponderFactory responderFactory = {});
@@ -74,8 +75,15 @@ public:
     const AuthUser &user() const;  // raises 401 when the route ran without a caller
     void setUser(AuthUser user) { _user = std::move(user); }
 
+    // The path as the request's log line shows it: the route's pattern with the values of its
+    // parameters, those that carry tokens left out. The router sets it once the route is known.
+    void setLoggedPath(QString path) { _loggedPath = std::move(path); }
+    // "METHOD /path" of the log line.
+    QString logLine() const;
+
     // Takes the connection over for an answer written later (event streams, slow work).
-    // The handler then returns Response::takenOver().
+    // The handler then returns Response::takenOver(); the answer's log line is written when
+    // writeResponse() or the event stream answers.
     std::unique_ptr<QHttpServerResponder> takeResponder();
     bool responderTaken() const { return _responderTaken; }
 
@@ -85,6 +93,7 @@ private:
     QHash<QString, QString> _params;
     std::optional<AuthUser> _user;
     ResponderFactory _responderFactory;
+    QString _loggedPath;
     bool _responderTaken = false;
     mutable std::optional<QJsonValue> _json;
 };

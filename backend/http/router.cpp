@@ -13,6 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
+namespace {
+// Route parameters whose values are secrets: a log line shows their names only.
+const QStringList tokenParameters = {u"token"_s, u"link"_s, u"code"_s, u"key"_s, u"secret"_s};
+}
+
 void Router::add(Method method, const QString &pattern, Handler handler, Access access,
                  std::optional<BodyFields> body)
 {
@@ -71,20 +76,9 @@ Response Router::dispatch(RequestContext &context) const
 {
     try {
         return run(context);
-    } catch (const HttpError &error) {
-        return Response::json(error.body(), error.status());
-    } catch (const ConstraintError &error) {
-        qCInfo(lcBackend).noquote() << "refused by a constraint on" << methodName(context.method())
-                                    << context.path() << ":" << error.what();
-        return Response::error(409, u"The request conflicts with the stored data."_s);
-    } catch (const std::exception &error) {
-        qCWarning(lcBackend).noquote() << "internal error on" << methodName(context.method())
-                                       << context.path() << ":" << error.what();
     } catch (...) {
-        qCWarning(lcBackend).noquote() << "internal error on" << methodName(context.method())
-                                       << context.path();
+        return failureAnswer(std::current_exception(), context.logLine());
     }
-    return Response::error(500, u"Internal Server Error"_s);
 }
 
 const Router::Route *Router::find(const RequestContext &context, QStringList *allowed) const
@@ -126,7 +120,9 @@ Response Router::run(RequestContext &context) const
         return Response::error(405, u"Method Not Allowed"_s)
             .withHeader("Allow", allowed.join(u", "_s).toLatin1());
     }
-    context.setParams(*best->pattern.match(context.segments()));
+    auto params = *best->pattern.match(context.segments());
+    context.setLoggedPath(best->pattern.logged(params, tokenParameters));
+    context.setParams(std::move(params));
     if (best->body && context.body().size() > best->body->maxBytes())
         throw HttpError(413, u"Request body too large"_s);
 
@@ -150,6 +146,23 @@ Response Router::run(RequestContext &context) const
     else if (context.declaresJson())
         context.json(); // malformed JSON is refused before any handler sees it
     return best->handler(context);
+}
+
+Response failureAnswer(std::exception_ptr failure, const QString &request)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError &error) {
+        return Response::json(error.body(), error.status());
+    } catch (const ConstraintError &error) {
+        qCInfo(lcBackend).noquote() << "refused by a constraint on" << request << ":" << error.what();
+        return Response::error(409, u"The request conflicts with the stored data."_s);
+    } catch (const std::exception &error) {
+        qCWarning(lcBackend).noquote() << "internal error on" << request << ":" << error.what();
+    } catch (...) {
+        qCWarning(lcBackend).noquote() << "internal error on" << request;
+    }
+    return Response::error(500, u"Internal Server Error"_s);
 }
 
 QString bearerTokenOf(const QByteArray &authorization)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -84,6 +85,10 @@ private:
     ApiKeyVerifier _apiKeyVerifier;
     qint64 _maxBodyBytes = defaultMaxBodyBytes;
 };
+
+// The answer to what a handler raised: HttpError as it says, a constraint as 409, anything
+// else as 500 with one log line naming the request ("METHOD /path").
+Response failureAnswer(std::exception_ptr failure, const QString &request);
 
 // The token of an "Authorization: Bearer <token>" header, or an empty text.
 QString bearerTokenOf(const QByteArray &authorization);

@@ -26,6 +26,25 @@ QJsonObject IdentityService::lookup(const QJsonObject &request)
 
 QJsonObject IdentityService::update(const QJsonObject &request)
 {
+    return stageUpdate(request).runHere();
+}
+
+StagedOperation IdentityService::stageUpdate(const QJsonObject &request)
+{
+    const auto apply = [this, request](const PasswordWork::Result &hashed) {
+        return applyUpdate(request, hashed.hash);
+    };
+    if (request.contains(u"oobCode"_s) || !request.contains(u"password"_s))
+        return {std::nullopt, apply};
+    // Refusals that need no hash come before the hashing.
+    checkIdToken(request.value(u"idToken"_s).toString());
+    const auto password = request.value(u"password"_s).toString();
+    validatePassword(password);
+    return {PasswordWork{password, {}, _settings.passwordCost}, apply};
+}
+
+QJsonObject IdentityService::applyUpdate(const QJsonObject &request, const QString &passwordHash)
+{
     if (request.contains(u"oobCode"_s)) {
         const auto email = applyEmailVerification(request.value(u"oobCode"_s).toString());
         auto answer = userJson(*_users.byEmail(email));
@@ -55,7 +74,7 @@ QJsonObject IdentityService::update(const QJsonObject &request)
         validatePassword(password);
         if (user.email.isEmpty())
             throw IdentityError(u"INVALID_EMAIL"_s); // a password needs an address to sign in with
-        setPassword(user, password);
+        setPassword(user, passwordHash);
         credentialsChanged = true;
     }
     if (request.value(u"displayName"_s).isString())
@@ -128,6 +147,11 @@ QJsonObject IdentityService::sendOobCode(const QJsonObject &request)
 
 QJsonObject IdentityService::resetPassword(const QJsonObject &request)
 {
+    return stageResetPassword(request).runHere();
+}
+
+StagedOperation IdentityService::stageResetPassword(const QJsonObject &request)
+{
     const auto code = request.value(u"oobCode"_s).toString();
     const auto row = usableCode(code, passwordReset);
     const QJsonObject answer{{u"kind"_s, u"identitytoolkit#ResetPasswordResponse"_s},
@@ -135,18 +159,22 @@ QJsonObject IdentityService::resetPassword(const QJsonObject &request)
                              {u"requestType"_s, passwordReset}};
     // Without a new password this only tells whom the code is for.
     if (!request.contains(u"newPassword"_s))
-        return answer;
+        return {std::nullopt, [answer](const PasswordWork::Result &) { return answer; }};
     const auto password = request.value(u"newPassword"_s).toString();
     validatePassword(password);
 
-    auto user = _users.byUid(row.uid);
-    Database::Transaction transaction(_database);
-    setPassword(*user, password);
-    _users.update(*user);
-    _users.markOobCodeUsed(jwt::sha256Hex(code));
-    transaction.commit();
-    _limiter.clear(u"sign-in:"_s + user->email);
-    return answer;
+    return {PasswordWork{password, {}, _settings.passwordCost}, [this, code, answer](const PasswordWork::Result &hashed) {
+                // The code is used once: another reset may have used it while this one hashed.
+                const auto row = usableCode(code, passwordReset);
+                auto user = _users.byUid(row.uid);
+                Database::Transaction transaction(_database);
+                setPassword(*user, hashed.hash);
+                _users.update(*user);
+                _users.markOobCodeUsed(jwt::sha256Hex(code));
+                transaction.commit();
+                _limiter.clear(u"sign-in:"_s + user->email);
+                return answer;
+            }};
 }
 
 QJsonObject IdentityService::deleteAccount(const QJsonObject &request)

@@ -88,20 +88,26 @@ void registerIdentityActionRoutes(Router &router, ServerContext &context)
         const auto code = form.value(u"oobCode"_s);
         if (form.value(u"mode"_s) != u"resetPassword"_s)
             return failurePage(IdentityError(u"INVALID_OOB_CODE"_s));
-        try {
-            const auto answer = context.identity.resetPassword(
-                {{u"oobCode"_s, code}, {u"newPassword"_s, form.value(u"newPassword"_s)}});
-            return Response::html(page(u"Your password has been changed"_s,
-                                       u"<p>You can now sign in to Vantrel AI as "_s
-                                           + answer.value(u"email"_s).toString().toHtmlEscaped()
-                                           + u" with the new password.</p>"_s));
-        } catch (const IdentityError &error) {
+        const auto refused = [&context, code](const IdentityError &error) {
             const auto &message = error.message();
             if (message.startsWith(u"WEAK_PASSWORD"_s) || message == u"MISSING_PASSWORD"_s)
                 return Response::html(
                     resetForm(code, context.identity.checkPasswordResetCode(code), failureText(error)),
                     400);
             return failurePage(error);
+        };
+        const auto changed = [](const QJsonObject &answer) {
+            return Response::html(page(u"Your password has been changed"_s,
+                                       u"<p>You can now sign in to Vantrel AI as "_s
+                                           + answer.value(u"email"_s).toString().toHtmlEscaped()
+                                           + u" with the new password.</p>"_s));
+        };
+        try {
+            const auto operation = context.identity.stageResetPassword(
+                {{u"oobCode"_s, code}, {u"newPassword"_s, form.value(u"newPassword"_s)}});
+            return answerStaged(request, context.workers, operation, changed, refused);
+        } catch (const IdentityError &error) {
+            return refused(error);
         }
     }, Router::Access::Public);
 }

@@ -2,6 +2,7 @@
 
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
 #include "identity/jwt.h"
@@ -40,6 +41,11 @@ void checkApiKey(const RequestContext &request, const QString &expected)
         throw invalidApiKey();
 }
 
+HttpError refusal(const IdentityError &error)
+{
+    return HttpError::withBody(400, identityErrorBody(error.message()));
+}
+
 // Runs one identity operation with Firebase's error shape.
 template<typename Operation>
 Router::Handler identityHandler(ServerContext &context, Operation operation)
@@ -49,26 +55,39 @@ Router::Handler identityHandler(ServerContext &context, Operation operation)
         try {
             return Response::json(operation(context.identity, request));
         } catch (const IdentityError &error) {
-            throw HttpError::withBody(400, identityErrorBody(error.message()));
+            throw refusal(error);
         }
     };
 }
 
 using Member = QJsonObject (IdentityService::*)(const QJsonObject &);
+using Staged = StagedOperation (*)(IdentityService &, const RequestContext &);
 
 } // namespace
+
+Response answerStaged(RequestContext &request, WorkerPool &pool, const StagedOperation &operation,
+                      std::function<Response(const QJsonObject &)> answer,
+                      std::function<Response(const IdentityError &)> refused)
+{
+    const auto respond = [finish = operation.finish, answer, refused](const PasswordWork::Result &result) {
+        try {
+            return answer(finish(result));
+        } catch (const IdentityError &error) {
+            return refused(error);
+        }
+    };
+    if (!operation.work)
+        return respond({});
+    return answerOffThread(request, pool, *operation.work, respond);
+}
 
 void registerIdentityRoutes(Router &router, ServerContext &context)
 {
     const std::pair<const char *, Member> accountOperations[] = {
-        {"accounts:signUp", &IdentityService::signUp},
-        {"accounts:signInWithPassword", &IdentityService::signInWithPassword},
         {"accounts:signInWithCustomToken", &IdentityService::signInWithCustomToken},
         {"accounts:signInWithIdp", &IdentityService::signInWithIdp},
         {"accounts:lookup", &IdentityService::lookup},
-        {"accounts:update", &IdentityService::update},
         {"accounts:sendOobCode", &IdentityService::sendOobCode},
-        {"accounts:resetPassword", &IdentityService::resetPassword},
         {"accounts:delete", &IdentityService::deleteAccount},
     };
     for (const auto &[name, member] : accountOperations) {
@@ -78,6 +97,39 @@ void registerIdentityRoutes(Router &router, ServerContext &context)
                                                       const RequestContext &request) {
                         return (identity.*member)(request.jsonObject());
                     }),
+                    Router::Access::Public);
+    }
+
+    // Those that hash or check a password do it off the request thread.
+    const std::pair<const char *, Staged> passwordOperations[] = {
+        {"accounts:signUp",
+         [](IdentityService &identity, const RequestContext &request) {
+             return identity.stageSignUp(request.jsonObject(), request.remoteAddress().toString());
+         }},
+        {"accounts:signInWithPassword",
+         [](IdentityService &identity, const RequestContext &request) {
+             return identity.stageSignInWithPassword(request.jsonObject());
+         }},
+        {"accounts:update",
+         [](IdentityService &identity, const RequestContext &request) { return identity.stageUpdate(request.jsonObject()); }},
+        {"accounts:resetPassword",
+         [](IdentityService &identity, const RequestContext &request) {
+             return identity.stageResetPassword(request.jsonObject());
+         }},
+    };
+    for (const auto &[name, stage] : passwordOperations) {
+        router.post(toolkitPrefix + QString::fromLatin1(name), BodyFields::raw(limits::formBody),
+                    [&context, stage](RequestContext &request) {
+                        checkApiKey(request, context.apiKey);
+                        try {
+                            return answerStaged(
+                                request, context.workers, stage(context.identity, request),
+                                [](const QJsonObject &answer) { return Response::json(answer); },
+                                [](const IdentityError &error) -> Response { throw refusal(error); });
+                        } catch (const IdentityError &error) {
+                            throw refusal(error);
+                        }
+                    },
                     Router::Access::Public);
     }
 

@@ -8,6 +8,8 @@
 #include "store/database.h"
 #include "store/signing_secret.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -200,9 +202,28 @@ void IdentityService::validatePassword(const QString &password) const
                             + QString::number(_settings.minPasswordLength) + u" characters"_s);
 }
 
-void IdentityService::setPassword(UserRecord &user, const QString &password)
+PasswordWork::Result PasswordWork::operator()() const
 {
-    user.passwordHash = password_hash::make(password, _settings.passwordIterations);
+    Result result;
+    if (stored.isEmpty()) {
+        result.hash = password_hash::make(password, cost);
+        return result;
+    }
+    result.matched = password_hash::matches(password, stored);
+    // A hash of an older kind or cost is made again while the password is at hand.
+    if (result.matched && password_hash::needsRehash(stored, cost))
+        result.hash = password_hash::make(password, cost);
+    return result;
+}
+
+QJsonObject StagedOperation::runHere() const
+{
+    return finish(work ? (*work)() : PasswordWork::Result{});
+}
+
+void IdentityService::setPassword(UserRecord &user, const QString &passwordHash)
+{
+    user.passwordHash = passwordHash;
     user.passwordUpdatedAt = _clock.nowMs();
     user.validSince = _clock.nowSecs();
     ++user.tokenGeneration;
@@ -220,7 +241,7 @@ UserRecord IdentityService::createAccount(const QString &email, const QString &p
     user.uid = newUid();
     user.emailVerified = emailVerified;
     user.createdAt = _clock.nowMs();
-    user.passwordHash = password_hash::make(password, _settings.passwordIterations);
+    user.passwordHash = password_hash::make(password, _settings.passwordCost);
     user.passwordUpdatedAt = user.createdAt;
     user.validSince = _clock.nowSecs();
     _users.insert(user);
@@ -336,8 +357,25 @@ void IdentityService::sendCode(const UserRecord &user, const QString &kind)
                          _clock.nowMs() + qint64(lifetime.count()) * 1000, false},
                         _clock.nowMs());
     _outbox.append(email);
-    // The local stand-in for mail delivery: the person running the backend opens the link.
-    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << user.email << ":" << email.link;
+    // The local stand-in for mail delivery. The link carries a one-use code, so it goes into
+    // a file of the owner's mail folder and the log only says which.
+    const auto delivered = deliver(email);
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << user.email
+                                << (delivered.isEmpty() ? u"kept in memory"_s : u"written to "_s + delivered);
+}
+
+QString IdentityService::deliver(const SentEmail &email) const
+{
+    if (_mailFolder.isEmpty() || (!QDir(_mailFolder).exists() && !QDir().mkpath(_mailFolder)))
+        return {};
+    const QString name = email.sentAt.toUTC().toString(u"yyyyMMdd-HHmmss-zzz"_s) + u'-' + email.kind.toLower() + u'-'
+                      + jwt::randomToken(6) + u".txt"_s;
+    QFile file(QDir(_mailFolder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        return {};
+    const QString subject = email.kind == u"VERIFY_EMAIL"_s ? u"Verify your email"_s : u"Reset your password"_s;
+    file.write(QString(u"To: "_s + email.email + u"\nSubject: "_s + subject + u"\n\n"_s + email.link + u'\n').toUtf8());
+    return file.fileName();
 }
 
 std::optional<SentEmail> IdentityService::lastEmailTo(const QString &email) const

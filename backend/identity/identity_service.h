@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/request_context.h"
+#include "identity/password_hash.h"
 #include "identity/rate_limiter.h"
 #include "identity/user_store.h"
 
@@ -23,7 +24,7 @@ class Clock;
 class Database;
 
 struct IdentitySettings {
-    int passwordIterations = 310000;  // PBKDF2-HMAC-SHA256; tests lower it
+    password_hash::Cost passwordCost = password_hash::defaultCost;  // tests lower it
     int minPasswordLength = 6;
     std::chrono::seconds idTokenLifetime{3600};
     std::chrono::seconds customTokenLifetime{3600};
@@ -34,6 +35,8 @@ struct IdentitySettings {
     std::chrono::seconds failedSignInWindow{15 * 60};
     int codeSendLimit = 5;  // e-mails with codes per address within the window
     std::chrono::seconds codeSendWindow{3600};
+    int signUpLimit = 100;  // new accounts per client address within the window, as the hosted service
+    std::chrono::seconds signUpWindow{3600};
     // Switched off, the provider's sign-ins answer OPERATION_NOT_ALLOWED.
     bool passwordSignInEnabled = true;
     bool idpSignInEnabled = true;
@@ -47,6 +50,29 @@ struct SentEmail {
     QString code;
     QString link;
     QDateTime sentAt;
+};
+
+// The password part of an operation: made and run off the request thread, it holds copies
+// and sees nothing of the service.
+struct PasswordWork {
+    QString password;
+    QString stored;  // the hash to check against; empty: a new hash is made
+    password_hash::Cost cost;
+
+    struct Result {
+        bool matched = false;  // of a check
+        QString hash;          // the new hash: of every make, and of a check that calls for one
+    };
+    Result operator()() const;
+};
+
+// An operation in two steps: `work` off the request thread, when there is a password to hash,
+// then `finish` on the request thread with what it gave. Either raises IdentityError.
+struct StagedOperation {
+    std::optional<PasswordWork> work;
+    std::function<QJsonObject(const PasswordWork::Result &)> finish;
+
+    QJsonObject runHere() const;  // both steps at once, for callers that may wait
 };
 
 // The identity service: Firebase Authentication's REST operations over our own store.
@@ -76,6 +102,13 @@ public:
     // The secure-token grant; fields from a form or a JSON body.
     QJsonObject refresh(const QHash<QString, QString> &fields);
 
+    // The operations that hash or check a password, in two steps; those above run both at
+    // once. Sign-ups are limited per client address (none: not limited).
+    StagedOperation stageSignUp(const QJsonObject &request, const QString &client);
+    StagedOperation stageSignInWithPassword(const QJsonObject &request);
+    StagedOperation stageUpdate(const QJsonObject &request);
+    StagedOperation stageResetPassword(const QJsonObject &request);
+
     // The e-mail address a verify-e-mail code confirmed.
     QString applyEmailVerification(const QString &code);
     // The e-mail address a password-reset code belongs to, without using it up.
@@ -104,6 +137,9 @@ public:
     // A name for an account that has none yet; an existing name stays.
     void adoptDisplayName(const QString &uid, const QString &name);
 
+    // Where e-mails are written as files, one each, for the person running the backend to
+    // open; none: they are kept in outbox() only.
+    void setMailFolder(const QString &folder) { _mailFolder = folder; }
     const QList<SentEmail> &outbox() const { return _outbox; }
     std::optional<SentEmail> lastEmailTo(const QString &email) const;
     void clearOutbox() { _outbox.clear(); }
@@ -127,8 +163,10 @@ private:
     void validatePassword(const QString &password) const;
     QString normalizedEmail(const QJsonValue &value) const;
     void sendCode(const UserRecord &user, const QString &kind);
+    QString deliver(const SentEmail &email) const;  // the file written, or none
     OobCodeRow usableCode(const QString &code, const QString &kind);
-    void setPassword(UserRecord &user, const QString &password);
+    QJsonObject applyUpdate(const QJsonObject &request, const QString &passwordHash);
+    void setPassword(UserRecord &user, const QString &passwordHash);
     QString newUid();
 
     Database &_database;
@@ -142,6 +180,7 @@ private:
     QString _projectId;
     std::function<QString()> _baseUrl;
     QList<SentEmail> _outbox;
+    QString _mailFolder;
     // Every request carries a token: what its signature proves is kept per token, and the
     // accounts read are kept until the next change of data.
     static constexpr qsizetype kMaxKeptTokens = 4096;

@@ -4,7 +4,6 @@
 #include "clock.h"
 #include "identity/identity_error.h"
 #include "identity/jwt.h"
-#include "identity/password_hash.h"
 #include "store/database.h"
 
 #include <QJsonArray>
@@ -73,35 +72,58 @@ QString IdentityService::mintIdpToken(const QString &providerId, const QString &
 
 QJsonObject IdentityService::signUp(const QJsonObject &request)
 {
+    return stageSignUp(request, {}).runHere();
+}
+
+StagedOperation IdentityService::stageSignUp(const QJsonObject &request, const QString &client)
+{
     if (!_settings.passwordSignInEnabled)
         throw IdentityError(u"OPERATION_NOT_ALLOWED"_s);
+    const QString limitKey = u"sign-up:"_s + client;
+    if (!client.isEmpty() && _limiter.reached(limitKey, _settings.signUpLimit, _settings.signUpWindow))
+        throw IdentityError(u"TOO_MANY_ATTEMPTS_TRY_LATER"_s);
     const auto email = normalizedEmail(request.value(u"email"_s));
     if (_users.byEmail(email))
         throw IdentityError(u"EMAIL_EXISTS"_s);
     const auto password = request.value(u"password"_s).toString();
     validatePassword(password);
+    // Every sign-up that gets as far as hashing counts, also one that fails later.
+    if (!client.isEmpty())
+        _limiter.record(limitKey);
 
-    UserRecord user;
-    user.uid = newUid();
-    user.email = email;
-    user.displayName = request.value(u"displayName"_s).toString();
-    user.createdAt = _clock.nowMs();
-    user.passwordHash = password_hash::make(password, _settings.passwordIterations);
-    user.passwordUpdatedAt = user.createdAt;
-    user.validSince = _clock.nowSecs();
-    Database::Transaction transaction(_database);
-    _users.insert(user);
-    const auto session = startSession(user, u"password"_s);
-    transaction.commit();
+    const auto displayName = request.value(u"displayName"_s).toString();
+    return {PasswordWork{password, {}, _settings.passwordCost},
+            [this, email, displayName](const PasswordWork::Result &hashed) {
+                // Another sign-up may have taken the address while this one was hashing.
+                if (_users.byEmail(email))
+                    throw IdentityError(u"EMAIL_EXISTS"_s);
+                UserRecord user;
+                user.uid = newUid();
+                user.email = email;
+                user.displayName = displayName;
+                user.createdAt = _clock.nowMs();
+                user.passwordHash = hashed.hash;
+                user.passwordUpdatedAt = user.createdAt;
+                user.validSince = _clock.nowSecs();
+                Database::Transaction transaction(_database);
+                _users.insert(user);
+                const auto session = startSession(user, u"password"_s);
+                transaction.commit();
 
-    auto answer = tokenFields(session);
-    answer.insert(u"kind"_s, u"identitytoolkit#SignupNewUserResponse"_s);
-    answer.insert(u"email"_s, user.email);
-    answer.insert(u"localId"_s, user.uid);
-    return answer;
+                auto answer = tokenFields(session);
+                answer.insert(u"kind"_s, u"identitytoolkit#SignupNewUserResponse"_s);
+                answer.insert(u"email"_s, user.email);
+                answer.insert(u"localId"_s, user.uid);
+                return answer;
+            }};
 }
 
 QJsonObject IdentityService::signInWithPassword(const QJsonObject &request)
+{
+    return stageSignInWithPassword(request).runHere();
+}
+
+StagedOperation IdentityService::stageSignInWithPassword(const QJsonObject &request)
 {
     if (!_settings.passwordSignInEnabled)
         throw IdentityError(u"OPERATION_NOT_ALLOWED"_s);
@@ -113,27 +135,37 @@ QJsonObject IdentityService::signInWithPassword(const QJsonObject &request)
     const QString limitKey = u"sign-in:"_s + email;
     if (_limiter.reached(limitKey, _settings.failedSignInLimit, _settings.failedSignInWindow))
         throw IdentityError(u"TOO_MANY_ATTEMPTS_TRY_LATER"_s);
-    auto user = _users.byEmail(email);
-    if (!user) {
-        _limiter.record(limitKey);
+    // Counted as failed until the password is known to match, so that attempts still being
+    // checked count against the limit too.
+    _limiter.record(limitKey);
+    const auto user = _users.byEmail(email);
+    if (!user)
         throw IdentityError(u"EMAIL_NOT_FOUND"_s);
-    }
-    if (user->passwordHash.isEmpty() || !password_hash::matches(password, user->passwordHash)) {
-        _limiter.record(limitKey);
+    if (user->passwordHash.isEmpty())
         throw IdentityError(u"INVALID_PASSWORD"_s);
-    }
-    if (user->disabled)
-        throw IdentityError(u"USER_DISABLED"_s);
-    _limiter.clear(limitKey);
 
-    const auto session = startSession(*user, u"password"_s);
-    auto answer = tokenFields(session);
-    answer.insert(u"kind"_s, u"identitytoolkit#VerifyPasswordResponse"_s);
-    answer.insert(u"localId"_s, user->uid);
-    answer.insert(u"email"_s, user->email);
-    answer.insert(u"displayName"_s, user->displayName);
-    answer.insert(u"registered"_s, true);
-    return answer;
+    return {PasswordWork{password, user->passwordHash, _settings.passwordCost},
+            [this, limitKey, uid = user->uid, checked = user->passwordHash](const PasswordWork::Result &check) {
+                auto user = _users.byUid(uid);
+                // A password changed while this one was checked against the old hash.
+                if (!check.matched || !user || user->passwordHash != checked)
+                    throw IdentityError(u"INVALID_PASSWORD"_s);
+                if (user->disabled)
+                    throw IdentityError(u"USER_DISABLED"_s);
+                _limiter.clear(limitKey);
+                // The same password kept in today's form: it signs in as before.
+                if (!check.hash.isEmpty())
+                    user->passwordHash = check.hash;
+
+                const auto session = startSession(*user, u"password"_s);
+                auto answer = tokenFields(session);
+                answer.insert(u"kind"_s, u"identitytoolkit#VerifyPasswordResponse"_s);
+                answer.insert(u"localId"_s, user->uid);
+                answer.insert(u"email"_s, user->email);
+                answer.insert(u"displayName"_s, user->displayName);
+                answer.insert(u"registered"_s, true);
+                return answer;
+            }};
 }
 
 QJsonObject IdentityService::signInWithCustomToken(const QJsonObject &request)

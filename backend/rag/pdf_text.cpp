@@ -1,7 +1,11 @@
 #include "rag/pdf_text.h"
 
+#include <QDeadlineTimer>
 #include <QList>
-#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -9,20 +13,48 @@ namespace backend::rag {
 
 namespace {
 
-// Streams past this size once inflated are not text we want to hold.
-constexpr qsizetype maxInflatedBytes = 32 * 1024 * 1024;
-
-std::optional<QByteArray> inflate(const QByteArray &data)
+QString megabytes(qsizetype bytes)
 {
-    // qUncompress takes a zlib stream behind a big-endian size hint; it grows past a wrong hint.
-    QByteArray framed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::min<qsizetype>(maxInflatedBytes, std::max<qsizetype>(data.size() * 8, 4096))),
-                          framed.data());
-    framed.append(data);
-    auto out = qUncompress(framed);
-    if (out.isEmpty())
+    return QString::number(bytes / (1024 * 1024));
+}
+
+struct Inflated {
+    QByteArray bytes;
+    bool overCap = false;  // the stream holds more than the cap; bytes has the cap's worth
+};
+
+// Inflates a zlib stream piece by piece and stops at `cap` bytes: qUncompress allocates
+// whatever size the stream claims first. None for a stream that is not zlib.
+std::optional<Inflated> inflate(const QByteArray &data, qsizetype cap)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
         return std::nullopt;
-    return out;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    Inflated result;
+    constexpr qsizetype piece = 256 * 1024;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (result.bytes.size() >= cap) {
+            result.overCap = true;
+            break;
+        }
+        const auto before = result.bytes.size();
+        const auto room = std::min(piece, cap - before);
+        result.bytes.resize(before + room);
+        stream.next_out = reinterpret_cast<Bytef *>(result.bytes.data() + before);
+        stream.avail_out = uInt(room);
+        status = ::inflate(&stream, Z_NO_FLUSH);
+        result.bytes.resize(before + room - qsizetype(stream.avail_out));
+    }
+    inflateEnd(&stream);
+    // Z_BUF_ERROR: the input ended early; what it held is still text.
+    if (!result.overCap && status != Z_STREAM_END && status != Z_BUF_ERROR)
+        return std::nullopt;
+    if (result.bytes.isEmpty())
+        return std::nullopt;
+    return result;
 }
 
 bool isDelimiter(char c)
@@ -190,13 +222,17 @@ QString textOfContent(const QByteArray &s)
 
 } // namespace
 
-std::optional<QString> extractPdfText(const QByteArray &pdf)
+std::optional<QString> extractPdfText(const QByteArray &pdf, const PdfLimits &limits)
 {
     if (!pdf.startsWith("%PDF-") || pdf.contains("/Encrypt"))
         return std::nullopt;
+    const QDeadlineTimer deadline(limits.maxTime);
     QString text;
+    qsizetype inflatedTotal = 0;
     qsizetype from = 0;
     while (true) {
+        if (deadline.hasExpired())
+            throw PdfLimitError("Reading this PDF took too long, so it was not read.");
         const auto keyword = pdf.indexOf("stream", from);
         if (keyword < 0)
             break;
@@ -219,10 +255,19 @@ std::optional<QString> extractPdfText(const QByteArray &pdf)
         QByteArray data = pdf.mid(start, end - start);
         from = end + 9;
         if (dictionary.contains("/FlateDecode")) {
-            const auto inflated = inflate(data);
+            const auto left = limits.maxTotalBytes - inflatedTotal;
+            const auto inflated = inflate(data, std::min(limits.maxStreamBytes, left));
             if (!inflated)
                 continue;
-            data = *inflated;
+            if (inflated->overCap && left < limits.maxStreamBytes)
+                throw PdfLimitError(QString(u"This PDF unpacks to more than "_s + megabytes(limits.maxTotalBytes)
+                                            + u" MB, so it was not read."_s).toStdString());
+            if (inflated->overCap)
+                throw PdfLimitError(QString(u"A part of this PDF unpacks to more than "_s
+                                            + megabytes(limits.maxStreamBytes) + u" MB, so it was not read."_s)
+                                        .toStdString());
+            inflatedTotal += inflated->bytes.size();
+            data = inflated->bytes;
         } else if (dictionary.contains("/Filter")) {
             continue;  // other filters hold images or fonts, not text we can read
         }

@@ -3,13 +3,30 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
+#include <stdexcept>
 
 namespace backend::rag {
 
+// How much reading one PDF may take. A stream that inflates past its cap, or a file whose
+// streams together do, is not read on: a few MB of zeros can inflate to GBs.
+struct PdfLimits {
+    qsizetype maxStreamBytes = 32 * 1024 * 1024;  // one stream, inflated
+    qsizetype maxTotalBytes = 64 * 1024 * 1024;   // all streams, inflated
+    std::chrono::milliseconds maxTime{10'000};
+};
+
+// A PDF that went past one of its limits; what() says which, for the person who sent it.
+class PdfLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The text shown by a simple PDF: content streams stored plainly or with FlateDecode, text
 // drawn with Tj, TJ, ' and ". None for an encrypted file, a file that is not a PDF, or one
-// whose text cannot be read this way (other filters, no text operators).
-std::optional<QString> extractPdfText(const QByteArray &pdf);
+// whose text cannot be read this way (other filters, no text operators). Raises
+// PdfLimitError past the limits.
+std::optional<QString> extractPdfText(const QByteArray &pdf, const PdfLimits &limits = {});
 
 } // namespace backend::rag

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -127,9 +128,8 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
 
     router.get(u"/workspaces/{workspace}/analytics/export-csv"_s, [&context, need](RequestContext &request) {
         const auto workspace = need(request, Need::Read);
-        return Response::bytes(post_figures::analyticsCsv(PostStore(context.database).listInOrder(workspace)),
-                               "text/csv; charset=utf-8")
-            .withHeader("Content-Disposition", "attachment; filename=\"analytics.csv\"");
+        return answerPostsCsv(request, context, workspace, &post_figures::analyticsCsv,
+                              "attachment; filename=\"analytics.csv\"");
     });
 
     router.post(u"/workspaces/{workspace}/post-mortem/run"_s, {}, [&context, need](RequestContext &request) {

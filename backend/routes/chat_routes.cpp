@@ -5,10 +5,12 @@
 #include "http/event_stream.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "rag/chat_extras.h"
 #include "rag/chat_reply.h"
 #include "rag/ranking.h"
 #include "routes/knowledge_fields.h"
+#include "routes/knowledge_search.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -19,6 +21,7 @@
 #include "store/stored_values.h"
 #include "store/workspace_store.h"
 
+#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -43,19 +46,6 @@ const QString newConversationTitle = u"New conversation"_s;
 QJsonObject parsedObject(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-QList<rag::Chunk> chunksOf(Database &database, const QString &workspace, const QStringList &onlyIds)
-{
-    QList<rag::Chunk> chunks;
-    for (const auto &value : KnowledgeStore(database).listWithText(workspace)) {
-        const auto document = value.toObject();
-        const auto id = document.value(u"id"_s).toString();
-        if (!onlyIds.isEmpty() && !onlyIds.contains(id))
-            continue;
-        chunks.append(rag::chunkDocument(id, document.value(u"title"_s).toString(), document.value(u"text"_s).toString()));
-    }
-    return chunks;
 }
 
 // The workspace's posts and drafts as passages too, unless the message names its documents:
@@ -93,17 +83,6 @@ void addAttachmentChunks(QList<rag::Chunk> &chunks, QHash<QString, QString> &kin
         chunks.append(rag::chunkDocument(id, file.value(u"name"_s).toString(u"Attachment"_s), QString::fromUtf8(*decoded)));
         kinds.insert(id, u"attachment"_s);
     }
-}
-
-// The source kind of each document, for the citations.
-QHash<QString, QString> sourceTypes(Database &database, const QString &workspace)
-{
-    QHash<QString, QString> types;
-    for (const auto &value : KnowledgeStore(database).listWithText(workspace)) {
-        const auto document = value.toObject();
-        types.insert(document.value(u"id"_s).toString(), document.value(u"source_type"_s).toString());
-    }
-    return types;
 }
 
 QString summaryOf(const QJsonArray &messages)
@@ -174,10 +153,30 @@ struct ChatTurn {
     QString replyId{};  // the stored reply that the "token" events spell out; empty when none do
 };
 
+// What a reply reads beyond the conversation, read off the request thread.
+struct TurnReads {
+    KnowledgeSearch search{};
+    QJsonArray posts{};
+};
+
+TurnReads readForTurn(Database &reader, const QString &workspace, const QJsonObject &body)
+{
+    QStringList targets;
+    for (const auto &value : body.value(u"target_document_ids"_s).toArray())
+        targets.append(value.toString());
+    const auto message = rag::splitInstruction(body.value(u"message"_s).toString()).first;
+    auto posts = PostStore(reader).list(workspace);
+    ExtraPassages extra;
+    if (targets.isEmpty())
+        addPostChunks(extra.chunks, extra.sourceTypes, posts);
+    addAttachmentChunks(extra.chunks, extra.sourceTypes, body.value(u"attachments"_s).toArray());
+    return {searchKnowledge(reader, workspace, targets, message, chatPassages, extra), std::move(posts)};
+}
+
 // Answers one message: stores the prompt (unless a reply is being regenerated, which rewrites
 // that reply in place) and the reply, and gives the events that tell it.
 ChatTurn answerMessage(ServerContext &context, const QString &workspace, const QString &uid,
-                       const QJsonObject &conversation, const QJsonObject &body)
+                       const QJsonObject &conversation, const QJsonObject &body, const TurnReads &reads)
 {
     // A regenerated prompt carries how the new reply should read; the question itself is the rest.
     const auto [message, instruction] = rag::splitInstruction(requireText(body, u"message"_s, u"A message is required."_s));
@@ -217,12 +216,8 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         turn.events.append({{u"type"_s, u"title"_s}, {u"title"_s, title}});
     }
 
-    auto chunks = chunksOf(context.database, workspace, targets);
-    auto kinds = sourceTypes(context.database, workspace);
-    if (targets.isEmpty())
-        addPostChunks(chunks, kinds, PostStore(context.database).list(workspace));
-    addAttachmentChunks(chunks, kinds, body.value(u"attachments"_s).toArray());
-    const auto hits = rag::rank(chunks, message, chatPassages);
+    const auto &hits = reads.search.hits;
+    const auto &kinds = reads.search.sourceTypes;
     const double best = hits.isEmpty() ? 0 : std::max(hits.first().score, 1e-9);
     QJsonArray citations;
     QStringList cited;
@@ -267,7 +262,7 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         replyData.insert(u"action"_s, *pendingAction);
     } else {
         reply = rag::applyInstruction(
-            rag::composeRichReply(message, command, hits, brand, PostStore(context.database).list(workspace)), instruction);
+            rag::composeRichReply(message, command, hits, brand, reads.posts), instruction);
     }
 
     QString replyId = regenerate;
@@ -514,17 +509,29 @@ void registerChatRoutes(Router &router, ServerContext &context)
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
-        const auto conversation = conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
+        conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         if (body.contains(u"branch_from"_s) && body.contains(u"regenerate"_s))
             throw HttpError::unprocessable(u"A message either branches or regenerates."_s);
-        ChatTurn turn;
-        {
-            Database::Transaction transaction(context.database);
-            turn = answerMessage(context, workspace, uid, conversation, body);
-            transaction.commit();
-        }
-        streamTurn(context, EventStream::open(request), turn, pace);
-        return Response::takenOver();
+        requireText(body, u"message"_s, u"A message is required."_s);
+        // Searching the documents is the slow part; the reply is written once it is done.
+        return continueOffThread(
+            request, context.workers,
+            [access = context.database.readAccess(), workspace, body] {
+                const auto reader = access.open();
+                return readForTurn(*reader, workspace, body);
+            },
+            [&context, pace, workspace, uid, body, id = request.param(u"id"_s)](const TurnReads &reads, Responder &connection) {
+                // Things may have changed while the documents were searched.
+                requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
+                const auto conversation = conversationOrNotFound(context, workspace, uid, id);
+                ChatTurn turn;
+                {
+                    Database::Transaction transaction(context.database);
+                    turn = answerMessage(context, workspace, uid, conversation, body, reads);
+                    transaction.commit();
+                }
+                streamTurn(context, EventStream::open(std::move(connection)), turn, pace);
+            });
     });
 
     const BodyFields confirmBody{field::name(u"workspace_id"_s).required()};

@@ -6,6 +6,7 @@
 #include "http/http_error.h"
 #include "http/http_server.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "log.h"
 #include "rag/chat_reply.h"
 #include "rag/pdf_text.h"
@@ -13,6 +14,7 @@
 #include "rag/url_fetch.h"
 #include "routes/multipart_form.h"
 #include "routes/knowledge_fields.h"
+#include "routes/knowledge_search.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -47,21 +49,6 @@ QJsonObject documentOrNotFound(KnowledgeStore &store, const QString &workspace, 
     return document;
 }
 
-// Every passage of the workspace's documents (or of the chosen ones).
-QList<rag::Chunk> chunksOf(Database &database, const QString &workspace, const QStringList &onlyIds = {})
-{
-    QList<rag::Chunk> chunks;
-    for (const auto &value : KnowledgeStore(database).listWithText(workspace)) {
-        const auto document = value.toObject();
-        const auto id = document.value(u"id"_s).toString();
-        if (!onlyIds.isEmpty() && !onlyIds.contains(id))
-            continue;
-        chunks.append(rag::chunkDocument(id, document.value(u"title"_s).toString(),
-                                         document.value(u"text"_s).toString()));
-    }
-    return chunks;
-}
-
 // The text of an uploaded file: UTF-8 text or Markdown, or the text drawn by a simple PDF.
 QString textOfUpload(const FormPart &file)
 {
@@ -69,7 +56,12 @@ QString textOfUpload(const FormPart &file)
         throw HttpError(413, u"The file is larger than 10 MB."_s);
     const auto name = file.fileName.value_or(QString()).toLower();
     if (file.data.startsWith("%PDF-") || name.endsWith(u".pdf"_s)) {
-        const auto text = rag::extractPdfText(file.data);
+        std::optional<QString> text;
+        try {
+            text = rag::extractPdfText(file.data);
+        } catch (const rag::PdfLimitError &tooMuch) {
+            throw HttpError::unprocessable(QString::fromUtf8(tooMuch.what()));
+        }
         if (!text)
             throw HttpError::unprocessable(u"No text could be read from this PDF. Scanned, encrypted or unusual "
                                            "PDFs are not supported; paste the text instead."_s);
@@ -184,15 +176,20 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto file = filePart(request, u"file"_s);
         const auto fileName = file.fileName.value_or(QString());
-        const KnowledgeStore::NewDocument document{
+        KnowledgeStore::NewDocument document{
             .title = checkedTitle(fields.value(u"title"_s), fileName.isEmpty() ? u"Uploaded file"_s : fileName),
             .sourceType = fields.value(u"source_type"_s, u"file"_s),
-            .text = textOfUpload(file),
             .fileName = fileName,
         };
-        KnowledgeStore store(context.database);
-        const auto id = store.create(workspace, request.user().uid, document, context.clock.now());
-        return Response::json(store.get(workspace, id));
+        // Reading a PDF can take a while; nobody else waits for it.
+        return answerOffThread(request, context.workers, [file] { return textOfUpload(file); },
+                               [&context, workspace, uid = request.user().uid, document](QString text) mutable {
+                                   requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
+                                   document.text = std::move(text);
+                                   KnowledgeStore store(context.database);
+                                   const auto id = store.create(workspace, uid, document, context.clock.now());
+                                   return Response::json(store.get(workspace, id));
+                               });
     });
 
     const BodyFields urlBody{field::name(u"workspace_id"_s).required(), field::url(u"url"_s).required(),
@@ -262,10 +259,18 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     router.get(u"/kb/recommendations"_s, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
-        const auto documents = KnowledgeStore(context.database).listWithText(workspace);
         const auto record = WorkspaceStore(context.database).getFor(workspace, request.user().uid);
-        return Response::json(QJsonObject{{u"recommendations"_s, recommendationsFor(documents, record)},
-                                          {u"document_count"_s, documents.size()}});
+        // Reading every document's words takes a while over a large knowledge base.
+        return answerOffThread(request, context.workers,
+                               [access = context.database.readAccess(), workspace, record] {
+                                   const auto reader = access.open();
+                                   KnowledgeStore store(*reader);
+                                   const SearchLimits limits;
+                                   const auto documents = store.listWithText(workspace, limits.maxTextChars, {});
+                                   return QJsonObject{{u"recommendations"_s, recommendationsFor(documents, record)},
+                                                      {u"document_count"_s, store.count(workspace)}};
+                               },
+                               [](const QJsonObject &answer) { return Response::json(answer); });
     });
 
     const BodyFields inspirationBody{field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
@@ -282,15 +287,23 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         const auto search = query.isEmpty()
             ? QStringList{brand.niche, brand.audience, brand.description, brand.name}.join(u' ')
             : query;
-        QJsonArray examples;
-        for (const auto &hit : rag::rank(chunksOf(context.database, workspace), search, inspirationExamples)) {
-            examples.append(QJsonObject{{u"document_id"_s, hit.chunk.documentId},
-                                        {u"title"_s, hit.chunk.title},
-                                        {u"text"_s, hit.chunk.text},
-                                        {u"platform"_s, platform},
-                                        {u"score"_s, hit.score}});
-        }
-        return Response::json(QJsonObject{{u"examples"_s, examples}, {u"query"_s, query}, {u"platform"_s, platform}});
+        return answerOffThread(
+            request, context.workers,
+            [access = context.database.readAccess(), workspace, search] {
+                const auto reader = access.open();
+                return searchKnowledge(*reader, workspace, {}, search, inspirationExamples).hits;
+            },
+            [query, platform](const QList<rag::Hit> &hits) {
+                QJsonArray examples;
+                for (const auto &hit : hits) {
+                    examples.append(QJsonObject{{u"document_id"_s, hit.chunk.documentId},
+                                                {u"title"_s, hit.chunk.title},
+                                                {u"text"_s, hit.chunk.text},
+                                                {u"platform"_s, platform},
+                                                {u"score"_s, hit.score}});
+                }
+                return Response::json(QJsonObject{{u"examples"_s, examples}, {u"query"_s, query}, {u"platform"_s, platform}});
+            });
     });
 }
 

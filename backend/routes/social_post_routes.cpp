@@ -4,6 +4,7 @@
 #include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "routes/workspace_activity.h"
@@ -21,6 +22,9 @@ using namespace Qt::StringLiterals;
 namespace backend {
 
 namespace {
+
+// Lists of up to this many posts take a few milliseconds to build: no need to go elsewhere.
+constexpr qint64 listBuiltInPlace = 2000;
 
 void checkStatus(const QJsonObject &fields)
 {
@@ -65,6 +69,21 @@ BodyFields postFields(bool creating)
             field::number(u"shares"_s)};
 }
 
+Response answerPostsCsv(RequestContext &request, ServerContext &context, const QString &workspace,
+                        QByteArray (*write)(const QJsonArray &posts), const QByteArray &disposition)
+{
+    return answerOffThread(request, context.workers,
+                           [access = context.database.readAccess(), workspace, write] {
+                               const auto reader = access.open();
+                               return write(PostStore(*reader).listInOrder(workspace));
+                           },
+                           [disposition](const QByteArray &csv) {
+                               auto answer = Response::bytes(csv, "text/csv; charset=utf-8");
+                               return disposition.isEmpty() ? answer
+                                                            : answer.withHeader("Content-Disposition", disposition);
+                           });
+}
+
 namespace {
 
 // The post, after checking that the caller has the right on its workspace.
@@ -99,8 +118,24 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         const auto status = request.queryValue(u"status"_s);
         if (!status.isEmpty() && !PostStore::statuses().contains(status))
             throw HttpError::unprocessable(u"Unknown post status."_s);
-        return Response::bytes(PostStore(context.database).listBytes(workspace, status),
-                               QByteArrayLiteral("application/json"));
+        const auto json = QByteArrayLiteral("application/json");
+        const auto key = PostStore::listKey(workspace, status);
+        if (const auto kept = context.database.keptRead(key))
+            return Response::bytes(*kept, json);
+        PostStore store(context.database);
+        if (store.count(workspace) <= listBuiltInPlace)
+            return Response::bytes(store.listBytes(workspace, status), json);
+        // A long list takes a good part of a second to build: off the request thread, and
+        // kept afterwards like any other.
+        return answerOffThread(request, context.workers,
+                               [access = context.database.readAccess(), workspace, status] {
+                                   const auto reader = access.open();
+                                   return PostStore(*reader).buildListBytes(workspace, status);
+                               },
+                               [&context, key, json, generation = context.database.writeGeneration()](const QByteArray &list) {
+                                   context.database.keepRead(key, generation, list);
+                                   return Response::bytes(list, json);
+                               });
     });
 
     router.post(u"/social-posts/create"_s, postFields(true), [&context](RequestContext &request) {

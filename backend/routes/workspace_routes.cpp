@@ -3,8 +3,10 @@
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "identity/identity_service.h"
 #include "routes/multipart_form.h"
+#include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "routes/workspace_activity.h"
 #include "server_context.h"
@@ -45,6 +47,11 @@ QString nameOf(const QJsonObject &fields)
 }
 
 constexpr qsizetype maxPaletteColors = 16;
+// The most posts one CSV import takes: written at once, they must not hold the server up. The
+// file is as large as that many long posts make it: a larger body costs the request thread
+// dearly before any handler sees it.
+constexpr qsizetype maxImportRows = 5000;
+constexpr qint64 maxImportBytes = 16 * 1024 * 1024;
 
 bool isColorText(const QJsonValue &value)
 {
@@ -151,33 +158,45 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"logo_url"_s, url}});
     });
 
-    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::multipart(), [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::raw(maxImportBytes), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
-        const auto file = filePart(request, u"file"_s);
-        const auto import = post_csv::read(file.data);
-        if (!import.errors.isEmpty())
-            throw HttpError::unprocessable(
-                QJsonObject{{u"errors"_s, QJsonArray::fromStringList(import.errors)}});
-        // All rows or none.
-        Database::Transaction transaction(context.database);
-        PostStore store(context.database);
-        const auto now = context.clock.now();
-        for (const auto &post : import.posts)
-            store.create(id, request.user().uid, post.toObject(), now);
-        transaction.commit();
-        const auto count = int(import.posts.size());
-        return Response::json(QJsonObject{
-            {u"message"_s, count == 1 ? u"Imported 1 post."_s : u"Imported %1 posts."_s.arg(count)},
-            {u"imported"_s, count},
+        const auto uid = request.user().uid;
+        requireWorkspaceAccess(context.database, id, uid, Need::Write);
+        // Finding the file in an upload of tens of MB, and reading and checking its rows, all
+        // happen off the request thread.
+        RequestContext::Raw upload;
+        upload.headers = {{"Content-Type", request.header("content-type")}};
+        upload.body = request.body();
+        const auto readRows = [upload] {
+            const auto import = post_csv::read(filePart(RequestContext(upload), u"file"_s).data, maxImportRows);
+            if (import.tooManyRows)
+                throw HttpError(413, u"The file holds more than %1 posts; import it in smaller files."_s.arg(maxImportRows));
+            if (!import.errors.isEmpty())
+                throw HttpError::unprocessable(QJsonObject{{u"errors"_s, QJsonArray::fromStringList(import.errors)}});
+            QList<PostStore::NewRow> rows;
+            rows.reserve(import.posts.size());
+            for (const auto &post : import.posts)
+                rows.append(PostStore::prepare(post.toObject()));
+            return rows;
+        };
+        return answerOffThread(request, context.workers, readRows, [&context, id, uid](const QList<PostStore::NewRow> &rows) {
+            requireWorkspaceAccess(context.database, id, uid, Need::Write);
+            // All rows or none.
+            Database::Transaction transaction(context.database);
+            PostStore(context.database).insert(id, uid, rows, context.clock.now());
+            transaction.commit();
+            const auto count = int(rows.size());
+            return Response::json(QJsonObject{
+                {u"message"_s, count == 1 ? u"Imported 1 post."_s : u"Imported %1 posts."_s.arg(count)},
+                {u"imported"_s, count},
+            });
         });
     });
 
     router.get(u"/workspaces/{workspace}/social-posts/export-csv"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
-        return Response::bytes(post_csv::write(PostStore(context.database).listInOrder(id)),
-                               "text/csv; charset=utf-8");
+        return answerPostsCsv(request, context, id, &post_csv::write);
     });
 
     QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity,

@@ -3,6 +3,7 @@
 #include "log.h"
 #include "store/migrations.h"
 
+#include <QAtomicInteger>
 #include <QFile>
 #include <QSqlError>
 #include <QVariant>
@@ -97,7 +98,16 @@ Database::~Database()
 bool Database::open(const QString &path, QString *error)
 {
     _db = QSqlDatabase::addDatabase(u"QSQLITE"_s, _connectionName);
-    _db.setDatabaseName(path);
+    const bool memory = path == u":memory:"_s;
+    // Memory of its own that other connections of this process can read too (readAccess).
+    _readAccess._path = memory ? u"file:"_s + _connectionName + u"?mode=memory&cache=shared"_s : path;
+    _readAccess._connectionPrefix = _connectionName + u"_reader_"_s;
+    _readAccess._uncommitted = memory;
+    _readAccess._options = memory ? u"QSQLITE_OPEN_URI;QSQLITE_ENABLE_SHARED_CACHE;QSQLITE_OPEN_READONLY"_s
+                                  : u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s;
+    _db.setDatabaseName(_readAccess._path);
+    if (memory)
+        _db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_ENABLE_SHARED_CACHE"_s);
     if (!_db.open()) {
         if (error)
             *error = u"cannot open the database: "_s + _db.lastError().text();
@@ -129,6 +139,29 @@ bool Database::open(const QString &path, QString *error)
 }
 
 bool Database::isOpen() const { return _db.isOpen(); }
+
+ReadAccess Database::readAccess() const
+{
+    if (!isOpen())
+        throw DatabaseError("the database is not open");
+    return _readAccess;
+}
+
+std::unique_ptr<Database> ReadAccess::open() const
+{
+    static QAtomicInteger<quint64> readers;
+    auto reader = std::make_unique<Database>(_connectionPrefix + QString::number(readers.fetchAndAddRelaxed(1)));
+    reader->_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, reader->_connectionName);
+    reader->_db.setDatabaseName(_path);
+    reader->_db.setConnectOptions(_options);
+    if (!reader->_db.open())
+        throw DatabaseError(QString(u"cannot open a reader: "_s + reader->_db.lastError().text()).toStdString());
+    reader->_statements->_db = reader->_db;
+    // Shared memory holds table locks while it is written; a reader does not wait for them.
+    if (_uncommitted)
+        reader->exec(u"PRAGMA read_uncommitted = 1"_s);
+    return reader;
+}
 
 namespace {
 
@@ -174,6 +207,16 @@ CachedQuery Database::exec(const QString &sql, const QVariantList &values)
 
 QByteArray Database::cachedRead(const QString &key, const std::function<QByteArray()> &build)
 {
+    if (auto kept = keptRead(key))
+        return *kept;
+    const quint64 before = _writeGeneration;
+    QByteArray answer = build();
+    keepRead(key, before, answer);
+    return answer;
+}
+
+std::optional<QByteArray> Database::keptRead(const QString &key)
+{
     if (_answersGeneration != _writeGeneration) {
         _answers.clear();
         _answersBytes = 0;
@@ -181,17 +224,24 @@ QByteArray Database::cachedRead(const QString &key, const std::function<QByteArr
     }
     if (const auto kept = _answers.constFind(key); kept != _answers.constEnd())
         return *kept;
-    const quint64 before = _writeGeneration;
-    QByteArray answer = build();
-    if (_writeGeneration != before || answer.size() > maxCachedBytes / 4)
-        return answer;
+    return std::nullopt;
+}
+
+void Database::keepRead(const QString &key, quint64 generation, const QByteArray &answer)
+{
+    if (generation != _writeGeneration || answer.size() > maxCachedBytes / 2)
+        return;
+    if (_answersGeneration != _writeGeneration) {
+        _answers.clear();
+        _answersBytes = 0;
+        _answersGeneration = _writeGeneration;
+    }
     if (_answersBytes + answer.size() > maxCachedBytes) {
         _answers.clear();
         _answersBytes = 0;
     }
+    _answersBytes += answer.size() - _answers.value(key).size();
     _answers.insert(key, answer);
-    _answersBytes += answer.size();
-    return answer;
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values)

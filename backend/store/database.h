@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -27,6 +28,21 @@ public:
 };
 
 class Database;
+
+// Opens read-only connections to a database from other threads: a copy of it travels with
+// work off the request thread. Such a connection sees what was committed (in memory mode
+// also what is being written), and each belongs to the thread that opened it.
+class ReadAccess {
+public:
+    std::unique_ptr<Database> open() const;  // raises DatabaseError
+
+private:
+    QString _path;
+    QString _options;
+    QString _connectionPrefix;
+    bool _uncommitted = false;
+    friend class Database;
+};
 
 // Compiled statements of one connection, kept by their SQL text so that a statement is
 // compiled once and not on every call. A statement in use is checked out, so a statement run
@@ -49,6 +65,7 @@ private:
     quint64 _generation = 0;  // statements checked out before a clear() are not taken back
     qsizetype _compiled = 0;
     friend class Database;
+    friend class ReadAccess;
 };
 
 // The result of Database::exec: a QSqlQuery whose statement returns to the cache when it is
@@ -79,6 +96,8 @@ public:
     // Opens a file, or private memory for ":memory:", and brings the schema up to date.
     bool open(const QString &path, QString *error);
     bool isOpen() const;
+    // For reads on other threads; only valid once open.
+    ReadAccess readAccess() const;
 
     // Runs one statement with positional ("?") values; raises DatabaseError. A statement that
     // failed is not kept, so the next call compiles it afresh.
@@ -105,6 +124,11 @@ public:
     // An answer built from reads alone, kept under the key until the next change of data; one
     // whose building changed data is not kept. The kept answers stay under a size limit.
     QByteArray cachedRead(const QString &key, const std::function<QByteArray()> &build);
+    // The same in two steps, for answers built on another thread: the kept answer if there is
+    // one, and keeping an answer whose reads began at `generation` (writeGeneration() then),
+    // which only happens while nothing was written since.
+    std::optional<QByteArray> keptRead(const QString &key);
+    void keepRead(const QString &key, quint64 generation, const QByteArray &answer);
 
     QSqlDatabase &handle() { return _db; }
     // How many statements were compiled since the connection opened; the cache keeps it low.
@@ -115,10 +139,13 @@ private:
     QSqlDatabase _db;
     std::shared_ptr<StatementCache> _statements = std::make_shared<StatementCache>();
     quint64 _writeGeneration = 0;
-    static constexpr qsizetype maxCachedBytes = 64 * 1024 * 1024;
+    ReadAccess _readAccess;
+    // Room for a few lists of 100,000 posts, which read back as some 60 MB each.
+    static constexpr qsizetype maxCachedBytes = 256 * 1024 * 1024;
     QHash<QString, QByteArray> _answers;
     quint64 _answersGeneration = 0;
     qsizetype _answersBytes = 0;
+    friend class ReadAccess;
 };
 
 } // namespace backend

@@ -111,14 +111,32 @@ QJsonArray KnowledgeStore::list(const QString &workspaceId)
     return documents;
 }
 
-QJsonArray KnowledgeStore::listWithText(const QString &workspaceId)
+qint64 KnowledgeStore::count(const QString &workspaceId)
 {
-    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE workspace_id = ? ORDER BY created_at, rowid"_s
-                              .arg(documentColumns),
-                          {workspaceId});
+    return _db.scalar(u"SELECT COUNT(*) FROM kb_documents WHERE workspace_id = ?"_s, {workspaceId}).toLongLong();
+}
+
+QJsonArray KnowledgeStore::listWithText(const QString &workspaceId, qsizetype maxTextChars, const QStringList &onlyIds)
+{
+    // Sizes first, so that texts left out are never read.
+    QStringList chosen;
+    {
+        auto sizes = _db.exec(u"SELECT id, length(text) FROM kb_documents WHERE workspace_id = ? "
+                              "ORDER BY created_at DESC, rowid DESC"_s,
+                              {workspaceId});
+        qsizetype chars = 0;
+        while (sizes.next()) {
+            const auto id = sizes.value(0).toString();
+            const auto size = sizes.value(1).toLongLong();
+            if ((!onlyIds.isEmpty() && !onlyIds.contains(id)) || chars + size > maxTextChars)
+                continue;  // an older, shorter one may still fit
+            chars += size;
+            chosen.prepend(id);
+        }
+    }
     QJsonArray documents;
-    while (query.next())
-        documents.append(documentFrom(query, true));
+    for (const auto &id : std::as_const(chosen))
+        documents.append(get(workspaceId, id));
     return documents;
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class QDateTime;
 
@@ -28,8 +29,10 @@ public:
     QJsonObject get(const QString &workspaceId, const QString &documentId);
     // The workspace's documents, newest first, each with a short preview in place of its text.
     QJsonArray list(const QString &workspaceId);
-    // Every document with its full text, oldest first (retrieval reads them).
-    QJsonArray listWithText(const QString &workspaceId);
+    qint64 count(const QString &workspaceId);
+    // Documents with their full text, oldest first (retrieval reads them): the newest whose
+    // texts together stay within `maxTextChars`; only those of `onlyIds` when it is not empty.
+    QJsonArray listWithText(const QString &workspaceId, qsizetype maxTextChars, const QStringList &onlyIds);
     // Changes the title and, when given, the text.
     void update(const QString &documentId, const QString &title, const QString *text, const QDateTime &now);
     void remove(const QString &documentId);

@@ -54,7 +54,7 @@ QByteArray write(const QJsonArray &posts)
     return out.toUtf8();
 }
 
-QList<QStringList> parse(const QByteArray &bytes)
+QList<QStringList> parse(const QByteArray &bytes, qsizetype maxRecords)
 {
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
@@ -77,6 +77,8 @@ QList<QStringList> parse(const QByteArray &bytes)
         any = false;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (maxRecords > 0 && records.size() > maxRecords)
+            return records;
         const QChar c = text.at(i);
         if (inQuotes) {
             if (c == u'"') {
@@ -117,14 +119,18 @@ QList<QStringList> parse(const QByteArray &bytes)
     return records;
 }
 
-Import read(const QByteArray &text)
+Import read(const QByteArray &text, qsizetype maxRows)
 {
     Import result;
     QList<QStringList> records;
     try {
-        records = parse(text);
+        records = parse(text, maxRows > 0 ? maxRows + 1 : 0);
     } catch (const std::exception &e) {
         result.errors.append(u"Row 1: the file is not valid CSV (%1)."_s.arg(QString::fromUtf8(e.what())));
+        return result;
+    }
+    if (maxRows > 0 && records.size() > maxRows + 1) {
+        result.tooManyRows = true;
         return result;
     }
     if (records.isEmpty()) {

@@ -210,6 +210,13 @@ bool PostStore::isServerKey(const QString &key)
 QString PostStore::create(const QString &workspaceId, const QString &authorUid,
                           const QJsonObject &fields, const QDateTime &now)
 {
+    auto row = prepare(fields);
+    insert(workspaceId, authorUid, {row}, now);
+    return row.id;
+}
+
+PostStore::NewRow PostStore::prepare(const QJsonObject &fields)
+{
     const auto status = fields.value(u"status"_s).toString(u"draft"_s);
     if (!statuses().contains(status))
         throw std::invalid_argument("unknown post status");
@@ -218,11 +225,26 @@ QString PostStore::create(const QString &workspaceId, const QString &authorUid,
         if (!isServerKey(it.key()))
             data.insert(it.key(), it.value());
     }
-    const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    _db.exec(u"INSERT INTO social_posts (id, workspace_id, author_uid, status, data, created_at, "
-             "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-             {id, workspaceId, authorUid, status, compact(data), isoText(now), isoText(now)});
-    return id;
+    return {QUuid::createUuid().toString(QUuid::WithoutBraces), status, compact(data)};
+}
+
+void PostStore::insert(const QString &workspaceId, const QString &authorUid, const QList<NewRow> &rows,
+                       const QDateTime &now)
+{
+    // Up to this many rows per statement; the two texts (full and the rest) stay compiled.
+    constexpr qsizetype rowsPerStatement = 100;
+    const auto time = isoText(now);
+    for (qsizetype from = 0; from < rows.size(); from += rowsPerStatement) {
+        const auto count = std::min(rowsPerStatement, rows.size() - from);
+        QStringList tuples(count, u"(?, ?, ?, ?, ?, ?, ?)"_s);
+        QVariantList values;
+        values.reserve(count * 7);
+        for (qsizetype i = from; i < from + count; ++i)
+            values << rows[i].id << workspaceId << authorUid << rows[i].status << rows[i].data << time << time;
+        _db.exec(u"INSERT INTO social_posts (id, workspace_id, author_uid, status, data, created_at, "
+                 "updated_at) VALUES "_s + tuples.join(u", "_s),
+                 values);
+    }
 }
 
 QJsonObject PostStore::get(const QString &postId)
@@ -257,16 +279,29 @@ void PostStore::forEach(const QString &workspaceId, const QString &status,
 QByteArray PostStore::listBytes(const QString &workspaceId, const QString &status)
 {
     // Lists are read far more often than posts change: one is built once per change.
-    return _db.cachedRead(u"posts\n"_s + workspaceId + u'\n' + status, [&] {
-        QByteArray out = "[";
-        forEach(workspaceId, status, [&out](const QSqlQuery &row) {
-            if (out.size() > 1)
-                out.append(',');
-            if (!appendWrittenBytes(out, row))
-                out.append(QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact));
-        });
-        return out.append(']');
+    return _db.cachedRead(listKey(workspaceId, status), [&] { return buildListBytes(workspaceId, status); });
+}
+
+QByteArray PostStore::buildListBytes(const QString &workspaceId, const QString &status)
+{
+    QByteArray out = "[";
+    forEach(workspaceId, status, [&out](const QSqlQuery &row) {
+        if (out.size() > 1)
+            out.append(',');
+        if (!appendWrittenBytes(out, row))
+            out.append(QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact));
     });
+    return out.append(']');
+}
+
+QString PostStore::listKey(const QString &workspaceId, const QString &status)
+{
+    return u"posts\n"_s + workspaceId + u'\n' + status;
+}
+
+qint64 PostStore::count(const QString &workspaceId)
+{
+    return _db.scalar(u"SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?"_s, {workspaceId}).toLongLong();
 }
 
 QJsonArray PostStore::listInOrder(const QString &workspaceId)

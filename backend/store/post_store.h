@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,12 +28,29 @@ public:
     // A new post; gives its id. The status must be one of statuses().
     QString create(const QString &workspaceId, const QString &authorUid, const QJsonObject &fields,
                    const QDateTime &now);
+    // A post's row made ready from its fields, on any thread; raises std::invalid_argument for
+    // an unknown status.
+    struct NewRow {
+        QString id;
+        QString status;
+        QString data;
+    };
+    static NewRow prepare(const QJsonObject &fields);
+    // Writes many rows with few statements: an import of thousands takes milliseconds.
+    void insert(const QString &workspaceId, const QString &authorUid, const QList<NewRow> &rows,
+                const QDateTime &now);
     // The post in its written form, or an empty object.
     QJsonObject get(const QString &postId);
     // The workspace's posts, newest first, optionally of one status.
     QJsonArray list(const QString &workspaceId, const QString &status = {});
-    // The same list as the bytes of its compact JSON, the same bytes QJsonDocument gives.
+    // The same list as the bytes of its compact JSON, the same bytes QJsonDocument gives,
+    // kept until the data changes.
     QByteArray listBytes(const QString &workspaceId, const QString &status = {});
+    // The same bytes built afresh, and what they are kept under (Database::keptRead).
+    QByteArray buildListBytes(const QString &workspaceId, const QString &status = {});
+    static QString listKey(const QString &workspaceId, const QString &status);
+    // How many posts the workspace has.
+    qint64 count(const QString &workspaceId);
     // The workspace's posts in the order they were made (exports keep it).
     QJsonArray listInOrder(const QString &workspaceId);
     // Merges the changed fields; a null value removes a field.

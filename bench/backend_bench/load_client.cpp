@@ -1,5 +1,8 @@
 #include "load_client.h"
 
+#include <QJsonDocument>
+#include <QString>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -81,6 +84,10 @@ Reply Connection::send(const QByteArray &request, Body body)
         const auto wrote = ::send(_fd, request.constData() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (wrote < 0 && errno == EINTR)
             continue;
+        // A server that refuses a body it will not read answers and closes before all of it
+        // went out: the answer is still there to read.
+        if (wrote < 0 && (errno == EPIPE || errno == ECONNRESET))
+            break;
         if (wrote <= 0)
             throw std::runtime_error("cannot send the request");
         sent += wrote;
@@ -111,6 +118,21 @@ Reply Connection::send(const QByteArray &request, Body body)
         have += receive(into, want);
     }
     return reply;
+}
+
+QJsonObject call(Connection &connection, const QByteArray &method, const QByteArray &path,
+                 const QByteArray &token, const QJsonObject &body)
+{
+    QList<QPair<QByteArray, QByteArray>> headers = {{"Content-Type", "application/json"}};
+    if (!token.isEmpty())
+        headers.append({"Authorization", "Bearer " + token});
+    const auto reply = connection.send(requestText(method, path, headers, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    if (reply.status != 200)
+        throw std::runtime_error(QString(QString::fromLatin1(method + ' ' + path) + QStringLiteral(" answered %1: %2")
+                                             .arg(reply.status)
+                                             .arg(QString::fromUtf8(reply.body.left(300))))
+                                     .toStdString());
+    return QJsonDocument::fromJson(reply.body).object();
 }
 
 Load drive(quint16 port, const QByteArray &request, qsizetype expectedBytes, int connections,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 
@@ -37,6 +38,11 @@ private:
     QByteArray _buffer;   // what arrived beyond the answer being read
     QByteArray _scratch;  // where discarded bodies go
 };
+
+// Sends a JSON body (with a bearer token unless empty) and gives the JSON answer; raises
+// std::runtime_error unless the answer is 200.
+QJsonObject call(Connection &connection, const QByteArray &method, const QByteArray &path,
+                 const QByteArray &token, const QJsonObject &body);
 
 struct Load {
     qint64 requests = 0;

@@ -1,5 +1,6 @@
 // Drives the local backend and a trivial Qt HTTP server serving the same bytes in one
 // interleaved run, and prints how the backend compares on the reads the studio makes most.
+#include "child_process.h"
 #include "load_client.h"
 #include "trivial_server.h"
 
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,7 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto startLimit = 15s;
 constexpr int seedConnections = 4;
 
 struct Settings {
@@ -67,69 +66,11 @@ Scenario makeScenario(const QString &label, const QByteArray &path, const QByteA
     return made;
 }
 
-// A child process that prints its port on its first line.
-class Child {
-public:
-    Child(const QString &program, const QStringList &arguments, const QString &marker)
-    {
-        _process.setProgram(program);
-        _process.setArguments(arguments);
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start();
-        if (!_process.waitForStarted(int(std::chrono::milliseconds(startLimit).count())))
-            throw std::runtime_error("cannot start " + program.toStdString());
-        QByteArray line;
-        while (!line.contains('\n')) {
-            if (!_process.waitForReadyRead(int(std::chrono::milliseconds(startLimit).count())))
-                throw std::runtime_error(program.toStdString() + " printed no port");
-            line += _process.readAllStandardOutput();
-        }
-        line = line.left(line.indexOf('\n'));
-        const auto at = line.lastIndexOf(marker.toLatin1());
-        _port = at < 0 ? 0 : quint16(line.mid(at + marker.size()).trimmed().toUInt());
-        if (_port == 0)
-            throw std::runtime_error("unexpected first line: " + line.toStdString());
-    }
-    ~Child()
-    {
-        _process.terminate();
-        if (!_process.waitForFinished(5000))
-            _process.kill();
-        _process.waitForFinished(5000);
-    }
-    quint16 port() const { return _port; }
-
-private:
-    QProcess _process;
-    quint16 _port = 0;
-};
-
-QByteArray jsonBytes(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QJsonObject call(bench::Connection &connection, const QByteArray &method, const QByteArray &path,
-                 const QByteArray &token, const QJsonObject &body)
-{
-    QList<QPair<QByteArray, QByteArray>> headers = {{"Content-Type", "application/json"}};
-    if (!token.isEmpty())
-        headers.append({"Authorization", "Bearer " + token});
-    const auto reply = connection.send(bench::requestText(method, path, headers, jsonBytes(body)));
-    if (reply.status != 200)
-        throw std::runtime_error(QString(u"%1 %2 answered %3: %4"_s.arg(QString::fromLatin1(method),
-                                                                       QString::fromLatin1(path))
-                                             .arg(reply.status)
-                                             .arg(QString::fromUtf8(reply.body.left(300))))
-                                     .toStdString());
-    return QJsonDocument::fromJson(reply.body).object();
-}
-
 QByteArray signUp(bench::Connection &connection)
 {
     const QByteArray path = "/identitytoolkit.googleapis.com/v1/accounts:signUp?key="
                       + QByteArray(build_settings::identityApiKey);
-    const auto answer = call(connection, "POST", path, {},
+    const auto answer = bench::call(connection, "POST", path, {},
                              {{u"email"_s, u"bench@example.com"_s},
                               {u"password"_s, u"bench-password-1"_s},
                               {u"returnSecureToken"_s, true}});
@@ -138,7 +79,7 @@ QByteArray signUp(bench::Connection &connection)
 
 QString createWorkspace(bench::Connection &connection, const QByteArray &token, const QString &name)
 {
-    return call(connection, "POST", "/workspaces/create", token,
+    return bench::call(connection, "POST", "/workspaces/create", token,
                 {{u"name"_s, name},
                  {u"description"_s, u"Workspace for the %1 campaign."_s.arg(name)},
                  {u"brand_voice"_s, u"Warm, plain and precise."_s}})
@@ -157,7 +98,7 @@ void createPosts(quint16 port, const QByteArray &token, const QString &workspace
             try {
                 bench::Connection connection(port);
                 for (int i = w; i < count; i += seedConnections) {
-                    call(connection, "POST", "/social-posts/create", token,
+                    bench::call(connection, "POST", "/social-posts/create", token,
                          {{u"workspace_id"_s, workspace},
                           {u"platform"_s, i % 3 == 0 ? u"linkedin"_s : u"instagram"_s},
                           {u"title"_s, u"Launch note %1"_s.arg(i)},
@@ -242,7 +183,7 @@ QString goalText(const Scenario &scenario)
 
 int runBench(const Settings &settings)
 {
-    Child backend(settings.backendPath, {u"--memory"_s, u"--port"_s, u"0"_s}, u":"_s);
+    bench::Child backend(settings.backendPath, {u"--memory"_s, u"--port"_s, u"0"_s}, u":"_s);
     auto scenarios = seed(backend.port());
 
     QTemporaryDir folder;
@@ -253,7 +194,7 @@ int runBench(const Settings &settings)
         if (!file.open(QIODevice::WriteOnly) || file.write(scenario.body) != scenario.body.size())
             throw std::runtime_error("cannot write a body for the trivial server");
     }
-    Child trivial(QCoreApplication::applicationFilePath(), {u"--serve"_s, folder.path()},
+    bench::Child trivial(QCoreApplication::applicationFilePath(), {u"--serve"_s, folder.path()},
                   u"listening on"_s);
 
     std::fprintf(stdout, "\n%d connections, %d rounds of %lld ms per server, interleaved\n\n",

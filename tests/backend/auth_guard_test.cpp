@@ -36,7 +36,7 @@ protected:
         options.dataDir = folder.path();
         QString error;
         ASSERT_TRUE(server.start(options, &error)) << error.toStdString();
-        server.identity().settings().passwordIterations = 1000;
+        server.identity().settings().passwordCost = testing_support::kTestPasswordCost;
         user = server.identity().createAccount(u"guard@example.com"_s, u"secret-pass-1"_s, true);
     }
 

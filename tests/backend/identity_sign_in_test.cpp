@@ -1,6 +1,10 @@
 #include "identity_fixture.h"
 
+#include "store/database.h"
+
+#include <QCryptographicHash>
 #include <QJsonArray>
+#include <QPasswordDigestor>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -209,6 +213,59 @@ TEST_F(SignInTest, RepeatedFailedSignInsAreLimited)
     // Success clears the count.
     expectRefusal(call(u"accounts:signInWithPassword"_s, wrong), u"INVALID_PASSWORD"_s);
     EXPECT_EQ(call(u"accounts:signInWithPassword"_s, right).status, 200);
+}
+
+TEST_F(SignInTest, SignUpsFromOneClientAreLimited)
+{
+    auto &settings = identity().settings();
+    settings.signUpLimit = 2;
+    settings.signUpWindow = 60s;
+    const auto signUp = [&](const QString &email, const QString &password = u"secret-pass-1"_s) {
+        return call(u"accounts:signUp"_s, {{u"email"_s, email}, {u"password"_s, password}});
+    };
+
+    EXPECT_EQ(signUp(u"one@example.com"_s).status, 200);
+    // Refused before any hashing: it does not count.
+    expectRefusal(signUp(u"weak@example.com"_s, u"123"_s), u"WEAK_PASSWORD : Password should be at least 6 characters"_s);
+    EXPECT_EQ(signUp(u"two@example.com"_s).status, 200);
+    expectRefusal(signUp(u"three@example.com"_s), u"TOO_MANY_ATTEMPTS_TRY_LATER"_s);
+    // Signing in is not limited by it.
+    EXPECT_EQ(call(u"accounts:signInWithPassword"_s, {{u"email"_s, u"one@example.com"_s}, {u"password"_s, u"secret-pass-1"_s}})
+                  .status,
+              200);
+
+    clock().advance(61s);
+    EXPECT_EQ(signUp(u"three@example.com"_s).status, 200);
+}
+
+TEST_F(SignInTest, PasswordsAreKeptAsArgon2idAndOlderHashesMoveOnAtTheNextSignIn)
+{
+    const auto user = backend.createUser();
+    const auto stored = [&] { return identity().user(user.uid)->passwordHash; };
+    const auto signIn = [&](const QString &password) {
+        return call(u"accounts:signInWithPassword"_s, {{u"email"_s, user.email}, {u"password"_s, password}});
+    };
+    EXPECT_TRUE(stored().startsWith(u"$argon2id$v=19$m=8,t=1,p=1$"_s)) << stored().toStdString();
+    EXPECT_FALSE(stored().contains(user.password));
+
+    // As an earlier version kept it.
+    const QByteArray salt = "0123456789abcdef";
+    const auto derived = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, user.password.toUtf8(), salt, 1000, 32);
+    const QString pbkdf2 = u"pbkdf2-sha256$1000$"_s + QString::fromLatin1(salt.toBase64()) + u'$'
+                        + QString::fromLatin1(derived.toBase64());
+    backend.server().database().exec(u"UPDATE users SET password_hash = ? WHERE uid = ?"_s, {pbkdf2, user.uid});
+
+    expectRefusal(signIn(u"not-the-password"_s), u"INVALID_PASSWORD"_s);
+    EXPECT_EQ(stored(), pbkdf2);
+    EXPECT_EQ(signIn(user.password).status, 200);
+    EXPECT_TRUE(stored().startsWith(u"$argon2id$"_s)) << stored().toStdString();
+    EXPECT_EQ(signIn(user.password).status, 200);
+    expectRefusal(signIn(u"not-the-password"_s), u"INVALID_PASSWORD"_s);
+
+    // A changed cost moves the hash on the same way.
+    identity().settings().passwordCost = {2, 16 * 1024};
+    EXPECT_EQ(signIn(user.password).status, 200);
+    EXPECT_TRUE(stored().startsWith(u"$argon2id$v=19$m=16,t=2,p=1$"_s)) << stored().toStdString();
 }
 
 TEST_F(SignInTest, CustomTokensThisServerMinted)

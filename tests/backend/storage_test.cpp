@@ -38,7 +38,7 @@ std::unique_ptr<backend::Server> startIn(const QString &folder)
     QString error;
     EXPECT_TRUE(server->start(options, &error)) << error.toStdString();
     if (server->isRunning())
-        server->identity().settings().passwordIterations = 1000;
+        server->identity().settings().passwordCost = testing_support::kTestPasswordCost;
     return server;
 }
 
@@ -408,18 +408,22 @@ TEST(Tokens, VerifyAcceptsOnlyHs256WithTheRightKey)
 
 TEST(Passwords, HashesAreSaltedAndCarryTheirCost)
 {
-    const auto first = backend::password_hash::make(u"pass-word"_s, 1000);
-    const auto second = backend::password_hash::make(u"pass-word"_s, 1000);
+    const backend::password_hash::Cost cost{1, 8 * 1024};
+    const auto first = backend::password_hash::make(u"pass-word"_s, cost);
+    const auto second = backend::password_hash::make(u"pass-word"_s, cost);
     EXPECT_NE(first, second); // a salt of its own each time
-    EXPECT_TRUE(first.startsWith(u"pbkdf2-sha256$1000$"_s));
+    EXPECT_TRUE(first.startsWith(u"$argon2id$v=19$m=8,t=1,p=1$"_s)) << first.toStdString();
     EXPECT_FALSE(first.contains(u"pass-word"_s));
     EXPECT_TRUE(backend::password_hash::matches(u"pass-word"_s, first));
     EXPECT_FALSE(backend::password_hash::matches(u"pass-words"_s, first));
-    // A hash made at another cost still checks.
-    EXPECT_TRUE(backend::password_hash::matches(u"pass-word"_s,
-                                                backend::password_hash::make(u"pass-word"_s, 1500)));
+    EXPECT_FALSE(backend::password_hash::needsRehash(first, cost));
+    // A hash made at another cost still checks, and is due to be made again.
+    const auto dearer = backend::password_hash::make(u"pass-word"_s, {2, 8 * 1024});
+    EXPECT_TRUE(backend::password_hash::matches(u"pass-word"_s, dearer));
+    EXPECT_TRUE(backend::password_hash::needsRehash(dearer, cost));
     EXPECT_FALSE(backend::password_hash::matches(u"pass-word"_s, u"garbage"_s));
     EXPECT_FALSE(backend::password_hash::matches(u"pass-word"_s, u"pbkdf2-sha256$0$AA==$AA=="_s));
+    EXPECT_FALSE(backend::password_hash::matches(u"pass-word"_s, first + QString(200, u'A')));
 }
 
 } // namespace

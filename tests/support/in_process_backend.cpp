@@ -12,8 +12,6 @@ using namespace Qt::StringLiterals;
 namespace testing_support {
 
 namespace {
-// Enough to exercise the hashing; far below the production cost so suites stay fast.
-constexpr int testPasswordIterations = 1000;
 QAtomicInteger<quint64> userCount;
 }
 
@@ -24,7 +22,7 @@ InProcessBackend::InProcessBackend() : _server(std::make_unique<backend::Server>
     QString error;
     if (!_server->start(options, &error))
         throw std::runtime_error("the in-process backend did not start: " + error.toStdString());
-    _server->identity().settings().passwordIterations = testPasswordIterations;
+    _server->identity().settings().passwordCost = kTestPasswordCost;
 }
 
 InProcessBackend::~InProcessBackend() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "identity/password_hash.h"
+
 #include <QString>
 
 #include <memory>
@@ -7,6 +9,9 @@
 namespace backend { class Server; }
 
 namespace testing_support {
+
+// Enough to exercise the hashing; far below the production cost so suites stay fast.
+inline constexpr backend::password_hash::Cost kTestPasswordCost{1, 8 * 1024};
 
 // A vantrel_backend running inside the test process: in-memory storage, a free loopback port,
 // a low password-hashing cost so suites stay fast. Clients reach it over real HTTP.

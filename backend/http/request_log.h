@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QString;
+class QTcpSocket;
+
+namespace backend::request_log {
+
+// Milliseconds on a monotonic clock: when a request arrived.
+qint64 nowMs();
+
+// Keeps a request's "METHOD /path" on its connection until the answer is written, which may
+// be long after the handler returned.
+void hold(QTcpSocket *socket, const QString &request, qint64 receivedMs);
+
+// Writes the held request's line, "METHOD /path STATUS N ms", once.
+void answered(QTcpSocket *socket, int status);
+
+// The line of a request answered without a held entry (a WebSocket upgrade).
+void write(const QString &request, int status, qint64 receivedMs);
+
+} // namespace backend::request_log

@@ -1,0 +1,353 @@
+// Heavy requests run off the request thread and within their bounds.
+#include "http_client.h"
+
+#include "http/worker_pool.h"
+#include "rag/pdf_text.h"
+#include "routes/knowledge_search.h"
+#include "server.h"
+#include "store/database.h"
+#include "store/knowledge_store.h"
+#include "store/post_store.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+using testing_support::waitUntil;
+
+namespace {
+
+// Holds every work that reaches the pool until opened, so a test sees what the server does
+// meanwhile. Opens by itself when it goes, so no work is left waiting at the end.
+class WorkGate {
+public:
+    explicit WorkGate(backend::WorkerPool &pool) : _pool(pool)
+    {
+        pool.setWorkHook([state = _state] {
+            ++state->waiting;
+            state->gate.acquire();
+            state->gate.release();
+        });
+    }
+    ~WorkGate()
+    {
+        open();
+        _pool.setWorkHook({});
+    }
+    int waiting() const { return _state->waiting; }
+    void open()
+    {
+        if (!std::exchange(_opened, true))
+            _state->gate.release();
+    }
+
+private:
+    struct State {
+        QSemaphore gate;
+        std::atomic_int waiting = 0;
+    };
+    backend::WorkerPool &_pool;
+    std::shared_ptr<State> _state = std::make_shared<State>();
+    bool _opened = false;
+};
+
+QByteArray multipart(const QByteArray &fileName, const QByteArray &bytes, const QByteArray &workspace = {})
+{
+    QByteArray body;
+    if (!workspace.isEmpty())
+        body += "--heavy\r\nContent-Disposition: form-data; name=\"workspace_id\"\r\n\r\n" + workspace + "\r\n";
+    return body + "--heavy\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"\r\n\r\n"
+           + bytes + "\r\n--heavy--\r\n";
+}
+
+// A PDF of FlateDecode content streams.
+QByteArray pdfOf(const QList<QByteArray> &contents)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    for (const auto &content : contents) {
+        const auto packed = qCompress(content).mid(4);  // the zlib stream behind Qt's size hint
+        pdf += "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed
+               + "\nendstream\n";
+    }
+    return pdf + "%%EOF\n";
+}
+
+class HeavyWork : public ::testing::Test {
+protected:
+    Answer send(const QByteArray &verb, const QString &path, const QByteArray &body = {}, const QByteArray &type = {})
+    {
+        Headers headers{{"Authorization", "Bearer " + user.idToken.toUtf8()}};
+        if (!type.isEmpty())
+            headers.append({"Content-Type", type});
+        return http.send(verb, backend.baseUrl() + path, body, headers);
+    }
+    QString createWorkspace()
+    {
+        return send("POST", u"/workspaces/create"_s, R"({"name":"Heavy"})", "application/json").object().value(u"id"_s).toString();
+    }
+    testing_support::InProcessBackend backend;
+    Http http;
+    testing_support::InProcessBackend::TestUser user = backend.createUser();
+};
+
+QNetworkReply *identityRequest(QNetworkAccessManager &network, testing_support::InProcessBackend &backend,
+                               const QString &operation, const QJsonObject &body)
+{
+    QNetworkRequest request(QUrl(backend.identityUrl() + u"identitytoolkit.googleapis.com/v1/"_s + operation
+                                 + u"?key="_s + backend.apiKey()));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    return network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+int statusOf(QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+TEST_F(HeavyWork, ASignInWaitingForItsPasswordCheckHoldsNobodyElse)
+{
+    WorkGate gate(backend.server().workers());
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> signIn(identityRequest(
+        network, backend, u"accounts:signInWithPassword"_s, {{u"email"_s, user.email}, {u"password"_s, user.password}}));
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));
+
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200);
+    EXPECT_EQ(send("GET", u"/workspaces"_s).status, 200);
+    EXPECT_FALSE(signIn->isFinished());
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return signIn->isFinished(); }));
+    EXPECT_EQ(statusOf(*signIn), 200);
+    EXPECT_FALSE(QJsonDocument::fromJson(signIn->readAll()).object().value(u"idToken"_s).toString().isEmpty());
+}
+
+// Every heavy request waits for its work on the pool, and while it waits the server answers
+// others; once the work is let through, the request gets its answer.
+TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
+{
+    const auto workspace = createWorkspace();
+    // A list long enough to be built elsewhere.
+    QList<backend::PostStore::NewRow> rows;
+    for (int i = 0; i < 2100; ++i)
+        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)}}));
+    backend::PostStore(backend.server().database()).insert(workspace, user.uid, rows, QDateTime::currentDateTimeUtc());
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const auto conversation = send("POST", u"/chat/conversations"_s, json({{u"workspace_id"_s, workspace}}), "application/json")
+                                  .object().value(u"id"_s).toString();
+    ASSERT_FALSE(conversation.isEmpty());
+
+    struct Case {
+        const char *name;
+        QByteArray verb;
+        QString path;
+        QByteArray body;
+        QByteArray type;
+    };
+    const auto toolkit = u"/identitytoolkit.googleapis.com/v1/"_s;
+    const QString key = u"?key="_s + backend.apiKey();
+    const auto multipartType = QByteArrayLiteral("multipart/form-data; boundary=heavy");
+    const Case cases[] = {
+        {"sign-in", "POST", toolkit + u"accounts:signInWithPassword"_s + key,
+         json({{u"email"_s, user.email}, {u"password"_s, user.password}}), "application/json"},
+        {"sign-up", "POST", toolkit + u"accounts:signUp"_s + key,
+         json({{u"email"_s, u"pool@example.com"_s}, {u"password"_s, u"secret-pass-1"_s}}), "application/json"},
+        {"PDF upload", "POST", u"/kb/documents/upload"_s,
+         multipart("plan.pdf", pdfOf({"BT (Harbour plan) Tj ET"}), workspace.toUtf8()), multipartType},
+        {"CSV import", "POST", u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s,
+         multipart("posts.csv", "platform,text\r\nlinkedin,Imported\r\n"), multipartType},
+        {"CSV export", "GET", u"/workspaces/"_s + workspace + u"/social-posts/export-csv"_s, {}, {}},
+        {"analytics export", "GET", u"/workspaces/"_s + workspace + u"/analytics/export-csv"_s, {}, {}},
+        {"long post list", "GET", u"/social-posts?workspace_id="_s + workspace, {}, {}},
+        {"recommendations", "GET", u"/kb/recommendations?workspace_id="_s + workspace, {}, {}},
+        {"inspiration", "POST", u"/kb/inspiration"_s, json({{u"workspace_id"_s, workspace}, {u"query"_s, u"harbour"_s}}),
+         "application/json"},
+        {"chat message", "POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
+         json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}), "application/json"},
+    };
+    QNetworkAccessManager network;
+    for (const auto &c : cases) {
+        WorkGate gate(backend.server().workers());
+        QNetworkRequest heavy(QUrl(backend.baseUrl() + c.path));
+        heavy.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+        if (!c.type.isEmpty())
+            heavy.setRawHeader("Content-Type", c.type);
+        std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(heavy, c.verb, c.body));
+        // An answer before the work starts means the request never reached the pool.
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1 || reply->isFinished(); })) << c.name;
+        ASSERT_EQ(gate.waiting(), 1) << c.name << " answered " << statusOf(*reply) << ": " << reply->readAll().toStdString();
+
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << c.name;
+        EXPECT_EQ(send("GET", u"/workspaces"_s).status, 200) << c.name;
+        EXPECT_FALSE(reply->isFinished()) << c.name;
+
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
+        EXPECT_EQ(statusOf(*reply), 200) << c.name << ": " << reply->readAll().toStdString();
+    }
+}
+
+TEST_F(HeavyWork, TwoSignUpsForOneAddressHashedAtOnceMakeOneAccount)
+{
+    WorkGate gate(backend.server().workers());
+    QNetworkAccessManager network;
+    const QJsonObject body{{u"email"_s, u"twice@example.com"_s}, {u"password"_s, u"secret-pass-1"_s}};
+    std::unique_ptr<QNetworkReply> first(identityRequest(network, backend, u"accounts:signUp"_s, body));
+    std::unique_ptr<QNetworkReply> second(identityRequest(network, backend, u"accounts:signUp"_s, body));
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 2; }));
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return first->isFinished() && second->isFinished(); }));
+
+    QList<int> statuses{statusOf(*first), statusOf(*second)};
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (QList<int>{200, 400}));
+    const auto refused = QJsonDocument::fromJson((statusOf(*first) == 400 ? first : second)->readAll()).object();
+    EXPECT_EQ(refused.value(u"error"_s).toObject().value(u"message"_s).toString(), u"EMAIL_EXISTS"_s);
+    EXPECT_EQ(backend.server().database().scalar(u"SELECT COUNT(*) FROM users WHERE email = ?"_s,
+                                                 {u"twice@example.com"_s}).toInt(),
+              1);
+}
+
+TEST(PdfLimits, ReadingStopsAtTheCapsWithAClearError)
+{
+    const QByteArray text = "BT (Quarterly plan) Tj ET";
+    const QByteArray zeros(600 * 1024, '\0');
+    struct Case {
+        const char *name;
+        QList<QByteArray> streams;
+        const char *error;  // empty: read
+    };
+    const Case cases[] = {
+        {"within the caps", {text, zeros}, ""},
+        {"one stream past its cap", {text, QByteArray(2 * 1024 * 1024, '\0')}, "A part of this PDF unpacks to more than 1 MB"},
+        {"streams past the total", {zeros, zeros, zeros, text}, "This PDF unpacks to more than 1 MB"},
+    };
+    backend::rag::PdfLimits limits;
+    limits.maxStreamBytes = 1024 * 1024;
+    limits.maxTotalBytes = 1024 * 1024 + 512 * 1024;
+    for (const auto &c : cases) {
+        const auto pdf = pdfOf(c.streams);
+        if (!*c.error) {
+            EXPECT_EQ(backend::rag::extractPdfText(pdf, limits).value_or(QString()), u"Quarterly plan"_s) << c.name;
+            continue;
+        }
+        try {
+            backend::rag::extractPdfText(pdf, limits);
+            ADD_FAILURE() << c.name << ": read past its cap";
+        } catch (const backend::rag::PdfLimitError &error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QLatin1StringView(c.error))) << c.name << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(HeavyWork, APdfThatInflatesPastItsCapIsRefusedAndNotStored)
+{
+    const auto workspace = createWorkspace().toUtf8();
+    // Some 33 KB that unpack to 33 MB.
+    const auto bomb = pdfOf({"BT (Cover) Tj ET", QByteArray(33 * 1024 * 1024, '\0')});
+    ASSERT_LT(bomb.size(), 100 * 1024);
+    const auto refused = send("POST", u"/kb/documents/upload"_s, multipart("plan.pdf", bomb, workspace),
+                              "multipart/form-data; boundary=heavy");
+    EXPECT_EQ(refused.status, 422) << refused.body.toStdString();
+    EXPECT_EQ(refused.detail(), u"A part of this PDF unpacks to more than 32 MB, so it was not read."_s);
+    EXPECT_TRUE(send("GET", u"/kb/documents?workspace_id="_s + QString::fromUtf8(workspace))
+                    .object().value(u"documents"_s).toArray().isEmpty());
+
+    const auto fine = send("POST", u"/kb/documents/upload"_s, multipart("plan.pdf", pdfOf({"BT (Cover) Tj ET"}), workspace),
+                           "multipart/form-data; boundary=heavy");
+    ASSERT_EQ(fine.status, 200) << fine.body.toStdString();
+    EXPECT_EQ(fine.object().value(u"text"_s).toString(), u"Cover"_s);
+}
+
+TEST_F(HeavyWork, AnImportPastItsRowCapIsRefusedWhole)
+{
+    const auto workspace = createWorkspace();
+    const auto csvOf = [](int rows) {
+        QByteArray csv = "platform,text\r\n";
+        for (int i = 0; i < rows; ++i)
+            csv += "linkedin,Post " + QByteArray::number(i) + "\r\n";
+        return csv;
+    };
+    const auto import = [&](int rows) {
+        return send("POST", u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s,
+                    multipart("posts.csv", csvOf(rows)), "multipart/form-data; boundary=heavy");
+    };
+    const auto count = [&] {
+        return send("GET", u"/social-posts?workspace_id="_s + workspace).array().size();
+    };
+
+    const auto refused = import(5001);
+    EXPECT_EQ(refused.status, 413) << refused.body.toStdString();
+    EXPECT_EQ(refused.detail(), u"The file holds more than 5000 posts; import it in smaller files."_s);
+    EXPECT_EQ(count(), 0);
+
+    const auto taken = import(5000);
+    ASSERT_EQ(taken.status, 200) << taken.body.toStdString();
+    EXPECT_EQ(taken.object().value(u"imported"_s).toInt(), 5000);
+    EXPECT_EQ(count(), 5000);
+}
+
+TEST_F(HeavyWork, ALongPostListIsBuiltElsewhereAndKept)
+{
+    const auto workspace = createWorkspace();
+    auto &database = backend.server().database();
+    QList<backend::PostStore::NewRow> rows;
+    for (int i = 0; i < 2500; ++i)
+        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)}}));
+    backend::PostStore(database).insert(workspace, user.uid, rows, QDateTime::currentDateTimeUtc());
+    const auto key = backend::PostStore::listKey(workspace, {});
+    ASSERT_FALSE(database.keptRead(key));
+
+    const auto list = send("GET", u"/social-posts?workspace_id="_s + workspace);
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.array().size(), 2500);
+    EXPECT_EQ(list.body, backend::PostStore(database).buildListBytes(workspace));
+    EXPECT_EQ(database.keptRead(key).value_or(QByteArray()), list.body);
+
+    // A change of data is seen at once.
+    ASSERT_EQ(send("POST", u"/social-posts/create"_s,
+                   QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}}).toJson(),
+                   "application/json").status,
+              200);
+    EXPECT_EQ(send("GET", u"/social-posts?workspace_id="_s + workspace).array().size(), 2501);
+}
+
+TEST_F(HeavyWork, ASearchReadsTheNewestDocumentsWithinItsBudget)
+{
+    const auto workspace = createWorkspace();
+    auto &database = backend.server().database();
+    backend::KnowledgeStore store(database);
+    auto now = QDateTime::currentDateTimeUtc();
+    QStringList ids;
+    for (const auto &text : {u"Oldest: the harbour opens at dawn."_s, u"Middle: the harbour closes at dusk."_s,
+                             u"Newest: the harbour ferry runs hourly."_s}) {
+        now = now.addSecs(1);
+        ids.append(store.create(workspace, user.uid, {.title = text.section(u':', 0, 0), .text = text}, now));
+    }
+    const auto documentsFound = [&](qsizetype budget, const QStringList &only) {
+        backend::SearchLimits limits;
+        limits.maxTextChars = budget;
+        QStringList found;
+        for (const auto &hit : backend::searchKnowledge(database, workspace, only, u"harbour"_s, 10, {}, limits).hits)
+            found.append(hit.chunk.title);
+        found.sort();
+        return found;
+    };
+    EXPECT_EQ(documentsFound(1000, {}), (QStringList{u"Middle"_s, u"Newest"_s, u"Oldest"_s}));
+    EXPECT_EQ(documentsFound(80, {}), (QStringList{u"Middle"_s, u"Newest"_s}));
+    EXPECT_EQ(documentsFound(80, {ids.first()}), (QStringList{u"Oldest"_s}));
+}
+
+} // namespace
