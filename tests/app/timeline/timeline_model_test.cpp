@@ -234,7 +234,7 @@ TEST(TimelineFcpXml, EveryLaneRidesOnTheSpine)
     EXPECT_TRUE(xml.contains(u"<effect id=\"r1e\" name=\"Basic Title\""_s));
     EXPECT_TRUE(xml.contains(u"<text-style ref=\"ts1\">STOP SCROLLING 🚨</text-style>"_s));
     // The second cutaway starts at 7 s inside the clip that plays its source from 1 s at 5 s.
-    EXPECT_EQ(linesContaining(xml, u"name=\"Cutaway: Macro Detail\""_s).first(),
+    EXPECT_EQ(linesContaining(xml, u"<asset-clip name=\"Cutaway: Macro Detail\""_s).first(),
               u"<asset-clip name=\"Cutaway: Macro Detail\" ref=\"r6\" lane=\"2\" offset=\"3s\" duration=\"3s\" start=\"0s\" />"_s);
 
     // Lanes that run past the primary one hang on a closing gap, in the gap's own time.
