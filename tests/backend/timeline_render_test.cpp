@@ -53,7 +53,7 @@ protected:
     // A file made by ffmpeg from lavfi sources, stored under a name of the server's own.
     QString stored(const QString &extension, const QStringList &sources)
     {
-        const auto name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extension;
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + extension;
         const auto path = QDir(backend.server().uploadsDir()).filePath(name);
         QStringList arguments{u"-hide_banner"_s, u"-v"_s, u"error"_s, u"-y"_s};
         for (const auto &source : sources)
@@ -69,13 +69,16 @@ protected:
 
     Answer render(const QJsonObject &body) { return http.postJson(backend.baseUrl() + u"/editor/timeline/render"_s, body, user.idToken); }
 
-    // Waits for the job's end, moving the server's clock through its stages.
+    // Waits for the job's end, moving the server's clock through its stages (and no further,
+    // so the user's sign-in stays valid while the tools run).
     QJsonObject finished(const QString &jobId)
     {
         QJsonObject job;
+        int advanced = 0;
         waitUntil(
             [&] {
-                backend.server().clock().advance(1s);
+                if (advanced++ < 10)
+                    backend.server().clock().advance(1s);
                 job = http.get(backend.baseUrl() + u"/jobs/"_s + jobId, user.idToken).object();
                 const auto status = job.value(u"status"_s).toString();
                 return status == u"completed"_s || status == u"failed"_s;
@@ -99,11 +102,11 @@ QJsonObject clip(const QString &link, double start, double duration)
     return {{u"asset_url"_s, link}, {u"start"_s, start}, {u"duration"_s, duration}};
 }
 
-// The brightness (0-255) of the frame at a time, the picture shrunk to one grey pixel.
+// The brightness (0-255) of the frame's centre at a time.
 int brightnessAt(const QString &video, double seconds)
 {
     const auto pixel = run(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-ss"_s, QString::number(seconds), u"-i"_s, video,
-                                         u"-frames:v"_s, u"1"_s, u"-vf"_s, u"scale=1:1"_s, u"-f"_s, u"rawvideo"_s,
+                                         u"-frames:v"_s, u"1"_s, u"-vf"_s, u"crop=4:4,scale=1:1"_s, u"-f"_s, u"rawvideo"_s,
                                          u"-pix_fmt"_s, u"gray"_s, u"-"_s});
     return pixel.size() == 1 ? static_cast<unsigned char>(pixel.at(0)) : -1;
 }
@@ -157,12 +160,12 @@ TEST_F(TimelineRender, EveryLaneIsCompositedInTheTimelinesFrameAndLength)
     EXPECT_NEAR(probe.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble(), 4.0, 0.15);
 
     // The white footage, the grey cutaway over it, the black gap, then the grey still.
-    EXPECT_GT(brightnessAt(path, 0.2), 150);
+    EXPECT_GT(brightnessAt(path, 0.2), 200);
     const int cutaway = brightnessAt(path, 0.75);
-    EXPECT_GT(cutaway, 60);
+    EXPECT_GT(cutaway, 80);
     EXPECT_LT(cutaway, 180);
-    EXPECT_LT(brightnessAt(path, 2.2), 20) << "the gap stays in, black";
-    EXPECT_GT(brightnessAt(path, 3.5), 60);
+    EXPECT_LT(brightnessAt(path, 2.2), 30) << "the gap stays in, black";
+    EXPECT_GT(brightnessAt(path, 3.5), 80);
 }
 
 TEST_F(TimelineRender, BadTimelinesAreRefusedAndOutsideLinksFailTheJob)

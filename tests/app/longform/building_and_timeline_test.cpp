@@ -182,9 +182,13 @@ TEST_F(Editor, TilesShowLengthsAndTheListReordersOnTheBackend)
               (QJsonArray{2, 3, 1}));
     EXPECT_EQ(findAll<SceneTile>(page).size(), 3);
 
-    click(findByObjectName<QWidget>(page, u"exportButton"_s));
+    // Back leaves at once; Export first puts the saved order into the video.
     click(findByObjectName<QWidget>(page, u"backButton"_s));
-    EXPECT_EQ(exits, 2);
+    EXPECT_EQ(exits, 1);
+    answerRegeneration(2, "j9", "completed");
+    click(findByObjectName<QWidget>(page, u"exportButton"_s));
+    EXPECT_TRUE(waitUntil([&] { return exits == 2; }));
+    EXPECT_EQ(requestsTo("POST", kPlan + u"/scenes/2/regenerate"_s).size(), 1);
 }
 
 TEST_F(Editor, AFailedLoadShowsItsErrorUntilTheNextGoodOne)
@@ -250,9 +254,10 @@ TEST_F(Editor, ExportAssemblesSavedEditsFirstAndHandsOnTheNewRecord)
     EXPECT_TRUE(page->hasUnappliedEdits());
     EXPECT_EQ(snackText(page), u"Couldn't re-assemble the video — please try again."_s);
 
-    answerRegeneration(3, "j4", "completed");
+    // The scripted timeline read back after the failure lists scene 1 first again.
+    answerRegeneration(1, "j4", "completed");
     runTask(page->_export());
-    EXPECT_EQ(exits, 2);
+    EXPECT_EQ(exits, 2) << snackText(page).toStdString();
     EXPECT_FALSE(page->hasUnappliedEdits());
     ASSERT_TRUE(page->latestRecord());
     EXPECT_EQ(page->latestRecord()->value(u"video_url"_s).toString(), u"http://127.0.0.1:9/edited.mp4"_s);

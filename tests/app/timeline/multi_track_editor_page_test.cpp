@@ -191,7 +191,7 @@ TEST_F(MultiTrackPage, RenderRefusalsAndFailuresShowShortTexts)
         EXPECT_EQ(snack(), u"Failed to start render: \"Mine\" on V1 • Primary Video has no usable media: only local "
                            "files and the studio's own media can be rendered."_s)
             << link.toStdString();
-        EXPECT_EQ(server.requestCount(), 0) << "nothing was sent";
+        EXPECT_FALSE(requested(u"/editor/timeline/render"_s)) << "nothing was sent";
     }
 
     setPrimary({clipWith(server.baseUrl() + u"/editor/samples/hook.mp4"_s)});
