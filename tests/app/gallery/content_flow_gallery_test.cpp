@@ -99,8 +99,7 @@ TEST_F(ContentFlowGallery, ReviewAndGenerating)
     }, kScreen));
     expectWritten(gallery::render(u"content-flow-generating"_s, [] {
         auto *page = new ZodezerOvudGeneratingPage(kPost, sunrise(), u"social_posts"_s, u"r1"_s, u"j1"_s);
-        page->_onSocketMessage(uR"({"event":"job_progress","job_id":"j1","stage":"painting","progress":62,
-                                   "message":"Painting your slides"})"_s);
+        page->_onSocketFrame({.stage = u"painting"_s, .progress = 62, .message = u"Painting your slides"_s});
         return page;
     }, kScreen));
 }
