@@ -348,11 +348,11 @@ QWidget *MarkdownView::makeBlock(const QString &)
 
 void MarkdownView::setMarkdown(const QString &text)
 {
+    _lastRendered = 0;
     if (text == _text)
         return;
     _text = text;
     const QStringList blocks = splitBlocks(text);
-    _lastRendered = 0;
     while (_views.size() > blocks.size()) {
         QWidget *view = _views.takeLast();
         _layout->removeWidget(view);

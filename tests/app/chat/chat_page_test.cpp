@@ -392,10 +392,10 @@ TEST_F(ChatScreen, OnlyTheStreamingBubbleIsDrawnAgain)
     const auto visibleActionRows = [&] { return shownNamed(u"actionRow"_s).size(); };
     EXPECT_EQ(visibleActionRows(), 0);
     page->applyStreamEvent(replyId, ChatStreamEvent{u"done"_s, {}});
+    ASSERT_TRUE(waitUntil([&] { return visibleActionRows() == 1; }));
     EXPECT_EQ(page->bubbleFor(replyId), bubble);
     EXPECT_EQ(bubble->markdownView(), view);
     EXPECT_EQ(view->lastRenderedBlocks(), 0) << "no block of the finished reply is rendered again";
-    EXPECT_EQ(visibleActionRows(), 1);
     // Another change of the reply (its rating) rebuilds the row, not the text.
     ASSERT_EQ(shownNamed(u"thumbsUp"_s).size(), 1);
     qobject_cast<QAbstractButton *>(shownNamed(u"thumbsUp"_s).first())->click();
