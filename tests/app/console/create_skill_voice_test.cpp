@@ -130,7 +130,7 @@ TEST_F(VoiceLive, ValidatesThenClonesListsAndDeletes)
     const QString path = dir.filePath(u"studio_take.WAV"_s);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(wavBytes());
+    file.write(wavBytes(16000 * 21)); // the cloner asks for at least 20 seconds
     file.close();
     facilities.fileSelector->openAnswer = path;
     runTask(modal->_pickAudioFile());
@@ -178,7 +178,7 @@ TEST_F(VoiceLive, OversizedOrRejectedSamplesShowTheirError)
         QByteArray bytes;
         QString error;
     };
-    const auto wave = [](int seconds) {
+    const auto wave = [](int seconds) -> QByteArray {
         QByteArray bytes("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00"
                          "\x02\x00\x10\x00" "data",
                          40);

@@ -347,7 +347,7 @@ TEST_F(RemixScriptedTest, FailuresLeaveTheTextAndSaySo)
     EXPECT_TRUE(snackText().startsWith(u"Remix failed: "_s));
     runTask(bar->applyRemix(u"humorous"_s));
     EXPECT_FALSE(called);
-    EXPECT_EQ(snackText(), u"Remix failed: boom"_s);
+    EXPECT_EQ(snackText(), u"Remix failed: Boom."_s);
     EXPECT_FALSE(bar->isBusy());
     EXPECT_TRUE(bar->chip(u"humorous"_s)->isEnabled());
 

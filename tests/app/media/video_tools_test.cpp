@@ -198,8 +198,8 @@ TEST_F(MediaTest, MusicSuggestionsColoursAndErrors)
          _PageState::done, {}},
         {"server error", ScriptedAnswer::json(500, "{}"), _PageState::error, u"Server error: 500."_s},
         {"a title that is a number", ScriptedAnswer::json(200, R"({"suggestions":[{"title":3}]})"), _PageState::error,
-         u"type 'title' is not a text"_s},
-        {"no list", ScriptedAnswer::json(200, R"({"vibe":"x"})"), _PageState::error, u"type 'suggestions' is not a list"_s},
+         u"Type 'title' is not a text."_s},
+        {"no list", ScriptedAnswer::json(200, R"({"vibe":"x"})"), _PageState::error, u"Type 'suggestions' is not a list."_s},
     };
     for (const auto &c : cases) {
         scripted->answer("POST", u"/music/suggest"_s, c.answer);

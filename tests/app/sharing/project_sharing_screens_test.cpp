@@ -91,7 +91,7 @@ TEST_F(ProjectSharingSheets, MembersAnswerWithoutNamesOrListAndAFailedLoad)
     ASSERT_TRUE(waitUntil([this] { return sheetButton(u"Leave this project"_s) != nullptr; }));
     EXPECT_TRUE(memberNames().isEmpty());
     click(sheetButton(u"Leave this project"_s));
-    ASSERT_TRUE(waitUntil([this] { return snackShows(u"Try later"_s); }));
+    ASSERT_TRUE(waitUntil([this] { return snackShows(u"Try later."_s); }));
     EXPECT_FALSE(*closed);
     openSheet()->closeWith(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return *closed && noSheetLeft(); }));

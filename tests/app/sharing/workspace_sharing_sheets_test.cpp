@@ -298,5 +298,5 @@ TEST_F(WorkspaceSharingSheet, ActivityListsWhatHappenedNewestFirst)
     scripted.answer("GET", u"/workspaces/w-3/activity"_s, ScriptedAnswer::json(500, R"({"detail": "Log is down"})"));
     startVoid(workspace_sharing_sheets::showWorkspaceActivitySheet(homeField, u"w-3"_s));
     ASSERT_TRUE(waitUntil([this] { return inSheet(u"activityEmpty"_s) != nullptr; }));
-    EXPECT_TRUE(snackShows(u"Log is down"_s));
+    EXPECT_TRUE(snackShows(u"Log is down."_s));
 }

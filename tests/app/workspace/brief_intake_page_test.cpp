@@ -152,7 +152,7 @@ TEST_F(BriefIntakeTest, NotFoundOrEmptyAnswersShowAnErrorAndTemplatesOnlyWhenAsk
         bool offersTemplates;
     };
     const Case cases[] = {
-        {"missing route", ScriptedAnswer::text(404, "nothing here"), u"Creative brief synthesis failed (404)."_s, true},
+        {"missing route", ScriptedAnswer::text(404, "nothing here"), u"Creative brief synthesis failed (404)"_s, true},
         {"empty answer", ScriptedAnswer::json(200, "{}"), u"The brief engine returned no content packages"_s, true},
         {"refusal with detail", ScriptedAnswer::json(422, R"({"detail": "Brief too vague."})"), u"Brief too vague."_s, false},
         {"wrong field type", ScriptedAnswer::json(200, R"({"platforms": {"instagram": [{"hashtags": ["#a"]}]}})"),

@@ -1,6 +1,7 @@
 #include "workspace_detail_fixture.h"
 
 #include "UI/Feedback/v_sheet.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Detail/workspace_home_tab.h"
 
 #include <QAbstractButton>
@@ -343,8 +344,8 @@ TEST_F(DetailPageTest, WhatTheBrandKitSavedReachesTheHeaderAndTheSettings)
         for (QFrame *box : page->findChildren<QFrame *>(u"headerStat"_s)) {
             if (box->accessibleName() != stat)
                 continue;
-            for (QLabel *label : box->findChildren<QLabel *>())
-                if (label->text() == text)
+            for (ClampedLabel *value : box->findChildren<ClampedLabel *>(u"statValue"_s))
+                if (value->text() == text)
                     return true;
         }
         return false;
