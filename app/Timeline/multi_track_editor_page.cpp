@@ -1,6 +1,6 @@
 #include "Timeline/multi_track_editor_page.h"
 
-#include "Media/media_video_widgets.h"
+#include "Components/link_opener.h"
 #include "Routes/page_replace.h"
 #include "Services/Api/basic_editor_service.h"
 #include "Services/Backend/job_follower.h"
@@ -387,7 +387,8 @@ void MultiTrackTimelineEditorPage::_showRenderSuccessDialog(const QString &resul
     open->setObjectName(u"openRenderButton"_s);
     style::addClass(open, u"primary"_s);
     // The link comes from the backend: only a web link is handed to the system.
-    connect(open, &QPushButton::clicked, dialog, [resultUrl] { media_video::openLink(resultUrl); });
+    connect(open, &QPushButton::clicked, dialog,
+            [dialog, resultUrl] { link_opener::openLink(dialog, resultUrl, link_opener::Kind::file); });
     auto *post = new QPushButton(u"➤ Post to Social / Workspace"_s, dialog);
     post->setObjectName(u"postRenderButton"_s);
     QPointer self = this;

@@ -223,7 +223,6 @@ const Exception kFeatureExceptions[] = {
     // Media's video output, upload tiles and image controls, used by the other media editors.
     {"LongForm/timeline_editor_page.cpp", "Media/video_output.h"},
     {"SimpleEditor/clip_player.cpp", "Media/video_output.h"},
-    {"Timeline/multi_track_editor_page.cpp", "Media/media_video_widgets.h"},
     {"VideoStudio/faceless_video_page.cpp", "Media/image_tool_controls.h"},
     {"TextTools/text_tool_page.cpp", "Media/shared_image_generator.h"},
     {"TextTools/text_tool_page.h", "Media/media_widgets.h"},
