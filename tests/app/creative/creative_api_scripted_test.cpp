@@ -130,7 +130,14 @@ TEST_F(CreativeApiScripted, BioPollingEndsAsTheJobDoes)
     server.answer("GET", u"/jobs/j-4"_s, ScriptedAnswer::json(200, R"({"status":"processing"})"));
     EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)),
               "Bio generation timed out. Please try again.");
-    const auto polled = pollsOf(u"j-4"_s);
+    // Polls the client gave up on may still reach the server late: let those land first.
+    qsizetype polled = pollsOf(u"j-4"_s);
+    for (int quiet = 0, round = 0; quiet < 3 && round < 100; ++round) {
+        pump(30);
+        const qsizetype now = pollsOf(u"j-4"_s);
+        quiet = now == polled ? quiet + 1 : 0;
+        polled = now;
+    }
     pump(50);
     EXPECT_EQ(pollsOf(u"j-4"_s), polled);
 }
