@@ -5,6 +5,7 @@
 #include "Chat/chat_widgets.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/flow_layout.h"
@@ -40,6 +41,7 @@ QPushButton *filledButton(const QString &text, const QColor &color, std::optiona
                      "font-weight: 600; } QPushButton:hover { background: %2; }"_s.arg(color.name(), color.lighter(112).name()));
     if (icon)
         b->setIcon(icons::icon(*icon, Qt::white, 16));
+    literal_text::keepWhole(b);
     return b;
 }
 

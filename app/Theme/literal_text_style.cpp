@@ -1,6 +1,7 @@
 #include "Theme/literal_text_style.h"
 
 #include <QFontMetrics>
+#include <QPushButton>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -47,3 +48,15 @@ int LiteralTextStyle::styleHint(StyleHint hint, const QStyleOption *option, cons
         return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
+
+namespace literal_text {
+
+void keepWhole(QPushButton *button)
+{
+    button->ensurePolished();
+    const int extra = ampersandWidth(button->text(), button->fontMetrics());
+    if (extra > 0)
+        button->setMinimumWidth(button->sizeHint().width() + extra);
+}
+
+} // namespace literal_text

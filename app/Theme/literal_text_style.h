@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+class QPushButton;
+
 // The studio's style under its style sheet: text on buttons, chips, check boxes and tabs is
 // drawn as it was typed, so "R & D" shows its "&" instead of taking it as a keyboard mnemonic
 // (labels and names come from users and from the screens' own texts, never with mnemonics).
@@ -18,3 +20,11 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
 };
+
+namespace literal_text {
+
+// A button with a box of its own in a style sheet is sized by the style sheet, which measures
+// its text as a mnemonic and never asks the style above: this gives it the room its "&"s take.
+void keepWhole(QPushButton *button);
+
+} // namespace literal_text

@@ -160,6 +160,19 @@ TEST(LiteralTextStyle, DrawsAmpersandsAsTypedAndMeasuresThem)
     escapedButton.setStyle(plainStyle.get());
     EXPECT_NEAR(literalButton.sizeHint().width(), escapedButton.sizeHint().width(), 1) << "room for the whole text";
     EXPECT_EQ(style.styleHint(QStyle::SH_UnderlineShortcut), 0);
+
+    // A button with a box of its own in a style sheet is sized by the sheet, which leaves the
+    // "&" out; keepWhole gives it back.
+    const QString confirm = u"Confirm & Execute"_s;
+    const QString sheet = u"QPushButton { padding: 8px 14px; font-weight: 600; border: none; }"_s;
+    QPushButton sheeted(confirm);
+    sheeted.setStyle(&style);
+    sheeted.setStyleSheet(sheet);
+    sheeted.ensurePolished();
+    const int whole = sheeted.fontMetrics().horizontalAdvance(confirm) + 2 * 14;
+    EXPECT_LT(sheeted.sizeHint().width(), whole) << "the sheet measures the text without its \"&\"";
+    literal_text::keepWhole(&sheeted);
+    EXPECT_GE(sheeted.minimumWidth(), whole);
 }
 
 } // namespace
