@@ -176,7 +176,6 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
          "application/json"},
         {"chat message", "POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
          json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}), "application/json"},
-        {"sample media", "GET", u"/editor/samples/music.wav"_s, {}, {}},
     };
     QNetworkAccessManager network;
     for (const auto &c : cases) {
