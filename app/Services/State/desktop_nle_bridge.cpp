@@ -2,6 +2,7 @@
 
 #include "Utils/app_error.h"
 
+#include <QCoroSignal>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -213,18 +215,44 @@ void DesktopNleBridge::initialize()
 
 QCoro::Task<DesktopNleStatus> DesktopNleBridge::scanRunningEditors()
 {
+    // A scan still reading answers for this one too.
+    if (_scanning)
+        co_return _status;
+    _scanning = true;
+    // Reading a busy process's entry under /proc can stall for seconds (its memory map is
+    // locked while it maps or faults), so the names are read on a thread of their own.
+    QStringList names;
+    std::exception_ptr failure;
+    const int scan = ++_scans;
+    std::unique_ptr<QThread> reader(QThread::create([this, scan, source = _processes, &names, &failure] {
+        try {
+            names = source();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted, so it reaches the GUI thread only once the scan below is waiting for it.
+        QMetaObject::invokeMethod(this, [this, scan] { emit namesRead(scan); }, Qt::QueuedConnection);
+    }));
+    _reader = reader.get();
+    const int generation = _generation;
+    reader->start();
+    while (co_await qCoro(this, &DesktopNleBridge::namesRead) != scan) {
+    }
+    reader->wait();
+    if (generation != _generation)
+        co_return _status;   // reset for a test while it read
+    _reader = nullptr;
+    _scanning = false;
     DesktopNleStatus next;
     next.supported = true;
-    try {
+    if (failure) {
+        qWarning().noquote() << u"[DesktopNleBridge] process scan error: "_s + describeError(failure);
+    } else {
         // Adobe's panel and renderer do not exist here; only the running editors are looked for.
-        const desktop_nle::RunningEditors running = desktop_nle::editorsFromProcessNames(_processes());
+        const desktop_nle::RunningEditors running = desktop_nle::editorsFromProcessNames(names);
         next.resolveRunning = running.resolve;
         next.premiereRunning = running.premiere;
         next.afterEffectsRunning = running.afterEffects;
-    } catch (...) {
-        qWarning().noquote() << u"[DesktopNleBridge] process scan error: "_s + describeError(std::current_exception());
-        next = DesktopNleStatus{};
-        next.supported = true;
     }
     _status = next;
     emit statusChanged(_status);
@@ -286,6 +314,12 @@ void DesktopNleBridge::setScanIntervalForTesting(std::chrono::milliseconds inter
 
 void DesktopNleBridge::resetForTesting()
 {
+    // A scan still reading calls the test's source: it ends before the test's state goes.
+    if (_reader)
+        _reader->wait();
+    _reader = nullptr;
+    _scanning = false;
+    ++_generation;
     delete _timer;
     _timer = nullptr;
     _interval = defaultScanInterval;

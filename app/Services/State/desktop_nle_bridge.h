@@ -12,6 +12,7 @@
 #include <optional>
 
 class QTemporaryDir;
+class QThread;
 class QTimer;
 class QUrl;
 
@@ -53,7 +54,8 @@ public:
     // restarts the one periodic timer.
     void initialize();
 
-    // One scan: stores the status, announces it on statusChanged and returns it. Never raises.
+    // One scan, read off the GUI thread: stores the status, announces it on statusChanged and
+    // returns it; while one runs, another returns the last status. Never raises.
     QCoro::Task<DesktopNleStatus> scanRunningEditors();
 
     DesktopNleStatus status() const { return _status; }
@@ -78,6 +80,8 @@ public:
 Q_SIGNALS:
     // Every new status, to whoever listens at that moment.
     void statusChanged(const DesktopNleStatus &status);
+    // The reading thread of scan number `scan` has the names (internal to the scan).
+    void namesRead(int scan);
 
 private:
     DesktopNleBridge();
@@ -88,6 +92,10 @@ private:
     ProcessSource _processes;
     FileOpener _opener;
     std::unique_ptr<QTemporaryDir> _editFolder;
+    bool _scanning = false;
+    QThread *_reader = nullptr;   // the thread of the scan in flight, owned by that scan
+    int _generation = 0;
+    int _scans = 0;               // numbers the scans, so each wakes on its own reading only          // counts resets, so a scan begun before one keeps out
 };
 
 // Pure pieces of the editor bridge, including the Windows forms of the scan and the panel, kept

@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <semaphore>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -74,18 +77,41 @@ TEST_F(DesktopNleBridgeTest, StatusStartsUnsupportedAndEveryScanIsAnnounced)
     EXPECT_EQ(heard[1], failed);
 }
 
+TEST_F(DesktopNleBridgeTest, AScanReadsOffTheGuiThreadAndAnotherWaitsForNone)
+{
+    // A process list that stalls, as /proc does on a busy process.
+    std::binary_semaphore release(0);
+    std::atomic<QThread *> readOn = nullptr;
+    bridge().setProcessSourceForTesting([&] {
+        readOn = QThread::currentThread();
+        release.acquire();
+        return QStringList{u"resolve"_s};
+    });
+    QCoro::Task<DesktopNleStatus> first = bridge().scanRunningEditors();
+    // The GUI thread is free while the names are read: its timers run and a second scan answers
+    // at once with the status it has.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked && readOn.load() != nullptr; }));
+    EXPECT_NE(readOn.load(), QThread::currentThread());
+    EXPECT_EQ(runTask(bridge().scanRunningEditors()), DesktopNleStatus{});
+    release.release();
+    EXPECT_TRUE(runTask(std::move(first)).resolveRunning);
+    EXPECT_TRUE(bridge().status().resolveRunning);
+}
+
 TEST_F(DesktopNleBridgeTest, InitializeScansAtOnceAndKeepsOneTimerWhenCalledTwice)
 {
-    int scans = 0;
+    std::atomic<int> scans = 0;
     bridge().setProcessSourceForTesting([&] {
         ++scans;
         return QStringList{};
     });
     bridge().setScanIntervalForTesting(std::chrono::milliseconds(20));
     bridge().initialize();
-    EXPECT_EQ(scans, 1);
+    EXPECT_TRUE(waitUntil([&] { return scans >= 1; }));
     bridge().initialize();
-    EXPECT_EQ(scans, 2);
+    EXPECT_TRUE(waitUntil([&] { return scans >= 2; }));
     EXPECT_EQ(bridge().findChildren<QTimer *>().size(), 1);
     ASSERT_NE(bridge().scanTimerForTesting(), nullptr);
     EXPECT_TRUE(bridge().scanTimerForTesting()->isActive());
