@@ -696,9 +696,11 @@ void CreationConsole::_handleSubmit()
     }
     const auto target = console_routing::routeFor(text, _attachedFiles, _attachedSkills);
     const QString name = console_routing::pageName(target);
-    // A screen that is not built yet stays closed.
-    if (!pages::has(name))
+    // A screen that is not built yet stays closed and says so.
+    if (!pages::has(name)) {
+        showVSnackBar(this, animations::kNotAvailableText, SnackBarOptions{}.withIsError(true));
         return;
+    }
     pages::PageArgs args;
     std::optional<Workspace> workspace;
     if (target == console_routing::Target::timelineEditor)

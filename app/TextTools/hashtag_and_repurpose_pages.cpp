@@ -5,6 +5,7 @@
 #include "Services/State/studio_insights_service.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
@@ -196,8 +197,12 @@ HashtagGeneratorPage::HashtagGeneratorPage(QWidget *parent)
 
 void HashtagGeneratorPage::generateHashtags()
 {
-    if (isGenerating() || _description->text().trimmed().isEmpty())
+    if (isGenerating())
         return;
+    if (_description->text().trimmed().isEmpty()) {
+        showVSnackBar(this, u"Please describe your post first."_s);
+        return;
+    }
     submit();
 }
 
@@ -325,8 +330,16 @@ QJsonObject ContentRepurposingPage::requestFor(const QString &platform) const
 
 void ContentRepurposingPage::_generate()
 {
-    if (isGenerating() || _source->text().trimmed().isEmpty() || _selectedPlatforms.isEmpty())
+    if (isGenerating())
         return;
+    if (_source->text().trimmed().isEmpty()) {
+        showVSnackBar(this, u"Please paste the content to repurpose first."_s);
+        return;
+    }
+    if (_selectedPlatforms.isEmpty()) {
+        showVSnackBar(this, u"Please pick at least one platform."_s);
+        return;
+    }
     if (auto *focused = focusWidget())
         focused->clearFocus();
     setShownResult({}, std::nullopt);

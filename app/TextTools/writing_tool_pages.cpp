@@ -283,8 +283,12 @@ DescriptionGeneratorPage::DescriptionGeneratorPage(QWidget *parent)
 
 void DescriptionGeneratorPage::generateDescription()
 {
-    if (isGenerating() || _post->text().trimmed().isEmpty())
+    if (isGenerating())
         return;
+    if (_post->text().trimmed().isEmpty()) {
+        showVSnackBar(this, u"Please describe your post first."_s);
+        return;
+    }
     submit();
 }
 
@@ -432,8 +436,12 @@ TitleGeneratorPage::TitleGeneratorPage(QWidget *parent)
 
 void TitleGeneratorPage::_generate()
 {
-    if (isGenerating() || _topic->text().trimmed().isEmpty())
+    if (isGenerating())
         return;
+    if (_topic->text().trimmed().isEmpty()) {
+        showVSnackBar(this, u"Please enter what your video is about."_s);
+        return;
+    }
     submit();
 }
 
@@ -492,8 +500,12 @@ EditingAssistantPage::EditingAssistantPage(QWidget *parent)
 
 void EditingAssistantPage::_generate()
 {
-    if (isGenerating() || _script->text().trimmed().isEmpty())
+    if (isGenerating())
         return;
+    if (_script->text().trimmed().isEmpty()) {
+        showVSnackBar(this, u"Please paste your script first."_s);
+        return;
+    }
     submit();
 }
 

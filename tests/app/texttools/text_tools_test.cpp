@@ -150,6 +150,40 @@ TEST_F(TextTools, ScriptBrandFieldsComeFromThePickedWorkspaceOnly)
     EXPECT_EQ(picked.value(u"general_platform"_s).toString(), u"TikTok"_s);
 }
 
+// Generate without its input sends nothing and says what is missing, on every text tool.
+TEST_F(TextTools, GenerateWithoutItsInputSaysWhatIsMissing)
+{
+    scriptedWith();
+    struct Case {
+        const char *name;
+        std::function<TextToolPage *()> make;
+        QString message;
+    };
+    const Case cases[] = {
+        {"script", [] { return new ScriptGeneratorPage; }, u"Please describe what your script should be about."_s},
+        {"description", [] { return new DescriptionGeneratorPage; }, u"Please describe your post first."_s},
+        {"hooks", [] { return new HookGeneratorPage; }, u"Please enter a topic or video idea."_s},
+        {"titles", [] { return new TitleGeneratorPage; }, u"Please enter what your video is about."_s},
+        {"editing", [] { return new EditingAssistantPage; }, u"Please paste your script first."_s},
+        {"hashtags", [] { return new HashtagGeneratorPage; }, u"Please describe your post first."_s},
+        {"repurpose", [] { return new ContentRepurposingPage(std::nullopt, u"Launch"_s, std::nullopt); }, u"Please paste the content to repurpose first."_s},
+    };
+    for (const Case &c : cases) {
+        auto *page = open(c.make());
+        auto *button = page->findChild<GradientButton *>(u"generateButton"_s);
+        ASSERT_TRUE(button) << c.name;
+        button->click();
+        const VSnackBar *snack = currentVSnackBar(page);
+        ASSERT_TRUE(snack) << c.name;
+        EXPECT_EQ(snack->message(), c.message) << c.name;
+        EXPECT_FALSE(page->isGenerating()) << c.name;
+        for (const auto &request : scripted->requests())
+            EXPECT_FALSE(request.path.startsWith(u"/generate/"_s)) << c.name << " sent " << request.path.toStdString();
+        delete page;
+        window = nullptr;
+    }
+}
+
 TEST_F(TextTools, AnswersAndJobEndsBecomeTheShownText)
 {
     struct Case {
