@@ -610,7 +610,9 @@ void TimelineEditorPage::_initVideo(const std::optional<QString> &link)
     if (!link || link->isEmpty())
         return;
     _videoController = media::createPlayer(this);
-    _videoController->enableAudioOutput();
+    // Without somewhere to play sound an audio sink would hold the picture too (see ClipPlayer).
+    if (media::hasAudioOutput())
+        _videoController->enableAudioOutput();
     _videoController->setVideoOutput(_preview->sink());
     _preview->setPlayer(_videoController);
     QPointer self = this;

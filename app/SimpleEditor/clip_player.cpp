@@ -56,37 +56,27 @@ private:
     QImage _picture;
 };
 
-// The frames of a video as they arrive; the view is its player's output while it lives. It lets
-// go of the player and deletes its sink in its own destructor (see releaseVideoOutput): left to
-// ~QWidget, the sink went after the picture had been destroyed, its last frame was assigned into
-// it, and the heap broke.
+// The frames of a video's sink as they arrive. The sink is its player's, which outlives no view
+// it feeds: the connection goes with whichever of the two goes first.
 class VideoView final : public PictureView {
 public:
-    VideoView(media::Player *player, QWidget *parent)
-        : PictureView(parent), _player(player), _sink(media::createVideoSink(this))
+    VideoView(media::VideoSink *sink, QWidget *parent) : PictureView(parent), _sink(sink)
     {
         // Converted on the CPU: the standard conversion first sets up a GPU context, which can hold
         // the GUI thread long enough for the media stack to give up starting its video surface.
-        connect(_sink, &media::VideoSink::frameChanged, this,
-                [this] { setPicture(_sink->picture(media::VideoSink::Conversion::Cpu420)); });
-        player->setVideoOutput(_sink);
-    }
-    ~VideoView() override
-    {
-        release();
-        delete _sink;
-    }
-
-    // Stops the player and detaches it, when this view is still its output.
-    void release()
-    {
-        media_video::releaseVideoOutput(_player, _sink);
-        _player = nullptr;
+        connect(sink, &media::VideoSink::frameChanged, this, [this] { showFrame(); });
+        // The pipeline may have shown its first frame before the view was made.
+        showFrame();
     }
 
 private:
-    QPointer<media::Player> _player;
-    media::VideoSink *_sink;
+    void showFrame()
+    {
+        if (_sink && _sink->hasFrame())
+            setPicture(_sink->picture(media::VideoSink::Conversion::Cpu420));
+    }
+
+    QPointer<media::VideoSink> _sink;
 };
 
 class VideoClipPlayer final : public ClipPlayer {
@@ -96,7 +86,10 @@ public:
         if (!_source.isValid())
             throw std::invalid_argument("not a link");
         _player = media::createPlayer(this);
-        _player->enableAudioOutput();
+        // An audio sink that cannot reach a sound server holds the whole pipeline before its first
+        // frame: without somewhere to play sound the clip plays silent.
+        if (media::hasAudioOutput())
+            _player->enableAudioOutput();
         connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
             if (status == media::MediaStatus::Loaded && !_settled) {
                 _settled = true;
@@ -105,6 +98,10 @@ public:
                 settleFailed();
             }
         });
+        // The output is in place before the source: attached once the clip had loaded, the
+        // pipeline played its sound but never handed a frame to it.
+        _sink = media::createVideoSink(this);
+        _player->setVideoOutput(_sink);
         connect(_player, &media::Player::errorOccurred, this, [this] { settleFailed(); });
         connect(_player, &media::Player::positionChanged, this, &ClipPlayer::positionChanged);
         connect(_player, &media::Player::playbackStateChanged, this, [this](media::PlaybackState state) {
@@ -114,10 +111,10 @@ public:
 
     ~VideoClipPlayer() override
     {
-        // The output goes first, while its view lives (see VideoView), then the pipeline.
-        if (_view)
-            _view->release();
+        // The pipeline lets go of its output before the sink goes, then stops.
+        media_video::releaseVideoOutput(_player, _sink);
         _player->stop();
+        delete _sink;
     }
 
     void initialise() override { _player->setSource(_source); }
@@ -126,11 +123,7 @@ public:
     void seek(qint64 positionMs) override { _player->setPosition(positionMs); }
     qint64 position() const override { return _player->position(); }
     bool isPlaying() const override { return _player->playbackState() == media::PlaybackState::Playing; }
-    QWidget *createView(QWidget *parent) override
-    {
-        _view = new VideoView(_player, parent);
-        return _view;
-    }
+    QWidget *createView(QWidget *parent) override { return new VideoView(_sink, parent); }
 
 private:
     void settleFailed()
@@ -143,7 +136,7 @@ private:
 
     QUrl _source;
     media::Player *_player = nullptr;
-    QPointer<VideoView> _view;
+    media::VideoSink *_sink = nullptr;   // owned here; deleted once the player let go of it
     bool _settled = false;
 };
 

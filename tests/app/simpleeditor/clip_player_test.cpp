@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A video player of the shipped clip, loaded, showing into a view and playing.
+// A video player of the shipped clip, loaded, showing into a view and playing; its sink was its
+// output from the start.
 struct PlayingVideo {
     QWidget host;
     std::unique_ptr<ClipPlayer> player;
@@ -39,7 +40,7 @@ struct PlayingVideo {
         view->setGeometry(host.rect());
         view->show();
         media = player->findChild<media::Player *>();
-        sink = view->findChild<media::VideoSink *>();
+        sink = player->findChild<media::VideoSink *>();
         if (!media || !sink)
             return false;
         player->play();
@@ -48,8 +49,8 @@ struct PlayingVideo {
 };
 
 // A playing pipeline still writes its frames into its sink: destroying the sink under it broke
-// the heap (seen when the preview swapped clips while playing). The view, whichever goes first,
-// has the player stop and let go before the sink is destroyed.
+// the heap (seen when the preview swapped clips while playing). The sink is the player's: a view
+// may go first and the clip plays on; the player stops and lets go before its sink goes.
 TEST(ClipPlayerLifetime, ThePlayerStopsAndLetsGoBeforeTheSinkGoes)
 {
     enum class First { view, player };
@@ -66,21 +67,28 @@ TEST(ClipPlayerLifetime, ThePlayerStopsAndLetsGoBeforeTheSinkGoes)
         });
         if (first == First::view) {
             delete video.view;
-            ASSERT_TRUE(playerWasAlive) << name;
-            ASSERT_TRUE(whenSinkWent) << name;
-            EXPECT_EQ(*whenSinkWent, media::PlaybackState::Stopped) << name << ": the sink went under a running pipeline";
-            EXPECT_FALSE(video.player->isPlaying()) << name;
             pump(30);
-            video.player.reset();
-        } else {
-            video.player.reset();
-            EXPECT_TRUE(video.sink) << name << ": the view keeps its sink until it goes";
-            pump(30);
-            delete video.view;
+            EXPECT_TRUE(video.sink) << name << ": the sink stays with its player";
+            EXPECT_TRUE(video.player->isPlaying()) << name;
         }
+        video.player.reset();
+        ASSERT_TRUE(playerWasAlive) << name;
+        ASSERT_TRUE(whenSinkWent) << name;
+        EXPECT_EQ(*whenSinkWent, media::PlaybackState::Stopped) << name << ": the sink went under a running pipeline";
         EXPECT_FALSE(video.sink) << name;
         pump(30);
+        delete video.view;   // a view that outlived its player only stops showing frames
+        pump(30);
     }
+}
+
+// The sink is the player's output before the source is set, so frames reach a view made once
+// the clip has loaded (attached later, the pipeline played but handed over no frame).
+TEST(ClipPlayerLifetime, FramesReachTheSinkOfAClipPlayedAfterLoading)
+{
+    PlayingVideo video;
+    ASSERT_TRUE(video.start()) << "the shipped clip did not play";
+    EXPECT_TRUE(waitUntil([&] { return video.sink->hasFrame(); }, 30s));
 }
 
 } // namespace
