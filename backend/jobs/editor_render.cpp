@@ -226,6 +226,32 @@ QString overlayY(const QString &position)
     return u"h-text_h-h*0.08"_s;
 }
 
+// The outline drawtext draws around each glyph, in pixels.
+constexpr int captionBorder = 2;
+
+// A glyph's advance in the default sans face, in fractions of its size, rounded up a little so
+// that a line of capitals or wide letters still fits.
+double glyphWidth(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c == u' ')
+        return 0.33;
+    if (c == u'M' || c == u'W' || c == u'm' || c == u'w')
+        return 0.98;
+    if (c == u'i' || c == u'l' || c == u'j' || c == u'I' || c == u'!' || c == u'.' || c == u',' || c == u'\''
+        || c == u':' || c == u';' || c == u'|')
+        return 0.34;
+    if (c >= u'A' && c <= u'Z')
+        return 0.8;
+    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+        return 0.66;
+    if (ch.isLowSurrogate())
+        return 0;   // counted with its high half
+    if (c < 0x80)
+        return 0.7;
+    return 1.05;   // accented letters, symbols and pictographs
+}
+
 } // namespace
 
 FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight)
@@ -233,24 +259,35 @@ FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight
     // A fourteenth of the height, as before, unless the width is the narrower bound (vertical
     // frames), where a caption of a few words used to run off both sides.
     const int fontSize = qMax(12, int(std::lround(qMin(frameHeight / 14.0, frameWidth / 12.0))));
-    // A sans face's glyphs average about 0.6 of its size; lines use 90 % of the width.
-    const int perLine = qMax(8, int(frameWidth * 0.9 / (fontSize * 0.6)));
+    // Lines use 90 % of the width, less the outline drawn on both sides.
+    const double room = frameWidth * 0.9 - 2 * captionBorder;
+    const auto widthOf = [fontSize](const QString &text) {
+        double width = 0;
+        for (const QChar ch : text)
+            width += glyphWidth(ch);
+        return width * fontSize;
+    };
     QStringList lines;
     for (const QString &paragraph : caption.split(u'\n')) {
         QString line;
         for (QString word : paragraph.simplified().split(u' ', Qt::SkipEmptyParts)) {
-            if (!line.isEmpty() && line.size() + 1 + word.size() > perLine) {
+            if (!line.isEmpty() && widthOf(line + u' ' + word) > room) {
                 lines << line;
                 line.clear();
             }
             // A word longer than a line is cut across lines.
-            while (word.size() > perLine) {
+            while (widthOf(word) > room) {
                 if (!line.isEmpty()) {
                     lines << line;
                     line.clear();
                 }
-                lines << word.left(perLine);
-                word = word.mid(perLine);
+                qsizetype fits = 1;
+                while (fits < word.size() && widthOf(word.left(fits + 1)) <= room)
+                    ++fits;
+                if (fits < word.size() && word.at(fits - 1).isHighSurrogate())
+                    --fits;
+                lines << word.left(qMax<qsizetype>(fits, 1));
+                word = word.mid(qMax<qsizetype>(fits, 1));
             }
             line = line.isEmpty() ? word : line + u' ' + word;
         }
@@ -274,9 +311,10 @@ QString captionFilter(const QString &caption, const QString &position, const QSt
     if (!textFile.open(QIODevice::WriteOnly) || textFile.write(fitted.text.toUtf8()) < 0)
         fail(u"The caption of clip %1 could not be prepared."_s.arg(clipNumber));
     textFile.close();
-    return u"drawtext=textfile='%1':fontsize=%4:fontcolor=white:borderw=2:bordercolor=black:"
+    return u"drawtext=textfile='%1':fontsize=%4:fontcolor=white:borderw=%5:bordercolor=black:"
            "x=(w-text_w)/2:y=%2:enable='%3'"_s.arg(textPath, overlayY(position), enable)
-        .arg(fitted.fontSize);
+        .arg(fitted.fontSize)
+        .arg(captionBorder);
 }
 
 // The codecs every render writes its video and sound with.

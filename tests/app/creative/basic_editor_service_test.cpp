@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -491,18 +494,37 @@ TEST(EditorRender, CaptionsAreSizedAndWrappedToTheFrame)
         QStringList lines;
     } cases[] = {
         {u"This AI changes everything..."_s, {u"This AI changes"_s, u"everything..."_s}},
-        {u"  STOP   SCROLLING \U0001F6A8 "_s, {u"STOP SCROLLING \U0001F6A8"_s}},
+        {u"  STOP   SCROLLING "_s, {u"STOP SCROLLING"_s}},
         {u"Line one\nline two"_s, {u"Line one"_s, u"line two"_s}},
-        {u"Supercalifragilisticexpialidocious"_s, {u"Supercalifragilist"_s, u"icexpialidocious"_s}},
     };
     for (const Case &c : cases) {
         const auto vertical = fitCaption(c.caption, 720, 1280);
         EXPECT_EQ(vertical.fontSize, 60) << "bound by the width";
         EXPECT_EQ(vertical.text.split(u'\n'), c.lines) << c.caption.toStdString();
-        for (const QString &line : vertical.text.split(u'\n'))
-            EXPECT_LE(line.size(), 18) << line.toStdString();
     }
     EXPECT_TRUE(fitCaption(u"   "_s, 720, 1280).text.isEmpty());
+
+    // Every line fits the frame as the default sans face draws it, capitals and wide letters too.
+    const QFont face(u"DejaVu Sans"_s);
+    if (QFontInfo(face).family() != u"DejaVu Sans"_s)
+        GTEST_SKIP() << "the default sans face of drawtext is not installed";
+    struct Frame {
+        int width, height;
+    } frames[] = {{720, 1280}, {1080, 1920}, {1080, 1080}, {1920, 1080}, {360, 640}};
+    const QString captions[] = {u"WWW MMM WORKFLOW AUTOMATION WINS"_s, u"Supercalifragilisticexpialidocious"_s,
+                                u"LOWER THIRD: JANE DOE, HEAD OF GROWTH \U0001F680"_s,
+                                u"mmmm wwww mmmm wwww mmmm wwww"_s, u"Café déjà vu — über naïve façade"_s};
+    for (const Frame &f : frames) {
+        for (const QString &caption : captions) {
+            const auto fitted = fitCaption(caption, f.width, f.height);
+            QFont sized = face;
+            sized.setPixelSize(fitted.fontSize);
+            const QFontMetricsF metrics(sized);
+            for (const QString &line : fitted.text.split(u'\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line) + 4, f.width)
+                    << line.toStdString() << " at " << f.width << "x" << f.height;
+        }
+    }
 }
 
 TEST_F(EditorBackend, MissingFfmpegFailsWithAClearError)
