@@ -111,11 +111,14 @@ TEST_F(ConsoleTest, EmptyRequestsAreRefusedUnlessAFileIsAttached)
     EXPECT_EQ(send(QString()), u"PlatformPickerPage"_s);
 }
 
-TEST_F(ConsoleTest, ScreensThatDoNotExistStayClosed)
+TEST_F(ConsoleTest, ScreensThatDoNotExistStayClosedAndSaySo)
 {
     pages::unregisterForTesting(u"HookGeneratorPage"_s);
     EXPECT_EQ(send(u"five hooks please"_s), QString());
     EXPECT_EQ(navigator.depth(), 1);
+    const VSnackBar *snack = currentVSnackBar(console);
+    ASSERT_TRUE(snack);
+    EXPECT_EQ(snack->message(), animations::kNotAvailableText);
 }
 
 TEST_F(ConsoleTest, ExamplesFillTheBoxAndEachOpensTheTimeline)
