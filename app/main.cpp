@@ -1,3 +1,4 @@
+#include "Onboarding/introduction_heroes.h"
 #include "Routes/app_router.h"
 #include "Services/Backend/api_config.h"
 #include "Services/State/app_config_service.h"
@@ -159,5 +160,7 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     animations::followErgonomics();
     // The wheel scrolls pages, not the combo or slider that happens to lie under the pointer.
     wheel_policy::install();
+    // The introduction's clip is decoded on the first run only; later runs loop its kept frames.
+    LogoRevealVideoHero::setKeepsFramesOnDisk(true);
     start(host);
 }

@@ -5,12 +5,18 @@
 #include "engine/first_frame.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTransform>
 #include <QtMath>
@@ -42,6 +48,12 @@ QString &videoPathOverride()
 {
     static QString path;
     return path;
+}
+
+bool &keepsFramesOnDisk()
+{
+    static bool keeps = false;
+    return keeps;
 }
 
 // A soft round glow: the colour at `opacity` in the middle fading to nothing at the edge.
@@ -265,6 +277,69 @@ void LogoRevealVideoHero::setVideoPathForTesting(const QString &path)
     videoPathOverride() = path;
 }
 
+void LogoRevealVideoHero::setKeepsFramesOnDisk(bool keeps)
+{
+    keepsFramesOnDisk() = keeps;
+}
+
+QString LogoRevealVideoHero::cacheFile() const
+{
+    const QString path = videoPathOverride().isEmpty() ? assetPath(kVideoAsset) : videoPathOverride();
+    const QFileInfo video(path);
+    if (path.isEmpty() || !video.exists())
+        return {};
+    // Named by the clip file and the size its frames are shown at: another build's clip, or
+    // another window size, decodes its own pass.
+    const QSize shown = (frameSize() * devicePixelRatioF()).toSize();
+    const QByteArray key = QStringLiteral("%1|%2|%3|%4x%5")
+                               .arg(video.canonicalFilePath()).arg(video.size())
+                               .arg(video.lastModified().toMSecsSinceEpoch()).arg(shown.width()).arg(shown.height())
+                               .toUtf8();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return QDir(folder).filePath(QString(u"intro/"_s + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex())
+                                         + u".frames"_s));
+}
+
+bool LogoRevealVideoHero::loadKeptFrames()
+{
+    const QString path = cacheFile();
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_4);
+    QSize native;
+    in >> native;
+    LoopedClip clip;
+    if (in.status() != QDataStream::Ok || native.isEmpty() || !clip.load(file)
+        || clip.frameSize() != (frameSize() * devicePixelRatioF()).toSize()) {
+        file.remove();   // unreadable: the next pass writes it again
+        return false;
+    }
+    _clip = std::move(clip);
+    _nativeSize = native;
+    return true;
+}
+
+void LogoRevealVideoHero::saveKeptFrames() const
+{
+    const QString path = cacheFile();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << _nativeSize;
+    if (out.status() == QDataStream::Ok && _clip.save(file))
+        file.commit();
+    else
+        file.cancelWriting();
+}
+
 qreal LogoRevealVideoHero::frameWidthFor(bool large, int windowWidth)
 {
     if (!large)
@@ -405,6 +480,18 @@ void LogoRevealVideoHero::_initVideo()
         fail(QString(u"the asset "_s + kVideoAsset + u" was not found"_s));
         return;
     }
+    // The frames kept by an earlier run loop at once: no media stack is loaded at all.
+    if (keepsFramesOnDisk() && loadKeptFrames()) {
+        _fromDisk = true;
+        _ready = true;
+        _loopPlaying = _active;
+        _loopPositionMs = 0;
+        _loopIndex = -1;
+        _loopTick.invalidate();
+        update();
+        _overlay->update();
+        return;
+    }
     _controller = media::createPlayer(this);
     _sink = media::createVideoSink(this);
     _controller->setVideoOutput(_sink);
@@ -467,6 +554,8 @@ void LogoRevealVideoHero::_endFirstPass()
     _nativeSize = _controller->videoResolution();
     _clip.close(_controller->duration());
     releasePlayer();
+    if (keepsFramesOnDisk())
+        saveKeptFrames();
     _loopPlaying = _active;
     _loopPositionMs = 0;
     _loopIndex = -1;
