@@ -707,13 +707,27 @@ void LogoRevealVideoHero::paintBacking(QPainter &p, const QRectF &frame) const
 void LogoRevealVideoHero::paintGlow(QPainter &p, const QRectF &frame, int step) const
 {
     paintHalos(p, frame, 0);
+    paintBacking(p, frame);
     if (step > 0 && !_failed) {
+        // Faded in as one layer, as the kept pictures are; a first frame comes at the step of
+        // nought but for a view shown well before it is painted.
+        const QRect reach = glowRegion().boundingRect();
+        const qreal dpr = p.device()->devicePixelRatio();
+        QImage bright(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        bright.setDevicePixelRatio(dpr);
+        bright.fill(Qt::transparent);
+        {
+            QPainter layer(&bright);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.translate(-reach.topLeft());
+            paintHalos(layer, frame, 1);
+            paintBacking(layer, frame);
+        }
         p.save();
         p.setOpacity(qreal(step) / kGlowSteps);
-        paintHalos(p, frame, 1);
+        p.drawImage(reach.topLeft(), bright);
         p.restore();
     }
-    paintBacking(p, frame);
 }
 
 void LogoRevealVideoHero::paintEvent(QPaintEvent *event)

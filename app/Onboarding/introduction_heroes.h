@@ -135,8 +135,8 @@ private:
     // The halos at their faintest and smallest (0) or brightest and widest (1).
     void paintHalos(QPainter &p, const QRectF &frame, int extreme) const;
     void paintBacking(QPainter &p, const QRectF &frame) const;
-    // The glow at a step: the faint halos, the bright ones over them at the step's share, the
-    // frame's shadow and backing.
+    // The glow at a step: the faint halos with the frame's shadow and backing, and the bright
+    // ones with the same faded in over them at the step's share.
     void paintGlow(QPainter &p, const QRectF &frame, int step) const;
     QString cacheFile() const;
     bool loadKeptFrames();
