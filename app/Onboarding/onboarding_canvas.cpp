@@ -57,7 +57,7 @@ void AnimatedCanvas::showEvent(QShowEvent *event)
         FrameTicker::instance().subscribe(this, [this](qint64 now) {
             if (_pacer.due(now))
                 advanceFrame();
-        });
+        }, _pacer.interval());
     }
 }
 
