@@ -52,6 +52,9 @@ public:
     // Scans at once and then every scan interval until the process ends. Calling it again
     // restarts the one periodic timer.
     void initialize();
+    // While nobody sees the studio (its window minimised or hidden) the scans pause; watching
+    // again scans at once and goes on. Before initialize() it does nothing.
+    void setWatching(bool watching);
 
     // One scan: stores the status, announces it on statusChanged and returns it. Never raises.
     QCoro::Task<DesktopNleStatus> scanRunningEditors();
