@@ -206,6 +206,7 @@ TEST(IntroductionHeroes, WithoutPlayableVideoTheLogoCardShowsAndTapsDoNothing)
 
 TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
 {
+    LogoRevealVideoHero::setKeepsFramesOnDisk(false);   // an app started earlier in the process turns it on
     LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
     auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
     hero->resize(hero->sizeHint());
@@ -230,6 +231,7 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
 // the hero is shown and not paused.
 TEST(IntroductionHeroes, AfterOnePassTheVideoLoopsFromItsKeptFrames)
 {
+    LogoRevealVideoHero::setKeepsFramesOnDisk(false);   // an app started earlier in the process turns it on
     LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
     auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
     hero->resize(hero->sizeHint());
