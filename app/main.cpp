@@ -1,3 +1,4 @@
+#include "Onboarding/introduction_heroes.h"
 #include "Routes/app_router.h"
 #include "Services/Backend/api_config.h"
 #include "Services/State/app_config_service.h"
@@ -23,6 +24,8 @@
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <exception>
 
@@ -124,13 +127,21 @@ QCoro::Task<> start(engine::AppHost *host)
                  "AnalyticsService.requestTrackingAuthorization failed (non-fatal): ");
 
     auto *root = new MyApp;
-    engine::whenFirstPainted(root, [] {
+    engine::whenFirstPainted(root, [root] {
         startGuarded(AppConfigService::instance().initialize(), "AppConfigService.initialize failed (non-fatal): ");
         AppFonts::loadRest();
         startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
         startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
-        // Watches for desktop video editors from now on; it never raises.
+        // Watches for desktop video editors from now on, while the window can be seen; it
+        // never raises.
         DesktopNleBridge::instance().initialize();
+        if (QWindow *window = root->window()->windowHandle()) {
+            QObject::connect(window, &QWindow::visibilityChanged, &DesktopNleBridge::instance(),
+                             [](QWindow::Visibility visibility) {
+                                 DesktopNleBridge::instance().setWatching(visibility != QWindow::Minimized
+                                                                          && visibility != QWindow::Hidden);
+                             });
+        }
     });
     host->setRootView(root);
 }
@@ -159,5 +170,7 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     animations::followErgonomics();
     // The wheel scrolls pages, not the combo or slider that happens to lie under the pointer.
     wheel_policy::install();
+    // The introduction's clip is decoded on the first run only; later runs loop its kept frames.
+    LogoRevealVideoHero::setKeepsFramesOnDisk(true);
     start(host);
 }

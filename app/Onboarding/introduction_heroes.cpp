@@ -5,14 +5,21 @@
 #include "engine/first_frame.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTransform>
+#include <QtMath>
 #include <QUrl>
 
 #include <cmath>
@@ -30,9 +37,6 @@ const QColor kMagenta(0xE0, 0x40, 0xFB);
 const QColor kCyan(0x06, 0xB6, 0xD4);
 const QColor kGreen(0x22, 0xC5, 0x5E);
 constexpr qreal kFrameRadius = 28;
-// The kept frames, at the size they are shown and in 16 bits: the clip's dark gradients look the
-// same, and a pass of it takes half the memory.
-constexpr QImage::Format kKeptFormat = QImage::Format_RGB16;
 
 QColor faded(QColor c, qreal a)
 {
@@ -44,6 +48,12 @@ QString &videoPathOverride()
 {
     static QString path;
     return path;
+}
+
+bool &keepsFramesOnDisk()
+{
+    static bool keeps = false;
+    return keeps;
 }
 
 // A soft round glow: the colour at `opacity` in the middle fading to nothing at the edge.
@@ -248,6 +258,7 @@ LogoRevealVideoHero::LogoRevealVideoHero(bool active, bool large, QWidget *paren
         p.drawPixmap(0, 0, _overlayPicture);
     }, this);
     _overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _overlay->setPaintsRectByRect(true);
 }
 
 LogoRevealVideoHero::~LogoRevealVideoHero()
@@ -264,6 +275,69 @@ LogoRevealVideoHero::~LogoRevealVideoHero()
 void LogoRevealVideoHero::setVideoPathForTesting(const QString &path)
 {
     videoPathOverride() = path;
+}
+
+void LogoRevealVideoHero::setKeepsFramesOnDisk(bool keeps)
+{
+    keepsFramesOnDisk() = keeps;
+}
+
+QString LogoRevealVideoHero::cacheFile() const
+{
+    const QString path = videoPathOverride().isEmpty() ? assetPath(kVideoAsset) : videoPathOverride();
+    const QFileInfo video(path);
+    if (path.isEmpty() || !video.exists())
+        return {};
+    // Named by the clip file and the size its frames are shown at: another build's clip, or
+    // another window size, decodes its own pass.
+    const QSize shown = (frameSize() * devicePixelRatioF()).toSize();
+    const QByteArray key = QStringLiteral("%1|%2|%3|%4x%5")
+                               .arg(video.canonicalFilePath()).arg(video.size())
+                               .arg(video.lastModified().toMSecsSinceEpoch()).arg(shown.width()).arg(shown.height())
+                               .toUtf8();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return QDir(folder).filePath(QString(u"intro/"_s + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex())
+                                         + u".frames"_s));
+}
+
+bool LogoRevealVideoHero::loadKeptFrames()
+{
+    const QString path = cacheFile();
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_4);
+    QSize native;
+    in >> native;
+    LoopedClip clip;
+    if (in.status() != QDataStream::Ok || native.isEmpty() || !clip.load(file)
+        || clip.frameSize() != (frameSize() * devicePixelRatioF()).toSize()) {
+        file.remove();   // unreadable: the next pass writes it again
+        return false;
+    }
+    _clip = std::move(clip);
+    _nativeSize = native;
+    return true;
+}
+
+void LogoRevealVideoHero::saveKeptFrames() const
+{
+    const QString path = cacheFile();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << _nativeSize;
+    if (out.status() == QDataStream::Ok && _clip.save(file))
+        file.commit();
+    else
+        file.cancelWriting();
 }
 
 qreal LogoRevealVideoHero::frameWidthFor(bool large, int windowWidth)
@@ -406,6 +480,18 @@ void LogoRevealVideoHero::_initVideo()
         fail(QString(u"the asset "_s + kVideoAsset + u" was not found"_s));
         return;
     }
+    // The frames kept by an earlier run loop at once: no media stack is loaded at all.
+    if (keepsFramesOnDisk() && loadKeptFrames()) {
+        _fromDisk = true;
+        _ready = true;
+        _loopPlaying = _active;
+        _loopPositionMs = 0;
+        _loopIndex = -1;
+        _loopTick.invalidate();
+        update();
+        _overlay->update();
+        return;
+    }
     _controller = media::createPlayer(this);
     _sink = media::createVideoSink(this);
     _controller->setVideoOutput(_sink);
@@ -451,8 +537,7 @@ void LogoRevealVideoHero::keepFrame()
     if (_clip.isClosed() || !_controller || _picture.isNull())
         return;
     const QSize shown = (frameSize() * devicePixelRatioF()).toSize();
-    _clip.keep(_controller->position(),
-               _picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(kKeptFormat));
+    _clip.keep(_controller->position(), _picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void LogoRevealVideoHero::_endFirstPass()
@@ -469,6 +554,8 @@ void LogoRevealVideoHero::_endFirstPass()
     _nativeSize = _controller->videoResolution();
     _clip.close(_controller->duration());
     releasePlayer();
+    if (keepsFramesOnDisk())
+        saveKeptFrames();
     _loopPlaying = _active;
     _loopPositionMs = 0;
     _loopIndex = -1;
@@ -505,7 +592,7 @@ void LogoRevealVideoHero::advanceLoop()
     if (index == _loopIndex)
         return;
     _loopIndex = index;
-    _picture = _clip.frame(index);
+    _clip.frameInto(index, _picture);
     update(frameRect().toAlignedRect());
 }
 
@@ -577,9 +664,9 @@ int LogoRevealVideoHero::glowStep() const
     return qRound(pingPong(seconds(), kAmbientSeconds) * kGlowSteps);
 }
 
-void LogoRevealVideoHero::paintGlow(QPainter &p, const QRectF &frame, int step) const
+void LogoRevealVideoHero::paintHalos(QPainter &p, const QRectF &frame, int extreme) const
 {
-    const qreal a = qreal(step) / kGlowSteps;
+    const qreal a = extreme;
     const qreal scale = 1.05 + 0.03 * a;
     auto shape = [&](const QPointF &shift) {
         const QSizeF s(frame.width() * scale, frame.height() * scale);
@@ -606,16 +693,48 @@ void LogoRevealVideoHero::paintGlow(QPainter &p, const QRectF &frame, int step) 
         paintHalo(shape({14, -10}), kMagenta, lerp(0.15, 0.21, a));
         paintHalo(shape({-14, 10}), kCyan, lerp(0.10, 0.14, a));
     }
+}
+
+void LogoRevealVideoHero::paintBacking(QPainter &p, const QRectF &frame) const
+{
+    p.setPen(Qt::NoPen);
     p.setBrush(faded(Qt::black, 0.5));
     p.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
     p.setBrush(kNearBlack);
     p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
 }
 
-void LogoRevealVideoHero::paintEvent(QPaintEvent *)
+void LogoRevealVideoHero::paintGlow(QPainter &p, const QRectF &frame, int step) const
+{
+    paintHalos(p, frame, 0);
+    paintBacking(p, frame);
+    if (step > 0 && !_failed) {
+        // Faded in as one layer, as the kept pictures are; a first frame comes at the step of
+        // nought but for a view shown well before it is painted.
+        const QRect reach = glowRegion().boundingRect();
+        const qreal dpr = p.device()->devicePixelRatio();
+        QImage bright(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        bright.setDevicePixelRatio(dpr);
+        bright.fill(Qt::transparent);
+        {
+            QPainter layer(&bright);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.translate(-reach.topLeft());
+            paintHalos(layer, frame, 1);
+            paintBacking(layer, frame);
+        }
+        p.save();
+        p.setOpacity(qreal(step) / kGlowSteps);
+        p.drawImage(reach.topLeft(), bright);
+        p.restore();
+    }
+}
+
+void LogoRevealVideoHero::paintEvent(QPaintEvent *event)
 {
     const QRectF frame = frameRect();
     const int step = glowStep();
+    takeFreshFrame();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!_glowPaintedOnce) {
@@ -625,45 +744,85 @@ void LogoRevealVideoHero::paintEvent(QPaintEvent *)
         paintFrame(p, frame);
         return;
     }
-    // The breathing glow moves in small steps; each step is painted once, with the frame's
-    // shadow and backing, and copied on every repaint until the next one.
+    // The breathing glow is the bright halos faded in over the faint ones: both are painted
+    // once per size, with the frame's shadow and backing, and each step only blends them.
     const QRect reach = glowRegion().boundingRect();
     const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("%1 %2x%3 %4x%5@%6 %7")
-                            .arg(step).arg(width()).arg(height()).arg(frame.width()).arg(frame.height()).arg(dpr).arg(_failed);
+    const QString key = QStringLiteral("%1x%2 %3x%4@%5 %6")
+                            .arg(width()).arg(height()).arg(frame.width()).arg(frame.height()).arg(dpr).arg(_failed);
     if (key != _glowKey) {
         _glowKey = key;
-        _glowPicture = QPixmap(reach.size() * dpr);
-        _glowPicture.setDevicePixelRatio(dpr);
-        _glowPicture.fill(Qt::transparent);
-        QPainter layer(&_glowPicture);
-        layer.setRenderHint(QPainter::Antialiasing);
-        layer.translate(-reach.topLeft());
-        paintGlow(layer, frame, step);
+        auto layer = [&](int extreme) {
+            QPixmap picture(reach.size() * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-reach.topLeft());
+            paintHalos(painter, frame, extreme);
+            paintBacking(painter, frame);
+            return picture;
+        };
+        _glowLow = layer(0);
+        _glowHigh = _failed ? QPixmap() : layer(1);
     }
-    p.drawPixmap(reach.topLeft(), _glowPicture);
-    paintFrame(p, frame);
+    const qreal share = _failed ? 0 : qreal(step) / kGlowSteps;
+    // Rectangle by rectangle: a copy clipped to one rectangle is a plain blit, while under a
+    // clip of several it is blended span by span and handed to worker threads.
+    for (const QRect &area : event->region()) {
+        p.setClipRect(area);
+        p.drawPixmap(reach.topLeft(), _glowLow);
+        if (share > 0) {
+            p.setOpacity(share);
+            p.drawPixmap(reach.topLeft(), _glowHigh);
+            p.setOpacity(1);
+        }
+        paintFrame(p, frame);
+    }
 }
 
-void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame)
+void LogoRevealVideoHero::takeFreshFrame()
+{
+    if (!_frameFresh)
+        return;
+    _frameFresh = false;
+    _picture = _sink ? _sink->picture(media::VideoSink::Conversion::Cpu420) : QImage();
+    keepFrame();
+}
+
+void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame) const
 {
     if (_failed) {
         intro_painting::paintLogo(p, QRectF(frame.center().x() - 40, frame.center().y() - 40, 80, 80));
         return;
     }
-    if (_frameFresh) {
-        _frameFresh = false;
-        _picture = _sink ? _sink->picture(media::VideoSink::Conversion::Cpu420) : QImage();
-        keepFrame();
-    }
     if (_ready && !_picture.isNull()) {
-        // The picture as the fill of the rounded frame: one fill, no clip path per video frame.
+        // The picture as the fill of the rounded frame, with no clip path per video frame.
         QBrush picture(_picture);
         picture.setTransform(QTransform::fromTranslate(frame.left(), frame.top())
                                  .scale(frame.width() / _picture.width(), frame.height() / _picture.height()));
         p.setPen(Qt::NoPen);
         p.setBrush(picture);
-        p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+        const bool asShown = p.device()->devicePixelRatio() == 1 && _picture.size() == frame.size().toSize()
+                             && p.transform().type() <= QTransform::TxTranslate;
+        if (!asShown) {
+            p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+        } else {
+            // A picture kept at the size it is shown: its rows between the rounded ends are
+            // copied as they are; only the ends are filled as a shape.
+            const int left = qCeil(frame.left() - 0.5);
+            const int firstRow = qCeil(frame.top() - 0.5);
+            const int top = qCeil(frame.top()) + int(kFrameRadius);
+            const int bottom = qFloor(frame.bottom()) - int(kFrameRadius);
+            p.drawImage(QPoint(left, top), _picture, QRect(0, top - firstRow, _picture.width(), bottom - top));
+            for (const QRect &end : {QRect(QPoint(left - 1, qFloor(frame.top())), QPoint(left + _picture.width(), top - 1)),
+                                     QRect(QPoint(left - 1, bottom), QPoint(left + _picture.width(), qCeil(frame.bottom())))}) {
+                p.save();
+                p.setClipRect(end, Qt::IntersectClip);
+                p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
+                p.restore();
+            }
+        }
     }
     if (!_ready) {
         // The small spinning ring while the video loads.

@@ -107,6 +107,11 @@ public:
 
     // Where the video file is looked for; tests point it elsewhere (empty restores it).
     static void setVideoPathForTesting(const QString &path);
+    // Whether the kept frames are written to the user's cache folder after their pass and read
+    // from it on later runs, which then need no player at all. Off unless the app turns it on.
+    static void setKeepsFramesOnDisk(bool keeps);
+    // Whether this hero's frames came from the cache folder.
+    bool loopedFromDisk() const { return _fromDisk; }
 
     QSize sizeHint() const override;
 
@@ -123,9 +128,19 @@ private:
     // Where the breathing glow reaches beyond the frame (its corners included).
     QRegion glowRegion() const;
     int glowStep() const;
-    void paintFrame(QPainter &p, const QRectF &frame);
+    void paintFrame(QPainter &p, const QRectF &frame) const;
+    // Converts the video's latest frame, when one came since the last paint, and keeps it.
+    void takeFreshFrame();
     void paintOverlay(QPainter &p, const QRectF &frame);
+    // The halos at their faintest and smallest (0) or brightest and widest (1).
+    void paintHalos(QPainter &p, const QRectF &frame, int extreme) const;
+    void paintBacking(QPainter &p, const QRectF &frame) const;
+    // The glow at a step: the faint halos with the frame's shadow and backing, and the bright
+    // ones with the same faded in over them at the step's share.
     void paintGlow(QPainter &p, const QRectF &frame, int step) const;
+    QString cacheFile() const;
+    bool loadKeptFrames();
+    void saveKeptFrames() const;
     // Keeps the picture just converted for the loop, at the size it is shown.
     void keepFrame();
     void releasePlayer();
@@ -151,12 +166,15 @@ private:
     qint64 _loopPositionMs = 0;
     int _loopIndex = -1;
     QElapsedTimer _loopTick;    // since the loop last moved; invalid while it stands still
-    QWidget *_overlay = nullptr;
+    PaintedBox *_overlay = nullptr;
     QPixmap _overlayPicture;   // the overlay painted once per size and state
     QString _overlayKey;
     bool _overlayPaintedOnce = false;
-    QPixmap _glowPicture;      // the glow, shadow and frame backing at the step shown
+    // The two extremes of the halos, with the shadow and backing, painted once per size.
+    QPixmap _glowLow;
+    QPixmap _glowHigh;
     QString _glowKey;
+    bool _fromDisk = false;
     bool _glowPaintedOnce = false;
     int _glowStepShown = -1;
 };

@@ -4,6 +4,7 @@
 #include "animations.h"
 
 #include <QEasingCurve>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -56,7 +57,7 @@ void AnimatedCanvas::showEvent(QShowEvent *event)
         FrameTicker::instance().subscribe(this, [this](qint64 now) {
             if (_pacer.due(now))
                 advanceFrame();
-        });
+        }, _pacer.interval());
     }
 }
 
@@ -128,12 +129,19 @@ void PaintedBox::setPainter(Painter painter)
     update();
 }
 
-void PaintedBox::paintEvent(QPaintEvent *)
+void PaintedBox::paintEvent(QPaintEvent *event)
 {
     if (!_painter)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    _painter(p, QRectF(rect()));
+    if (!_rectByRect || event->region().rectCount() < 2) {
+        _painter(p, QRectF(rect()));
+        return;
+    }
+    for (const QRect &area : event->region()) {
+        p.setClipRect(area);
+        _painter(p, QRectF(rect()));
+    }
 }

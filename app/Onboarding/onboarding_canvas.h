@@ -63,10 +63,14 @@ public:
     using Painter = std::function<void(QPainter &, const QRectF &)>;
     explicit PaintedBox(Painter painter, QWidget *parent = nullptr);
     void setPainter(Painter painter);
+    // Paints each rectangle of an update apart, the painter clipped to it: for painters that
+    // only copy pictures, which a clip of one rectangle turns into plain blits.
+    void setPaintsRectByRect(bool apart) { _rectByRect = apart; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Painter _painter;
+    bool _rectByRect = false;
 };

@@ -551,12 +551,17 @@ void VantrelOnboardingPage::paintEvent(QPaintEvent *event)
         }
         return;
     }
-    const QRect area = event->rect();
-    p.drawPixmap(area.topLeft(), _still, QRectF(QPointF(area.topLeft()) * _still.devicePixelRatio(),
-                                                QSizeF(area.size()) * _still.devicePixelRatio()));
-    for (const auto &[at, glow] : {std::pair{_glows.first, &_firstGlow}, std::pair{_glows.second, &_secondGlow}}) {
-        if (event->region().intersects(at.toAlignedRect()))
-            p.drawPixmap(at.topLeft(), *glow);
+    // Rectangle by rectangle: a copy clipped to one rectangle is a plain blit, while under a
+    // clip of several (the glows' old and new places, the hero's frame) it is blended span by
+    // span and handed to worker threads.
+    const qreal dpr = _still.devicePixelRatio();
+    for (const QRect &area : event->region()) {
+        p.setClipRect(area);
+        p.drawPixmap(area.topLeft(), _still, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
+        for (const auto &[at, glow] : {std::pair{_glows.first, &_firstGlow}, std::pair{_glows.second, &_secondGlow}}) {
+            if (area.intersects(at.toAlignedRect()))
+                p.drawPixmap(at.topLeft(), *glow);
+        }
     }
 }
 

@@ -75,8 +75,10 @@ public:
     static constexpr int kPageCount = 5;
     static constexpr qreal kOrbCycleSeconds = 8.0;
     static constexpr int kSwipeDistance = 60;
-    // The backdrop's glows drift a few pixels a second: ten frames a second are plenty.
-    static constexpr int kBackdropFrameMs = 100;
+    // The backdrop's glows drift a few pixels a second, soft to their edges: a step of one or
+    // two pixels five times a second cannot be told from a smooth drift, and every step repaints
+    // the text over them.
+    static constexpr int kBackdropFrameMs = 200;
 
     explicit VantrelOnboardingPage(QWidget *parent = nullptr);
 

@@ -12,19 +12,37 @@ FrameTicker::FrameTicker()
     : _timer(new QTimer(this))
 {
     _timer->setInterval(kIntervalMs);
+    // Frames are spaced by their pacers to the millisecond: a coarse timer's early ticks would
+    // skip a slow client's frame and leave it a whole interval late.
+    _timer->setTimerType(Qt::PreciseTimer);
     connect(_timer, &QTimer::timeout, this, &FrameTicker::tick);
     _elapsed.start();
 }
 
-void FrameTicker::subscribe(QObject *client, std::function<void(qint64)> onFrame)
+void FrameTicker::subscribe(QObject *client, std::function<void(qint64)> onFrame, int everyMs)
 {
     if (!client)
         return;
     if (!_clients.contains(client))
         connect(client, &QObject::destroyed, this, [this, client] { unsubscribe(client); });
-    _clients.insert(client, std::move(onFrame));
+    _clients.insert(client, Client{std::move(onFrame), qMax(everyMs, kIntervalMs)});
+    retime();
     if (!_timer->isActive())
         _timer->start();
+}
+
+void FrameTicker::retime()
+{
+    int every = 0;
+    for (const Client &client : std::as_const(_clients))
+        every = every == 0 ? client.everyMs : qMin(every, client.everyMs);
+    if (every > 0 && every != _timer->interval())
+        _timer->setInterval(every);
+}
+
+int FrameTicker::interval() const
+{
+    return _timer->interval();
 }
 
 void FrameTicker::unsubscribe(QObject *client)
@@ -34,6 +52,8 @@ void FrameTicker::unsubscribe(QObject *client)
     disconnect(client, &QObject::destroyed, this, nullptr);
     if (_clients.isEmpty())
         _timer->stop();
+    else
+        retime();
 }
 
 bool FrameTicker::isActive() const
@@ -58,7 +78,7 @@ void FrameTicker::tick()
     const auto clients = _clients;
     for (auto it = clients.begin(); it != clients.end(); ++it) {
         if (_clients.contains(it.key()))
-            it.value()(at);
+            it.value().onFrame(at);
     }
 }
 

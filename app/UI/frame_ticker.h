@@ -20,11 +20,14 @@ public:
     static FrameTicker &instance();
 
     // Calls `onFrame` with the clock's milliseconds on every tick until `client` unsubscribes
-    // or is destroyed.
-    void subscribe(QObject *client, std::function<void(qint64)> onFrame);
+    // or is destroyed. A client that needs a frame only every `everyMs` says so: while every
+    // client is as slow, the clock ticks that seldom (never faster than the cap).
+    void subscribe(QObject *client, std::function<void(qint64)> onFrame, int everyMs = kIntervalMs);
     void unsubscribe(QObject *client);
     bool isSubscribed(const QObject *client) const { return _clients.contains(client); }
     bool isActive() const;
+    // The time between ticks while active.
+    int interval() const;
     qint64 now() const;
 
     // Tests replace the clock (empty restores it) and deliver ticks by hand.
@@ -34,11 +37,17 @@ public:
 private:
     FrameTicker();
     void tick();
+    void retime();
+
+    struct Client {
+        std::function<void(qint64)> onFrame;
+        int everyMs = kIntervalMs;
+    };
 
     QTimer *_timer = nullptr;
     QElapsedTimer _elapsed;
     std::function<qint64()> _clock;
-    QHash<const QObject *, std::function<void(qint64)>> _clients;
+    QHash<const QObject *, Client> _clients;
 };
 
 // Spaces frames out at least an interval apart, however often the ticks come; a tick that

@@ -213,6 +213,18 @@ void DesktopNleBridge::initialize()
     _timer->start(_interval);
 }
 
+void DesktopNleBridge::setWatching(bool watching)
+{
+    if (!_timer || watching == _timer->isActive())
+        return;
+    if (!watching) {
+        _timer->stop();
+        return;
+    }
+    scanRunningEditors();
+    _timer->start(_interval);
+}
+
 QCoro::Task<DesktopNleStatus> DesktopNleBridge::scanRunningEditors()
 {
     // A scan still reading answers for this one too.

@@ -53,6 +53,9 @@ public:
     // Scans at once and then every scan interval until the process ends. Calling it again
     // restarts the one periodic timer.
     void initialize();
+    // While nobody sees the studio (its window minimised or hidden) the scans pause; watching
+    // again scans at once and goes on. Before initialize() it does nothing.
+    void setWatching(bool watching);
 
     // One scan, read off the GUI thread: stores the status, announces it on statusChanged and
     // returns it; while one runs, another returns the last status. Never raises.

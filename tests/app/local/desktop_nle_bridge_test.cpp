@@ -1,5 +1,6 @@
 #include "Services/State/desktop_nle_bridge.h"
 #include "support/task_runner.h"
+#include "support/widget_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +119,29 @@ TEST_F(DesktopNleBridgeTest, InitializeScansAtOnceAndKeepsOneTimerWhenCalledTwic
     EXPECT_EQ(bridge().scanTimerForTesting()->interval(), 20);
     EXPECT_TRUE(waitUntil([&] { return scans >= 4; }));
     EXPECT_TRUE(bridge().status().supported);
+}
+
+TEST_F(DesktopNleBridgeTest, ScansPauseWhileNobodyWatchesAndResumeAtOnce)
+{
+    int scans = 0;
+    bridge().setProcessSourceForTesting([&] {
+        ++scans;
+        return QStringList{};
+    });
+    bridge().setWatching(false);
+    EXPECT_EQ(bridge().scanTimerForTesting(), nullptr) << "nothing before the scans start";
+    bridge().setScanIntervalForTesting(std::chrono::milliseconds(20));
+    bridge().initialize();
+    ASSERT_EQ(scans, 1);
+    bridge().setWatching(false);
+    EXPECT_FALSE(bridge().scanTimerForTesting()->isActive());
+    pump(100);
+    EXPECT_EQ(scans, 1);
+    bridge().setWatching(true);
+    EXPECT_EQ(scans, 2) << "watching again scans at once";
+    EXPECT_TRUE(bridge().scanTimerForTesting()->isActive());
+    bridge().setWatching(true);
+    EXPECT_EQ(scans, 2) << "already watching: no extra scan";
 }
 
 TEST_F(DesktopNleBridgeTest, LaunchWritesASafelyNamedPrivateFileAndOpensIt)

@@ -6,7 +6,10 @@
 #include "test_paths.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,7 @@ TEST(IntroductionHeroes, WithoutPlayableVideoTheLogoCardShowsAndTapsDoNothing)
 
 TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
 {
+    LogoRevealVideoHero::setKeepsFramesOnDisk(false);   // an app started earlier in the process turns it on
     LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
     auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
     hero->resize(hero->sizeHint());
@@ -227,6 +231,7 @@ TEST(IntroductionHeroes, TheShippedVideoPlaysMutedAndOnlyWhileShown)
 // the hero is shown and not paused.
 TEST(IntroductionHeroes, AfterOnePassTheVideoLoopsFromItsKeptFrames)
 {
+    LogoRevealVideoHero::setKeepsFramesOnDisk(false);   // an app started earlier in the process turns it on
     LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
     auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
     hero->resize(hero->sizeHint());
@@ -263,6 +268,54 @@ TEST(IntroductionHeroes, AfterOnePassTheVideoLoopsFromItsKeptFrames)
     hero->_toggleMute();
     EXPECT_FALSE(hero->isMuted());
     LogoRevealVideoHero::setVideoPathForTesting({});
+}
+
+// With the frames kept on disk, the clip is decoded by the first hero only: a later one loops
+// the written frames at once, with no player; a file it cannot read is decoded again.
+TEST(IntroductionHeroes, AKeptPassIsLoopedByALaterRunWithoutAPlayer)
+{
+    const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(u"intro"_s));
+    QDir(folder).removeRecursively();
+    LogoRevealVideoHero::setVideoPathForTesting(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"));
+    LogoRevealVideoHero::setKeepsFramesOnDisk(true);
+    auto shown = [] {
+        auto hero = std::make_unique<LogoRevealVideoHero>(true, true);
+        hero->resize(hero->sizeHint());
+        hero->show();
+        return hero;
+    };
+    {
+        auto hero = shown();
+        ASSERT_TRUE(waitUntil([&] { return hero->isPlaying() && hero->loopedClip().frameCount() >= 3; }));
+        EXPECT_FALSE(hero->loopedFromDisk());
+        hero->_endFirstPass();
+    }
+    const QStringList written = folder.entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    {
+        auto hero = shown();
+        ASSERT_TRUE(waitUntil([&] { return hero->isReady(); }));
+        EXPECT_TRUE(hero->loopedFromDisk());
+        EXPECT_FALSE(hero->hasPlayer());
+        EXPECT_TRUE(hero->isLoopingFromMemory());
+        EXPECT_TRUE(hero->isPlaying());
+        EXPECT_GE(hero->loopedClip().frameCount(), 3);
+        EXPECT_NEAR(hero->frameSize().width() / hero->frameSize().height(), 552.0 / 300.0, 0.01);
+        EXPECT_TRUE(waitUntil([&] { return hero->shownLoopFrame() >= 0; }));
+    }
+    {
+        QFile damaged(folder.filePath(written.first()));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not frames");
+    }
+    {
+        auto hero = shown();
+        EXPECT_TRUE(waitUntil([&] { return hero->hasPlayer(); })) << "an unreadable file is decoded again";
+        EXPECT_FALSE(hero->loopedFromDisk());
+    }
+    LogoRevealVideoHero::setKeepsFramesOnDisk(false);
+    LogoRevealVideoHero::setVideoPathForTesting({});
+    QDir(folder).removeRecursively();
 }
 
 // The first frame is painted straight onto the window and later frames from the pictures kept

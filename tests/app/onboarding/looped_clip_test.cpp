@@ -1,6 +1,10 @@
 #include "Onboarding/looped_clip.h"
 
+#include <QBuffer>
 #include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -76,4 +80,110 @@ TEST(LoopedClip, KeepsOnePassInOrder)
     clip.clear();
     EXPECT_FALSE(clip.isClosed());
     EXPECT_EQ(clip.frameCount(), 0);
+}
+
+namespace {
+
+// A picture like the clip's: a dark gradient with a bright mark in the middle.
+QImage clipLike(int shift)
+{
+    QImage picture(490, 266, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(10 + (x + shift) % 40, 5, 20 + y / 8));
+    }
+    for (int y = 100; y < 166; ++y) {
+        for (int x = 210; x < 280; ++x)
+            picture.setPixel(x, y, qRgb(180, 70, 240));
+    }
+    return picture;
+}
+
+// The mean difference of the channels, in levels.
+double channelDifference(const QImage &a, const QImage &b)
+{
+    long long total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(total) / (3.0 * a.width() * a.height());
+}
+
+} // namespace
+
+TEST(LoopedClip, KeepsFramesCompressedAndShowsThemAsTheyWere)
+{
+    LoopedClip clip;
+    const QImage picture = clipLike(0);
+    clip.keep(0, picture);
+    clip.keep(66, clipLike(7));
+    ASSERT_EQ(clip.frameCount(), 2);
+    EXPECT_EQ(clip.frameSize(), picture.size());
+    // A quarter of the 16-bit pixels it replaced would already be a saving; it takes far less.
+    EXPECT_LT(clip.keptBytes(), picture.width() * picture.height() * 2 / 4);
+    const QImage shown = clip.frame(0);
+    ASSERT_EQ(shown.size(), picture.size());
+    // The colour is halved in resolution, as in the clip's own 4:2:0 frames: a sharp edge of
+    // colour bleeds a little, the rest stays as it was.
+    EXPECT_LT(channelDifference(shown, picture), 1.5);
+    EXPECT_TRUE(clip.frame(2).isNull());
+    EXPECT_TRUE(clip.frame(-1).isNull());
+
+    // Unpacked into the picture shown before, when it is of the same size.
+    QImage reused = clip.frame(1);
+    const uchar *pixels = reused.constBits();
+    clip.frameInto(0, reused);
+    EXPECT_EQ(reused.constBits(), pixels);
+    EXPECT_EQ(channelDifference(reused, shown), 0);
+}
+
+TEST(LoopedClip, ReadsBackOnlyAClosedClipItWrote)
+{
+    LoopedClip open;
+    open.keep(0, clipLike(0));
+    QBuffer unwritten;
+    unwritten.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(open.save(unwritten)) << "a pass not yet closed is not a loop";
+
+    LoopedClip clip = fourFrames();
+    QByteArray bytes;
+    {
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(clip.save(out));
+    }
+    LoopedClip read;
+    {
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(read.load(in));
+    }
+    EXPECT_TRUE(read.isClosed());
+    EXPECT_EQ(read.frameCount(), 4);
+    EXPECT_EQ(read.duration(), 266);
+    EXPECT_EQ(read.indexAt(140), 2);
+    EXPECT_EQ(shadeOf(read, 3), shadeOf(clip, 3));
+
+    QByteArray wrongMagic = bytes;
+    wrongMagic[0] = char(wrongMagic[0] ^ 0x5a);
+    const struct {
+        const char *name;
+        QByteArray data;
+    } broken[] = {
+        {"empty", {}},
+        {"cut short", bytes.left(bytes.size() - 10)},
+        {"header only", bytes.left(30)},
+        {"another file", wrongMagic},
+    };
+    for (const auto &c : broken) {
+        LoopedClip target = fourFrames();
+        QByteArray data = c.data;
+        QBuffer in(&data);
+        in.open(QIODevice::ReadOnly);
+        EXPECT_FALSE(target.load(in)) << c.name;
+        EXPECT_EQ(target.frameCount(), 4) << c.name << ": a failed read leaves the clip as it was";
+    }
 }

@@ -125,6 +125,25 @@ TEST_F(MotionTest, ACanvasTakesFramesAtTheCappedRateOnlyWhileShown)
     EXPECT_FALSE(FrameTicker::instance().isActive());
 }
 
+// The shared clock ticks as often as its most eager view needs, no more.
+TEST_F(MotionTest, TheClockTicksOnlyAsOftenAsItsFastestClientNeeds)
+{
+    QObject slow, slower, eager;
+    auto &ticker = FrameTicker::instance();
+    ticker.subscribe(&slower, [](qint64) {}, 200);
+    EXPECT_EQ(ticker.interval(), 200);
+    ticker.subscribe(&slow, [](qint64) {}, 66);
+    EXPECT_EQ(ticker.interval(), 66);
+    ticker.subscribe(&eager, [](qint64) {}, 5);
+    EXPECT_EQ(ticker.interval(), FrameTicker::kIntervalMs) << "never faster than the cap";
+    ticker.unsubscribe(&eager);
+    EXPECT_EQ(ticker.interval(), 66);
+    ticker.unsubscribe(&slow);
+    EXPECT_EQ(ticker.interval(), 200);
+    ticker.unsubscribe(&slower);
+    EXPECT_FALSE(ticker.isActive());
+}
+
 TEST_F(MotionTest, ReducedMotionGivesACanvasNoFrames)
 {
     StudioErgonomicsService::instance().setReducedMotion(true);
