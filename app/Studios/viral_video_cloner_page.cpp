@@ -69,7 +69,7 @@ void fadeIn(QWidget *widget, int ms)
 // A pill or chip of a choice group; its value is kept as a property for the redraw.
 QPushButton *choicePill(const viral_remake::Option &option, const QString &group, bool withIcon, QWidget *parent)
 {
-    auto *pill = new QPushButton(option.label, parent);
+    auto *pill = new QPushButton(QString(option.label).replace(u'&', u"&&"_s), parent);
     pill->setObjectName(u"choice_"_s + group);
     pill->setProperty("group", group);
     pill->setProperty("value", option.value);
@@ -95,7 +95,16 @@ QPushButton *choiceCard(const viral_remake::Option &option, QWidget *parent)
     card->setFixedHeight(kCardHeight);
     card->setMinimumWidth(0);
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    style::setClass(card, u"chip"_s);
+    card->setStyleSheet(u"QPushButton#choice_video_type { background: %1; border: 1px solid %2; border-radius: 14px;"
+                         " text-align: left; padding: 0; }"
+                         "QPushButton#choice_video_type:hover { border-color: %3; }"
+                         "QPushButton#choice_video_type:checked { background: %4; border: 1.5px solid %3; }"_s
+                            .arg(AppThemeContext::colors(parent).surface.name(), AppThemeContext::colors(parent).cardBorder.name(),
+                                 AppThemeContext::colors(parent).primary.name(),
+                                 QColor::fromRgbF(AppThemeContext::colors(parent).primary.redF(),
+                                                  AppThemeContext::colors(parent).primary.greenF(),
+                                                  AppThemeContext::colors(parent).primary.blueF(), 0.12)
+                                     .name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -116,6 +125,48 @@ QPushButton *choiceCard(const viral_remake::Option &option, QWidget *parent)
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     return card;
 }
+
+// The video type cards: three columns when the grid is at least 600 px wide, else two.
+class VideoTypeGrid final : public QWidget {
+public:
+    explicit VideoTypeGrid(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"videoTypeGrid"_s);
+        _layout = new QGridLayout(this);
+        _layout->setContentsMargins(0, 0, 0, 0);
+        _layout->setSpacing(kGridGap);
+    }
+    void addCard(QWidget *card)
+    {
+        _cards.append(card);
+        place(2);
+    }
+    int columns() const { return _columns; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place(width() >= 600 ? 3 : 2);
+    }
+
+private:
+    void place(int columns)
+    {
+        if (columns == _columns && _layout->count() == _cards.size())
+            return;
+        _columns = columns;
+        for (auto *card : _cards)
+            _layout->removeWidget(card);
+        for (int i = 0; i < _cards.size(); ++i)
+            _layout->addWidget(_cards[i], i / columns, i % columns);
+        for (int c = 0; c < 3; ++c)
+            _layout->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+    QGridLayout *_layout;
+    QList<QWidget *> _cards;
+    int _columns = 0;
+};
 
 } // namespace
 
@@ -343,7 +394,7 @@ QWidget *ViralVideoClonerPage::suggestionRow(const QStringList &suggestions, VFi
     auto *flow = new FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto &suggestion : suggestions) {
-        auto *chip = new QPushButton(suggestion, chips);
+        auto *chip = new QPushButton(QString(suggestion).replace(u'&', u"&&"_s), chips);
         chip->setObjectName(name);
         chip->setProperty("suggestion", suggestion);
         chip->setCheckable(true);
@@ -365,13 +416,10 @@ QWidget *ViralVideoClonerPage::_buildQuestionsSection()
     column->setSpacing(16);
     column->addWidget(label(u"2. Video Customization & Production Questions"_s, u"title-sm"_s, section));
 
-    auto *grid = new QWidget(section);
-    grid->setObjectName(u"videoTypeGrid"_s);
-    auto *gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setSpacing(kGridGap);
+    auto *grid = new VideoTypeGrid(section);
     for (const auto &option : viral_remake::videoTypes()) {
         auto *card = choiceCard(option, grid);
+        grid->addCard(card);
         connect(card, &QPushButton::clicked, this, [this, value = option.value] { setChoice(u"video_type"_s, value); });
     }
     column->addWidget(choiceGroup(u"Video Production Format (Type)"_s, grid));
@@ -542,6 +590,8 @@ void ViralVideoClonerPage::refresh()
         if (group == u"video_type") {
             if (auto *icon = button->findChild<IconView *>(u"choiceIcon"_s))
                 icon->setRole(selected ? ColorRole::primary : ColorRole::textSecondary);
+            if (auto *title = button->findChild<QLabel *>(u"choiceTitle"_s))
+                style::setClass(title, selected ? u"body-md-medium text-accent"_s : u"body-md-medium"_s);
         }
         else if (!button->icon().isNull()) {
             for (const auto &options : {viral_remake::durations(), viral_remake::hookStrategies(),
@@ -560,21 +610,6 @@ void ViralVideoClonerPage::refresh()
     highlight(u"nicheSuggestion"_s, _nicheController);
     highlight(u"audienceSuggestion"_s, _audienceController);
 
-    // Three columns of cards when there is room for them.
-    if (auto *grid = _column->findChild<QWidget *>(u"videoTypeGrid"_s)) {
-        auto *layout = static_cast<QGridLayout *>(grid->layout());
-        const int columns = grid->width() >= 600 ? 3 : 2;
-        if (grid->property("columns").toInt() != columns) {
-            grid->setProperty("columns", columns);
-            const auto cards = grid->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
-            for (auto *card : cards)
-                layout->removeWidget(card);
-            for (int i = 0; i < cards.size(); ++i)
-                layout->addWidget(cards[i], i / columns, i % columns);
-            for (int c = 0; c < 3; ++c)
-                layout->setColumnStretch(c, c < columns ? 1 : 0);
-        }
-    }
     _submit->setLoading(_isGenerating, u"Deconstructing & Remaking Viral Video…"_s);
 }
 

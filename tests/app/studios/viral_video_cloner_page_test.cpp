@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
     {
         BackendFixture::SetUp();
         ViralVideoClonerPage::copiedMarkMs = 30;
-        ViralVideoClonerPage::loadingStepMs = 20;
+        ViralVideoClonerPage::loadingStepMs = 1000 * 1000;   // driven by hand
         page = new ViralVideoClonerPage(u"w1"_s, &host);
         showAndWait(&host, QSize(1100, 900));
     }
@@ -194,16 +195,18 @@ TEST_F(RemakeStudio, LoadingMessagesCycleAndStartAgainAtTheFirst)
     server.answer("POST", u"/viral-cloner/generate"_s, ScriptedAnswer::heldBack(ScriptedAnswer::json(200, kAnswer)));
     fill();
     detached_task::runDetached(page->_generateRemake(), u"test"_s);
-    pump(5);
     ASSERT_TRUE(page->isGenerating());
     EXPECT_EQ(page->loadingMessageIndex(), 0);
     auto *message = findByObjectName<QLabel>(page, u"loadingMessage"_s);
     ASSERT_NE(message, nullptr);
+    QTimer *timer = nullptr;
+    for (auto *candidate : page->findChildren<QTimer *>(Qt::FindDirectChildrenOnly))
+        if (candidate->isActive() && candidate->interval() == ViralVideoClonerPage::loadingStepMs)
+            timer = candidate;
+    ASSERT_NE(timer, nullptr);
     QStringList seen{message->text()};
-    for (int i = 0; i < 6 && seen.size() < 6; ++i) {
-        const int before = page->loadingMessageIndex();
-        while (page->loadingMessageIndex() == before)
-            pump(5);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
         seen.append(message->text());
     }
     const auto &all = viral_remake::loadingMessages();
@@ -240,7 +243,7 @@ TEST_F(RemakeStudio, PresetsAndPasteFillOnlyTheirFields)
     QStringList lit;
     for (auto *chip : page->findChildren<QPushButton *>(u"nicheSuggestion"_s))
         if (chip->isChecked())
-            lit.append(chip->text());
+            lit.append(chip->property("suggestion").toString());
     EXPECT_EQ(lit, QStringList{u"Fitness & Health"_s});
 }
 
@@ -281,6 +284,7 @@ TEST_F(RemakeStudio, VoiceoverKeepsEarlierAudioWhenAnAnswerBringsNone)
     EXPECT_EQ(body.value(u"workspace_id"_s).toString(), u"w1"_s);
     EXPECT_EQ(page->voiceoverAudio().value_or(QString()), QString::fromLatin1(wav));
     EXPECT_EQ(snack(), u"⚡ Voiceover audio successfully synthesized!"_s);
+    pump(5);
     EXPECT_TRUE(isShown(findButton(page, u"Audio Stream Ready"_s)));
     EXPECT_TRUE(isShown(findButton(page, u"Re-generate Voiceover"_s)));
 
