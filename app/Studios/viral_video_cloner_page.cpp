@@ -96,7 +96,7 @@ QPushButton *choiceCard(const viral_remake::Option &option, QWidget *parent)
     card->setMinimumWidth(0);
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     card->setStyleSheet(u"QPushButton#choice_video_type { background: %1; border: 1px solid %2; border-radius: 14px;"
-                         " text-align: left; padding: 0; }"
+                         " text-align: left; padding: 0; min-height: 88px; max-height: 88px; }"
                          "QPushButton#choice_video_type:hover { border-color: %3; }"
                          "QPushButton#choice_video_type:checked { background: %4; border: 1.5px solid %3; }"_s
                             .arg(AppThemeContext::colors(parent).surface.name(), AppThemeContext::colors(parent).cardBorder.name(),
