@@ -243,30 +243,28 @@ QWidget *ViralVideoClonerPage::_buildHooksCard(const QJsonArray &entries)
         auto *row = new QFrame(frame);
         row->setObjectName(u"hookRow"_s);
         style::setClass(row, u"tinted"_s);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(12, 10, 8, 10);
-        layout->setSpacing(12);
-        auto *badges = new QVBoxLayout;
-        badges->setSpacing(4);
-        badges->addWidget(new TintBadge(u"Hook %1"_s.arg(i + 1), ColorRole::primary, 10, TintBadge::Look::tinted, row));
+        // Badges and the copy button on one line, the hook under them: a wrapped text keeps its
+        // height in a column where it would not beside other widgets.
+        auto *layout = new QVBoxLayout(row);
+        layout->setContentsMargins(12, 8, 8, 10);
+        layout->setSpacing(4);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(10);
+        top->addWidget(new TintBadge(u"Hook %1"_s.arg(i + 1), ColorRole::primary, 10, TintBadge::Look::tinted, row));
         auto *score = label(u"%1% viral"_s.arg(hook.score), u"label-sm text-success"_s, row, false);
         score->setObjectName(u"hookScore"_s);
-        badges->addWidget(score);
-        badges->addStretch(1);
-        layout->addLayout(badges);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        auto *category = label(hook.category.toUpper(), u"label-sm"_s, row);
+        top->addWidget(score);
+        auto *category = label(hook.category.toUpper(), u"label-sm"_s, row, false);
         category->setObjectName(u"hookCategory"_s);
-        texts->addWidget(category);
-        auto *text = label(hook.text, u"body-md-medium"_s, row);
-        text->setObjectName(u"hookText"_s);
-        texts->addWidget(text);
-        layout->addLayout(texts, 1);
+        top->addWidget(category, 1);
         auto *copy = iconAction(AppIcon::copy, u"Copy hook"_s, u"copyHookButton"_s, row);
         connect(copy, &QToolButton::clicked, this, [this, i] { _copyHook(i); });
-        layout->addWidget(copy, 0, Qt::AlignTop);
+        top->addWidget(copy);
         _hookCopyButtons.append(copy);
+        layout->addLayout(top);
+        auto *text = label(hook.text, u"body-md-medium"_s, row);
+        text->setObjectName(u"hookText"_s);
+        layout->addWidget(text);
         column->addWidget(row);
     }
     return frame;

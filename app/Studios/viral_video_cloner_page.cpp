@@ -69,7 +69,7 @@ void fadeIn(QWidget *widget, int ms)
 // A pill or chip of a choice group; its value is kept as a property for the redraw.
 QPushButton *choicePill(const viral_remake::Option &option, const QString &group, bool withIcon, QWidget *parent)
 {
-    auto *pill = new QPushButton(QString(option.label).replace(u'&', u"&&"_s), parent);
+    auto *pill = new QPushButton(option.label, parent);
     pill->setObjectName(u"choice_"_s + group);
     pill->setProperty("group", group);
     pill->setProperty("value", option.value);
@@ -162,6 +162,9 @@ private:
             _layout->addWidget(_cards[i], i / columns, i % columns);
         for (int c = 0; c < 3; ++c)
             _layout->setColumnStretch(c, c < columns ? 1 : 0);
+        // The rows keep the cards' full height whatever the page around them asks.
+        const int rows = int((_cards.size() + columns - 1) / columns);
+        setMinimumHeight(rows * kCardHeight + (rows - 1) * kGridGap);
     }
     QGridLayout *_layout;
     QList<QWidget *> _cards;
@@ -394,7 +397,7 @@ QWidget *ViralVideoClonerPage::suggestionRow(const QStringList &suggestions, VFi
     auto *flow = new FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto &suggestion : suggestions) {
-        auto *chip = new QPushButton(QString(suggestion).replace(u'&', u"&&"_s), chips);
+        auto *chip = new QPushButton(suggestion, chips);
         chip->setObjectName(name);
         chip->setProperty("suggestion", suggestion);
         chip->setCheckable(true);
