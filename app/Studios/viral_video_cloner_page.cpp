@@ -126,49 +126,49 @@ QPushButton *choiceCard(const viral_remake::Option &option, QWidget *parent)
     return card;
 }
 
-// The video type cards: three columns when the grid is at least 600 px wide, else two.
+// The video type cards: three columns when the grid is at least 600 px wide, else two, each
+// card 88 px high with 10 px between them. The grid places them itself and asks for the height
+// its rows need at its width.
 class VideoTypeGrid final : public QWidget {
 public:
     explicit VideoTypeGrid(QWidget *parent) : QWidget(parent)
     {
         setObjectName(u"videoTypeGrid"_s);
-        _layout = new QGridLayout(this);
-        _layout->setContentsMargins(0, 0, 0, 0);
-        _layout->setSpacing(kGridGap);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     void addCard(QWidget *card)
     {
         _cards.append(card);
-        place(2);
+        updateGeometry();
     }
-    int columns() const { return _columns; }
+    static int columnsFor(int width) { return width >= 600 ? 3 : 2; }
+    int heightForWidth(int width) const override
+    {
+        const int columns = columnsFor(width);
+        const int rows = int((_cards.size() + columns - 1) / columns);
+        return rows * kCardHeight + qMax(0, rows - 1) * kGridGap;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
+    QSize minimumSizeHint() const override { return QSize(200, heightForWidth(qMax(1, width()))); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        place(width() >= 600 ? 3 : 2);
+        const int columns = columnsFor(width());
+        const int cardWidth = (width() - (columns - 1) * kGridGap) / columns;
+        for (int i = 0; i < _cards.size(); ++i)
+            _cards[i]->setGeometry((i % columns) * (cardWidth + kGridGap), (i / columns) * (kCardHeight + kGridGap),
+                                   cardWidth, kCardHeight);
+        if (height() != heightForWidth(width()))
+            updateGeometry();
     }
 
 private:
-    void place(int columns)
-    {
-        if (columns == _columns && _layout->count() == _cards.size())
-            return;
-        _columns = columns;
-        for (auto *card : _cards)
-            _layout->removeWidget(card);
-        for (int i = 0; i < _cards.size(); ++i)
-            _layout->addWidget(_cards[i], i / columns, i % columns);
-        for (int c = 0; c < 3; ++c)
-            _layout->setColumnStretch(c, c < columns ? 1 : 0);
-        // The rows keep the cards' full height whatever the page around them asks.
-        const int rows = int((_cards.size() + columns - 1) / columns);
-        setMinimumHeight(rows * kCardHeight + (rows - 1) * kGridGap);
-    }
-    QGridLayout *_layout;
     QList<QWidget *> _cards;
-    int _columns = 0;
 };
 
 } // namespace
