@@ -71,6 +71,7 @@ QToolButton *iconAction(AppIcon icon, const QString &tooltip, const QString &nam
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(18, 18));
     button->setIcon(icons::icon(icon, AppThemeContext::colors(parent).textSecondary, 18));
     return button;
 }

@@ -402,7 +402,7 @@ QWidget *ViralVideoClonerPage::suggestionRow(const QStringList &suggestions, VFi
         chip->setProperty("suggestion", suggestion);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        style::setClass(chip, u"chip small"_s);
+        style::setClass(chip, u"chip"_s);
         connect(chip, &QPushButton::clicked, this, [field, suggestion] { field->setText(suggestion); });
         flow->addWidget(chip);
     }
