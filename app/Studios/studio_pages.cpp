@@ -4,6 +4,7 @@
 #include "Studios/digital_twin_page.h"
 #include "Studios/shorts_factory_page.h"
 #include "Studios/teleprompter_page.h"
+#include "Studios/viral_video_cloner_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,8 @@ void registerStudioPages()
     registerPage(u"ShortsFactoryPage"_s, [](const PageArgs &args) -> QWidget * {
         return new ShortsFactoryPage(args.workspaceId.isEmpty() ? u"default"_s : args.workspaceId);
     });
+    registerPage(u"ViralVideoClonerPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return new ViralVideoClonerPage(args.workspaceId); });
     registerPage(u"DigitalTwinPage"_s, [](const PageArgs &args) -> QWidget * { return new DigitalTwinPage(args.workspaceId); });
 }
 

@@ -2,7 +2,7 @@
 
 namespace pages {
 
-// The teleprompter, the shorts factory and the digital twin trainer.
+// The teleprompter, the remake studio, the shorts factory and the digital twin trainer.
 void registerStudioPages();
 
 } // namespace pages

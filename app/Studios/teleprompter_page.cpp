@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
@@ -78,25 +79,63 @@ constexpr int kMaxWidth = 720;
 constexpr int kSpeedSteps = 15;
 constexpr int kFontSteps = 22;
 constexpr int kPaste = 2000;
-constexpr int kSideMargin = 48;
-constexpr double kEyeLine = 0.3;   // of the height, where the reading line sits
+constexpr int kDragSlop = 6;       // pixels a press may move and still count as a tap
+constexpr int kBarSide = 16;
+constexpr int kBarTop = 12;
+constexpr int kBarBottom = 24;
 
 QString speedText(double speed)
 {
     return QString::number(speed, 'f', 1) + u"x"_s;
 }
 
-QPushButton *controlButton(const QString &text, QWidget *parent)
+const QColor kDimWhite(255, 255, 255, 178);
+
+// An icon button of the prompter's bars; its tooltip names it for the keyboardless reader.
+QToolButton *barButton(const QString &tooltip, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setAccessibleName(text);
+    auto *button = new QToolButton(parent);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);   // the keys belong to the prompter
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(22, 22));
     button->setObjectName(u"prompterControl"_s);
-    button->setStyleSheet(u"QPushButton#prompterControl { color: white; background: rgba(255,255,255,28);"
-                          " border: 1px solid rgba(255,255,255,60); border-radius: 10px; padding: 6px 12px; }"
-                          "QPushButton#prompterControl:checked { background: rgba(124,92,252,170); }"_s);
+    button->setStyleSheet(u"QToolButton#prompterControl { color: rgba(255,255,255,178); background: transparent;"
+                          " border: none; border-radius: 10px; padding: 6px; font-weight: 700; font-size: 15px; }"
+                          "QToolButton#prompterControl:hover { background: rgba(255,255,255,30); }"_s);
     return button;
+}
+
+QFrame *bar(const QString &name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(u"QFrame#%1 { background: rgba(0, 0, 0, 165); border: 1px solid rgba(255,255,255,25);"
+                         " border-radius: 16px; }"_s.arg(name));
+    return frame;
+}
+
+// The play and pause marks, drawn so that they need no icon font.
+QIcon transportIcon(bool pause, const QColor &color)
+{
+    QPixmap pixmap(QSize(36, 36));
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    if (pause) {
+        p.drawRoundedRect(QRectF(9, 7, 6.5, 22), 2, 2);
+        p.drawRoundedRect(QRectF(20.5, 7, 6.5, 22), 2, 2);
+    } else {
+        const QPointF triangle[] = {{11, 6}, {30, 18}, {11, 30}};
+        p.drawPolygon(triangle, 3);
+    }
+    p.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
 }
 
 // A slider that leaves the mouse wheel to the page, so scrolling past it does not move it.
@@ -129,6 +168,14 @@ QWidget *switchRow(QCheckBox **box, const QString &title, const QString &subtitl
 
 // ---- prompter surface ----------------------------------------------------------------------
 
+// One paragraph of the script, laid out at the surface's width; `top` is its first line's top
+// within the text block.
+struct PrompterSurface::Paragraph {
+    QTextLayout layout;
+    double top = 0;
+    double height = 0;
+};
+
 PrompterSurface::PrompterSurface(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"prompterSurface"_s);
@@ -136,18 +183,29 @@ PrompterSurface::PrompterSurface(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PrompterSurface::setText(const QString &text)
+PrompterSurface::~PrompterSurface() = default;
+
+void PrompterSurface::invalidate()
 {
-    _text = text;
+    _laidOutWidth = -1;
     setOffset(_offset);
     update();
 }
 
+void PrompterSurface::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    invalidate();
+}
+
 void PrompterSurface::setFontSize(double size)
 {
+    if (size == _fontSize)
+        return;
     _fontSize = size;
-    setOffset(_offset);
-    update();
+    invalidate();
 }
 
 void PrompterSurface::setMirrored(bool on)
@@ -164,7 +222,10 @@ void PrompterSurface::setGuide(bool on)
 
 void PrompterSurface::setOffset(double offset)
 {
-    _offset = std::clamp(offset, 0.0, maxOffset());
+    const double next = std::clamp(offset, 0.0, maxOffset());
+    if (next == _offset)
+        return;
+    _offset = next;
     update();
 }
 
@@ -173,54 +234,158 @@ QFont PrompterSurface::textFont() const
     QFont font = this->font();
     font.setPixelSize(qMax(1, int(std::lround(_fontSize))));
     font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
     return font;
+}
+
+double PrompterSurface::textWidth() const
+{
+    return qMax(1.0, std::min(double(width()), kMaxTextWidth) - 2 * kSidePadding);
+}
+
+void PrompterSurface::ensureLayout() const
+{
+    const double width = textWidth();
+    if (width == _laidOutWidth)
+        return;
+    _laidOutWidth = width;
+    ++_layoutCount;
+    _paragraphs.clear();
+    const QFont font = textFont();
+    const double lineHeight = _fontSize * kLineHeight;
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    double y = 0;
+    for (const auto &text : _text.split(u'\n')) {
+        auto paragraph = std::make_unique<Paragraph>();
+        paragraph->layout.setText(text);
+        paragraph->layout.setFont(font);
+        paragraph->layout.setTextOption(option);
+        paragraph->layout.setCacheEnabled(true);
+        paragraph->top = y;
+        paragraph->layout.beginLayout();
+        double lineTop = 0;
+        for (QTextLine line = paragraph->layout.createLine(); line.isValid(); line = paragraph->layout.createLine()) {
+            line.setLineWidth(width);
+            // Each line sits in the middle of its 1.6 × size slot.
+            line.setPosition(QPointF(0, lineTop + (lineHeight - line.height()) / 2));
+            lineTop += lineHeight;
+        }
+        paragraph->layout.endLayout();
+        paragraph->height = qMax(lineHeight, lineTop);
+        y += paragraph->height;
+        _paragraphs.push_back(std::move(paragraph));
+    }
+    _textHeight = _text.isEmpty() ? 0 : y;
 }
 
 QRectF PrompterSurface::textRect() const
 {
-    const int width = qMax(1, this->width() - 2 * kSideMargin);
-    const QFontMetricsF metrics(textFont());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e7), Qt::AlignHCenter | Qt::TextWordWrap, _text);
-    // The first line starts on the eye line.
-    return QRectF(kSideMargin, height() * kEyeLine, width, bounds.height());
+    ensureLayout();
+    const double area = std::min(double(width()), kMaxTextWidth);
+    return QRectF((width() - area) / 2 + kSidePadding, height() * kEndSpace, textWidth(), _textHeight);
 }
 
 double PrompterSurface::maxOffset() const
 {
-    const QRectF rect = textRect();
-    return qMax(0.0, rect.height() - QFontMetricsF(textFont()).lineSpacing());
+    ensureLayout();
+    // Space above + text + space below, less what the window shows.
+    return qMax(0.0, _textHeight + 2 * kEndSpace * height() - height());
+}
+
+QRectF PrompterSurface::bandRect() const
+{
+    return QRectF(0, height() * kEyeLine, width(), _fontSize * kBandHeight);
+}
+
+void PrompterSurface::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setOffset(_offset);
 }
 
 void PrompterSurface::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF block = textRect().translated(0, -_offset);
     p.save();
     if (_mirrored) {
         p.translate(width(), 0);
         p.scale(-1, 1);
     }
-    p.setFont(textFont());
     p.setPen(Qt::white);
-    const QRectF text = textRect().translated(0, -_offset);
-    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, _text);
-    p.restore();
-    if (_guide) {
-        const double y = height() * kEyeLine + QFontMetricsF(textFont()).lineSpacing() / 2;
-        QColor band(124, 92, 252, 40);
-        p.fillRect(QRectF(0, y - _fontSize * 0.75, width(), _fontSize * 1.5), band);
-        p.setPen(QPen(QColor(124, 92, 252, 200), 2));
-        p.drawLine(QPointF(0, y), QPointF(18, y));
-        p.drawLine(QPointF(width() - 18, y), QPointF(width(), y));
+    // Only the paragraphs in the window are drawn; their layout is kept from the last change.
+    for (const auto &paragraph : _paragraphs) {
+        const double top = block.top() + paragraph->top;
+        if (top > height())
+            break;
+        if (top + paragraph->height < 0)
+            continue;
+        paragraph->layout.draw(&p, QPointF(block.left(), top));
     }
+    p.restore();
+    if (!_guide)
+        return;
+    const QColor accent = AppThemeContext::colors(this).accent;
+    const QRectF band = bandRect();
+    QColor fill = accent;
+    fill.setAlphaF(0.08);
+    p.fillRect(band, fill);
+    QColor edge = accent;
+    edge.setAlphaF(0.7);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(edge, 1.5));
+    p.drawLine(band.topLeft(), band.topRight());
+    p.drawLine(band.bottomLeft(), band.bottomRight());
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    const double middle = band.center().y();
+    const double arrow = qMin(12.0, band.height() / 3);
+    const QPointF left[] = {{6, middle - arrow}, {6 + arrow * 1.2, middle}, {6, middle + arrow}};
+    const QPointF right[] = {{width() - 6.0, middle - arrow}, {width() - 6 - arrow * 1.2, middle}, {width() - 6.0, middle + arrow}};
+    p.drawPolygon(left, 3);
+    p.drawPolygon(right, 3);
 }
 
 void PrompterSurface::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
-    emit tapped();
+    _pressed = event->button() == Qt::LeftButton;
+    _dragging = false;
+    _pressAt = event->position();
+    _pressOffset = _offset;
     QWidget::mousePressEvent(event);
+}
+
+void PrompterSurface::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!_pressed)
+        return;
+    const QPointF moved = event->position() - _pressAt;
+    if (!_dragging && std::abs(moved.y()) > kDragSlop)
+        _dragging = true;
+    // Dragging moves the text with the hand, also while it plays.
+    if (_dragging)
+        setOffset(_pressOffset - moved.y());
+}
+
+void PrompterSurface::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tap = _pressed && !_dragging;
+    _pressed = false;
+    _dragging = false;
+    QWidget::mouseReleaseEvent(event);
+    if (tap)
+        emit tapped();
+}
+
+void PrompterSurface::wheelEvent(QWheelEvent *event)
+{
+    const QPoint pixels = event->pixelDelta();
+    const double step = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * _fontSize * kLineHeight;
+    setOffset(_offset - step);
+    event->accept();
 }
 
 // ---- page ----------------------------------------------------------------------------------
@@ -382,62 +547,93 @@ QWidget *TeleprompterPage::_buildFullscreenPrompter()
     QPalette palette = view->palette();
     palette.setColor(QPalette::Window, Qt::black);
     view->setPalette(palette);
+    // The text fills the view; the bars float over it.
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    _topControls = new QWidget(view);
-    auto *top = new QHBoxLayout(_topControls);
-    top->setContentsMargins(16, 12, 16, 12);
-    top->setSpacing(8);
-    auto *exit = controlButton(u"Exit Fullscreen"_s, _topControls);
-    connect(exit, &QPushButton::clicked, this, [this] { _closePrompter(); });
-    top->addWidget(exit);
-    top->addStretch(1);
-    _mirrorToggle = controlButton(u"Mirror Mode"_s, _topControls);
-    _mirrorToggle->setCheckable(true);
-    connect(_mirrorToggle, &QPushButton::clicked, this, [this] { setMirrorMode(!_mirrorMode); });
-    top->addWidget(_mirrorToggle);
-    _guideToggle = controlButton(u"Eye-line Guide"_s, _topControls);
-    _guideToggle->setCheckable(true);
-    connect(_guideToggle, &QPushButton::clicked, this, [this] { setShowEyeLineGuide(!_showEyeLineGuide); });
-    top->addWidget(_guideToggle);
-    auto *smaller = controlButton(u"Smaller Text"_s, _topControls);
-    connect(smaller, &QPushButton::clicked, this, [this] { setFontSize(_fontSize - 4); });
-    top->addWidget(smaller);
-    auto *larger = controlButton(u"Larger Text"_s, _topControls);
-    connect(larger, &QPushButton::clicked, this, [this] { setFontSize(_fontSize + 4); });
-    top->addWidget(larger);
-    layout->addWidget(_topControls);
-
     _surface = new PrompterSurface(view);
     _surface->installEventFilter(this);
     connect(_surface, &PrompterSurface::tapped, this, [this] { setControlsVisible(!_controlsVisible); });
-    layout->addWidget(_surface, 1);
+    layout->addWidget(_surface);
+    view->installEventFilter(this);
 
-    _bottomControls = new QWidget(view);
+    _topControls = bar(u"prompterTopBar"_s, view);
+    auto *top = new QHBoxLayout(_topControls);
+    top->setContentsMargins(8, 4, 8, 4);
+    top->setSpacing(4);
+    auto *exit = barButton(u"Exit Fullscreen"_s, _topControls);
+    exit->setIcon(icons::icon(AppIcon::close, Qt::white, 22));
+    connect(exit, &QToolButton::clicked, this, [this] { _closePrompter(); });
+    top->addWidget(exit);
+    top->addStretch(1);
+    _mirrorToggle = barButton(u"Mirror Mode"_s, _topControls);
+    connect(_mirrorToggle, &QToolButton::clicked, this, [this] { setMirrorMode(!_mirrorMode); });
+    top->addWidget(_mirrorToggle);
+    _guideToggle = barButton(u"Eye-line Guide"_s, _topControls);
+    connect(_guideToggle, &QToolButton::clicked, this, [this] { setShowEyeLineGuide(!_showEyeLineGuide); });
+    top->addWidget(_guideToggle);
+    auto *smaller = barButton(u"Smaller Text"_s, _topControls);
+    smaller->setText(u"A−"_s);
+    connect(smaller, &QToolButton::clicked, this, [this] { setFontSize(_fontSize - 4); });
+    top->addWidget(smaller);
+    auto *larger = barButton(u"Larger Text"_s, _topControls);
+    larger->setText(u"A+"_s);
+    connect(larger, &QToolButton::clicked, this, [this] { setFontSize(_fontSize + 4); });
+    top->addWidget(larger);
+    auto *jump = barButton(u"Jump to Top"_s, _topControls);
+    jump->setIcon(icons::icon(AppIcon::upload, kDimWhite, 22));
+    connect(jump, &QToolButton::clicked, this, [this] { _resetScroll(); });
+    top->addWidget(jump);
+
+    _bottomControls = bar(u"prompterBottomBar"_s, view);
     auto *bottom = new QHBoxLayout(_bottomControls);
-    bottom->setContentsMargins(16, 12, 16, 16);
-    bottom->setSpacing(8);
-    bottom->addStretch(1);
-    auto *jump = controlButton(u"Jump to Top"_s, _bottomControls);
-    connect(jump, &QPushButton::clicked, this, [this] { _resetScroll(); });
-    bottom->addWidget(jump);
-    auto *slower = controlButton(u"Slow Down"_s, _bottomControls);
-    connect(slower, &QPushButton::clicked, this, [this] { setScrollSpeed(_scrollSpeed - teleprompter::kSpeedStep); });
+    bottom->setContentsMargins(10, 6, 10, 6);
+    bottom->setSpacing(6);
+    auto *slower = barButton(u"Slow Down"_s, _bottomControls);
+    slower->setIcon(icons::icon(AppIcon::chevronDown, Qt::white, 22));
+    connect(slower, &QToolButton::clicked, this, [this] { setScrollSpeed(_scrollSpeed - teleprompter::kSpeedStep); });
     bottom->addWidget(slower);
-    _playButton = controlButton(u"Play"_s, _bottomControls);
+    _prompterSpeed = new QLabel(_bottomControls);
+    _prompterSpeed->setObjectName(u"prompterSpeed"_s);
+    _prompterSpeed->setAlignment(Qt::AlignCenter);
+    _prompterSpeed->setMinimumWidth(48);
+    _prompterSpeed->setStyleSheet(u"QLabel#prompterSpeed { color: white; font-weight: 700; font-size: 16px;"
+                                  " background: transparent; border: none; }"_s);
+    bottom->addWidget(_prompterSpeed);
+    auto *faster = barButton(u"Speed Up"_s, _bottomControls);
+    faster->setIcon(icons::icon(AppIcon::chevronUp, Qt::white, 22));
+    connect(faster, &QToolButton::clicked, this, [this] { setScrollSpeed(_scrollSpeed + teleprompter::kSpeedStep); });
+    bottom->addWidget(faster);
+    auto *divider = new QFrame(_bottomControls);
+    divider->setObjectName(u"prompterDivider"_s);
+    divider->setFixedSize(1, 28);
+    divider->setStyleSheet(u"QFrame#prompterDivider { background: rgba(255,255,255,60); border: none; }"_s);
+    bottom->addSpacing(4);
+    bottom->addWidget(divider);
+    bottom->addSpacing(4);
+    _playButton = new QPushButton(u"Play"_s, _bottomControls);
     _playButton->setObjectName(u"prompterPlay"_s);
-    _playButton->setStyleSheet(u"QPushButton#prompterPlay { color: white; background: #7C5CFC; border: none;"
-                               " border-radius: 10px; padding: 6px 20px; font-weight: 600; }"_s);
+    _playButton->setCursor(Qt::PointingHandCursor);
+    _playButton->setFocusPolicy(Qt::NoFocus);
+    _playButton->setIconSize(QSize(18, 18));
     connect(_playButton, &QPushButton::clicked, this, [this] { _togglePlayPause(); });
     bottom->addWidget(_playButton);
-    auto *faster = controlButton(u"Speed Up"_s, _bottomControls);
-    connect(faster, &QPushButton::clicked, this, [this] { setScrollSpeed(_scrollSpeed + teleprompter::kSpeedStep); });
-    bottom->addWidget(faster);
-    bottom->addStretch(1);
-    layout->addWidget(_bottomControls);
+    placeBars();
     return view;
+}
+
+void TeleprompterPage::placeBars()
+{
+    if (!_prompterView || !_topControls)
+        return;
+    const QSize size = _prompterView->size();
+    _topControls->setGeometry(kBarSide, kBarTop, qMax(0, size.width() - 2 * kBarSide),
+                              _topControls->sizeHint().height());
+    const QSize hint = _bottomControls->sizeHint();
+    const int width = qMin(hint.width(), size.width() - 2 * kBarSide);
+    _bottomControls->setGeometry((size.width() - width) / 2, size.height() - kBarBottom - hint.height(), width,
+                                 hint.height());
+    _topControls->raise();
+    _bottomControls->raise();
 }
 
 void TeleprompterPage::build()
@@ -474,10 +670,19 @@ void TeleprompterPage::refreshPrompter()
     _surface->setGuide(_showEyeLineGuide);
     _topControls->setVisible(_controlsVisible);
     _bottomControls->setVisible(_controlsVisible);
+    const auto colors = AppThemeContext::colors(this);
+    _prompterSpeed->setText(speedText(_scrollSpeed));
     _playButton->setText(_isPlaying ? u"Pause"_s : u"Play"_s);
     _playButton->setAccessibleName(_playButton->text());
-    _mirrorToggle->setChecked(_mirrorMode);
-    _guideToggle->setChecked(_showEyeLineGuide);
+    const QColor role = _isPlaying ? colors.error : colors.accent;
+    _playButton->setIcon(transportIcon(_isPlaying, Qt::white));
+    _playButton->setStyleSheet(u"QPushButton#prompterPlay { color: white; background: %1; border: none;"
+                               " border-radius: 12px; padding: 8px 18px; font-weight: 700; }"_s.arg(role.name()));
+    _mirrorToggle->setIcon(icons::icon(AppIcon::refresh, _mirrorMode ? colors.secondary : kDimWhite, 22));
+    _mirrorToggle->setProperty("on", _mirrorMode);
+    _guideToggle->setIcon(icons::icon(AppIcon::visibility, _showEyeLineGuide ? colors.secondary : kDimWhite, 22));
+    _guideToggle->setProperty("on", _showEyeLineGuide);
+    placeBars();
 }
 
 void TeleprompterPage::setScrollSpeed(double speed)
@@ -636,24 +841,23 @@ void TeleprompterPage::_onTick(qint64 elapsedMs)
 
 bool TeleprompterPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _prompterView && event->type() == QEvent::Resize)
+        placeBars();
     if (watched == _surface && event->type() == QEvent::KeyPress && _isPrompterOpen) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        switch (key->key()) {
-        case Qt::Key_Space:
+        const int code = key->key();
+        if (code != Qt::Key_Space && code != Qt::Key_Escape && code != Qt::Key_Up && code != Qt::Key_Down)
+            return QWidget::eventFilter(watched, event);   // left to the rest of the screen
+        // A held key counts once.
+        if (key->isAutoRepeat())
+            return true;
+        if (code == Qt::Key_Space)
             _togglePlayPause();
-            return true;
-        case Qt::Key_Escape:
+        else if (code == Qt::Key_Escape)
             _closePrompter();
-            return true;
-        case Qt::Key_Up:
-            setScrollSpeed(_scrollSpeed + teleprompter::kSpeedStep);
-            return true;
-        case Qt::Key_Down:
-            setScrollSpeed(_scrollSpeed - teleprompter::kSpeedStep);
-            return true;
-        default:
-            break;
-        }
+        else
+            setScrollSpeed(_scrollSpeed + (code == Qt::Key_Up ? 1 : -1) * teleprompter::kSpeedStep);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

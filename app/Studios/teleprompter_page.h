@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 class GradientButton;
 class QCheckBox;
 class QLabel;
@@ -79,6 +82,7 @@ private:
     QWidget *_buildEditorView();
     QWidget *_buildFullscreenPrompter();
     QWidget *_buildMetricTile(AppIcon icon, const QString &label, QLabel **value);
+    void placeBars();
     void build();      // shows the face that _isPrompterOpen selects and refreshes it
     void refreshEditor();
     void refreshPrompter();
@@ -116,28 +120,44 @@ private:
     QWidget *_topControls = nullptr;
     QWidget *_bottomControls = nullptr;
     QPushButton *_playButton = nullptr;
-    QPushButton *_mirrorToggle = nullptr;
-    QPushButton *_guideToggle = nullptr;
+    QToolButton *_mirrorToggle = nullptr;
+    QToolButton *_guideToggle = nullptr;
+    QLabel *_prompterSpeed = nullptr;
 };
 
-// The prompter's text: painted white on black at the page's size, optionally mirrored, moved
-// by its scroll offset, with the eye-line guide across its upper third.
+// The prompter's text: laid out once for each change of text, size or width, then painted
+// white on black at its scroll offset, optionally mirrored, under the eye-line band. The text
+// area is at most 880 px wide, inset 36 px at the sides, with 35 % of the height free above and
+// below, so the first line starts at 35 % and the last can rise to 35 % above the bottom.
 class PrompterSurface final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double kMaxTextWidth = 880;
+    static constexpr double kSidePadding = 36;
+    static constexpr double kEndSpace = 0.35;      // of the height, above and below the text
+    static constexpr double kLineHeight = 1.6;     // of the font size
+    static constexpr double kEyeLine = 0.32;       // of the height, the band's top edge
+    static constexpr double kBandHeight = 1.8;     // of the font size
+
     explicit PrompterSurface(QWidget *parent = nullptr);
+    ~PrompterSurface() override;
     void setText(const QString &text);
     QString text() const { return _text; }
     void setFontSize(double size);
     void setMirrored(bool on);
     void setGuide(bool on);
     bool mirrored() const { return _mirrored; }
+    bool guide() const { return _guide; }
     double offset() const { return _offset; }
     void setOffset(double offset);
-    // The largest offset: the last line has reached the eye line.
+    // The largest offset: the last line has risen to 35 % above the bottom (0: no room to scroll).
     double maxOffset() const;
-    // The text's rectangle at the current size, before scrolling.
+    // The text block at the current size, before scrolling.
     QRectF textRect() const;
+    // The eye-line band.
+    QRectF bandRect() const;
+    // How often the text was laid out: once per change, never per frame.
+    int layoutCount() const { return _layoutCount; }
 
 signals:
     void tapped();
@@ -145,12 +165,30 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Paragraph;
     QFont textFont() const;
+    double textWidth() const;
+    void ensureLayout() const;
+    void invalidate();
+
     QString _text;
     double _fontSize = 36;
     bool _mirrored = false;
     bool _guide = true;
     double _offset = 0;
+    // The layout, made when first needed after a change.
+    mutable std::vector<std::unique_ptr<Paragraph>> _paragraphs;
+    mutable double _textHeight = 0;
+    mutable double _laidOutWidth = -1;
+    mutable int _layoutCount = 0;
+    QPointF _pressAt;
+    double _pressOffset = 0;
+    bool _pressed = false;
+    bool _dragging = false;
 };

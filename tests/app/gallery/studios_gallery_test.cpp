@@ -3,6 +3,7 @@
 #include "Studios/remake_error_box.h"
 #include "Studios/shorts_factory_page.h"
 #include "Studios/teleprompter_page.h"
+#include "Studios/viral_video_cloner_page.h"
 #include "Theme/app_theme.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
@@ -149,4 +150,44 @@ TEST_F(StudiosGallery, RemakeErrorBox)
         return gallery::column({gallery::caption(u"Long message"_s), longBox, gallery::caption(u"Check"_s), check,
                                 gallery::caption(u"Empty"_s), empty});
     }));
+}
+
+TEST_F(StudiosGallery, RemakeStudio)
+{
+    expectWritten(gallery::render(u"studios-remake-form"_s, [] {
+        auto *page = new ViralVideoClonerPage(u"w1"_s);
+        page->_applyPreset(2);
+        return page;
+    }, screen(2200)));
+    expectWritten(gallery::render(u"studios-remake-error-state"_s, [] {
+        auto *page = new ViralVideoClonerPage(u"w1"_s);
+        page->_setSourceTab(1);
+        runTask(page->_generateRemake());
+        return page;
+    }, screen(2200)));
+    const QByteArray answer = R"json({
+        "cloned_concept": "Contrarian Mythbuster: Late-night protein snack strategy for Gym Beginners",
+        "video_type": "talking_head", "target_duration": "30s",
+        "viral_blueprint": {"hook_archetype": "Contrarian Mythbuster", "cut_velocity": "High Velocity (1.5s cuts)",
+            "psychological_trigger": "Cognitive Dissonance", "retention_hack": "Punch-in zoom every 2–3 s",
+            "audio_recommendation": "Trending phonk at 140+ BPM, bass drop on the reveal"},
+        "hook_variations": [{"hook_text": "Everything you've been told about late snacks is wrong.", "category": "Contrarian Challenge", "viral_score": 97},
+            {"hook_text": "Nobody talks about this fitness trick.", "category": "Curiosity Gap", "viral_score": 93}],
+        "scenes": [{"scene_number": 1, "scene_name": "The Hook", "time_range": "0:00 - 0:06",
+            "camera_direction": "Medium close-up, fast push-in", "visual_action": "Bold text slams in",
+            "sfx_cue": "Bass hit", "voiceover": "Everything you've been told about late snacks is wrong.",
+            "caption_overlay": "WAIT FOR IT", "b_roll_prompt": "Vertical extreme close-up, dramatic rim light"},
+            {"scene_number": 2, "scene_name": "Call to Action", "time_range": "0:06 - 0:30",
+            "voiceover": "Comment SNACK and I'll send you the playbook."}],
+        "social_caption": {"hook_headline": "Stop skipping the late snack", "body_text": "Here's the whole breakdown.",
+            "call_to_action": "Comment SNACK", "pinned_comment": "Comment SNACK and the playbook is yours.",
+            "hashtags": ["#FitnessFatLoss", "#fyp", "#viral"]},
+        "pacing_notes": "Cut every 1.5 s across 5 scenes. The reference link is not fetched.",
+        "full_script": "Everything you've been told about late snacks is wrong.\n\nComment SNACK."})json";
+    expectWritten(gallery::render(u"studios-remake-results"_s, [answer] {
+        auto *page = new ViralVideoClonerPage(u"w1"_s);
+        page->_applyPreset(0);
+        page->showResult(QJsonDocument::fromJson(answer).object());
+        return page;
+    }, screen(4200)));
 }

@@ -65,6 +65,11 @@ protected:
     {
         return findWidget<QToolButton>(page, [](QToolButton *b) { return b->accessibleName() == u"Clear"_s; });
     }
+    // A prompter bar's icon button, by its tooltip.
+    QAbstractButton *control(const QString &name) const
+    {
+        return findWidget<QAbstractButton>(page, [&](QAbstractButton *b) { return b->accessibleName() == name; });
+    }
     QAbstractButton *sampleButton() const { return findButton(page, u"Sample"_s); }
 
     TeleprompterPage *page = nullptr;
@@ -162,7 +167,7 @@ TEST_F(TeleprompterPageTest, PrompterScrollsAtItsSpeedAndStopsAtTheEnd)
     findByObjectName<GradientButton>(page, u"launchPrompterButton"_s)->click();
     ASSERT_TRUE(page->isPrompterOpen());
     EXPECT_FALSE(page->isPlaying());
-    EXPECT_TRUE(isShown(findButton(page, u"Exit Fullscreen"_s)));
+    EXPECT_TRUE(isShown(control(u"Exit Fullscreen"_s)));
 
     auto *surface = page->prompter();
     pressKey(surface, Qt::Key_Space);
@@ -188,7 +193,7 @@ TEST_F(TeleprompterPageTest, PrompterScrollsAtItsSpeedAndStopsAtTheEnd)
     EXPECT_FALSE(page->isPlaying());
     EXPECT_FALSE(page->isTicking());
 
-    findButton(page, u"Jump to Top"_s)->click();
+    control(u"Jump to Top"_s)->click();
     EXPECT_EQ(surface->offset(), 0.0);
 
     // A tap hides and shows the controls; Escape leaves the prompter.
@@ -208,19 +213,98 @@ TEST_F(TeleprompterPageTest, PrompterControlsKeepTheirLimits)
     open(u"Read me"_s);
     findByObjectName<GradientButton>(page, u"launchPrompterButton"_s)->click();
     for (int i = 0; i < 20; ++i)
-        findButton(page, u"Larger Text"_s)->click();
+        control(u"Larger Text"_s)->click();
     EXPECT_EQ(page->fontSize(), 64);
     for (int i = 0; i < 20; ++i)
-        findButton(page, u"Slow Down"_s)->click();
+        control(u"Slow Down"_s)->click();
     EXPECT_EQ(page->scrollSpeed(), 0.5);
-    findButton(page, u"Mirror Mode"_s)->click();
+    control(u"Mirror Mode"_s)->click();
     EXPECT_TRUE(page->prompter()->mirrored());
-    findButton(page, u"Exit Fullscreen"_s)->click();
+    control(u"Exit Fullscreen"_s)->click();
     // The settings are shared by both faces.
     EXPECT_NE(findLabel(page, u"Font Size: 64 px"_s), nullptr);
     EXPECT_TRUE(findWidget<QAbstractButton>(page, [](QAbstractButton *b) {
                     return b->accessibleName() == u"Mirror Mode (Horizontal Flip)"_s;
                 })->isChecked());
+}
+
+TEST_F(TeleprompterPageTest, PrompterLaysTheTextOutOnceAndLeavesRoomAboveAndBelow)
+{
+    qint64 clock = 1000;
+    FrameTicker::instance().setClockForTesting([&] { return clock; });
+    open(QStringList(60, u"Line of the script to read aloud."_s).join(u"\n"_s));
+    findByObjectName<GradientButton>(page, u"launchPrompterButton"_s)->click();
+    auto *surface = page->prompter();
+    const double height = surface->height();
+    // The bars float over the text, which fills the page.
+    EXPECT_EQ(surface->size(), page->size());
+    EXPECT_EQ(findByObjectName<QLabel>(page, u"prompterSpeed"_s)->text(), u"2.5x"_s);
+    const QRectF text = surface->textRect();
+    EXPECT_DOUBLE_EQ(text.top(), height * 0.35);
+    EXPECT_DOUBLE_EQ(text.width(), std::min(double(surface->width()), 880.0) - 72);
+    // Sixty one-line paragraphs at 1.6 × 36 px.
+    EXPECT_NEAR(text.height(), 60 * 36 * 1.6, 0.01);
+    EXPECT_NEAR(surface->maxOffset(), text.height() - 0.3 * height, 0.01);
+    EXPECT_DOUBLE_EQ(surface->bandRect().top(), height * 0.32);
+    EXPECT_DOUBLE_EQ(surface->bandRect().height(), 36 * 1.8);
+
+    const int layouts = surface->layoutCount();
+    pressKey(surface, Qt::Key_Space);
+    for (int i = 0; i < 30; ++i) {
+        clock += 16;
+        FrameTicker::instance().tickForTesting();
+        surface->repaint();
+    }
+    EXPECT_GT(surface->offset(), 0.0);
+    EXPECT_EQ(surface->layoutCount(), layouts);
+
+    // A drag moves the text by hand while it plays; the next frame goes on from there.
+    const double before = surface->offset();
+    const QPoint middle = surface->rect().center();
+    QTest::mousePress(surface, Qt::LeftButton, {}, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle - QPoint(0, 120)), surface->mapToGlobal(QPointF(middle - QPoint(0, 120))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, middle - QPoint(0, 120));
+    EXPECT_NEAR(surface->offset(), before + 120, 0.01);
+    EXPECT_TRUE(page->controlsVisible());   // a drag is no tap
+    EXPECT_TRUE(page->isPlaying());
+
+    // Holding Arrow Up changes the speed once.
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(surface, &first);
+    for (int i = 0; i < 5; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(surface, &repeat);
+    }
+    EXPECT_EQ(page->scrollSpeed(), 3.0);
+    EXPECT_EQ(findByObjectName<QLabel>(page, u"prompterSpeed"_s)->text(), u"3.0x"_s);
+
+    // A larger size lays the text out anew, once.
+    control(u"Larger Text"_s)->click();
+    surface->repaint();
+    surface->repaint();
+    EXPECT_EQ(surface->layoutCount(), layouts + 1);
+}
+
+TEST_F(TeleprompterPageTest, AShortScriptHasNoRoomToScroll)
+{
+    qint64 clock = 1000;
+    FrameTicker::instance().setClockForTesting([&] { return clock; });
+    open(u"Just one line."_s);
+    findByObjectName<GradientButton>(page, u"launchPrompterButton"_s)->click();
+    EXPECT_EQ(page->prompter()->maxOffset(), 0.0);
+    control(u"Mirror Mode"_s)->click();
+    EXPECT_TRUE(page->prompter()->mirrored());
+    control(u"Eye-line Guide"_s)->click();
+    EXPECT_FALSE(page->prompter()->guide());
+    pressKey(page->prompter(), Qt::Key_Space);
+    clock += 16;
+    FrameTicker::instance().tickForTesting();
+    clock += 16;
+    FrameTicker::instance().tickForTesting();
+    EXPECT_FALSE(page->isPlaying());
+    EXPECT_NE(findButton(page, u"Play"_s), nullptr);
 }
 
 } // namespace

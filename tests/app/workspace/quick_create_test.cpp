@@ -150,7 +150,7 @@ TEST_F(QuickCreateSheet, AToolOpensOverTheSheetWithTheWorkspaceAndItsAnswerClose
 TEST_F(QuickCreateSheet, AToolThatIsNotBuiltLeavesTheSheetOpen)
 {
     auto outcome = openQuickCreate(acme);
-    for (const QString &title : {u"Viral Video Remaker"_s, u"New post"_s}) {
+    for (const QString &title : {u"New post"_s}) {
         handClick(tile(title));
         pump(30);
         EXPECT_EQ(navigator->depth(), 1) << title.toStdString();
