@@ -27,6 +27,7 @@
 #include <QJsonValue>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -109,6 +110,48 @@ QPixmap cover(const QPixmap &source, const QSize &box)
     const QPoint offset((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2);
     return scaled.copy(QRect(offset, box));
 }
+
+// The attachment preview: a picture scaled to cover the box, or an icon centred on the card
+// colour, with the remove button in the top right corner.
+class PreviewBox final : public QWidget {
+public:
+    explicit PreviewBox(QWidget *parent) : QWidget(parent) {}
+    QToolButton *remove = nullptr;
+    void setPicture(const QPixmap &picture, bool isIcon)
+    {
+        _picture = picture;
+        _isIcon = isIcon;
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (remove)
+            remove->move(width() - remove->width() - 8, 8);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 14, 14);
+        p.fillPath(clip, AppThemeContext::colors().card);
+        if (_picture.isNull())
+            return;
+        if (_isIcon) {
+            const QSizeF size = _picture.deviceIndependentSize();
+            p.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), _picture);
+            return;
+        }
+        p.setClipPath(clip);
+        p.drawPixmap(0, 0, cover(_picture, size()));
+    }
+
+private:
+    QPixmap _picture;
+    bool _isIcon = false;
+};
 
 } // namespace
 
@@ -309,19 +352,15 @@ QWidget *DraftEditorPage::_buildEditorSection()
     auto *stack = new QVBoxLayout(_preview);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
-    _previewImage = new QLabel(_preview);
-    _previewImage->setObjectName(u"previewImage"_s);
-    _previewImage->setAlignment(Qt::AlignCenter);
-    _previewImage->setMinimumSize(1, 1);
-    _previewImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    _previewImage->setAutoFillBackground(false);
-    style::addClass(_previewImage, u"card"_s);
-    stack->addWidget(_previewImage, 1);
+    auto *box = new PreviewBox(_preview);
+    box->setObjectName(u"previewImage"_s);
+    _previewImage = box;
+    stack->addWidget(box, 1);
     _videoName = new ElidedLabel(QString(), _preview);
     _videoName->setObjectName(u"videoName"_s);
     _videoName->setAlignment(Qt::AlignCenter);
     stack->addWidget(_videoName);
-    auto *remove = new QToolButton(_preview);
+    auto *remove = new QToolButton(box);
     remove->setObjectName(u"removeMediaButton"_s);
     remove->setAccessibleName(u"Remove attachment"_s);
     remove->setIcon(icons::icon(AppIcon::close, Qt::white, 16));
@@ -329,7 +368,7 @@ QWidget *DraftEditorPage::_buildEditorSection()
     remove->setCursor(Qt::PointingHandCursor);
     remove->setFixedSize(28, 28);
     connect(remove, &QToolButton::clicked, this, [this] { _removeMedia(); });
-    remove->raise();
+    box->remove = remove;
     column->addWidget(_preview);
     _videoNote = textLabel(u"The video file goes out only with Publish Now or Schedule; a saved draft keeps the stored video link."_s,
                            u"body-sm text-secondary"_s, section);
@@ -411,7 +450,6 @@ void DraftEditorPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyWidth();
-    refreshPreview();
 }
 
 void DraftEditorPage::applyWidth()
@@ -447,9 +485,7 @@ void DraftEditorPage::refresh()
         comingSoonReason(capabilityFor(_capabilities, _platform))
             .value_or(u"Publishing for this platform is coming soon. You can save this as a draft for now."_s));
 
-    const QString timeText = u"Schedule: "_s + scheduleLabel(_scheduledAt);
-    _timeButton->setText(_timeButton->fontMetrics().elidedText(timeText, Qt::ElideRight, qMax(120, _publishBox->width() - 60)));
-    _timeButton->setToolTip(timeText);
+    _timeButton->setText(u"Schedule: "_s + scheduleLabel(_scheduledAt));
     _timeButton->setEnabled(!_saving);
     // Nothing may go out twice at once, nor while the text is being rewritten.
     const bool busy = _saving || _enhancing;
@@ -488,32 +524,28 @@ void DraftEditorPage::refreshPreview()
 {
     const MediaKind kind = _media.kind();
     _preview->setVisible(kind != MediaKind::none);
-    if (auto *remove = _preview->findChild<QToolButton *>(u"removeMediaButton"_s)) {
-        remove->move(_preview->width() - remove->width() - 8, 8);
-        remove->raise();
-    }
     if (kind == MediaKind::none)
         return;
+    auto *box = static_cast<PreviewBox *>(_previewImage);
     const AppColors c = AppThemeContext::colors();
-    const QSize box(qMax(1, _preview->width()), kind == MediaKind::video ? kPreviewHeight - 28 : kPreviewHeight);
     _videoName->setVisible(kind == MediaKind::video);
     if (kind == MediaKind::video) {
         _videoName->setFullText(!_media.videoFileName.isEmpty() ? _media.videoFileName : u"Attached video"_s);
-        _previewImage->setPixmap(icons::pixmap(AppIcon::playScreen, c.textSecondary, 48));
+        box->setPicture(icons::pixmap(AppIcon::playScreen, c.textSecondary, 48), true);
         return;
     }
     if (_media.hasImageFile()) {
         QPixmap pixmap;
         pixmap.loadFromData(*_media.imageBytes);
-        _previewImage->setPixmap(pixmap.isNull() ? icons::pixmap(AppIcon::image, c.textTertiary, 40) : cover(pixmap, box));
+        box->setPicture(pixmap.isNull() ? icons::pixmap(AppIcon::image, c.textTertiary, 40) : pixmap, pixmap.isNull());
         return;
     }
     const QString link = _media.imageUrl.value_or(QString());
     if (auto cached = NetworkImageLoader::instance().cached(link)) {
-        _previewImage->setPixmap(cover(*cached, box));
+        box->setPicture(*cached, false);
         return;
     }
-    _previewImage->setPixmap(QPixmap());
+    box->setPicture(QPixmap(), false);
     [](QPointer<DraftEditorPage> self, QString link) -> QCoro::Task<> {
         QPixmap pixmap;
         try {
@@ -522,10 +554,11 @@ void DraftEditorPage::refreshPreview()
         }
         if (!self || self->_media.imageUrl.value_or(QString()) != link || self->_media.hasImageFile())
             co_return;
+        auto *box = static_cast<PreviewBox *>(self->_previewImage);
         if (pixmap.isNull())
-            self->_previewImage->setPixmap(icons::pixmap(AppIcon::errorOutline, AppThemeContext::colors().textTertiary, 40));
+            box->setPicture(icons::pixmap(AppIcon::errorOutline, AppThemeContext::colors().textTertiary, 40), true);
         else
-            self->refreshPreview();
+            box->setPicture(pixmap, false);
     }(this, link);
 }
 

@@ -128,7 +128,7 @@ private:
     QPushButton *_addImage = nullptr;
     QPushButton *_addVideo = nullptr;
     QWidget *_preview = nullptr;
-    QLabel *_previewImage = nullptr;
+    QWidget *_previewImage = nullptr;
     ElidedLabel *_videoName = nullptr;
     QLabel *_videoNote = nullptr;
     ProgressSpinner *_platformsSpinner = nullptr;
