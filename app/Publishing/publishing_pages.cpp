@@ -3,6 +3,7 @@
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Publishing/draft_editor_page.h"
+#include "Publishing/linkedin_scheduler_page.h"
 #include "Routes/page_registry.h"
 #include "Services/State/workspace_context_service.h"
 
@@ -78,6 +79,9 @@ void registerPublishingPages()
         if (const auto platform = textArg(args, {u"platform"_s}); platform && !platform->isEmpty())
             options.platform = *platform;
         return new DraftEditorPage(workspaceFrom(args), postFrom(args), options);
+    });
+    registerPage(u"LinkedInSchedulerPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new LinkedInSchedulerPage(workspaceFrom(args), postFrom(args));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "Publishing/draft_editor_page.h"
+#include "Publishing/linkedin_scheduler_page.h"
 #include "Publishing/optimal_time_banner.h"
 #include "Publishing/smart_schedule_picker.h"
 #include "Services/Backend/network_image_loader.h"
@@ -105,4 +106,15 @@ TEST_F(PublishingGallery, ScheduleSheetAndBanner)
                                 gallery::caption(u"Applied, from the workspace's history"_s),
                                 new OptimalTimeSuggestionBanner(suggestion(true), [] {}, true)});
     }));
+}
+
+TEST_F(PublishingGallery, LinkedInScheduler)
+{
+    connect(u"linkedin"_s);
+    expectWritten(gallery::render(u"linkedin-scheduler"_s, [this] {
+        auto *page = new LinkedInSchedulerPage(workspace(true));
+        (void)waitUntil([page] { return page->openingFinished() && !page->isBusy() && page->suggestion(); });
+        page->setImage(picture(), u"launch.png"_s);
+        return page;
+    }, screen(1100)));
 }
