@@ -452,6 +452,16 @@ void DraftEditorPage::resizeEvent(QResizeEvent *event)
     applyWidth();
 }
 
+void DraftEditorPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The writer starts typing at once.
+    if (!_focusedOnce) {
+        _focusedOnce = true;
+        _field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void DraftEditorPage::applyWidth()
 {
     const bool wide = width() >= kSideBySideFrom;

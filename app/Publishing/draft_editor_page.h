@@ -81,6 +81,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> _loadPlatforms();
@@ -113,6 +114,7 @@ private:
     bool _platformsLoading = true;
     bool _loadingSuggestion = true;
     bool _publishedUnrecorded = false;   // went out, but its record failed
+    bool _focusedOnce = false;
     QList<QJsonObject> _capabilities;
     std::optional<OptimalTimeSuggestion> _suggestion;
     QString _errorText;

@@ -123,7 +123,7 @@ SmartScheduleSheet::SmartScheduleSheet(QDateTime initial, QString platform, QStr
     _rows->setSpacing(8);
     column->addLayout(_rows);
 
-    _custom = new QPushButton(u"Pick Custom Date && Time"_s, this);
+    _custom = new QPushButton(u"Pick Custom Date & Time"_s, this);
     _custom->setObjectName(u"customTimeButton"_s);
     _custom->setIcon(icons::icon(AppIcon::calendar, c.textPrimary, 18));
     _custom->setCursor(Qt::PointingHandCursor);
