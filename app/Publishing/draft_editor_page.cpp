@@ -45,15 +45,6 @@ constexpr qint64 kMaxAttachmentBytes = 512LL * 1024 * 1024;
 const QStringList kImageExtensions{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s};
 const QStringList kVideoExtensions{u"mp4"_s, u"mov"_s, u"webm"_s};
 
-QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    style::addClass(label, classes);
-    return label;
-}
-
 QPushButton *button(const QString &text, const QString &name, const QString &classes, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -255,7 +246,7 @@ void DraftEditorPage::buildAppBar(QVBoxLayout *outer)
     connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
     row->addWidget(back);
 
-    auto *title = textLabel(_post ? u"Edit Post"_s : u"Draft Composer"_s, u"title-md"_s, bar);
+    auto *title = publishing_ui::textLabel(_post ? u"Edit Post"_s : u"Draft Composer"_s, u"title-md"_s, bar);
     title->setObjectName(u"editorTitle"_s);
     title->setWordWrap(false);
     title->setAlignment(Qt::AlignCenter);
@@ -285,8 +276,8 @@ QWidget *DraftEditorPage::_buildEditorSection()
     column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(textLabel(u"Post content"_s, u"title-sm"_s, section), 1);
-    _count = textLabel(QString(), u"label-md"_s, section);
+    header->addWidget(publishing_ui::textLabel(u"Post content"_s, u"title-sm"_s, section), 1);
+    _count = publishing_ui::textLabel(QString(), u"label-md"_s, section);
     _count->setObjectName(u"characterCount"_s);
     _count->setWordWrap(false);
     header->addWidget(_count);
@@ -314,7 +305,7 @@ QWidget *DraftEditorPage::_buildEditorSection()
 
     column->addWidget(new PlatformCharacterCounter(_field, _config.characterLimit, std::nullopt, _platform.toUpper(),
                                                    section));
-    auto *hint = textLabel(_config.mediaHint, u"body-sm text-secondary"_s, section);
+    auto *hint = publishing_ui::textLabel(_config.mediaHint, u"body-sm text-secondary"_s, section);
     hint->setObjectName(u"mediaHint"_s);
     column->addWidget(hint);
 
@@ -370,7 +361,7 @@ QWidget *DraftEditorPage::_buildEditorSection()
     connect(remove, &QToolButton::clicked, this, [this] { _removeMedia(); });
     box->remove = remove;
     column->addWidget(_preview);
-    _videoNote = textLabel(u"The video file goes out only with Publish Now or Schedule; a saved draft keeps the stored video link."_s,
+    _videoNote = publishing_ui::textLabel(u"The video file goes out only with Publish Now or Schedule; a saved draft keeps the stored video link."_s,
                            u"body-sm text-secondary"_s, section);
     _videoNote->setObjectName(u"videoNote"_s);
     column->addWidget(_videoNote);
@@ -426,7 +417,7 @@ QWidget *DraftEditorPage::_buildPublishingSection()
     noteRow->setContentsMargins(14, 12, 14, 12);
     noteRow->setSpacing(10);
     noteRow->addWidget(new IconView(AppIcon::history, ColorRole::textSecondary, 18, note), 0, Qt::AlignTop);
-    _comingSoonText = textLabel(QString(), u"body-sm text-secondary"_s, note);
+    _comingSoonText = publishing_ui::textLabel(QString(), u"body-sm text-secondary"_s, note);
     _comingSoonText->setObjectName(u"comingSoonText"_s);
     noteRow->addWidget(_comingSoonText, 1);
     soon->addWidget(note);
@@ -440,7 +431,7 @@ QWidget *DraftEditorPage::_buildPublishingSection()
     soon->addLayout(disabled);
     column->addWidget(_comingSoonBox);
 
-    _error = textLabel(QString(), u"body-sm text-error"_s, card);
+    _error = publishing_ui::textLabel(QString(), u"body-sm text-error"_s, card);
     _error->setObjectName(u"errorText"_s);
     column->addWidget(_error);
     return card;
@@ -643,42 +634,42 @@ QCoro::Task<> DraftEditorPage::_loadWorkspace()
 
 // ---- media
 
-QCoro::Task<> DraftEditorPage::_pickImage()
+// The picked file's name and bytes; none when the user cancelled.
+QCoro::Task<std::optional<std::pair<QString, QByteArray>>> DraftEditorPage::pickFile(QString title, QString kind,
+                                                                                    QStringList extensions)
 {
     QPointer self = this;
     std::optional<QString> path;
     try {
-        const QList<engine::FileFilter> filters{engine::FileFilter{u"Images"_s, kImageExtensions}};
-        path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose an image"_s, filters);
+        const QList<engine::FileFilter> filters{engine::FileFilter{kind, extensions}};
+        path = co_await engine::facility<engine::FileSelector>().openFile(title, filters);
     } catch (const std::exception &) {
-        co_return;
+        co_return std::nullopt;
     }
     if (!self || !path || path->isEmpty())
-        co_return;
+        co_return std::nullopt;
     auto bytes = readPicked(*path);
     if (!bytes) {
         notify(u"That file could not be read."_s);
-        co_return;
+        co_return std::nullopt;
     }
-    attachImage(std::move(*bytes), QFileInfo(*path).fileName());
+    co_return std::pair(QFileInfo(*path).fileName(), std::move(*bytes));
+}
+
+QCoro::Task<> DraftEditorPage::_pickImage()
+{
+    QPointer self = this;
+    auto picked = co_await pickFile(u"Choose an image"_s, u"Images"_s, kImageExtensions);
+    if (self && picked)
+        attachImage(std::move(picked->second), picked->first);
 }
 
 QCoro::Task<> DraftEditorPage::_pickVideo()
 {
     QPointer self = this;
-    std::optional<QString> path;
-    try {
-        const QList<engine::FileFilter> filters{engine::FileFilter{u"Videos"_s, kVideoExtensions}};
-        path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a video"_s, filters);
-    } catch (const std::exception &) {
-        co_return;
-    }
-    if (!self || !path || path->isEmpty())
-        co_return;
-    auto bytes = readPicked(*path);
-    if (!bytes)
-        co_return;
-    attachVideo(std::move(*bytes), QFileInfo(*path).fileName());
+    auto picked = co_await pickFile(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
+    if (self && picked)
+        attachVideo(std::move(picked->second), picked->first);
 }
 
 void DraftEditorPage::attachImage(QByteArray bytes, const QString &fileName)

@@ -11,9 +11,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QBoxLayout;
 class QLabel;
@@ -87,6 +89,8 @@ private:
     QCoro::Task<> _loadPlatforms();
     QCoro::Task<> _loadOptimalTime();
     QCoro::Task<> _loadWorkspace();
+    QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickFile(QString title, QString kind,
+                                                                        QStringList extensions);
     void buildAppBar(QVBoxLayout *outer);
     QWidget *_buildEditorSection();
     QWidget *_buildPublishingSection();

@@ -19,6 +19,15 @@ const QColor kGreen(0xFF10B981);
 constexpr int kRadius = 14;
 } // namespace
 
+QLabel *publishing_ui::textLabel(const QString &text, const QString &classes, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    style::addClass(label, classes);
+    return label;
+}
+
 TintCard::TintCard(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground, false);

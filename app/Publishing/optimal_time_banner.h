@@ -13,6 +13,11 @@ class IconView;
 class TintBadge;
 class ElidedLabel;
 
+namespace publishing_ui {
+// A label of plain, wrapped text in the given text classes.
+QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent);
+} // namespace publishing_ui
+
 // A rounded card tinted with one colour, its border a stronger tint of it.
 class TintCard : public QWidget {
     Q_OBJECT

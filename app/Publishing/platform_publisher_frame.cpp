@@ -33,15 +33,6 @@ namespace {
 
 constexpr int kBodyMaxWidth = 760;
 
-QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    style::addClass(label, classes);
-    return label;
-}
-
 QString css(const QColor &color)
 {
     return color.name(QColor::HexRgb);
@@ -95,7 +86,7 @@ void PlatformPublisherFrame::buildFrame()
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
     barRow->addWidget(back);
-    auto *title = textLabel(_platform.title, u"title-md"_s, bar);
+    auto *title = publishing_ui::textLabel(_platform.title, u"title-md"_s, bar);
     title->setObjectName(u"publisherTitle"_s);
     title->setAlignment(Qt::AlignCenter);
     barRow->addWidget(title, 1);
@@ -122,7 +113,7 @@ void PlatformPublisherFrame::buildFrame()
     cardRow->setSpacing(12);
     _cardIcon = new IconView(AppIcon::link, ColorRole::textSecondary, 22, card);
     cardRow->addWidget(_cardIcon);
-    _cardText = textLabel(QString(), u"body-md"_s, card);
+    _cardText = publishing_ui::textLabel(QString(), u"body-md"_s, card);
     _cardText->setObjectName(u"statusCardText"_s);
     cardRow->addWidget(_cardText, 1);
     column->addWidget(card);
@@ -171,7 +162,7 @@ void PlatformPublisherFrame::buildFrame()
     _actions->setSpacing(12);
     column->addLayout(_actions);
 
-    _status = textLabel(QString(), u"body-sm text-secondary"_s, columnHost);
+    _status = publishing_ui::textLabel(QString(), u"body-sm text-secondary"_s, columnHost);
     _status->setObjectName(u"statusLine"_s);
     _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(_status);

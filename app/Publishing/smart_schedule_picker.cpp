@@ -29,15 +29,6 @@ const QColor kGreen(0xFF10B981);
 constexpr qint64 kDaySeconds = 86400;
 constexpr qint64 kYearSeconds = 31536000;
 
-QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    style::addClass(label, classes);
-    return label;
-}
-
 // A slot row: pressing it anywhere chooses it.
 class SuggestionRow final : public TintCard {
 public:
@@ -98,8 +89,8 @@ SmartScheduleSheet::SmartScheduleSheet(QDateTime initial, QString platform, QStr
     header->addWidget(clock);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(textLabel(u"Schedule Post"_s, u"heading-sm"_s, this));
-    titles->addWidget(textLabel(u"Choose an optimal time for maximum reach"_s, u"body-sm text-secondary"_s, this));
+    titles->addWidget(publishing_ui::textLabel(u"Schedule Post"_s, u"heading-sm"_s, this));
+    titles->addWidget(publishing_ui::textLabel(u"Choose an optimal time for maximum reach"_s, u"body-sm text-secondary"_s, this));
     header->addLayout(titles, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(u"closeButton"_s);
@@ -114,7 +105,7 @@ SmartScheduleSheet::SmartScheduleSheet(QDateTime initial, QString platform, QStr
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new IconView(AppIcon::sparkles, ColorRole::accent, 16, this));
-    heading->addWidget(textLabel(u"High-Engagement Slots (Recommended)"_s, u"title-sm"_s, this), 1);
+    heading->addWidget(publishing_ui::textLabel(u"High-Engagement Slots (Recommended)"_s, u"title-sm"_s, this), 1);
     column->addLayout(heading);
 
     _spinner = new ProgressSpinner(22, 2.5, ColorRole::primary, this);
@@ -188,7 +179,7 @@ QWidget *SmartScheduleSheet::suggestionRow(const OptimalTimeSuggestion &suggesti
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = textLabel(suggestion.fullLabel(), u"title-sm"_s, row);
+    auto *title = publishing_ui::textLabel(suggestion.fullLabel(), u"title-sm"_s, row);
     title->setWordWrap(false);
     title->setObjectName(u"suggestionTitle"_s);
     titleRow->addWidget(title);
@@ -199,7 +190,7 @@ QWidget *SmartScheduleSheet::suggestionRow(const OptimalTimeSuggestion &suggesti
     }
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    texts->addWidget(textLabel(suggestion.reason, u"body-sm text-secondary"_s, row));
+    texts->addWidget(publishing_ui::textLabel(suggestion.reason, u"body-sm text-secondary"_s, row));
     line->addLayout(texts, 1);
     line->addWidget(new IconView(selected ? AppIcon::checkCircle : AppIcon::chevronRight,
                                  selected ? ColorRole::accent : ColorRole::textTertiary, 20, row),

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 using publishing_tests::PublishingScreen;
+using publishing_tests::openDialog;
 
 namespace {
 
@@ -33,17 +36,6 @@ QString snackText(QWidget *page)
 {
     VSnackBar *bar = currentVSnackBar(page);
     return bar ? bar->message() : QString();
-}
-
-QDialog *openDialog(const QString &name)
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        for (QDialog *dialog : findAll<QDialog>(top)) {
-            if (dialog->objectName() == name && dialog->isVisible())
-                return dialog;
-        }
-    }
-    return nullptr;
 }
 
 class DraftEditor : public PublishingScreen {
@@ -213,4 +205,29 @@ TEST_F(DraftEditor, TheAiRewriteAsksFirstAndReplacesTheText)
     click(findByObjectName(dialog, u"dialogConfirm"_s));
     ASSERT_TRUE(waitUntil([&] { return !page->isEnhancing() && field()->toPlainText() != u"Rough idea"_s; }));
     EXPECT_FALSE(field()->toPlainText().isEmpty());
+}
+
+TEST_F(DraftEditor, APickedFileAttachesOneKindAndRemovingItClearsAll)
+{
+    open({.suggestedText = u"Pictures"_s, .resultUrl = u"https://cdn.example/old.png"_s});
+    EXPECT_EQ(page->media().kind(), post_composer::MediaKind::image);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"clip.MOV"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not really a movie");
+    file.close();
+
+    fakes.fileSelector->openAnswer = path;
+    page->_removeMedia();
+    click(named(u"addVideoButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return page->media().kind() == post_composer::MediaKind::video; }));
+    EXPECT_EQ(page->media().videoMimeType, u"video/quicktime"_s);
+    EXPECT_FALSE(page->media().imageUrl) << "a video drops the image link";
+    EXPECT_FALSE(named(u"addImageButton"_s)->isEnabled());
+
+    fakes.fileSelector->openAnswer.reset();
+    page->_removeMedia();
+    EXPECT_EQ(page->media().kind(), post_composer::MediaKind::none);
+    EXPECT_TRUE(named(u"addImageButton"_s)->isEnabled());
 }

@@ -12,19 +12,9 @@
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 using publishing_tests::PublishingScreen;
+using publishing_tests::openDialog;
 
 namespace {
-
-QDialog *openDialog(const QString &name)
-{
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        for (QDialog *dialog : findAll<QDialog>(top)) {
-            if (dialog->objectName() == name && dialog->isVisible())
-                return dialog;
-        }
-    }
-    return nullptr;
-}
 
 class LinkedInPublisher : public PublishingScreen {
 protected:

@@ -11,6 +11,8 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +27,18 @@
 #include <optional>
 
 namespace publishing_tests {
+
+// The visible dialog of the name, among every window's.
+inline QDialog *openDialog(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (QDialog *dialog : testing_support::findAll<QDialog>(top)) {
+            if (dialog->objectName() == name && dialog->isVisible())
+                return dialog;
+        }
+    }
+    return nullptr;
+}
 
 // What a pushed page was closed with.
 struct Closed {
