@@ -6,6 +6,7 @@
 #include "Media/media_pages.h"
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/onboarding_pages.h"
+#include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
 #include "Studios/studio_pages.h"
@@ -26,6 +27,7 @@ void registerBuiltInPages()
     registerAuthenticationPages();
     registerOnboardingPages();
     registerWorkspacePages();
+    registerPublishingPages();
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();

@@ -218,6 +218,12 @@ const QList<FixedCommand> &tools()
         tool(u"tool_brief_engine"_s, u"Content Brief Engine"_s, u"Multi-platform campaign brief intake and package creator"_s,
              {u"brief"_s, u"intake"_s, u"campaign"_s, u"package"_s, u"multiplatform"_s, u"strategy"_s},
              AppIcon::business, "#06D6A0", u"BriefIntakePage"_s, Args::briefWorkspace),
+        tool(u"tool_draft_composer"_s, u"Draft Composer"_s, u"Write a post against its platform's limit, save, schedule or publish it"_s,
+             {u"draft"_s, u"composer"_s, u"post"_s, u"editor"_s, u"write"_s, u"schedule"_s},
+             AppIcon::edit, "#7C5CFC", u"DraftEditorPage"_s, Args::workspaceValue),
+        tool(u"tool_linkedin_scheduler"_s, u"LinkedIn Scheduler"_s, u"Connect LinkedIn and publish or schedule a post with an image"_s,
+             {u"linkedin"_s, u"scheduler"_s, u"publish"_s, u"schedule"_s, u"post"_s},
+             AppIcon::send, "#0A66C2", u"LinkedInSchedulerPage"_s, Args::workspaceValue),
     };
     return list;
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QMap>
 
 #include <algorithm>
@@ -127,7 +128,8 @@ QJsonObject bestTimes(const QJsonArray &posts, int threshold)
     QMap<std::pair<int, int>, Group> bySlot;
     for (const auto &post : posted) {
         const auto at = publishedAt(post);
-        bySlot[{at.date().dayOfWeek(), at.time().hour()}].add(post);
+        // Weekdays count from 0 = Monday, as the studio reads them.
+        bySlot[{at.date().dayOfWeek() - 1, at.time().hour()}].add(post);
     }
     struct Slot {
         int weekday, hour, posts;
@@ -144,6 +146,7 @@ QJsonObject bestTimes(const QJsonArray &posts, int threshold)
         if (list.size() >= maxSlots)
             break;
         list.append(QJsonObject{{u"weekday"_s, slot.weekday},
+                                {u"weekday_name"_s, QLocale::c().dayName(slot.weekday + 1, QLocale::LongFormat)},
                                 {u"hour"_s, slot.hour},
                                 {u"minute"_s, 0},
                                 {u"avg_engagement"_s, round2(slot.average)},

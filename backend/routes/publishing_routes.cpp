@@ -35,6 +35,23 @@ constexpr qsizetype maxRedditText = 40000;
 constexpr qsizetype maxYouTubeTitle = 100;
 constexpr qsizetype maxYouTubeDescription = 5000;
 
+// Platforms a post can be written for here but not yet published from the studio.
+struct ComingSoon {
+    QString id, name, reason;
+};
+const QList<ComingSoon> &comingSoonPlatforms()
+{
+    static const QList<ComingSoon> list{
+        {u"instagram"_s, u"Instagram"_s,
+         u"Publishing to Instagram is coming soon. Save this post as a draft and publish it from Instagram for now."_s},
+        {u"twitter"_s, u"X"_s,
+         u"Publishing to X is coming soon. Save this post as a draft and post it from X for now."_s},
+        {u"tiktok"_s, u"TikTok"_s,
+         u"Publishing to TikTok is coming soon. Save this post as a draft and upload it from TikTok for now."_s},
+    };
+    return list;
+}
+
 QString notConnected(const QString &platform)
 {
     return u"Your %1 account is not connected."_s.arg(PublishingStore::displayName(platform));
@@ -402,7 +419,19 @@ void registerPublishingRoutes(Router &router, ServerContext &context)
             auto status = statusOf(context.database, request.user().uid, platform);
             status.insert(u"id"_s, platform);
             status.insert(u"name"_s, PublishingStore::displayName(platform));
+            status.insert(u"display_name"_s, PublishingStore::displayName(platform));
+            status.insert(u"publish_supported"_s, true);
+            status.insert(u"coming_soon_reason"_s, QJsonValue(QJsonValue::Null));
             platforms.append(status);
+        }
+        for (const auto &platform : comingSoonPlatforms()) {
+            platforms.append(QJsonObject{{u"id"_s, platform.id},
+                                         {u"name"_s, platform.name},
+                                         {u"display_name"_s, platform.name},
+                                         {u"configured"_s, false},
+                                         {u"connected"_s, false},
+                                         {u"publish_supported"_s, false},
+                                         {u"coming_soon_reason"_s, platform.reason}});
         }
         return Response::json(QJsonObject{{u"platforms"_s, platforms}});
     });

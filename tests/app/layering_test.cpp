@@ -208,6 +208,7 @@ const Exception kFeatureExceptions[] = {
     // that takes a prompt.
     {"Studios/shorts_factory_page.cpp", "Console/model_selectors.h"},
     {"TextTools/writing_tool_pages.cpp", "Console/model_selectors.h"},
+    {"Publishing/draft_editor_page.cpp", "Console/mic_input_button.h"},
     {"Timeline/ai_director.cpp", "Console/mic_input_button.h"},
     {"VideoStudio/avatar_widgets.cpp", "Console/magic_prompt_button.h"},
     {"VideoStudio/avatar_widgets.cpp", "Console/prompt_field.h"},

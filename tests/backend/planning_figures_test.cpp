@@ -119,11 +119,13 @@ TEST(PostFigures, BestTimesRankSlotsAndNeedEnoughPosts)
     EXPECT_EQ(times.value(u"posts_analyzed"_s).toInt(), 6);
     const auto ranked = times.value(u"slots"_s).toArray();
     ASSERT_EQ(ranked.size(), 4);
-    struct Expected { int weekday, hour; double average; };
-    const Expected expected[] = {{1, 9, 150}, {4, 15, 25}, {2, 15, 10}, {6, 18, 10}};
+    // Weekdays count from 0 = Monday and carry their name.
+    struct Expected { int weekday; const char *name; int hour; double average; };
+    const Expected expected[] = {{0, "Monday", 9, 150}, {3, "Thursday", 15, 25}, {1, "Tuesday", 15, 10}, {5, "Saturday", 18, 10}};
     for (int i = 0; i < 4; ++i) {
         const auto slot = ranked.at(i).toObject();
         EXPECT_EQ(slot.value(u"weekday"_s).toInt(), expected[i].weekday) << i;
+        EXPECT_EQ(slot.value(u"weekday_name"_s).toString(), QString::fromLatin1(expected[i].name)) << i;
         EXPECT_EQ(slot.value(u"hour"_s).toInt(), expected[i].hour) << i;
         EXPECT_EQ(slot.value(u"minute"_s).toInt(), 0) << i;
         EXPECT_DOUBLE_EQ(slot.value(u"avg_engagement"_s).toDouble(), expected[i].average) << i;

@@ -108,9 +108,28 @@ TEST_F(PublishingRoutes, ConsentPageConnectsOnlyTheUserWhoAskedAndOnlyOnce)
     EXPECT_EQ(call("POST", u"/linkedin/disconnect"_s).status, 200);
     EXPECT_FALSE(call("GET", u"/linkedin/status"_s).object().value(u"connected"_s).toBool());
     const auto platforms = call("GET", u"/platforms"_s).object().value(u"platforms"_s).toArray();
-    ASSERT_EQ(platforms.size(), 3);
+    ASSERT_EQ(platforms.size(), 6);
     EXPECT_FALSE(platforms.at(0).toObject().value(u"connected"_s).toBool());
     EXPECT_TRUE(platforms.at(1).toObject().value(u"connected"_s).toBool());
+}
+
+TEST_F(PublishingRoutes, PlatformListSaysWhichPlatformsPublishAndWhyOthersDoNotYet)
+{
+    const auto platforms = call("GET", u"/platforms"_s).object().value(u"platforms"_s).toArray();
+    struct Expected { const char *id, *name; bool supported; };
+    const Expected expected[] = {{"linkedin", "LinkedIn", true}, {"reddit", "Reddit", true},
+                                 {"youtube", "YouTube", true},   {"instagram", "Instagram", false},
+                                 {"twitter", "X", false},        {"tiktok", "TikTok", false}};
+    ASSERT_EQ(platforms.size(), int(std::size(expected)));
+    for (int i = 0; i < platforms.size(); ++i) {
+        const auto platform = platforms.at(i).toObject();
+        const auto &e = expected[i];
+        EXPECT_EQ(platform.value(u"id"_s).toString(), QString::fromLatin1(e.id));
+        EXPECT_EQ(platform.value(u"display_name"_s).toString(), QString::fromLatin1(e.name)) << e.id;
+        EXPECT_EQ(platform.value(u"publish_supported"_s), QJsonValue(e.supported)) << e.id;
+        const auto reason = platform.value(u"coming_soon_reason"_s);
+        EXPECT_EQ(reason.isString() && !reason.toString().isEmpty(), !e.supported) << e.id;
+    }
 }
 
 TEST_F(PublishingRoutes, ConsentPageEscapesWhatItEchoesAndRefusesStrangeStates)

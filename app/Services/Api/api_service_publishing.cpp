@@ -4,6 +4,7 @@
 #include "Services/Backend/backend_request.h"
 #include "Utils/iso_time.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -67,13 +68,17 @@ void addFile(MultipartBody &body, const QString &field, const std::optional<QByt
     body.files.append(part);
 }
 
-// Posts a multipart body; any answer other than 200 raises the prefix and the raw body.
+// Posts a multipart body; any answer other than 200 raises the prefix and the answer's "detail",
+// else a fixed text. The raw body may echo what was sent, so it goes to the debug log only.
 QCoro::Task<QJsonObject> sendPost(const QString path, const MultipartBody body, const QString failurePrefix)
 {
     const Request request{.method = "POST", .path = path, .multipart = body};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status != 200)
-        throw AppError(failurePrefix + answer.text());
+    if (answer.status != 200) {
+        qDebug().noquote() << "POST" << path << "refused with" << answer.status << answer.text().left(2000);
+        throw AppError(failurePrefix
+                       + supabase_service::_errorFrom(answer, u"the server refused the request (%1)."_s.arg(answer.status)));
+    }
     co_return objectOrEmptyStrict(answer);
 }
 

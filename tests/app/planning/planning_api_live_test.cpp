@@ -144,7 +144,8 @@ TEST_F(PlanningApiLive, AnalyticsBestTimesExportAndPostMortem)
     const auto times = runTask(ApiService::getBestPostingTimes(workspace));
     EXPECT_TRUE(times.value(u"has_enough_data"_s).toBool());
     const auto best = times.value(u"slots"_s).toArray().first().toObject();
-    EXPECT_EQ(best.value(u"weekday"_s).toInt(), 1);
+    EXPECT_EQ(best.value(u"weekday"_s).toInt(), 0) << "Monday is 0, as the suggestions read it";
+    EXPECT_EQ(best.value(u"weekday_name"_s).toString(), u"Monday"_s);
     EXPECT_EQ(best.value(u"hour"_s).toInt(), 9);
 
     const auto csv = runTask(ApiService::exportAnalyticsCSV(workspace));

@@ -133,7 +133,7 @@ TEST_F(PublishingScripted, RedditLeavesOutAnEmptyLinkAndYouTubeAnAbsentTime)
     EXPECT_EQ(find(lastParts(), u"publish_at"_s)->data, "2026-05-02T12:00:00.000Z");
 }
 
-TEST_F(PublishingScripted, FailuresCarryTheirFixedTextsOrTheRawBody)
+TEST_F(PublishingScripted, FailuresCarryTheirFixedTextsOrTheDetail)
 {
     server.answer("GET", u"/linkedin/status"_s, ScriptedAnswer::json(503, R"({"detail":"down"})"));
     server.answer("GET", u"/reddit/connect-url"_s, ScriptedAnswer::json(500, R"({"detail":"no"})"));
@@ -148,9 +148,10 @@ TEST_F(PublishingScripted, FailuresCarryTheirFixedTextsOrTheRawBody)
     EXPECT_EQ(failure(ApiService::disconnectReddit()), "Failed to disconnect Reddit.");
     EXPECT_EQ(failure(ApiService::disconnectYouTube()), "Failed to disconnect YouTube.");
     EXPECT_EQ(failure(ApiService::publishLinkedInNow({}, {}, {}, u"x"_s)),
-              R"(LinkedIn publish failed: {"detail":"Not connected"})");
+              "LinkedIn publish failed: Not connected");
     EXPECT_EQ(failure(ApiService::uploadYouTubeVideo(u""_s, u"public"_s, {}, u""_s, u"T"_s, QByteArray("v"), u"v.mp4"_s)),
-              "YouTube upload failed: too big");
+              "YouTube upload failed: the server refused the request (413).")
+        << "a raw body is never shown";
 }
 
 TEST_F(PublishingScripted, AnswersDecodeAsThePartSays)

@@ -200,9 +200,9 @@ TEST_F(PublishingLive, ConnectPublishScheduleUploadAndDisconnect)
     runTask(ApiService::disconnectReddit());
     runTask(ApiService::disconnectLinkedIn());
     const auto platforms = runTask(ApiService::getPlatforms());
-    ASSERT_EQ(platforms.size(), 3);
+    ASSERT_EQ(platforms.size(), 6);
     for (const auto &platform : platforms)
         EXPECT_FALSE(platform.value(u"connected"_s).toBool()) << platform.value(u"id"_s).toString().toStdString();
     EXPECT_TRUE(QString::fromStdString(failure(ApiService::publishLinkedInNow({}, {}, {}, u"x"_s)))
-                    .startsWith(u"LinkedIn publish failed: {\"detail\":\"Your LinkedIn account is not connected.\"}"_s));
+                    .startsWith(u"LinkedIn publish failed: Your LinkedIn account is not connected."_s));
 }

@@ -1,0 +1,125 @@
+#include "Publishing/optimal_time_banner.h"
+
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Feedback/tint_badge.h"
+#include "UI/Layout/elided_label.h"
+#include "UI/icon_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QColor kGreen(0xFF10B981);
+constexpr int kRadius = 14;
+} // namespace
+
+QLabel *publishing_ui::textLabel(const QString &text, const QString &classes, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    style::addClass(label, classes);
+    return label;
+}
+
+TintCard::TintCard(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void TintCard::setTint(const QColor &color, qreal borderWidth)
+{
+    _tint = color;
+    _border = borderWidth;
+    update();
+}
+
+void TintCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = _tint;
+    fill.setAlphaF(0.08);
+    QColor edge = _tint;
+    edge.setAlphaF(0.35);
+    p.setPen(QPen(edge, _border));
+    p.setBrush(fill);
+    const qreal inset = _border / 2;
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+}
+
+OptimalTimeSuggestionBanner::OptimalTimeSuggestionBanner(OptimalTimeSuggestion suggestion,
+                                                         std::function<void()> onApply, bool isApplied,
+                                                         QWidget *parent)
+    : TintCard(parent), _suggestion(std::move(suggestion)), _onApply(std::move(onApply)), _applied(isApplied)
+{
+    setObjectName(u"optimalTimeBanner"_s);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 10, 10);
+    row->setSpacing(12);
+    _icon = new IconView(AppIcon::sparkles, ColorRole::accent, 20, this);
+    row->addWidget(_icon, 0, Qt::AlignVCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    _title = new QLabel(this);
+    _title->setObjectName(u"bannerTitle"_s);
+    _title->setTextFormat(Qt::PlainText);
+    style::addClass(_title, u"title-sm"_s);
+    titleRow->addWidget(_title);
+    _badge = new TintBadge(u"Recommended"_s, ColorRole::success, 10, TintBadge::Look::tinted, this);
+    titleRow->addWidget(_badge);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    _reason = new ElidedLabel(QString(), this);
+    _reason->setObjectName(u"bannerReason"_s);
+    _reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    style::addClass(_reason, u"body-sm text-secondary"_s);
+    texts->addWidget(_reason);
+    row->addLayout(texts, 1);
+
+    _appliedText = new QLabel(u"Applied"_s, this);
+    _appliedText->setObjectName(u"bannerApplied"_s);
+    style::addClass(_appliedText, u"label-md text-success"_s);
+    row->addWidget(_appliedText, 0, Qt::AlignVCenter);
+    _apply = new QPushButton(u"Apply"_s, this);
+    _apply->setObjectName(u"bannerApply"_s);
+    _apply->setCursor(Qt::PointingHandCursor);
+    style::addClass(_apply, u"text"_s);
+    connect(_apply, &QPushButton::clicked, this, [this] {
+        if (_onApply)
+            _onApply();
+    });
+    row->addWidget(_apply, 0, Qt::AlignVCenter);
+    refresh();
+}
+
+void OptimalTimeSuggestionBanner::setSuggestion(const OptimalTimeSuggestion &suggestion, bool isApplied)
+{
+    _suggestion = suggestion;
+    _applied = isApplied;
+    refresh();
+}
+
+void OptimalTimeSuggestionBanner::refresh()
+{
+    _title->setText(u"Best time: "_s + _suggestion.fullLabel());
+    _badge->setVisible(_suggestion.isDataDriven);
+    _reason->setFullText(_suggestion.reason);
+    _icon->setIcon(_applied ? AppIcon::checkCircle : AppIcon::sparkles);
+    if (_applied)
+        _icon->setFixedColor(kGreen);
+    else
+        _icon->setRole(ColorRole::accent);
+    _appliedText->setVisible(_applied);
+    _apply->setVisible(!_applied);
+    setTint(_applied ? kGreen : AppThemeContext::colors().accent);
+}

@@ -1,0 +1,485 @@
+#include "Publishing/platform_publisher_frame.h"
+
+#include "Components/link_opener.h"
+#include "Publishing/optimal_time_banner.h"
+#include "Publishing/post_composer_logic.h"
+#include "Publishing/publishing_dialogs.h"
+#include "Publishing/smart_schedule_picker.h"
+#include "Services/Api/api_service.h"
+#include "Services/State/workspace_context_service.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/Inputs/v_date_time_picker.h"
+#include "UI/icon_view.h"
+#include "UI/icons.h"
+#include "Utils/error_text.h"
+#include "Utils/iso_time.h"
+#include "animations.h"
+
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kBodyMaxWidth = 760;
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// Only a web page may be opened from a link the backend hands out.
+bool isWebLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && !url.host().isEmpty();
+}
+
+} // namespace
+
+PlatformPublisherFrame::PlatformPublisherFrame(PublisherPlatform platform, std::optional<Workspace> workspace,
+                                               std::optional<SocialPost> post, QWidget *parent)
+    : QWidget(parent), _platform(std::move(platform)), _givenWorkspace(std::move(workspace)), _post(std::move(post))
+{
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
+    if (!_platform.color.isValid())
+        _platform.color = AppThemeContext::colors().primary;
+    _scheduleAt = QDateTime::currentDateTime().addSecs(3600);
+    if (_post) {
+        if (_post->scheduledAt && _post->scheduledAt->isValid())
+            _scheduleAt = _post->scheduledAt->toLocalTime();
+        if (!_post->id.isEmpty())
+            _recordId = _post->id;
+    }
+    buildFrame();
+}
+
+PlatformPublisherFrame::~PlatformPublisherFrame() = default;
+
+void PlatformPublisherFrame::buildFrame()
+{
+    const AppColors c = AppThemeContext::colors();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setFixedHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 0, 48, 0);
+    auto *back = new QToolButton(bar);
+    back->setObjectName(u"backButton"_s);
+    back->setAccessibleName(u"Back"_s);
+    back->setIcon(icons::icon(AppIcon::chevronLeft, c.textPrimary, 20));
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
+    barRow->addWidget(back);
+    auto *title = publishing_ui::textLabel(_platform.title, u"title-md"_s, bar);
+    title->setObjectName(u"publisherTitle"_s);
+    title->setAlignment(Qt::AlignCenter);
+    barRow->addWidget(title, 1);
+    outer->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    auto *centre = new QHBoxLayout(body);
+    centre->setContentsMargins(20, 16, 20, 96);
+    auto *columnHost = new QWidget(body);
+    columnHost->setMaximumWidth(kBodyMaxWidth);
+    auto *column = new QVBoxLayout(columnHost);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    centre->addWidget(columnHost, 1, Qt::AlignTop);
+
+    auto *card = new QFrame(columnHost);
+    card->setObjectName(u"statusCard"_s);
+    style::addClass(card, u"card"_s);
+    auto *cardRow = new QHBoxLayout(card);
+    cardRow->setContentsMargins(16, 14, 16, 14);
+    cardRow->setSpacing(12);
+    _cardIcon = new IconView(AppIcon::link, ColorRole::textSecondary, 22, card);
+    cardRow->addWidget(_cardIcon);
+    _cardText = publishing_ui::textLabel(QString(), u"body-md"_s, card);
+    _cardText->setObjectName(u"statusCardText"_s);
+    cardRow->addWidget(_cardText, 1);
+    column->addWidget(card);
+
+    auto *connections = new QHBoxLayout;
+    connections->setSpacing(10);
+    _connectButton = new QPushButton(_platform.connectLabel, columnHost);
+    _connectButton->setObjectName(u"connectButton"_s);
+    _connectButton->setCursor(Qt::PointingHandCursor);
+    _connectButton->setStyleSheet(
+        u"QPushButton { background: %1; border: 1px solid %1; color: #ffffff; } QPushButton:disabled { background: %2; border-color: transparent; }"_s
+            .arg(css(_platform.color), css(c.textTertiary)));
+    connect(_connectButton, &QPushButton::clicked, this, [this] { _connect(); });
+    connections->addWidget(_connectButton);
+    if (_platform.canDisconnect) {
+        _disconnectButton = new QPushButton(u"Disconnect "_s + _platform.name, columnHost);
+        _disconnectButton->setObjectName(u"disconnectButton"_s);
+        _disconnectButton->setIcon(icons::icon(AppIcon::close, c.error, 16));
+        _disconnectButton->setCursor(Qt::PointingHandCursor);
+        _disconnectButton->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; }"_s.arg(css(c.error)));
+        connect(_disconnectButton, &QPushButton::clicked, this, [this] { _disconnect(); });
+        connections->addWidget(_disconnectButton);
+    }
+    _refreshButton = new QPushButton(u"Refresh Status"_s, columnHost);
+    _refreshButton->setObjectName(u"refreshStatusButton"_s);
+    _refreshButton->setCursor(Qt::PointingHandCursor);
+    connect(_refreshButton, &QPushButton::clicked, this, [this] { _refreshStatus(); });
+    connections->addWidget(_refreshButton);
+    connections->addStretch(1);
+    column->addLayout(connections);
+
+    _fields = new QVBoxLayout;
+    _fields->setSpacing(12);
+    column->addLayout(_fields);
+
+    _bannerSlot = new QVBoxLayout;
+    column->addLayout(_bannerSlot);
+    _scheduleButton = new QPushButton(columnHost);
+    _scheduleButton->setObjectName(u"scheduleTimeButton"_s);
+    _scheduleButton->setIcon(icons::icon(AppIcon::history, c.textPrimary, 18));
+    _scheduleButton->setCursor(Qt::PointingHandCursor);
+    connect(_scheduleButton, &QPushButton::clicked, this, [this] { _pickScheduleTime(); });
+    column->addWidget(_scheduleButton);
+
+    _actions = new QHBoxLayout;
+    _actions->setSpacing(12);
+    column->addLayout(_actions);
+
+    _status = publishing_ui::textLabel(QString(), u"body-sm text-secondary"_s, columnHost);
+    _status->setObjectName(u"statusLine"_s);
+    _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(_status);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    if (_post) {
+        _saveChanges = new QPushButton(u"Save changes"_s, this);
+        _saveChanges->setObjectName(u"saveChangesButton"_s);
+        _saveChanges->setIcon(icons::icon(AppIcon::check, Qt::white, 18));
+        _saveChanges->setCursor(Qt::PointingHandCursor);
+        style::addClass(_saveChanges, u"primary"_s);
+        connect(_saveChanges, &QPushButton::clicked, this, [this] { _saveDraftChanges(); });
+    }
+}
+
+void PlatformPublisherFrame::start()
+{
+    refresh();
+    _refreshStatus();
+    _loadTargetWorkspace();
+}
+
+// ---- state
+
+void PlatformPublisherFrame::beginBusy()
+{
+    ++_busy;
+    refresh();
+}
+
+void PlatformPublisherFrame::endBusy()
+{
+    _busy = qMax(0, _busy - 1);
+    refresh();
+}
+
+bool PlatformPublisherFrame::canSend() const
+{
+    return !isBusy() && _connected && !_sentUnrecorded;
+}
+
+void PlatformPublisherFrame::setStatus(const QString &text)
+{
+    _statusText = text;
+    refresh();
+}
+
+void PlatformPublisherFrame::setScheduleTime(const QDateTime &time, bool chosenByUser)
+{
+    _scheduleAt = time;
+    if (chosenByUser)
+        _timeChosen = true;
+    refresh();
+}
+
+QString PlatformPublisherFrame::cardText() const
+{
+    if (!_configured)
+        return _platform.name + u" integration is not configured on backend."_s;
+    if (!_connected)
+        return _platform.name + u" is not connected."_s;
+    if (_platform.connectedPrefix.isEmpty())
+        return _platform.name + u" is connected."_s;
+    return _platform.connectedPrefix + _accountLabel.value_or(u"..."_s);
+}
+
+void PlatformPublisherFrame::refresh()
+{
+    const AppColors c = AppThemeContext::colors();
+    _cardText->setText(cardText());
+    _cardIcon->setIcon(_connected ? AppIcon::checkCircle : AppIcon::link);
+    _cardIcon->setRole(_connected ? ColorRole::success : ColorRole::textSecondary);
+
+    _connectButton->setEnabled(!isBusy() && _configured);
+    if (_disconnectButton) {
+        _connectButton->setVisible(!_connected);
+        _disconnectButton->setVisible(_connected);
+        _disconnectButton->setEnabled(!isBusy());
+    }
+    _refreshButton->setEnabled(!isBusy());
+    _scheduleButton->setText(u"Schedule: "_s + post_composer::scheduleLabel(_scheduleAt));
+    _scheduleButton->setEnabled(!isBusy() && _connected);
+
+    if (_suggestion) {
+        const bool applied = post_composer::sameMinute(_scheduleAt, _suggestion->dateTime);
+        if (!_banner) {
+            _banner = new OptimalTimeSuggestionBanner(
+                *_suggestion,
+                [this] {
+                    if (!_suggestion)
+                        return;
+                    setScheduleTime(_suggestion->dateTime);
+                    showVSnackBar(this, u"Applied optimal time: "_s + _suggestion->fullLabel());
+                },
+                applied, this);
+            _bannerSlot->addWidget(_banner);
+        } else {
+            _banner->setSuggestion(*_suggestion, applied);
+        }
+    }
+    _status->setText(_statusText);
+    _status->setVisible(!_statusText.isEmpty());
+    if (_saveChanges)
+        _saveChanges->setEnabled(!isBusy());
+    placeSaveButton();
+    Q_UNUSED(c);
+    refreshControls();
+}
+
+void PlatformPublisherFrame::placeSaveButton()
+{
+    if (!_saveChanges)
+        return;
+    _saveChanges->adjustSize();
+    _saveChanges->move(width() - _saveChanges->width() - 24, height() - _saveChanges->height() - 24);
+    _saveChanges->raise();
+}
+
+void PlatformPublisherFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSaveButton();
+}
+
+// ---- connection
+
+QCoro::Task<> PlatformPublisherFrame::_refreshStatus()
+{
+    QPointer self = this;
+    beginBusy();
+    setStatus(QString());
+    try {
+        const QJsonObject answer = co_await _platform.status();
+        if (!self)
+            co_return;
+        _configured = answer.value(u"configured"_s) == QJsonValue(true);
+        _connected = answer.value(u"connected"_s) == QJsonValue(true);
+        if (!_platform.accountKey.isEmpty()) {
+            const QJsonValue label = answer.value(_platform.accountKey);
+            _accountLabel = label.isString() ? std::optional(label.toString()) : std::nullopt;
+        }
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+        _statusText = _platform.statusFailureText;
+    }
+    _statusLoaded = true;
+    endBusy();
+}
+
+QCoro::Task<> PlatformPublisherFrame::_connect()
+{
+    QPointer self = this;
+    beginBusy();
+    setStatus(QString());
+    try {
+        const QString link = co_await _platform.connectUrl();
+        if (!self)
+            co_return;
+        // A consent link is opened only when it is a web page.
+        if (!isWebLink(link))
+            throw std::runtime_error("Invalid URL");
+        link_opener::openLink(this, link);
+        _statusText = _platform.afterBrowserText;
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+        _statusText = _platform.connectFailureText;
+    }
+    endBusy();
+}
+
+QCoro::Task<> PlatformPublisherFrame::_disconnect()
+{
+    QPointer self = this;
+    const bool sure = co_await publishing_dialogs::confirm(
+        this, u"Disconnect %1?"_s.arg(_platform.name),
+        u"This will revoke posting permissions for your %1 account."_s.arg(_platform.name), u"Disconnect"_s, true);
+    if (!self || !sure)
+        co_return;
+    beginBusy();
+    setStatus(QString());
+    try {
+        co_await ApiService::disconnectLinkedIn();
+        if (!self)
+            co_return;
+        _connected = false;
+        _statusText = u"Disconnected from %1."_s.arg(_platform.name);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        _statusText = u"Failed to disconnect: "_s + error_text::sentence(error);
+    }
+    endBusy();
+}
+
+// ---- workspace and time
+
+QCoro::Task<> PlatformPublisherFrame::_loadTargetWorkspace()
+{
+    // What goes out is recorded in the given workspace, else in the one the user works in.
+    _target = _givenWorkspace ? _givenWorkspace : WorkspaceContextService::instance().activeWorkspace();
+    _workspaceLoaded = true;
+    refresh();
+    if (_target)
+        co_await _loadOptimalTime(_target->id);
+}
+
+QCoro::Task<> PlatformPublisherFrame::_loadOptimalTime(QString workspaceId)
+{
+    QPointer self = this;
+    QList<OptimalTimeSuggestion> suggestions;
+    try {
+        suggestions = co_await OptimalPostingTimeService::getOptimalSuggestions(1, _platform.id, workspaceId);
+    } catch (const std::exception &) {
+    }
+    if (!self || suggestions.isEmpty())
+        co_return;
+    _suggestion = suggestions.first();
+    const bool postHasTime = _post && _post->scheduledAt && _post->scheduledAt->isValid();
+    // A time the user picked meanwhile stays.
+    if (!postHasTime && !_timeChosen)
+        _scheduleAt = _suggestion->dateTime;
+    refresh();
+}
+
+QCoro::Task<> PlatformPublisherFrame::_pickScheduleTime()
+{
+    QPointer self = this;
+    std::optional<QDateTime> picked;
+    if (_target) {
+        picked = co_await SmartSchedulePicker::pickDateTime(this, _scheduleAt, _platform.id, _target->id);
+    } else {
+        const QDateTime now = QDateTime::currentDateTime();
+        VDateTimePickerOptions options;
+        options.firstDate = now.date();
+        options.lastDate = now.addDays(365).date();
+        options.initialDate = _scheduleAt > now ? _scheduleAt.date() : now.addDays(1).date();
+        options.initialTime = QTime(_scheduleAt.time().hour(), _scheduleAt.time().minute());
+        options.refusePast = true;
+        picked = co_await VDateTimePicker::pick(this, options);
+    }
+    if (!self || !picked)
+        co_return;
+    setScheduleTime(QDateTime(picked->toLocalTime().date(),
+                              QTime(picked->toLocalTime().time().hour(), picked->toLocalTime().time().minute())));
+}
+
+// ---- sending
+
+QCoro::Task<bool> PlatformPublisherFrame::readyToSend(bool scheduling)
+{
+    if (scheduling && !post_composer::isInFuture(_scheduleAt, QDateTime::currentDateTime())) {
+        setStatus(u"Pick a time in the future to schedule this post."_s);
+        co_return false;
+    }
+    if (!_sentOnce)
+        co_return true;
+    QPointer self = this;
+    const bool again = co_await publishing_dialogs::confirm(
+        this, u"Send this post again?"_s,
+        u"This post already went out from here. Sending it again posts it a second time and updates its record in the workspace."_s,
+        scheduling ? u"Schedule again"_s : u"Publish again"_s);
+    co_return self && again;
+}
+
+QCoro::Task<> PlatformPublisherFrame::_mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl)
+{
+    QPointer self = this;
+    _sentOnce = true;
+    if (!_target)
+        co_return;
+    const bool scheduled = status == u"scheduled"_s;
+    QJsonObject record{{u"workspace_id"_s, _target->id},
+                       {u"platform"_s, _platform.id},
+                       {u"text"_s, text},
+                       {u"image_url"_s, imageUrl ? QJsonValue(*imageUrl) : QJsonValue(QJsonValue::Null)},
+                       {u"status"_s, status},
+                       {u"scheduled_at"_s, scheduled ? QJsonValue(iso_time::formatUtc(_scheduleAt)) : QJsonValue(QJsonValue::Null)},
+                       {u"published_at"_s, scheduled ? QJsonValue(QJsonValue::Null)
+                                                     : QJsonValue(iso_time::formatUtc(QDateTime::currentDateTimeUtc()))}};
+    const QJsonObject data = platformData();
+    if (!data.isEmpty())
+        record.insert(u"platform_data"_s, data);
+    try {
+        if (_recordId) {
+            co_await ApiService::updateSocialPost(*_recordId, record);
+        } else {
+            const QString id = co_await ApiService::createSocialPost(record);
+            if (self && !id.isEmpty())
+                _recordId = id;
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        _sentUnrecorded = true;
+        setStatus(_statusText + u" It could not be recorded in the workspace's posts: "_s + error_text::sentence(error));
+    }
+}
+
+QCoro::Task<> PlatformPublisherFrame::_saveDraftChanges()
+{
+    if (!_post || isBusy())
+        co_return;
+    QPointer self = this;
+    beginBusy();
+    try {
+        co_await ApiService::updateSocialPost(_post->id, editBody());
+        if (!self)
+            co_return;
+        endBusy();
+        animations::popWithResult(this, true);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        _statusText = u"Could not save changes: "_s + error_text::sentence(error);
+        endBusy();
+    }
+}

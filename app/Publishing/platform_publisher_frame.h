@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Models/social_post.h"
+#include "Models/workspace.h"
+#include "Services/Api/optimal_posting_time_service.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class IconView;
+class OptimalTimeSuggestionBanner;
+
+// What a publisher screen says and asks of its platform's connection.
+struct PublisherPlatform {
+    QString id;                 // "linkedin", "reddit", "youtube"
+    QString title;              // of the top bar
+    QString name;               // "LinkedIn"
+    QString connectLabel;       // "Connect LinkedIn"
+    QString afterBrowserText;   // once the consent page is open
+    QString connectFailureText;
+    QString statusFailureText;
+    QString connectedPrefix;    // "Connected as u/"; empty: "<name> is connected."
+    QString accountKey;         // the status answer's key of the account label; empty: none
+    QColor color;               // invalid: the primary colour
+    bool canDisconnect = false;
+    std::function<QCoro::Task<QJsonObject>()> status;
+    std::function<QCoro::Task<QString>()> connectUrl;
+};
+
+// The frame the platform publishers are built on: the connection card with connect, disconnect
+// and refresh, the workspace that records what goes out, the suggested and chosen posting time,
+// one busy state around every request, the status line, the edit mode's "Save changes" and the
+// record of each published or scheduled post among the workspace's posts.
+//
+// A screen adds its fields to fieldsLayout() and its buttons to actionsLayout(), and runs its
+// requests through runAction().
+class PlatformPublisherFrame : public QWidget {
+    Q_OBJECT
+public:
+    ~PlatformPublisherFrame() override;
+
+    const PublisherPlatform &platform() const { return _platform; }
+    bool isBusy() const { return _busy > 0; }
+    bool isConfigured() const { return _configured; }
+    bool isConnected() const { return _connected; }
+    std::optional<QString> accountLabel() const { return _accountLabel; }
+    QString statusText() const { return _statusText; }
+    QDateTime scheduleTime() const { return _scheduleAt; }
+    void setScheduleTime(const QDateTime &time, bool chosenByUser = true);
+    std::optional<OptimalTimeSuggestion> suggestion() const { return _suggestion; }
+    std::optional<Workspace> targetWorkspace() const { return _target; }
+    // The workspace record this screen writes: the edited post's, or the one its first publish
+    // or schedule created.
+    std::optional<QString> recordId() const { return _recordId; }
+    bool isEditing() const { return _post.has_value(); }
+    // Finishes once the opening loads have ended (tests wait for it).
+    bool openingFinished() const { return _statusLoaded && _workspaceLoaded; }
+
+    QCoro::Task<> _refreshStatus();
+    QCoro::Task<> _connect();
+    QCoro::Task<> _disconnect();
+    QCoro::Task<> _pickScheduleTime();
+    QCoro::Task<> _saveDraftChanges();
+
+protected:
+    PlatformPublisherFrame(PublisherPlatform platform, std::optional<Workspace> workspace,
+                           std::optional<SocialPost> post, QWidget *parent = nullptr);
+
+    // Starts the opening loads; the screen calls it once its fields are built.
+    void start();
+    QVBoxLayout *fieldsLayout() const { return _fields; }
+    QHBoxLayout *actionsLayout() const { return _actions; }
+    const std::optional<SocialPost> &post() const { return _post; }
+
+    // What "Save changes" sends for the edited post.
+    virtual QJsonObject editBody() const = 0;
+    // The platform data of the record; empty: none is sent.
+    virtual QJsonObject platformData() const { return {}; }
+    // Repaints the screen's own controls for the busy and connected state.
+    virtual void refreshControls() {}
+
+    // A message in the status line.
+    void setStatus(const QString &text);
+    // The checks every publish or schedule passes first: a time ahead for a schedule, and a
+    // question before a second publish of the same post. False: nothing may be sent.
+    QCoro::Task<bool> readyToSend(bool scheduling);
+    // Writes the workspace record of what went out; says so in the status line when it fails,
+    // and then offers no second publish.
+    QCoro::Task<> _mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl = std::nullopt);
+    // Whether publishing is offered: connected, idle, and nothing went out unrecorded.
+    bool canSend() const;
+    void resizeEvent(QResizeEvent *event) override;
+    void beginBusy();
+    void endBusy();
+    void refresh();
+
+private:
+    QCoro::Task<> _loadTargetWorkspace();
+    QCoro::Task<> _loadOptimalTime(QString workspaceId);
+    void buildFrame();
+    void placeSaveButton();
+    QString cardText() const;
+
+    PublisherPlatform _platform;
+    std::optional<Workspace> _givenWorkspace;
+    std::optional<SocialPost> _post;
+    std::optional<Workspace> _target;
+    std::optional<QString> _recordId;
+    bool _sentOnce = false;          // a publish or schedule of this screen went out
+    bool _sentUnrecorded = false;    // one went out but its record failed
+    int _busy = 0;
+    bool _configured = true;
+    bool _connected = false;
+    bool _statusLoaded = false;
+    bool _workspaceLoaded = false;
+    bool _timeChosen = false;
+    std::optional<QString> _accountLabel;
+    QDateTime _scheduleAt;
+    std::optional<OptimalTimeSuggestion> _suggestion;
+    QString _statusText;
+
+    IconView *_cardIcon = nullptr;
+    QLabel *_cardText = nullptr;
+    QPushButton *_connectButton = nullptr;
+    QPushButton *_disconnectButton = nullptr;
+    QPushButton *_refreshButton = nullptr;
+    QVBoxLayout *_fields = nullptr;
+    QVBoxLayout *_bannerSlot = nullptr;
+    OptimalTimeSuggestionBanner *_banner = nullptr;
+    QPushButton *_scheduleButton = nullptr;
+    QHBoxLayout *_actions = nullptr;
+    QLabel *_status = nullptr;
+    QPushButton *_saveChanges = nullptr;
+};
