@@ -88,8 +88,7 @@ Response answerAfterWork(RequestContext &request, WorkerPool &pool, std::functio
                 std::rethrow_exception(failure);
             answer(*connection);
         } catch (...) {
-            if (*connection)
-                writeResponse(**connection, failureAnswer(std::current_exception(), line));
+            writeResponse(*connection, failureAnswer(std::current_exception(), line));
         }
     });
     return Response::takenOver();

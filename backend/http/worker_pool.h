@@ -11,14 +11,14 @@
 #include <optional>
 #include <type_traits>
 
-class QHttpServerResponder;
 class QThreadPool;
 class QTimer;
 
 namespace backend {
 
 class RequestContext;
-void writeResponse(QHttpServerResponder &responder, const Response &response);  // http_server.h
+class Responder;
+void writeResponse(Responder &responder, const Response &response);  // http_server.h
 
 // Worker threads for the heavy part of requests (password hashing, document text, CSV,
 // retrieval, long lists), so that the one request thread stays free for everybody else.
@@ -47,12 +47,12 @@ private:
     QTimer *_turn;                            // owned as a child
 };
 
-using Responder = std::unique_ptr<QHttpServerResponder>;
-
 // Takes the request's connection over, runs `work` on the pool and then `answer` on the
 // request thread, which answers through the connection: writeResponse() with it, or it moves
 // into an event stream. What either raises while the connection is still there is answered as
-// the router answers a handler's exception. The handler returns what this gives.
+// the router answers a handler's exception. A client that left meanwhile still has `answer`
+// run (what it stores stays stored); only what would be written to it is dropped. The handler
+// returns what this gives.
 Response answerAfterWork(RequestContext &request, WorkerPool &pool, std::function<void()> work,
                          std::function<void(Responder &connection)> answer);
 
@@ -76,7 +76,7 @@ Response answerOffThread(RequestContext &request, WorkerPool &pool, Work work, F
 {
     return continueOffThread(request, pool, std::move(work),
                              [finish = std::move(finish)](auto value, Responder &connection) mutable {
-                                 writeResponse(*connection, finish(std::move(value)));
+                                 writeResponse(connection, finish(std::move(value)));
                              });
 }
 
