@@ -27,7 +27,9 @@ void writeResponse(Responder &responder, const Response &response);  // http_ser
 class WorkerPool final : public QObject {
     Q_OBJECT
 public:
-    explicit WorkerPool(int threads, QObject *parent = nullptr);
+    // `memoryHardThreads` threads of their own take the memory-hard work (password hashes);
+    // none when 0.
+    explicit WorkerPool(int threads, int memoryHardThreads = 0, QObject *parent = nullptr);
     // Waits for the work in flight; what was still to be handed back is dropped.
     ~WorkerPool() override;
 
@@ -36,15 +38,22 @@ public:
     using Done = std::function<void(std::exception_ptr failure)>;
     void run(std::function<void()> work, Done done);
 
-    // Runs on the worker thread before each work that starts after it is set: tests hold work
-    // there to show that nothing else waits for it.
-    void setWorkHook(std::function<void()> hook) { _hook = std::move(hook); }
+    // The pool for memory-hard work, this one when it has none. Argon2 hashes stream tens of
+    // MB each: run on every core at once, they held the request thread up for whole seconds
+    // (memory bandwidth, and the address-space lock its allocations wait for behind threads
+    // that yield it the processor), so only a few run at a time and the rest queue.
+    WorkerPool &memoryHard() { return _memoryHard ? *_memoryHard : *this; }
+
+    // Runs on the worker thread before each work that starts after it is set, here and in
+    // memoryHard(): tests hold work there to show that nothing else waits for it.
+    void setWorkHook(std::function<void()> hook);
 
 private:
     std::unique_ptr<QThreadPool> _pool;
     std::function<void()> _hook;
     std::deque<std::function<void()>> _due;  // finished work waiting for its turn
     QTimer *_turn;                            // owned as a child
+    std::unique_ptr<WorkerPool> _memoryHard;
 };
 
 // Takes the request's connection over, runs `work` on the pool and then `answer` on the
