@@ -222,7 +222,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                 qCWarning(lcBackend) << "kb: storing a fetched page failed:" << error.what();
                 writeResponse(*responder, Response::error(500, u"Internal Server Error"_s));
             }
-        });
+        }, &context.workers);
         return Response::takenOver();
     });
 
