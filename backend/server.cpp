@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
@@ -74,7 +75,9 @@ Server::Server(QObject *parent)
       _clock(std::make_unique<Clock>()),
       _router(std::make_unique<Router>()),
       _webSockets(new WebSocketHub(this)),
-      _workers(std::make_unique<WorkerPool>(QThread::idealThreadCount()))
+      // A quarter of the cores for password hashes: with more at once, GET /health waited
+      // up to a second behind them.
+      _workers(std::make_unique<WorkerPool>(QThread::idealThreadCount(), std::max(2, QThread::idealThreadCount() / 4)))
 {
 }
 

@@ -20,26 +20,30 @@ EventStream *EventStream::open(RequestContext &context, QObject *parent)
     return new EventStream(context.takeResponder(), parent);
 }
 
-EventStream *EventStream::open(std::unique_ptr<QHttpServerResponder> responder, QObject *parent)
+EventStream *EventStream::open(Responder responder, QObject *parent)
 {
     return new EventStream(std::move(responder), parent);
 }
 
-EventStream::EventStream(std::unique_ptr<QHttpServerResponder> responder, QObject *parent)
-    : QObject(parent), _responder(std::move(responder)), _socket(_responder->socket())
+EventStream::EventStream(Responder responder, QObject *parent)
+    : QObject(parent), _responder(std::move(responder))
 {
-    _responder->writeStatusLine(QHttpServerResponder::StatusCode::Ok);
-    _responder->writeHeader("Content-Type", "text/event-stream; charset=utf-8");
-    _responder->writeHeader("Cache-Control", "no-cache");
-    _responder->writeHeader("Connection", "close");
-    _responder->writeBody("", 0); // ends the head so the client sees the answer begin
-    request_log::answered(_socket, 200);
-    if (!_socket) {
-        finish(true);
+    if (!_responder.connected()) {
+        _responder.logClientLeft();
+        // After the caller has connected to clientGone().
+        QMetaObject::invokeMethod(this, [this] { finish(true); }, Qt::QueuedConnection);
         return;
     }
-    connect(_socket, &QTcpSocket::disconnected, this, [this] { finish(true); });
-    connect(_socket, &QObject::destroyed, this, [this] { finish(true); });
+    auto &out = _responder.get();
+    out.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
+    out.writeHeader("Content-Type", "text/event-stream; charset=utf-8");
+    out.writeHeader("Cache-Control", "no-cache");
+    out.writeHeader("Connection", "close");
+    out.writeBody("", 0); // ends the head so the client sees the answer begin
+    auto *socket = _responder.socket();
+    request_log::answered(socket, 200);
+    connect(socket, &QTcpSocket::disconnected, this, [this] { finish(true); });
+    connect(socket, &QObject::destroyed, this, [this] { finish(true); });
 }
 
 EventStream::~EventStream() = default;
@@ -60,8 +64,8 @@ QByteArray EventStream::frame(const QString &event, const QString &data)
 
 void EventStream::send(const QString &event, const QString &data)
 {
-    if (_open && _socket)
-        _responder->writeBody(frame(event, data));
+    if (_open && _responder.connected())
+        _responder.get().writeBody(frame(event, data));
 }
 
 void EventStream::sendJson(const QString &event, const QJsonValue &data)
@@ -78,16 +82,16 @@ void EventStream::sendJson(const QString &event, const QJsonValue &data)
 
 void EventStream::comment(const QString &text)
 {
-    if (_open && _socket)
-        _responder->writeBody(": " + text.toUtf8() + "\n\n");
+    if (_open && _responder.connected())
+        _responder.get().writeBody(": " + text.toUtf8() + "\n\n");
 }
 
 void EventStream::close()
 {
     if (!_open)
         return;
-    if (_socket)
-        _socket->disconnectFromHost(); // sends what is queued first
+    if (auto *socket = _responder.socket())
+        socket->disconnectFromHost(); // sends what is queued first
     finish(false);
 }
 
@@ -96,8 +100,8 @@ void EventStream::finish(bool clientLeft)
     if (!_open)
         return;
     _open = false;
-    if (_socket)
-        _socket->disconnect(this);
+    if (auto *socket = _responder.socket())
+        socket->disconnect(this);
     if (clientLeft)
         emit clientGone();
     emit closed();

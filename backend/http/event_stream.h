@@ -1,11 +1,9 @@
 #pragma once
 
+#include "http/responder.h"
+
 #include <QObject>
-#include <QPointer>
 
-#include <memory>
-
-class QHttpServerResponder;
 class QJsonValue;
 class QTcpSocket;
 
@@ -21,8 +19,9 @@ public:
     // Takes the request's connection over and sends the head at once. The handler then
     // returns Response::takenOver().
     static EventStream *open(RequestContext &context, QObject *parent = nullptr);
-    // The same over a connection taken earlier (answerAfterWork).
-    static EventStream *open(std::unique_ptr<QHttpServerResponder> responder, QObject *parent = nullptr);
+    // The same over a connection taken earlier (answerAfterWork). When its client has left
+    // meanwhile, the stream is born finished: it writes nothing and says clientGone().
+    static EventStream *open(Responder responder, QObject *parent = nullptr);
     ~EventStream() override;
 
     bool isOpen() const;
@@ -40,11 +39,10 @@ signals:
     void closed();      // the stream ended, either way
 
 private:
-    EventStream(std::unique_ptr<QHttpServerResponder> responder, QObject *parent);
+    EventStream(Responder responder, QObject *parent);
     void finish(bool clientLeft);
 
-    std::unique_ptr<QHttpServerResponder> _responder;
-    QPointer<QTcpSocket> _socket;
+    Responder _responder;
     bool _open = true;
 };
 

@@ -3,6 +3,7 @@
 #include "http/loopback_host.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
+#include "http/responder.h"
 #include "http/response.h"
 #include "http/router.h"
 #include "http/web_socket_hub.h"
@@ -120,9 +121,8 @@ private:
     qsizetype _at;
 };
 
-} // namespace
-
-void writeResponse(QHttpServerResponder &responder, const Response &response)
+// Only to a connection known to be there: Qt's responder reaches for its socket unchecked.
+void write(QHttpServerResponder &responder, const Response &response)
 {
     responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
     for (const auto &[name, value] : response.headers)
@@ -138,6 +138,16 @@ void writeResponse(QHttpServerResponder &responder, const Response &response)
         new BodyPump(socket, response.body, bodyPiece);
     }
     request_log::answered(socket, response.status);
+}
+
+} // namespace
+
+void writeResponse(Responder &responder, const Response &response)
+{
+    if (responder.connected())
+        write(responder.get(), response);
+    else
+        responder.logClientLeft();
 }
 
 namespace {
@@ -302,7 +312,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     if (!isLoopbackHost(request.value("host"))) {
         auto responder = makeResponder(request, socket);
         request_log::write(methodName(methodOf(request.method())) + u' ' + request.url().path(), 421, received);
-        writeResponse(responder, Response::error(421, foreignHostDetail()));
+        write(responder, Response::error(421, foreignHostDetail()));
         return true;
     }
     RequestContext::Raw raw;
@@ -321,7 +331,7 @@ bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         return true; // the handler answers on its own, now or later
     auto responder = makeResponder(request, socket);
     request_log::hold(socket, context.logLine(), received);
-    writeResponse(responder, response);
+    write(responder, response);
     return true;
 }
 
@@ -330,7 +340,7 @@ void HttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *s
     if (isWebSocketUpgrade(request))
         return;
     auto responder = makeResponder(request, socket);
-    writeResponse(responder, Response::error(404, u"Not Found"_s));
+    write(responder, Response::error(404, u"Not Found"_s));
 }
 
 } // namespace backend

@@ -5,16 +5,16 @@
 
 class QHostAddress;
 
-class QHttpServerResponder;
-
 namespace backend {
 
+class Responder;
 class Router;
 class WebSocketHub;
 struct Response;
 
-// Writes a complete answer; for handlers that took the responder and answer later.
-void writeResponse(QHttpServerResponder &responder, const Response &response);
+// Writes a complete answer; for handlers that took the responder and answer later. When the
+// client has closed the connection meanwhile, the answer is dropped and the log says so.
+void writeResponse(Responder &responder, const Response &response);
 
 // Listens like QAbstractHttpServer::listen, on sockets that send without Nagle's delay: a
 // kept-alive answer whose last segment is short otherwise waits for the client's delayed

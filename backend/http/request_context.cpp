@@ -108,14 +108,14 @@ const AuthUser &RequestContext::user() const
     return *_user;
 }
 
-std::unique_ptr<QHttpServerResponder> RequestContext::takeResponder()
+Responder RequestContext::takeResponder()
 {
     if (!_responderFactory || _responderTaken)
         throw std::logic_error("the responder is not available");
     _responderTaken = true;
     auto responder = _responderFactory();
     request_log::hold(responder->socket(), logLine(), _raw.receivedMs);
-    return responder;
+    return Responder(std::move(responder), logLine(), _raw.receivedMs);
 }
 
 QHash<QString, QString> parseForm(const QByteArray &body)

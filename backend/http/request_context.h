@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include "http/responder.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,8 +85,8 @@ public:
 
     // Takes the connection over for an answer written later (event streams, slow work).
     // The handler then returns Response::takenOver(); the answer's log line is written when
-    // writeResponse() or the event stream answers.
-    std::unique_ptr<QHttpServerResponder> takeResponder();
+    // writeResponse() or the event stream answers, or when the answer finds the client gone.
+    Responder takeResponder();
     bool responderTaken() const { return _responderTaken; }
 
 private:

@@ -29,9 +29,13 @@ void yieldToTheRequestThread()
 
 } // namespace
 
-WorkerPool::WorkerPool(int threads, QObject *parent)
+WorkerPool::WorkerPool(int threads, int memoryHardThreads, QObject *parent)
     : QObject(parent), _pool(std::make_unique<QThreadPool>()), _turn(new QTimer(this))
 {
+    if (memoryHardThreads > 0) {
+        _memoryHard = std::make_unique<WorkerPool>(memoryHardThreads);
+        _memoryHard->_pool->setMaxThreadCount(memoryHardThreads);
+    }
     _pool->setMaxThreadCount(std::max(2, threads));
     _pool->setExpiryTimeout(-1);  // threads stay, so a burst does not start them again
     // One finished work a turn of the event loop: when several finish at once, the requests
@@ -51,6 +55,13 @@ WorkerPool::WorkerPool(int threads, QObject *parent)
 WorkerPool::~WorkerPool()
 {
     _pool->waitForDone();
+}
+
+void WorkerPool::setWorkHook(std::function<void()> hook)
+{
+    if (_memoryHard)
+        _memoryHard->setWorkHook(hook);
+    _hook = std::move(hook);
 }
 
 void WorkerPool::run(std::function<void()> work, Done done)
@@ -88,8 +99,7 @@ Response answerAfterWork(RequestContext &request, WorkerPool &pool, std::functio
                 std::rethrow_exception(failure);
             answer(*connection);
         } catch (...) {
-            if (*connection)
-                writeResponse(**connection, failureAnswer(std::current_exception(), line));
+            writeResponse(*connection, failureAnswer(std::current_exception(), line));
         }
     });
     return Response::takenOver();

@@ -11,14 +11,14 @@
 #include <optional>
 #include <type_traits>
 
-class QHttpServerResponder;
 class QThreadPool;
 class QTimer;
 
 namespace backend {
 
 class RequestContext;
-void writeResponse(QHttpServerResponder &responder, const Response &response);  // http_server.h
+class Responder;
+void writeResponse(Responder &responder, const Response &response);  // http_server.h
 
 // Worker threads for the heavy part of requests (password hashing, document text, CSV,
 // retrieval, long lists), so that the one request thread stays free for everybody else.
@@ -27,7 +27,9 @@ void writeResponse(QHttpServerResponder &responder, const Response &response);  
 class WorkerPool final : public QObject {
     Q_OBJECT
 public:
-    explicit WorkerPool(int threads, QObject *parent = nullptr);
+    // `memoryHardThreads` threads of their own take the memory-hard work (password hashes);
+    // none when 0.
+    explicit WorkerPool(int threads, int memoryHardThreads = 0, QObject *parent = nullptr);
     // Waits for the work in flight; what was still to be handed back is dropped.
     ~WorkerPool() override;
 
@@ -36,23 +38,30 @@ public:
     using Done = std::function<void(std::exception_ptr failure)>;
     void run(std::function<void()> work, Done done);
 
-    // Runs on the worker thread before each work that starts after it is set: tests hold work
-    // there to show that nothing else waits for it.
-    void setWorkHook(std::function<void()> hook) { _hook = std::move(hook); }
+    // The pool for memory-hard work, this one when it has none. Argon2 hashes stream tens of
+    // MB each: run on every core at once, they held the request thread up for whole seconds
+    // (memory bandwidth, and the address-space lock its allocations wait for behind threads
+    // that yield it the processor), so only a few run at a time and the rest queue.
+    WorkerPool &memoryHard() { return _memoryHard ? *_memoryHard : *this; }
+
+    // Runs on the worker thread before each work that starts after it is set, here and in
+    // memoryHard(): tests hold work there to show that nothing else waits for it.
+    void setWorkHook(std::function<void()> hook);
 
 private:
     std::unique_ptr<QThreadPool> _pool;
     std::function<void()> _hook;
     std::deque<std::function<void()>> _due;  // finished work waiting for its turn
     QTimer *_turn;                            // owned as a child
+    std::unique_ptr<WorkerPool> _memoryHard;
 };
-
-using Responder = std::unique_ptr<QHttpServerResponder>;
 
 // Takes the request's connection over, runs `work` on the pool and then `answer` on the
 // request thread, which answers through the connection: writeResponse() with it, or it moves
 // into an event stream. What either raises while the connection is still there is answered as
-// the router answers a handler's exception. The handler returns what this gives.
+// the router answers a handler's exception. A client that left meanwhile still has `answer`
+// run (what it stores stays stored); only what would be written to it is dropped. The handler
+// returns what this gives.
 Response answerAfterWork(RequestContext &request, WorkerPool &pool, std::function<void()> work,
                          std::function<void(Responder &connection)> answer);
 
@@ -76,7 +85,7 @@ Response answerOffThread(RequestContext &request, WorkerPool &pool, Work work, F
 {
     return continueOffThread(request, pool, std::move(work),
                              [finish = std::move(finish)](auto value, Responder &connection) mutable {
-                                 writeResponse(*connection, finish(std::move(value)));
+                                 writeResponse(connection, finish(std::move(value)));
                              });
 }
 

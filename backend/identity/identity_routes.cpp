@@ -78,7 +78,7 @@ Response answerStaged(RequestContext &request, WorkerPool &pool, const StagedOpe
     };
     if (!operation.work)
         return respond({});
-    return answerOffThread(request, pool, *operation.work, respond);
+    return answerOffThread(request, pool.memoryHard(), *operation.work, respond);
 }
 
 void registerIdentityRoutes(Router &router, ServerContext &context)

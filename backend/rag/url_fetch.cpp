@@ -2,6 +2,7 @@
 
 #include "http/header_parameters.h"
 #include "http/http_error.h"
+#include "http/worker_pool.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -56,19 +59,44 @@ QString decodedBody(const QByteArray &body, const QByteArray &contentType, bool 
 
 const QString privateRefusal = u"Addresses on this machine or a private network cannot be fetched."_s;
 
-void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done);
+void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done, WorkerPool *readers);
 
-void resolveAndFetch(const QUrl &url, int hopsLeft, std::function<void(FetchedPage)> done)
+void resolveAndFetch(const QUrl &url, int hopsLeft, std::function<void(FetchedPage)> done, WorkerPool *readers)
 {
-    resolveFetchTarget(url, [hopsLeft, done](std::optional<FetchTarget> target, QString error) {
+    resolveFetchTarget(url, [hopsLeft, done, readers](std::optional<FetchTarget> target, QString error) {
         if (!target)
             done(FetchedPage{.error = error});
         else
-            fetchHop(*target, hopsLeft, done);
+            fetchHop(*target, hopsLeft, done, readers);
     });
 }
 
-void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done)
+// Reads the page's text, on `readers` when given, and gives it to `done` on the event loop.
+void readPage(QByteArray body, QByteArray contentType, std::function<void(FetchedPage)> done, WorkerPool *readers)
+{
+    const auto give = [done](FetchedPage page) {
+        if (page.text.trimmed().isEmpty()) {
+            done(FetchedPage{.error = page.error.isEmpty() ? u"The page has no readable text."_s : page.error});
+            return;
+        }
+        page.ok = true;
+        done(page);
+    };
+    if (!readers) {
+        give(pageFromBody(body, contentType));
+        return;
+    }
+    auto page = std::make_shared<FetchedPage>();
+    readers->run([page, body = std::move(body), contentType = std::move(contentType)] { *page = pageFromBody(body, contentType); },
+                 [page, give, done](std::exception_ptr failure) {
+                     if (failure)
+                         done(FetchedPage{.error = u"The page cannot be read."_s});
+                     else
+                         give(std::move(*page));
+                 });
+}
+
+void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done, WorkerPool *readers)
 {
     auto *manager = new QNetworkAccessManager;
     // A proxy would look the name up again.
@@ -83,7 +111,7 @@ void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(Fetche
             reply->abort();
     });
     const QUrl url = target.url;
-    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, url, hopsLeft, done] {
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, url, hopsLeft, done, readers] {
         manager->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) {
@@ -93,7 +121,7 @@ void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(Fetche
                 return;
             }
             try {
-                resolveAndFetch(checkFetchUrl(url.resolved(location).toString()), hopsLeft - 1, done);
+                resolveAndFetch(checkFetchUrl(url.resolved(location).toString()), hopsLeft - 1, done, readers);
             } catch (const HttpError &error) {
                 done(FetchedPage{.error = error.body().value(u"detail"_s).toString()});
             }
@@ -107,13 +135,7 @@ void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(Fetche
             done(FetchedPage{.error = u"Could not fetch the page: it answered with status %1."_s.arg(status)});
             return;
         }
-        auto page = pageFromBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-        if (page.text.trimmed().isEmpty()) {
-            done(FetchedPage{.error = page.error.isEmpty() ? u"The page has no readable text."_s : page.error});
-            return;
-        }
-        page.ok = true;
-        done(page);
+        readPage(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), done, readers);
     });
 }
 
@@ -297,14 +319,14 @@ QNetworkRequest pinnedRequest(const FetchTarget &target)
     return request;
 }
 
-void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done)
+void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done, WorkerPool *readers)
 {
-    resolveAndFetch(url, maxRedirects, std::move(done));
+    resolveAndFetch(url, maxRedirects, std::move(done), readers);
 }
 
-void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done)
+void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done, WorkerPool *readers)
 {
-    fetchHop(target, maxRedirects, std::move(done));
+    fetchHop(target, maxRedirects, std::move(done), readers);
 }
 
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType)

@@ -11,6 +11,10 @@
 
 class QNetworkRequest;
 
+namespace backend {
+class WorkerPool;
+}
+
 namespace backend::rag {
 
 // The server fetches pages on a user's behalf, so by default it refuses addresses of this
@@ -56,10 +60,12 @@ struct FetchedPage {
     QString text{};
 };
 
-// Fetches a page (redirects followed by hand, each checked like the first address) and gives
-// its readable text; `done` runs on the event loop exactly once.
-void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done);
-void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done);
+// Fetches a page (redirects followed by hand, each checked like the first address, the body
+// cut off past 5 MB) and gives its readable text; `done` runs on the event loop exactly once.
+// With `readers`, the text is read there: Qt's HTML import of a large page takes long enough
+// to hold every other request up.
+void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done, WorkerPool *readers = nullptr);
+void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done, WorkerPool *readers = nullptr);
 
 // The readable text and the title of an HTML page, through Qt's HTML import, or the text
 // itself for plain text; decoded in the charset of its byte order mark, of the Content-Type or

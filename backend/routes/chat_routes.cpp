@@ -21,7 +21,6 @@
 #include "store/stored_values.h"
 #include "store/workspace_store.h"
 
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "jobs/editor_render.h"
 #include "jobs/editor_samples.h"
 #include "jobs/job_engine.h"
@@ -411,11 +412,21 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         const auto name = request.param(u"name"_s);
         if (!editor_samples::isSampleName(name))
             throw HttpError::notFound();
-        QFile file(editor_samples::samplePath(name, context.uploadsDir));
-        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-            throw HttpError(503, u"The sample media cannot be made: ffmpeg is not installed on the server."_s);
-        return Response::bytes(file.readAll(), editor_samples::contentType(name))
-            .withHeader("Cache-Control", "public, max-age=86400");
+        // Made with ffmpeg the first time, which takes seconds: nobody else waits for it.
+        return answerOffThread(
+            request, context.workers,
+            [name, uploadsDir = context.uploadsDir]() -> std::optional<QByteArray> {
+                QFile file(editor_samples::samplePath(name, uploadsDir));
+                if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+                    return std::nullopt;
+                return file.readAll();
+            },
+            [name](std::optional<QByteArray> bytes) {
+                if (!bytes)
+                    throw HttpError(503, u"The sample media cannot be made: ffmpeg is not installed on the server."_s);
+                return Response::bytes(*bytes, editor_samples::contentType(name))
+                    .withHeader("Cache-Control", "public, max-age=86400");
+            });
     }, Router::Access::Public);
 
     // Rendered files are public by their unguessable names, like uploaded images, so players

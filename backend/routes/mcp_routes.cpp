@@ -13,7 +13,6 @@
 #include "store/stored_values.h"
 
 #include <QElapsedTimer>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -377,7 +376,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         const auto body = request.jsonObject();
         checkedTransport(body.value(u"transport"_s));
         const auto target = targetOf(body);
-        std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+        auto responder = std::make_shared<Responder>(request.takeResponder());
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
         runMcp(target, u"tools/list"_s, {}, [responder, clock](std::optional<QJsonObject> result, QString error) {
@@ -425,7 +424,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         // The stored address is checked again: what was allowed when saved may not be now.
         McpTarget target = server.target;
         target.url = rag::checkFetchUrl(server.target.url.toString());
-        std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+        auto responder = std::make_shared<Responder>(request.takeResponder());
         Database *database = &context.database;
         Clock *clock = &context.clock;
         const SecretBox *secrets = &context.secrets;
@@ -465,7 +464,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"arguments must be a map."_s);
         McpTarget target = server.target;
         target.url = rag::checkFetchUrl(server.target.url.toString());
-        std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+        auto responder = std::make_shared<Responder>(request.takeResponder());
         const QJsonObject params{{u"name"_s, toolName}, {u"arguments"_s, arguments.toObject()}};
         runMcp(target, u"tools/call"_s, params, [responder](std::optional<QJsonObject> result, QString error) {
             if (!result) {

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
@@ -236,7 +235,7 @@ QJsonValue renderVoiceover(const QJsonObject &input, const jobs::Workshop &works
 Response answerAside(ServerContext &context, RequestContext &request, std::function<QJsonValue()> work,
                      std::function<Response(const QJsonValue &)> answer, QString failureDetail)
 {
-    std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+    auto responder = std::make_shared<Responder>(request.takeResponder());
     context.jobs.runAside(std::move(work), [responder, answer = std::move(answer),
                                             failureDetail = std::move(failureDetail)](const QJsonValue &value,
                                                                                       std::exception_ptr failure) {

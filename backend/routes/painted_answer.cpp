@@ -7,7 +7,6 @@
 #include "log.h"
 #include "server_context.h"
 
-#include <QHttpServerResponder>
 #include <QJsonArray>
 
 #include <exception>
@@ -19,7 +18,7 @@ namespace backend {
 
 Response answerWhenPainted(ServerContext &context, RequestContext &request, Draft draft)
 {
-    std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+    auto responder = std::make_shared<Responder>(request.takeResponder());
     context.jobs.runAside(
         [uploadsDir = context.uploadsDir, baseUrl = context.baseUrl, pictures = std::move(draft.pictures)] {
             return QJsonValue(QJsonArray::fromStringList(picture::storeAll(uploadsDir, baseUrl, pictures)));

@@ -23,7 +23,6 @@
 #include "store/post_store.h"
 #include "store/workspace_store.h"
 
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QStringDecoder>
 #include <QTimer>
@@ -201,7 +200,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         const auto url = rag::checkFetchUrl(requireText(body, u"url"_s, u"A URL is required."_s));
         const auto title = checkedTitle(body.value(u"title"_s).toString(), {});
-        std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+        auto responder = std::make_shared<Responder>(request.takeResponder());
         Database *database = &context.database;
         Clock *clock = &context.clock;
         rag::fetchPage(url, [responder, database, clock, workspace, uid, url, title](rag::FetchedPage page) {
@@ -223,7 +222,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                 qCWarning(lcBackend) << "kb: storing a fetched page failed:" << error.what();
                 writeResponse(*responder, Response::error(500, u"Internal Server Error"_s));
             }
-        });
+        }, &context.workers);
         return Response::takenOver();
     });
 

@@ -127,6 +127,11 @@ bool Database::open(const QString &path, QString *error)
             };
             narrow();
             exec(u"PRAGMA journal_mode = WAL"_s);
+            // Commits are answered from the request thread: waiting for the disk on each held
+            // every other client up for tens to hundreds of milliseconds on a busy machine. In
+            // WAL mode this still keeps every commit across a crash of the backend and never
+            // corrupts the file; only a power cut may take back the last moments.
+            exec(u"PRAGMA synchronous = NORMAL"_s);
             narrow();
         }
         migrate(*this);

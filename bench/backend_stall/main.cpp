@@ -269,7 +269,13 @@ struct Seeded {
     QList<QString> signInEmails;
 };
 
-Seeded seed(quint16 port)
+// The cases to run, by the names --only takes; all when empty.
+struct Selection {
+    QStringList names;
+    bool wants(const char *name) const { return names.isEmpty() || names.contains(QLatin1StringView(name)); }
+};
+
+Seeded seed(quint16 port, const Selection &only)
 {
     bench::Connection connection(port);
     Seeded seeded;
@@ -285,7 +291,7 @@ Seeded seed(quint16 port)
 
     std::fprintf(stdout, "seeding %d documents of %lld bytes...\n", documentCount, qlonglong(documentBytes));
     std::fflush(stdout);
-    for (int i = 0; i < documentCount; ++i) {
+    for (int i = 0; i < documentCount && only.wants("chat"); ++i) {
         bench::call(connection, "POST", "/kb/documents/text", seeded.owner,
                     {{u"workspace_id"_s, seeded.workspace},
                      {u"title"_s, u"Operations handbook %1"_s.arg(i + 1)},
@@ -305,7 +311,7 @@ Seeded seed(quint16 port)
     std::fprintf(stdout, "seeding %d posts...\n", listPosts);
     std::fflush(stdout);
     const QByteArray importPath = "/workspaces/" + seeded.listWorkspace.toLatin1() + "/social-posts/import-csv";
-    for (int from = 0; from < listPosts; from += importRowsPerFile) {
+    for (int from = 0; from < listPosts && only.wants("list"); from += importRowsPerFile) {
         const auto reply = sendMultipart(connection, importPath, seeded.owner,
                                          multipart({}, "posts.csv", postsCsv(importRowsPerFile, from, true)));
         if (reply.status != 200)
@@ -378,17 +384,17 @@ int signInStatus(bench::Connection &connection, const QString &email)
         .status;
 }
 
-int runBench(const QString &backendPath)
+int runBench(const QString &backendPath, const Selection &only)
 {
     QTemporaryDir data;
     if (!data.isValid())
         throw std::runtime_error("cannot create a data folder");
     bench::Child backend(backendPath, {u"--data"_s, data.path(), u"--port"_s, u"0"_s}, u":"_s);
     const auto port = backend.port();
-    const auto seeded = seed(port);
+    const auto seeded = seed(port, only);
     std::fprintf(stdout, "preparing the PDF...\n");
     std::fflush(stdout);
-    const auto pdf = inflatingPdf();
+    const auto pdf = only.wants("pdf") ? inflatingPdf() : QByteArray();
 
     std::fprintf(stdout,
                  "\nGET /health every %lld ms from one client while the heavy request runs, counting the probes a "
@@ -401,7 +407,8 @@ int runBench(const QString &backendPath)
         std::this_thread::sleep_for(2s);
         return Heavy{u"-"_s, 2000};
     });
-    allMet &= measure(port, "4 clients signing in for 5 s", [&] {
+    if (only.wants("signin"))
+        allMet &= measure(port, "4 clients signing in for 5 s", [&] {
         std::atomic_int count = 0;
         const auto start = Clock::now();
         auto result = atOnce(port, signInClients, [&](bench::Connection &connection, int client) {
@@ -416,14 +423,16 @@ int runBench(const QString &backendPath)
         result.ms = msSince(start) / std::max(1, count.load()) * signInClients;
         return result;
     });
-    allMet &= measure(port, "3 MB PDF inflating to 3 GiB", [&] {
+    if (only.wants("pdf"))
+        allMet &= measure(port, "3 MB PDF inflating to 3 GiB", [&] {
         bench::Connection connection(port);
         const auto start = Clock::now();
         const auto reply = sendMultipart(connection, "/kb/documents/upload", seeded.owner,
                                          multipart({{"workspace_id", seeded.workspace.toLatin1()}}, "bomb.pdf", pdf));
         return Heavy{QString::number(reply.status), msSince(start)};
     });
-    allMet &= measure(port, "400,000-row CSV import", [&] {
+    if (only.wants("csv"))
+        allMet &= measure(port, "400,000-row CSV import", [&] {
         const auto csv = multipart({}, "posts.csv", postsCsv(csvRows, 0, false));
         bench::Connection connection(port);
         const auto start = Clock::now();
@@ -431,7 +440,8 @@ int runBench(const QString &backendPath)
                                          seeded.owner, csv);
         return Heavy{QString::number(reply.status), msSince(start)};
     });
-    allMet &= measure(port, "chat message over 48 MB, read-only member", [&] {
+    if (only.wants("chat"))
+        allMet &= measure(port, "chat message over 48 MB, read-only member", [&] {
         const QJsonObject body{{u"workspace_id"_s, seeded.workspace},
                                {u"message"_s, u"What does the handbook say about the harbour delivery schedule?"_s}};
         const auto request = bench::requestText(
@@ -442,7 +452,8 @@ int runBench(const QString &backendPath)
         const auto answer = streamedCall(port, request);
         return Heavy{u"%1, %2 bytes"_s.arg(answer.status).arg(answer.bytes), msSince(start)};
     });
-    allMet &= measure(port, "24 sign-ups at once", [&] {
+    if (only.wants("signup"))
+        allMet &= measure(port, "24 sign-ups at once", [&] {
         return atOnce(port, signUpsAtOnce, [](bench::Connection &connection, int client) {
             const QJsonObject body{{u"email"_s, u"new%1@stall.example"_s.arg(client)},
                                    {u"password"_s, u"stall-password-1"_s}, {u"returnSecureToken"_s, true}};
@@ -456,6 +467,8 @@ int runBench(const QString &backendPath)
     const auto listRequest = bench::requestText("GET", "/social-posts?workspace_id=" + seeded.listWorkspace.toLatin1(),
                                                 {{"Authorization", "Bearer " + seeded.owner}});
     for (const auto *label : {"100,000-post list, first read", "100,000-post list, read again"}) {
+        if (!only.wants("list"))
+            break;
         allMet &= measure(port, label, [&] {
             bench::Connection connection(port);
             const auto start = Clock::now();
@@ -477,9 +490,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption backendOption(u"backend"_s, u"The vantrel_backend program to measure."_s, u"PATH"_s,
                                            QString::fromUtf8(BACKEND_STALL_BACKEND_PATH));
     parser.addOption(backendOption);
+    const QCommandLineOption onlyOption(u"only"_s, u"Runs only these cases, comma-separated: signin, pdf, csv, chat, signup, list."_s,
+                                        u"NAMES"_s);
+    parser.addOption(onlyOption);
     parser.process(application);
     try {
-        return runBench(parser.value(backendOption));
+        return runBench(parser.value(backendOption), {parser.value(onlyOption).split(u',', Qt::SkipEmptyParts)});
     } catch (const std::exception &error) {
         std::fprintf(stderr, "backend_stall: %s\n", error.what());
         return 1;

@@ -1,5 +1,6 @@
 // Heavy requests run off the request thread and within their bounds.
 #include "http_client.h"
+#include "log_capture.h"
 
 #include "http/worker_pool.h"
 #include "rag/pdf_text.h"
@@ -10,12 +11,16 @@
 #include "store/post_store.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSemaphore>
+#include <QSet>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +181,7 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
          "application/json"},
         {"chat message", "POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
          json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}), "application/json"},
+        {"sample media", "GET", u"/editor/samples/music.wav"_s, {}, {}},
     };
     QNetworkAccessManager network;
     for (const auto &c : cases) {
@@ -196,6 +202,68 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
         gate.open();
         ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
         EXPECT_EQ(statusOf(*reply), 200) << c.name << ": " << reply->readAll().toStdString();
+    }
+}
+
+// A client that closes its connection while its work runs gets nothing written to it: the
+// answer finds the connection gone, is dropped and logged, and the server goes on answering.
+TEST_F(HeavyWork, AClientThatLeavesWhileItsWorkRunsIsDroppedAndOthersAreStillAnswered)
+{
+    const auto workspace = createWorkspace();
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const auto conversation = send("POST", u"/chat/conversations"_s, json({{u"workspace_id"_s, workspace}}), "application/json")
+                                  .object().value(u"id"_s).toString();
+    ASSERT_FALSE(conversation.isEmpty());
+    struct Case {
+        const char *name;
+        QByteArray verb;
+        QString path;
+        QByteArray body;
+        QString logged;  // the start of the request's log line
+    };
+    const auto signIn = u"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword"_s;
+    const Case cases[] = {
+        {"sign-in (a plain answer)", "POST", signIn + u"?key="_s + backend.apiKey(),
+         json({{u"email"_s, user.email}, {u"password"_s, user.password}}), u"POST "_s + signIn},
+        {"chat message (an event stream)", "POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
+         json({{u"workspace_id"_s, workspace}, {u"message"_s, u"What is the harbour plan?"_s}}),
+         u"POST /chat/conversations/"_s},
+        {"sample media", "GET", u"/editor/samples/music.wav"_s, {}, u"GET /editor/samples/"_s},
+    };
+    const auto serverSockets = [this] {
+        const auto list = backend.server().findChildren<QTcpSocket *>();
+        return QSet<QTcpSocket *>(list.begin(), list.end());
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        WorkGate gate(backend.server().workers());
+        const auto before = serverSockets();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, backend.server().port());
+        ASSERT_TRUE(client.waitForConnected(5000)) << c.name;
+        client.write(c.verb + ' ' + c.path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                     + user.idToken.toUtf8() + "\r\nContent-Type: application/json\r\nContent-Length: "
+                     + QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body);
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; })) << c.name;
+        QPointer<QTcpSocket> serverSide;
+        for (auto *socket : serverSockets() - before)
+            serverSide = socket;
+        ASSERT_TRUE(serverSide) << c.name;
+
+        client.abort();
+        // Qt deletes the server's side of a closed connection: the answer must not reach it.
+        ASSERT_TRUE(waitUntil([&] { return serverSide.isNull(); })) << c.name;
+        gate.open();
+        const auto dropped = [&] {
+            const auto lines = log.lines();
+            return std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+                return line.contains(c.logged) && line.contains(u" 499 "_s);
+            });
+        };
+        ASSERT_TRUE(waitUntil(dropped)) << c.name;
+
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << c.name;
+        EXPECT_EQ(send(c.verb, c.path, c.body, c.body.isEmpty() ? QByteArray() : "application/json").status, 200) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // What an operator relies on: the log, one backend per data folder, backups and a tidy uploads folder.
 #include "http_client.h"
+#include "log_capture.h"
 
 #include "identity/identity_service.h"
 #include "log.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,35 +29,6 @@ namespace {
 
 constexpr auto otherBits = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                            | QFile::WriteOther | QFile::ExeOther;
-
-// Every line the process logs while it lives, as the backend writes them.
-class LogCapture {
-public:
-    LogCapture() : _previous(qInstallMessageHandler(&LogCapture::take)) { current = this; }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(_previous);
-        current = nullptr;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker lock(&_mutex);
-        return _lines;
-    }
-
-private:
-    static void take(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (!current)
-            return;
-        QMutexLocker lock(&current->_mutex);
-        current->_lines.append(backend::logLine(type, message, QDateTime::currentDateTimeUtc()));
-    }
-    static inline LogCapture *current = nullptr;
-    QtMessageHandler _previous;
-    mutable QMutex _mutex;
-    QStringList _lines;
-};
 
 std::unique_ptr<backend::Server> startIn(const QString &folder, QString *error = nullptr)
 {

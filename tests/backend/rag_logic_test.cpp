@@ -4,6 +4,7 @@
 #include "rag/url_fetch.h"
 
 #include "http/http_error.h"
+#include "http/worker_pool.h"
 #include "support/scripted_server.h"
 #include "support/task_runner.h"
 
@@ -12,7 +13,9 @@
 #include <QNetworkInterface>
 #include <QNetworkRequest>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <optional>
 
 #include <sys/inotify.h>
@@ -287,6 +290,29 @@ TEST(RagUrlFetch, TheRequestGoesToTheCheckedAddressUnderTheHostsName)
     EXPECT_EQ(tls.url(), QUrl(u"https://93.184.216.34/a"_s));
     EXPECT_EQ(tls.rawHeader("Host"), "shop.example");
     EXPECT_EQ(tls.peerVerifyName(), u"shop.example"_s);
+}
+
+// Given readers, the page's text is read on them, so a large page holds no other request up.
+TEST(RagUrlFetch, APageIsReadOnTheReadersItIsGiven)
+{
+    testing_support::ScriptedServer server;
+    server.answer("GET", u"/page"_s,
+                  testing_support::ScriptedAnswer::text(
+                      200, "<html><head><title>Harbour</title></head><body><p>Ferry times</p></body></html>",
+                      "text/html; charset=utf-8"));
+    const QUrl base(server.baseUrl());
+    backend::WorkerPool readers(2);
+    std::atomic<QThread *> readOn = nullptr;
+    readers.setWorkHook([&readOn] { readOn = QThread::currentThread(); });
+    std::optional<FetchedPage> page;
+    fetchPage(FetchTarget{.url = QUrl(server.baseUrl() + u"/page"_s), .address = QHostAddress(base.host())},
+              [&page](FetchedPage fetched) { page = std::move(fetched); }, &readers);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return page.has_value(); }));
+    EXPECT_TRUE(page->ok) << page->error.toStdString();
+    EXPECT_EQ(page->title, u"Harbour"_s);
+    EXPECT_EQ(page->text, u"Ferry times"_s);
+    ASSERT_NE(readOn.load(), nullptr);
+    EXPECT_NE(readOn.load(), QThread::currentThread());
 }
 
 TEST(RagUrlFetch, HtmlBecomesReadableText)

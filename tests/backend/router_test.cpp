@@ -7,7 +7,6 @@
 #include "store/database.h"
 #include "support/task_runner.h"
 
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QTcpSocket>
@@ -60,7 +59,7 @@ protected:
             return Response::empty();
         }, open);
         router.get(u"/later"_s, [](RequestContext &request) {
-            std::shared_ptr<QHttpServerResponder> responder = request.takeResponder();
+            auto responder = std::make_shared<backend::Responder>(request.takeResponder());
             QTimer::singleShot(0, [responder] {
                 backend::writeResponse(*responder,
                                        Response::json(QJsonObject{{u"late"_s, true}}, 202));
