@@ -42,6 +42,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerContentFlowRoutes(router, context);
     registerMotionRoutes(router, context);
     registerAvatarRoutes(router, context);
+    registerVideoToolRoutes(router, context);
 }
 
 } // namespace backend

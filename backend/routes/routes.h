@@ -44,5 +44,6 @@ void registerStudioRoutes(Router &router, ServerContext &context);  // digital t
 void registerContentFlowRoutes(Router &router, ServerContext &context);  // wizard catalogue, generation, slides
 void registerMotionRoutes(Router &router, ServerContext &context);  // motion graphics and faceless videos
 void registerAvatarRoutes(Router &router, ServerContext &context);  // custom avatars and talking-head videos
+void registerVideoToolRoutes(Router &router, ServerContext &context);  // repurposing and the tools' sample clips
 
 } // namespace backend
