@@ -96,7 +96,7 @@ Window loudestWindow(const QList<double> &energy, double duration)
     while (last - first < longestSeconds) {
         const double before = first > 0 ? energy[first - 1] : -1;
         const double after = last < n ? energy[last] : -1;
-        if (qMax(before, after) < threshold)
+        if (threshold <= 0 || qMax(before, after) < threshold)
             break;
         if (after >= before)
             ++last;

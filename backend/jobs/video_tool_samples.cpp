@@ -58,7 +58,10 @@ constexpr Sample samples[] = {
      "<break time=\"6s\"/> <break time=\"5s\"/> Anyway. <break time=\"4s\"/> Let us take a short break. "
      "<break time=\"6s\"/> <break time=\"6s\"/> <break time=\"5s\"/> We are back. <break time=\"4s\"/> Next week we "
      "look at thumbnails. <break time=\"5s\"/> <break time=\"4s\"/> Thanks for listening, <break time=\"3s\"/> and "
-     "see you then. <break time=\"6s\"/> <break time=\"5s\"/> <break time=\"5s\"/></speak>"},
+     "see you then. <break time=\"6s\"/> <break time=\"5s\"/> Oh, one more thing. <break time=\"4s\"/> "
+     "Send us your questions, <break time=\"4s\"/> we read every one. <break time=\"6s\"/> <break time=\"6s\"/> "
+     "<break time=\"5s\"/> That is really all for today. <break time=\"6s\"/> <break time=\"6s\"/> "
+     "<break time=\"6s\"/> Bye for now. <break time=\"6s\"/> <break time=\"5s\"/></speak>"},
 };
 
 const Sample *sampleNamed(const QString &name)

@@ -55,7 +55,7 @@ Response sampleAnswer(ServerContext &context, const QString &name)
     if (path.isEmpty()) {
         static QMutex guard;
         static QSet<QString> asked;   // samples being made, by their uploads folder and name
-        const auto key = context.uploadsDir + u'/' + name;
+        const QString key = context.uploadsDir + u'/' + name;
         QMutexLocker lock(&guard);
         if (!asked.contains(key)) {
             asked.insert(key);
