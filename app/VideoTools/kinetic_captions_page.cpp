@@ -422,7 +422,7 @@ QCoro::Task<> KineticCaptionsPage::_generateKineticCaptions()
     const QString effect = _selectedPreset;
     const bool showBg = _showBackground;
     const bool emojis = _autoEmojis;
-    co_await submit([=](const QString &workspaceId) {
+    const RequestBuilder build = [=](const QString &workspaceId) {
         if (!file) {
             return backend_request::Request{.method = "POST",
                                             .path = path,
@@ -452,7 +452,8 @@ QCoro::Task<> KineticCaptionsPage::_generateKineticCaptions()
                                         .path = path,
                                         .multipart = form,
                                         .inactivity = video_job_tool::uploadInactivity};
-    });
+    };
+    co_await submit(build);
 }
 
 QWidget *KineticCaptionsPage::buildProgressCard()

@@ -196,14 +196,15 @@ QCoro::Task<> RepurposeVideoPage::_generateShorts()
     const QString format = _targetFormat;
     const auto timeout = tool().timeout;
     const auto path = tool().path;
-    co_await submit([link, format, timeout, path](const QString &workspaceId) {
+    const RequestBuilder build = [link, format, timeout, path](const QString &workspaceId) {
         return backend_request::Request{.method = "POST",
                                         .path = path,
                                         .body = QJsonObject{{u"workspace_id"_s, workspaceId},
                                                             {u"video_url"_s, link},
                                                             {u"target_format"_s, format}},
                                         .timeout = timeout};
-    });
+    };
+    co_await submit(build);
 }
 
 QWidget *RepurposeVideoPage::buildProgressCard()

@@ -139,6 +139,12 @@ void VideoJobToolPage::refresh()
     refreshForm();
     if (!_cardLayout)
         return;
+    // The preview's picture is made once per player and moves into each new card, so the
+    // player never outputs into a view that is being deleted.
+    if (_previewView) {
+        _previewView->hide();
+        _previewView->setParent(this);
+    }
     studio_ui::clearLayout(_cardLayout);
     QWidget *card = nullptr;
     switch (_status) {
@@ -172,8 +178,11 @@ void VideoJobToolPage::cancelFollowing()
 
 void VideoJobToolPage::disposePlayer()
 {
+    // The player lets go of its output while the view still lives, then the view goes.
     delete _videoController.data();
     delete _loadingPlayer.data();
+    delete _previewView.data();
+    _previewView = nullptr;
     _videoController = nullptr;
     _loadingPlayer = nullptr;
 }
@@ -185,7 +194,7 @@ void VideoJobToolPage::fail(const QString &text)
     refresh();
 }
 
-QCoro::Task<> VideoJobToolPage::submit(RequestBuilder build)
+QCoro::Task<> VideoJobToolPage::submit(const RequestBuilder &build)
 {
     if (QWidget *focused = focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
@@ -365,9 +374,11 @@ QWidget *VideoJobToolPage::buildPreviewView()
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QWidget *view = _videoController->createView(frame);
-    view->setMinimumHeight(200);
-    column->addWidget(view, 1);
+    if (!_previewView)
+        _previewView = _videoController->createView(this);
+    _previewView->setMinimumHeight(200);
+    column->addWidget(_previewView, 1);
+    _previewView->show();
     auto *toggle = new QToolButton;
     toggle->setObjectName(u"previewPlayPause"_s);
     toggle->setAutoRaise(true);

@@ -72,8 +72,10 @@ protected:
 
     // Steps 3 to 11 of a submission, after the tool's own input checks: locks the screen, checks
     // the sign-in, sends what `build` makes for the workspace and follows the answer.
+    // The builder is a named local of the caller: GCC 12 destroys a temporary made inside a
+    // co_await expression twice.
     using RequestBuilder = std::function<backend_request::Request(const QString &workspaceId)>;
-    QCoro::Task<> submit(RequestBuilder build);
+    QCoro::Task<> submit(const RequestBuilder &build);
     // The link field's text, trimmed.
     QString linkText() const;
     void showMessage(const QString &text, int durationMs = 4000);
@@ -109,6 +111,7 @@ private:
     std::shared_ptr<JobPollHandle> _pollHandle;
     QPointer<ClipPlayer> _videoController;
     QPointer<ClipPlayer> _loadingPlayer;
+    QPointer<QWidget> _previewView;   // the player's picture, kept across redraws
     bool _videoFailed = false;
     int _progress = 0;
     QString _progressMessage = QStringLiteral("Initializing");

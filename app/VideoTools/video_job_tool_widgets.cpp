@@ -56,6 +56,16 @@ private:
     QColor _color;
 };
 
+// A chip whose size is that of the labels it holds.
+class TileButton final : public QPushButton {
+public:
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+};
+
 // A step's number in a filled circle of the accent colour.
 class NumberBadge final : public QWidget {
 public:
@@ -85,7 +95,7 @@ private:
 
 QPushButton *tile(const QString &objectName, QVBoxLayout **content)
 {
-    auto *button = new QPushButton;
+    auto *button = new TileButton;
     button->setObjectName(objectName);
     style::setClass(button, u"chip"_s);
     button->setCheckable(true);

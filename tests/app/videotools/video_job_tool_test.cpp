@@ -67,9 +67,9 @@ protected:
         WorkspaceContextService::instance().resetForTesting();
         MediaTest::TearDown();
     }
-    QList<ScriptedRequest> sent(const QString &path) const
+    QList<ReceivedRequest> sent(const QString &path) const
     {
-        QList<ScriptedRequest> out;
+        QList<ReceivedRequest> out;
         for (const auto &request : scripted->requests())
             if (request.path == path)
                 out.append(request);
@@ -253,7 +253,10 @@ TEST_F(RepurposeTest, SendsTheFormWithPrivacyHeadersAndFinishesOnCompleted)
 
     const auto requests = sent(u"/repurposer/generate-shorts"_s);
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0].body, R"({"workspace_id":"default","video_url":"https://www.youtube.com/watch?v=abc","target_format":"1:1"})");
+    EXPECT_EQ(QJsonDocument::fromJson(requests[0].body).object(),
+              (QJsonObject{{u"workspace_id"_s, u"default"_s},
+                           {u"video_url"_s, u"https://www.youtube.com/watch?v=abc"_s},
+                           {u"target_format"_s, u"1:1"_s}}));
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer token-1");
     EXPECT_EQ(requests[0].header("x-incognito-mode"), "true");
     EXPECT_EQ(page()->result().video, u"https://cdn.example/short.mp4"_s);
