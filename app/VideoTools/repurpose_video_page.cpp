@@ -35,6 +35,7 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        setMinimumHeight(ratio < 1 ? 420 : 220);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return qMin(int(width / _ratio), 520); }
