@@ -6,7 +6,7 @@
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/State/workspace_context_service.h"
-#include "Studios/studio_widgets.h"
+#include "Components/studio_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"

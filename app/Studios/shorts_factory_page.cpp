@@ -4,7 +4,7 @@
 #include "Console/model_selectors.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/studio_ergonomics_service.h"
-#include "Studios/studio_widgets.h"
+#include "Components/studio_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"

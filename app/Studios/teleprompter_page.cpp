@@ -1,7 +1,7 @@
 #include "Studios/teleprompter_page.h"
 
 #include "Components/long_form_common.h"
-#include "Studios/studio_widgets.h"
+#include "Components/studio_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"

@@ -63,6 +63,45 @@ QString assColour(const QColor &c, double opacity = 1.0)
         .toUpper();
 }
 
+// A preset's look: its font, colours and the way the spoken word stands out.
+struct Preset {
+    const char *id;
+    const char *font;
+    QColor text;
+    QColor active;        // the spoken word
+    QColor outline;
+    double outlineWidth;  // of the font size
+    double shadow;        // of the font size; the shadow takes the back colour
+    QColor back;
+    bool box;             // a box behind the line
+    double boxOpacity;
+    const char *activeTags;   // override tags on the spoken word
+    const char *lineTags;     // override tags at the start of each event
+};
+
+const Preset presets[] = {
+    {"kinetic-dravik", "DejaVu Sans", Qt::white, QColor(0xFF, 0xE6, 0x00), Qt::black, 0.09, 0.04, QColor(0x22, 0xC5, 0x5E),
+     false, 0, "\\fscx118\\fscy118\\t(0,140,\\fscx100\\fscy100)", ""},
+    {"kinetic-quenby", "DejaVu Serif", QColor(0xF3, 0xF4, 0xF6), Qt::white, QColor(0x11, 0x18, 0x27), 0.12, 0,
+     Qt::black, true, 0.55, "\\b1\\u1", ""},
+    {"kinetic-karaoke-glow", "DejaVu Sans", QColor(0xFB, 0xCF, 0xE8), Qt::white, QColor(0xEC, 0x48, 0x99), 0.1, 0,
+     Qt::black, false, 0, "\\3c&H9948EC&\\blur4\\bord5", "\\blur2"},
+    {"kinetic-vexo-bounce", "DejaVu Sans", Qt::white, QColor(0x3B, 0x82, 0xF6), Qt::black, 0.1, 0.05, Qt::black, false, 0,
+     "\\fscx130\\fscy130\\t(0,160,\\fscx100\\fscy100)", ""},
+    {"kinetic-minimal-box", "DejaVu Sans", Qt::white, Qt::white, Qt::black, 0.3, 0, Qt::black, true, 0.55, "\\b1",
+     "\\fad(180,180)"},
+    {"kinetic-cyberpunk", "DejaVu Sans Mono", QColor(0x06, 0xB6, 0xD4), Qt::white, QColor(0x0E, 0x0E, 0x2C), 0.07, 0.06,
+     QColor(0xFF, 0x00, 0xE6), false, 0, "\\3c&HE600FF&\\fscx108", ""},
+};
+
+const Preset *presetNamed(const QString &id)
+{
+    for (const Preset &preset : presets)
+        if (id == QLatin1StringView(preset.id))
+            return &preset;
+    return nullptr;
+}
+
 QString assText(const QString &word)
 {
     QString text = word;
@@ -137,13 +176,20 @@ QStringList languageCodes(const QString &language)
     return codes.value(language);
 }
 
-QList<Cue> fromSpeech(const QString &ffmpeg, const QString &video, const Settings &settings)
+// The input options that read only the cut's stretch of the video.
+QStringList windowOf(const std::optional<Cut> &cut)
 {
-    const auto run = editor_render::runProcess(ffmpeg,
-                                               {u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, video,
-                                                u"-vn"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, u"-f"_s, u"s16le"_s,
-                                                u"-"_s},
-                                               settings.timeLimit, settings.stopRequested);
+    if (!cut)
+        return {};
+    return {u"-ss"_s, QString::number(cut->start, 'f', 3), u"-t"_s, QString::number(cut->length, 'f', 3)};
+}
+
+QList<Cue> fromSpeech(const QString &ffmpeg, const QString &video, const Settings &settings, const std::optional<Cut> &cut)
+{
+    QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s};
+    arguments << windowOf(cut) << u"-i"_s << video << u"-vn"_s << u"-ac"_s << u"1"_s << u"-ar"_s << u"16000"_s << u"-f"_s
+              << u"s16le"_s << u"-"_s;
+    const auto run = editor_render::runProcess(ffmpeg, arguments, settings.timeLimit, settings.stopRequested);
     if (run.exitCode != 0)
         fail(u"The video's sound could not be read: %1"_s.arg(editor_render::lastErrorLine(run.err)));
     return cuesFromWords(media_speech::transcribe(run.out));
@@ -179,6 +225,38 @@ void write(const QString &path, const QString &text)
 }
 
 } // namespace
+
+const QStringList &presetIds()
+{
+    static const QStringList ids = [] {
+        QStringList list;
+        for (const Preset &preset : presets)
+            list.append(QString::fromLatin1(preset.id));
+        return list;
+    }();
+    return ids;
+}
+
+bool isPreset(const QString &effect)
+{
+    return presetNamed(effect) != nullptr;
+}
+
+QString emojiFor(const QString &word)
+{
+    static const QList<std::pair<QStringList, QString>> keywords{
+        {{u"fire"_s, u"hot"_s, u"viral"_s, u"trend"_s, u"trending"_s, u"burn"_s, u"energy"_s}, u"🔥"_s},
+        {{u"launch"_s, u"grow"_s, u"growth"_s, u"fast"_s, u"scale"_s, u"rocket"_s, u"boost"_s, u"faster"_s}, u"🚀"_s},
+        {{u"idea"_s, u"ideas"_s, u"tip"_s, u"tips"_s, u"learn"_s, u"secret"_s, u"lesson"_s, u"think"_s}, u"💡"_s},
+        {{u"money"_s, u"profit"_s, u"sales"_s, u"cash"_s, u"revenue"_s, u"income"_s, u"pay"_s, u"dollars"_s}, u"💰"_s},
+    };
+    QString bare = word.toLower();
+    bare.remove(QRegularExpression(u"[^a-z]"_s));
+    for (const auto &[words, emoji] : keywords)
+        if (words.contains(bare))
+            return emoji;
+    return {};
+}
 
 QList<Cue> cuesFromWords(const QList<media_speech::Word> &words)
 {
@@ -248,27 +326,50 @@ QString vttOf(const QList<Cue> &cues)
 
 QString assOf(const QList<Cue> &cues, const Style &style, QSize frame)
 {
-    const double scale = frame.height() / previewHeight;
+    // Sizes follow the frame's shorter side, so a tall frame keeps lines that fit its width.
+    const double scale = qMin(frame.height(), frame.width()) / previewHeight;
     const int fontSize = qMax(8, int(std::lround(style.fontSize * scale)));
     const int margin = int(std::lround(previewMargin * scale));
-    const int side = int(std::lround(16 * scale));
+    // Room at both sides; with smart wrapping (WrapStyle 0) a long line breaks inside it.
+    const int side = qMax(int(std::lround(16 * scale)), frame.width() / 16);
     const int alignment = style.position == u"top"_s ? 8 : style.position == u"middle"_s ? 5 : 2;
-    // An opaque box (border style 3) takes the outline colour; without it a thin dark outline.
-    const QString boxColour = style.showBg ? assColour(style.bgColor, style.bgOpacity) : assColour(Qt::black, 0.6);
-    const int borderStyle = style.showBg ? 3 : 1;
-    const int outline = style.showBg ? qMax(2, fontSize / 4) : qMax(1, fontSize / 16);
+    const Preset *preset = presetNamed(style.effect);
+    QString font = u"Sans"_s;
+    QString primary = assColour(style.textColor);
+    QString outlineColour;
+    QString backColour;
+    int borderStyle = 1;
+    int outline = 0;
+    int shadow = 0;
+    if (preset) {
+        font = QString::fromLatin1(preset->font);
+        primary = assColour(preset->text);
+        outline = qMax(1, int(std::lround(fontSize * preset->outlineWidth)));
+        shadow = int(std::lround(fontSize * preset->shadow));
+        borderStyle = preset->box ? 3 : 1;
+        outlineColour = preset->box ? assColour(preset->outline, preset->boxOpacity) : assColour(preset->outline);
+        backColour = assColour(preset->back, preset->box ? preset->boxOpacity : 1.0);
+    } else {
+        // An opaque box (border style 3) takes the outline colour; without it a thin dark outline.
+        outlineColour = style.showBg ? assColour(style.bgColor, style.bgOpacity) : assColour(Qt::black, 0.6);
+        backColour = outlineColour;
+        borderStyle = style.showBg ? 3 : 1;
+        outline = style.showBg ? qMax(2, fontSize / 4) : qMax(1, fontSize / 16);
+    }
     QString out = u"[Script Info]\nScriptType: v4.00+\nPlayResX: %1\nPlayResY: %2\nWrapStyle: 0\n\n"_s.arg(frame.width())
                       .arg(frame.height());
     out += u"[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
            "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
            "MarginL, MarginR, MarginV, Encoding\n"_s;
-    out += u"Style: Caption,Sans,%1,%2,%2,%3,%3,-1,0,0,0,100,100,0,0,%4,%5,0,%6,%7,%7,%8,1\n\n"_s.arg(fontSize)
-               .arg(assColour(style.textColor), boxColour)
+    out += u"Style: Caption,%9,%1,%2,%2,%3,%10,-1,0,0,0,100,100,0,0,%4,%5,%11,%6,%7,%7,%8,1\n\n"_s.arg(fontSize)
+               .arg(primary, outlineColour)
                .arg(borderStyle)
                .arg(outline)
                .arg(alignment)
                .arg(side)
-               .arg(margin);
+               .arg(margin)
+               .arg(font, backColour)
+               .arg(shadow);
     out += u"[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"_s;
     const auto line = [&out](double start, double end, const QString &text) {
         out += u"Dialogue: 0,%1,%2,Caption,,0,0,0,,%3\n"_s.arg(assTime(start), assTime(end), text);
@@ -276,10 +377,18 @@ QString assOf(const QList<Cue> &cues, const Style &style, QSize frame)
     static const QString yellow = u"&H3BEBFF&"_s;   // #FFEB3B as blue, green, red
     for (const auto &cue : cues) {
         QStringList words;
-        for (const auto &w : cue.words)
-            words.append(assText(w));
-        if (style.effect == u"typewriter"_s || style.effect == u"highlight"_s) {
-            // One event per word: the words so far (typewriter) or the spoken one in yellow.
+        for (const auto &w : cue.words) {
+            QString text = assText(w);
+            if (style.autoEmojis) {
+                if (const auto emoji = emojiFor(w); !emoji.isEmpty())
+                    text += u" {\\fnNoto Color Emoji}"_s + emoji + u"{\\fn%1}"_s.arg(font);
+            }
+            words.append(text);
+        }
+        const bool perWord = style.effect == u"typewriter"_s || style.effect == u"highlight"_s
+                             || (preset && style.showBg);
+        if (perWord) {
+            // One event per word: the words so far (typewriter) or the spoken one marked.
             for (qsizetype i = 0; i < words.size(); ++i) {
                 const double from = cue.wordStarts.value(i, cue.start);
                 const double to = i + 1 < words.size() ? cue.wordStarts.value(i + 1, cue.end) : cue.end;
@@ -288,6 +397,13 @@ QString assOf(const QList<Cue> &cues, const Style &style, QSize frame)
                     text = words.mid(0, i + 1).join(u' ');
                     if (i + 1 < words.size())
                         text += u"{\\alpha&HFF&} "_s + words.mid(i + 1).join(u' ');
+                } else if (preset) {
+                    QStringList marked = words;
+                    marked[i] = u"{\\c%1%2}%3{\\r}"_s.arg(assColour(preset->active).append(u'&'),
+                                                             QString::fromLatin1(preset->activeTags), words[i]);
+                    text = QString::fromLatin1(preset->lineTags).isEmpty()
+                               ? marked.join(u' ')
+                               : u"{%1}"_s.arg(QString::fromLatin1(preset->lineTags)) + marked.join(u' ');
                 } else {
                     QStringList marked = words;
                     marked[i] = u"{\\c%1}%2{\\r}"_s.arg(yellow, words[i]);
@@ -297,6 +413,8 @@ QString assOf(const QList<Cue> &cues, const Style &style, QSize frame)
             }
         } else if (style.effect == u"fadeIn"_s) {
             line(cue.start, cue.end, u"{\\fad(250,0)}"_s + words.join(u' '));
+        } else if (preset && preset->lineTags[0] != 0) {
+            line(cue.start, cue.end, u"{%1}"_s.arg(QString::fromLatin1(preset->lineTags)) + words.join(u' '));
         } else {
             line(cue.start, cue.end, words.join(u' '));
         }
@@ -304,7 +422,7 @@ QString assOf(const QList<Cue> &cues, const Style &style, QSize frame)
     return out;
 }
 
-Result burn(const QString &videoPath, const Style &style, const Settings &settings)
+Result burn(const QString &videoPath, const Style &style, const Settings &settings, const std::optional<Cut> &cut)
 {
     const auto ffmpeg = tool(u"ffmpeg"_s);
     const auto ffprobe = tool(u"ffprobe"_s);
@@ -321,10 +439,10 @@ Result burn(const QString &videoPath, const Style &style, const Settings &settin
     Result result;
     const bool english = style.language == u"English"_s;
     if (english && info.hasAudio && media_speech::available()) {
-        cues = fromSpeech(ffmpeg, videoPath, settings);
+        cues = fromSpeech(ffmpeg, videoPath, settings, cut);
         result.transcriptSource = u"speech"_s;
     }
-    if (cues.isEmpty() && !info.subtitleTracks.isEmpty()) {
+    if (cues.isEmpty() && !info.subtitleTracks.isEmpty() && !cut) {
         cues = fromSubtitleTrack(ffmpeg, videoPath, info, style.language, QDir(work.path()), settings);
         result.transcriptSource = u"subtitle track"_s;
     }
@@ -340,7 +458,8 @@ Result burn(const QString &videoPath, const Style &style, const Settings &settin
 
     const QDir work_(work.path());
     const auto assPath = work_.filePath(u"captions.ass"_s);
-    write(assPath, assOf(cues, style, QSize(info.width, info.height)));
+    const QSize frame = cut ? cut->output : QSize(info.width, info.height);
+    write(assPath, assOf(cues, style, frame));
 
     const auto base = QUuid::createUuid().toString(QUuid::WithoutBraces);
     result.videoName = base + u".mp4"_s;
@@ -348,10 +467,19 @@ Result burn(const QString &videoPath, const Style &style, const Settings &settin
     result.vttName = base + u".vtt"_s;
     const QDir uploads(settings.uploadsDir);
     const auto target = uploads.filePath(result.videoName);
-    QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s, videoPath,
-                          u"-vf"_s, u"subtitles=filename=%1"_s.arg(assPath), u"-map"_s, u"0:v:0"_s, u"-map"_s,
-                          u"0:a?"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s,
-                          u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-movflags"_s, u"+faststart"_s, target};
+    QString filter = u"subtitles=filename=%1"_s.arg(assPath);
+    if (cut)
+        filter = u"crop=%1:%2:%3:%4,scale=%5:%6,setsar=1,"_s.arg(cut->crop.width())
+                     .arg(cut->crop.height())
+                     .arg(cut->crop.x())
+                     .arg(cut->crop.y())
+                     .arg(cut->output.width())
+                     .arg(cut->output.height())
+                 + filter;
+    QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s};
+    arguments << windowOf(cut) << u"-i"_s << videoPath << u"-vf"_s << filter << u"-map"_s << u"0:v:0"_s << u"-map"_s
+              << u"0:a?"_s << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"veryfast"_s << u"-crf"_s << u"23"_s
+              << u"-pix_fmt"_s << u"yuv420p"_s << u"-c:a"_s << u"aac"_s << u"-movflags"_s << u"+faststart"_s << target;
     try {
         const auto run = editor_render::runProcess(ffmpeg, arguments, settings.timeLimit, settings.stopRequested);
         if (run.exitCode != 0)

@@ -3,6 +3,7 @@
 #include "jobs/media_speech.h"
 
 #include <QColor>
+#include <QRect>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // Captions burned into a video: a transcript (English speech through the recogniser, else the
 // video's own subtitle track), written as SRT and WebVTT and drawn into the picture with ffmpeg.
@@ -18,12 +20,28 @@ namespace backend::media_captions {
 struct Style {
     QString language = QStringLiteral("English");
     QString position = QStringLiteral("bottom");   // top, middle, bottom
-    QString effect = QStringLiteral("none");       // none, fadeIn, typewriter, highlight
+    QString effect = QStringLiteral("none");       // none, fadeIn, typewriter, highlight, or a preset id
     QColor textColor = Qt::white;
     QColor bgColor = Qt::black;
     bool showBg = true;
     double bgOpacity = 0.6;
     double fontSize = 16;
+    bool autoEmojis = false;   // an emoji after a keyword ("fire", "launch", "idea", "money", ...)
+};
+
+// The kinetic presets: word-by-word highlighting in a look of their own.
+const QStringList &presetIds();
+bool isPreset(const QString &effect);
+// The emoji a keyword earns, or an empty text.
+QString emojiFor(const QString &word);
+
+// A stretch of the video cut into a frame of its own: from `start` for `length` seconds, the
+// crop scaled to the output size.
+struct Cut {
+    double start = 0;
+    double length = 0;
+    QRect crop{};
+    QSize output{};
 };
 
 // One caption on screen, with the start of each of its words.
@@ -60,6 +78,7 @@ struct Settings {
 
 // Transcribes and burns the captions into the video at the path. Raises std::runtime_error with
 // a message for the user when no transcript can be made or a tool fails.
-Result burn(const QString &videoPath, const Style &style, const Settings &settings);
+// With a cut, only that stretch is transcribed and the short it makes is captioned.
+Result burn(const QString &videoPath, const Style &style, const Settings &settings, const std::optional<Cut> &cut = {});
 
 } // namespace backend::media_captions

@@ -11,6 +11,7 @@
 #include "jobs/media_voiceover.h"
 #include "log.h"
 #include "routes/multipart_form.h"
+#include "routes/video_source.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 #include <memory>
@@ -42,6 +44,13 @@ const QStringList stylePresets = {u"none"_s,    u"photorealistic"_s, u"cinematic
                                   u"fantasy"_s};
 const QStringList captionLanguages = {u"English"_s, u"Hindi"_s,  u"Spanish"_s,  u"French"_s,  u"German"_s,
                                       u"Portuguese"_s, u"Arabic"_s, u"Japanese"_s, u"Korean"_s, u"Italian"_s};
+// The caption styles: the generator's effects and the kinetic presets.
+const QStringList &captionEffects()
+{
+    static const QStringList effects = QStringList{u"none"_s, u"fadeIn"_s, u"typewriter"_s, u"highlight"_s}
+                                       + media_captions::presetIds();
+    return effects;
+}
 const QString clonedVoicesEntry = u"✨ My Cloned Voices"_s;
 
 [[noreturn]] void refuse(const QString &detail)
@@ -206,9 +215,11 @@ QJsonValue burnCaptions(const QJsonObject &input, const jobs::Workshop &workshop
     style.showBg = input.value(u"show_bg"_s).toBool();
     style.bgOpacity = input.value(u"bg_opacity"_s).toDouble();
     style.fontSize = input.value(u"font_size"_s).toDouble();
+    style.autoEmojis = input.value(u"auto_emojis"_s).toBool();
     const media_captions::Settings settings{.uploadsDir = workshop.uploadsDir, .timeLimit = mediaTimeLimit,
                                             .stopRequested = [workshop] { return workshop.stopRequested(); }};
-    const auto result = media_captions::burn(input.value(u"video_path"_s).toString(), style, settings);
+    const auto result = media_captions::burn(videoSourcePath(input, workshop.uploadsDir, settings.stopRequested), style,
+                                             settings);
     const QJsonObject links{{u"video_url"_s, QString(workshop.baseUrl + u"/editor/renders/"_s + result.videoName)},
                             {u"srt_url"_s, QString(workshop.baseUrl + u"/captions/files/"_s + result.srtName)},
                             {u"vtt_url"_s, QString(workshop.baseUrl + u"/captions/files/"_s + result.vttName)}};
@@ -362,22 +373,68 @@ void registerMediaToolRoutes(Router &router, ServerContext &context)
             [](const QJsonValue &value) { return Response::bytes(pngFromAside(value), "image/png"); }, {});
     });
 
+    // The caption page sends a link as JSON, or a file as a form; the caption generator a form.
     router.post(u"/captions/generate"_s, BodyFields::raw(maxVideoBytes + 1024 * 1024), [&context](RequestContext &request) {
+        const auto &uid = request.user().uid;
+        if (request.declaresJson()) {
+            const auto body = request.jsonObject();
+            const auto text = [&body](const QString &key, const QString &fallback) {
+                const auto value = body.value(key);
+                if (!value.isUndefined() && !value.isNull() && !value.isString())
+                    refuse(u"%1 must be a text."_s.arg(key));
+                return value.toString(fallback);
+            };
+            const auto flag = [&body](const QString &key, bool fallback) {
+                const auto value = body.value(key);
+                if (!value.isUndefined() && !value.isNull() && !value.isBool())
+                    refuse(u"%1 must be true or false."_s.arg(key));
+                return value.toBool(fallback);
+            };
+            const auto pick = [&text](const QString &key, const QStringList &allowed, const QString &fallback) {
+                const auto value = text(key, fallback);
+                if (!allowed.contains(value))
+                    refuse(u"%1 must be one of: %2."_s.arg(key, allowed.join(u", "_s)));
+                return value;
+            };
+            const auto workspaceId = readableWorkspace(context, text(u"workspace_id"_s, {}).left(200), uid);
+            const auto link = text(u"video_url"_s, {});
+            QJsonObject input{
+                {u"language"_s, pick(u"language"_s, captionLanguages, u"English"_s)},
+                {u"position"_s, pick(u"position"_s, {u"top"_s, u"middle"_s, u"bottom"_s}, u"bottom"_s)},
+                {u"effect"_s, pick(u"effect"_s, captionEffects(), u"none"_s)},
+                {u"text_color"_s, u"#ffffff"_s},
+                {u"bg_color"_s, u"#000000"_s},
+                {u"show_bg"_s, flag(u"show_bg"_s, true)},
+                {u"auto_emojis"_s, flag(u"auto_emojis"_s, false)},
+                {u"bg_opacity"_s, 0.6},
+                {u"font_size"_s, 16},
+            };
+            const auto source = videoSourceOf(link, context);
+            for (auto it = source.constBegin(); it != source.constEnd(); ++it)
+                input.insert(it.key(), it.value());
+            const auto job = context.jobs.start(uid, workspaceId, u"captions"_s,
+                                                QUrl(link).fileName().left(120).isEmpty() ? u"Captions"_s
+                                                                                          : QUrl(link).fileName().left(120),
+                                                input);
+            return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
+        }
         const Form form(request);
         const QJsonObject settings{
             {u"language"_s, form.choice(u"language"_s, captionLanguages, u"English"_s)},
             {u"position"_s, form.choice(u"position"_s, {u"top"_s, u"middle"_s, u"bottom"_s}, u"bottom"_s)},
-            {u"effect"_s, form.choice(u"effect"_s, {u"none"_s, u"fadeIn"_s, u"typewriter"_s, u"highlight"_s}, u"none"_s)},
+            {u"effect"_s, form.choice(u"effect"_s, captionEffects(), u"none"_s)},
             {u"text_color"_s, colourOf(form, u"text_color"_s, Qt::white).name()},
             {u"bg_color"_s, colourOf(form, u"bg_color"_s, Qt::black).name()},
             {u"show_bg"_s, form.choice(u"show_bg"_s, {u"true"_s, u"false"_s}, u"true"_s) == u"true"_s},
+            {u"auto_emojis"_s, form.choice(u"auto_emojis"_s, {u"true"_s, u"false"_s}, u"false"_s) == u"true"_s},
             {u"bg_opacity"_s, form.number(u"bg_opacity"_s, 0.0, 1.0, 0.6)},
             {u"font_size"_s, form.number(u"font_size"_s, 6, 96, 16)},
         };
+        const auto workspaceId = readableWorkspace(context, form.text(u"workspace_id"_s, 200), uid);
         const auto &video = form.file(u"video"_s);
         QJsonObject input = settings;
         input.insert(u"video_path"_s, storeVideo(video, context.uploadsDir));
-        const auto job = context.jobs.start(request.user().uid, {}, u"captions"_s,
+        const auto job = context.jobs.start(uid, workspaceId, u"captions"_s,
                                             video.fileName.value_or(u"Captions"_s).left(120), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
     });

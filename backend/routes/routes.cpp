@@ -43,6 +43,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerMotionRoutes(router, context);
     registerAvatarRoutes(router, context);
     registerViralClonerRoutes(router, context);
+    registerVideoToolRoutes(router, context);
 }
 
 } // namespace backend

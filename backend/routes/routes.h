@@ -45,5 +45,6 @@ void registerContentFlowRoutes(Router &router, ServerContext &context);  // wiza
 void registerMotionRoutes(Router &router, ServerContext &context);  // motion graphics and faceless videos
 void registerAvatarRoutes(Router &router, ServerContext &context);  // custom avatars and talking-head videos
 void registerViralClonerRoutes(Router &router, ServerContext &context);  // remake blueprints and their voice-overs
+void registerVideoToolRoutes(Router &router, ServerContext &context);  // repurposing and the tools' sample clips
 
 } // namespace backend

@@ -232,6 +232,7 @@ const Exception kFeatureExceptions[] = {
     {"Timeline/media_pool.cpp", "SimpleEditor/clip_player.h"},
     {"Timeline/timeline_preview.cpp", "SimpleEditor/clip_player.h"},
     {"Timeline/timeline_preview.h", "SimpleEditor/clip_player.h"},
+    {"VideoTools/video_job_tool_page.cpp", "SimpleEditor/clip_player.h"},
     {"ProductVideo/storyboard_studio_page.cpp", "SimpleEditor/simple_timeline_editor_page.h"},
     {"ProductVideo/video_studio_pages.cpp", "SimpleEditor/simple_timeline_editor_page.h"},
 

@@ -17,7 +17,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
-// Pieces the studio screens (teleprompter, shorts factory, digital twin) share.
+// Pieces the studio screens and the video job tools share.
 namespace studio_ui {
 
 // Closes the page that holds the widget, when it lies on a navigator above another one.

@@ -1,4 +1,4 @@
-#include "Studios/studio_widgets.h"
+#include "Components/studio_widgets.h"
 
 #include "Components/long_form_common.h"
 #include "Theme/app_theme.h"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+// Pieces the video job tools' forms and cards share.
+namespace video_job_ui {
+
+// A selectable tile: a checkable chip holding a column of labels, tinted and bordered with the
+// accent colour while checked.
+QPushButton *tile(const QString &objectName, QVBoxLayout **content);
+// A label inside a tile, which lets the tile take the clicks.
+QLabel *tileLabel(const QString &text, const QString &classes);
+
+// A numbered step of an explanation panel: the number in a filled circle, the bold title with
+// ": " and the description, wrapping as needed.
+QWidget *step(int number, const QString &title, const QString &description);
+
+// A small shape of an aspect ratio ("9:16", "1:1", "16:9") drawn as an outlined frame.
+QWidget *ratioIcon(const QString &ratio, QWidget *parent = nullptr);
+// A small dot of a colour.
+QWidget *dot(const QColor &color, int diameter = 10);
+
+} // namespace video_job_ui

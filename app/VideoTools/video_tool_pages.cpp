@@ -1,0 +1,17 @@
+#include "VideoTools/video_tool_pages.h"
+
+#include "Routes/page_registry.h"
+#include "VideoTools/kinetic_captions_page.h"
+#include "VideoTools/repurpose_video_page.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pages {
+
+void registerVideoToolPages()
+{
+    registerPage(u"KineticCaptionsPage"_s, [](const PageArgs &args) -> QWidget * { return new KineticCaptionsPage(args.workspaceId); });
+    registerPage(u"RepurposeVideoPage"_s, [](const PageArgs &args) -> QWidget * { return new RepurposeVideoPage(args.workspaceId); });
+}
+
+} // namespace pages

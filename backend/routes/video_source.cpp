@@ -1,0 +1,53 @@
+#include "routes/video_source.h"
+
+#include "http/http_error.h"
+#include "jobs/editor_render.h"
+#include "jobs/video_tool_samples.h"
+#include "routes/workspace_access.h"
+#include "server_context.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+QJsonObject videoSourceOf(const QString &link, const ServerContext &context)
+{
+    const auto trimmed = link.trimmed();
+    if (trimmed.isEmpty())
+        throw HttpError::unprocessable(u"video_url must not be empty."_s);
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const auto scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty())
+        throw HttpError::unprocessable(u"video_url must be an http or https link."_s);
+    if (const auto sample = video_tool_samples::nameForLink(url, context.baseUrl); !sample.isEmpty())
+        return {{u"sample"_s, sample}};
+    const editor_render::Settings where{.baseUrl = context.baseUrl, .uploadsDir = context.uploadsDir};
+    const auto path = editor_render::allowedAssetPath(trimmed, where);
+    if (path.isEmpty())
+        throw HttpError::unprocessable(
+            u"This server reads only videos it stores or serves itself (uploads, renders and its sample clips); "
+            "it does not download from other sites. Upload the video first, or use one of the sample links."_s);
+    return {{u"source_path"_s, path}};
+}
+
+QString videoSourcePath(const QJsonObject &input, const QString &uploadsDir, const std::function<bool()> &stop)
+{
+    if (const auto sample = input.value(u"sample"_s).toString(); !sample.isEmpty())
+        return video_tool_samples::ensure(sample, uploadsDir, stop);
+    for (const auto key : {u"video_path"_s, u"source_path"_s})
+        if (const auto path = input.value(key).toString(); !path.isEmpty())
+            return path;
+    throw std::runtime_error("The job names no video.");
+}
+
+QString readableWorkspace(ServerContext &context, const QString &workspaceId, const QString &uid)
+{
+    if (workspaceId.isEmpty() || workspaceId == u"default"_s)
+        return {};
+    requireWorkspaceAccess(context.database, workspaceId, uid, Need::Read);
+    return workspaceId;
+}
+
+} // namespace backend

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+namespace backend {
+
+struct ServerContext;
+
+// The video behind a link a video tool was given: a file this server stores, or one of its
+// sample clips. Any other link is refused with a 422 that says why: nothing is fetched from
+// another site, and no other file is read.
+// Gives the job input that names it: "source_path" (a stored file, kept when the job ends) or
+// "sample" (a sample clip, made by the job when missing).
+QJsonObject videoSourceOf(const QString &link, const ServerContext &context);
+
+// The local file a job's input names; makes a sample clip when it is missing (worker threads).
+QString videoSourcePath(const QJsonObject &input, const QString &uploadsDir, const std::function<bool()> &stop);
+
+// A workspace the work is for: "default" and empty mean none; any other must be readable by the
+// caller. Gives the id to store with the job.
+QString readableWorkspace(ServerContext &context, const QString &workspaceId, const QString &uid);
+
+} // namespace backend

@@ -1,0 +1,124 @@
+#include "Services/Backend/api_config.h"
+#include "SimpleEditor/clip_player.h"
+#include "Theme/app_theme.h"
+#include "VideoTools/kinetic_captions_page.h"
+#include "VideoTools/repurpose_video_page.h"
+#include "support/fake_facilities.h"
+#include "support/fake_identity_client.h"
+#include "support/gallery.h"
+#include "support/scripted_server.h"
+#include "support/task_runner.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class VideoToolsGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTheme::applyBaseFont();
+        facilities = installFakeFacilities();
+        identity->signInAs(u"user-1"_s, u"token-1"_s);
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+        saved = ClipPlayer::factory();
+        // No media stack in the pictures: the preview shows its notice.
+        ClipPlayer::factory() = [](const QString &, QObject *) -> ClipPlayer * { return nullptr; };
+        server.answer("POST", u"/repurposer/generate-shorts"_s, ScriptedAnswer::json(200, R"({"job_id": "5f2c9a7e-1b44-4c1e-9a55-0d2b7e11aa90"})"));
+        server.answer("GET", u"/jobs/5f2c9a7e-1b44-4c1e-9a55-0d2b7e11aa90/stream"_s, ScriptedAnswer::never());
+        server.answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id": "c-42"})"));
+        server.answer("GET", u"/jobs/c-42/stream"_s, ScriptedAnswer::never());
+    }
+    void TearDown() override
+    {
+        ClipPlayer::factory() = saved;
+        ApiConfig::setBaseUrlForTesting({});
+        AppTheme::instance().clearForTesting();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    static gallery::Options screen(int height)
+    {
+        return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
+    }
+
+    ScopedFakeIdentity identity;
+    FakeFacilities facilities;
+    ScriptedServer server;
+    ClipPlayer::Factory saved;
+};
+
+RepurposeVideoPage *startedRepurpose()
+{
+    auto *page = new RepurposeVideoPage(u"ws-1"_s);
+    page->_loadSampleUrl();
+    page->setTargetFormat(u"1:1"_s);
+    runTask(page->_generateShorts());
+    return page;
+}
+
+KineticCaptionsPage *startedCaptions()
+{
+    auto *page = new KineticCaptionsPage(u"ws-1"_s);
+    page->setSelectedPreset(u"kinetic-karaoke-glow"_s);
+    page->_loadSample(KineticCaptionsPage::sampleLinks().first().second);
+    runTask(page->_generateKineticCaptions());
+    return page;
+}
+
+} // namespace
+
+TEST_F(VideoToolsGallery, RepurposeVideo)
+{
+    expectWritten(gallery::render(u"video-tools-repurpose"_s, [] { return new RepurposeVideoPage(u"ws-1"_s); }, screen(1300)));
+    expectWritten(gallery::render(u"video-tools-repurpose-progress"_s, [] {
+        auto *page = startedRepurpose();
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(700)));
+    expectWritten(gallery::render(u"video-tools-repurpose-completed"_s, [] {
+        auto *page = startedRepurpose();
+        page->_onJobUpdate(u"completed"_s, ApiConfig::baseUrl() + u"/editor/renders/short.mp4"_s, std::nullopt);
+        return page;
+    }, screen(1100)));
+    expectWritten(gallery::render(u"video-tools-repurpose-failed"_s, [] {
+        auto *page = startedRepurpose();
+        page->_onJobUpdate(u"failed"_s, std::nullopt, u"No speech could be recognised in this video."_s);
+        return page;
+    }, screen(700)));
+}
+
+TEST_F(VideoToolsGallery, KineticCaptions)
+{
+    expectWritten(gallery::render(u"video-tools-captions"_s, [] { return new KineticCaptionsPage(u"ws-1"_s); }, screen(1500)));
+    expectWritten(gallery::render(u"video-tools-captions-progress"_s, [] {
+        auto *page = startedCaptions();
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(1700)));
+    expectWritten(gallery::render(u"video-tools-captions-completed"_s, [] {
+        auto *page = startedCaptions();
+        page->_onJobUpdate(u"completed"_s,
+                           uR"({"video_url":"http://127.0.0.1:8710/editor/renders/c.mp4","srt_url":"http://127.0.0.1:8710/captions/files/c.srt","vtt_url":"http://127.0.0.1:8710/captions/files/c.vtt"})"_s,
+                           std::nullopt);
+        return page;
+    }, screen(1800)));
+    expectWritten(gallery::render(u"video-tools-captions-failed"_s, [] {
+        auto *page = startedCaptions();
+        page->_onJobUpdate(u"failed"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(1700)));
+}

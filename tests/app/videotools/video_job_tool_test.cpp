@@ -1,0 +1,430 @@
+#include "../media/media_fixture.h"
+#include "Services/State/studio_privacy_service.h"
+#include "Services/State/workspace_context_service.h"
+#include "SimpleEditor/clip_player.h"
+#include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/Inputs/v_field.h"
+#include "VideoTools/kinetic_captions_page.h"
+#include "VideoTools/repurpose_video_page.h"
+#include "VideoTools/video_job_tool_table.h"
+#include "support/widget_helpers.h"
+
+#include "Utils/detached_task.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QToolButton>
+#include <QClipboard>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using video_job_tool::JobStatus;
+
+namespace {
+
+// A player that loads at once, as a test asks.
+class FakePlayer final : public ClipPlayer {
+public:
+    FakePlayer(bool loads, QObject *parent) : ClipPlayer(parent), _loads(loads) {}
+    void initialise() override
+    {
+        QMetaObject::invokeMethod(this, [this] { _loads ? emit ready(3.0) : emit failed(); }, Qt::QueuedConnection);
+    }
+    void play() override { _playing = true; emit playingChanged(true); }
+    void pause() override { _playing = false; emit playingChanged(false); }
+    void seek(qint64) override {}
+    qint64 position() const override { return 0; }
+    bool isPlaying() const override { return _playing; }
+    QWidget *createView(QWidget *parent) override { return new QWidget(parent); }
+
+private:
+    bool _loads;
+    bool _playing = false;
+};
+
+class VideoJobToolTest : public media_testing::MediaTest {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        WorkspaceContextService::instance().resetForTesting();
+        useScriptedBackend();
+        saved = ClipPlayer::factory();
+        ClipPlayer::factory() = [this](const QString &link, QObject *parent) -> ClipPlayer * {
+            loaded.append(link);
+            return new FakePlayer(playersLoad, parent);
+        };
+    }
+    void TearDown() override
+    {
+        ClipPlayer::factory() = saved;
+        WorkspaceContextService::instance().resetForTesting();
+        MediaTest::TearDown();
+    }
+    QList<ReceivedRequest> sent(const QString &path) const
+    {
+        QList<ReceivedRequest> out;
+        for (const auto &request : scripted->requests())
+            if (request.path == path)
+                out.append(request);
+        return out;
+    }
+    void followJob(const QString &id, QList<ScriptedAnswer> polls)
+    {
+        scripted->answer("GET", u"/jobs/"_s + id + u"/stream"_s, ScriptedAnswer::json(404, R"({"detail": "no"})"));
+        scripted->answerInTurn("GET", u"/jobs/"_s + id, std::move(polls));
+    }
+    static ScriptedAnswer poll(const char *status, const char *result = nullptr)
+    {
+        QJsonObject object{{u"status"_s, QString::fromLatin1(status)}};
+        if (result)
+            object.insert(u"result_url"_s, QString::fromUtf8(result));
+        return ScriptedAnswer::json(200, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+
+    ClipPlayer::Factory saved;
+    QStringList loaded;
+    bool playersLoad = true;
+};
+
+class RepurposeTest : public VideoJobToolTest {
+protected:
+    RepurposeVideoPage *open(const QString &workspaceId = {})
+    {
+        return show(new RepurposeVideoPage(workspaceId), QSize(900, 1100));
+    }
+    RepurposeVideoPage *page() const { return static_cast<RepurposeVideoPage *>(window); }
+    void generate() { findByObjectName<GradientButton>(page(), u"generateShortsButton"_s)->click(); }
+};
+
+class KineticTest : public VideoJobToolTest {
+protected:
+    KineticCaptionsPage *open(const QString &workspaceId = {})
+    {
+        return show(new KineticCaptionsPage(workspaceId), QSize(900, 1400));
+    }
+    KineticCaptionsPage *page() const { return static_cast<KineticCaptionsPage *>(window); }
+    void burn() { findByObjectName<GradientButton>(page(), u"burnCaptionsButton"_s)->click(); }
+};
+
+} // namespace
+
+TEST(VideoJobToolTable, FinishedStatusesAndUpdateKinds)
+{
+    using video_job_tool::UpdateKind;
+    struct Case {
+        const char *status;
+        UpdateKind kind;
+    };
+    // Both tools finish on "done" and on the "completed" the backend sends.
+    const Case cases[] = {{"done", UpdateKind::finished},     {"completed", UpdateKind::finished},
+                          {"failed", UpdateKind::failed},     {"processing", UpdateKind::processing},
+                          {"queued", UpdateKind::other},      {"unknown", UpdateKind::other},
+                          {"Completed", UpdateKind::other},   {"", UpdateKind::other}};
+    for (const auto *tool : {&video_job_tool::kineticCaptions(), &video_job_tool::repurposing()})
+        for (const auto &c : cases)
+            EXPECT_EQ(video_job_tool::classify(*tool, QString::fromLatin1(c.status)), c.kind)
+                << tool->screen.toStdString() << " " << c.status;
+}
+
+TEST(VideoJobToolTable, ProcessingUpdatesStepThroughTheStages)
+{
+    struct Case {
+        const video_job_tool::ToolColumn *tool;
+        const char *detail;
+        int start;
+        QList<int> percents;
+        QStringList messages;
+    };
+    const QString download = u"Downloading source stream via yt-dlp..."_s;
+    const QString extract = u"Extracting high-retention moments via Whisper transcription..."_s;
+    const QString crop = u"Cropping to 1:1 & burning dynamic captions..."_s;
+    const Case cases[] = {
+        {&video_job_tool::repurposing(), "1:1", 20, {35, 50, 65, 80, 92, 92},
+         {download, download, extract, extract, crop, crop}},
+        {&video_job_tool::kineticCaptions(), "kinetic-cyberpunk", 20, {45, 75, 90, 90},
+         {u"Transcribing phonemes with Gemini speech analysis..."_s,
+          u"Generating dynamic kinetic typography with kinetic-cyberpunk preset..."_s,
+          u"Compositing active word pop and exporting video deliverables..."_s,
+          u"Compositing active word pop and exporting video deliverables..."_s}},
+        // After a "queued" update the caption tool stands at 25: the next update gives 45.
+        {&video_job_tool::kineticCaptions(), "kinetic-dravik", 25, {45}, {u"Transcribing phonemes with Gemini speech analysis..."_s}},
+        {&video_job_tool::repurposing(), "9:16", 0, {35}, {download}},
+    };
+    for (const auto &c : cases) {
+        int progress = c.start;
+        QList<int> percents;
+        QStringList messages;
+        for (qsizetype i = 0; i < c.percents.size(); ++i) {
+            const auto next = video_job_tool::processingUpdate(*c.tool, progress, QString::fromLatin1(c.detail));
+            percents.append(progress = next.percent);
+            messages.append(next.message);
+        }
+        EXPECT_EQ(percents, c.percents) << c.tool->screen.toStdString() << " from " << c.start;
+        EXPECT_EQ(messages, c.messages) << c.tool->screen.toStdString() << " from " << c.start;
+    }
+}
+
+TEST(VideoJobToolTable, ResultLinksLinksAndTexts)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        bool json;
+        video_job_tool::ResultLinks links;
+    };
+    const Case cases[] = {
+        {"a plain link", u"https://x/v.mp4"_s, true, {u"https://x/v.mp4"_s, {}, {}}},
+        {"an object of links", uR"({"video_url":"https://x/v.mp4","srt_url":"https://x/c.srt"})"_s, true,
+         {u"https://x/v.mp4"_s, u"https://x/c.srt"_s, {}}},
+        {"an object without a video", uR"({"srt_url":"https://x/c.srt"})"_s, true, {{}, u"https://x/c.srt"_s, {}}},
+        {"a list", u"[1, 2]"_s, true, {}},
+        {"a number", u"42"_s, true, {}},
+        {"a JSON text", u"\"https://x\""_s, true, {}},
+        {"empty", {}, true, {}},
+        {"a plain tool reads text only", uR"({"video_url":"a"})"_s, false, {uR"({"video_url":"a"})"_s, {}, {}}},
+    };
+    for (const auto &c : cases) {
+        const auto links = video_job_tool::resultLinks(c.text, c.json);
+        EXPECT_EQ(links.video, c.links.video) << c.name;
+        EXPECT_EQ(links.srt, c.links.srt) << c.name;
+        EXPECT_EQ(links.vtt, c.links.vtt) << c.name;
+    }
+}
+
+TEST(VideoJobToolTable, SmallTexts)
+{
+    EXPECT_EQ(video_job_tool::shortJobId(u"abcdefghij"_s), u"abcdefghij..."_s);
+    EXPECT_EQ(video_job_tool::shortJobId(u"123456789012345678901234567890123456"_s), u"123456789012345678..."_s);
+    EXPECT_EQ(video_job_tool::megabytes(12 * 1048576), u"12.0 MB"_s);
+    EXPECT_EQ(video_job_tool::megabytes(1572864), u"1.5 MB"_s);
+    EXPECT_EQ(KineticCaptionsPage::presetBadge(u"kinetic-karaoke-glow"_s), u"KARAOKE-GLOW"_s);
+    EXPECT_EQ(KineticCaptionsPage::presetBadge(u"kinetic-cyberpunk"_s), u"CYBERPUNK"_s);
+    struct Link {
+        const char *text;
+        bool web;
+    };
+    for (const auto &c : {Link{"https://a.b/v", true}, Link{"HTTP://a.b/v", true}, Link{"ftp://a.b/v", false},
+                          Link{"a.b/watch?v=1", false}, Link{"javascript:alert(1)", false}, Link{"", false}})
+        EXPECT_EQ(video_job_tool::isWebSchemeLink(QString::fromLatin1(c.text)), c.web) << c.text;
+    EXPECT_EQ(video_job_tool::transportFailure(video_job_tool::repurposing(), u"Exception: gone"_s), u"Network error: gone"_s);
+    EXPECT_EQ(video_job_tool::transportFailure(video_job_tool::kineticCaptions(), u"Exception: gone"_s),
+              u"Connection error: Exception: gone. Please verify network and backend connectivity."_s);
+}
+
+TEST_F(RepurposeTest, RefusesEmptyAndNonWebLinksBeforeSending)
+{
+    open();
+    struct Case {
+        QString link;
+        QString message;
+    };
+    const Case cases[] = {{u"   "_s, u"Please enter a YouTube or podcast video URL."_s},
+                          {u"www.youtube.com/watch?v=1"_s, u"Please enter a valid HTTP or HTTPS video URL."_s},
+                          {u"ftp://host/video.mp4"_s, u"Please enter a valid HTTP or HTTPS video URL."_s}};
+    for (const auto &c : cases) {
+        page()->urlField()->setText(c.link);
+        generate();
+        EXPECT_EQ(currentVSnackBar(page())->message(), c.message);
+        EXPECT_EQ(page()->status(), JobStatus::idle);
+    }
+    pump(30);
+    EXPECT_TRUE(sent(u"/repurposer/generate-shorts"_s).isEmpty());
+}
+
+TEST_F(RepurposeTest, SendsTheFormWithPrivacyHeadersAndFinishesOnCompleted)
+{
+    scripted->answer("POST", u"/repurposer/generate-shorts"_s, ScriptedAnswer::json(200, R"({"job_id": "job-1234567890"})"));
+    followJob(u"job-1234567890"_s, {poll("processing"), poll("queued"), poll("processing"),
+                                     poll("completed", "https://cdn.example/short.mp4")});
+    detached_task::runDetached(StudioPrivacyService::instance().setIncognitoMode(true), u"test"_s);
+    pump(20);
+    open();
+    page()->urlField()->setText(u"  https://www.youtube.com/watch?v=abc  "_s);
+    findByObjectName<QPushButton>(page(), u"format-1:1"_s)->click();
+    generate();
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::completed; }));
+
+    const auto requests = sent(u"/repurposer/generate-shorts"_s);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(requests[0].body).object(),
+              (QJsonObject{{u"workspace_id"_s, u"default"_s},
+                           {u"video_url"_s, u"https://www.youtube.com/watch?v=abc"_s},
+                           {u"target_format"_s, u"1:1"_s}}));
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer token-1");
+    EXPECT_EQ(requests[0].header("x-incognito-mode"), "true");
+    EXPECT_EQ(page()->result().video, u"https://cdn.example/short.mp4"_s);
+    EXPECT_EQ(page()->progress(), 100);
+    EXPECT_EQ(page()->progressMessage(), u"Shorts generation complete! Ready to view."_s);
+    EXPECT_FALSE(page()->isFollowing());
+    EXPECT_EQ(loaded, QStringList{u"https://cdn.example/short.mp4"_s});
+    ASSERT_TRUE(waitUntil([&] { return page()->videoController() != nullptr; }));
+    EXPECT_FALSE(page()->videoController()->isPlaying()) << "loaded, not started";
+    EXPECT_TRUE(isShown(findLabel(page(), u"High-retention vertical clip cropped to 1:1"_s)));
+    auto *toggle = findByObjectName<QWidget>(page(), u"previewPlayPause"_s);
+    ASSERT_NE(toggle, nullptr);
+
+    findByObjectName<QToolButton>(page(), u"copyVideoLinkButton"_s)->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"https://cdn.example/short.mp4"_s);
+    EXPECT_EQ(currentVSnackBar(page())->message(), u"Short video link copied to clipboard!"_s);
+
+    findByObjectName<QPushButton>(page(), u"repurposeAnotherButton"_s)->click();
+    EXPECT_EQ(page()->status(), JobStatus::idle);
+    EXPECT_EQ(page()->urlField()->text().trimmed(), u"https://www.youtube.com/watch?v=abc"_s);
+    EXPECT_EQ(page()->targetFormat(), u"1:1"_s);
+    EXPECT_EQ(page()->progressMessage(), u"Initializing"_s);
+    EXPECT_FALSE(page()->jobId());
+}
+
+TEST_F(RepurposeTest, AnswersWithoutAResultEndOnTheFailedCard)
+{
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a 200 without job or result", 200, "{}", u"The server returned no result."_s},
+        {"a job id that is not a text", 200, R"({"job_id": 12})", u"Network error: job_id is not a text"_s},
+        {"a body that is not JSON", 200, "<html>", {}},
+        {"a refusal with a detail", 422, R"({"detail": "That link is not served here."})", u"That link is not served here."_s},
+        {"a refusal without one", 500, "oops", u"Failed to start repurposing (HTTP 500). Please try again."_s},
+    };
+    open();
+    page()->urlField()->setText(u"https://www.youtube.com/watch?v=abc"_s);
+    for (const auto &c : cases) {
+        scripted->answer("POST", u"/repurposer/generate-shorts"_s, ScriptedAnswer::json(c.status, c.body));
+        page()->_resetForm();
+        generate();
+        ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::failed; })) << c.name;
+        if (!c.error.isEmpty())
+            EXPECT_EQ(page()->errorMessage().value_or(QString()), c.error) << c.name;
+        else
+            EXPECT_TRUE(page()->errorMessage().value_or(QString()).startsWith(u"Network error: "_s)) << c.name;
+        EXPECT_TRUE(page()->result().video.isEmpty()) << c.name << ": the source is never the result";
+    }
+    // A finished job without a link fails the same way.
+    scripted->answer("POST", u"/repurposer/generate-shorts"_s, ScriptedAnswer::json(200, R"({"job_id": "j-2"})"));
+    followJob(u"j-2"_s, {poll("done")});
+    page()->_resetForm();
+    generate();
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::failed; }));
+    EXPECT_EQ(page()->errorMessage().value_or(QString()), u"The server returned no result."_s);
+    EXPECT_TRUE(isShown(findLabel(page(), u"Repurposing Failed"_s)));
+}
+
+TEST_F(RepurposeTest, AFailedPreviewShowsTheNoticeAndARetryClearsIt)
+{
+    playersLoad = false;
+    scripted->answer("POST", u"/repurposer/generate-shorts"_s,
+                     ScriptedAnswer::json(200, R"({"result_url": "https://cdn.example/a.mp4"})"));
+    open();
+    page()->urlField()->setText(u"https://www.youtube.com/watch?v=abc"_s);
+    generate();
+    ASSERT_TRUE(waitUntil([&] { return page()->videoFailed(); }));
+    EXPECT_TRUE(isShown(findLabel(page(), u"Short ready — open in external player"_s)));
+    playersLoad = true;
+    findByObjectName<QPushButton>(page(), u"repurposeAnotherButton"_s)->click();
+    EXPECT_FALSE(page()->videoFailed());
+    generate();
+    ASSERT_TRUE(waitUntil([&] { return page()->videoController() != nullptr; }));
+    EXPECT_FALSE(page()->videoFailed());
+}
+
+TEST_F(RepurposeTest, ClosingWhileAJobRunsStopsFollowingIt)
+{
+    scripted->answer("POST", u"/repurposer/generate-shorts"_s, ScriptedAnswer::json(200, R"({"job_id": "j-3"})"));
+    scripted->answer("GET", u"/jobs/j-3/stream"_s, ScriptedAnswer::never());
+    open();
+    page()->urlField()->setText(u"https://www.youtube.com/watch?v=abc"_s);
+    generate();
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::queued; }));
+    EXPECT_TRUE(page()->isFollowing());
+    EXPECT_TRUE(isShown(findLabel(page(), u"Job ID: j-3..."_s)));
+    delete window;
+    window = nullptr;
+    pump(60);
+    SUCCEED();
+}
+
+TEST_F(KineticTest, SendsALinkAsJsonAndShowsTheRenderedPreset)
+{
+    scripted->answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id": 77})"));
+    followJob(u"77"_s, {poll("processing"),
+                        poll("completed", R"({"video_url":"https://cdn.example/c.mp4","srt_url":"https://cdn.example/c.srt"})")});
+    open(u"ws-9"_s);
+    findByObjectName<QPushButton>(page(), u"urlTab"_s)->click();
+    burn();
+    EXPECT_EQ(currentVSnackBar(page())->message(), u"Please enter a video URL to caption."_s);
+    findByObjectName<QPushButton>(page(), u"preset-kinetic-karaoke-glow"_s)->click();
+    findByObjectName<QPushButton>(page(), u"sampleChip"_s)->click();
+    EXPECT_TRUE(page()->urlField()->text().endsWith(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s));
+    burn();
+    EXPECT_FALSE(findByObjectName<GradientButton>(page(), u"burnCaptionsButton"_s)->isActionable());
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::completed; }));
+
+    const auto requests = sent(u"/captions/generate"_s);
+    ASSERT_EQ(requests.size(), 1);
+    const auto body = QJsonDocument::fromJson(requests[0].body).object();
+    EXPECT_EQ(body.keys().size(), 7);
+    EXPECT_EQ(body.value(u"workspace_id"_s).toString(), u"ws-9"_s);
+    EXPECT_EQ(body.value(u"effect"_s).toString(), u"kinetic-karaoke-glow"_s);
+    EXPECT_TRUE(body.value(u"show_bg"_s).isBool());
+    EXPECT_TRUE(body.value(u"auto_emojis"_s).toBool());
+    EXPECT_EQ(page()->result().srt, u"https://cdn.example/c.srt"_s);
+    EXPECT_NE(findByObjectName<QWidget>(page(), u"downloadSrtButton"_s), nullptr);
+    EXPECT_EQ(findByObjectName<QWidget>(page(), u"downloadVttButton"_s), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page()->videoController() != nullptr; }));
+    EXPECT_TRUE(page()->videoController()->isPlaying()) << "the caption preview plays at once";
+    // The badge names what was rendered, not what is picked afterwards.
+    findByObjectName<QPushButton>(page(), u"preset-kinetic-cyberpunk"_s)->click();
+    EXPECT_EQ(findByObjectName<QLabel>(page(), u"presetBadge"_s)->text(), u"KARAOKE-GLOW"_s);
+}
+
+TEST_F(KineticTest, UploadsStreamTheFileWithItsTypeAndEmojiChoice)
+{
+    QTemporaryDir dir;
+    const auto path = dir.filePath(u"clip.mov"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    scripted->answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id": ""})"));
+    open();
+    burn();
+    EXPECT_EQ(currentVSnackBar(page())->message(), u"Please select a video file to caption."_s);
+    facilities.fileSelector->openAnswer = path;
+    findByObjectName<QPushButton>(page(), u"pickVideoArea"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return page()->selectedFile().has_value(); }));
+    EXPECT_TRUE(isShown(findLabel(page(), u"0.0 MB"_s)));
+    findByObjectName<QCheckBox>(page(), u"autoEmojiSwitch"_s)->setChecked(false);
+    burn();
+    // An empty job id with no result: nothing was made, and nothing is shown as made.
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::failed; }));
+    EXPECT_EQ(page()->errorMessage().value_or(QString()), u"The server returned no result."_s);
+    const auto requests = sent(u"/captions/generate"_s);
+    ASSERT_EQ(requests.size(), 1);
+    const QByteArray body = requests[0].body;
+    EXPECT_TRUE(requests[0].header("Content-Type").startsWith("multipart/form-data"));
+    EXPECT_TRUE(body.contains("name=\"auto_emojis\"\r\n\r\nfalse"));
+    EXPECT_TRUE(body.contains("name=\"show_bg\"\r\n\r\ntrue"));
+    EXPECT_TRUE(body.contains("filename=\"clip.mov\""));
+    EXPECT_TRUE(body.contains("Content-Type: video/quicktime"));
+    EXPECT_TRUE(body.contains(QByteArray(4096, 'x')));
+
+    // Larger than the backend takes: refused before anything is sent.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(video_job_tool::maxUploadBytes + 1));
+    file.close();
+    burn();
+    EXPECT_TRUE(currentVSnackBar(page())->message().contains(u"the server takes videos up to 200.0 MB"_s));
+    pump(30);
+    EXPECT_EQ(sent(u"/captions/generate"_s).size(), 1);
+}
