@@ -13,6 +13,7 @@
 #include "Utils/detached_task.h"
 #include "VideoStudio/avatar_pages.h"
 #include "VideoStudio/motion_pages.h"
+#include "VideoTools/broll_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
 
 using namespace Qt::StringLiterals;
@@ -35,6 +36,7 @@ void registerBuiltInPages()
     registerStudioPages();
     registerMotionStudioPages();
     registerAvatarPages();
+    registerBRollPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.
