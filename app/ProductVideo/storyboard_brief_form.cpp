@@ -106,9 +106,9 @@ void paintSegments(const QList<QPushButton *> &segments, const QString &chosen, 
     for (auto *segment : segments) {
         const bool on = segment->property("choice").toString() == chosen;
         segment->setChecked(on);
-        segment->setStyleSheet(on ? u"QPushButton { background: %1; color: white; font-weight: 700; border: none; "
+        segment->setStyleSheet(on ? u"QPushButton { background: %1; color: white; font-weight: 700; border: none; padding: 0 4px; font-size: 12px; "
                                     "border-radius: 10px; }"_s.arg(tone.name())
-                                  : u"QPushButton { background: transparent; color: %1; border: none; "
+                                  : u"QPushButton { background: transparent; color: %1; border: none; padding: 0 4px; font-size: 12px; "
                                     "border-radius: 10px; }"_s.arg(c.textSecondary.name()));
     }
 }

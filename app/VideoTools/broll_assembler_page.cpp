@@ -117,10 +117,13 @@ QString rgba(const QColor &c, int alpha)
     return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
 }
 
-// A value of the answer as it is given; an absent one shows as nothing.
+// A value of the answer as it is given; an absent one shows as nothing. Numbers lose the
+// binary noise of their last digits (5.4, not 5.4000000000000004).
 QString shown(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 12);
     return json_read::isAbsent(value) ? QString() : json_read::textForm(value);
 }
 

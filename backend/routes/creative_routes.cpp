@@ -696,7 +696,7 @@ Draft assemble(ServerContext &context, RequestContext &request)
         {u"music_mood"_s, mood},
         {u"source_preference"_s, source},
         {u"scene_count"_s, scenes.size()},
-        {u"total_duration_sec"_s, start},
+        {u"total_duration_sec"_s, tenths(start)},
         {u"scenes"_s, scenes},
         {u"created_at"_s, stored::isoText(now)},
     };

@@ -318,10 +318,10 @@ TEST(StoryboardClips, CaptionsAndFadesFollowTheScene)
     const auto clips = StoryboardStudioPage::clipsFromScenes(scenes);
     ASSERT_EQ(clips.size(), 4);
     EXPECT_EQ(clips[0].duration, 4.0);
-    EXPECT_DOUBLE_EQ(clips[0].textOverlay->endTime, 3.6);
+    EXPECT_DOUBLE_EQ(clips[0].textOverlay->endTime.value_or(-1), 3.6);
     EXPECT_FALSE(clips[0].fadeIn);
     EXPECT_DOUBLE_EQ(clips[1].textOverlay->startTime, 0.2);
-    EXPECT_DOUBLE_EQ(clips[1].textOverlay->endTime, 0.5);
+    EXPECT_DOUBLE_EQ(clips[1].textOverlay->endTime.value_or(-1), 0.5);
     EXPECT_FALSE(clips[1].fadeIn);
     EXPECT_TRUE(clips[2].fadeIn);
     EXPECT_TRUE(clips[3].fadeIn);
