@@ -404,9 +404,12 @@ QCoro::Task<> StoryboardStudioPage::generate()
     try {
         const std::optional<QString> workspaceId =
             _workspace ? std::optional<QString>(_workspace->id) : std::nullopt;
-        const auto answer = co_await ApiService::generateStoryboard(_selectedAspectRatio, _selectedFramework,
-                                                                    _selectedPacing, topic, _selectedVoiceId,
-                                                                    workspaceId);
+        const QString aspectRatio = _selectedAspectRatio;
+        const QString framework = _selectedFramework;
+        const QString pacing = _selectedPacing;
+        const std::optional<QString> voiceId = _selectedVoiceId;
+        const auto answer =
+            co_await ApiService::generateStoryboard(aspectRatio, framework, pacing, topic, voiceId, workspaceId);
         if (!self)
             co_return;
         _storyboardTopic = topic;
@@ -496,10 +499,15 @@ QCoro::Task<> StoryboardStudioPage::_regenerateScene(int index, std::optional<QS
         if (index < _cards.size())
             _cards[index]->setRegenerating(false);
     };
+    // Named values, not temporaries: each argument outlives the call's suspension.
+    const QString aspectRatio = _selectedAspectRatio;
+    const QString narration = textOf(scene, u"narration"_s);
+    const QString prompt = textOf(scene, u"visual_prompt"_s);
+    const QString sentRole = role.isEmpty() ? u"Scene"_s : role;
+    const QString topic = _storyboardTopic;
     try {
         const QJsonObject answer = co_await ApiService::regenerateStoryboardScene(
-            _selectedAspectRatio, textOf(scene, u"narration"_s), textOf(scene, u"visual_prompt"_s), narrationOverride,
-            promptOverride, role.isEmpty() ? u"Scene"_s : role, sceneId, _storyboardTopic);
+            aspectRatio, narration, prompt, narrationOverride, promptOverride, sentRole, sceneId, topic);
         if (!stillShown())
             co_return;
         QJsonObject &target = _scenes[index];

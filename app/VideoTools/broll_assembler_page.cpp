@@ -642,9 +642,9 @@ QCoro::Task<> BRollAssemblerPage::_exportEdl(QString format)
             throw AppError(u"The export held no %1 document."_s.arg(exportFormat.label));
         QGuiApplication::clipboard()->setText(document.text);
         // The bridge writes into its own folder with the format's extension, never the answer's.
+        const QString base = baseName(document.fileName);
         const bool launched =
-            co_await DesktopNleBridge::instance().launchInEditor(baseName(document.fileName), document.text,
-                                                                 exportFormat.extension);
+            co_await DesktopNleBridge::instance().launchInEditor(base, document.text, exportFormat.extension);
         if (!self)
             co_return;
         showVSnackBar(this, launched ? u"✨ Launched %1 directly in %2! Also copied to clipboard."_s.arg(
