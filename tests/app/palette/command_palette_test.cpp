@@ -78,7 +78,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     const QStringList ids = shownIds(palette);
     // Of the pages only the workspace list, the projects, the brief engine, the media tools, the
     // writing tools, the video studios, the teleprompter, the shorts factory, the long-form
-    // wizard, Home and the chat list are built here; the commands that act in place (Settings
+    // wizard, the B-roll assembler, Home and the chat list are built here; the commands that act in place (Settings
     // among them) and the workspace rows remain.
     EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
                                 u"tool_script"_s, u"tool_remove_bg"_s, u"tool_video_ideas"_s, u"tool_captions"_s,
@@ -87,7 +87,8 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_timeline_editor"_s, u"tool_viral_hooks"_s, u"tool_bg_music"_s,
                                 u"tool_title_gen"_s, u"tool_image_to_image"_s, u"tool_aspect_ratio"_s,
                                 u"tool_description"_s, u"tool_hashtags"_s, u"tool_editing_assistant"_s,
-                                u"tool_teleprompter"_s, u"tool_shorts_factory"_s, u"tool_long_form"_s,
+                                u"tool_teleprompter"_s, u"tool_b_roll_assembler"_s, u"tool_shorts_factory"_s,
+                                u"tool_long_form"_s,
                                 u"tool_content_repurposing"_s, u"tool_brief_engine"_s, u"nav_home"_s, u"nav_chat"_s,
                                 u"nav_settings"_s, u"nav_projects"_s, u"nav_workspaces"_s}));
     const QStringList headers = [&] {

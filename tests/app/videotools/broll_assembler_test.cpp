@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -125,6 +126,7 @@ TEST_F(BRollAssembler, AssemblesTheTrimmedScriptAndShowsTheTimelineFirstInTheStr
     EXPECT_EQ(page.timeline()->value(u"id"_s).toString(), u"t-new"_s);
     ASSERT_EQ(page.savedTimelines().size(), 2);
     EXPECT_EQ(page.savedTimelines().first().value(u"id"_s).toString(), u"t-new"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto strip = findAll<QPushButton>(&page);
     int highlighted = 0;
     for (auto *card : strip)
