@@ -14,6 +14,7 @@
 #include "Utils/detached_task.h"
 #include "VideoStudio/avatar_pages.h"
 #include "VideoStudio/motion_pages.h"
+#include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
 
@@ -39,6 +40,7 @@ void registerBuiltInPages()
     registerMotionStudioPages();
     registerAvatarPages();
     registerVideoToolPages();
+    registerBRollPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

@@ -56,17 +56,23 @@ struct Cut {
     QString text{};
 };
 
+// The scenes one after another: a scene without its start begins where the one before ended.
 QList<Cut> cutsOf(const QJsonObject &timeline)
 {
     QList<Cut> cuts;
-    for (const auto &value : timeline.value(u"segments"_s).toArray()) {
-        const auto segment = value.toObject();
+    qint64 next = 0;
+    for (const auto &value : timeline.value(u"scenes"_s).toArray()) {
+        const auto scene = value.toObject();
         Cut cut;
-        cut.start = framesOf(segment.value(u"start_seconds"_s).toDouble());
-        cut.end = qMax(cut.start + 1, framesOf(segment.value(u"end_seconds"_s).toDouble()));
-        cut.name = oneLine(segment.value(u"clip_name"_s).toString());
-        cut.url = segment.value(u"clip_url"_s).toString();
-        cut.text = oneLine(segment.value(u"text"_s).toString());
+        const auto start = scene.value(u"start_sec"_s);
+        cut.start = start.isDouble() ? framesOf(start.toDouble()) : next;
+        cut.end = qMax(cut.start + 1, cut.start + framesOf(scene.value(u"duration"_s).toDouble()));
+        cut.name = oneLine(scene.value(u"clip_name"_s).toString());
+        if (cut.name.isEmpty())
+            cut.name = u"scene_%1"_s.arg(cuts.size() + 1);
+        cut.url = scene.value(u"thumbnail_url"_s).toString();
+        cut.text = oneLine(scene.value(u"narration_chunk"_s).toString());
+        next = cut.end;
         cuts.append(cut);
     }
     return cuts;
@@ -74,10 +80,21 @@ QList<Cut> cutsOf(const QJsonObject &timeline)
 
 QSize frameOf(const QJsonObject &timeline)
 {
-    return {qMax(16, timeline.value(u"width"_s).toInt(1920)), qMax(16, timeline.value(u"height"_s).toInt(1080))};
+    return frameFor(timeline.value(u"aspect_ratio"_s).toString());
 }
 
 } // namespace
+
+QSize frameFor(const QString &aspectRatio)
+{
+    if (aspectRatio == u"9:16"_s)
+        return {1080, 1920};
+    if (aspectRatio == u"1:1"_s)
+        return {1080, 1080};
+    if (aspectRatio == u"4:5"_s)
+        return {1080, 1350};
+    return {1920, 1080};
+}
 
 QString timecode(double seconds)
 {

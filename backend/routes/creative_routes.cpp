@@ -82,7 +82,8 @@ constexpr int brollImageWidth = 640;
 constexpr double minSegmentSeconds = 1.5;
 
 const QStringList aspectRatios = {u"9:16"_s, u"16:9"_s, u"1:1"_s, u"4:5"_s};
-const QStringList pacings = {u"fast"_s, u"medium"_s, u"slow"_s};
+// The cut pacings of the storyboard and B-roll screens, quickest first.
+const QStringList pacings = {u"fast"_s, u"dynamic"_s, u"cinematic"_s};
 const QStringList knownPlatforms = {u"linkedin"_s, u"instagram"_s, u"tiktok"_s, u"x"_s, u"twitter"_s,
                                     u"youtube"_s, u"reddit"_s, u"facebook"_s};
 
@@ -146,30 +147,65 @@ struct Beat {
     QString sfx;
 };
 
-QList<Beat> beatsFor(int count)
+// The story beats of a narrative framework, in playing order: the opener, the middle beats
+// (repeated when more scenes are asked for) and the closer.
+struct Framework {
+    Beat opener;
+    QList<Beat> middle;
+    Beat closer;
+};
+
+const Framework &frameworkFor(const QString &id)
 {
-    const Beat hook{u"Hook"_s, 1.0, u"zoom_in"_s, u"Fast push in"_s, u"Sub boom"_s};
-    const Beat cta{u"Call to Action"_s, 3.0, u"whip_pan"_s, u"Snap zoom out"_s, u"Bass drop"_s};
-    const QList<Beat> middle = {
-        {u"The Problem"_s, 2.0, u"cut"_s, u"Handheld tracking"_s, u"Vinyl scratch"_s},
-        {u"The Solution"_s, 4.0, u"crossfade"_s, u"Smooth 60fps pan"_s, u"Riser swell"_s},
-        {u"Proof"_s, 3.0, u"match_cut"_s, u"Slow dolly in"_s, u"Camera shutter"_s},
-        {u"How It Works"_s, 3.0, u"slide"_s, u"Overhead top-down"_s, u"Keyboard clicks"_s},
-    };
+    static const Framework hookProblemSolution{
+        {u"Hook"_s, 1.0, u"zoom_in"_s, u"Fast push in"_s, u"Sub boom"_s},
+        {{u"The Problem"_s, 2.0, u"cut"_s, u"Handheld tracking"_s, u"Vinyl scratch"_s},
+         {u"The Solution"_s, 4.0, u"crossfade"_s, u"Smooth 60fps pan"_s, u"Riser swell"_s},
+         {u"Proof"_s, 3.0, u"match_cut"_s, u"Slow dolly in"_s, u"Camera shutter"_s},
+         {u"How It Works"_s, 3.0, u"slide"_s, u"Overhead top-down"_s, u"Keyboard clicks"_s}},
+        {u"Call to Action"_s, 3.0, u"whip_pan"_s, u"Snap zoom out"_s, u"Bass drop"_s}};
+    static const Framework productShowcase{
+        {u"Unboxing Teaser"_s, 1.0, u"zoom_in"_s, u"Macro reveal"_s, u"Tape rip"_s},
+        {{u"Friction Contrast"_s, 2.0, u"cut"_s, u"Split-screen lock-off"_s, u"Record scratch"_s},
+         {u"Hero Feature"_s, 4.0, u"crossfade"_s, u"360 orbit"_s, u"Riser swell"_s},
+         {u"Social Proof"_s, 3.0, u"slide"_s, u"Slow dolly in"_s, u"Notification pings"_s}},
+        {u"Call to Action"_s, 2.0, u"whip_pan"_s, u"Snap zoom out"_s, u"Cash register"_s}};
+    static const Framework storytellingArc{
+        {u"Inciting Incident"_s, 1.0, u"zoom_in"_s, u"Slow push in"_s, u"Heartbeat"_s},
+        {{u"The Struggle"_s, 3.0, u"cut"_s, u"Handheld close-up"_s, u"Low drone"_s},
+         {u"The Breakthrough"_s, 3.0, u"crossfade"_s, u"Crane up"_s, u"Orchestral hit"_s}},
+        {u"Transformation"_s, 3.0, u"crossfade"_s, u"Wide pull back"_s, u"Warm pad"_s}};
+    static const Framework educationalExplainer{
+        {u"The Myth"_s, 1.0, u"zoom_in"_s, u"Snap zoom"_s, u"Buzzer"_s},
+        {{u"The Truth"_s, 2.0, u"cut"_s, u"Locked-off medium"_s, u"Glass ding"_s},
+         {u"The Mechanism"_s, 4.0, u"slide"_s, u"Overhead top-down"_s, u"Pencil sketch"_s}},
+        {u"The One Rule"_s, 3.0, u"whip_pan"_s, u"Push in to face"_s, u"Bass drop"_s}};
+    if (id == u"product_showcase"_s)
+        return productShowcase;
+    if (id == u"storytelling_arc"_s)
+        return storytellingArc;
+    if (id == u"educational_explainer"_s)
+        return educationalExplainer;
+    return hookProblemSolution;
+}
+
+QList<Beat> beatsFor(int count, const QString &framework = {})
+{
+    const Framework &story = frameworkFor(framework);
     if (count == 1)
-        return {hook};
-    QList<Beat> beats{hook};
+        return {story.opener};
+    QList<Beat> beats{story.opener};
     for (int i = 0; i < count - 2; ++i)
-        beats.append(middle[i % middle.size()]);
-    beats.append(cta);
+        beats.append(story.middle[i % story.middle.size()]);
+    beats.append(story.closer);
     return beats;
 }
 
 double secondsPerScene(const QString &pacing)
 {
-    if (pacing == u"slow"_s)
+    if (pacing == u"cinematic"_s)
         return 12.0;
-    if (pacing == u"medium"_s)
+    if (pacing == u"dynamic"_s)
         return 9.0;
     return 7.5;
 }
@@ -230,7 +266,7 @@ Draft storyboard(ServerContext &context, RequestContext &request)
     const auto topic = text(body, u"topic"_s, maxTopicLength, true);
     auto framework = text(body, u"framework"_s, 80);
     if (framework.isEmpty())
-        framework = u"PAS"_s;
+        framework = u"hook_problem_solution_cta"_s;
     const auto pacing = oneOf(body, u"pacing"_s, pacings, u"fast"_s);
     const auto aspect = oneOf(body, u"aspect_ratio"_s, aspectRatios, u"9:16"_s);
     const auto voice = text(body, u"voice_id"_s, 200);
@@ -238,7 +274,7 @@ Draft storyboard(ServerContext &context, RequestContext &request)
     const auto brand = post_text::Brand::fromWorkspace(
         creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100)));
 
-    const auto beats = beatsFor(count);
+    const auto beats = beatsFor(count, framework);
     double weights = 0;
     for (const auto &beat : beats)
         weights += beat.weight;
@@ -538,13 +574,24 @@ QJsonObject brief(ServerContext &context, RequestContext &request)
 
 // ---- B-roll ----------------------------------------------------------------------------
 
-double wordsPerSecond(const QString &pacing)
+// Narration is read at about this many words a second; a pacing sets how long a cut runs.
+constexpr double spokenWordsPerSecond = 2.6;
+// Scenes kept by the workspace id "default" belong to their maker alone.
+const QString personalTimelines = u"default"_s;
+
+// The stored workspace of a timeline: none for the personal ones.
+QVariant workspaceColumn(const QString &workspaceId)
 {
-    if (pacing == u"slow"_s)
-        return 2.1;
-    if (pacing == u"medium"_s)
-        return 2.6;
-    return 3.2;
+    return workspaceId == personalTimelines ? QVariant() : QVariant(workspaceId);
+}
+
+double cutSeconds(const QString &pacing)
+{
+    if (pacing == u"cinematic"_s)
+        return 5.0;
+    if (pacing == u"dynamic"_s)
+        return 3.0;
+    return 2.0;
 }
 
 QString keywordsOf(const QString &sentence)
@@ -554,47 +601,87 @@ QString keywordsOf(const QString &sentence)
     return words.mid(0, 3).join(u' ');
 }
 
+// The script's sentences cut into narration chunks of about one cut's worth of words each.
+QStringList narrationChunks(const QString &script, const QString &pacing)
+{
+    const int perCut = qMax(3, static_cast<int>(std::lround(cutSeconds(pacing) * spokenWordsPerSecond)));
+    QStringList chunks;
+    for (const auto &raw : script.split(QRegularExpression(u"(?<=[.!?])\\s+|\\n+"_s), Qt::SkipEmptyParts)) {
+        const auto words = raw.simplified().split(u' ', Qt::SkipEmptyParts);
+        // A short remainder rides with the chunk before it instead of flashing by on its own.
+        const auto pieces = std::max<qsizetype>(1, (words.size() + perCut / 2) / perCut);
+        for (qsizetype i = 0; i < pieces; ++i) {
+            const auto from = words.size() * i / pieces;
+            const auto to = words.size() * (i + 1) / pieces;
+            if (to > from)
+                chunks.append(words.mid(from, to - from).join(u' '));
+        }
+    }
+    return chunks;
+}
+
+struct Shot {
+    const char16_t *type;
+    const char16_t *camera;
+    const char16_t *sfx;
+};
+
+constexpr Shot shots[] = {
+    {u"Wide Establishing", u"Slow dolly in", u"Whoosh riser"},
+    {u"Medium Close-Up", u"Handheld tracking", u"Keyboard clicks"},
+    {u"Macro Detail", u"Rack focus", u"Soft click"},
+    {u"Aerial Drone", u"Smooth orbit", u"Wind swell"},
+    {u"Over-the-Shoulder", u"Locked-off", u"Camera shutter"},
+};
+
 Draft assemble(ServerContext &context, RequestContext &request)
 {
     const auto body = request.jsonObject();
     const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
-    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+    if (workspaceId != personalTimelines)
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
     const auto script = text(body, u"script"_s, maxScriptLength, true);
-    const auto pacing = oneOf(body, u"pacing"_s, pacings, u"medium"_s);
-    const auto aspect = oneOf(body, u"aspect_ratio"_s, aspectRatios, u"16:9"_s);
+    const auto pacing = oneOf(body, u"pacing"_s, pacings, u"fast"_s);
+    const auto aspect = oneOf(body, u"aspect_ratio"_s, aspectRatios, u"9:16"_s);
     const auto source = text(body, u"source_preference"_s, 40);
     const auto mood = text(body, u"music_mood"_s, 80);
 
-    const auto sentences = script.split(QRegularExpression(u"(?<=[.!?])\\s+|\\n+"_s), Qt::SkipEmptyParts);
-    const auto frame = picture::frameFor(aspect, 1920);
-    QJsonArray segments;
+    const auto chunks = narrationChunks(script, pacing);
+    if (chunks.isEmpty())
+        throw HttpError::unprocessable(u"The script has no sentences to cut to."_s);
+    if (chunks.size() > maxSegments)
+        throw HttpError::unprocessable(u"The script is too long for one timeline (at most %1 cuts)."_s.arg(maxSegments));
+    const auto frame = timeline_export::frameFor(aspect);
+    QJsonArray scenes;
     QList<picture::Order> pictures;
     double start = 0;
-    for (const auto &raw : sentences) {
-        const auto sentence = raw.simplified();
-        if (sentence.isEmpty())
-            continue;
-        if (segments.size() == maxSegments)
-            throw HttpError::unprocessable(u"The script is too long for one timeline (at most %1 sentences)."_s.arg(maxSegments));
-        const int words = static_cast<int>(sentence.split(u' ', Qt::SkipEmptyParts).size());
-        const double end = tenths(start + qMax(minSegmentSeconds, words / wordsPerSecond(pacing)));
-        const auto keywords = keywordsOf(sentence);
-        const int index = static_cast<int>(segments.size()) + 1;
-        segments.append(QJsonObject{
-            {u"index"_s, index},
-            {u"text"_s, sentence},
-            {u"start_seconds"_s, start},
-            {u"end_seconds"_s, end},
-            {u"duration_seconds"_s, tenths(end - start)},
-            {u"query"_s, keywords},
-            {u"clip_name"_s, u"broll_%1_%2"_s.arg(index, 3, 10, QChar(u'0')).arg(QString(keywords).replace(u' ', u'_'))},
-            {u"source"_s, source.isEmpty() ? u"stock"_s : source},
-        });
+    for (const auto &chunk : chunks) {
+        const int words = static_cast<int>(chunk.split(u' ', Qt::SkipEmptyParts).size());
+        const double end = tenths(start + qMax(minSegmentSeconds, words / spokenWordsPerSecond));
+        const auto keywords = keywordsOf(chunk);
+        const int id = static_cast<int>(scenes.size()) + 1;
+        const Shot &shot = shots[(id - 1) % std::size(shots)];
+        QJsonObject scene{
+            {u"scene_id"_s, id},
+            {u"timecode_in"_s, timeline_export::timecode(start)},
+            {u"timecode_out"_s, timeline_export::timecode(end)},
+            {u"duration"_s, tenths(end - start)},
+            {u"start_sec"_s, start},
+            {u"end_sec"_s, end},
+            {u"shot_type"_s, QString::fromUtf16(shot.type)},
+            {u"narration_chunk"_s, chunk},
+            {u"visual_description"_s, u"%1 footage of %2"_s.arg(source.isEmpty() ? u"stock"_s : source, keywords)},
+            {u"camera_movement"_s, QString::fromUtf16(shot.camera)},
+            {u"sfx_cue"_s, QString::fromUtf16(shot.sfx)},
+            {u"clip_name"_s, u"broll_%1_%2"_s.arg(id, 3, 10, QChar(u'0')).arg(QString(keywords).replace(u' ', u'_'))},
+        };
+        // The opening cut carries the hook on screen.
+        if (id == 1)
+            scene.insert(u"overlay_text"_s, chunk.section(u' ', 0, 4).toUpper());
+        scenes.append(scene);
         pictures.append({u"b-roll "_s + keywords, picture::frameFor(aspect, brollImageWidth)});
         start = end;
     }
-    if (segments.isEmpty())
-        throw HttpError::unprocessable(u"The script has no sentences to cut to."_s);
     const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const auto now = context.clock.now();
     QJsonObject timeline{
@@ -608,18 +695,18 @@ Draft assemble(ServerContext &context, RequestContext &request)
         {u"fps"_s, timeline_export::framesPerSecond},
         {u"music_mood"_s, mood},
         {u"source_preference"_s, source},
-        {u"total_duration_seconds"_s, start},
-        {u"segment_count"_s, segments.size()},
-        {u"segments"_s, segments},
+        {u"scene_count"_s, scenes.size()},
+        {u"total_duration_sec"_s, tenths(start)},
+        {u"scenes"_s, scenes},
         {u"created_at"_s, stored::isoText(now)},
     };
-    // Stored once its clips are painted, so a listed timeline always has them.
+    // Stored once its pictures are painted, so a listed timeline always has them.
     return {pictures, [database = &context.database, timeline, uid = request.user().uid](const QStringList &links) mutable {
-                timeline.insert(u"segments"_s, withLinks(timeline.value(u"segments"_s).toArray(), u"clip_url"_s, links));
+                timeline.insert(u"scenes"_s, withLinks(timeline.value(u"scenes"_s).toArray(), u"thumbnail_url"_s, links));
                 database->exec(
                     u"INSERT INTO b_roll_timelines (id, workspace_id, uid, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
-                    {timeline.value(u"id"_s), timeline.value(u"workspace_id"_s), uid, stored::compact(timeline),
-                     timeline.value(u"created_at"_s)});
+                    {timeline.value(u"id"_s), workspaceColumn(timeline.value(u"workspace_id"_s).toString()), uid,
+                     stored::compact(timeline), timeline.value(u"created_at"_s)});
                 return QJsonObject{{u"status"_s, u"success"_s}, {u"timeline"_s, timeline}};
             }};
 }
@@ -722,15 +809,20 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
         return answerWhenPainted(context, request, assemble(context, request));
     });
     router.post(u"/b-roll/timeline/{id}/export-edl"_s, {}, [&context](RequestContext &request) {
-        auto query = context.database.exec(u"SELECT workspace_id, data FROM b_roll_timelines WHERE id = ?"_s,
+        auto query = context.database.exec(u"SELECT workspace_id, uid, data FROM b_roll_timelines WHERE id = ?"_s,
                                            {request.param(u"id"_s)});
         if (!query.next())
             throw HttpError::notFound(u"Timeline not found."_s);
         const auto workspaceId = query.value(0).toString();
-        const auto timeline = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+        const auto maker = query.value(1).toString();
+        const auto timeline = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
         query.finish();
-        // Someone who cannot see the workspace learns nothing of the timeline either.
-        if (WorkspaceStore(context.database).accessOf(workspaceId, request.user().uid).isEmpty())
+        // Someone who cannot see the workspace (or, without one, is not the maker) learns
+        // nothing of the timeline either.
+        const bool visible = workspaceId.isEmpty()
+                                 ? maker == request.user().uid
+                                 : !WorkspaceStore(context.database).accessOf(workspaceId, request.user().uid).isEmpty();
+        if (!visible)
             throw HttpError::notFound(u"Timeline not found."_s);
         const auto stem = timeline_export::fileStem(timeline);
         return Response::json(QJsonObject{
@@ -745,10 +837,15 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
     });
     router.get(u"/b-roll/timelines/{workspace}"_s, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
-        auto query = context.database.exec(
-            u"SELECT data FROM b_roll_timelines WHERE workspace_id = ? ORDER BY created_at DESC, rowid DESC"_s,
-            {workspaceId});
+        const bool personal = workspaceId == personalTimelines;
+        if (!personal)
+            requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        auto query = personal ? context.database.exec(u"SELECT data FROM b_roll_timelines WHERE workspace_id IS NULL "
+                                                      "AND uid = ? ORDER BY created_at DESC, rowid DESC"_s,
+                                                      {request.user().uid})
+                              : context.database.exec(u"SELECT data FROM b_roll_timelines WHERE workspace_id = ? "
+                                                      "ORDER BY created_at DESC, rowid DESC"_s,
+                                                      {workspaceId});
         QJsonArray timelines;
         while (query.next())
             timelines.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());

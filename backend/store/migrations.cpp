@@ -640,6 +640,23 @@ const std::vector<Migration> &migrations()
              // issued under, so one issued before a change is refused even within its second.
              u"ALTER TABLE users ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0"_s,
          }},
+        {59,
+         {
+             // A B-roll timeline made without a workspace has none (NULL) and belongs to its
+             // maker alone.
+             uR"(CREATE TABLE b_roll_timelines_new (
+                id TEXT PRIMARY KEY,
+                workspace_id TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+                uid TEXT NOT NULL,
+                data TEXT NOT NULL DEFAULT '{}',
+                created_at TEXT NOT NULL))"_s,
+             u"INSERT INTO b_roll_timelines_new (id, workspace_id, uid, data, created_at) "
+             "SELECT id, workspace_id, uid, data, created_at FROM b_roll_timelines"_s,
+             u"DROP TABLE b_roll_timelines"_s,
+             u"ALTER TABLE b_roll_timelines_new RENAME TO b_roll_timelines"_s,
+             u"CREATE INDEX b_roll_timelines_workspace ON b_roll_timelines(workspace_id, created_at)"_s,
+             u"CREATE INDEX b_roll_timelines_maker ON b_roll_timelines(uid, created_at)"_s,
+         }},
     };
     return steps;
 }

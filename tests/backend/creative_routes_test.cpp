@@ -203,7 +203,7 @@ TEST_F(CreativeRoutes, EveryWorkspaceRouteChecksTheCallersRight)
 
 TEST_F(CreativeRoutes, StoryboardScenesCoverTheWholeDuration)
 {
-    const QJsonObject body{{u"topic"_s, u"cold proofing"_s}, {u"pacing"_s, u"medium"_s}, {u"aspect_ratio"_s, u"9:16"_s},
+    const QJsonObject body{{u"topic"_s, u"cold proofing"_s}, {u"pacing"_s, u"dynamic"_s}, {u"aspect_ratio"_s, u"9:16"_s},
                            {u"scene_count"_s, 5}, {u"workspace_id"_s, workspace}};
     const auto board = call("POST", u"/storyboard/generate"_s, owner, body).object();
     const auto scenes = board.value(u"scenes"_s).toArray();
@@ -243,12 +243,13 @@ TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
     const auto assembled = call("POST", u"/b-roll/assemble"_s, owner, body);
     ASSERT_EQ(assembled.status, 200) << assembled.body.toStdString();
     const auto timeline = assembled.object().value(u"timeline"_s).toObject();
-    const auto segments = timeline.value(u"segments"_s).toArray();
-    ASSERT_EQ(segments.size(), 3);
+    const auto scenes = timeline.value(u"scenes"_s).toArray();
+    ASSERT_EQ(scenes.size(), 3);
+    EXPECT_EQ(timeline.value(u"scene_count"_s).toInt(), 3);
     // Every clip is a picture of its own that the storage routes serve.
     QSet<QString> links;
-    for (const auto &segment : segments) {
-        const auto link = segment.toObject().value(u"clip_url"_s).toString();
+    for (const auto &scene : scenes) {
+        const auto link = scene.toObject().value(u"thumbnail_url"_s).toString();
         links.insert(link);
         EXPECT_TRUE(http.get(link).body.startsWith("\x89PNG")) << link.toStdString();
     }
@@ -296,6 +297,109 @@ TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
 
     const auto listed = call("GET", u"/b-roll/timelines/"_s + workspace, reader).object().value(u"timelines"_s).toArray();
     ASSERT_EQ(listed.size(), 1);
+}
+
+TEST_F(CreativeRoutes, StoryboardRolesFollowTheFrameworkAndEveryPacingIsTaken)
+{
+    struct Case {
+        const char *framework;
+        const char *pacing;
+        QStringList roles;
+        double total;
+    };
+    const Case cases[] = {
+        {"hook_problem_solution_cta", "fast", {u"Hook"_s, u"The Problem"_s, u"The Solution"_s, u"Call to Action"_s}, 30},
+        {"product_showcase", "dynamic",
+         {u"Unboxing Teaser"_s, u"Friction Contrast"_s, u"Hero Feature"_s, u"Call to Action"_s}, 36},
+        {"storytelling_arc", "cinematic",
+         {u"Inciting Incident"_s, u"The Struggle"_s, u"The Breakthrough"_s, u"Transformation"_s}, 48},
+        {"educational_explainer", "fast", {u"The Myth"_s, u"The Truth"_s, u"The Mechanism"_s, u"The One Rule"_s}, 30},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject body{{u"topic"_s, u"rye"_s}, {u"framework"_s, QString::fromLatin1(c.framework)},
+                               {u"pacing"_s, QString::fromLatin1(c.pacing)}, {u"scene_count"_s, 4},
+                               {u"workspace_id"_s, QJsonValue()}};
+        const auto answer = call("POST", u"/storyboard/generate"_s, owner, body);
+        ASSERT_EQ(answer.status, 200) << c.framework << answer.body.toStdString();
+        QStringList roles;
+        for (const auto &scene : answer.object().value(u"scenes"_s).toArray())
+            roles << scene.toObject().value(u"role"_s).toString();
+        EXPECT_EQ(roles, c.roles) << c.framework;
+        EXPECT_EQ(answer.object().value(u"total_duration_seconds"_s).toDouble(), c.total) << c.framework;
+    }
+    EXPECT_EQ(call("POST", u"/storyboard/generate"_s, owner,
+                   QJsonObject{{u"topic"_s, u"rye"_s}, {u"pacing"_s, u"medium"_s}}).status, 422);
+}
+
+TEST_F(CreativeRoutes, AssembledTimelineCarriesEveryScenePartAndItsFrame)
+{
+    struct Case {
+        const char *aspect;
+        const char *pacing;
+        int width, height;
+    };
+    const Case cases[] = {{"9:16", "fast", 1080, 1920}, {"1:1", "cinematic", 1080, 1080}, {"16:9", "dynamic", 1920, 1080}};
+    const QString script = u"Stop scrolling if you want to scale your content agency to seven figures in 90 days. "
+                           "First, deploy an automated B-roll timeline assembler that cuts editing by 80%."_s;
+    int previousCuts = 1000;
+    for (const auto &c : cases) {
+        const QJsonObject body{{u"workspace_id"_s, workspace}, {u"script"_s, script},
+                               {u"pacing"_s, QString::fromLatin1(c.pacing)}, {u"aspect_ratio"_s, QString::fromLatin1(c.aspect)}};
+        const auto answer = call("POST", u"/b-roll/assemble"_s, owner, body);
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        const auto timeline = answer.object().value(u"timeline"_s).toObject();
+        const auto scenes = timeline.value(u"scenes"_s).toArray();
+        ASSERT_FALSE(scenes.isEmpty());
+        EXPECT_EQ(timeline.value(u"scene_count"_s).toInt(), scenes.size()) << c.aspect;
+        double total = 0;
+        for (const auto &value : scenes) {
+            const auto scene = value.toObject();
+            for (const auto &key : {u"scene_id"_s, u"timecode_in"_s, u"timecode_out"_s, u"duration"_s, u"shot_type"_s,
+                                    u"thumbnail_url"_s, u"narration_chunk"_s, u"visual_description"_s,
+                                    u"camera_movement"_s, u"sfx_cue"_s})
+                EXPECT_TRUE(scene.contains(key)) << key.toStdString();
+            EXPECT_EQ(scene.value(u"timecode_in"_s).toString(), backend::timeline_export::timecode(total));
+            total += scene.value(u"duration"_s).toDouble();
+        }
+        EXPECT_TRUE(scenes.first().toObject().contains(u"overlay_text"_s));
+        EXPECT_NEAR(timeline.value(u"total_duration_sec"_s).toDouble(), total, 0.05);
+        // Longer cuts for slower pacings; "fast" comes first in the table.
+        if (QByteArray(c.pacing) == "cinematic") {
+            EXPECT_LT(scenes.size(), previousCuts);
+        }
+        previousCuts = int(scenes.size());
+
+        const auto exported =
+            call("POST", u"/b-roll/timeline/"_s + timeline.value(u"id"_s).toString() + u"/export-edl"_s, owner).object();
+        EXPECT_TRUE(exported.value(u"fcpxml"_s).toString().contains(
+            u"width=\"%1\" height=\"%2\""_s.arg(c.width).arg(c.height))) << c.aspect;
+        const auto premiere = exported.value(u"premiere_xml"_s).toString();
+        EXPECT_TRUE(premiere.contains(u"<width>%1</width>"_s.arg(c.width))) << c.aspect;
+        EXPECT_TRUE(premiere.contains(u"<height>%1</height>"_s.arg(c.height))) << c.aspect;
+        EXPECT_EQ(exported.value(u"edl"_s).toString().count(u"* FROM CLIP NAME: "_s), scenes.size());
+    }
+}
+
+TEST_F(CreativeRoutes, TimelinesMadeWithoutAWorkspaceStayWithTheirMaker)
+{
+    const QJsonObject body{{u"workspace_id"_s, u"default"_s}, {u"script"_s, u"One line. Two lines."_s}};
+    const auto made = call("POST", u"/b-roll/assemble"_s, owner, body);
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    const auto id = made.object().value(u"timeline"_s).toObject().value(u"id"_s).toString();
+    EXPECT_EQ(call("GET", u"/b-roll/timelines/default"_s, owner).object().value(u"timelines"_s).toArray().size(), 1);
+    EXPECT_TRUE(call("GET", u"/b-roll/timelines/default"_s, stranger).object().value(u"timelines"_s).toArray().isEmpty());
+    const QString exportPath = u"/b-roll/timeline/"_s + id + u"/export-edl"_s;
+    EXPECT_EQ(call("POST", exportPath, owner).status, 200);
+    EXPECT_EQ(call("POST", exportPath, stranger).status, 404);
+}
+
+TEST(TimelineExport, FrameFollowsTheAspectRatio)
+{
+    using backend::timeline_export::frameFor;
+    EXPECT_EQ(frameFor(u"9:16"_s), QSize(1080, 1920));
+    EXPECT_EQ(frameFor(u"1:1"_s), QSize(1080, 1080));
+    EXPECT_EQ(frameFor(u"16:9"_s), QSize(1920, 1080));
+    EXPECT_EQ(frameFor(u"odd"_s), QSize(1920, 1080));
 }
 
 TEST(TimelineExport, Timecodes)

@@ -150,7 +150,7 @@ public:
     // Storyboards fail loudly: a made-up sample would pass for the user's own result.
     static QCoro::Task<QJsonObject> generateStoryboard(QString aspectRatio, QString framework, QString pacing,
                                                        QString topic, std::optional<QString> voiceId,
-                                                       QString workspaceId);
+                                                       std::optional<QString> workspaceId);
     static QCoro::Task<QJsonObject> regenerateStoryboardScene(QString aspectRatio, QString currentNarration,
                                                               QString currentVisualPrompt,
                                                               std::optional<QString> narrationOverride,

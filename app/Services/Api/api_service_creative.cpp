@@ -94,7 +94,7 @@ void ApiService::setCreativeTimingForTesting(std::chrono::milliseconds briefTime
 
 QCoro::Task<QJsonObject> ApiService::generateStoryboard(QString aspectRatio, QString framework, QString pacing,
                                                         QString topic, std::optional<QString> voiceId,
-                                                        QString workspaceId)
+                                                        std::optional<QString> workspaceId)
 {
     const QJsonObject body{{u"topic"_s, topic},
                            {u"framework"_s, framework},
@@ -102,7 +102,7 @@ QCoro::Task<QJsonObject> ApiService::generateStoryboard(QString aspectRatio, QSt
                            {u"aspect_ratio"_s, aspectRatio},
                            {u"voice_id"_s, textOrNull(voiceId)},
                            {u"scene_count"_s, 4},
-                           {u"workspace_id"_s, workspaceId}};
+                           {u"workspace_id"_s, textOrNull(workspaceId)}};
     const Request request{.method = "POST", .path = u"/storyboard/generate"_s, .body = body};
     const auto answer = co_await backend_request::send(request);
     co_return objectOrRaise(answer, u"Failed to generate storyboard."_s);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/nle_setup_guide.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QJsonObject>
@@ -28,17 +30,12 @@ const QList<Editor> &editors();
 // Whether the bridge's status says the editor runs here; Final Cut Pro never does.
 bool isRunning(const QString &editorId, const DesktopNleStatus &status);
 
-// The text and look of the snackbar after an install answer.
-struct InstallMessage {
-    QString text;
-    bool success = false;
-};
-InstallMessage installMessage(const QJsonObject &answer);
+// The guide of the workspace connections.
+const GuideTexts &connectionsGuide();
 
 // `_buildNleEditorCard` for each editor, from the bridge's latest status; a tap opens the guide.
 QList<QWidget *> buildEditorCards(QWidget *context);
-// `_showNleSetupGuideDialog`: opens the guide sheet and returns at once. After a panel install
-// that the context outlived, `onInstalled` runs (the cards show the rescanned status).
+// The connections' guide; after an install the cards show the rescanned status through `onInstalled`.
 void showNleSetupGuideDialog(QWidget *context, std::function<void()> onInstalled = {});
 
 } // namespace nle_editors

@@ -93,10 +93,10 @@ TEST_F(CreativeApiLive, ShortsFactoryAndTheRenderQueue)
 
 TEST_F(CreativeApiLive, BRollTimelineAndExport)
 {
-    const auto assembled = runTask(ApiService::assembleBRoll(u"9:16"_s, u"medium"_s,
+    const auto assembled = runTask(ApiService::assembleBRoll(u"9:16"_s, u"dynamic"_s,
                                                              u"Feed the starter. Wait for bubbles. Bake."_s, workspace));
     const auto timeline = assembled.value(u"timeline"_s).toObject();
-    EXPECT_EQ(timeline.value(u"segments"_s).toArray().size(), 3);
+    EXPECT_EQ(timeline.value(u"scenes"_s).toArray().size(), 3);
     const auto exported = runTask(ApiService::exportBRollEdl(timeline.value(u"id"_s).toString()));
     EXPECT_TRUE(exported.value(u"edl"_s).toString().contains(u"FCM: NON-DROP FRAME"_s));
     EXPECT_TRUE(exported.value(u"fcpxml"_s).toString().contains(u"<fcpxml"_s));

@@ -179,13 +179,15 @@ TEST(StoryboardCanvas, WideFromNineHundredAndThePreviewBarComesAndGoes)
     page.resize(899, 700);
     EXPECT_FALSE(page.isWide());
 
-    EXPECT_FALSE(page.findChild<QWidget *>(u"sequencePreviewBar"_s));
+    const auto barShown = [&page] {
+        auto *bar = page.findChild<QWidget *>(u"sequencePreviewBar"_s);
+        return bar && bar->isVisibleTo(&page);
+    };
+    EXPECT_FALSE(barShown());
     page.toggleSequence();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(page.findChild<QWidget *>(u"sequencePreviewBar"_s));
+    EXPECT_TRUE(barShown());
     page.toggleSequence();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(page.findChild<QWidget *>(u"sequencePreviewBar"_s));
+    EXPECT_FALSE(barShown());
 
     // The view mode outlives a new concept.
     page.toggleViewMode();
