@@ -77,7 +77,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     GlobalCommandPalette *palette = openPalette();
     const QStringList ids = shownIds(palette);
     // Of the pages only the workspace list, the projects, the brief engine, the post editor and the
-    // LinkedIn scheduler, the media tools, the
+    // LinkedIn, Reddit and YouTube publishers, the media tools, the
     // writing tools, the video studios, the teleprompter, the shorts factory, the long-form
     // wizard, Home and the chat list are built here; the commands that act in place (Settings
     // among them) and the workspace rows remain.
@@ -90,7 +90,8 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_description"_s, u"tool_hashtags"_s, u"tool_editing_assistant"_s,
                                 u"tool_teleprompter"_s, u"tool_shorts_factory"_s, u"tool_long_form"_s,
                                 u"tool_content_repurposing"_s, u"tool_brief_engine"_s, u"tool_draft_composer"_s,
-                                u"tool_linkedin_scheduler"_s, u"nav_home"_s, u"nav_chat"_s,
+                                u"tool_linkedin_scheduler"_s, u"tool_reddit_scheduler"_s, u"tool_youtube_upload"_s,
+                                u"nav_home"_s, u"nav_chat"_s,
                                 u"nav_settings"_s, u"nav_projects"_s, u"nav_workspaces"_s}));
     const QStringList headers = [&] {
         QStringList texts;
