@@ -75,14 +75,14 @@ RedditSchedulerPage::RedditSchedulerPage(std::optional<Workspace> workspace, std
     _titleCount->setAlignment(Qt::AlignRight);
     fields->addWidget(_titleCount);
     // The limit holds for typing only: a longer title that arrives with the screen stays whole.
-    connect(_title, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (text.size() > kTitleLimit && text.size() > _lastTitle.size()) {
+    connect(_title, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (_title->isModified() && text.size() > kTitleLimit && text.size() > _lastTitle.size()) {
             const int caret = qMax(0, _title->cursorPosition() - int(text.size() - _lastTitle.size()));
             _title->setText(_lastTitle);
+            _title->setModified(true);
             _title->setCursorPosition(caret);
+            return;
         }
-    });
-    connect(_title, &QLineEdit::textChanged, this, [this](const QString &text) {
         _lastTitle = text;
         _titleCount->setText(u"%1/%2"_s.arg(text.size()).arg(kTitleLimit));
     });
@@ -92,7 +92,7 @@ RedditSchedulerPage::RedditSchedulerPage(std::optional<Workspace> workspace, std
     style::setClass(_linkSwitch, u"switch"_s);
     _linkSwitch->setCursor(Qt::PointingHandCursor);
     connect(_linkSwitch, &QCheckBox::toggled, this, [this](bool on) { setLinkPost(on); });
-    fields->addWidget(_linkSwitch);
+    fields->addWidget(_linkSwitch, 0, Qt::AlignLeft);
 
     _url = new QLineEdit(this);
     _url->setObjectName(u"urlField"_s);

@@ -148,7 +148,7 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
     style::setClass(_scheduleSwitch, u"switch"_s);
     _scheduleSwitch->setCursor(Qt::PointingHandCursor);
     connect(_scheduleSwitch, &QCheckBox::toggled, this, [this](bool on) { setScheduleForLater(on); });
-    fields->addWidget(_scheduleSwitch);
+    fields->addWidget(_scheduleSwitch, 0, Qt::AlignLeft);
 
     _uploadButton = new QPushButton(u"Upload Now"_s, this);
     _uploadButton->setObjectName(u"uploadButton"_s);
