@@ -255,7 +255,7 @@ void YoutubeUploadPage::refreshControls()
     _videoBox->setStyleSheet(u"QPushButton#videoBox { text-align: left; border: 1px solid %1; border-radius: 12px; }"_s.arg(
         attached ? u"rgba(255,0,0,0.5)"_s : u"palette(mid)"_s));
     _uploadButton->setEnabled(canSend() && !isFetching());
-    _uploadButton->setText(isBusy() ? QString() : _scheduleForLater ? u"Upload && Schedule"_s : u"Upload Now"_s);
+    _uploadButton->setText(isBusy() ? QString() : _scheduleForLater ? u"Upload & Schedule"_s : u"Upload Now"_s);
     _uploadSpinner->setVisible(isBusy());
     _watchButton->setVisible(_watchLink.has_value());
 }

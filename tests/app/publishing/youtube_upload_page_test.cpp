@@ -167,7 +167,7 @@ TEST_F(YoutubePublisher, SchedulingSendsAFutureTimeAndSaysWhenItGoesLive)
     title()->setText(u"Later"_s);
     click(findByObjectName<QCheckBox>(page, u"scheduleSwitch"_s));
     EXPECT_TRUE(page->schedulesForLater());
-    EXPECT_EQ(named(u"uploadButton"_s)->text().replace(u"&&"_s, u"&"_s), u"Upload & Schedule"_s);
+    EXPECT_EQ(textOf(named(u"uploadButton"_s)), u"Upload & Schedule"_s);
     EXPECT_TRUE(isShown(named(u"scheduleTimeButton"_s)));
     EXPECT_TRUE(textOf(named(u"scheduleTimeButton"_s)).startsWith(u"Publish at: "_s));
 
