@@ -162,6 +162,13 @@ QJsonObject publishedRecord(const QString &workspaceId, const QString &text, con
             {u"published_at"_s, iso_time::formatUtc(publishedAt)}};
 }
 
+QString scheduledText(const QJsonObject &answer)
+{
+    const QJsonValue job = answer.value(u"job_id"_s);
+    const QString id = job.isString() ? job.toString() : job.isDouble() ? QString::number(job.toDouble()) : QString();
+    return u"Scheduled. Job ID: "_s + (id.isEmpty() ? u"-"_s : id);
+}
+
 bool isWebLink(const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);

@@ -74,6 +74,9 @@ QJsonObject publishedRecord(const QString &workspaceId, const QString &text, con
                             const std::optional<QString> &imageUrl, const std::optional<QString> &videoUrl,
                             const QDateTime &publishedAt);
 
+// "Scheduled. Job ID: " and the schedule answer's "job_id", "-" when it has none.
+QString scheduledText(const QJsonObject &answer);
+
 // A link that may be opened or fetched: http or https, with a host.
 bool isWebLink(const QString &link);
 

@@ -107,17 +107,7 @@ RedditSchedulerPage::RedditSchedulerPage(std::optional<Workspace> workspace, std
                            static_cast<QWidget *>(_url), static_cast<QWidget *>(_body)})
         field->setStyleSheet(focus);
 
-    _postButton = new QPushButton(u"Post Now"_s, this);
-    _postButton->setObjectName(u"postNowButton"_s);
-    _postButton->setCursor(Qt::PointingHandCursor);
-    _postButton->setStyleSheet(
-        u"QPushButton { background: %1; border: 1px solid %1; color: #ffffff; font-weight: 600; } QPushButton:disabled { background: rgba(255,69,0,0.45); border-color: transparent; }"_s
-            .arg(kRedditOrange.name()));
-    auto *inside = new QHBoxLayout(_postButton);
-    inside->setContentsMargins(0, 0, 0, 0);
-    _postSpinner = new ProgressSpinner(18, 2, ColorRole::textOnPrimary, _postButton);
-    _postSpinner->setFixedColor(Qt::white);
-    inside->addWidget(_postSpinner, 0, Qt::AlignCenter);
+    _postButton = publishing_ui::sendButton(u"Post Now"_s, u"postNowButton"_s, kRedditOrange, &_postSpinner, this);
     connect(_postButton, &QPushButton::clicked, this, [this] { _publishNow(); });
     actionsLayout()->addWidget(_postButton, 1);
     _scheduleButton = new QPushButton(u"Schedule Post"_s, this);
@@ -227,11 +217,7 @@ QCoro::Task<> RedditSchedulerPage::send(bool scheduling)
                 when, submission.subreddit, submission.body, submission.title, submission.url);
             if (!self)
                 co_return;
-            const QJsonValue job = answer.value(u"job_id"_s);
-            const QString jobText = job.isString() ? job.toString()
-                                    : job.isDouble() ? QString::number(job.toDouble())
-                                                     : QString();
-            setStatus(u"Scheduled. Job ID: "_s + (jobText.isEmpty() ? u"-"_s : jobText));
+            setStatus(post_composer::scheduledText(answer));
             co_await _mirrorToSocialPosts(u"scheduled"_s, text);
         } else {
             co_await ApiService::publishRedditNow(submission.subreddit, submission.body, submission.title,

@@ -150,17 +150,7 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
     connect(_scheduleSwitch, &QCheckBox::toggled, this, [this](bool on) { setScheduleForLater(on); });
     fields->addWidget(_scheduleSwitch, 0, Qt::AlignLeft);
 
-    _uploadButton = new QPushButton(u"Upload Now"_s, this);
-    _uploadButton->setObjectName(u"uploadButton"_s);
-    _uploadButton->setCursor(Qt::PointingHandCursor);
-    _uploadButton->setStyleSheet(
-        u"QPushButton { background: %1; border: 1px solid %1; color: #ffffff; font-weight: 600; } QPushButton:disabled { background: rgba(255,0,0,0.4); border-color: transparent; }"_s
-            .arg(kYoutubeRed.name()));
-    auto *inside = new QHBoxLayout(_uploadButton);
-    inside->setContentsMargins(0, 0, 0, 0);
-    _uploadSpinner = new ProgressSpinner(18, 2, ColorRole::textOnPrimary, _uploadButton);
-    _uploadSpinner->setFixedColor(Qt::white);
-    inside->addWidget(_uploadSpinner, 0, Qt::AlignCenter);
+    _uploadButton = publishing_ui::sendButton(u"Upload Now"_s, u"uploadButton"_s, kYoutubeRed, &_uploadSpinner, this);
     connect(_uploadButton, &QPushButton::clicked, this, [this] { _upload(); });
     actionsLayout()->addWidget(_uploadButton, 1);
 
