@@ -1,4 +1,6 @@
+#include "Publishing/publishing_pages.h"
 #include "Publishing/reddit_scheduler_page.h"
+#include "Routes/page_registry.h"
 
 #include "app/publishing/publishing_fixture.h"
 
@@ -184,4 +186,30 @@ TEST_F(RedditPublisher, TheTitleLimitHoldsForTypingOnly)
     typeText(title, u"xyz"_s);
     EXPECT_EQ(title->text().size(), 300);
     EXPECT_EQ(textOf(findByObjectName(page, u"titleCount"_s)), u"300/300"_s);
+}
+
+TEST_F(RedditPublisher, ThePageNamesTakeTheArgumentsTheShareSheetPasses)
+{
+    pages::registerPublishingPages();
+    auto *reddit = qobject_cast<RedditSchedulerPage *>(pages::create(
+        u"RedditSchedulerPage"_s,
+        pages::PageArgs{.extra = {{u"url"_s, u"https://example.com/r.png"_s}, {u"title"_s, u"Result"_s}}}));
+    ASSERT_NE(reddit, nullptr);
+    page = reddit;
+    closed = push(reddit);
+    ASSERT_TRUE(waitUntil([&] { return page->openingFinished() && !page->isBusy(); }));
+    EXPECT_TRUE(page->isLinkPost());
+    EXPECT_EQ(line(u"titleField"_s)->text(), u"Result"_s);
+    navigator->pop();
+    pump(10);
+
+    auto *youtube = pages::create(u"YoutubeUploadPage"_s,
+                                  pages::PageArgs{.extra = {{u"videoUrl"_s, QString()}, {u"title"_s, u"Clip"_s}}});
+    ASSERT_NE(youtube, nullptr);
+    EXPECT_EQ(youtube->objectName(), u"YoutubeUploadPage"_s);
+    EXPECT_EQ(findByObjectName<QLineEdit>(youtube, u"titleField"_s)->text(), u"Clip"_s);
+    delete youtube;
+    for (const QString &name : {u"DraftEditorPage"_s, u"LinkedInSchedulerPage"_s, u"RedditSchedulerPage"_s,
+                                u"YoutubeUploadPage"_s})
+        pages::unregisterForTesting(name);
 }
