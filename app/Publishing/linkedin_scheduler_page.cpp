@@ -1,6 +1,7 @@
 #include "Publishing/linkedin_scheduler_page.h"
 
 #include "Components/auto_save_draft_wrapper.h"
+#include "Publishing/optimal_time_banner.h"
 #include "Publishing/post_composer_logic.h"
 #include "Services/Api/supabase_service.h"
 #include "Theme/app_theme.h"
@@ -94,15 +95,7 @@ LinkedInSchedulerPage::LinkedInSchedulerPage(Workspace workspace, std::optional<
     _preview = preview;
     fields->addWidget(preview);
 
-    _publishButton = new QPushButton(u"Publish Now"_s, this);
-    _publishButton->setObjectName(u"publishNowButton"_s);
-    _publishButton->setCursor(Qt::PointingHandCursor);
-    style::addClass(_publishButton, u"primary"_s);
-    auto *inside = new QHBoxLayout(_publishButton);
-    inside->setContentsMargins(0, 0, 0, 0);
-    _publishSpinner = new ProgressSpinner(18, 2, ColorRole::textOnPrimary, _publishButton);
-    _publishSpinner->setFixedColor(Qt::white);
-    inside->addWidget(_publishSpinner, 0, Qt::AlignCenter);
+    _publishButton = publishing_ui::sendButton(u"Publish Now"_s, u"publishNowButton"_s, QColor(), &_publishSpinner, this);
     connect(_publishButton, &QPushButton::clicked, this, [this] { _publishNow(); });
     actionsLayout()->addWidget(_publishButton, 1);
     _scheduleButton = new QPushButton(u"Schedule Post"_s, this);
@@ -210,11 +203,7 @@ QCoro::Task<> LinkedInSchedulerPage::send(bool scheduling)
                 image.bytes, image.name, image.type, when, text, noId, noVideo, noVideoText, noVideoText);
             if (!self)
                 co_return;
-            const QJsonValue job = answer.value(u"job_id"_s);
-            const QString jobText = job.isString() ? job.toString()
-                                    : job.isDouble() ? QString::number(job.toDouble())
-                                                     : u"-"_s;
-            setStatus(u"Scheduled. Job ID: "_s + (jobText.isEmpty() ? u"-"_s : jobText));
+            setStatus(post_composer::scheduledText(answer));
             co_await _mirrorToSocialPosts(u"scheduled"_s, text);
         } else {
             co_await SupabaseService::publishLinkedInNow(image.bytes, image.name, image.type, text, noVideo, noVideoText,

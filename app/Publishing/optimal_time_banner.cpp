@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/icon_view.h"
@@ -26,6 +27,30 @@ QLabel *publishing_ui::textLabel(const QString &text, const QString &classes, QW
     label->setWordWrap(true);
     style::addClass(label, classes);
     return label;
+}
+
+QPushButton *publishing_ui::sendButton(const QString &text, const QString &objectName, const QColor &color,
+                                      ProgressSpinner **spinner, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    if (color.isValid()) {
+        QColor faded = color;
+        faded.setAlphaF(0.45);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: 1px solid %1; color: #ffffff; font-weight: 600; }"
+                           " QPushButton:disabled { background: %2; border-color: transparent; }")
+                .arg(color.name(QColor::HexRgb), faded.name(QColor::HexArgb)));
+    } else {
+        style::addClass(button, QStringLiteral("primary"));
+    }
+    auto *inside = new QHBoxLayout(button);
+    inside->setContentsMargins(0, 0, 0, 0);
+    *spinner = new ProgressSpinner(18, 2, ColorRole::textOnPrimary, button);
+    (*spinner)->setFixedColor(Qt::white);
+    inside->addWidget(*spinner, 0, Qt::AlignCenter);
+    return button;
 }
 
 TintCard::TintCard(QWidget *parent) : QWidget(parent)

@@ -12,10 +12,15 @@ class QPushButton;
 class IconView;
 class TintBadge;
 class ElidedLabel;
+class ProgressSpinner;
 
 namespace publishing_ui {
 // A label of plain, wrapped text in the given text classes.
 QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent);
+// A filled send button in the colour (invalid: the primary button's) holding a white spinner, which
+// the screen shows instead of the label while it is busy.
+QPushButton *sendButton(const QString &text, const QString &objectName, const QColor &color,
+                        ProgressSpinner **spinner, QWidget *parent);
 } // namespace publishing_ui
 
 // A rounded card tinted with one colour, its border a stronger tint of it.

@@ -38,13 +38,6 @@ QString css(const QColor &color)
     return color.name(QColor::HexRgb);
 }
 
-// Only a web page may be opened from a link the backend hands out.
-bool isWebLink(const QString &link)
-{
-    const QUrl url(link, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && !url.host().isEmpty();
-}
-
 } // namespace
 
 PlatformPublisherFrame::PlatformPublisherFrame(PublisherPlatform platform, std::optional<Workspace> workspace,
@@ -166,6 +159,8 @@ void PlatformPublisherFrame::buildFrame()
     _status->setObjectName(u"statusLine"_s);
     _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(_status);
+    _footer = new QVBoxLayout;
+    column->addLayout(_footer);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
@@ -211,6 +206,12 @@ void PlatformPublisherFrame::setStatus(const QString &text)
     refresh();
 }
 
+void PlatformPublisherFrame::setScheduleShown(bool shown)
+{
+    _scheduleShown = shown;
+    refresh();
+}
+
 void PlatformPublisherFrame::setScheduleTime(const QDateTime &time, bool chosenByUser)
 {
     _scheduleAt = time;
@@ -244,8 +245,9 @@ void PlatformPublisherFrame::refresh()
         _disconnectButton->setEnabled(!isBusy());
     }
     _refreshButton->setEnabled(!isBusy());
-    _scheduleButton->setText(u"Schedule: "_s + post_composer::scheduleLabel(_scheduleAt));
-    _scheduleButton->setEnabled(!isBusy() && _connected);
+    _scheduleButton->setText(_platform.schedulePrefix + post_composer::scheduleLabel(_scheduleAt));
+    _scheduleButton->setEnabled(_platform.scheduleAlwaysEnabled || (!isBusy() && _connected));
+    _scheduleButton->setVisible(_scheduleShown);
 
     if (_suggestion) {
         const bool applied = post_composer::sameMinute(_scheduleAt, _suggestion->dateTime);
@@ -263,6 +265,7 @@ void PlatformPublisherFrame::refresh()
         } else {
             _banner->setSuggestion(*_suggestion, applied);
         }
+        _banner->setVisible(_scheduleShown);
     }
     _status->setText(_statusText);
     _status->setVisible(!_statusText.isEmpty());
@@ -324,7 +327,7 @@ QCoro::Task<> PlatformPublisherFrame::_connect()
         if (!self)
             co_return;
         // A consent link is opened only when it is a web page.
-        if (!isWebLink(link))
+        if (!post_composer::isWebLink(link))
             throw std::runtime_error("Invalid URL");
         link_opener::openLink(this, link);
         _statusText = _platform.afterBrowserText;
@@ -430,7 +433,8 @@ QCoro::Task<bool> PlatformPublisherFrame::readyToSend(bool scheduling)
     co_return self && again;
 }
 
-QCoro::Task<> PlatformPublisherFrame::_mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl)
+QCoro::Task<> PlatformPublisherFrame::_mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl,
+                                                           std::optional<QString> videoUrl)
 {
     QPointer self = this;
     _sentOnce = true;
@@ -445,6 +449,8 @@ QCoro::Task<> PlatformPublisherFrame::_mirrorToSocialPosts(QString status, QStri
                        {u"scheduled_at"_s, scheduled ? QJsonValue(iso_time::formatUtc(_scheduleAt)) : QJsonValue(QJsonValue::Null)},
                        {u"published_at"_s, scheduled ? QJsonValue(QJsonValue::Null)
                                                      : QJsonValue(iso_time::formatUtc(QDateTime::currentDateTimeUtc()))}};
+    if (videoUrl)
+        record.insert(u"video_url"_s, *videoUrl);
     const QJsonObject data = platformData();
     if (!data.isEmpty())
         record.insert(u"platform_data"_s, data);

@@ -34,6 +34,8 @@ struct PublisherPlatform {
     QString accountKey;         // the status answer's key of the account label; empty: none
     QColor color;               // invalid: the primary colour
     bool canDisconnect = false;
+    QString schedulePrefix = QStringLiteral("Schedule: ");
+    bool scheduleAlwaysEnabled = false; // else only while idle and connected
     std::function<QCoro::Task<QJsonObject>()> status;
     std::function<QCoro::Task<QString>()> connectUrl;
 };
@@ -81,6 +83,10 @@ protected:
     void start();
     QVBoxLayout *fieldsLayout() const { return _fields; }
     QHBoxLayout *actionsLayout() const { return _actions; }
+    // Below the status line.
+    QVBoxLayout *footerLayout() const { return _footer; }
+    // Shows or hides the suggestion banner and the schedule control together.
+    void setScheduleShown(bool shown);
     const std::optional<SocialPost> &post() const { return _post; }
 
     // What "Save changes" sends for the edited post.
@@ -97,7 +103,8 @@ protected:
     QCoro::Task<bool> readyToSend(bool scheduling);
     // Writes the workspace record of what went out; says so in the status line when it fails,
     // and then offers no second publish.
-    QCoro::Task<> _mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl = std::nullopt);
+    QCoro::Task<> _mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl = std::nullopt,
+                                       std::optional<QString> videoUrl = std::nullopt);
     // Whether publishing is offered: connected, idle, and nothing went out unrecorded.
     bool canSend() const;
     void resizeEvent(QResizeEvent *event) override;
@@ -125,6 +132,7 @@ private:
     bool _statusLoaded = false;
     bool _workspaceLoaded = false;
     bool _timeChosen = false;
+    bool _scheduleShown = true;
     std::optional<QString> _accountLabel;
     QDateTime _scheduleAt;
     std::optional<OptimalTimeSuggestion> _suggestion;
@@ -141,5 +149,6 @@ private:
     QPushButton *_scheduleButton = nullptr;
     QHBoxLayout *_actions = nullptr;
     QLabel *_status = nullptr;
+    QVBoxLayout *_footer = nullptr;
     QPushButton *_saveChanges = nullptr;
 };

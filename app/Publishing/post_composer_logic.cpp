@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QLocale>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -159,6 +160,61 @@ QJsonObject publishedRecord(const QString &workspaceId, const QString &text, con
             {u"video_url"_s, linkOrNull(video ? video : videoUrl)},
             {u"status"_s, u"published"_s},
             {u"published_at"_s, iso_time::formatUtc(publishedAt)}};
+}
+
+QString scheduledText(const QJsonObject &answer)
+{
+    const QJsonValue job = answer.value(u"job_id"_s);
+    const QString id = job.isString() ? job.toString() : job.isDouble() ? QString::number(job.toDouble()) : QString();
+    return u"Scheduled. Job ID: "_s + (id.isEmpty() ? u"-"_s : id);
+}
+
+bool isWebLink(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && !url.host().isEmpty();
+}
+
+QString subredditName(const QString &typed)
+{
+    QString name = typed.trimmed();
+    if (name.startsWith(u'/'))
+        name = name.mid(1);
+    if (name.startsWith(u"r/"_s, Qt::CaseInsensitive))
+        name = name.mid(2);
+    return name.trimmed();
+}
+
+std::optional<QString> redditProblem(const QString &subreddit, const QString &title, bool isLink, const QString &url)
+{
+    if (subredditName(subreddit).isEmpty())
+        return u"Enter a subreddit (without r/)."_s;
+    if (title.trimmed().isEmpty())
+        return u"Enter a post title."_s;
+    if (isLink && url.trimmed().isEmpty())
+        return u"Enter a URL for a link post."_s;
+    return std::nullopt;
+}
+
+std::optional<QString> youtubeProblem(bool hasVideo, const QString &title)
+{
+    if (!hasVideo)
+        return u"Choose a video to upload."_s;
+    if (title.trimmed().isEmpty())
+        return u"Enter a video title."_s;
+    return std::nullopt;
+}
+
+QString fileNameFromLink(const QString &link)
+{
+    QString last = link.mid(link.lastIndexOf(u'/') + 1);
+    const qsizetype query = last.indexOf(u'?');
+    if (query >= 0)
+        last.truncate(query);
+    const qsizetype fragment = last.indexOf(u'#');
+    if (fragment >= 0)
+        last.truncate(fragment);
+    return last;
 }
 
 } // namespace post_composer

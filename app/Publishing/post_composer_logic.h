@@ -74,4 +74,19 @@ QJsonObject publishedRecord(const QString &workspaceId, const QString &text, con
                             const std::optional<QString> &imageUrl, const std::optional<QString> &videoUrl,
                             const QDateTime &publishedAt);
 
+// "Scheduled. Job ID: " and the schedule answer's "job_id", "-" when it has none.
+QString scheduledText(const QJsonObject &answer);
+
+// A link that may be opened or fetched: http or https, with a host.
+bool isWebLink(const QString &link);
+
+// The subreddit as sent: trimmed, without a leading "r/" or "/r/".
+QString subredditName(const QString &typed);
+// Why a Reddit submission cannot go out yet; none when it can.
+std::optional<QString> redditProblem(const QString &subreddit, const QString &title, bool isLink, const QString &url);
+// Why a YouTube upload cannot start yet; none when it can.
+std::optional<QString> youtubeProblem(bool hasVideo, const QString &title);
+// The name of a fetched file: the link's path after its last "/", without the query.
+QString fileNameFromLink(const QString &link);
+
 } // namespace post_composer

@@ -4,6 +4,8 @@
 #include "Models/workspace.h"
 #include "Publishing/draft_editor_page.h"
 #include "Publishing/linkedin_scheduler_page.h"
+#include "Publishing/reddit_scheduler_page.h"
+#include "Publishing/youtube_upload_page.h"
 #include "Routes/page_registry.h"
 #include "Services/State/workspace_context_service.h"
 
@@ -46,6 +48,15 @@ Workspace workspaceFrom(const PageArgs &args)
     return bare;
 }
 
+// Reddit and YouTube may open without a workspace (the post-this sheet passes none).
+std::optional<Workspace> optionalWorkspaceFrom(const PageArgs &args)
+{
+    const QVariant given = args.extra.value(u"workspace"_s);
+    if (args.workspaceId.isEmpty() && !(given.canConvert<Workspace>() && !given.value<Workspace>().id.isEmpty()))
+        return std::nullopt;
+    return workspaceFrom(args);
+}
+
 std::optional<SocialPost> postFrom(const PageArgs &args)
 {
     const QVariant value = args.extra.value(u"post"_s);
@@ -82,6 +93,22 @@ void registerPublishingPages()
     });
     registerPage(u"LinkedInSchedulerPage"_s, [](const PageArgs &args) -> QWidget * {
         return new LinkedInSchedulerPage(workspaceFrom(args), postFrom(args));
+    });
+    registerPage(u"RedditSchedulerPage"_s, [](const PageArgs &args) -> QWidget * {
+        RedditSchedulerPage::Prefill prefill;
+        prefill.url = textArg(args, {u"prefillUrl"_s, u"url"_s});
+        if (prefill.url && prefill.url->isEmpty())
+            prefill.url.reset();
+        prefill.title = textArg(args, {u"prefillTitle"_s, u"title"_s});
+        return new RedditSchedulerPage(optionalWorkspaceFrom(args), postFrom(args), prefill);
+    });
+    registerPage(u"YoutubeUploadPage"_s, [](const PageArgs &args) -> QWidget * {
+        YoutubeUploadPage::Prefill prefill;
+        prefill.videoUrl = textArg(args, {u"prefillUrl"_s, u"videoUrl"_s, u"url"_s});
+        if (prefill.videoUrl && prefill.videoUrl->isEmpty())
+            prefill.videoUrl.reset();
+        prefill.title = textArg(args, {u"prefillTitle"_s, u"title"_s});
+        return new YoutubeUploadPage(optionalWorkspaceFrom(args), postFrom(args), prefill);
     });
 }
 

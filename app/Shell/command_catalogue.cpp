@@ -224,6 +224,12 @@ const QList<FixedCommand> &tools()
         tool(u"tool_linkedin_scheduler"_s, u"LinkedIn Scheduler"_s, u"Connect LinkedIn and publish or schedule a post with an image"_s,
              {u"linkedin"_s, u"scheduler"_s, u"publish"_s, u"schedule"_s, u"post"_s},
              AppIcon::send, "#0A66C2", u"LinkedInSchedulerPage"_s, Args::workspaceValue),
+        tool(u"tool_reddit_scheduler"_s, u"Reddit Scheduler"_s, u"Connect Reddit and post or schedule a text or link submission"_s,
+             {u"reddit"_s, u"subreddit"_s, u"scheduler"_s, u"publish"_s, u"schedule"_s, u"post"_s},
+             AppIcon::send, "#FF4500", u"RedditSchedulerPage"_s, Args::workspaceValue),
+        tool(u"tool_youtube_upload"_s, u"YouTube Upload"_s, u"Connect YouTube and upload a video now or for a chosen time"_s,
+             {u"youtube"_s, u"upload"_s, u"video"_s, u"publish"_s, u"schedule"_s},
+             AppIcon::video, "#FF0000", u"YoutubeUploadPage"_s, Args::workspaceValue),
     };
     return list;
 }

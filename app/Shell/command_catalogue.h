@@ -59,7 +59,7 @@ struct Snapshot {
     std::optional<Workspace> active{};
 };
 
-inline constexpr int kFixedCommandCount = 51;
+inline constexpr int kFixedCommandCount = 53;
 inline constexpr int kPromptPreviewLength = 55;
 inline const QString kDefaultWorkspaceId = QStringLiteral("default");
 // The sheet that "Open Prompt History" opens, through the page table.

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QUrl>
@@ -353,11 +355,16 @@ void registerPostRoutes(Router &router, ServerContext &context)
         bool given = false;
         const auto publishAt = publishTimeFrom(form, false, &given);
 
-        // Only video types are served back as such; anything else is served as plain bytes.
+        // Only video types are served back as such; anything else is served as plain bytes. A
+        // sender that labels the file only by its name gets the type of a known video extension.
         static const QRegularExpression videoType(u"^video/[A-Za-z0-9.+-]+$"_s);
+        static const QHash<QString, QString> videoExtensions{
+            {u"mp4"_s, u"video/mp4"_s}, {u"m4v"_s, u"video/mp4"_s}, {u"mov"_s, u"video/quicktime"_s},
+            {u"webm"_s, u"video/webm"_s}, {u"mkv"_s, u"video/x-matroska"_s}};
+        const QString extension = QFileInfo(video->fileName.value_or(QString())).suffix().toLower();
         const auto type = videoType.match(QString::fromLatin1(video->contentType)).hasMatch()
                               ? QString::fromLatin1(video->contentType)
-                              : u"application/octet-stream"_s;
+                              : videoExtensions.value(extension, u"application/octet-stream"_s);
         // Stored under a name of our own; the sender's file name is only recorded.
         const auto videoId = QUuid::createUuid().toString(QUuid::Id128);
         QDir().mkpath(QDir(context.uploadsDir).filePath(u"videos"_s));

@@ -250,6 +250,21 @@ TEST_F(PublishingRoutes, YouTubeUploadIsStoredAndServedBack)
     EXPECT_EQ(served.body, video);
     EXPECT_EQ(served.header("Content-Type"), "video/mp4");
     EXPECT_EQ(http.get(backend.baseUrl() + u"/youtube/videos/..%2F..%2Fsecret"_s).status, 404);
+
+    // A file sent as plain bytes is served as the video type of its name, else as plain bytes.
+    struct Named {
+        QString name;
+        QByteArray type;
+    };
+    const Named named[] = {{u"clip.MOV"_s, "video/quicktime"}, {u"clip.webm"_s, "video/webm"},
+                           {u"clip.exe"_s, "application/octet-stream"}};
+    for (const Named &n : named) {
+        const auto sent = multipart(u"/youtube/upload"_s, {{u"title"_s, "Named"}},
+                                    {{u"video"_s, n.name, "application/octet-stream", video}});
+        ASSERT_EQ(sent.status, 200) << sent.body.toStdString();
+        EXPECT_EQ(http.get(sent.object().value(u"video_url"_s).toString()).header("Content-Type"), n.type)
+            << n.name.toStdString();
+    }
     EXPECT_EQ(multipart(u"/youtube/upload"_s, {{u"title"_s, "No file"}}).status, 422);
     EXPECT_EQ(multipart(u"/youtube/upload"_s, {{u"title"_s, "T"}, {u"privacy_status"_s, "everyone"}},
                         {{u"video"_s, u"v.mp4"_s, "video/mp4", video}})

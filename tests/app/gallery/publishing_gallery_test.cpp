@@ -1,6 +1,8 @@
 #include "Publishing/draft_editor_page.h"
 #include "Publishing/linkedin_scheduler_page.h"
 #include "Publishing/optimal_time_banner.h"
+#include "Publishing/reddit_scheduler_page.h"
+#include "Publishing/youtube_upload_page.h"
 #include "Publishing/smart_schedule_picker.h"
 #include "Services/Backend/network_image_loader.h"
 #include "Theme/theme_controller.h"
@@ -9,7 +11,9 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -117,4 +121,38 @@ TEST_F(PublishingGallery, LinkedInScheduler)
         page->setImage(picture(), u"launch.png"_s);
         return page;
     }, screen(1100)));
+}
+
+TEST_F(PublishingGallery, RedditScheduler)
+{
+    connect(u"reddit"_s);
+    expectWritten(gallery::render(u"reddit-scheduler"_s, [this] {
+        auto *page = new RedditSchedulerPage(workspace(), std::nullopt,
+                                             {.url = u"https://example.com/launch"_s, .title = u"We shipped the studio"_s});
+        (void)waitUntil([page] { return page->openingFinished() && !page->isBusy() && page->suggestion(); });
+        findByObjectName<QLineEdit>(page, u"subredditField"_s)->setText(u"SideProject"_s);
+        return page;
+    }, screen(1000)));
+    expectWritten(gallery::render(u"reddit-scheduler-text-post"_s, [this] {
+        auto *page = new RedditSchedulerPage(workspace());
+        (void)waitUntil([page] { return page->openingFinished() && !page->isBusy(); });
+        return page;
+    }, screen(1000)));
+}
+
+TEST_F(PublishingGallery, YoutubeUpload)
+{
+    connect(u"youtube"_s);
+    expectWritten(gallery::render(u"youtube-upload"_s, [this] {
+        auto *page = new YoutubeUploadPage(workspace());
+        (void)waitUntil([page] { return page->openingFinished() && !page->isBusy(); });
+        return page;
+    }, screen(1200)));
+    expectWritten(gallery::render(u"youtube-upload-scheduled"_s, [this] {
+        auto *page = new YoutubeUploadPage(workspace(), std::nullopt, {.title = u"Studio tour"_s});
+        (void)waitUntil([page] { return page->openingFinished() && !page->isBusy() && page->suggestion(); });
+        page->setVideo("bytes", u"studio-tour-final-cut-with-a-very-long-file-name-for-the-box.mp4"_s);
+        findByObjectName<QCheckBox>(page, u"scheduleSwitch"_s)->setChecked(true);
+        return page;
+    }, screen(1300)));
 }

@@ -92,13 +92,15 @@ TEST(CommandCatalogue, HoldsTheFixedCommandsAndOneRowPerWorkspaceInGroupOrder)
     EXPECT_EQ(ids.at(41), u"tool_brief_engine"_s);
     EXPECT_EQ(ids.at(42), u"tool_draft_composer"_s);
     EXPECT_EQ(ids.at(43), u"tool_linkedin_scheduler"_s);
+    EXPECT_EQ(ids.at(44), u"tool_reddit_scheduler"_s);
+    EXPECT_EQ(ids.at(45), u"tool_youtube_upload"_s);
     EXPECT_EQ(ids.last(), u"nav_history"_s);
 
     const auto counts = [&](CommandCategory category) {
         return std::count_if(items.cbegin(), items.cend(), [&](const auto &i) { return i.category == category; });
     };
     EXPECT_EQ(counts(CommandCategory::quickActions), 6);
-    EXPECT_EQ(counts(CommandCategory::tools), 36);
+    EXPECT_EQ(counts(CommandCategory::tools), 38);
     EXPECT_EQ(counts(CommandCategory::settings), 9);
 
     EXPECT_EQ(byId(items, u"copy_last_prompt"_s)->keyHint, u"↵ Enter"_s);

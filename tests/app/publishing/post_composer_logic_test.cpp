@@ -137,3 +137,46 @@ TEST(PostComposerLogic, PublishedRecordPrefersTheAnswersLinksAndWritesUtc)
     const auto kept = publishedRecord(u"w"_s, u"t"_s, {{u"image_url"_s, u""_s}}, u"https://old/i.png"_s, {}, at);
     EXPECT_EQ(kept.value(u"image_url"_s), u"https://old/i.png"_s);
 }
+
+TEST(PostComposerLogic, PublisherFieldsAreCheckedInOrder)
+{
+    struct Subreddit {
+        QString typed, sent;
+    };
+    const Subreddit names[] = {
+        {u"pics"_s, u"pics"_s}, {u"  r/pics "_s, u"pics"_s}, {u"/r/pics"_s, u"pics"_s},
+        {u"R/pics"_s, u"pics"_s}, {u"r/"_s, u""_s}, {u"rust"_s, u"rust"_s},
+    };
+    for (const auto &c : names)
+        EXPECT_EQ(subredditName(c.typed), c.sent) << c.typed.toStdString();
+
+    EXPECT_EQ(redditProblem(u""_s, u""_s, true, u""_s), u"Enter a subreddit (without r/)."_s);
+    EXPECT_EQ(redditProblem(u"pics"_s, u" "_s, true, u""_s), u"Enter a post title."_s);
+    EXPECT_EQ(redditProblem(u"pics"_s, u"T"_s, true, u"  "_s), u"Enter a URL for a link post."_s);
+    EXPECT_EQ(redditProblem(u"pics"_s, u"T"_s, false, u""_s), std::nullopt);
+    EXPECT_EQ(youtubeProblem(false, u""_s), u"Choose a video to upload."_s);
+    EXPECT_EQ(youtubeProblem(true, u"  "_s), u"Enter a video title."_s);
+    EXPECT_EQ(youtubeProblem(true, u"Clip"_s), std::nullopt);
+}
+
+TEST(PostComposerLogic, LinksAreWebLinksAndNameTheirFile)
+{
+    struct Case {
+        QString link;
+        bool web;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {u"https://cdn.example.com/v/clip.mp4?sig=abc"_s, true, u"clip.mp4"_s},
+        {u"http://127.0.0.1:8080/media/"_s, true, u""_s},
+        {u"https://example.com/a.webm#t=3"_s, true, u"a.webm"_s},
+        {u"file:///tmp/clip.mp4"_s, false, u"clip.mp4"_s},
+        {u"javascript:alert(1)"_s, false, u"javascript:alert(1)"_s},
+        {u"https:///nohost.mp4"_s, false, u"nohost.mp4"_s},
+        {u""_s, false, u""_s},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(isWebLink(c.link), c.web) << c.link.toStdString();
+        EXPECT_EQ(fileNameFromLink(c.link), c.fileName) << c.link.toStdString();
+    }
+}

@@ -1,0 +1,137 @@
+#include "Publishing/video_link_fetch.h"
+
+#include "Publishing/post_composer_logic.h"
+#include "Services/Backend/backend_request.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+struct VideoLinkFetch::State {
+    bool cancelled = false;
+    bool running = false;
+    QPointer<QNetworkReply> reply;
+};
+
+namespace {
+
+QString statusProblem(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200)
+        return u"status %1"_s.arg(status);
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    if (!type.startsWith(u"video/"_s))
+        return u"the link answered %1, not a video"_s.arg(type.isEmpty() ? u"no type"_s : type);
+    return {};
+}
+
+// Runs on locals and the shared state only: the fetcher may be gone when the transfer ends.
+QCoro::Task<VideoLinkFetch::Video> download(std::shared_ptr<VideoLinkFetch::State> state, QString link,
+                                            qint64 maxBytes)
+{
+    if (!post_composer::isWebLink(link))
+        throw std::runtime_error("only http and https links can be fetched");
+    QTemporaryFile file;
+    if (!file.open())
+        throw std::runtime_error("no temporary file could be made for the download");
+
+    QNetworkRequest request{QUrl(link)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = backend_request::network().get(request);
+    state->reply = reply;
+    state->running = true;
+    QString problem;
+    bool checked = false;
+    qint64 written = 0;
+    QObject guard;
+    auto stop = [reply](const QString &) { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
+    QObject::connect(reply, &QNetworkReply::readyRead, &guard, [&] {
+        if (!problem.isEmpty())
+            return;
+        if (!checked) {
+            checked = true;
+            problem = statusProblem(reply);
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (problem.isEmpty() && length.isValid() && length.toLongLong() > maxBytes)
+                problem = u"the video is larger than %1 MB"_s.arg(maxBytes / (1024 * 1024));
+            if (!problem.isEmpty()) {
+                stop(problem);
+                return;
+            }
+        }
+        const QByteArray chunk = reply->readAll();
+        written += chunk.size();
+        if (written > maxBytes) {
+            problem = u"the video is larger than %1 MB"_s.arg(maxBytes / (1024 * 1024));
+            stop(problem);
+            return;
+        }
+        if (file.write(chunk) != chunk.size()) {
+            problem = u"the download could not be written to disk"_s;
+            stop(problem);
+        }
+    });
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    QObject::disconnect(reply, nullptr, &guard, nullptr);
+    reply->deleteLater();
+    state->running = false;
+    if (state->cancelled)
+        throw VideoFetchCancelled();
+    if (problem.isEmpty()) {
+        problem = statusProblem(reply);
+        if (problem.isEmpty() && reply->error() != QNetworkReply::NoError)
+            problem = reply->errorString();
+    }
+    if (problem.isEmpty()) {
+        const QByteArray rest = reply->readAll();
+        written += rest.size();
+        if (written > maxBytes)
+            problem = u"the video is larger than %1 MB"_s.arg(maxBytes / (1024 * 1024));
+        else if (file.write(rest) != rest.size())
+            problem = u"the download could not be written to disk"_s;
+    }
+    if (!problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    file.flush();
+    file.seek(0);
+    co_return VideoLinkFetch::Video{file.readAll(), post_composer::fileNameFromLink(link)};
+}
+
+} // namespace
+
+VideoLinkFetch::~VideoLinkFetch()
+{
+    cancel();
+}
+
+void VideoLinkFetch::cancel()
+{
+    if (!_state)
+        return;
+    _state->cancelled = true;
+    // Queued: the fetch resumes from the event loop, never inside the caller.
+    if (QNetworkReply *reply = _state->reply)
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    _state.reset();
+}
+
+bool VideoLinkFetch::isRunning() const
+{
+    return _state && _state->running;
+}
+
+QCoro::Task<VideoLinkFetch::Video> VideoLinkFetch::fetch(QString link, qint64 maxBytes)
+{
+    cancel();
+    auto state = std::make_shared<State>();
+    _state = state;
+    co_return co_await download(std::move(state), std::move(link), maxBytes);
+}
