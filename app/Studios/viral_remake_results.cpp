@@ -7,7 +7,7 @@
 #include "Services/Backend/backend_request.h"
 #include "Services/State/workspace_context_service.h"
 #include "Services/Storage/save_file_io.h"
-#include "Studios/studio_widgets.h"
+#include "Components/studio_widgets.h"
 #include "Studios/teleprompter_page.h"
 #include "Studios/viral_remake.h"
 #include "Theme/app_theme.h"

@@ -5,7 +5,7 @@
 #include "Services/Backend/backend_request.h"
 #include "Services/State/workspace_context_service.h"
 #include "Studios/remake_error_box.h"
-#include "Studios/studio_widgets.h"
+#include "Components/studio_widgets.h"
 #include "Studios/viral_remake.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"

@@ -36,18 +36,18 @@ constexpr qint64 kLoopSlackMs = 400;
 
 const QString kNoResult = u"The server returned no result."_s;
 
-// The text a failure prints as: the app's own errors as "Exception: " and their message.
+// The text of a failure as the user reads it: the app's own errors give their message alone.
 QString rawText(const std::exception_ptr &failure, std::chrono::milliseconds timeout)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const backend_request::RequestStalled &error) {
-        return error.displayText();
+        return error.message();
     } catch (const backend_request::RequestTimeout &) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-        return u"Exception: No answer within %1 seconds."_s.arg(seconds);
+        return u"No answer within %1 seconds."_s.arg(seconds);
     } catch (const AppError &error) {
-        return error.displayText();
+        return error.message();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
