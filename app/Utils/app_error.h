@@ -14,9 +14,8 @@ public:
     {
     }
 
+    // The sentence screens show, as it stands: no "Exception:" or other prefix.
     const QString &message() const { return _message; }
-    // The text form that screens show: "Exception: " followed by the message.
-    QString displayText() const { return QStringLiteral("Exception: ") + _message; }
 
 private:
     QString _message;
