@@ -1,10 +1,19 @@
 # Shared set-up of every target: warnings, the generated settings header and the Qt
-# precompiled header.
+# precompiled headers.
 set(VANTREL_PCH_HEADERS
   <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QList> <QHash> <QMap>
   <QJsonDocument> <QJsonObject> <QJsonArray> <QJsonValue> <QDateTime> <QUrl> <QUrlQuery>
   <QTimer> <QPointer> <QDebug>
   <memory> <optional> <functional> <vector> <chrono>)
+# Most of the app's sources are screens: the widget and coroutine headers nearly all of them read.
+set(VANTREL_WIDGET_PCH_HEADERS ${VANTREL_PCH_HEADERS}
+  <QCoroTask> <QWidget> <QLabel> <QPushButton> <QToolButton> <QFrame> <QScrollArea>
+  <QVBoxLayout> <QHBoxLayout> <QPainter> <QPainterPath> <QColor> <QMouseEvent>
+  <algorithm> <cmath>)
+# And the tests: the test frameworks on top.
+set(VANTREL_TEST_PCH_HEADERS ${VANTREL_WIDGET_PCH_HEADERS}
+  <gtest/gtest.h> <QTest> <QSignalSpy> <QApplication> <QLineEdit> <QTemporaryDir> <QFile>
+  <QDir> <QFileInfo>)
 
 function(vantrel_compile_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -12,21 +21,45 @@ function(vantrel_compile_settings target)
     QT_USE_QSTRINGBUILDER QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
-# The header is compiled once, by a target of its own, and every other target reuses it: all of
-# them compile position-independent code with the settings above, and the definitions that differ
-# between them are none the headers read (else GCC says so under -Winvalid-pch and parses them).
-# An object library needs a source: an empty one, rewritten only when its text changes.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/vantrel_pch.cpp CONTENT "// Owner of the shared precompiled header.\n")
-add_library(vantrel_pch OBJECT ${CMAKE_BINARY_DIR}/generated/vantrel_pch.cpp)
-vantrel_compile_settings(vantrel_pch)
-set_target_properties(vantrel_pch PROPERTIES AUTOMOC OFF)
-target_link_libraries(vantrel_pch PRIVATE Qt6::Core)
-target_precompile_headers(vantrel_pch PRIVATE ${VANTREL_PCH_HEADERS})
+# Tests run the app's and the backend's optimised code; their own sources are mostly template
+# and coroutine glue, which costs more to optimise than it would ever save at run time.
+set(VANTREL_TEST_OPTIMISATION -O0)
 
+# Each header is compiled once, by a target of its own, and the targets of its kind reuse it: all
+# of them compile position-independent code with the same settings, and the definitions that
+# differ between them are none the headers read (else GCC says so under -Winvalid-pch and parses
+# them). An object library needs a source: an empty one, rewritten only when its text changes.
+function(vantrel_pch_owner name headers)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/${name}.cpp CONTENT "// Owner of a shared precompiled header.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
+  vantrel_compile_settings(${name})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+vantrel_pch_owner(vantrel_pch "${VANTREL_PCH_HEADERS}" Qt6::Core)
+vantrel_pch_owner(vantrel_widget_pch "${VANTREL_WIDGET_PCH_HEADERS}"
+  Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core)
+# vantrel_test_pch is made in tests/, where the test frameworks are found.
+
+# KIND picks the header: CORE (the default) for the backend, the host and small modules,
+# WIDGETS for the app, TESTS for test code, which is also built without optimisation.
 function(vantrel_setup_target target)
+  set(kind CORE)
+  if(ARGC GREATER 1)
+    set(kind ${ARGV1})
+  endif()
   vantrel_compile_settings(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-  target_precompile_headers(${target} REUSE_FROM vantrel_pch)
+  if(kind STREQUAL "WIDGETS")
+    target_precompile_headers(${target} REUSE_FROM vantrel_widget_pch)
+  elseif(kind STREQUAL "TESTS")
+    target_compile_options(${target} PRIVATE ${VANTREL_TEST_OPTIMISATION})
+    target_precompile_headers(${target} REUSE_FROM vantrel_test_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM vantrel_pch)
+  endif()
 endfunction()
 
 # Sources of a folder, gathered so that new files need no list edits.
