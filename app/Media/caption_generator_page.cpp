@@ -516,9 +516,8 @@ void CaptionGeneratorPage::refresh()
     _opacityValue->setText(u"%1%"_s.arg(int(std::lround(_bgOpacity * 100))));
     _preview->setLook({_position, _textColor, _bgColor, _showBg, _bgOpacity, _fontSize, _effect, _videoName});
     QPointer self = this;
-    const bool canPress = (_videoBytes || _videoPath) && !_generating;
-    _button->setOnPressed(canPress || _generating ? std::function<void()>([self] { if (self) self->_generate(); })
-                                                  : std::function<void()>());
+    // Always pressable: pressed without a video, it says so.
+    _button->setOnPressed([self] { if (self) self->_generate(); });
     _button->setLoading(_generating);
     refreshResult();
 }
@@ -639,8 +638,12 @@ QCoro::Task<> CaptionGeneratorPage::_pickVideo()
 
 void CaptionGeneratorPage::_generate()
 {
-    if (!_videoBytes || _generating)
+    if (_generating)
         return;
+    if (!_videoBytes) {
+        showVSnackBar(this, u"Please upload a video first."_s);
+        return;
+    }
     _generating = true;
     _error.reset();
     _videoUrl.reset();

@@ -259,8 +259,10 @@ void TextToImagePage::_generate()
     if (isGenerating())
         return;
     const QString trimmed = _prompt->edit()->text().trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty()) {
+        setState(false, resultImage(), u"Please describe the image you want to create."_s);
         return;
+    }
     detached_task::runDetached(PromptHistoryService::instance().recordPrompt(trimmed, u"image"_s),
                                     u"TextToImagePage::recordPrompt"_s);
     setState(true, std::nullopt, std::nullopt);
@@ -371,8 +373,10 @@ void ImageToImagePage::_generate()
         return;
     }
     const QString trimmed = _prompt->edit()->text().trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty()) {
+        setState(false, resultImage(), u"Please describe how the image should change."_s);
         return;
+    }
     detached_task::runDetached(PromptHistoryService::instance().recordPrompt(trimmed, u"image"_s),
                                     u"ImageToImagePage::recordPrompt"_s);
     setState(true, std::nullopt, std::nullopt);
@@ -422,8 +426,12 @@ QCoro::Task<> OneShotImagePage::_pickImage()
 
 void OneShotImagePage::_generate()
 {
-    if (!_source || isGenerating())
+    if (isGenerating())
         return;
+    if (!_source) {
+        setState(false, resultImage(), u"Please select an image first"_s);
+        return;
+    }
     setState(true, std::nullopt, std::nullopt);
     detached_task::runDetached(send(formFields(), *_source, _sourceName), u"OneShotImagePage::generate"_s);
 }

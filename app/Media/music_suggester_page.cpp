@@ -230,8 +230,10 @@ QCoro::Task<> MusicSuggesterPage::_pickVideo()
 
 QCoro::Task<> MusicSuggesterPage::_analyze()
 {
-    if (!_videoBytes && !_videoPath)
+    if (!_videoBytes && !_videoPath) {
+        showVSnackBar(this, u"Please upload a video first."_s);
         co_return;
+    }
     QPointer self = this;
     _state = _PageState::uploading;
     _error.clear();
@@ -322,12 +324,11 @@ void MusicSuggesterPage::refresh()
     const bool busy = _state == _PageState::uploading || _state == _PageState::analyzing;
     _button->setLabel(stateLabel(_state));
     QPointer self = this;
-    const bool hasVideo = _videoBytes || _videoPath;
-    _button->setOnPressed(hasVideo ? std::function<void()>([self] {
+    // Always pressable: pressed without a video, it says so.
+    _button->setOnPressed([self] {
         if (self)
             detached_task::runDetached(self->_analyze(), u"MusicSuggesterPage::analyze"_s);
-    })
-                                   : std::function<void()>());
+    });
     _button->setLoading(busy);
     _analyzing->setVisible(_state == _PageState::analyzing);
     auto *banner = static_cast<media_widgets::ErrorBanner *>(_errorBanner);

@@ -573,8 +573,16 @@ QCoro::Task<> VoiceoverGeneratorPage::_pickVideo()
 
 void VoiceoverGeneratorPage::_generate()
 {
-    if ((!_videoBytes && !_videoPath) || !_selectedVoice || _generating)
+    if (_generating)
         return;
+    if (!_videoBytes && !_videoPath) {
+        showVSnackBar(this, u"Please upload a video first."_s);
+        return;
+    }
+    if (!_selectedVoice) {
+        showVSnackBar(this, u"Please pick a voice first."_s);
+        return;
+    }
     QByteArray bytes;
     QString name = _videoName.value_or(u"video.mp4"_s);
     if (_videoBytes) {
@@ -672,9 +680,8 @@ void VoiceoverGeneratorPage::refresh()
     static_cast<VideoPreviewCard *>(_previewCard)->set(_videoName, _selectedVoice, _generated);
     _button->setLabel(_generated ? u"Regenerate Voiceover"_s : u"Generate Voiceover"_s);
     QPointer self = this;
-    const bool ready = (_videoBytes || _videoPath) && _selectedVoice;
-    _button->setOnPressed(ready ? std::function<void()>([self] { if (self) self->_generate(); })
-                                : std::function<void()>());
+    // Always pressable: pressed without its video or voice, it says which is missing.
+    _button->setOnPressed([self] { if (self) self->_generate(); });
     _button->setLoading(_generating);
     auto *banner = static_cast<media_widgets::ErrorBanner *>(_errorBanner);
     banner->setVisible(_error.has_value());

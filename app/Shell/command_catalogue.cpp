@@ -257,7 +257,9 @@ const QList<FixedCommand> &settingsCommands()
             {u"calendar"_s, u"schedule"_s, u"planner"_s, u"publish"_s, u"posts"_s, u"content"_s},
             AppIcon::calendar, "#0A9ED6", u"ContentCalendarPage"_s),
         nav(u"nav_projects"_s, u"Projects"_s, u"View saved drafts, exported videos, and media assets"_s,
-            {u"projects"_s, u"folder"_s, u"drafts"_s, u"files"_s, u"library"_s, u"assets"_s},
+            // New Project starts from the Projects page, so asking for it finds that page.
+            {u"projects"_s, u"folder"_s, u"drafts"_s, u"files"_s, u"library"_s, u"assets"_s, u"new project"_s,
+             u"project"_s},
             AppIcon::folder, "#F59E0B", u"ProjectsPage"_s),
         nav(u"nav_workspaces"_s, u"Workspaces Hub"_s, u"Manage client accounts, brand kits, tones, and team members"_s,
             {u"workspaces"_s, u"clients"_s, u"brands"_s, u"team"_s, u"agency"_s},

@@ -118,6 +118,9 @@ MultiTrackTimelineView::MultiTrackTimelineView(MultiTrackTimelineNotifier *state
     setObjectName(u"multiTrackTimelineView"_s);
     setAccessibleName(u"Timeline"_s);
     setMouseTracking(true);
+    // A click on a clip gives the timeline the keyboard, so Delete, Space and Ctrl+Z reach the
+    // page's shortcuts even when nothing in the page had focus before (opened from the palette).
+    setFocusPolicy(Qt::ClickFocus);
     // Every pixel is painted below, so the backing store need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumHeight(kRulerHeight + kLaneHeight * 2);

@@ -36,6 +36,15 @@ QCoro::Task<QStringList> runDialog(QString title, QFileDialog::AcceptMode accept
     dialog->setFileMode(mode);
     if (mode == QFileDialog::Directory)
         dialog->setOption(QFileDialog::ShowDirsOnly);
+    // The studio draws every "&" as typed, so the dialog's own labels go without mnemonics.
+    dialog->setLabelText(QFileDialog::LookIn, u"Look in:"_s);
+    dialog->setLabelText(QFileDialog::FileName,
+                         mode == QFileDialog::Directory ? u"Folder:"_s : u"File name:"_s);
+    dialog->setLabelText(QFileDialog::FileType, u"Files of type:"_s);
+    dialog->setLabelText(QFileDialog::Accept, accept == QFileDialog::AcceptSave ? u"Save"_s
+                                              : mode == QFileDialog::Directory ? u"Choose"_s
+                                                                               : u"Open"_s);
+    dialog->setLabelText(QFileDialog::Reject, u"Cancel"_s);
     if (!filters.isEmpty())
         dialog->setNameFilters(nameFilters(filters));
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));

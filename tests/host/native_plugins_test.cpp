@@ -112,9 +112,13 @@ TEST_F(NativePlugins, FilesAreChosenInTheFileDialog)
 
     QStringList filters;
     QString title;
+    QStringList labels;
     answerNextFileDialog([&](QFileDialog *dialog) {
         filters = dialog->nameFilters();
         title = dialog->windowTitle();
+        for (const auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType,
+                                 QFileDialog::Accept, QFileDialog::Reject})
+            labels << dialog->labelText(label);
         dialog->selectFile(logo);
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     });
@@ -124,6 +128,8 @@ TEST_F(NativePlugins, FilesAreChosenInTheFileDialog)
     EXPECT_EQ(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(logo).canonicalFilePath());
     EXPECT_EQ(title, u"Choose a logo"_s);
     EXPECT_EQ(filters, (QStringList{u"Images (*.png *.jpg)"_s, u"Any (*.webp)"_s}));
+    // The studio draws "&" as typed, so the dialog's labels carry no mnemonic marks.
+    EXPECT_EQ(labels, (QStringList{u"Look in:"_s, u"File name:"_s, u"Files of type:"_s, u"Open"_s, u"Cancel"_s}));
 
     answerNextFileDialog([](QFileDialog *dialog) { dialog->reject(); });
     EXPECT_FALSE(runTask(files.openFile(u"Open"_s, {})).has_value()) << "cancelled";

@@ -3,6 +3,7 @@
 #include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -38,10 +39,20 @@ namespace {
 
 // The mouse's back button goes to the widget under the pointer, which may take every press for
 // itself (a canvas, a list), so it is watched application-wide rather than left to propagate.
+// Alt+Left is watched too: a scroll area takes Left with any modifier to scroll sideways, so on
+// a page that scrolls it never reached the navigator. Skipped there, it keeps on up the parents.
 class MouseBackFilter final : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractScrollArea *>(watched)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+                key->ignore();
+                return true;
+            }
+            return false;
+        }
         if (event->type() != QEvent::MouseButtonPress
             || static_cast<QMouseEvent *>(event)->button() != Qt::BackButton)
             return false;

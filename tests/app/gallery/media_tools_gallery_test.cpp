@@ -69,14 +69,16 @@ protected:
         facilities = installFakeFacilities();
         identity->signInAs(u"user-1"_s, u"token-1"_s);
         ApiConfig::setBaseUrlForTesting(server.baseUrl());
+        realPlayer = MusicSuggesterPage::playerFactory;
         MusicSuggesterPage::playerFactory = [](QObject *parent) -> PreviewPlayer * { return new SilentPlayer(parent); };
     }
     void TearDown() override
     {
-        MusicSuggesterPage::playerFactory = {};
+        MusicSuggesterPage::playerFactory = realPlayer;   // later tests build the page with its own player
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }
+    std::function<PreviewPlayer *(QObject *)> realPlayer;
     static void expectWritten(const QStringList &paths)
     {
         ASSERT_EQ(paths.size(), 4);

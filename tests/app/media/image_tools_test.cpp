@@ -267,9 +267,9 @@ TEST_F(MediaTest, OneShotToolsShowTheirRealPictures)
 {
     useLiveBackend();
     auto *ratio = show(new AspectRatioPage);
-    ratio->_generate();   // nothing picked: nothing happens
+    ratio->_generate();   // nothing picked: nothing is sent, and the page says why
     EXPECT_FALSE(ratio->isGenerating());
-    EXPECT_FALSE(ratio->errorText());
+    EXPECT_EQ(ratio->errorText(), u"Please select an image first"_s);
     ratio->setSourceImage(productPng(90, 90), u"square.png"_s);
     ratio->_generate();
     ASSERT_TRUE(waitUntil([&] { return settled(ratio); }, std::chrono::seconds(20)));
@@ -337,4 +337,39 @@ TEST_F(MediaTest, DownloadSavesToThePicturesFolderAndSaysSo)
     download->click();
     ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(frame) && currentVSnackBar(frame)->message().startsWith(u"Error"_s); }));
     EXPECT_EQ(currentVSnackBar(frame)->message(), u"Error saving image: Disk full."_s);
+}
+
+// Generate pressed before its input sends nothing and says what is missing.
+TEST_F(MediaTest, ImageToolsSayWhatIsMissingBeforeGenerating)
+{
+    useScriptedBackend();
+    struct Case {
+        const char *name;
+        std::function<ImageToolPage *()> make;
+        QString error;
+    };
+    const Case cases[] = {
+        {"text to image without a prompt", [] { return new TextToImagePage; },
+         u"Please describe the image you want to create."_s},
+        {"image to image without a prompt",
+         [] {
+             auto *page = new ImageToImagePage;
+             page->setSourceImage(productPng(), u"shot.png"_s);
+             return page;
+         },
+         u"Please describe how the image should change."_s},
+        {"remove background without an image", [] { return new RemoveBgPage; }, u"Please select an image first"_s},
+        {"aspect ratio without an image", [] { return new AspectRatioPage; }, u"Please select an image first"_s},
+    };
+    for (const Case &c : cases) {
+        auto *page = show(c.make());
+        page->frame()->generateButton()->click();
+        EXPECT_FALSE(page->isGenerating()) << c.name;
+        EXPECT_EQ(page->errorText(), c.error) << c.name;
+        delete page;
+        window = nullptr;
+    }
+    pump(50);
+    for (const auto &request : scripted->requests())
+        EXPECT_FALSE(request.path.startsWith(u"/generate/"_s)) << "sent " << request.path.toStdString();
 }

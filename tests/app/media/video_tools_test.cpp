@@ -6,10 +6,12 @@
 #include "Media/music_suggester_page.h"
 #include "Media/voiceover_generator_page.h"
 #include "UI/Buttons/gradient_button.h"
+#include "UI/Feedback/v_snack_bar.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -65,7 +67,6 @@ TEST_F(MediaTest, CaptionFormSendsTheSettingsAsTheBackendReadsThem)
     findByObjectName<QAbstractButton>(&page, u"captionBackgroundToggle"_s)->click();
     EXPECT_EQ(fieldOf(page.formFields(), u"show_bg"_s), u"false"_s);
     EXPECT_EQ(fieldOf(page.formFields(), u"bg_opacity"_s), u"0.6"_s);
-    EXPECT_FALSE(page.generateButton()->isActionable());
 }
 
 TEST_F(MediaTest, CaptionSubmissionFailuresShowTheirText)
@@ -183,6 +184,8 @@ TEST_F(MediaTest, ANewVideoDuringACaptionJobNeverShowsTheOldResult)
 TEST_F(MediaTest, MusicSuggestionsColoursAndErrors)
 {
     useScriptedBackend();
+    // The page's own player comes back even when the test stops early.
+    const auto restore = qScopeGuard([real = MusicSuggesterPage::playerFactory] { MusicSuggesterPage::playerFactory = real; });
     MusicSuggesterPage::playerFactory = [](QObject *parent) -> PreviewPlayer * { return new FakePlayer(parent); };
     QJsonArray four;
     for (int i = 0; i < 4; ++i)
@@ -204,7 +207,6 @@ TEST_F(MediaTest, MusicSuggestionsColoursAndErrors)
     for (const auto &c : cases) {
         scripted->answer("POST", u"/music/suggest"_s, c.answer);
         MusicSuggesterPage page;
-        EXPECT_FALSE(page.analyseButton()->isActionable());
         page.setVideo(u"clip.mp4"_s, QByteArray("video"), std::nullopt);
         runTask(page._analyze());
         EXPECT_EQ(page.state(), c.state) << c.name;
@@ -219,11 +221,12 @@ TEST_F(MediaTest, MusicSuggestionsColoursAndErrors)
     }
     const auto &upload = scripted->requests().last();
     EXPECT_TRUE(upload.body.contains("name=\"video\"; filename=\"clip.mp4\"\r\nContent-Type: video/mp4"));
-    MusicSuggesterPage::playerFactory = {};
 }
 
 TEST_F(MediaTest, MusicPreviewsPlayOneAtATime)
 {
+    // The page's own player comes back even when the test stops early.
+    const auto restore = qScopeGuard([real = MusicSuggesterPage::playerFactory] { MusicSuggesterPage::playerFactory = real; });
     MusicSuggesterPage::playerFactory = [](QObject *parent) -> PreviewPlayer * { return new FakePlayer(parent); };
     useLiveBackend();
     MusicSuggesterPage page;
@@ -253,7 +256,6 @@ TEST_F(MediaTest, MusicPreviewsPlayOneAtATime)
     page._togglePlay(0);
     emit player->completed();
     EXPECT_FALSE(page.playingIndex());
-    MusicSuggesterPage::playerFactory = {};
 }
 
 TEST(MediaLinks, DiagnosticsNeverCarryALinksQuery)
@@ -287,9 +289,7 @@ TEST_F(MediaTest, VoiceoverChoicesFollowTheLanguageAndSpeed)
     VoiceoverGeneratorPage page;
     EXPECT_EQ(page._currentVoices().size(), 4);
     EXPECT_EQ(page._availableLanguages().size(), 10);
-    EXPECT_FALSE(page.generateButton()->isActionable());
     page._selectVoice(page._currentVoices().first());
-    EXPECT_FALSE(page.generateButton()->isActionable());   // a voice but no video
     page._onLanguageChanged(u"Hindi"_s);
     EXPECT_FALSE(page.selectedVoice());
     QStringList names;
@@ -381,4 +381,43 @@ TEST_F(MediaTest, CrossingTheDesktopWidthKeepsHiddenBlocksHidden)
     page->resize(799, 900);
     pump(20);
     EXPECT_FALSE(layout->isDesktop());
+}
+
+// Generate pressed before its input sends nothing and says what is missing.
+TEST_F(MediaTest, GenerateWithoutItsInputSaysWhatIsMissing)
+{
+    useScriptedBackend();
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        QString button;
+        QString message;
+    };
+    const Case cases[] = {
+        {"voiceover without a video", [] { return new VoiceoverGeneratorPage; }, u"generateVoiceoverButton"_s,
+         u"Please upload a video first."_s},
+        {"voiceover without a voice",
+         [] {
+             auto *page = new VoiceoverGeneratorPage;
+             page->setVideo(u"trip.mp4"_s, QByteArray("video"), std::nullopt);
+             return page;
+         },
+         u"generateVoiceoverButton"_s, u"Please pick a voice first."_s},
+        {"captions", [] { return new CaptionGeneratorPage; }, u"generateCaptionsButton"_s,
+         u"Please upload a video first."_s},
+        {"music", [] { return new MusicSuggesterPage; }, u"findMusicButton"_s, u"Please upload a video first."_s},
+    };
+    for (const Case &c : cases) {
+        auto *page = show(c.make());
+        auto *button = page->findChild<GradientButton *>(c.button);
+        ASSERT_TRUE(button) << c.name;
+        button->click();
+        const VSnackBar *snack = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (snack = currentVSnackBar(page)) != nullptr; })) << c.name;
+        EXPECT_EQ(snack->message(), c.message) << c.name;
+        delete page;
+        window = nullptr;
+    }
+    for (const auto &request : scripted->requests())
+        EXPECT_EQ(request.method, "GET") << "sent " << request.path.toStdString();
 }

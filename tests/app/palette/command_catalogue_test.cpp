@@ -293,6 +293,8 @@ TEST(CommandCatalogue, AnExactOrLeadingTitleRanksFirst)
         {"long-form", u"tool_long_form"_s},
         {"digital twin", u"tool_avatar_studio"_s},
         {"projects", u"nav_projects"_s},
+        {"new project", u"nav_projects"_s},        // New Project opens from Projects
+        {"project", u"nav_projects"_s},
         {"script", u"tool_script"_s},              // a word of "New Script"
         {"remove bg", u"tool_remove_bg"_s},
     };

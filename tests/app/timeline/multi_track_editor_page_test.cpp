@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -213,12 +214,16 @@ TEST_F(MultiTrackPage, DeleteSpaceAndUndoKeysWorkAnywhereInThePage)
     MultiTrackTimelineNotifier *state = page->timelineState();
     const TimelineTrack lane = state->project().tracks[0];
     const QString clipId = lane.clips[0].id;
-    state->selectClip(clipId, lane.id);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QWidget *timeline = page->findChild<MultiTrackTimelineView *>();
     ASSERT_TRUE(timeline);
-    timeline->setFocus();
+    // Nothing in the page has the keyboard until the user clicks the timeline.
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(timeline->width() / 2, timeline->height() / 2));
+    EXPECT_TRUE(timeline->hasFocus()) << "a click on the timeline gives it the keyboard";
+    state->selectClip(clipId, lane.id);
 
     pressKey(timeline, Qt::Key_Delete);
     EXPECT_FALSE(state->project().findClip(clipId)) << "Delete removes the selected clip";

@@ -12,7 +12,10 @@
 #include <QClipboard>
 #include <QCoroTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +32,20 @@ class DetailPage final : public QLabel {
     Q_OBJECT
 public:
     explicit DetailPage(QString text = u"detail"_s) : QLabel(std::move(text)) {}
+};
+
+// A page that scrolls, with a field inside, as most tool pages are built.
+class ScrollingPage final : public QScrollArea {
+    Q_OBJECT
+public:
+    ScrollingPage()
+    {
+        auto *body = new QWidget;
+        body->setMinimumSize(1600, 1600);
+        field = new QLineEdit(body);
+        setWidget(body);
+    }
+    QLineEdit *field = nullptr;
 };
 
 class OtherPage final : public QLabel {
@@ -271,6 +288,21 @@ TEST_F(NavigationTest, EscapeAltLeftAndTheMouseBackButtonCloseTheTopPage)
         way.press(home);   // the first page has nowhere to go back to
         EXPECT_EQ(navigator->depth(), 1) << way.name;
     }
+}
+
+// A scroll area takes Left with any modifier to scroll sideways; Alt+Left passes it by.
+TEST_F(NavigationTest, AltLeftInsideAPageThatScrollsClosesThePage)
+{
+    open<ScrollingPage>(home);
+    now += 1000;
+    ASSERT_EQ(navigator->depth(), 2);
+    auto *page = navigator->topPage()->findChild<ScrollingPage *>();
+    if (!page)
+        page = qobject_cast<ScrollingPage *>(navigator->topPage());
+    ASSERT_TRUE(page);
+    page->horizontalScrollBar()->setValue(100);
+    QTest::keyClick(page->field, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(navigator->depth(), 1);
 }
 
 TEST_F(NavigationTest, AKeyTheFocusedControlUsesOrASheetAboveThePageKeepsThePage)
