@@ -72,7 +72,8 @@ private:
     int _tailStart = 0;   // the first item of _content after the body
 };
 
-// The bubble's own shape: rounded except the lower corner on the speaker's side.
+// The bubble's own shape: rounded except the lower corner on the speaker's side. A reply's
+// bubble that only grows taller repaints its bottom edge, not the text above it.
 class BubbleFrame final : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +81,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool _user;
