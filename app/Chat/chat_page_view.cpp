@@ -83,25 +83,6 @@ private:
 
 namespace {
 
-// The message list paints the page's own colour under its bubbles. Being opaque, it is scrolled
-// by copying what is already drawn, and growing paints only what is new: a streaming reply that
-// scrolls the list a line at a time repaints that line, not every bubble on screen.
-class MessageListContent final : public QWidget {
-public:
-    MessageListContent()
-    {
-        setObjectName(u"messageListContent"_s);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_StaticContents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter(this).fillRect(event->rect(), AppThemeContext::colors(this).background);
-    }
-};
-
 QScrollArea *scrollArea(QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -422,7 +403,9 @@ QWidget *ChatPage::_buildMessageArea()
     } else {
         _scroll = scrollArea(_messageArea);
         _scroll->setObjectName(u"messageList"_s);
-        auto *content = new MessageListContent;
+        auto *content = new QWidget;
+        content->setObjectName(u"messageListContent"_s);
+        content->setAutoFillBackground(false);
         _list = new QVBoxLayout(content);
         _list->setContentsMargins(20, 16, 20, 16);
         _list->setSpacing(6);

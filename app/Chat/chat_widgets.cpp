@@ -209,8 +209,6 @@ MarkdownView::MarkdownView(QColor accent, bool selectable, QWidget *parent)
     , _selectable(selectable)
 {
     setObjectName(u"markdownView"_s);
-    // Blocks only grow at the end: a longer reply paints its new text, not all of it again.
-    setAttribute(Qt::WA_StaticContents);
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(8);

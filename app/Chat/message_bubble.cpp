@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,26 +71,6 @@ BubbleFrame::BubbleFrame(bool user, QColor accent, QWidget *parent)
     , _accent(accent)
 {
     setObjectName(user ? u"userBubble"_s : u"assistantBubble"_s);
-    // A reply is filled flat, so what is drawn stays right when it grows; the user's gradient
-    // spans the whole bubble.
-    if (!user)
-        setAttribute(Qt::WA_StaticContents);
-}
-
-void BubbleFrame::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (!testAttribute(Qt::WA_StaticContents))
-        return;
-    const QSize old = event->oldSize();
-    if (!old.isValid() || old.width() != width()) {
-        update();
-        return;
-    }
-    // The lower corners and border, where they were and where they are now.
-    constexpr int kBottomBand = 20;
-    const int top = std::max(0, std::min(old.height(), height()) - kBottomBand);
-    update(QRect(0, top, width(), height() - top));
 }
 
 void BubbleFrame::paintEvent(QPaintEvent *)
@@ -147,8 +126,6 @@ MessageBubble::MessageBubble(const ChatMessage &message, MessageBubbleInputs inp
 {
     setObjectName(u"messageBubble"_s);
     setProperty("messageId", message.id);
-    // Draws nothing itself and its parts are top-aligned: growing moves none of them.
-    setAttribute(Qt::WA_StaticContents);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);

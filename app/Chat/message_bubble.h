@@ -72,8 +72,7 @@ private:
     int _tailStart = 0;   // the first item of _content after the body
 };
 
-// The bubble's own shape: rounded except the lower corner on the speaker's side. A reply's
-// bubble that only grows taller repaints its bottom edge, not the text above it.
+// The bubble's own shape: rounded except the lower corner on the speaker's side.
 class BubbleFrame final : public QWidget {
     Q_OBJECT
 public:
@@ -81,7 +80,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool _user;
