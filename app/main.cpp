@@ -118,8 +118,9 @@ QCoro::Task<> start(engine::AppHost *host)
 
     // Started in this order, none awaited: the first frame does not wait for disk or network.
     // What the first screen reads (the motion switch) starts before it; the bootstrap (whose
-    // answer cannot come back before the first frame is painted anyway), the fonts it does not
-    // show, the network monitor, the local boxes and the editor scan once it is painted.
+    // answer cannot come back before the first frame is painted anyway), the network monitor,
+    // the local boxes and the editor scan once it is painted. A face it does not show is
+    // registered by the first screen that does.
     startGuarded(CookieConsentService::init(), "CookieConsentService.init failed (non-fatal): ");
     startGuarded(FeedbackPromptService::init(), "FeedbackPromptService.init failed (non-fatal): ");
     startGuarded(StudioErgonomicsService::instance().ensureLoaded(), "StudioErgonomicsService.ensureLoaded failed: ");
@@ -129,7 +130,6 @@ QCoro::Task<> start(engine::AppHost *host)
     auto *root = new MyApp;
     engine::whenFirstPainted(root, [root] {
         startGuarded(AppConfigService::instance().initialize(), "AppConfigService.initialize failed (non-fatal): ");
-        AppFonts::loadRest();
         startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
         startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
         // Watches for desktop video editors from now on, while the window can be seen; it

@@ -270,11 +270,17 @@ void TextBlock::setContent(const QString &text, bool markdown, const QFont &font
     _color = color;
     _background = background;
     _padding = background ? 8 : 0;
-    _doc->setDefaultFont(font);
+    // A new document has no layout yet: the text goes in without the old layout being updated
+    // at each piece the parser adds, and is laid out once below.
+    auto *doc = new QTextDocument;
+    doc->setDocumentMargin(0);
+    doc->setDefaultFont(font);
     if (markdown)
-        _doc->setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
+        doc->setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
     else
-        _doc->setPlainText(text);
+        doc->setPlainText(text);
+    delete _doc;
+    _doc = doc;
     _doc->setTextWidth(-1);
     _ideal = int(std::ceil(_doc->idealWidth()));
     _unwrappedHeight = int(std::ceil(_doc->size().height()));

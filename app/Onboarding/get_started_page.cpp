@@ -2,6 +2,7 @@
 
 #include "Onboarding/onboarding_canvas.h"
 #include "Onboarding/onboarding_pages.h"
+#include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -89,6 +90,8 @@ GetStartedPage::GetStartedPage(QWidget *parent)
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(24, 0, 24, 0);
+    // The wordmark's rule names the script face; it is registered before the label is laid out.
+    AppFonts::family(FontRole::script);
     auto *wordmark = new QLabel(u"VantrelAI"_s);
     style::addClass(wordmark, u"wordmark"_s);
     barRow->addWidget(wordmark);

@@ -18,7 +18,7 @@ struct Face {
     FontRole role;
     QString family;
     QStringList filePrefixes;   // files under :/fonts whose name starts with one of these
-    bool firstScreen;           // registered before the first frame; the others just after it
+    bool firstScreen;           // registered before the first frame; the others on first use
 };
 
 const QList<Face> &faces()
@@ -133,12 +133,6 @@ void load()
     }
 }
 
-void loadRest()
-{
-    for (const Face &face : faces())
-        registerFace(face);
-}
-
 QString family(FontRole role)
 {
     registerFace(faceOf(role));
@@ -151,7 +145,7 @@ QString familyName(FontRole role)
     const auto found = state().families.constFind(int(role));
     if (found != state().families.cend())
         return *found;
-    // A bundled face is registered by the time its rules are used.
+    // The screen whose rules use a bundled face registers it before it builds them.
     if (!filesOf(face).isEmpty())
         return face.family;
     return family(role);

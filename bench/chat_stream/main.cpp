@@ -1,4 +1,4 @@
-// Streams a 5,000-token reply into a chat page that already holds a conversation, at one token
+// Streams a 5,000-token reply (or --tokens N) into a chat page that already holds a conversation, at one token
 // every 2 ms (faster than any backend sends them), and reports how long the longest pass of the
 // event loop took: that pass lays out and paints what the user sees, so it is the frame.
 #include "Chat/chat_message.h"
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kTokens = 5000;
+constexpr int kDefaultTokens = 5000;
 constexpr qint64 kTokenIntervalNs = 2'000'000;
 constexpr double kFrameBudgetMs = 16.0;
 
@@ -56,6 +56,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // --tokens N streams a shorter reply, for a run under an instruction counter.
+    int tokens = kDefaultTokens;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(u"--tokens"_s); at >= 0 && at + 1 < arguments.size())
+        tokens = std::max(1, arguments[at + 1].toInt());
 
     Workspace workspace;
     workspace.id = u"bench"_s;
@@ -75,11 +80,11 @@ int main(int argc, char **argv)
     const QString replyId = page.beginReplyForTesting();
     std::vector<double> frames;
     std::vector<double> cpuFrames;
-    frames.reserve(kTokens * 2);
+    frames.reserve(size_t(tokens) * 2);
     QElapsedTimer clock;
     clock.start();
     qint64 nextToken = 0;
-    for (int n = 0; n < kTokens; ++n) {
+    for (int n = 0; n < tokens; ++n) {
         while (clock.nsecsElapsed() < nextToken)
             QThread::usleep(100);
         nextToken += kTokenIntervalNs;
@@ -124,7 +129,7 @@ int main(int argc, char **argv)
     std::vector<double> sortedCpu = cpuFrames;
     std::sort(sortedCpu.begin(), sortedCpu.end());
     const double p99Cpu = sortedCpu[size_t(double(sortedCpu.size() - 1) * 0.99)];
-    std::printf("chat_stream: %d tokens (%d characters) into a page of %d messages in %.2f s\n", kTokens, chars,
+    std::printf("chat_stream: %d tokens (%d characters) into a page of %d messages in %.2f s\n", tokens, chars,
                 int(history.size()), double(clock.elapsed()) / 1000.0);
     std::printf("frames: %zu, mean %.3f ms, p99 %.3f ms, longest %.3f ms, over %.0f ms: %d\n", frames.size(),
                 sum / double(frames.size()), p99, longest, kFrameBudgetMs, over);

@@ -202,7 +202,7 @@ QStringList applicationFamilies()
     return families;
 }
 
-TEST(AppFontsTest, TheFirstScreensFacesComeFirstTheScriptAfterAndSystemFamiliesNotAtAll)
+TEST(AppFontsTest, TheFirstScreensFacesComeFirstTheScriptOnFirstUseAndSystemFamiliesNotAtAll)
 {
     if (QDir(u":/fonts"_s).entryList({u"dm-mono-*"_s, u"space-grotesk-*"_s}).size() < 2)
         GTEST_SKIP() << "the fetched faces are not bundled in this build";
@@ -218,7 +218,9 @@ TEST(AppFontsTest, TheFirstScreensFacesComeFirstTheScriptAfterAndSystemFamiliesN
         if (QFontDatabase::hasFamily(installed))
             EXPECT_FALSE(applicationFamilies().contains(installed)) << installed.toStdString();
     }
-    AppFonts::loadRest();
+    // The script face waits for the screen that shows it.
+    if (!QFontDatabase::hasFamily(u"Dancing Script"_s))
+        EXPECT_FALSE(applicationFamilies().contains(u"Dancing Script"_s));
     EXPECT_EQ(AppFonts::family(FontRole::script), u"Dancing Script"_s);
 }
 
