@@ -123,24 +123,27 @@ TEST_F(DesktopNleBridgeTest, InitializeScansAtOnceAndKeepsOneTimerWhenCalledTwic
 
 TEST_F(DesktopNleBridgeTest, ScansPauseWhileNobodyWatchesAndResumeAtOnce)
 {
-    int scans = 0;
+    // The process list is read on a thread of its own.
+    std::atomic<int> scans = 0;
     bridge().setProcessSourceForTesting([&] {
         ++scans;
         return QStringList{};
     });
     bridge().setWatching(false);
     EXPECT_EQ(bridge().scanTimerForTesting(), nullptr) << "nothing before the scans start";
-    bridge().setScanIntervalForTesting(std::chrono::milliseconds(20));
+    // Only the scans the watching itself starts: the timer's own would come after an hour.
+    bridge().setScanIntervalForTesting(std::chrono::hours(1));
     bridge().initialize();
-    ASSERT_EQ(scans, 1);
+    ASSERT_TRUE(waitUntil([&] { return scans == 1; }));
     bridge().setWatching(false);
     EXPECT_FALSE(bridge().scanTimerForTesting()->isActive());
     pump(100);
     EXPECT_EQ(scans, 1);
     bridge().setWatching(true);
-    EXPECT_EQ(scans, 2) << "watching again scans at once";
+    EXPECT_TRUE(waitUntil([&] { return scans == 2; })) << "watching again scans at once";
     EXPECT_TRUE(bridge().scanTimerForTesting()->isActive());
     bridge().setWatching(true);
+    pump(60);
     EXPECT_EQ(scans, 2) << "already watching: no extra scan";
 }
 
