@@ -175,7 +175,7 @@ void MultiTrackTimelineEditorPage::bindKeys()
     bind(QKeySequence(Qt::Key_Delete), [this] { _toolbar->deleteSelected(); });
     bind(QKeySequence(Qt::Key_Backspace), [this] { _toolbar->deleteSelected(); });
     bind(QKeySequence(Qt::Key_Space), [this] { _state->togglePlay(); });
-    bind(QKeySequence::Undo, [this] { _state->undo(); });
+    bind(QKeySequence::Undo, [this] { _toolbar->undo(); });
 }
 
 MultiTrackTimelineEditorPage::~MultiTrackTimelineEditorPage()

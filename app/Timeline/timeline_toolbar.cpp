@@ -264,6 +264,15 @@ void NleActionToolbar::offerUndo(const QString &message)
                           if (state)
                               state->undo();
                       }}));
+    _undoOffer = currentVSnackBar(this);
+}
+
+void NleActionToolbar::undo()
+{
+    if (!_state || !_state->undo())
+        return;
+    if (_undoOffer && currentVSnackBar(this) == _undoOffer)
+        hideVSnackBar(this);
 }
 
 void NleActionToolbar::confirmReset()

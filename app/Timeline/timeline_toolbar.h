@@ -34,6 +34,8 @@ public:
     void runExport(const QString &value);
     // Deletes the selected clip and offers to take it back (the Delete button and key).
     void deleteSelected();
+    // Takes the last delete or reset back (Ctrl+Z); its offer, still showing, goes with it.
+    void undo();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -48,6 +50,7 @@ private:
     void setCompact(bool compact);
 
     QPointer<MultiTrackTimelineNotifier> _state;
+    QPointer<QWidget> _undoOffer;  // the snackbar of the last offer, while it shows
     Actions _actions;
     bool _compact = false;
     QToolButton *_play = nullptr;

@@ -227,8 +227,10 @@ TEST_F(MultiTrackPage, DeleteSpaceAndUndoKeysWorkAnywhereInThePage)
 
     pressKey(timeline, Qt::Key_Delete);
     EXPECT_FALSE(state->project().findClip(clipId)) << "Delete removes the selected clip";
+    ASSERT_TRUE(currentVSnackBar(page)) << "the delete offers Undo";
     pressKey(timeline, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(state->project().findClip(clipId)) << "Ctrl+Z takes it back";
+    EXPECT_FALSE(currentVSnackBar(page)) << "and its Undo offer goes with it";
     state->selectClip(clipId, lane.id);
     pressKey(timeline, Qt::Key_Backspace);
     EXPECT_FALSE(state->project().findClip(clipId));
