@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -118,6 +119,11 @@ protected:
     {
         if (watched == parent() && event->type() == QEvent::Resize)
             place();
+        // A page the stack takes while the tour is open (the shell rebuilt, a page pushed)
+        // goes on top of its siblings: the tour is raised back above it once it is placed.
+        if (watched == parent() && event->type() == QEvent::ChildAdded
+            && static_cast<QChildEvent *>(event)->child() != this)
+            QTimer::singleShot(0, this, [this] { raise(); });
         return QWidget::eventFilter(watched, event);
     }
 

@@ -126,6 +126,28 @@ TEST_F(FeatureTour, SkipRecordsItAndABarrierTapDoesNot)
     EXPECT_FALSE(FeatureOnboardingService::shouldShowGuide());
 }
 
+TEST_F(FeatureTour, StaysAbovePagesTheStackTakesWhileItIsOpen)
+{
+    open();
+    auto *guide = FeatureOnboardingGuide::current();
+    QWidget *barrier = guide->parentWidget();
+    const QPoint centre = host.navigator.rect().center();
+    const auto tourIsOnTop = [&] {
+        QWidget *hit = host.navigator.childAt(centre);
+        return hit && (hit == barrier || barrier->isAncestorOf(hit));
+    };
+    EXPECT_TRUE(tourIsOnTop());
+
+    // The shell rebuilt under the tour, then a page pushed over it.
+    host.navigator.setRootPage(new QWidget);
+    EXPECT_TRUE(waitUntil(tourIsOnTop));
+    auto pushed = host.navigator.push(new QWidget, u"/other"_s, 0);
+    EXPECT_TRUE(waitUntil(tourIsOnTop));
+    findButton(guide, u"Skip Guide"_s)->click();
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    host.navigator.pop();
+}
+
 TEST_F(FeatureTour, EachVisitOfAStepBuildsItsSceneAfresh)
 {
     open();
