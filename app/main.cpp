@@ -21,6 +21,7 @@
 #include "engine/identity_client.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -112,6 +113,8 @@ QCoro::Task<> start(engine::AppHost *host)
     // never sends one without the incognito headers the user switched on.
     try {
         co_await StudioPrivacyService::instance().ensureLoaded();
+        // Drafts kept longer than the chosen period go at the start of a run.
+        StudioPrivacyService::instance().purgeExpiredDrafts(QDateTime::currentDateTime());
     } catch (const std::exception &error) {
         logStartupFailure("StudioPrivacyService.ensureLoaded", error.what());
     }

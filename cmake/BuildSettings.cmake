@@ -12,6 +12,9 @@ set(VANTREL_COMMUNITY_INVITE_URL "https://chat.whatsapp.com/VantrelStudioCreator
 set(VANTREL_PRODUCT_SITE_URL "http://127.0.0.1:8710/" CACHE STRING "Public web site of the product, linked from the public preview")
 set(VANTREL_APP_VERSION "1.0.36+37" CACHE STRING "Application version with build number")
 set(VANTREL_COPYRIGHT_NOTICE "© 2026 VantrelAI" CACHE STRING "Copyright line of the Home tab footer")
+set(VANTREL_SUPPORT_EMAIL "support@vantrel.example" CACHE STRING "Support contact address shown on the about page")
+set(VANTREL_BUSINESS_EMAIL "partners@vantrel.example" CACHE STRING "Business contact address shown on the about page")
+set(VANTREL_CAREERS_URL "https://vantrel.example/careers" CACHE STRING "Careers page opened from the about page")
 set(VANTREL_SAMPLE_MEDIA_URL "" CACHE STRING "Host of the video tools' sample clips; empty for the backend, which makes them itself")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in

@@ -7,7 +7,7 @@
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/State/studio_insights_service.h"
-#include "TextTools/generated_text_card.h"
+#include "Components/generated_text_card.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"

@@ -49,6 +49,7 @@ void AppConfigService::resetForTesting()
     _downloadUrl = defaultDownloadUrl();
     _changelog.clear();
     _loading = false;
+    _lastBootstrapAnswered = false;
     _packageVersionOverride.clear();
 }
 
@@ -57,6 +58,7 @@ QCoro::Task<> AppConfigService::initialize()
     if (_loading)
         co_return;
     _loading = true;
+    _lastBootstrapAnswered = false;
 
     const QString packageVersion = _packageVersionOverride.isEmpty() ? ApiConfig::appVersion() : _packageVersionOverride;
     _currentVersion = packageVersion.isEmpty() ? u"1.0.0"_s : packageVersion;
@@ -70,6 +72,7 @@ QCoro::Task<> AppConfigService::initialize()
         const Answer answer = co_await backend_request::send(request);
         if (answer.status == 200) {
             const QJsonObject json = answer.object();
+            _lastBootstrapAnswered = true;
             if (auto value = textAt(json, u"min_version"_s))
                 _minVersion = *value;
             if (auto value = textAt(json, u"latest_version"_s))
@@ -108,6 +111,7 @@ QCoro::Task<QVariantMap> AppConfigService::checkForUpdates()
         {u"latestVersion"_s, _latestVersion},
         {u"changelog"_s, _changelog},
         {u"downloadUrl"_s, _downloadUrl},
+        {u"reachedServer"_s, _lastBootstrapAnswered},
     };
     co_return result;
 }

@@ -27,7 +27,8 @@ public:
 
     // Never raises; a second call while one runs returns at once.
     QCoro::Task<> initialize();
-    // {"hasUpdate", "isForced", "currentVersion", "latestVersion", "changelog", "downloadUrl"}.
+    // {"hasUpdate", "isForced", "currentVersion", "latestVersion", "changelog", "downloadUrl",
+    // "reachedServer"}; the last is false when this check's bootstrap got no answer.
     QCoro::Task<QVariantMap> checkForUpdates();
 
     static bool _isVersionLower(const QString &a, const QString &b);
@@ -50,6 +51,7 @@ private:
     QString _downloadUrl;
     QString _changelog;
     bool _loading = false;
+    bool _lastBootstrapAnswered = false;
     QString _packageVersionOverride;
 };
 

@@ -33,6 +33,9 @@ constexpr Topic kTopics[7] = {
     {"email_pref_product_updates", "product_updates_and_tips", false},
 };
 
+// Set while a change of the switches has not reached the backend.
+constexpr char kPushPendingKey[] = "email_pref_push_pending";
+
 QString latin(const char *text) { return QString::fromLatin1(text); }
 
 void logLine(const QString &prefix, const std::exception &error)
@@ -95,13 +98,21 @@ QCoro::Task<> EmailNotificationSettingsService::syncWithBackend()
         const std::optional<Caller> who = co_await caller();
         if (!who)
             co_return;
+        // A change the backend has not taken yet goes first: taking the backend's record now
+        // would undo it.
+        if (Preferences::instance().boolValue(latin(kPushPendingKey), false)) {
+            co_await _pushToBackend();
+            if (Preferences::instance().boolValue(latin(kPushPendingKey), false))
+                co_return;
+        }
         const backend_request::Request request{.method = "GET",
                                                .path = u"/api/user/email-preferences"_s,
                                                .givenToken = who->token,
                                                .headers = backend_request::HeaderSet::Plain,
                                                .timeout = syncTimeout};
         const backend_request::Answer answer = co_await backend_request::send(request);
-        if (answer.status != 200)
+        // A switch changed while the record was on its way: the record is older than it.
+        if (answer.status != 200 || Preferences::instance().boolValue(latin(kPushPendingKey), false))
             co_return;
         const QJsonObject record = answer.object();
         for (int i = 0; i < 7; ++i) {
@@ -138,11 +149,12 @@ QCoro::Task<> EmailNotificationSettingsService::updatePreference(EmailPreference
     Q_EMIT changed();
     try {
         storeAll();
+        Preferences::instance().setValue(latin(kPushPendingKey), true);
     } catch (const std::exception &error) {
         logLine(u"Save local error: "_s, error);
         co_return;
     }
-    _pushToBackend();
+    co_await _pushToBackend();
 }
 
 QJsonObject EmailNotificationSettingsService::backendRecord() const
@@ -167,7 +179,11 @@ QCoro::Task<> EmailNotificationSettingsService::_pushToBackend()
                                                    .givenToken = who->token,
                                                    .headers = backend_request::HeaderSet::Plain,
                                                    .timeout = pushTimeout};
-            co_await backend_request::send(request);
+            const backend_request::Answer answer = co_await backend_request::send(request);
+            if (answer.status >= 200 && answer.status < 300)
+                Preferences::instance().setValue(latin(kPushPendingKey), false);
+            else
+                logLine(u"Push error: "_s, AppError(u"HTTP %1"_s.arg(answer.status)));
         }
     } catch (const std::exception &error) {
         logLine(u"Push error: "_s, error);

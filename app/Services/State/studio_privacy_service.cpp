@@ -6,6 +6,7 @@
 #include "Services/State/prompt_history_service.h"
 #include "Services/Storage/preferences.h"
 #include "Services/Storage/save_file_io.h"
+#include "Utils/iso_time.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -150,6 +151,26 @@ QCoro::Task<> StudioPrivacyService::clearLocalCache()
     emit changed();
 }
 
+int StudioPrivacyService::purgeExpiredDrafts(const QDateTime &now)
+{
+    if (_settings.cacheRetentionDays <= 0)
+        return 0;
+    const QDateTime cutOff = now.addDays(-_settings.cacheRetentionDays);
+    Preferences &store = Preferences::instance();
+    int removed = 0;
+    for (const QString &key : store.keys()) {
+        if (!key.startsWith(DraftAutoSaveService::draftKeyPrefix))
+            continue;
+        const QJsonObject draft = QJsonDocument::fromJson(store.stringValue(key).toUtf8()).object();
+        const std::optional<QDateTime> savedAt = iso_time::parse(draft.value(u"savedAt"_s).toString());
+        if (savedAt && *savedAt < cutOff) {
+            store.remove(key);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 QCoro::Task<bool> StudioPrivacyService::purgeAllGenerationsCloud()
 {
     try {
@@ -162,7 +183,7 @@ QCoro::Task<bool> StudioPrivacyService::purgeAllGenerationsCloud()
     co_return true;
 }
 
-QCoro::Task<bool> StudioPrivacyService::exportAllUserData()
+QCoro::Task<StudioPrivacyService::ExportOutcome> StudioPrivacyService::exportAllUserData()
 {
     try {
         co_await ensureLoaded();
@@ -195,12 +216,14 @@ QCoro::Task<bool> StudioPrivacyService::exportAllUserData()
         // QJsonDocument writes four spaces per level; the file uses two.
         const QByteArray bytes = indentedByTwo(QJsonDocument(document).toJson(QJsonDocument::Indented));
         const QString name = u"vantrelai_data_export_%1.json"_s.arg(now.toMSecsSinceEpoch());
-        co_await save_file_io::saveFileBytes(bytes, name);
+        const std::optional<QString> written = co_await save_file_io::saveFileBytesTo(bytes, name);
+        if (!written)
+            co_return ExportOutcome::cancelled;
+        co_return cloud.contains(u"error"_s) ? ExportOutcome::exportedWithoutCloudData : ExportOutcome::exported;
     } catch (const std::exception &error) {
         qDebug() << "User data not exported:" << error.what();
-        co_return false;
     }
-    co_return true;
+    co_return ExportOutcome::failed;
 }
 
 void StudioPrivacyService::resetForTesting()

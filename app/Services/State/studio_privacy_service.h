@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QObject>
 
+class QDateTime;
+
 // The user's privacy choices for this installation. Backend requests built with the common
 // headers read the switches at the moment they are built, through the source this service
 // installs as it is made.
@@ -37,13 +39,17 @@ public:
     // drafts; the choices of the preference services stay. Store failures reach the caller.
     QCoro::Task<> clearLocalCache();
 
+    // Removes the auto-saved drafts older than the retention period (none while it is 0, "keep
+    // for ever"); a draft without a readable time stays. Answers how many went.
+    int purgeExpiredDrafts(const QDateTime &now);
     // Deletes every saved generation on the backend, then clears the local cache. Never raises:
     // false when nobody is signed in or a step failed.
     QCoro::Task<bool> purgeAllGenerationsCloud();
     // Builds one JSON file of the cloud data, the prompt history and these choices and hands it
-    // to the save step. Never raises: false when the export could not be built or saved. A
-    // failed cloud answer goes into the file as its error object.
-    QCoro::Task<bool> exportAllUserData();
+    // to the save step. Never raises. A failed cloud answer goes into the file as its error
+    // object, and the outcome says so.
+    enum class ExportOutcome { exported, exportedWithoutCloudData, cancelled, failed };
+    QCoro::Task<ExportOutcome> exportAllUserData();
 
     // Back to the defaults and not loaded, as at the start of a run.
     void resetForTesting();

@@ -124,6 +124,36 @@ TEST_F(EmailWithScriptedServer, PushSendsEveryMemberWithSecurityAlerts)
     email.resetForTesting();
 }
 
+TEST_F(EmailWithScriptedServer, AChangeTheBackendRefusedIsPushedBeforeTheNextSyncTakesItsRecord)
+{
+    auto &email = EmailNotificationSettingsService::instance();
+    email.resetForTesting();
+    const auto readsOfRecord = [&] {
+        return std::count_if(server.requests().cbegin(), server.requests().cend(),
+                             [](const ReceivedRequest &request) { return request.method == "GET"; });
+    };
+    server.answer("POST", u"/api/user/email-preferences"_s, ScriptedAnswer::json(503, "{}"));
+    server.answer("GET", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, R"({"weekly_growth_digest":true})"));
+    EmailPreferenceChange change;
+    change.weeklyGrowthDigest = false;
+    runTask(email.updatePreference(change));
+    EXPECT_FALSE(email.weeklyGrowthDigest());
+
+    // Still refused: the backend's older record does not undo the change.
+    runTask(email.syncWithBackend());
+    EXPECT_FALSE(email.weeklyGrowthDigest());
+    EXPECT_EQ(readsOfRecord(), 0);
+
+    // Taken now: pushed first, then the record is read.
+    server.answer("POST", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, "{}"));
+    server.answer("GET", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, R"({"weekly_growth_digest":false})"));
+    runTask(email.syncWithBackend());
+    EXPECT_EQ(readsOfRecord(), 1);
+    EXPECT_FALSE(email.weeklyGrowthDigest());
+    EXPECT_FALSE(store().boolValue(u"email_pref_push_pending"_s, true));
+    email.resetForTesting();
+}
+
 TEST(SaveFileIo, WritesReplacesCancelsAndReportsAMissingDialog)
 {
     ScopedFakeIdentity identity;   // a fresh engine, emptied afterwards

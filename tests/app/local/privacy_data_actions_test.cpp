@@ -40,7 +40,8 @@ TEST_F(PrivacyDataActions, ExportWritesTheFileEvenWhenTheCloudAnswerFails)
     const QString path = dir.filePath(u"export.json"_s);
     fakes.fileSelector->saveAnswer = path;
 
-    ASSERT_TRUE(runTask(StudioPrivacyService::instance().exportAllUserData()));
+    using Outcome = StudioPrivacyService::ExportOutcome;
+    ASSERT_EQ(runTask(StudioPrivacyService::instance().exportAllUserData()), Outcome::exportedWithoutCloudData);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -54,7 +55,38 @@ TEST_F(PrivacyDataActions, ExportWritesTheFileEvenWhenTheCloudAnswerFails)
     EXPECT_TRUE(bytes.contains("\n  \"cloud_data\""));   // two spaces per level
     EXPECT_TRUE(fakes.fileSelector->requests.last().suggestedName.startsWith(u"vantrelai_data_export_"_s));
 
+    server.answer("GET", u"/user/export-data"_s, ScriptedAnswer::json(200, R"({"account": {}})"));
+    EXPECT_EQ(runTask(StudioPrivacyService::instance().exportAllUserData()), Outcome::exported);
+    // A dialog closed without a name writes nothing and says so.
     fakes.fileSelector->saveAnswer.reset();
+    EXPECT_EQ(runTask(StudioPrivacyService::instance().exportAllUserData()), Outcome::cancelled);
     identity->setSignedOut();
-    EXPECT_FALSE(runTask(StudioPrivacyService::instance().exportAllUserData()));
+    EXPECT_EQ(runTask(StudioPrivacyService::instance().exportAllUserData()), Outcome::failed);
+}
+
+TEST_F(PrivacyDataActions, DraftsOlderThanTheRetentionPeriodGoAtTheStartAndKeepForeverKeepsThem)
+{
+    auto &privacy = StudioPrivacyService::instance();
+    runTask(privacy.ensureLoaded());
+    const QDateTime now = QDateTime::fromString(u"2026-06-30T12:00:00Z"_s, Qt::ISODate);
+    const auto draft = [](const QString &savedAt) {
+        return u"{\"text\":\"a hook\",\"savedAt\":\"%1\"}"_s.arg(savedAt);
+    };
+    Preferences &preferences = store();
+    preferences.setValue(u"vantrelai_autosave_draft_old"_s, draft(u"2026-05-01T09:00:00Z"_s));
+    preferences.setValue(u"vantrelai_autosave_draft_recent"_s, draft(u"2026-06-20T09:00:00Z"_s));
+    preferences.setValue(u"vantrelai_autosave_draft_undated"_s, u"{\"text\":\"no time\"}"_s);
+    preferences.setValue(u"some_other_key"_s, draft(u"2020-01-01T00:00:00Z"_s));
+
+    runTask(privacy.setCacheRetentionDays(0));
+    EXPECT_EQ(privacy.purgeExpiredDrafts(now), 0);
+    runTask(privacy.setCacheRetentionDays(30));
+    EXPECT_EQ(privacy.purgeExpiredDrafts(now), 1);
+    EXPECT_FALSE(preferences.contains(u"vantrelai_autosave_draft_old"_s));
+    EXPECT_TRUE(preferences.contains(u"vantrelai_autosave_draft_recent"_s));
+    EXPECT_TRUE(preferences.contains(u"vantrelai_autosave_draft_undated"_s));
+    EXPECT_TRUE(preferences.contains(u"some_other_key"_s));
+    runTask(privacy.setCacheRetentionDays(7));
+    EXPECT_EQ(privacy.purgeExpiredDrafts(now), 1);
+    EXPECT_FALSE(preferences.contains(u"vantrelai_autosave_draft_recent"_s));
 }

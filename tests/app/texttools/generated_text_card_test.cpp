@@ -1,4 +1,4 @@
-#include "TextTools/generated_text_card.h"
+#include "Components/generated_text_card.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TextTools/generated_text_card.h"
+#include "Components/generated_text_card.h"
 
 #include "Components/linked_folder_buttons.h"
 #include "Routes/page_registry.h"

@@ -1,0 +1,23 @@
+#include "Pages/Settings/account_data_pages.h"
+
+#include "Pages/Settings/about_page.h"
+#include "Pages/Settings/email_notifications_page.h"
+#include "Pages/Settings/history_page.h"
+#include "Pages/Settings/insights_dashboard.h"
+#include "Pages/Settings/privacy_settings_page.h"
+#include "Routes/page_registry.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pages {
+
+void registerAccountDataPages()
+{
+    registerPage(u"AboutPage"_s, [](const PageArgs &) -> QWidget * { return new AboutPage; });
+    registerPage(u"EmailNotificationsPage"_s, [](const PageArgs &) -> QWidget * { return new EmailNotificationsPage; });
+    registerPage(u"HistoryPage"_s, [](const PageArgs &) -> QWidget * { return new HistoryPage; });
+    registerPage(u"InsightsPage"_s, [](const PageArgs &) -> QWidget * { return new InsightsPage; });
+    registerPage(u"PrivacySettingsPage"_s, [](const PageArgs &) -> QWidget * { return new PrivacySettingsPage; });
+}
+
+} // namespace pages

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "UI/icons.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+// The pieces the account and preference pages share: the page frame with its back arrow, the
+// upper-case section heading with its caption, a card of rows and a switch row.
+namespace settings_parts {
+
+// Lays out the page: a top bar with a back arrow that closes it and the title, and a scrolling
+// column of the width. Gives the column's layout.
+QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth = 760);
+
+QWidget *sectionHeader(const QString &title, const QString &caption);
+
+// A card whose rows the caller adds to the layout given back.
+QFrame *card(QVBoxLayout **rows);
+
+// A divider between the rows of a card, inset 16 on both sides.
+QWidget *divider();
+
+// The icon on a rounded square tinted with its colour.
+QLabel *iconTile(AppIcon icon, const QColor &color, int size = 36);
+
+// A row: icon tile, title and description, and a switch at the right, given back in box.
+QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description,
+                   QCheckBox **box);
+
+QLabel *label(const QString &text, const QString &classes);
+
+} // namespace settings_parts

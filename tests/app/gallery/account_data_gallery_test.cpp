@@ -1,0 +1,82 @@
+#include "Components/optimistic_action_coordinator.h"
+#include "Pages/Settings/about_page.h"
+#include "Pages/Settings/email_notifications_page.h"
+#include "Pages/Settings/history_page.h"
+#include "Pages/Settings/insights_dashboard.h"
+#include "Pages/Settings/privacy_settings_page.h"
+#include "Services/State/email_notification_settings_service.h"
+#include "app/services/services_fixture.h"
+#include "support/gallery.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class AccountDataGallery : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        EmailNotificationSettingsService::instance().resetForTesting();
+        server.answer("GET", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, R"({"weekly_growth_digest":false})"));
+    }
+    void TearDown() override
+    {
+        EmailNotificationSettingsService::instance().resetForTesting();
+        BackendFixture::TearDown();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_FALSE(paths.isEmpty());
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    static gallery::Options screen(int height)
+    {
+        return gallery::Options{}.withNarrowWidth(700).withWideWidth(1440).withHeight(height);
+    }
+};
+
+} // namespace
+
+TEST_F(AccountDataGallery, HistoryFullCompactAndDetail)
+{
+    const QString hour = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).toString(Qt::ISODate);
+    const QString days = QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODate);
+    // Every kind answers the same record, so the list shows each kind's colours.
+    server.answer("GET", u"/generations"_s,
+                  ScriptedAnswer::json(200, (u"[{\"id\":\"s1\",\"result\":\"Hook: Stop scrolling if you bake bread at home.\\nMain points: cold proofing & scoring\",\"platform\":\"youtube\",\"content_type\":\"Tutorial\",\"prompt\":\"Sourdough & rye\",\"count\":3,\"created_at\":\""_s
+                                             + hour + u"\"},{\"id\":\"s2\",\"result\":\"Three lessons from a year of baking\",\"created_at\":\""_s + days + u"\"}]"_s)
+                                                .toUtf8()));
+    expectWritten(gallery::render(u"history-list"_s, [] {
+        auto *page = new HistoryPage;
+        (void)waitUntil([page] { return !page->isLoading(); });
+        return page;
+    }, screen(900).withFullPage(true)));
+    expectWritten(gallery::render(u"history-empty"_s, [this] {
+        server.answer("GET", u"/generations"_s, ScriptedAnswer::json(200, "[]"));
+        auto *page = new HistoryPage;
+        (void)waitUntil([page] { return !page->isLoading(); });
+        return page;
+    }, screen(700).withFullPage(true)));
+    history::HistoryItem item;
+    item.type = history::GenType::repurpose;
+    item.result = u"**Thread opener:**\nThree lessons from a year of baking.\n**Body**\n- Start small\n- Stay consistent"_s;
+    item.meta = QJsonObject{{u"platform"_s, u"X"_s}, {u"prompt"_s, u"A year of sourdough & rye"_s}};
+    expectWritten(gallery::render(u"history-detail-sections"_s, [item] { return historyDetailContent(nullptr, item); }, screen(700)));
+}
+
+TEST_F(AccountDataGallery, PreferencePagesAndAbout)
+{
+    expectWritten(gallery::render(u"email-notifications"_s, [] { return new EmailNotificationsPage; },
+                                  screen(1900).withFullPage(true)));
+    expectWritten(gallery::render(u"privacy-settings"_s, [] { return new PrivacySettingsPage; }, screen(1500).withFullPage(true)));
+    expectWritten(gallery::render(u"about-page"_s, [] { return new AboutPage; }, screen(2600).withFullPage(true)));
+    expectWritten(gallery::render(u"insights-dashboard"_s, [] { return new InsightsPage; }, screen(1300).withFullPage(true)));
+}

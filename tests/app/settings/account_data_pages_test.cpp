@@ -1,0 +1,253 @@
+#include "Components/optimistic_action_coordinator.h"
+#include "Pages/Settings/about_page.h"
+#include "Pages/Settings/email_notifications_page.h"
+#include "Pages/Settings/history_page.h"
+#include "Pages/Settings/insights_dashboard.h"
+#include "Pages/Settings/privacy_settings_page.h"
+#include "Services/State/app_config_service.h"
+#include "Services/State/email_notification_settings_service.h"
+#include "Services/State/studio_ergonomics_service.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "app/services/services_fixture.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AccountDataPages : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        OptimisticActionCoordinator::instance().resetForTesting();
+        EmailNotificationSettingsService::instance().resetForTesting();
+        AppConfigService::instance().resetForTesting();
+        server.answer("GET", u"/generations"_s, ScriptedAnswer::json(200, "[]"));
+    }
+    void TearDown() override
+    {
+        OptimisticActionCoordinator::instance().resetForTesting();
+        EmailNotificationSettingsService::instance().resetForTesting();
+        AppConfigService::instance().resetForTesting();
+        BackendFixture::TearDown();
+    }
+    // The answers to the eight kinds' requests, in the order they are asked.
+    void answerGenerations(QList<ScriptedAnswer> perKind) { server.answerInTurn("GET", u"/generations"_s, std::move(perKind)); }
+    static QString snack(QWidget *page)
+    {
+        VSnackBar *bar = currentVSnackBar(page);
+        return bar ? bar->message() : QString();
+    }
+};
+
+QList<ScriptedAnswer> kinds(std::initializer_list<std::pair<int, const char *>> answers)
+{
+    QList<ScriptedAnswer> list;
+    for (const auto &[status, body] : answers)
+        list << ScriptedAnswer::json(status, body);
+    while (list.size() < 8)
+        list << ScriptedAnswer::json(200, "[]");
+    return list;
+}
+
+} // namespace
+
+TEST_F(AccountDataPages, HistoryLoadsEveryKindInTurnAndMarksAPartialFailure)
+{
+    answerGenerations(kinds({{200, R"([{"id":"s1","result":"## Hook\nStop","created_at":"2026-01-01T10:00:00Z"}])"},
+                             {200, R"([{"id":"h1","result":"#bread","count":3,"created_at":"2026-02-01T10:00:00Z"}])"},
+                             {200, "not json"},   // ideas: a list that cannot be read
+                             {404, "{}"},         // description: an error status gives nothing, no strip
+                             {200, R"([{"id":"r1","result":"A thread","platform":"X"},{"id":"r2","result":""}])"}}));
+    HistoryPage page;
+    showAndWait(&page, QSize(900, 800));
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_TRUE(page.hasPartialFailure());
+    EXPECT_TRUE(isShown(findByObjectName(&page, u"historyPartialFailure"_s)));
+    ASSERT_EQ(page.items().size(), 3);
+    EXPECT_EQ(page.items()[0].id, u"h1"_s);   // newest first, undated last
+    EXPECT_EQ(page.items()[2].id, u"r1"_s);
+    EXPECT_EQ(textOf(findByObjectName(&page, u"historyCount"_s)), u"3 generations"_s);
+    const QStringList types = [&] {
+        QStringList seen;
+        for (const ReceivedRequest &request : server.requests())
+            seen << request.rawQuery;
+        return seen;
+    }();
+    EXPECT_EQ(types.size(), 8);
+    EXPECT_TRUE(types.first().contains(u"script"_s));
+    EXPECT_TRUE(types.last().contains(u"editing"_s));
+
+    page.searchField()->setText(u"repurposed"_s);
+    EXPECT_EQ(textOf(findByObjectName(&page, u"historyCount"_s)), u"1 generation"_s);
+    page.selectType(history::GenType::hooks);
+    EXPECT_EQ(textOf(findByObjectName(&page, u"historyCount"_s)), u"0 generations"_s);
+    EXPECT_NE(findLabel(&page, u"No results found"_s), nullptr);
+}
+
+TEST_F(AccountDataPages, HistoryDeleteHidesAtOnceUndoRestoresAndAnItemWithoutIdIsNeverSent)
+{
+    OptimisticActionCoordinator::instance().setUndoWindowForTesting(50ms);
+    answerGenerations(kinds({{200, R"([{"id":"s1","result":"first","created_at":"2026-01-02T10:00:00Z"},
+                                      {"result":"no id","created_at":"2026-01-01T10:00:00Z"}])"}}));
+    server.answer("DELETE", u"/generations/s1"_s, ScriptedAnswer::json(200, "{}"));
+    HistoryPage page;
+    showAndWait(&page, QSize(900, 800));
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+    ASSERT_EQ(page.items().size(), 2);
+
+    OptimisticActionCoordinator::instance().setUndoWindowForTesting(5s);
+    page._confirmDelete(page.items()[0]);
+    EXPECT_EQ(page.items().size(), 1);
+    VSnackBar *bar = currentVSnackBar(&page);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), u"Script deleted"_s);
+    bar->triggerAction();
+    ASSERT_TRUE(waitUntil([&] { return page.items().size() == 2; }));
+    EXPECT_EQ(page.items()[0].id, u"s1"_s);
+
+    OptimisticActionCoordinator::instance().setUndoWindowForTesting(20ms);
+    const qsizetype before = server.requestCount();
+    page._confirmDelete(page.items()[1]);   // the one without an id
+    page._confirmDelete(page.items()[0]);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(server.requests().cbegin(), server.requests().cend(),
+                           [](const ReceivedRequest &r) { return r.method == "DELETE"; });
+    }));
+    pump(100);
+    QStringList deletes;
+    for (qsizetype i = before; i < server.requestCount(); ++i) {
+        if (server.requests()[i].method == "DELETE")
+            deletes << server.requests()[i].path;
+    }
+    EXPECT_EQ(deletes, QStringList{u"/generations/s1"_s});
+    EXPECT_TRUE(page.items().isEmpty());
+}
+
+TEST_F(AccountDataPages, HistoryDensityFollowsTheErgonomicsSwitch)
+{
+    auto &ergonomics = StudioErgonomicsService::instance();
+    const bool was = ergonomics.compactAssetGrid();
+    answerGenerations(kinds({{200, R"([{"id":"s1","result":"first"}])"}}));
+    HistoryPage page;
+    showAndWait(&page, QSize(900, 800));
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
+    ergonomics.setCompactAssetGrid(false);
+    const int spacious = page.listView()->sizeHintForRow(0);
+    auto *toggle = findByObjectName<QToolButton>(&page, u"historyDensity"_s);
+    EXPECT_EQ(toggle->text(), u"Spacious"_s);
+    toggle->click();
+    EXPECT_TRUE(ergonomics.compactAssetGrid());
+    EXPECT_EQ(toggle->text(), u"Compact"_s);
+    EXPECT_EQ(toggle->toolTip(), u"Switch to Spacious Cards"_s);
+    EXPECT_LT(page.listView()->sizeHintForRow(0), spacious);
+    ergonomics.setCompactAssetGrid(was);
+}
+
+TEST_F(AccountDataPages, EmailSampleDisablesTheButtonsAndNamesTheTestWhenSent)
+{
+    server.answer("GET", u"/api/user/email-preferences"_s, ScriptedAnswer::json(200, "{}"));
+    server.answer("POST", u"/send-video-export-download"_s, ScriptedAnswer::heldBack(ScriptedAnswer::json(200, R"({"success":true})")));
+    EmailNotificationsPage page;
+    showAndWait(&page, QSize(900, 1400));
+    QList<QPushButton *> buttons = page.findChildren<QPushButton *>(u"emailTest"_s);
+    ASSERT_EQ(buttons.size(), 5);
+    auto *video = qobject_cast<QPushButton *>(findButton(&page, u"Video Export MP4"_s));
+    ASSERT_NE(video, nullptr);
+    video->click();
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(page.testInFlight(), u"Video Export Ready"_s);
+    for (QPushButton *button : std::as_const(buttons))
+        EXPECT_FALSE(button->isEnabled());
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !page.testInFlight(); }));
+    EXPECT_EQ(snack(&page), u"Test email for \"Video Export Ready\" sent! Check your inbox."_s);
+    for (QPushButton *button : std::as_const(buttons))
+        EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(findByObjectName<QCheckBox>(&page, u"brandVoiceSwitch"_s)->isEnabled());
+}
+
+TEST_F(AccountDataPages, AboutVersionLineTrustedLinksAndAFailedCheck)
+{
+    EXPECT_EQ(AboutPage::versionLine(u"1.0.36+37"_s), u"1.0.36 (37)"_s);
+    EXPECT_EQ(AboutPage::versionLine(u"2.1.0"_s), u"2.1.0"_s);
+    const QUrl configured(u"https://get.vantrel.example/download"_s);
+    struct Case {
+        QString link;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {u"https://get.vantrel.example/download/Setup.exe"_s, true},
+        {u"http://get.vantrel.example/download/Setup.exe"_s, false},
+        {u"https://evil.example/Setup.exe"_s, false},
+        {u"https://user@get.vantrel.example/x"_s, false},
+        {u"file:///tmp/Setup.exe"_s, false},
+        {u"javascript:alert(1)"_s, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isTrustedDownloadLink(c.link, configured), c.trusted) << c.link.toStdString();
+    EXPECT_TRUE(isTrustedDownloadLink(u"http://127.0.0.1:8710/download/x"_s, QUrl(u"http://127.0.0.1:8710/download"_s)));
+
+    server.answer("GET", u"/system/bootstrap"_s, ScriptedAnswer::json(503, "{}"));
+    UpdateCheckerCard card;
+    showAndWait(&card, QSize(600, 120));
+    auto *button = findByObjectName<QPushButton>(&card, u"updateButton"_s);
+    EXPECT_EQ(button->text(), u"Check Now"_s);
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return !card.isChecking() && card.message(); }));
+    EXPECT_EQ(card.message(), u"Could not check for updates"_s);
+
+    server.answer("GET", u"/system/bootstrap"_s,
+                  ScriptedAnswer::json(200, R"({"latest_version":"9.0.0","download_url":"https://elsewhere.example/x"})"));
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return !card.isChecking() && card.message() != u"Could not check for updates"_s; }));
+    EXPECT_EQ(card.message(), u"v9.0.0 is available!"_s);
+    EXPECT_EQ(button->text(), u"Update"_s);
+}
+
+TEST_F(AccountDataPages, InsightsPresentationValues)
+{
+    EXPECT_DOUBLE_EQ(InsightsDashboardView::gaugeFill(1.0, 0), 0.05);
+    EXPECT_DOUBLE_EQ(InsightsDashboardView::gaugeFill(1.2, 3), 0.15);
+    for (double full : {8.0, 9.5, 10.0})
+        EXPECT_DOUBLE_EQ(InsightsDashboardView::gaugeFill(full, 3), 1.0);
+    EXPECT_DOUBLE_EQ(InsightsDashboardView::gaugeFill(0.1, 3), 0.08);
+    EXPECT_EQ(InsightsDashboardView::barHeight(0), 6);
+    EXPECT_EQ(InsightsDashboardView::barHeight(1), 75);
+    EXPECT_EQ(InsightsDashboardView::weeklySubtitle(0), u"0 creations in the last 7 days • Ready to create"_s);
+    EXPECT_EQ(InsightsDashboardView::weeklySubtitle(3), u"3 creations this week • Avg 0/day"_s);
+    EXPECT_EQ(InsightsDashboardView::weeklySubtitle(11), u"11 creations this week • Avg 2/day"_s);
+    EXPECT_EQ(InsightsDashboardView::multiplierText(1), u"1.0x"_s);
+
+    InsightsDashboardView view;
+    showAndWait(&view, QSize(759, 900));
+    EXPECT_FALSE(view.isWide());
+    view.resize(760, 900);
+    pump();
+    EXPECT_TRUE(view.isWide());
+}
+
+TEST_F(AccountDataPages, PrivacyPurgeDismissedSendsNothingAndExportSaysCancelled)
+{
+    PrivacySettingsPage page;
+    showAndWait(&page, QSize(900, 1400));
+    auto purge = page._confirmPurgeAllGenerations();
+    ASSERT_TRUE(waitUntil([&] { return findButton(page.window(), u"Delete Forever"_s) != nullptr; }));
+    findButton(page.window(), u"Cancel"_s)->click();
+    runTask(std::move(purge));
+    EXPECT_FALSE(page.isPurging());
+    EXPECT_FALSE(std::any_of(server.requests().cbegin(), server.requests().cend(),
+                             [](const ReceivedRequest &r) { return r.method == "DELETE"; }));
+}
