@@ -520,6 +520,14 @@ QCoro::Task<> HistoryPage::_loadAll()
     rebuild();
 }
 
+void HistoryPage::setItemsForTesting(QList<HistoryItem> items)
+{
+    sortNewestFirst(items);
+    _items = std::move(items);
+    _loading = false;
+    rebuild();
+}
+
 QList<HistoryItem> HistoryPage::_filteredItems() const
 {
     QList<HistoryItem> kept;

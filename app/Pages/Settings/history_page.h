@@ -32,6 +32,8 @@ public:
     bool hasPartialFailure() const { return _partialFailure; }
 
     const QList<history::HistoryItem> &items() const { return _items; }
+    // Shows the items as a finished load would, for the list benchmark.
+    void setItemsForTesting(QList<history::HistoryItem> items);
     QList<history::HistoryItem> _filteredItems() const;
     void selectType(std::optional<history::GenType> type);
     QLineEdit *searchField() const { return _search; }
