@@ -579,7 +579,8 @@ void HistoryPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (auto *back = findChild<QToolButton *>(u"historyBack"_s)) {
         const PageNavigator *navigator = PageNavigator::of(this);
-        back->setVisible(navigator && navigator->depth() > 1 && navigator->topPage() == this);
+        const QWidget *top = navigator ? navigator->topPage() : nullptr;
+        back->setVisible(navigator && navigator->depth() > 1 && top && (top == this || top->isAncestorOf(this)));
     }
 }
 
