@@ -1,6 +1,8 @@
 #include "VideoTools/video_tool_pages.h"
 
 #include "Routes/page_registry.h"
+#include "VideoTools/dubbing_page.h"
+#include "VideoTools/ghost_editor_page.h"
 #include "VideoTools/kinetic_captions_page.h"
 #include "VideoTools/repurpose_video_page.h"
 
@@ -11,6 +13,8 @@ namespace pages {
 void registerVideoToolPages()
 {
     registerPage(u"KineticCaptionsPage"_s, [](const PageArgs &args) -> QWidget * { return new KineticCaptionsPage(args.workspaceId); });
+    registerPage(u"DubbingPage"_s, [](const PageArgs &args) -> QWidget * { return new DubbingPage(args.workspaceId); });
+    registerPage(u"GhostEditorPage"_s, [](const PageArgs &args) -> QWidget * { return new GhostEditorPage(args.workspaceId); });
     registerPage(u"RepurposeVideoPage"_s, [](const PageArgs &args) -> QWidget * { return new RepurposeVideoPage(args.workspaceId); });
 }
 
