@@ -261,6 +261,12 @@ QWidget *RenderQueuePage::_jobCard(const QJsonObject &job)
 void RenderQueuePage::rebuild()
 {
     studio_ui::clearLayout(_content);
+    // Built whole aside and shown at once, not when the layout next runs.
+    auto *panel = new QWidget;
+    panel->setObjectName(u"queuePanel"_s);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
     const auto counts = render_queue::countOf(_jobs);
     auto *figures = new QHBoxLayout;
     figures->setSpacing(12);
@@ -269,7 +275,7 @@ void RenderQueuePage::rebuild()
     figures->addWidget(_kpiCard(u"Finished"_s, QString::number(counts.finished), u"finishedFigure"_s,
                                 ColorRole::success, AppIcon::checkCircle), 1);
     figures->addWidget(_kpiCard(u"Workers"_s, u"Online"_s, u"workersFigure"_s, ColorRole::info, AppIcon::build), 1);
-    _content->addLayout(figures);
+    layout->addLayout(figures);
 
     auto *dispatch = new QPushButton(_isDispatching ? u"Dispatching..."_s : u"Dispatch Test Render Pipeline"_s);
     dispatch->setObjectName(u"dispatchButton"_s);
@@ -280,7 +286,7 @@ void RenderQueuePage::rebuild()
     connect(dispatch, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(_triggerTestRender(), u"RenderQueuePage::triggerTestRender"_s);
     });
-    _content->addWidget(dispatch);
+    layout->addWidget(dispatch);
 
     auto *chipsArea = new QScrollArea;
     chipsArea->setObjectName(u"filterChips"_s);
@@ -298,7 +304,7 @@ void RenderQueuePage::rebuild()
     chipRow->addStretch(1);
     chipsArea->setWidget(chips);
     chipsArea->setFixedHeight(chips->sizeHint().height() + 4);
-    _content->addWidget(chipsArea);
+    layout->addWidget(chipsArea);
 
     const auto shown = render_queue::filtered(_jobs, _filter);
     if (_isLoading && _jobs.isEmpty()) {
@@ -306,7 +312,7 @@ void RenderQueuePage::rebuild()
         spinner->setObjectName(u"loadingSpinner"_s);
         spinner->setFixedSize(40, 40);
         spinner->setValue(-1, {});
-        _content->addWidget(spinner, 0, Qt::AlignHCenter);
+        layout->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (shown.isEmpty()) {
         QVBoxLayout *column = nullptr;
         auto *empty = studio_ui::card(&column, u"emptyCard"_s, 8);
@@ -319,11 +325,13 @@ void RenderQueuePage::rebuild()
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         column->addWidget(line);
-        _content->addWidget(empty);
+        layout->addWidget(empty);
     } else {
         for (const auto &job : shown)
-            _content->addWidget(_jobCard(job));
+            layout->addWidget(_jobCard(job));
     }
+    _content->addWidget(panel);
+    panel->show();
 }
 
 void RenderQueuePage::setFilter(const QString &filter)
@@ -346,7 +354,6 @@ QCoro::Task<> RenderQueuePage::_loadJobs()
 {
     _isLoading = true;
     const quint64 generation = ++_loadGeneration;
-    _addedSinceLoad.clear();
     rebuild();
     QPointer self = this;
     try {
@@ -364,6 +371,7 @@ QCoro::Task<> RenderQueuePage::_loadJobs()
                 kept.append(job);
         }
         _jobs = kept + loaded;
+        _addedSinceLoad.clear();
     } catch (...) {
         if (!self || generation != _loadGeneration)
             co_return;

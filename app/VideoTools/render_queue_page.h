@@ -85,7 +85,7 @@ private:
     std::chrono::milliseconds _reconnectDelay{0};
     int _connectionAttempts = 0;
     quint64 _loadGeneration = 0;
-    QSet<QString> _addedSinceLoad;   // ids the socket or a dispatch added while a load ran
+    QSet<QString> _addedSinceLoad;   // ids the socket or a dispatch added since a load last applied
 
     QLabel *_badgeDot = nullptr;
     QLabel *_badgeText = nullptr;
