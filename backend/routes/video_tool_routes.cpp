@@ -153,28 +153,21 @@ Response sampleAnswer(ServerContext &context, const QString &name)
 
 void registerVideoToolRoutes(Router &router, ServerContext &context)
 {
-    using std::chrono::milliseconds;
-    jobs::JobEngine::registerKind(
-        u"repurpose"_s,
-        jobs::Kind{.stages = {{u"queued"_s, u"Queued"_s, milliseconds{200}},
-                              {u"processing"_s, u"Finding the strongest moment"_s, milliseconds{600}},
-                              {u"finishing"_s, u"Cropping and captioning"_s, milliseconds{400}}},
-                   .work = cutShort,
-                   .finish = videoOutcome});
-    jobs::JobEngine::registerKind(
-        u"dubbing"_s,
-        jobs::Kind{.stages = {{u"queued"_s, u"Queued"_s, milliseconds{200}},
-                              {u"processing"_s, u"Speaking the narration"_s, milliseconds{600}},
-                              {u"finishing"_s, u"Mixing it over the picture"_s, milliseconds{400}}},
-                   .work = dubVideo,
-                   .finish = videoOutcome});
-    jobs::JobEngine::registerKind(
-        u"ghost_editor"_s,
-        jobs::Kind{.stages = {{u"queued"_s, u"Queued"_s, milliseconds{200}},
-                              {u"processing"_s, u"Listening for pauses and peaks"_s, milliseconds{600}},
-                              {u"finishing"_s, u"Cutting, zooming and mixing"_s, milliseconds{400}}},
-                   .work = ghostEdit,
-                   .finish = videoOutcome});
+    // Each tool's job: a short queue, its work, then its finishing step.
+    const auto videoKind = [](const QString &working, const QString &finishing, jobs::Work work) {
+        using std::chrono::milliseconds;
+        return jobs::Kind{.stages = {{u"queued"_s, u"Queued"_s, milliseconds{200}},
+                                     {u"processing"_s, working, milliseconds{600}},
+                                     {u"finishing"_s, finishing, milliseconds{400}}},
+                          .work = std::move(work),
+                          .finish = videoOutcome};
+    };
+    jobs::JobEngine::registerKind(u"repurpose"_s,
+                                  videoKind(u"Finding the strongest moment"_s, u"Cropping and captioning"_s, cutShort));
+    jobs::JobEngine::registerKind(u"dubbing"_s,
+                                  videoKind(u"Speaking the narration"_s, u"Mixing it over the picture"_s, dubVideo));
+    jobs::JobEngine::registerKind(u"ghost_editor"_s, videoKind(u"Listening for pauses and peaks"_s,
+                                                               u"Cutting, zooming and mixing"_s, ghostEdit));
 
     const BodyFields shortsBody{field::name(u"workspace_id"_s), field::text(u"video_url"_s, 2048).required(),
                                 field::name(u"target_format"_s)};
