@@ -219,6 +219,12 @@ TEST_F(RenderQueueTest, GoesLiveOverTheSocketDispatchesCancelsAndFilters)
     live->server().clock().advance(2s);
     ASSERT_TRUE(waitUntil([&] { return page()->isLive(); }));
     EXPECT_EQ(shown<QLabel>(u"connectionBadge"_s)->text(), u"Live"_s);
+    // The frames carry the stage the jobs reached, not a reload.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(page()->jobs().cbegin(), page()->jobs().cend(), [](const QJsonObject &j) {
+            return j.value(u"status"_s).toString() == u"processing"_s && j.value(u"stage"_s).toString() == u"scripting"_s;
+        });
+    }));
     ASSERT_EQ(cardIds().size(), 2);
     EXPECT_EQ(shown<QPushButton>(u"filter-all"_s)->text(), u"All (2)"_s);
 
