@@ -17,11 +17,17 @@ public:
     {
         connect(&_socket, &QWebSocket::textMessageReceived, this, &WebSocketClient::textMessageReceived);
         connect(&_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, &WebSocketClient::failed);
+        connect(&_socket, &QWebSocket::disconnected, this, &WebSocketClient::closed);
     }
 
     void open(const QNetworkRequest &request) override { _socket.open(request); }
     void close() override { _socket.close(); }
     void abort() override { _socket.abort(); }
+    void sendTextMessage(const QString &text) override
+    {
+        if (_socket.state() == QAbstractSocket::ConnectedState)
+            _socket.sendTextMessage(text);
+    }
 
 private:
     QWebSocket _socket;

@@ -39,31 +39,6 @@ const QStringList kLanguages{u"English"_s, u"Spanish"_s, u"French"_s, u"German"_
 const QList<std::pair<QString, QString>> kPositions{
     {u"Bottom (Standard)"_s, u"bottom"_s}, {u"Middle (Eye-Level)"_s, u"middle"_s}, {u"Top"_s, u"top"_s}};
 
-QWidget *switchRow(QCheckBox **box, const QString &title, const QString &line, const QString &objectName)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(label(title, u"body-md-medium"_s));
-    texts->addWidget(label(line, u"body-sm"_s));
-    layout->addLayout(texts, 1);
-    *box = new QCheckBox;
-    (*box)->setObjectName(objectName);
-    (*box)->setAccessibleName(title);
-    style::setClass(*box, u"switch"_s);
-    layout->addWidget(*box, 0, Qt::AlignVCenter);
-    return row;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    style::setClass(line, u"divider"_s);
-    line->setFixedHeight(1);
-    return line;
-}
 
 } // namespace
 
@@ -266,16 +241,16 @@ QWidget *KineticCaptionsPage::_buildOptionsCard()
     QVBoxLayout *column = nullptr;
     auto *card = studio_ui::card(&column, u"optionsCard"_s);
     column->addWidget(studio_ui::heading(u"Typography & Formatting Rules"_s));
-    column->addWidget(switchRow(&_emojiSwitch, u"Auto-Emoji Injection (🔥, 🚀, 💡, 💰)"_s,
+    column->addWidget(video_job_ui::switchRow(&_emojiSwitch, u"Auto-Emoji Injection (🔥, 🚀, 💡, 💰)"_s,
                                 u"Automatically places animated emojis over high-velocity keywords"_s, u"autoEmojiSwitch"_s));
     _emojiSwitch->setChecked(_autoEmojis);
     connect(_emojiSwitch, &QCheckBox::toggled, this, [this](bool on) { _autoEmojis = on; });
-    column->addWidget(divider());
-    column->addWidget(switchRow(&_backgroundSwitch, u"Active Word Pop & Highlight"_s,
+    column->addWidget(video_job_ui::divider());
+    column->addWidget(video_job_ui::switchRow(&_backgroundSwitch, u"Active Word Pop & Highlight"_s,
                                 u"Highlights each spoken word in sync with speech rhythm"_s, u"wordPopSwitch"_s));
     _backgroundSwitch->setChecked(_showBackground);
     connect(_backgroundSwitch, &QCheckBox::toggled, this, [this](bool on) { _showBackground = on; });
-    column->addWidget(divider());
+    column->addWidget(video_job_ui::divider());
     auto *lists = new QHBoxLayout;
     lists->setSpacing(12);
     auto *positionColumn = new QVBoxLayout;

@@ -7,7 +7,6 @@
 
 class GradientButton;
 class QPushButton;
-class QToolButton;
 
 using _RepurposeStatus = video_job_tool::JobStatus;
 
@@ -44,6 +43,5 @@ private:
 
     QString _targetFormat = QStringLiteral("9:16");
     QList<QPushButton *> _formatTiles;
-    QToolButton *_clearButton = nullptr;
     GradientButton *_generateButton = nullptr;
 };

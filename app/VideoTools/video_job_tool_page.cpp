@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QFrame>
+#include <QJsonObject>
 #include <QToolButton>
 
 #include <chrono>
@@ -113,6 +114,32 @@ QString VideoJobToolPage::linkText() const
     return _urlController ? _urlController->text().trimmed() : QString();
 }
 
+std::optional<QString> VideoJobToolPage::checkedLink()
+{
+    const QString link = linkText();
+    if (link.isEmpty()) {
+        showMessage(_tool.emptyLinkText);
+        return std::nullopt;
+    }
+    if (_tool.webSchemeOnly && !video_job_tool::isWebSchemeLink(link)) {
+        showMessage(u"Please enter a valid HTTP or HTTPS video URL."_s);
+        return std::nullopt;
+    }
+    return link;
+}
+
+QCoro::Task<> VideoJobToolPage::submitJson(QJsonObject body)
+{
+    const QString path = _tool.path;
+    const auto timeout = _tool.timeout;
+    const RequestBuilder build = [body, path, timeout](const QString &workspaceId) {
+        QJsonObject full = body;
+        full.insert(u"workspace_id"_s, workspaceId);
+        return backend_request::Request{.method = "POST", .path = path, .body = full, .timeout = timeout};
+    };
+    co_await submit(build);
+}
+
 ClipPlayer *VideoJobToolPage::videoController() const
 {
     return _videoController;
@@ -132,6 +159,8 @@ void VideoJobToolPage::refresh()
 {
     if (_resetButton)
         _resetButton->setVisible(_status == JobStatus::completed || _status == JobStatus::failed);
+    if (_clearButton && _urlController)
+        _clearButton->setVisible(!_urlController->text().isEmpty());
     const bool formShown = _tool.formAlwaysShown || _status == JobStatus::idle;
     for (const auto &widget : _formWidgets)
         if (widget)

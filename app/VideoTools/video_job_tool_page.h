@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/icons.h"
 #include "VideoTools/video_job_tool_table.h"
 
 #include <QCoroTask>
@@ -8,12 +9,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ClipPlayer;
 class JobPollHandle;
 class QBoxLayout;
+class QJsonObject;
 class QToolButton;
 class QVBoxLayout;
 class VField;
@@ -76,8 +79,12 @@ protected:
     // co_await expression twice.
     using RequestBuilder = std::function<backend_request::Request(const QString &workspaceId)>;
     QCoro::Task<> submit(const RequestBuilder &build);
+    // A JSON submission to the tool's path: the body with the workspace's "workspace_id".
+    QCoro::Task<> submitJson(QJsonObject body);
     // The link field's text, trimmed.
     QString linkText() const;
+    // The trimmed link when it is a web link; otherwise none, after the snackbar that says why.
+    std::optional<QString> checkedLink();
     void showMessage(const QString &text, int durationMs = 4000);
 
     // Picking another source forgets the last failure's text; the status stays.
@@ -93,6 +100,45 @@ protected:
     // The preview's view inside a completed card: the player's picture with play and pause once
     // loaded; none before.
     QWidget *buildPreviewView();
+
+    // The cards the tools that hide their form during a run share; each tool gives its texts.
+    struct LinkCard {
+        QString title{};
+        QString hint{};
+        QString line{};
+        AppIcon icon = AppIcon::link;
+        AppIcon sampleIcon = AppIcon::sparkles;
+        std::function<void()> loadSample{};
+    };
+    // The link card: title with "Sample Video" and "Paste", the link field with its clear button,
+    // the line under it. Sets _urlController.
+    QWidget *buildLinkCard(const LinkCard &card);
+    struct ProgressCard {
+        QString queuedTitle{};
+        QString busyTitle{};   // submitting and processing
+        QString badge{};
+        QString note{};
+        AppIcon noteIcon = AppIcon::upload;
+        QWidget *extra = nullptr;   // between the progress line and the note
+    };
+    QWidget *buildProgressCardFrame(const ProgressCard &card);
+    struct CompletedCard {
+        QString title{};
+        QString line{};
+        QString notice{};   // in the preview frame once loading failed
+        QString anotherLabel{};
+        QString anotherObjectName{};
+        double ratio = 16.0 / 9.0;
+        QWidget *afterTitle = nullptr;
+        QWidget *afterLink = nullptr;
+    };
+    QWidget *buildCompletedCardFrame(const CompletedCard &card);
+    struct FailedCard {
+        QString title{};
+        QString fallback{};
+        std::function<void()> retry{};
+    };
+    QWidget *buildFailedCardFrame(const FailedCard &card);
 
     VField *_urlController = nullptr;
 
@@ -119,6 +165,7 @@ private:
 
     QList<QPointer<QWidget>> _formWidgets;
     QToolButton *_resetButton = nullptr;
+    QToolButton *_clearButton = nullptr;   // of the link card, shown while the field holds text
     QVBoxLayout *_body = nullptr;
     QWidget *_cardSlot = nullptr;
     QVBoxLayout *_cardLayout = nullptr;

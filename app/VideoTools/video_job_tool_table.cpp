@@ -83,7 +83,91 @@ ToolColumn makeRepurposing()
     return c;
 }
 
+ToolColumn makeDubbing()
+{
+    ToolColumn c;
+    c.screen = u"DubbingPage"_s;
+    c.path = u"/dubbing/generate"_s;
+    c.emptyLinkText = u"Please enter a video URL to dub."_s;
+    c.timeout = 30s;
+    c.submittingMessage = u"Submitting video to dubbing pipeline..."_s;
+    c.signedOutText = u"Please sign in to dub your video."_s;
+    c.queuedMessage = u"Job queued in background rendering cluster..."_s;
+    c.httpFailureText = u"Failed to queue dubbing (HTTP %1). Please try again."_s;
+    c.transportFailureText = u"Network error: %1"_s;
+    c.finishedStatuses = kFinished;
+    c.otherStatusMessage = u"Waiting in GPU worker pipeline..."_s;
+    c.processingStages = {{101, u"Extracting audio, cloning voice, and running lip-sync..."_s, {}}};
+    c.jobFailureFallback = u"Dubbing job failed during neural speech synthesis."_s;
+    c.completionMessage = u"Dubbing complete! Video ready."_s;
+    c.openFailureText = u"Could not open video URL in external browser."_s;
+    c.copyConfirmation = u"Dubbed video link copied to clipboard!"_s;
+    c.resetTooltip = u"Dub Another Video"_s;
+    return c;
+}
+
+ToolColumn makeGhostEditing()
+{
+    ToolColumn c;
+    c.screen = u"GhostEditorPage"_s;
+    c.path = u"/ghost-editor/process"_s;
+    c.emptyLinkText = u"Please enter a video URL to process."_s;
+    c.timeout = 30s;
+    c.submittingMessage = u"Submitting footage to Ghost Editor pipeline..."_s;
+    c.signedOutText = u"Please sign in to run Ghost Editor."_s;
+    c.queuedMessage = u"Queued in worker rendering queue..."_s;
+    c.httpFailureText = u"Failed to process video (HTTP %1). Please try again."_s;
+    c.transportFailureText = u"Network error: %1"_s;
+    c.finishedStatuses = kFinished;
+    c.otherStatusMessage = u"Waiting in GPU worker pipeline..."_s;
+    c.processingMessage = [](int progress, const QString &detail) {
+        const auto on = detail.split(u' ');
+        return ghostEditMessage(progress, on.contains(u"silence"_s), on.contains(u"zoom"_s), on.contains(u"sfx"_s));
+    };
+    c.jobFailureFallback = u"Ghost editing failed during video assembly."_s;
+    c.completionMessage = u"Ghost editing complete! Video ready."_s;
+    c.openFailureText = u"Could not open video in external browser."_s;
+    c.copyConfirmation = u"Edited video link copied to clipboard!"_s;
+    c.resetTooltip = u"Edit Another Video"_s;
+    return c;
+}
+
 } // namespace
+
+const ToolColumn &dubbing()
+{
+    static const ToolColumn column = makeDubbing();
+    return column;
+}
+
+const ToolColumn &ghostEditing()
+{
+    static const ToolColumn column = makeGhostEditing();
+    return column;
+}
+
+QString ghostEditMessage(int progress, bool removeSilence, bool autoZoom, bool addSfx)
+{
+    if (removeSilence && progress < 40)
+        return u"Running silence detection (VAD) & cutting dead air..."_s;
+    if (autoZoom && progress < 70)
+        return u"Aligning transcript & keyframing 1.15x zooms..."_s;
+    if (addSfx)
+        return u"Layering whoosh and pop sound effect accents..."_s;
+    return u"Finalizing multi-layer video assembly..."_s;
+}
+
+QString ghostEditDetail(bool removeSilence, bool autoZoom, bool addSfx)
+{
+    QStringList on;
+    if (removeSilence)
+        on << u"silence"_s;
+    if (autoZoom)
+        on << u"zoom"_s;
+    if (addSfx)
+        on << u"sfx"_s;
+    return on.join(u' ');
+}
 
 bool isBusy(JobStatus status)
 {
@@ -130,7 +214,7 @@ Progress processingUpdate(const ToolColumn &tool, int progress, const QString &d
         next.percent = stepProgress(progress);
     }
     if (tool.processingMessage)
-        next.message = tool.processingMessage(progress);
+        next.message = tool.processingMessage(progress, detail);
     return next;
 }
 

@@ -43,9 +43,9 @@ struct ToolColumn {
     QString otherStatusMessage{};
     std::optional<int> otherStatusProgress{};   // none keeps the progress
     QList<ProgressStage> processingStages{};
-    // Picks the processing message itself when set (options of a tool decide it); the stages
-    // still give the progress.
-    std::function<QString(int progress)> processingMessage{};
+    // Picks the processing message itself when set (options of a tool, given as the detail,
+    // decide it); the stages still give the progress.
+    std::function<QString(int progress, const QString &detail)> processingMessage{};
     QString jobFailureFallback{};
     QString completionMessage{};    // with 100 %
     bool resultIsJson = false;      // the result text may be a JSON object of links
@@ -60,6 +60,14 @@ struct ToolColumn {
 
 const ToolColumn &kineticCaptions();
 const ToolColumn &repurposing();
+const ToolColumn &dubbing();
+const ToolColumn &ghostEditing();
+
+// The automatic editing tool's processing message, by the progress before the update and the
+// modules that are on.
+QString ghostEditMessage(int progress, bool removeSilence, bool autoZoom, bool addSfx);
+// The modules as the detail of the automatic editing tool's messages, and back.
+QString ghostEditDetail(bool removeSilence, bool autoZoom, bool addSfx);
 
 // How an update of the followed job ends or moves the run.
 enum class UpdateKind { finished, failed, processing, other };
@@ -94,6 +102,8 @@ ResultLinks resultLinks(const QString &resultText, bool resultIsJson);
 // A sample clip's link: the path on the sample host, a build setting that defaults to the
 // backend, which makes the clips itself.
 QString sampleLink(const QString &path);
+// The sample clip the dubbing and automatic editing tools offer.
+inline constexpr char16_t sampleClipPath[] = u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4";
 
 // The first 18 characters of a job id (all of a shorter one) and "...".
 QString shortJobId(const QString &jobId);

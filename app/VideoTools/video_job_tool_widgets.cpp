@@ -5,6 +5,8 @@
 #include "Theme/style.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 
@@ -123,11 +125,44 @@ QWidget *step(int number, const QString &title, const QString &description)
     auto *badge = new NumberBadge(number);
     badge->setObjectName(u"stepNumber"_s);
     layout->addWidget(badge, 0, Qt::AlignTop);
-    auto *text = new QLabel(u"<b>%1: </b>%2"_s.arg(title.toHtmlEscaped(), description.toHtmlEscaped()));
+    auto *text = new QLabel(stepText(title, description));
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
     style::setClass(text, u"body-md"_s);
     layout->addWidget(text, 1);
+    return row;
+}
+
+QString stepText(const QString &title, const QString &description)
+{
+    return u"<b>%1: </b>%2"_s.arg(title.toHtmlEscaped(), description.toHtmlEscaped());
+}
+
+QWidget *divider()
+{
+    auto *line = new QFrame;
+    style::setClass(line, u"divider"_s);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QWidget *switchRow(QCheckBox **box, const QString &title, const QString &line, const QString &objectName)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(long_form_ui::label(title, u"body-md-medium"_s));
+    auto *under = long_form_ui::label(line, u"body-sm"_s);
+    under->setWordWrap(true);
+    texts->addWidget(under);
+    layout->addLayout(texts, 1);
+    *box = new QCheckBox;
+    (*box)->setObjectName(objectName);
+    (*box)->setAccessibleName(title);
+    style::setClass(*box, u"switch"_s);
+    layout->addWidget(*box, 0, Qt::AlignVCenter);
     return row;
 }
 

@@ -426,6 +426,9 @@ QJsonObject JobEngine::read(const QString &jobId)
     }
 
     QJsonObject meta = saved;
+    // The render queue titles its cards by it.
+    if (!meta.contains(u"title"_s))
+        meta.insert(u"title"_s, job.value(u"title"_s));
     meta.insert(u"stage"_s, stageName);
     meta.insert(u"progress"_s, progress);
     meta.insert(u"stages"_s, stageNames);

@@ -33,7 +33,8 @@ QString languageCode(const QString &language)
     static const QHash<QString, QString> codes = {
         {u"English"_s, u"en-us"_s}, {u"Hindi"_s, u"hi"_s},  {u"Spanish"_s, u"es"_s},  {u"French"_s, u"fr"_s},
         {u"German"_s, u"de"_s},     {u"Portuguese"_s, u"pt-br"_s}, {u"Arabic"_s, u"ar"_s}, {u"Japanese"_s, u"ja"_s},
-        {u"Korean"_s, u"ko"_s},     {u"Italian"_s, u"it"_s},
+        {u"Korean"_s, u"ko"_s},     {u"Italian"_s, u"it"_s},   {u"Chinese"_s, u"cmn"_s},  {u"Russian"_s, u"ru"_s},
+        {u"Dutch"_s, u"nl"_s},
     };
     return codes.value(language, u"en-us"_s);
 }
@@ -69,6 +70,9 @@ QString narration(const QString &language, const QString &title)
         {u"Japanese"_s, u"ようこそ。これは %1 です。最後までご覧ください。"_s},
         {u"Korean"_s, u"환영합니다. 이것은 %1 입니다. 끝까지 함께해 주세요."_s},
         {u"Italian"_s, u"Benvenuti. Questo è %1. Restate con noi fino alla fine."_s},
+        {u"Chinese"_s, u"欢迎。这是 %1。请一直看到最后。"_s},
+        {u"Russian"_s, u"Добро пожаловать. Это %1. Оставайтесь с нами до конца."_s},
+        {u"Dutch"_s, u"Welkom. Dit is %1. Blijf bij ons tot het einde."_s},
     };
     QString name = title;
     name.replace(u'_', u' ').replace(u'-', u' ');
@@ -114,7 +118,7 @@ QString render(const Request &request, const Settings &settings)
     const auto streams = QString::fromUtf8(probed.out);
     if (probed.exitCode != 0 || !streams.contains(u"video"_s))
         fail(u"The upload could not be read as a video."_s);
-    const bool hasAudio = streams.contains(u"audio"_s);
+    const bool keepsSound = request.keepOriginalSound && streams.contains(u"audio"_s);
     const auto secondsOf = [&](const QString &path) {
         const auto run = editor_render::runProcess(
             ffprobe, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s, u"-of"_s, u"csv=p=0"_s, u"--"_s, path},
@@ -131,13 +135,14 @@ QString render(const Request &request, const Settings &settings)
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
     const auto target = QDir(settings.uploadsDir).filePath(name);
-    // The voice starts half a second in; the video's own sound stays underneath, quieter.
+    // The voice starts half a second in; the video's own sound stays underneath, quieter, unless
+    // the voice is to be heard alone.
     const QString picture = held > 0.01
         ? u"[0:v:0]tpad=stop_mode=clone:stop_duration=%1[pic];"_s.arg(held, 0, 'f', 3)
         : u"[0:v:0]null[pic];"_s;
     const QString voice = u"[1:a]adelay=%1:all=1,apad"_s.arg(int(voiceDelaySeconds * 1000));
     const QString mix = picture
-        + (hasAudio ? voice + u"[v];[0:a]volume=0.3,apad[bed];[bed][v]amix=inputs=2:duration=longest:normalize=0[a]"_s
+        + (keepsSound ? voice + u"[v];[0:a]volume=0.3,apad[bed];[bed][v]amix=inputs=2:duration=longest:normalize=0[a]"_s
                     : voice + u"[a]"_s);
     const QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s,
                                 request.videoPath, u"-i"_s, speech, u"-filter_complex"_s, mix, u"-map"_s, u"[pic]"_s,

@@ -12,9 +12,10 @@ namespace backend::media_voiceover {
 struct Request {
     QString videoPath{};
     QString voiceId{};     // a built-in voice id ("en_uk_female_1") or a cloned voice's id
-    QString language{};    // "English" … "Italian", or the cloned-voices entry
+    QString language{};    // "English" … "Dutch", or the cloned-voices entry
     double speed = 1.0;    // 0.5 … 2.0
     QString title{};       // spoken in the narration: the video's name
+    bool keepOriginalSound = true;   // the video's own sound stays underneath, quieter
 };
 
 // The espeak-ng voice for a voice id and language: language code and, for female voices, the

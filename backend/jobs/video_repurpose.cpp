@@ -134,11 +134,17 @@ QSize outputFor(const QString &ratio)
 
 QList<double> energyPerSecond(const QByteArray &samples)
 {
+    return energyPerWindow(samples, sampleRate);
+}
+
+QList<double> energyPerWindow(const QByteArray &samples, qsizetype windowSamples)
+{
     QList<double> energy;
     const auto *data = reinterpret_cast<const qint16 *>(samples.constData());
     const qsizetype count = samples.size() / 2;
-    for (qsizetype at = 0; at < count; at += sampleRate) {
-        const qsizetype end = qMin(count, at + sampleRate);
+    const qsizetype window = qMax<qsizetype>(1, windowSamples);
+    for (qsizetype at = 0; at < count; at += window) {
+        const qsizetype end = qMin(count, at + window);
         double squares = 0;
         for (qsizetype i = at; i < end; ++i)
             squares += double(data[i]) * data[i];

@@ -31,6 +31,8 @@ QSize outputFor(const QString &ratio);
 
 // The loudness (root mean square) of each second of 16 kHz mono signed 16-bit samples.
 QList<double> energyPerSecond(const QByteArray &samples);
+// The same for windows of any number of samples.
+QList<double> energyPerWindow(const QByteArray &samples, qsizetype windowSamples);
 
 struct Result {
     media_captions::Result captions{};

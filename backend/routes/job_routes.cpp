@@ -57,6 +57,7 @@ QJsonObject progressFrame(const QJsonObject &job)
                        {u"progress"_s, job.value(u"progress"_s)},
                        {u"message"_s, job.value(u"message"_s)},
                        {u"metadata"_s, QJsonObject{{u"feature"_s, job.value(u"feature"_s)},
+                                                   {u"title"_s, job.value(u"title"_s)},
                                                    {u"result_url"_s, job.value(u"result_url"_s)}}}};
 }
 

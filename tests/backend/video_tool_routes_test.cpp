@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "jobs/ghost_edit.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_captions.h"
 #include "jobs/media_speech.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +25,15 @@ using namespace backend_tests;
 using testing_support::waitUntil;
 namespace media_captions = backend::media_captions;
 namespace video_repurpose = backend::video_repurpose;
+namespace ghost_edit = backend::ghost_edit;
 
 namespace {
+
+bool haveVideoTools()
+{
+    return !QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty() && !QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty()
+           && !QStandardPaths::findExecutable(u"espeak-ng"_s).isEmpty();
+}
 
 bool haveSpeechTools()
 {
@@ -45,6 +54,28 @@ QJsonObject probe(const QByteArray &video)
                                  u"stream=width,height:format=duration"_s, u"-of"_s, u"json"_s, path});
     ffprobe.waitForFinished(30000);
     return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+}
+
+double lengthOf(const QJsonObject &probed)
+{
+    return probed.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
+}
+
+// The loudest level (dB) of the first stretch of a video's sound, as ffmpeg's volumedetect reads it.
+double peakOfOpening(const QByteArray &video, double seconds)
+{
+    QTemporaryDir dir;
+    const auto path = QDir(dir.path()).filePath(u"peak.mp4"_s);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(video);
+    file.close();
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-nostats"_s, u"-t"_s, QString::number(seconds), u"-i"_s, path,
+                               u"-af"_s, u"volumedetect"_s, u"-vn"_s, u"-f"_s, u"null"_s, u"-"_s});
+    ffmpeg.waitForFinished(30000);
+    const auto log = QString::fromUtf8(ffmpeg.readAllStandardError());
+    return log.section(u"max_volume:"_s, 1).section(u"dB"_s, 0, 0).trimmed().toDouble();
 }
 
 class VideoToolRoutes : public ::testing::Test {
@@ -72,6 +103,32 @@ protected:
         return job;
     }
     QString sample(const QString &path) const { return backend.baseUrl() + path; }
+    // A four-second clip stored by the server: a tone, a pause from 1.2 s to 2.6 s, the tone again.
+    QString storedClip()
+    {
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
+        const QString target = QDir(backend.server().context().uploadsDir).filePath(name);
+        QStringList arguments{u"-hide_banner"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                              u"color=c=0x1E3A8A:s=320x180:r=24:d=4"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                              u"sine=f=440:d=4,volume=enable='between(t,1.2,2.6)':volume=0"_s, u"-c:v"_s,
+                              u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s,
+                              u"-c:a"_s, u"aac"_s, u"-shortest"_s};
+        arguments.append(target);
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, arguments);
+        ffmpeg.waitForFinished(60000);
+        return backend.baseUrl() + u"/uploads/"_s + name;
+    }
+    // The finished job's video, fetched.
+    QByteArray madeVideo(const Answer &started)
+    {
+        EXPECT_EQ(started.status, 200) << started.body.toStdString();
+        const auto job = finishedJob(started.object().value(u"job_id"_s).toString());
+        EXPECT_EQ(job.value(u"status"_s).toString(), u"completed"_s) << job.value(u"error"_s).toString().toStdString();
+        const auto made = http.get(job.value(u"result_url"_s).toString());
+        EXPECT_EQ(made.status, 200);
+        return made.body;
+    }
 
     testing_support::InProcessBackend backend;
     testing_support::InProcessBackend::TestUser user;
@@ -184,7 +241,8 @@ TEST_F(VideoToolRoutes, RefusesLinksItDoesNotStoreOrServe)
         {"an unknown sample", backend.baseUrl() + u"/watch?v=other"_s, "does not download"},
     };
     for (const auto &c : cases) {
-        for (const auto &path : {u"/repurposer/generate-shorts"_s, u"/captions/generate"_s}) {
+        for (const auto &path : {u"/repurposer/generate-shorts"_s, u"/captions/generate"_s, u"/dubbing/generate"_s,
+                                 u"/ghost-editor/process"_s}) {
             const auto answer = post(path, {{u"workspace_id"_s, u"default"_s}, {u"video_url"_s, c.link},
                                             {u"target_format"_s, u"1:1"_s}});
             EXPECT_EQ(answer.status, 422) << c.name << " " << path.toStdString();
@@ -203,6 +261,21 @@ TEST_F(VideoToolRoutes, RefusesLinksItDoesNotStoreOrServe)
                              {{u"video_url"_s, sample(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s)},
                               {u"effect"_s, u"kinetic-unknown"_s}});
     EXPECT_EQ(preset.status, 422);
+    struct Refusal {
+        const char *name;
+        const char *path;
+        QJsonObject body;
+    };
+    const auto clip = sample(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s);
+    const Refusal refusals[] = {
+        {"a language the tool does not offer", "/dubbing/generate", {{u"video_url"_s, clip}, {u"target_language"_s, u"xx"_s}}},
+        {"a switch that is not true or false", "/dubbing/generate", {{u"video_url"_s, clip}, {u"lip_sync"_s, u"on"_s}}},
+        {"every edit switched off", "/ghost-editor/process",
+         {{u"video_url"_s, clip}, {u"auto_zoom"_s, false}, {u"remove_silence"_s, false}, {u"add_sfx"_s, false}}},
+        {"an edit switch that is not true or false", "/ghost-editor/process", {{u"video_url"_s, clip}, {u"add_sfx"_s, 1}}},
+    };
+    for (const auto &c : refusals)
+        EXPECT_EQ(post(QString::fromLatin1(c.path), c.body).status, 422) << c.name;
 }
 
 TEST_F(VideoToolRoutes, ChecksReadAccessToAGivenWorkspace)
@@ -213,7 +286,8 @@ TEST_F(VideoToolRoutes, ChecksReadAccessToAGivenWorkspace)
     ASSERT_EQ(created.status, 200) << created.body.toStdString();
     const auto theirs = created.object().value(u"id"_s).toString();
     ASSERT_FALSE(theirs.isEmpty());
-    for (const auto &path : {u"/repurposer/generate-shorts"_s, u"/captions/generate"_s}) {
+    for (const auto &path : {u"/repurposer/generate-shorts"_s, u"/captions/generate"_s, u"/dubbing/generate"_s,
+                             u"/ghost-editor/process"_s}) {
         const auto refused = post(path, {{u"workspace_id"_s, theirs},
                                          {u"video_url"_s, sample(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s)}});
         EXPECT_EQ(refused.status, 404) << path.toStdString();
@@ -277,4 +351,135 @@ TEST_F(VideoToolRoutes, CaptionsASampleLinkInAPreset)
     EXPECT_FALSE(srt.isEmpty());
     // The sample stays for the next run: a job never removes what it did not store.
     EXPECT_EQ(http.get(sample(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s)).status, 200);
+}
+
+TEST(GhostEdit, SilencesAndKeptSpansFromTheDetectorsLog)
+{
+    struct Case {
+        const char *name;
+        const char *log;
+        double duration;
+        QList<ghost_edit::Span> silences;
+        QList<ghost_edit::Span> kept;
+    };
+    const Case cases[] = {
+        {"one pause between words", "[silencedetect @ 0x1] silence_start: 1.2\n[silencedetect @ 0x1] silence_end: 2.6 | silence_duration: 1.4",
+         4.0, {{1.2, 2.6}}, {{0, 1.35}, {2.45, 4.0}}},
+        {"pauses at both ends go whole", "silence_start: 0\nsilence_end: 0.8\nsilence_start: 3.1\n", 4.0,
+         {{0, 0.8}, {3.1, 4.0}}, {{0.65, 3.25}}},
+        {"a start before zero is the start", "silence_start: -0.02\nsilence_end: 1\n", 3.0, {{0, 1}}, {{0.85, 3.0}}},
+        {"a pause too short to cut keeps the video whole", "silence_start: 1.0\nsilence_end: 1.3\n", 3.0,
+         {{1.0, 1.3}}, {{0, 3.0}}},
+        {"no pause", "", 2.5, {}, {{0, 2.5}}},
+        {"all pause", "silence_start: 0\n", 2.0, {{0, 2.0}}, {}},
+    };
+    for (const auto &c : cases) {
+        const auto silences = ghost_edit::silencesOf(QString::fromLatin1(c.log), c.duration);
+        EXPECT_EQ(silences, c.silences) << c.name;
+        const auto kept = ghost_edit::keptSpans(silences, c.duration);
+        ASSERT_EQ(kept.size(), c.kept.size()) << c.name;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            EXPECT_NEAR(kept[i].start, c.kept[i].start, 1e-9) << c.name;
+            EXPECT_NEAR(kept[i].end, c.kept[i].end, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(GhostEdit, PlansCutsZoomsAndSoundsOnlyForTheSwitchesOn)
+{
+    // Twelve seconds in quarter-second windows, quiet but for a peak at 2.1 s and a louder one at 9.1 s.
+    QList<double> energy(48, 100.0);
+    energy[8] = 900;
+    energy[36] = 1200;
+    const QList<ghost_edit::Span> silences{{4.0, 6.0}};
+    struct Case {
+        const char *name;
+        ghost_edit::Options options;
+        double duration;
+        int zoomed;
+        int whooshes;
+        int pops;
+    };
+    const Case cases[] = {
+        // Ten seconds of edit take one punch-in, twelve take two.
+        {"everything", {true, true, true}, 12.0 - 1.7, 1, 1, 1},
+        {"sound effects alone mark the pause and the peaks", {false, false, true}, 12.0, 0, 1, 2},
+        {"silence removal alone", {true, false, false}, 12.0 - 1.7, 0, 0, 0},
+        {"zooms alone", {false, true, false}, 12.0, 2, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const auto plan = ghost_edit::plan(c.options, 12.0, silences, energy, 0.25);
+        EXPECT_NEAR(plan.duration, c.duration, 1e-9) << c.name;
+        double total = 0;
+        int zoomed = 0;
+        for (const auto &piece : plan.pieces) {
+            total += piece.end - piece.start;
+            zoomed += piece.zoomed ? 1 : 0;
+            EXPECT_GT(piece.end, piece.start) << c.name;
+        }
+        EXPECT_NEAR(total, plan.duration, 1e-9) << c.name << ": the pieces make up the edit";
+        EXPECT_EQ(zoomed, c.zoomed) << c.name;
+        EXPECT_EQ(plan.whooshAt.size(), c.whooshes) << c.name;
+        EXPECT_EQ(plan.popAt.size(), c.pops) << c.name;
+        const auto graph = ghost_edit::filterGraph(plan, QSize(320, 180), u"0:a"_s);
+        EXPECT_EQ(graph.count(u"crop="_s), c.zoomed) << c.name;
+        EXPECT_EQ(graph.count(u"anoisesrc"_s), c.whooshes) << c.name;
+        EXPECT_EQ(graph.count(u"sine="_s), c.pops) << c.name;
+    }
+    // The cut lands where the speech resumes in the edit: 4.15 s, the whoosh just before it.
+    const auto cut = ghost_edit::plan({true, false, true}, 12.0, silences, energy, 0.25);
+    ASSERT_EQ(cut.whooshAt.size(), 1);
+    EXPECT_NEAR(cut.whooshAt.first(), 4.15 - 0.2, 1e-9);
+    // The louder peak, 1.7 s of pause earlier in the edit, and its punch-in before it.
+    ASSERT_EQ(cut.popAt.size(), 1);
+    EXPECT_NEAR(cut.popAt.last(), 9.125 - 0.3 - 1.7, 1e-9);
+}
+
+TEST_F(VideoToolRoutes, GhostEditCutsThePauseOnlyWhenAsked)
+{
+    if (!haveVideoTools())
+        GTEST_SKIP() << "needs ffmpeg, ffprobe and espeak-ng";
+    const auto clip = storedClip();
+    const auto sfxOnly = madeVideo(post(u"/ghost-editor/process"_s, {{u"workspace_id"_s, u"default"_s},
+                                                                    {u"video_url"_s, clip},
+                                                                    {u"auto_zoom"_s, false},
+                                                                    {u"remove_silence"_s, false},
+                                                                    {u"add_sfx"_s, true}}));
+    const auto cut = madeVideo(post(u"/ghost-editor/process"_s, {{u"video_url"_s, clip},
+                                                                {u"auto_zoom"_s, true},
+                                                                {u"remove_silence"_s, true},
+                                                                {u"add_sfx"_s, true}}));
+    const auto whole = lengthOf(probe(sfxOnly));
+    const auto shorter = lengthOf(probe(cut));
+    EXPECT_NEAR(whole, 4.0, 0.15);
+    // The 1.4 s pause loses all but its two edges.
+    EXPECT_NEAR(shorter, 4.0 - 1.1, 0.2);
+    const auto stream = probe(cut).value(u"streams"_s).toArray().at(0).toObject();
+    EXPECT_EQ(stream.value(u"width"_s).toInt(), 320);
+    EXPECT_EQ(stream.value(u"height"_s).toInt(), 180);
+}
+
+TEST_F(VideoToolRoutes, DubbingKeepsTheOriginalSoundOnlyWhenAsked)
+{
+    if (!haveVideoTools())
+        GTEST_SKIP() << "needs ffmpeg, ffprobe and espeak-ng";
+    const auto clip = storedClip();
+    const auto kept = madeVideo(post(u"/dubbing/generate"_s, {{u"workspace_id"_s, u"default"_s},
+                                                             {u"video_url"_s, clip},
+                                                             {u"target_language"_s, u"ja"_s},
+                                                             {u"voice_cloning"_s, true},
+                                                             {u"lip_sync"_s, false},
+                                                             {u"preserve_background"_s, true}}));
+    const auto started = post(u"/dubbing/generate"_s, {{u"video_url"_s, clip},
+                                                       {u"target_language"_s, u"ja"_s},
+                                                       {u"preserve_background"_s, false}});
+    const auto job = http.get(backend.baseUrl() + u"/jobs/"_s + started.object().value(u"job_id"_s).toString(),
+                              user.idToken).object();
+    EXPECT_EQ(job.value(u"meta"_s).toObject().value(u"title"_s).toString(), u"Dubbed into Japanese"_s);
+    const auto replaced = madeVideo(started);
+    // Before the voice starts, half a second in, only the kept tone is heard.
+    EXPECT_GT(peakOfOpening(kept, 0.4), -30.0);
+    EXPECT_LT(peakOfOpening(replaced, 0.4), -60.0);
+    // The whole narration is heard over the picture.
+    EXPECT_GE(lengthOf(probe(replaced)), 3.9);
 }

@@ -19,11 +19,15 @@ public:
     virtual void close() = 0;
     // Drops the connection at once, without the closing handshake.
     virtual void abort() = 0;
+    // Sends a text frame on an open connection; nothing while it is not open.
+    virtual void sendTextMessage(const QString &text) = 0;
 
 signals:
     void textMessageReceived(const QString &text);
     // The connection could not be made or broke off.
     void failed();
+    // The connection ended, by either side or after a failure.
+    void closed();
 };
 
 namespace web_socket_module {

@@ -1,7 +1,10 @@
 #include "Services/Backend/api_config.h"
 #include "SimpleEditor/clip_player.h"
 #include "Theme/app_theme.h"
+#include "VideoTools/dubbing_page.h"
+#include "VideoTools/ghost_editor_page.h"
 #include "VideoTools/kinetic_captions_page.h"
+#include "VideoTools/render_queue_page.h"
 #include "VideoTools/repurpose_video_page.h"
 #include "support/fake_facilities.h"
 #include "support/fake_identity_client.h"
@@ -34,10 +37,28 @@ protected:
         server.answer("GET", u"/jobs/5f2c9a7e-1b44-4c1e-9a55-0d2b7e11aa90/stream"_s, ScriptedAnswer::never());
         server.answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id": "c-42"})"));
         server.answer("GET", u"/jobs/c-42/stream"_s, ScriptedAnswer::never());
+        server.answer("POST", u"/dubbing/generate"_s, ScriptedAnswer::json(200, R"({"job_id": "d-7f3a2c91-5b2e-4d1a-8c77-2f9e0b6a1d44"})"));
+        server.answer("GET", u"/jobs/d-7f3a2c91-5b2e-4d1a-8c77-2f9e0b6a1d44/stream"_s, ScriptedAnswer::never());
+        server.answer("POST", u"/ghost-editor/process"_s, ScriptedAnswer::json(200, R"({"job_id": "g-11"})"));
+        server.answer("GET", u"/jobs/g-11/stream"_s, ScriptedAnswer::never());
+        server.answer("GET", u"/jobs"_s, ScriptedAnswer::json(200, R"({"jobs": [
+            {"id": "5f2c9a7e-1b44-4c1e-9a55-0d2b7e11aa90", "status": "processing", "stage": "rendering", "progress": 62,
+             "message": "Painting the cover", "feature": "shorts_factory", "meta": {"title": "Mobile AI Short Render #412"}},
+            {"id": "a81c", "status": "queued", "stage": "queued", "progress": 4, "feature": "dubbing",
+             "meta": {"title": "Dubbed into Japanese"}},
+            {"id": "c3d9e0f1-2222-4a4a-9b9b-777777777777", "status": "completed", "stage": "completed", "progress": 100,
+             "message": "Done", "feature": "ghost_editor", "result_url": "http://127.0.0.1:8710/editor/renders/e.mp4",
+             "meta": {"title": "Ghost-edited footage"}},
+            {"id": "f00d", "status": "cancelled", "stage": "Cancelled", "progress": 0, "feature": "repurpose"}
+        ]})"));
+        RenderQueuePage::setTimingForTesting(RenderQueuePage::Timing{.ping = std::chrono::minutes(5),
+                                                                     .poll = std::chrono::minutes(5),
+                                                                     .reconnect = std::chrono::minutes(5)});
     }
     void TearDown() override
     {
         ClipPlayer::factory() = saved;
+        RenderQueuePage::setTimingForTesting(std::nullopt);
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }
@@ -76,7 +97,79 @@ KineticCaptionsPage *startedCaptions()
     return page;
 }
 
+DubbingPage *startedDubbing()
+{
+    auto *page = new DubbingPage(u"ws-1"_s);
+    page->_loadSampleVideo();
+    page->selectLanguage(u"ja"_s);
+    runTask(page->_startDubbing());
+    return page;
+}
+
+GhostEditorPage *startedGhostEdit()
+{
+    auto *page = new GhostEditorPage(u"ws-1"_s);
+    page->_loadSampleVideo();
+    page->setModules(false, true, true);
+    runTask(page->_processVideo());
+    return page;
+}
+
 } // namespace
+
+TEST_F(VideoToolsGallery, Dubbing)
+{
+    expectWritten(gallery::render(u"video-tools-dubbing"_s, [] {
+        auto *page = new DubbingPage(u"ws-1"_s);
+        page->selectLanguage(u"ja"_s);
+        return page;
+    }, screen(1700)));
+    expectWritten(gallery::render(u"video-tools-dubbing-progress"_s, [] {
+        auto *page = startedDubbing();
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(700)));
+    expectWritten(gallery::render(u"video-tools-dubbing-completed"_s, [] {
+        auto *page = startedDubbing();
+        page->_onJobUpdate(u"completed"_s, ApiConfig::baseUrl() + u"/editor/renders/dubbed.mp4"_s, std::nullopt);
+        return page;
+    }, screen(1000)));
+    expectWritten(gallery::render(u"video-tools-dubbing-failed"_s, [] {
+        auto *page = startedDubbing();
+        page->_onJobUpdate(u"failed"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(700)));
+}
+
+TEST_F(VideoToolsGallery, GhostEditor)
+{
+    expectWritten(gallery::render(u"video-tools-ghost-editor"_s, [] { return new GhostEditorPage(u"ws-1"_s); }, screen(1400)));
+    expectWritten(gallery::render(u"video-tools-ghost-editor-progress"_s, [] {
+        auto *page = startedGhostEdit();
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
+        return page;
+    }, screen(900)));
+    expectWritten(gallery::render(u"video-tools-ghost-editor-completed"_s, [] {
+        auto *page = startedGhostEdit();
+        page->_onJobUpdate(u"completed"_s, ApiConfig::baseUrl() + u"/editor/renders/edited.mp4"_s, std::nullopt);
+        return page;
+    }, screen(1100)));
+    expectWritten(gallery::render(u"video-tools-ghost-editor-failed"_s, [] {
+        auto *page = startedGhostEdit();
+        page->_onJobUpdate(u"failed"_s, std::nullopt, u"The footage has no picture to edit."_s);
+        return page;
+    }, screen(700)));
+}
+
+TEST_F(VideoToolsGallery, RenderQueue)
+{
+    expectWritten(gallery::render(u"video-tools-render-queue"_s, [] {
+        auto *page = new RenderQueuePage;
+        waitUntil([page] { return !page->isLoading(); });
+        return page;
+    }, screen(1300)));
+}
 
 TEST_F(VideoToolsGallery, RepurposeVideo)
 {

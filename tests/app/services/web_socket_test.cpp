@@ -43,6 +43,15 @@ TEST(WebSocketModule, TheClientSendsItsHeadersReceivesTextAndReportsABrokenConne
     EXPECT_EQ(authorization, "Bearer token");
     EXPECT_TRUE(failures.isEmpty());
 
+    // Text goes out on the open connection, and the peer's close is told.
+    QString received;
+    QObject::connect(peer.get(), &QWebSocket::textMessageReceived, [&](const QString &text) { received = text; });
+    client->sendTextMessage(u"ping"_s);
+    ASSERT_TRUE(waitUntil([&] { return received == u"ping"_s; }));
+    QSignalSpy closes(client, &WebSocketClient::closed);
+    peer->close();
+    EXPECT_TRUE(waitUntil([&] { return !closes.isEmpty(); }));
+
     // Nothing listens on a port just closed.
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
@@ -50,6 +59,7 @@ TEST(WebSocketModule, TheClientSendsItsHeadersReceivesTextAndReportsABrokenConne
     closed.close();
     WebSocketClient *refused = WebSocketClient::create(&owner);
     QSignalSpy refusals(refused, &WebSocketClient::failed);
+    refused->sendTextMessage(u"ping"_s);   // not open: nothing is sent, nothing breaks
     refused->open(QNetworkRequest(QUrl(u"ws://127.0.0.1:%1/ws/u1"_s.arg(port))));
     EXPECT_TRUE(waitUntil([&] { return !refusals.isEmpty(); }));
 }

@@ -5,6 +5,9 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "Widgets/export_action_bar.h"
+#include "VideoTools/dubbing_page.h"
+#include "VideoTools/ghost_editor_page.h"
 #include "VideoTools/kinetic_captions_page.h"
 #include "VideoTools/repurpose_video_page.h"
 #include "VideoTools/video_job_tool_table.h"
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -103,6 +107,23 @@ protected:
     void generate() { findByObjectName<GradientButton>(page(), u"generateShortsButton"_s)->click(); }
 };
 
+class DubbingTest : public VideoJobToolTest {
+protected:
+    DubbingPage *open(const QString &workspaceId = {}) { return show(new DubbingPage(workspaceId), QSize(900, 1500)); }
+    DubbingPage *page() const { return static_cast<DubbingPage *>(window); }
+    void start() { findByObjectName<GradientButton>(page(), u"startDubbingButton"_s)->click(); }
+};
+
+class GhostEditorTest : public VideoJobToolTest {
+protected:
+    GhostEditorPage *open(const QString &workspaceId = {})
+    {
+        return show(new GhostEditorPage(workspaceId), QSize(900, 1400));
+    }
+    GhostEditorPage *page() const { return static_cast<GhostEditorPage *>(window); }
+    void process() { findByObjectName<GradientButton>(page(), u"processVideoButton"_s)->click(); }
+};
+
 class KineticTest : public VideoJobToolTest {
 protected:
     KineticCaptionsPage *open(const QString &workspaceId = {})
@@ -127,7 +148,8 @@ TEST(VideoJobToolTable, FinishedStatusesAndUpdateKinds)
                           {"failed", UpdateKind::failed},     {"processing", UpdateKind::processing},
                           {"queued", UpdateKind::other},      {"unknown", UpdateKind::other},
                           {"Completed", UpdateKind::other},   {"", UpdateKind::other}};
-    for (const auto *tool : {&video_job_tool::kineticCaptions(), &video_job_tool::repurposing()})
+    for (const auto *tool : {&video_job_tool::kineticCaptions(), &video_job_tool::repurposing(),
+                             &video_job_tool::dubbing(), &video_job_tool::ghostEditing()})
         for (const auto &c : cases)
             EXPECT_EQ(video_job_tool::classify(*tool, QString::fromLatin1(c.status)), c.kind)
                 << tool->screen.toStdString() << " " << c.status;
@@ -156,6 +178,19 @@ TEST(VideoJobToolTable, ProcessingUpdatesStepThroughTheStages)
         // After a "queued" update the caption tool stands at 25: the next update gives 45.
         {&video_job_tool::kineticCaptions(), "kinetic-dravik", 25, {45}, {u"Transcribing phonemes with Gemini speech analysis..."_s}},
         {&video_job_tool::repurposing(), "9:16", 0, {35}, {download}},
+        {&video_job_tool::dubbing(), "", 20, {35, 50, 65, 80, 92, 92},
+         QStringList(6, u"Extracting audio, cloning voice, and running lip-sync..."_s)},
+        // The automatic editor's message follows the modules that are on and the progress before.
+        {&video_job_tool::ghostEditing(), "silence zoom sfx", 20, {35, 50, 65, 80, 92},
+         {u"Running silence detection (VAD) & cutting dead air..."_s,
+          u"Running silence detection (VAD) & cutting dead air..."_s,
+          u"Aligning transcript & keyframing 1.15x zooms..."_s, u"Aligning transcript & keyframing 1.15x zooms..."_s,
+          u"Layering whoosh and pop sound effect accents..."_s}},
+        {&video_job_tool::ghostEditing(), "zoom", 20, {35, 50, 65, 80, 92},
+         {u"Aligning transcript & keyframing 1.15x zooms..."_s, u"Aligning transcript & keyframing 1.15x zooms..."_s,
+          u"Aligning transcript & keyframing 1.15x zooms..."_s, u"Aligning transcript & keyframing 1.15x zooms..."_s,
+          u"Finalizing multi-layer video assembly..."_s}},
+        {&video_job_tool::ghostEditing(), "sfx", 20, {35}, {u"Layering whoosh and pop sound effect accents..."_s}},
     };
     for (const auto &c : cases) {
         int progress = c.start;
@@ -427,4 +462,137 @@ TEST_F(KineticTest, UploadsStreamTheFileWithItsTypeAndEmojiChoice)
     EXPECT_TRUE(currentVSnackBar(page())->message().contains(u"the server takes videos up to 200.0 MB"_s));
     pump(30);
     EXPECT_EQ(sent(u"/captions/generate"_s).size(), 1);
+}
+
+TEST_F(DubbingTest, SendsTheLanguageAndTheSwitchesAndFinishesOnCompleted)
+{
+    scripted->answer("POST", u"/dubbing/generate"_s,
+                     ScriptedAnswer::json(200, R"({"job_id": "123456789012345678901234567890123456"})"));
+    followJob(u"123456789012345678901234567890123456"_s,
+              {poll("processing"), poll("completed", "https://cdn.example/dubbed.mp4")});
+    detached_task::runDetached(StudioPrivacyService::instance().setIncognitoMode(true), u"test"_s);
+    pump(20);
+    open(u"ws-7"_s);
+    struct Refused {
+        QString link;
+        QString message;
+    };
+    for (const auto &c : {Refused{u"   "_s, u"Please enter a video URL to dub."_s},
+                          Refused{u"ftp://host/video.mp4"_s, u"Please enter a valid HTTP or HTTPS video URL."_s},
+                          Refused{u"video.mp4"_s, u"Please enter a valid HTTP or HTTPS video URL."_s}}) {
+        page()->urlField()->setText(c.link);
+        start();
+        EXPECT_EQ(currentVSnackBar(page())->message(), c.message);
+        EXPECT_EQ(page()->status(), JobStatus::idle);
+    }
+    EXPECT_EQ(findByObjectName<QLabel>(page(), u"languageBadge"_s)->text(), u"🇪🇸 Spanish"_s);
+    findByObjectName<QPushButton>(page(), u"sampleVideoButton"_s)->click();
+    findByObjectName<QPushButton>(page(), u"language-ja"_s)->click();
+    EXPECT_EQ(findByObjectName<QLabel>(page(), u"languageBadge"_s)->text(), u"🇯🇵 Japanese"_s);
+    EXPECT_TRUE(isShown(findLabel(page(), u"<b>Neural Voice Cloning: </b>Generates natural translated speech in Japanese."_s)));
+    findByObjectName<QCheckBox>(page(), u"lipSyncSwitch"_s)->setChecked(false);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::queued || page()->status() == JobStatus::processing; }));
+    EXPECT_TRUE(isShown(findLabel(page(), u"Job ID: 123456789012345678..."_s)));
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::completed; }));
+
+    const auto requests = sent(u"/dubbing/generate"_s);
+    ASSERT_EQ(requests.size(), 1);
+    const auto body = QJsonDocument::fromJson(requests[0].body).object();
+    EXPECT_EQ(body, (QJsonObject{{u"workspace_id"_s, u"ws-7"_s},
+                                 {u"video_url"_s, video_job_tool::sampleLink(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s)},
+                                 {u"target_language"_s, u"ja"_s},
+                                 {u"voice_cloning"_s, true},
+                                 {u"lip_sync"_s, false},
+                                 {u"preserve_background"_s, true}}));
+    EXPECT_EQ(requests[0].header("x-incognito-mode"), "true");
+    EXPECT_EQ(page()->progressMessage(), u"Dubbing complete! Video ready."_s);
+    EXPECT_TRUE(isShown(findLabel(page(), u"Successfully dubbed to 🇯🇵 Japanese"_s)));
+    findByObjectName<QToolButton>(page(), u"copyVideoLinkButton"_s)->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"https://cdn.example/dubbed.mp4"_s);
+    EXPECT_EQ(currentVSnackBar(page())->message(), u"Dubbed video link copied to clipboard!"_s);
+    findByObjectName<QPushButton>(page(), u"dubAnotherButton"_s)->click();
+    EXPECT_EQ(page()->status(), JobStatus::idle);
+    EXPECT_EQ(page()->selectedLanguage().languageCode, u"ja"_s);
+    EXPECT_FALSE(page()->lipSync()) << "a reset keeps the switches";
+}
+
+TEST_F(DubbingTest, FailuresShowTheirTextOnTheFailedCard)
+{
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a refusal with a detail", 422, R"({"detail": "This server reads only videos it stores."})",
+         u"This server reads only videos it stores."_s},
+        {"a refusal without one", 500, "oops", u"Failed to queue dubbing (HTTP 500). Please try again."_s},
+        {"a job id that is a number", 200, R"({"job_id": 5})", u"Network error: job_id is not a text"_s},
+    };
+    open();
+    page()->urlField()->setText(u"https://cdn.example/talk.mp4"_s);
+    for (const auto &c : cases) {
+        scripted->answer("POST", u"/dubbing/generate"_s, ScriptedAnswer::json(c.status, c.body));
+        page()->_resetForm();
+        start();
+        ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::failed; })) << c.name;
+        EXPECT_EQ(page()->errorMessage().value_or(QString()), c.error) << c.name;
+        EXPECT_TRUE(isShown(findLabel(page(), u"Dubbing Failed"_s))) << c.name;
+    }
+    // A job that fails without its own text shows the tool's.
+    scripted->answer("POST", u"/dubbing/generate"_s, ScriptedAnswer::json(200, R"({"job_id": "d-1"})"));
+    followJob(u"d-1"_s, {poll("failed")});
+    findByObjectName<QPushButton>(page(), u"tryAgainButton"_s)->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return page()->errorMessage() == u"Dubbing job failed during neural speech synthesis."_s;
+    }));
+}
+
+TEST_F(GhostEditorTest, ChecksTheLinkBeforeTheModulesAndSendsEverySwitch)
+{
+    scripted->answer("POST", u"/ghost-editor/process"_s, ScriptedAnswer::json(200, R"({"job_id": "g-1"})"));
+    followJob(u"g-1"_s, {poll("processing"), poll("done", "https://cdn.example/edited.mp4")});
+    open();
+    for (const char *name : {"removeSilenceBox", "autoZoomBox", "addSfxBox"})
+        findByObjectName<QCheckBox>(page(), QString::fromLatin1(name))->setChecked(false);
+    EXPECT_EQ(findByObjectName<QLabel>(page(), u"modulesCounter"_s)->text(), u"0 of 3 active"_s);
+    process();
+    EXPECT_EQ(currentVSnackBar(page())->message(), u"Please enter a video URL to process."_s);
+    findByObjectName<QPushButton>(page(), u"sampleVideoButton"_s)->click();
+    process();
+    EXPECT_EQ(currentVSnackBar(page())->message(),
+              u"Please enable at least one editing feature (Silence removal, Auto-zoom, or SFX)."_s);
+    pump(30);
+    EXPECT_TRUE(sent(u"/ghost-editor/process"_s).isEmpty());
+
+    // The whole row toggles its module.
+    QTest::mouseClick(findByObjectName<QWidget>(page(), u"addSfxBoxRow"_s), Qt::LeftButton);
+    EXPECT_TRUE(page()->addSfx());
+    EXPECT_EQ(findByObjectName<QLabel>(page(), u"modulesCounter"_s)->text(), u"1 of 3 active"_s);
+    process();
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::completed; }));
+    const auto requests = sent(u"/ghost-editor/process"_s);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(requests[0].body).object(),
+              (QJsonObject{{u"workspace_id"_s, u"default"_s},
+                           {u"video_url"_s, video_job_tool::sampleLink(u"/gtv-videos-bucket/sample/ForBiggerBlazes.mp4"_s)},
+                           {u"auto_zoom"_s, false},
+                           {u"remove_silence"_s, false},
+                           {u"add_sfx"_s, true}}));
+    EXPECT_EQ(page()->progressMessage(), u"Ghost editing complete! Video ready."_s);
+    // One badge, the one for the module that ran.
+    QStringList badges;
+    for (auto *badge : page()->findChildren<QLabel *>(u"appliedBadge"_s))
+        if (isShown(badge))
+            badges << badge->text();
+    EXPECT_EQ(badges, QStringList{u"🔊 Whoosh & Pop SFX"_s});
+    auto *bar = findByObjectName<ExportActionBar>(page(), u"exportActionBar"_s);
+    ASSERT_NE(bar, nullptr);
+    bar->button(u"Copy"_s)->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"https://cdn.example/edited.mp4"_s);
+    findByObjectName<QPushButton>(page(), u"processAnotherButton"_s)->click();
+    EXPECT_EQ(page()->status(), JobStatus::idle);
+    EXPECT_EQ(findByObjectName<QLabel>(page(), u"modulesCounter"_s)->text(), u"1 of 3 active"_s);
 }
