@@ -63,6 +63,7 @@ BrandDealDetailPage::BrandDealDetailPage(QString workspaceId, std::optional<QStr
 {
     setObjectName(u"BrandDealDetailPage"_s);
     style::setClass(this, u"page"_s);
+    setAttribute(Qt::WA_StyledBackground);
     buildBody();
     if (_dealId)
         detached_task::runDetached(_load(), u"BrandDealDetailPage.load"_s);
@@ -455,7 +456,10 @@ void BrandDealDetailPage::addDeliverable()
     const int serial = ++_nextSerial;
     _deliverables.append({serial, QJsonObject{{u"description"_s, QString()}, {u"status"_s, u"pending"_s},
                                               {u"platform"_s, QJsonValue::Null}, {u"due_date"_s, QJsonValue::Null}}});
-    _deliverableRows->addWidget(_deliverableRow(serial));
+    QWidget *row = _deliverableRow(serial);
+    _deliverableRows->addWidget(row);
+    if (auto *description = row->findChild<QLineEdit *>(u"deliverableDescription"_s))
+        description->setFocus();   // typing goes into the new row, not into the button again
 }
 
 QList<QJsonObject> BrandDealDetailPage::deliverables() const

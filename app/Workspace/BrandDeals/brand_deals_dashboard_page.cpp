@@ -118,6 +118,7 @@ BrandDealsDashboardPage::BrandDealsDashboardPage(QString workspaceId, QWidget *p
 {
     setObjectName(u"BrandDealsDashboardPage"_s);
     style::setClass(this, u"page"_s);
+    setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -292,6 +293,7 @@ QWidget *BrandDealsDashboardPage::_statCard(const QString &label, int count, con
                                             const QString &name, std::function<void()> open)
 {
     auto *card = new ClickableCard;
+    style::setClass(card, u"card"_s);
     card->setObjectName(name);
     card->setAccessibleName(label);
     auto *column = new QVBoxLayout(card);
@@ -376,6 +378,7 @@ QWidget *BrandDealsDashboardPage::_dealStatusCard(int active, int upcoming, int 
 QWidget *BrandDealsDashboardPage::_dealRow(const QJsonObject &summary, const QString &rightText, const QColor &color)
 {
     auto *card = new ClickableCard;
+    style::setClass(card, u"card"_s);
     card->setObjectName(u"dealRow"_s);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);

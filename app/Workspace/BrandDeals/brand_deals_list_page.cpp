@@ -77,6 +77,7 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
 {
     setObjectName(u"BrandDealsListPage"_s);
     style::setClass(this, u"page"_s);
+    setAttribute(Qt::WA_StyledBackground);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -93,9 +94,9 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
     layout->setSpacing(14);
     layout->addWidget(_buildFilterBar());
     if (!_opening.scopeName.isEmpty()) {
-        auto *scope = long_form_ui::label(u"Showing: "_s + _opening.scopeName, u"body-sm text-secondary"_s, column);
-        scope->setObjectName(u"scopeLine"_s);
-        layout->addWidget(scope);
+        _scopeLine = long_form_ui::label(u"Showing: "_s + _opening.scopeName, u"body-sm text-secondary"_s, column);
+        _scopeLine->setObjectName(u"scopeLine"_s);
+        layout->addWidget(_scopeLine);
     }
     auto *area = new QWidget(column);
     _listArea = new QVBoxLayout(area);
@@ -204,6 +205,11 @@ void BrandDealsListPage::refreshChips()
     _paymentChip->setChecked(_payment.has_value());
     _sortChip->setText(u"Sort: "_s + fmt::sortLabel(_sortBy, _sortDir));
     _clear->setVisible(_status || _payment);
+    if (_scopeLine) {
+        const auto &scope = _opening.scope;
+        _scopeLine->setVisible((!_status && !scope.statuses.isEmpty()) || (!_payment && !scope.paymentStatuses.isEmpty())
+                               || scope.startFrom.has_value());
+    }
 }
 
 void BrandDealsListPage::chooseStatus(std::optional<QString> status)
@@ -338,6 +344,7 @@ QWidget *BrandDealsListPage::_dealCard(const QJsonObject &deal)
 {
     const AppColors colors = AppThemeContext::colors();
     auto *card = new ClickableCard;
+    style::setClass(card, u"card"_s);
     card->setObjectName(u"dealCard"_s);
     card->setProperty("dealId", deal.value(u"id"_s).toString());
     auto *column = new QVBoxLayout(card);

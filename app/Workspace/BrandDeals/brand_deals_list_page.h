@@ -93,6 +93,7 @@ private:
     QPushButton *_paymentChip = nullptr;
     QPushButton *_sortChip = nullptr;
     QPushButton *_clear = nullptr;
+    QLabel *_scopeLine = nullptr;
     QVBoxLayout *_listArea = nullptr;
     DealGrid *_grid = nullptr;
     QPushButton *_more = nullptr;
