@@ -43,8 +43,9 @@ public:
         app_error_boundary::resetForTesting();
         animations::resetForTesting();
         animations::setClockForTesting([this] { return _now += 1000; });
-        facilities = testing_support::installFakeFacilities();
     }
+    // After the fake identity is in place, which starts the engine afresh.
+    void installFakes() { facilities = testing_support::installFakeFacilities(); }
     ~PageHost()
     {
         window.reset();
@@ -62,11 +63,14 @@ public:
         window = std::make_unique<PageNavigator>();
         window->setRootPage(new QWidget);
         testing_support::showAndWait(window.get(), size);
+        _closed = std::make_shared<std::optional<QVariant>>();
+        // The result lives as long as the push, which may end after the test.
         detached_task::runDetached(
-            [](QPointer<PageNavigator> nav, QWidget *pushed, std::optional<QVariant> *result) -> QCoro::Task<> {
+            [](QPointer<PageNavigator> nav, QWidget *pushed, std::shared_ptr<std::optional<QVariant>> result)
+                -> QCoro::Task<> {
                 if (nav)
                     *result = co_await nav->push(pushed, QStringLiteral("/test"), 0);
-            }(window.get(), page, &closedWith),
+            }(window.get(), page, _closed),
             QStringLiteral("test.push"));
         EXPECT_TRUE(testing_support::waitUntil([this, page] { return window->topPage() == page; }));
         return page;
@@ -89,10 +93,12 @@ public:
 
     testing_support::FakeFacilities facilities;
     std::unique_ptr<PageNavigator> window;
-    std::optional<QVariant> closedWith;
+    // The value the shown page was closed with.
+    std::optional<QVariant> closedWith() const { return _closed ? *_closed : std::nullopt; }
     QTemporaryDir files;
 
 private:
+    std::shared_ptr<std::optional<QVariant>> _closed;
     qint64 _now = 0;
 };
 
@@ -105,6 +111,7 @@ protected:
         const auto user = backend.createUser();
         identity->signInAs(user.uid, user.idToken);
         workspace = testing_support::runTask(ApiService::createWorkspace(QJsonObject{{QStringLiteral("name"), QStringLiteral("Northwind")}}));
+        installFakes();
     }
     void TearDown() override { window.reset(); }
 
@@ -124,6 +131,11 @@ protected:
 // A signed-in user and a scripted backend, for answers that must be exact.
 class ScriptedDeals : public testing_support::BackendFixture, public PageHost {
 protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        installFakes();
+    }
     void TearDown() override
     {
         window.reset();
