@@ -300,6 +300,9 @@ QWidget *BrandDealDetailPage::_datePicker(bool start)
     clear->setObjectName(start ? u"clearStartDate"_s : u"clearEndDate"_s);
     clear->setCursor(Qt::PointingHandCursor);
     style::setClass(clear, u"text small"_s);
+    QSizePolicy keepRoom = clear->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);   // both date boxes keep one width
+    clear->setSizePolicy(keepRoom);
     connect(clear, &QPushButton::clicked, this, [this, start] { setDate(start, {}); });
     connect(button, &QPushButton::clicked, this, [this, button, start] {
         auto *popup = new VCalendarPopup(button);
