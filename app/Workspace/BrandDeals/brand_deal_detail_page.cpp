@@ -16,6 +16,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Workspace/BrandDeals/brand_deal_format.h"
+#include "Workspace/BrandDeals/brand_deal_request.h"
 #include "Workspace/BrandDeals/brand_deal_widgets.h"
 #include "animations.h"
 
@@ -547,7 +548,10 @@ std::optional<QJsonObject> BrandDealDetailPage::buildPayload()
 
 void BrandDealDetailPage::message(const QString &text, bool error)
 {
-    showVSnackBar(this, text, SnackBarOptions{}.withIsError(error).withDurationMs(kMessageMs));
+    if (error)
+        brand_deal_request::sayFailure(this, text);
+    else
+        showVSnackBar(this, text, SnackBarOptions{}.withDurationMs(kMessageMs));
 }
 
 QCoro::Task<> BrandDealDetailPage::_load()
@@ -633,18 +637,8 @@ QCoro::Task<> BrandDealDetailPage::_delete()
         this, u"Delete this deal?"_s, u"This also removes its attachments and contract. This can't be undone."_s, u"Delete"_s);
     if (!self || !confirmed)
         co_return;
-    std::optional<QString> failure;
-    try {
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        co_await BrandDealsService::deleteDeal(id, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        message(*failure, true);
-    else
+    QPointer<QWidget> screen = this;
+    auto request = BrandDealsService::deleteDeal(*_dealId, _workspaceId);
+    if (co_await brand_deal_request::succeeded(screen, std::move(request)))
         animations::popWithResult(this, true);
 }

@@ -17,6 +17,7 @@
 #include "Utils/error_text.h"
 #include "Utils/web_link.h"
 #include "Workspace/BrandDeals/brand_deal_format.h"
+#include "Workspace/BrandDeals/brand_deal_request.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -204,50 +205,26 @@ QCoro::Task<std::optional<QString>> BrandDealDetailPage::pickFile(QString title)
 
 QCoro::Task<> BrandDealDetailPage::_uploadContract()
 {
-    QPointer self = this;
+    QPointer<QWidget> self = this;
     const std::optional<QString> path = co_await pickFile(u"Choose a contract"_s);
     if (!self || !path || !_dealId)
         co_return;
-    std::optional<QJsonObject> deal;
-    std::optional<QString> failure;
-    try {
-        const QString file = *path;
-        const QString name = QFileInfo(file).fileName();
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        deal = co_await BrandDealsService::uploadContract(file, id, name, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
+    auto request = BrandDealsService::uploadContract(*path, *_dealId, QFileInfo(*path).fileName(), _workspaceId);
+    const std::optional<QJsonObject> deal = co_await brand_deal_request::answerOf(self, std::move(request));
+    if (!deal)
         co_return;
-    if (failure) {
-        message(*failure, true);
-        co_return;
-    }
     _record = deal;
     refreshSections();
 }
 
 QCoro::Task<> BrandDealDetailPage::_deleteContract()
 {
-    QPointer self = this;
+    QPointer<QWidget> self = this;
     if (!_dealId)
         co_return;
-    std::optional<QString> failure;
-    try {
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        co_await BrandDealsService::deleteContract(id, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
+    auto request = BrandDealsService::deleteContract(*_dealId, _workspaceId);
+    if (!co_await brand_deal_request::succeeded(self, std::move(request)))
         co_return;
-    if (failure) {
-        message(*failure, true);
-        co_return;
-    }
     if (_record) {
         _record->insert(u"contract_filename"_s, QJsonValue::Null);
         _record->insert(u"contract_storage_path"_s, QJsonValue::Null);
@@ -257,92 +234,44 @@ QCoro::Task<> BrandDealDetailPage::_deleteContract()
 
 QCoro::Task<> BrandDealDetailPage::_downloadContract()
 {
-    QPointer self = this;
+    QPointer<QWidget> self = this;
     if (!_dealId)
         co_return;
-    std::optional<QString> link;
-    std::optional<QString> failure;
-    try {
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        link = co_await BrandDealsService::getContractDownloadUrl(id, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        message(*failure, true);
-    else
+    auto request = BrandDealsService::getContractDownloadUrl(*_dealId, _workspaceId);
+    const std::optional<QString> link = co_await brand_deal_request::answerOf(self, std::move(request));
+    if (link)
         link_opener::openLink(this, *link, link_opener::Kind::file);
 }
 
 QCoro::Task<> BrandDealDetailPage::_addAttachment()
 {
-    QPointer self = this;
+    QPointer<QWidget> self = this;
     const std::optional<QString> path = co_await pickFile(u"Choose a file to attach"_s);
     if (!self || !path || !_dealId)
         co_return;
-    std::optional<QString> failure;
-    try {
-        const QString file = *path;
-        const QString name = QFileInfo(file).fileName();
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        co_await BrandDealsService::addAttachment(file, id, name, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        message(*failure, true);
-        co_return;
-    }
-    co_await _reloadFiles();
+    auto request = BrandDealsService::addAttachment(*path, *_dealId, QFileInfo(*path).fileName(), _workspaceId);
+    if (co_await brand_deal_request::answerOf(self, std::move(request)))
+        co_await _reloadFiles();
 }
 
 QCoro::Task<> BrandDealDetailPage::_deleteAttachment(QString attachmentId)
 {
-    QPointer self = this;
+    QPointer<QWidget> self = this;
     if (!_dealId)
         co_return;
-    std::optional<QString> failure;
-    try {
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        co_await BrandDealsService::deleteAttachment(attachmentId, id, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        message(*failure, true);
-        co_return;
-    }
-    co_await _reloadFiles();
+    auto request = BrandDealsService::deleteAttachment(attachmentId, *_dealId, _workspaceId);
+    if (co_await brand_deal_request::succeeded(self, std::move(request)))
+        co_await _reloadFiles();
 }
 
 // Reads the stored deal again for its files alone: what the user typed and has not saved stays.
 QCoro::Task<> BrandDealDetailPage::_reloadFiles()
 {
-    QPointer self = this;
-    std::optional<QJsonObject> deal;
-    std::optional<QString> failure;
-    try {
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        deal = co_await BrandDealsService::getDeal(id, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
+    QPointer<QWidget> self = this;
+    auto request = BrandDealsService::getDeal(*_dealId, _workspaceId);
+    const std::optional<QJsonObject> deal = co_await brand_deal_request::answerOf(self, std::move(request));
+    if (!deal)
         co_return;
-    if (failure) {
-        message(*failure, true);
-        co_return;
-    }
     QJsonObject record = _record.value_or(QJsonObject());
     for (const auto &key : {u"attachments"_s, u"contract_filename"_s, u"contract_storage_path"_s})
         record.insert(key, deal->value(key));
@@ -352,23 +281,12 @@ QCoro::Task<> BrandDealDetailPage::_reloadFiles()
 
 QCoro::Task<> BrandDealDetailPage::_downloadAttachment(QString attachmentId)
 {
-    QPointer self = this;
+    QPointer<QWidget> self = this;
     if (!_dealId)
         co_return;
-    std::optional<QString> link;
-    std::optional<QString> failure;
-    try {
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        link = co_await BrandDealsService::getAttachmentDownloadUrl(attachmentId, id, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        message(*failure, true);
-    else
+    auto request = BrandDealsService::getAttachmentDownloadUrl(attachmentId, *_dealId, _workspaceId);
+    const std::optional<QString> link = co_await brand_deal_request::answerOf(self, std::move(request));
+    if (link)
         link_opener::openLink(this, *link, link_opener::Kind::file);
 }
 

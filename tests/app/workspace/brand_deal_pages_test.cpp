@@ -360,6 +360,28 @@ TEST_F(LiveDeals, ALoadedDealKeepsWhatTheEditorDoesNotOffer)
     EXPECT_FALSE(closedWith()) << "a change keeps the page open";
 }
 
+TEST_F(LiveDeals, DeletingAsksFirstAndClosesWithTrue)
+{
+    const QString id = deal({{u"brand_name"_s, u"Acme"_s}});
+    auto *editor = show(new BrandDealDetailPage(workspace, id));
+    ASSERT_TRUE(waitUntil([editor] { return !editor->isLoading(); }));
+    for (const QString &answer : {u"Cancel"_s, u"Delete"_s}) {
+        click(findByObjectName<QToolButton>(editor, u"deleteDeal"_s));
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = findByObjectName(window.get(), u"confirmDialog"_s)) && isShown(dialog); }));
+        EXPECT_TRUE(findByTextContaining(dialog, u"This also removes its attachments and contract."_s));
+        click(findButton(dialog, answer));
+        if (answer == u"Cancel"_s) {
+            pump(50);
+            EXPECT_FALSE(closedWith());
+            EXPECT_EQ(runTask(BrandDealsService::getDeal(id, workspace)).value(u"id"_s).toString(), id);
+        }
+    }
+    ASSERT_TRUE(waitUntil([this] { return closedWith().has_value(); }));
+    EXPECT_TRUE(closedWith()->toBool());
+    EXPECT_EQ(errorOf(BrandDealsService::getDeal(id, workspace)), "Brand deal not found.");
+}
+
 TEST_F(LiveDeals, ClosingTheCalendarKeepsTheDateAndClearEmptiesIt)
 {
     const QString id = deal({{u"brand_name"_s, u"Acme"_s}, {u"start_date"_s, u"2031-03-01"_s}});
