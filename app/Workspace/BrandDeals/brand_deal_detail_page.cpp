@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,7 +37,6 @@ namespace fmt = brand_deal_format;
 
 namespace {
 
-constexpr int kMessageMs = 4000;
 const QDate kFirstDay(2020, 1, 1);
 const QDate kLastDay(2035, 1, 1);
 
@@ -106,16 +104,10 @@ void BrandDealDetailPage::buildBody()
     _body->addWidget(brand_deal_ui::centredSpinner());
     _errorNote = brand_deal_ui::centredNote(QString());
     _body->addWidget(_errorNote);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"pageScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _formHost = new QWidget;
     _formHostLayout = new QVBoxLayout(_formHost);
     _formHostLayout->setContentsMargins(0, 0, 0, 24);
-    scroll->setWidget(new ResponsiveBody(_formHost, 1400, true));
-    _body->addWidget(scroll);
+    _body->addWidget(brand_deal_ui::pageScroll(_formHost));
     outer->addWidget(_body, 1);
 
     _formHostLayout->addWidget(_buildForm());
@@ -551,7 +543,7 @@ void BrandDealDetailPage::message(const QString &text, bool error)
     if (error)
         brand_deal_request::sayFailure(this, text);
     else
-        showVSnackBar(this, text, SnackBarOptions{}.withDurationMs(kMessageMs));
+        showVSnackBar(this, text, SnackBarOptions{}.withDurationMs(brand_deal_request::kMessageMs));
 }
 
 QCoro::Task<> BrandDealDetailPage::_load()
@@ -562,23 +554,16 @@ QCoro::Task<> BrandDealDetailPage::_load()
     _loading = true;
     _error.reset();
     showState();
-    std::optional<QJsonObject> deal;
-    std::optional<QString> failure;
-    try {
-        const QString id = *_dealId;
-        const QString workspace = _workspaceId;
-        deal = co_await BrandDealsService::getDeal(id, workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
+    auto request = BrandDealsService::getDeal(*_dealId, _workspaceId);
+    const auto outcome = co_await brand_deal_request::outcomeOf(std::move(request));
     if (!self)
         co_return;
     _loading = false;
-    if (deal) {
-        _record = deal;
-        fillForm(*deal);
+    if (outcome.answer) {
+        _record = outcome.answer;
+        fillForm(*outcome.answer);
     } else {
-        _error = failure;
+        _error = outcome.failure;
     }
     showState();
 }
@@ -597,35 +582,24 @@ QCoro::Task<> BrandDealDetailPage::_save()
     QPointer self = this;
     _saving = true;
     showState();
-    std::optional<QJsonObject> saved;
-    std::optional<QString> failure;
-    try {
-        const QJsonObject body = *payload;
-        const QString workspace = _workspaceId;
-        if (_dealId) {
-            const QString id = *_dealId;
-            saved = co_await BrandDealsService::updateDeal(id, body, workspace);
-        } else {
-            saved = co_await BrandDealsService::createDeal(body, workspace);
-        }
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
+    auto request = _dealId ? BrandDealsService::updateDeal(*_dealId, *payload, _workspaceId)
+                           : BrandDealsService::createDeal(*payload, _workspaceId);
+    const auto outcome = co_await brand_deal_request::outcomeOf(std::move(request));
     if (!self)
         co_return;
     _saving = false;
     showState();
-    if (failure) {
-        message(*failure, true);
+    if (outcome.failure) {
+        message(*outcome.failure, true);
         co_return;
     }
     if (!_dealId) {
         animations::popWithResult(this, true);
         co_return;
     }
-    _record = saved;
+    _record = outcome.answer;
     refreshSections();
-    showVSnackBar(this, u"Saved."_s, SnackBarOptions{}.withIsSuccess(true).withDurationMs(kMessageMs));
+    showVSnackBar(this, u"Saved."_s, SnackBarOptions{}.withIsSuccess(true).withDurationMs(brand_deal_request::kMessageMs));
 }
 
 QCoro::Task<> BrandDealDetailPage::_delete()

@@ -22,21 +22,34 @@ inline void sayFailure(QWidget *screen, const QString &text)
     showVSnackBar(screen, text, SnackBarOptions{}.withIsError(true).withDurationMs(kMessageMs));
 }
 
+// What a request came to: its answer, or the failure as the user reads it.
+template<typename T>
+struct Outcome {
+    std::optional<T> answer;
+    std::optional<QString> failure;
+};
+
+template<typename T>
+QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> request)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.answer = co_await std::move(request);
+    } catch (const std::exception &error) {
+        outcome.failure = error_text::sentence(error);
+    }
+    co_return outcome;
+}
+
 template<typename T>
 QCoro::Task<std::optional<T>> answerOf(QPointer<QWidget> screen, QCoro::Task<T> request)
 {
-    std::optional<T> answer;
-    std::optional<QString> failure;
-    try {
-        answer = co_await std::move(request);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
+    const Outcome<T> outcome = co_await outcomeOf(std::move(request));
     if (!screen)
         co_return std::nullopt;
-    if (failure)
-        sayFailure(screen, *failure);
-    co_return answer;
+    if (outcome.failure)
+        sayFailure(screen, *outcome.failure);
+    co_return outcome.answer;
 }
 
 // The same for a request without an answer: whether it succeeded on a screen still open.

@@ -12,6 +12,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Workspace/BrandDeals/brand_deal_detail_page.h"
+#include "Workspace/BrandDeals/brand_deal_request.h"
 #include "Workspace/BrandDeals/brand_deal_widgets.h"
 #include "Workspace/BrandDeals/brand_deals_list_page.h"
 #include "animations.h"
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -127,17 +127,11 @@ BrandDealsDashboardPage::BrandDealsDashboardPage(QString workspaceId, QWidget *p
     all->setObjectName(u"allDeals"_s);
     outer->addWidget(brand_deal_ui::topBar(this, u"Brand Deals"_s, {all}));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"pageScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget;
     _bodyLayout = new QVBoxLayout(column);
     _bodyLayout->setContentsMargins(0, 16, 0, kFabHeight + 32);
     _bodyLayout->setSpacing(16);
-    scroll->setWidget(new ResponsiveBody(column, 1400, true));
-    outer->addWidget(scroll, 1);
+    outer->addWidget(brand_deal_ui::pageScroll(column), 1);
 
     _fab = new QToolButton(this);
     _fab->setObjectName(u"newDealButton"_s);
@@ -170,19 +164,13 @@ QCoro::Task<> BrandDealsDashboardPage::_load()
     _loading = true;
     _error.reset();
     showState();
-    std::optional<QJsonObject> answer;
-    std::optional<QString> failure;
-    try {
-        const QString workspace = _workspaceId;
-        answer = co_await BrandDealsService::dashboard(workspace);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
+    auto request = BrandDealsService::dashboard(_workspaceId);
+    const auto outcome = co_await brand_deal_request::outcomeOf(std::move(request));
     if (!self || run != _run)
         co_return;
     _loading = false;
-    _answer = answer;
-    _error = failure;
+    _answer = outcome.answer;
+    _error = outcome.failure;
     showState();
 }
 

@@ -11,6 +11,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Workspace/BrandDeals/brand_deal_detail_page.h"
+#include "Workspace/BrandDeals/brand_deal_request.h"
 #include "Workspace/BrandDeals/brand_deal_widgets.h"
 #include "animations.h"
 
@@ -83,11 +84,6 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
     outer->setSpacing(0);
     outer->addWidget(brand_deal_ui::topBar(this, u"All Deals"_s));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"pageScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, kFabSize + 24);
@@ -104,8 +100,7 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
     _listArea->setSpacing(12);
     layout->addWidget(area);
     layout->addStretch(1);
-    scroll->setWidget(new ResponsiveBody(column, 1400, true));
-    outer->addWidget(scroll, 1);
+    outer->addWidget(brand_deal_ui::pageScroll(column), 1);
 
     _fab = new QToolButton(this);
     _fab->setObjectName(u"newDealButton"_s);
@@ -260,16 +255,12 @@ QCoro::Task<> BrandDealsListPage::_load(bool more)
         _error.reset();
     }
     showList();
-    std::optional<QJsonObject> answer;
-    std::optional<QString> failure;
-    try {
-        const QString workspace = _workspaceId;
-        answer = co_await BrandDealsService::listDeals(workspace, filter);
-    } catch (const std::exception &error) {
-        failure = error_text::sentence(error);
-    }
+    auto request = BrandDealsService::listDeals(_workspaceId, filter);
+    const auto outcome = co_await brand_deal_request::outcomeOf(std::move(request));
     if (!self || run != _run)
         co_return;
+    const std::optional<QString> &failure = outcome.failure;
+    const std::optional<QJsonObject> &answer = outcome.answer;
     _loading = false;
     _loadingMore = false;
     _error = failure;
