@@ -1,3 +1,4 @@
+#include "Routes/page_registry.h"
 #include "Workspace/BrandDeals/brand_deal_detail_page.h"
 #include "Workspace/BrandDeals/brand_deals_dashboard_page.h"
 #include "Workspace/BrandDeals/brand_deals_list_page.h"
@@ -260,6 +261,30 @@ TEST_F(LiveDeals, SearchSendsTheTrimmedNameOnEnter)
         EXPECT_EQ(list->deals().size(), c.shown) << c.typed.toStdString();
     }
     EXPECT_TRUE(findByTextContaining(list, u"No deals match these filters."_s));
+}
+
+TEST_F(LiveDeals, ThePageTableBuildsEachScreenForItsWorkspace)
+{
+    deal({{u"brand_name"_s, u"Acme"_s}, {u"status"_s, u"confirmed"_s}, {u"payment_status"_s, u"invoiced"_s}});
+    deal({{u"brand_name"_s, u"Bolt"_s}, {u"status"_s, u"lead"_s}});
+    pages::PageArgs args{.workspaceId = workspace};
+    args.extra.insert(u"paymentStatus"_s, u"invoiced"_s);
+    auto *list = show(qobject_cast<BrandDealsListPage *>(pages::create(u"BrandDealsListPage"_s, args)));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([list] { return !list->isLoading(); }));
+    EXPECT_EQ(list->paymentFilter(), u"invoiced"_s);
+    ASSERT_EQ(list->deals().size(), 1);
+    EXPECT_EQ(list->deals().first().value(u"brand_name"_s).toString(), u"Acme"_s);
+
+    args.extra = {{u"activeOnly"_s, true}};
+    auto *active = show(qobject_cast<BrandDealsListPage *>(pages::create(u"BrandDealsListPage"_s, args)));
+    ASSERT_TRUE(waitUntil([active] { return !active->isLoading(); }));
+    EXPECT_EQ(active->currentFilter().statuses, brand_deal_format::activeScope().statuses);
+
+    auto *dashboard = show(qobject_cast<BrandDealsDashboardPage *>(pages::create(u"BrandDealsDashboardPage"_s, args)));
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(waitUntil([dashboard] { return !dashboard->isLoading(); }));
+    EXPECT_FALSE(dashboard->error()) << dashboard->error().value_or(QString()).toStdString();
 }
 
 // ---- the editor ------------------------------------------------------------------------------
