@@ -17,6 +17,7 @@
 #include "VideoStudio/motion_pages.h"
 #include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
+#include "Workspace/BrandDeals/brand_deal_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
 
 using namespace Qt::StringLiterals;
@@ -30,6 +31,7 @@ void registerBuiltInPages()
     registerAuthenticationPages();
     registerOnboardingPages();
     registerWorkspacePages();
+    registerBrandDealPages();
     registerPublishingPages();
     registerChatPages();
     registerMediaPages();

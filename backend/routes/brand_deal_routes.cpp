@@ -190,6 +190,11 @@ QJsonValue sortValue(const QJsonObject &deal, const QString &key)
     return deal.value(key);
 }
 
+bool isMissing(const QJsonValue &value)
+{
+    return value.isNull() || value.isUndefined() || (value.isString() && value.toString().isEmpty());
+}
+
 bool lessThan(const QJsonValue &a, const QJsonValue &b)
 {
     if (a.isDouble() || b.isDouble())
@@ -205,51 +210,130 @@ QJsonArray arrayOf(const QList<QJsonObject> &deals)
     return array;
 }
 
+// The groups of the dashboard, also sent by the list screen so that a card's list holds exactly
+// the deals the card counts.
+const QStringList activeStatuses{u"negotiating"_s, u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s};
+const QStringList openStatuses{u"lead"_s, u"negotiating"_s, u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s};
+const QStringList billableStatuses{u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s, u"completed"_s};
+const QStringList doneStatuses{u"completed"_s, u"paid"_s};
+const QStringList unpaidStatuses{u"unpaid"_s, u"invoiced"_s, u"partially_paid"_s, u"overdue"_s};
+
+QString currencyOf(const QJsonObject &deal)
+{
+    const auto currency = deal.value(u"currency"_s).toString().trimmed();
+    return currency.isEmpty() ? u"USD"_s : currency;
+}
+
+bool isUpcoming(const QJsonObject &deal, const QDate &today)
+{
+    const auto start = QDate::fromString(deal.value(u"start_date"_s).toString().left(10), Qt::ISODate);
+    return start.isValid() && start >= today && openStatuses.contains(statusOf(deal));
+}
+
+bool isPending(const QJsonObject &deal)
+{
+    return billableStatuses.contains(statusOf(deal)) && unpaidStatuses.contains(paymentOf(deal));
+}
+
+bool isEarned(const QJsonObject &deal)
+{
+    return paymentOf(deal) == u"paid"_s || statusOf(deal) == u"paid"_s;
+}
+
+QJsonObject summaryOf(const QJsonObject &deal)
+{
+    return QJsonObject{{u"id"_s, deal.value(u"id"_s)},
+                       {u"brand_name"_s, deal.value(u"brand_name"_s).toString()},
+                       {u"campaign_name"_s, deal.value(u"campaign_name"_s).toString()},
+                       {u"start_date"_s, deal.value(u"start_date"_s)},
+                       {u"currency"_s, currencyOf(deal)},
+                       {u"deal_value"_s, deal.value(u"deal_value"_s).toDouble()}};
+}
+
+// Sums per currency in the order each currency first appears; amounts are never mixed.
+class CurrencyTotals {
+public:
+    void add(const QString &currency, double amount)
+    {
+        const auto index = _codes.indexOf(currency);
+        if (index < 0) {
+            _codes << currency;
+            _totals << amount;
+        } else {
+            _totals[index] += amount;
+        }
+    }
+    QJsonArray toJson() const
+    {
+        QJsonArray list;
+        for (qsizetype i = 0; i < _codes.size(); ++i)
+            list.append(QJsonObject{{u"currency"_s, _codes.at(i)}, {u"total"_s, _totals.at(i)}});
+        return list;
+    }
+
+private:
+    QStringList _codes;
+    QList<double> _totals;
+};
+
 QJsonObject dashboardOf(const QList<QJsonObject> &deals, const QDate &today)
 {
-    static const QStringList active{u"confirmed"_s, u"in_progress"_s, u"awaiting_approval"_s};
-    static const QStringList closed{u"completed"_s, u"paid"_s, u"cancelled"_s};
     int activeCount = 0;
     int completedCount = 0;
     QList<QJsonObject> upcoming;
     QList<QJsonObject> pending;
-    double earnings = 0;
-    double pendingAmount = 0;
-    QJsonObject earningsByCurrency;
+    CurrencyTotals earnings;
+    CurrencyTotals outstanding;
     for (const auto &deal : deals) {
         const auto status = statusOf(deal);
-        const auto payment = paymentOf(deal);
         const auto value = deal.value(u"deal_value"_s).toDouble();
-        const auto currency = deal.value(u"currency"_s).toString(u"USD"_s);
-        if (active.contains(status))
+        if (activeStatuses.contains(status))
             ++activeCount;
-        if (status == u"completed"_s || status == u"paid"_s)
+        if (doneStatuses.contains(status))
             ++completedCount;
-        const auto start = QDate::fromString(deal.value(u"start_date"_s).toString(), Qt::ISODate);
-        if (start.isValid() && start >= today && !closed.contains(status))
+        if (isUpcoming(deal, today))
             upcoming << deal;
-        if (payment == u"paid"_s || status == u"paid"_s) {
-            earnings += value;
-            earningsByCurrency.insert(currency, earningsByCurrency.value(currency).toDouble() + value);
-        } else if (status != u"cancelled"_s && status != u"lead"_s && status != u"negotiating"_s) {
+        if (isEarned(deal))
+            earnings.add(currencyOf(deal), value);
+        else if (isPending(deal)) {
             pending << deal;
-            pendingAmount += value;
+            outstanding.add(currencyOf(deal), value);
         }
     }
-    std::sort(upcoming.begin(), upcoming.end(), [](const QJsonObject &a, const QJsonObject &b) {
+    std::stable_sort(upcoming.begin(), upcoming.end(), [](const QJsonObject &a, const QJsonObject &b) {
         return a.value(u"start_date"_s).toString() < b.value(u"start_date"_s).toString();
     });
-    const auto upcomingCount = upcoming.size();
-    const auto pendingCount = pending.size();
+    QJsonArray upcomingList;
+    for (const auto &deal : upcoming.mid(0, dashboardListSize))
+        upcomingList.append(summaryOf(deal));
+    QJsonArray pendingList;
+    for (const auto &deal : pending.mid(0, dashboardListSize)) {
+        auto summary = summaryOf(deal);
+        // No part payments are recorded, so what is due is the whole value.
+        summary.insert(u"outstanding"_s, deal.value(u"deal_value"_s).toDouble());
+        pendingList.append(summary);
+    }
     return QJsonObject{
         {u"active_deals"_s, QJsonObject{{u"count"_s, activeCount}}},
-        {u"upcoming_campaigns"_s, QJsonObject{{u"count"_s, upcomingCount}, {u"deals"_s, arrayOf(upcoming.mid(0, dashboardListSize))}}},
-        {u"pending_payments"_s, QJsonObject{{u"count"_s, pendingCount}, {u"amount"_s, pendingAmount},
-                                            {u"deals"_s, arrayOf(pending.mid(0, dashboardListSize))}}},
+        {u"upcoming_campaigns"_s, QJsonObject{{u"count"_s, upcoming.size()}, {u"deals"_s, upcomingList}}},
+        {u"pending_payments"_s, QJsonObject{{u"count"_s, pending.size()}, {u"deals"_s, pendingList},
+                                            {u"by_currency"_s, outstanding.toJson()}}},
         {u"completed_deals"_s, QJsonObject{{u"count"_s, completedCount}}},
-        {u"total_earnings"_s, earnings},
-        {u"earnings_by_currency"_s, earningsByCurrency},
+        {u"total_earnings"_s, QJsonObject{{u"by_currency"_s, earnings.toJson()}}},
         {u"total_deals"_s, deals.size()}};
+}
+
+// A comma-separated list of known values; empty when the key is absent.
+QStringList valuesOf(RequestContext &request, const QString &key, const QStringList &known, const QString &error)
+{
+    QStringList values;
+    for (const auto &part : request.queryValue(key).split(u',', Qt::SkipEmptyParts)) {
+        const auto value = part.trimmed();
+        if (!known.contains(value))
+            throw HttpError::unprocessable(error);
+        values << value;
+    }
+    return values;
 }
 
 int boundedNumber(const QString &text, int fallback, int low, int high)
@@ -277,23 +361,37 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"sort_dir must be asc or desc."_s);
         const auto page = boundedNumber(request.queryValue(u"page"_s), 1, 1, 1000000);
         const auto limit = boundedNumber(request.queryValue(u"limit"_s), defaultPageSize, 1, maxPageSize);
-        const auto status = request.queryValue(u"status"_s);
-        const auto payment = request.queryValue(u"payment_status"_s);
+        const auto statuses = valuesOf(request, u"status"_s, dealStatuses, u"Unknown deal status."_s);
+        const auto payments = valuesOf(request, u"payment_status"_s, paymentStatuses, u"Unknown payment status."_s);
         const auto brand = request.queryValue(u"brand_name"_s).trimmed();
+        const auto startText = request.queryValue(u"start_from"_s);
+        const auto startFrom = QDate::fromString(startText, Qt::ISODate);
+        if (!startText.isEmpty() && !startFrom.isValid())
+            throw HttpError::unprocessable(u"start_from must be a date (YYYY-MM-DD)."_s);
 
         QList<QJsonObject> matching;
         for (const auto &deal : BrandDealStore(context.database).deals(workspaceId)) {
-            if (!status.isEmpty() && statusOf(deal) != status)
+            if (!statuses.isEmpty() && !statuses.contains(statusOf(deal)))
                 continue;
-            if (!payment.isEmpty() && paymentOf(deal) != payment)
+            if (!payments.isEmpty() && !payments.contains(paymentOf(deal)))
                 continue;
             if (!brand.isEmpty() && !deal.value(u"brand_name"_s).toString().contains(brand, Qt::CaseInsensitive))
                 continue;
+            if (startFrom.isValid()) {
+                const auto start = QDate::fromString(deal.value(u"start_date"_s).toString().left(10), Qt::ISODate);
+                if (!start.isValid() || start < startFrom)
+                    continue;
+            }
             matching << deal;
         }
         std::stable_sort(matching.begin(), matching.end(), [&](const QJsonObject &a, const QJsonObject &b) {
             const auto va = sortValue(a, sortBy);
             const auto vb = sortValue(b, sortBy);
+            // Deals without the value (no start date yet) come last in either direction.
+            const bool aMissing = isMissing(va);
+            const bool bMissing = isMissing(vb);
+            if (aMissing != bMissing)
+                return bMissing;
             return sortDir == u"asc"_s ? lessThan(va, vb) : lessThan(vb, va);
         });
         const auto total = matching.size();

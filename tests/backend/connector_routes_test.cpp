@@ -232,6 +232,38 @@ TEST_F(ConnectorRoutes, DealsPageAndRefuseBadInput)
     EXPECT_TRUE(kept.value(u"contract_filename"_s).isNull());
 }
 
+TEST_F(ConnectorRoutes, DealsWithoutAStartDateSortLastAndStartFiltersSkipThem)
+{
+    const std::pair<QString, QString> deals[] = {{u"Later"_s, u"2031-01-05"_s}, {u"Undated"_s, QString()},
+                                                 {u"Sooner"_s, u"2031-01-01"_s}};
+    for (const auto &[name, start] : deals) {
+        QJsonObject deal{{u"workspace_id"_s, workspace}, {u"brand_name"_s, name}, {u"campaign_name"_s, u"C"_s},
+                         {u"status"_s, start.isEmpty() ? u"lead"_s : u"confirmed"_s}};
+        if (!start.isEmpty())
+            deal.insert(u"start_date"_s, start);
+        ASSERT_EQ(call("POST", u"/brand-deals"_s, owner, deal).status, 200);
+    }
+    const auto names = [&](const QString &query) {
+        QStringList out;
+        const auto answer = call("GET", u"/brand-deals?workspace_id="_s + workspace + query, owner);
+        for (const QJsonValue &deal : answer.object().value(u"deals"_s).toArray())
+            out << deal.toObject().value(u"brand_name"_s).toString();
+        return out;
+    };
+    struct Case { QString query; QStringList names; };
+    const Case cases[] = {
+        {u"&sort_by=start_date&sort_dir=asc"_s, {u"Sooner"_s, u"Later"_s, u"Undated"_s}},
+        {u"&sort_by=start_date&sort_dir=desc"_s, {u"Later"_s, u"Sooner"_s, u"Undated"_s}},
+        {u"&sort_by=start_date&sort_dir=asc&start_from=2031-01-02"_s, {u"Later"_s}},
+        {u"&sort_by=brand_name&sort_dir=asc&status=lead,confirmed"_s, {u"Later"_s, u"Sooner"_s, u"Undated"_s}},
+        {u"&sort_by=brand_name&sort_dir=asc&status=lead"_s, {u"Undated"_s}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(names(c.query), c.names) << c.query.toStdString();
+    for (const QString &bad : {u"&start_from=soon"_s, u"&status=lead,won"_s, u"&payment_status=maybe"_s})
+        EXPECT_EQ(call("GET", u"/brand-deals?workspace_id="_s + workspace + bad, owner).status, 422) << bad.toStdString();
+}
+
 TEST_F(ConnectorRoutes, DealDownloadLinksExpireAndStayInTheirWorkspace)
 {
     const QJsonObject fields{{u"workspace_id"_s, workspace}, {u"brand_name"_s, u"A"_s}, {u"campaign_name"_s, u"B"_s}};

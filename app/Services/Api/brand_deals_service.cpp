@@ -2,6 +2,7 @@
 
 #include "Services/Backend/backend_request.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
@@ -32,10 +33,21 @@ QCoro::Task<Answer> sendPlain(const QByteArray method, const QString path, const
     co_return co_await backend_request::send(request);
 }
 
-QCoro::Task<Answer> sendFile(const QString path, const Query query, const QByteArray bytes, const QString fileName)
+// Refuses a file the backend would turn away before a byte of it is read.
+void checkFile(const QString &filePath)
 {
+    const QFileInfo info(filePath);
+    if (!info.isFile() || !info.isReadable())
+        throw BrandDealsApiException(u"The file could not be read."_s);
+    if (info.size() > BrandDealsService::maxFileBytes)
+        throw BrandDealsApiException(u"The file is larger than %1 MB."_s.arg(BrandDealsService::maxFileBytes / (1024 * 1024)));
+}
+
+QCoro::Task<Answer> sendFile(const QString path, const Query query, const QString filePath, const QString fileName)
+{
+    checkFile(filePath);
     MultipartBody body;
-    body.files << FilePart{.field = u"file"_s, .bytes = bytes, .fileName = fileName};
+    body.files << FilePart{.field = u"file"_s, .fileName = fileName, .filePath = filePath};
     const Request request{.method = "POST", .path = path, .query = query, .multipart = body,
                           .headers = backend_request::HeaderSet::Plain};
     co_return co_await backend_request::send(request);
@@ -119,14 +131,16 @@ QCoro::Task<QJsonObject> BrandDealsService::listDeals(QString workspaceId, Brand
     Query query{{u"workspace_id"_s, workspaceId},
                 {u"sort_by"_s, filter.sortBy},
                 {u"sort_dir"_s, filter.sortDir},
-                {u"page"_s, u"1"_s},
-                {u"limit"_s, u"50"_s}};
-    if (filter.status)
-        query.append({u"status"_s, *filter.status});
-    if (filter.paymentStatus)
-        query.append({u"payment_status"_s, *filter.paymentStatus});
+                {u"page"_s, QString::number(filter.page)},
+                {u"limit"_s, QString::number(pageSize)}};
+    if (!filter.statuses.isEmpty())
+        query.append({u"status"_s, filter.statuses.join(u',')});
+    if (!filter.paymentStatuses.isEmpty())
+        query.append({u"payment_status"_s, filter.paymentStatuses.join(u',')});
     if (filter.brandName && !filter.brandName->isEmpty())
         query.append({u"brand_name"_s, *filter.brandName});
+    if (filter.startFrom && filter.startFrom->isValid())
+        query.append({u"start_from"_s, filter.startFrom->toString(Qt::ISODate)});
     const auto answer = co_await sendPlain("GET", u"/brand-deals"_s, query);
     co_return requireOk(answer).object();
 }
@@ -165,11 +179,11 @@ QCoro::Task<> BrandDealsService::deleteDeal(QString dealId, QString workspaceId)
     requireOk(answer);
 }
 
-QCoro::Task<QJsonObject> BrandDealsService::addAttachment(QByteArray fileBytes, QString dealId, QString fileName,
+QCoro::Task<QJsonObject> BrandDealsService::addAttachment(QString filePath, QString dealId, QString fileName,
                                                           QString workspaceId)
 {
     const auto answer = co_await sendFile(dealPath(u"/brand-deals/%1/attachments"_s, dealId), inWorkspace(workspaceId),
-                                          fileBytes, fileName);
+                                          filePath, fileName);
     co_return requireOk(answer).object();
 }
 
@@ -190,11 +204,11 @@ QCoro::Task<QString> BrandDealsService::getAttachmentDownloadUrl(QString attachm
     co_return urlOf(requireOk(answer));
 }
 
-QCoro::Task<QJsonObject> BrandDealsService::uploadContract(QByteArray fileBytes, QString dealId, QString fileName,
+QCoro::Task<QJsonObject> BrandDealsService::uploadContract(QString filePath, QString dealId, QString fileName,
                                                            QString workspaceId)
 {
     const auto answer = co_await sendFile(dealPath(u"/brand-deals/%1/contract"_s, dealId), inWorkspace(workspaceId),
-                                          fileBytes, fileName);
+                                          filePath, fileName);
     co_return requireOk(answer).object();
 }
 

@@ -4,9 +4,11 @@
 #include "app/api/api_fixtures.h"
 #include "support/task_runner.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +55,16 @@ void consent(const QString &link)
 
 const QByteArray zipBytes = QByteArray("PK\x03\x04", 4) + "local zip body";
 const QByteArray pdfBytes = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
+
+// A file the user picked: uploads stream it from the disk.
+QString pickedFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
 
 } // namespace
 
@@ -217,10 +229,10 @@ TEST_F(ConnectorLive, DealsRoundTripWithFiltersAndDashboard)
     filter.sortDir = u"asc"_s;
     EXPECT_EQ(names(runTask(BrandDealsService::listDeals(workspace, filter))), (QStringList{u"acme labs"_s, u"Acme"_s}));
     filter = {};
-    filter.status = u"confirmed"_s;
+    filter.statuses = {u"confirmed"_s};
     EXPECT_EQ(names(runTask(BrandDealsService::listDeals(workspace, filter))), QStringList{u"Bolt Drinks"_s});
     filter = {};
-    filter.paymentStatus = u"unpaid"_s;
+    filter.paymentStatuses = {u"unpaid"_s};
     EXPECT_EQ(names(runTask(BrandDealsService::listDeals(workspace, filter))), QStringList{u"Bolt Drinks"_s});
 
     const auto board = runTask(BrandDealsService::dashboard(workspace));
@@ -229,7 +241,16 @@ TEST_F(ConnectorLive, DealsRoundTripWithFiltersAndDashboard)
     EXPECT_EQ(board.value(u"upcoming_campaigns"_s).toObject().value(u"count"_s).toInt(), 1);
     EXPECT_EQ(board.value(u"pending_payments"_s).toObject().value(u"count"_s).toInt(), 2);
     EXPECT_EQ(board.value(u"pending_payments"_s).toObject().value(u"deals"_s).toArray().size(), 2);
-    EXPECT_DOUBLE_EQ(board.value(u"total_earnings"_s).toDouble(), 1000);
+    const auto earned = board.value(u"total_earnings"_s).toObject().value(u"by_currency"_s).toArray();
+    ASSERT_EQ(earned.size(), 1);
+    EXPECT_EQ(earned.first().toObject().value(u"currency"_s).toString(), u"USD"_s);
+    EXPECT_DOUBLE_EQ(earned.first().toObject().value(u"total"_s).toDouble(), 1000);
+    const auto due = board.value(u"pending_payments"_s).toObject().value(u"deals"_s).toArray();
+    QList<double> outstanding;
+    for (const QJsonValue &summary : due)
+        outstanding << summary.toObject().value(u"outstanding"_s).toDouble();
+    std::sort(outstanding.begin(), outstanding.end());
+    EXPECT_EQ(outstanding, (QList<double>{250, 500}));
 
     const auto id = created.value(u"id"_s).toString();
     const auto updated = runTask(BrandDealsService::updateDeal(id, QJsonObject{{u"notes"_s, u"Renewal"_s}}, workspace));
@@ -245,7 +266,9 @@ TEST_F(ConnectorLive, DealFilesAreCheckedStoredAndServedThroughScopedLinks)
     const QJsonObject fields{{u"brand_name"_s, u"Acme"_s}, {u"campaign_name"_s, u"Spring"_s}};
     const auto deal = runTask(BrandDealsService::createDeal(fields, workspace)).value(u"id"_s).toString();
 
-    const auto attachment = runTask(BrandDealsService::addAttachment(pdfBytes, deal, u"brief.pdf"_s, workspace));
+    const QTemporaryDir dir;
+    const auto attachment =
+        runTask(BrandDealsService::addAttachment(pickedFile(dir, u"brief.pdf"_s, pdfBytes), deal, u"brief.pdf"_s, workspace));
     const auto attachmentId = attachment.value(u"id"_s).toString();
     const auto stored = runTask(BrandDealsService::getDeal(deal, workspace));
     ASSERT_EQ(stored.value(u"attachments"_s).toArray().size(), 1);
@@ -256,13 +279,12 @@ TEST_F(ConnectorLive, DealFilesAreCheckedStoredAndServedThroughScopedLinks)
     EXPECT_EQ(downloaded.body, pdfBytes);
     EXPECT_EQ(fetch(link + u"x"_s).status, 404);
 
-    EXPECT_EQ(failure(BrandDealsService::addAttachment("MZ\x90\x00 program", deal, u"setup.exe"_s, workspace)),
+    const auto program = pickedFile(dir, u"setup.exe"_s, QByteArray("MZ\x90\x00 program", 12));
+    EXPECT_EQ(failure(BrandDealsService::addAttachment(program, deal, u"setup.exe"_s, workspace)),
               "This file type is not accepted. Use PDF, Word, Excel, an image or plain text.");
-    const QByteArray tooLarge = pdfBytes + QByteArray(20 * 1024 * 1024, 'x');
-    EXPECT_EQ(failure(BrandDealsService::addAttachment(tooLarge, deal, u"big.pdf"_s, workspace)),
-              "The file is larger than 20 MB.");
 
-    const auto withContract = runTask(BrandDealsService::uploadContract(pdfBytes, deal, u"contract.pdf"_s, workspace));
+    const auto contract = pickedFile(dir, u"contract.pdf"_s, pdfBytes);
+    const auto withContract = runTask(BrandDealsService::uploadContract(contract, deal, u"contract.pdf"_s, workspace));
     EXPECT_EQ(withContract.value(u"contract_filename"_s).toString(), u"contract.pdf"_s);
     EXPECT_FALSE(withContract.value(u"contract_storage_path"_s).toString().isEmpty());
     EXPECT_EQ(fetch(runTask(BrandDealsService::getContractDownloadUrl(deal, workspace))).body, pdfBytes);

@@ -4,8 +4,10 @@
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -185,20 +187,56 @@ TEST_F(ConnectorScripted, DealListQueryCarriesDefaultsAndOnlyTheGivenFilters)
     EXPECT_EQ(server.requests().last().queryItems(), defaults);
 
     BrandDealListFilter filter;
-    filter.status = u"paid"_s;
+    filter.statuses = {u"paid"_s};
     filter.brandName = QString();
     runTask(BrandDealsService::listDeals(u"ws-1"_s, filter));
     EXPECT_EQ(server.requests().last().queryItems(), Items(defaults) << std::pair(u"status"_s, u"paid"_s));
 
-    filter.paymentStatus = u"partially_paid"_s;
+    filter.paymentStatuses = {u"partially_paid"_s, u"overdue"_s};
     filter.brandName = u"Acme & Co"_s;
     filter.sortDir = u"asc"_s;
     runTask(BrandDealsService::listDeals(u"ws-1"_s, filter));
     const auto items = server.requests().last().queryItems();
     ASSERT_EQ(items.size(), 8);
     EXPECT_EQ(items.at(2).second, u"asc"_s);
-    EXPECT_EQ(items.at(6), std::pair(u"payment_status"_s, u"partially_paid"_s));
+    EXPECT_EQ(items.at(6), std::pair(u"payment_status"_s, u"partially_paid,overdue"_s));
     EXPECT_EQ(items.at(7), std::pair(u"brand_name"_s, u"Acme & Co"_s));
+
+    filter.startFrom = QDate(2026, 3, 1);
+    filter.page = 2;
+    runTask(BrandDealsService::listDeals(u"ws-1"_s, filter));
+    const auto paged = server.requests().last().queryItems();
+    ASSERT_EQ(paged.size(), 9);
+    EXPECT_EQ(paged.at(3), std::pair(u"page"_s, u"2"_s));
+    EXPECT_EQ(paged.at(8), std::pair(u"start_from"_s, u"2026-03-01"_s));
+}
+
+TEST_F(ConnectorScripted, DealFilesTheBackendWouldRefuseAreNeverSent)
+{
+    const QTemporaryDir dir;
+    QFile large(dir.filePath(u"big.pdf"_s));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    // Sparse: the size is there without writing (or, in the client, reading) its bytes.
+    ASSERT_TRUE(large.resize(BrandDealsService::maxFileBytes + 1));
+    large.close();
+    EXPECT_EQ(failure(BrandDealsService::addAttachment(large.fileName(), u"d-1"_s, u"big.pdf"_s, u"ws-1"_s)),
+              "The file is larger than 20 MB.");
+    EXPECT_EQ(failure(BrandDealsService::uploadContract(large.fileName(), u"d-1"_s, u"big.pdf"_s, u"ws-1"_s)),
+              "The file is larger than 20 MB.");
+    EXPECT_EQ(failure(BrandDealsService::uploadContract(dir.filePath(u"gone.pdf"_s), u"d-1"_s, u"gone.pdf"_s, u"ws-1"_s)),
+              "The file could not be read.");
+    EXPECT_EQ(server.requestCount(), 0);
+
+    QFile fits(dir.filePath(u"fits.pdf"_s));
+    ASSERT_TRUE(fits.open(QIODevice::WriteOnly));
+    fits.write("%PDF-1.4 exactly as picked");
+    fits.close();
+    server.answer("POST", u"/brand-deals/d-1/contract"_s, ScriptedAnswer::json(200, R"({"contract_filename":"c.pdf"})"));
+    runTask(BrandDealsService::uploadContract(fits.fileName(), u"d-1"_s, u"c.pdf"_s, u"ws-1"_s));
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_TRUE(server.requests().last().body.contains("%PDF-1.4 exactly as picked"));
+    EXPECT_TRUE(server.requests().last().body.contains("filename=\"c.pdf\""));
+    EXPECT_FALSE(server.requests().last().hasHeader("x-incognito-mode"));
 }
 
 TEST_F(ConnectorScripted, DealFailuresCarryTheDetailOrTheWholeBody)
