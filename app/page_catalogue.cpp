@@ -17,6 +17,7 @@
 #include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
+#include "Workspace/Posts/posts_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,7 @@ void registerBuiltInPages()
     registerOnboardingPages();
     registerWorkspacePages();
     registerPublishingPages();
+    registerPostsPages();
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();
