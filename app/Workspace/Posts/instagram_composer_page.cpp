@@ -346,8 +346,11 @@ void InstagramComposerPage::setVideo(QByteArray bytes, QString fileName)
 void InstagramComposerPage::rebuildThumbnails()
 {
     while (QLayoutItem *item = _thumbFlow->takeAt(0)) {
-        if (item->widget() && item->widget() != _addTile && item->widget() != _folderButton)
+        // Hidden at once; deleted later, since the press that got here may come from it.
+        if (item->widget() && item->widget() != _addTile && item->widget() != _folderButton) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < _images.size(); ++i) {

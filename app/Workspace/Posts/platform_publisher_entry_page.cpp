@@ -218,8 +218,11 @@ void PlatformPublisherEntryPage::resizeEvent(QResizeEvent *event)
 void PlatformPublisherEntryPage::rebuildChips()
 {
     while (QLayoutItem *item = _chipFlow->takeAt(0)) {
-        if (item->widget())
+        // Hidden at once; deleted later, since the press that got here may come from it.
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     _chipButtons.clear();

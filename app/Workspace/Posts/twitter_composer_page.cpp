@@ -220,8 +220,11 @@ QPlainTextEdit *TwitterComposerPage::partField(int index) const
 void TwitterComposerPage::rebuildParts(const QStringList &texts)
 {
     while (QLayoutItem *item = _partsLayout->takeAt(0)) {
-        if (item->widget())
+        // Hidden at once; deleted later, since the press that got here may come from it.
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     _fields.clear();
