@@ -234,6 +234,7 @@ void PlatformPublisherEntryPage::rebuildChips()
         QPushButton *chip = platformChip(entry, _selected == id, _chips);
         connect(chip, &QPushButton::clicked, this, [this, id] { selectPlatform(id); });
         _chipFlow->addWidget(chip);
+        chip->show();
         _chipButtons << chip;
     }
 }

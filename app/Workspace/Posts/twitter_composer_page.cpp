@@ -258,6 +258,7 @@ void TwitterComposerPage::rebuildParts(const QStringList &texts)
                                     u"twitter_post_"_s + workspace().id + u"_"_s + QString::number(i),
                                     PlatformCharacterCounter::twitter(field, block)));
         _partsLayout->addWidget(block);
+        block->show();
     }
 }
 

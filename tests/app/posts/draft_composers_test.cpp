@@ -327,7 +327,7 @@ protected:
     QPushButton *chip(QWidget *page, const QString &id)
     {
         return findWidget<QPushButton>(page, [&](QPushButton *b) {
-            return b->objectName() == u"platformChip"_s && b->property("platformId").toString() == id;
+            return b->objectName() == u"platformChip"_s && b->property("platformId").toString() == id && !b->isHidden();
         });
     }
     QString csv(const QByteArray &contents)
@@ -395,7 +395,9 @@ TEST_F(PublisherEntry, ContinuingOpensTheComposerAndItsSaveClosesThisScreenToo)
     click(chip(page, u"twitter"_s));
     click(page->continueButton());
     TwitterComposerPage *composer = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (composer = qobject_cast<TwitterComposerPage *>(navigator->topPage())); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return navigator->topPage() && (composer = findWidget<TwitterComposerPage>(navigator->topPage()));
+    }));
     EXPECT_FALSE(closed->done) << "the entry stays beneath the composer";
     composer->partField(0)->setPlainText(u"From the entry"_s);
     click(saveButton(composer));
@@ -410,6 +412,6 @@ TEST_F(PublisherEntry, AnUnknownPlatformContinuesToTheGeneralEditor)
     page->selectPlatform(u"threads"_s);
     click(page->continueButton());
     ASSERT_TRUE(waitUntil([&] {
-        return navigator->topPage() && navigator->topPage()->objectName() == u"DraftEditorPage"_s;
+        return navigator->topPage() && findByObjectName(navigator->topPage(), u"DraftEditorPage"_s);
     }));
 }
