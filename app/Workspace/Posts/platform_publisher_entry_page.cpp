@@ -45,12 +45,20 @@ std::optional<QByteArray> readCsv(const QString &path)
     return file.readAll();
 }
 
+// A button as wide as what its own row holds.
+class ChipButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 // One platform of the list: its icon, its label and, while it cannot publish yet, "Soon".
 QPushButton *platformChip(const QJsonObject &entry, bool selected, QWidget *parent)
 {
     const QString id = entry.value(u"id"_s).toString();
     const QString label = post_drafts::platformLabel(entry);
-    auto *chip = new QPushButton(parent);
+    auto *chip = new ChipButton(parent);
     chip->setObjectName(u"platformChip"_s);
     chip->setAccessibleName(label);
     chip->setProperty("platformId", id);
@@ -83,7 +91,6 @@ QPushButton *platformChip(const QJsonObject &entry, bool selected, QWidget *pare
         soon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(soon);
     }
-    chip->setMinimumSize(row->sizeHint());
     return chip;
 }
 
