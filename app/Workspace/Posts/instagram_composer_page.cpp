@@ -365,6 +365,8 @@ void InstagramComposerPage::rebuildThumbnails()
     _thumbFlow->addWidget(_addTile);
     _thumbFlow->addWidget(_folderButton);
     _addTile->setVisible(room);
+    // The flow places its items again only when told: the rectangle it has may be the same.
+    _thumbFlow->invalidate();
     // The folder button hides itself while the workspace has no linked folder.
     if (!room)
         _folderButton->hide();

@@ -244,6 +244,8 @@ void PlatformPublisherEntryPage::rebuildChips()
         chip->show();
         _chipButtons << chip;
     }
+    // The flow places its items again only when told: the rectangle it has may be the same.
+    _chipFlow->invalidate();
 }
 
 void PlatformPublisherEntryPage::selectPlatform(const QString &id)
@@ -256,7 +258,10 @@ void PlatformPublisherEntryPage::selectPlatform(const QString &id)
 void PlatformPublisherEntryPage::refresh()
 {
     _stack->setCurrentIndex(_loading || _importsRunning > 0 ? 0 : 1);
-    _continueButton->setEnabled(_selected.has_value() && _workspace.has_value());
+    const bool ready = _selected.has_value() && _workspace.has_value();
+    _continueButton->setEnabled(ready);
+    // Disabled, it stands back on the surface colour instead of a faded accent.
+    style::toggleClass(_continueButton, u"primary"_s, ready);
 }
 
 void PlatformPublisherEntryPage::notify(const QString &message)

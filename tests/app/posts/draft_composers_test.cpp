@@ -415,3 +415,19 @@ TEST_F(PublisherEntry, AnUnknownPlatformContinuesToTheGeneralEditor)
         return navigator->topPage() && findByObjectName(navigator->topPage(), u"DraftEditorPage"_s);
     }));
 }
+
+TEST_F(DraftComposers, TheAddTileMovesBehindEachNewPicture)
+{
+    auto *page = open<InstagramComposerPage>();
+    auto *add = findByObjectName<QToolButton>(page, u"addImageTile"_s);
+    for (int count = 1; count <= 2; ++count) {
+        page->addImage(png());
+        pump(20);
+        int rightmost = -1;
+        for (QWidget *thumb : findAll<QWidget>(page)) {
+            if (thumb->objectName() == u"carouselThumbnail"_s && !thumb->isHidden())
+                rightmost = std::max(rightmost, thumb->geometry().right());
+        }
+        EXPECT_GT(add->geometry().left(), rightmost) << count << " pictures: the tile is not covered";
+    }
+}
