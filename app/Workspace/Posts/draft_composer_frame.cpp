@@ -207,8 +207,16 @@ void DraftComposerFrame::resizeEvent(QResizeEvent *event)
     _previewScroll->setVisible(width() >= kPreviewFrom);
 }
 
+void DraftComposerFrame::ready()
+{
+    _ready = true;
+    refresh();
+}
+
 void DraftComposerFrame::refresh()
 {
+    if (!_ready)
+        return;
     _save->setEnabled(!_saving && canSave());
     _save->setText(_saving ? QString() : u"Save Draft"_s);
     _spinner->setVisible(_saving);

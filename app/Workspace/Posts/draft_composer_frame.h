@@ -61,8 +61,12 @@ protected:
 
     QVBoxLayout *editorLayout() const { return _editor; }
     QVBoxLayout *previewLayout() const { return _preview; }
-    // Brings the Save button, the error text and the screen's own parts up to date.
+    // Brings the Save button, the error text and the screen's own parts up to date; nothing
+    // before ready().
     void refresh();
+    // Called once the screen's own parts are built: a field may be filled with a recovered
+    // draft while they are still being built.
+    void ready();
 
     // A section label.
     QLabel *sectionLabel(const QString &text);
@@ -95,6 +99,7 @@ private:
     Workspace _workspace;
     std::optional<SocialPost> _post;
     bool _saving = false;
+    bool _ready = false;
     QString _errorText;
 
     QScrollArea *_editorScroll = nullptr;

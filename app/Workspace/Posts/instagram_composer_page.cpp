@@ -213,12 +213,11 @@ InstagramComposerPage::InstagramComposerPage(Workspace workspace, std::optional<
     setObjectName(u"InstagramComposerPage"_s);
     buildSections();
     if (this->post()) {
-        _caption->setPlainText(this->post()->text);
         _hashtags->setPlainText(post_drafts::instagramHashtagsOf(*this->post()));
         _mode = post_drafts::instagramModeOf(*this->post());
     }
     rebuildThumbnails();
-    refresh();
+    ready();
 }
 
 void InstagramComposerPage::buildSections()
@@ -282,6 +281,9 @@ void InstagramComposerPage::buildSections()
     layout->addWidget(sectionLabel(u"Caption"_s));
     _caption = new QPlainTextEdit(this);
     _caption->setObjectName(u"captionField"_s);
+    // An edited post's text is in the field before its draft keeper looks at it.
+    if (post())
+        _caption->setPlainText(post()->text);
     layout->addWidget(textField(_caption, u"Write a caption…"_s, 5, u"instagram_caption_"_s + workspace().id,
                                 PlatformCharacterCounter::instagram(_caption, this)));
 

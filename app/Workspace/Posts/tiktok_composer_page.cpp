@@ -202,15 +202,16 @@ TikTokComposerPage::TikTokComposerPage(Workspace workspace, std::optional<Social
     layout->addWidget(sectionLabel(u"Caption"_s));
     _caption = new QPlainTextEdit(this);
     _caption->setObjectName(u"captionField"_s);
+    // An edited post's text is in the field before its draft keeper looks at it.
+    if (this->post())
+        _caption->setPlainText(this->post()->text);
     layout->addWidget(textField(_caption, u"Write a caption…"_s, 4, u"tiktok_caption_"_s + this->workspace().id,
                                 PlatformCharacterCounter::tiktok(_caption, this)));
 
     _mockup = new TikTokMockup(this);
     previewLayout()->addWidget(_mockup, 0, Qt::AlignHCenter);
 
-    if (this->post())
-        _caption->setPlainText(this->post()->text);
-    refresh();
+    ready();
 }
 
 QCoro::Task<> TikTokComposerPage::_pickCoverFrame()

@@ -201,7 +201,7 @@ TwitterComposerPage::TwitterComposerPage(Workspace workspace, std::optional<Soci
         _threadSwitch->setChecked(_threadMode);
     }
     rebuildParts(texts);
-    refresh();
+    ready();
 }
 
 QStringList TwitterComposerPage::parts() const

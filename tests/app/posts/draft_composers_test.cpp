@@ -1,8 +1,10 @@
+#include "Services/State/draft_auto_save_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "Workspace/Posts/instagram_composer_page.h"
 #include "Workspace/Posts/platform_publisher_entry_page.h"
 #include "Workspace/Posts/tiktok_composer_page.h"
 #include "Workspace/Posts/twitter_composer_page.h"
+#include "Workspace/Posts/platform_composer_router.h"
 #include "app/publishing/publishing_fixture.h"
 
 #include <QBuffer>
@@ -430,4 +432,32 @@ TEST_F(DraftComposers, TheAddTileMovesBehindEachNewPicture)
         }
         EXPECT_GT(add->geometry().left(), rightmost) << count << " pictures: the tile is not covered";
     }
+}
+
+TEST_F(DraftComposers, ADraftLeftBehindFillsTheEmptyFieldAsTheScreenIsBuilt)
+{
+    struct Case {
+        QString key;
+        std::function<QWidget *(Workspace)> build;
+        QString field;
+    };
+    const Case cases[] = {
+        {u"instagram_caption_"_s, [](Workspace w) { return new InstagramComposerPage(w); }, u"captionField"_s},
+        {u"tiktok_caption_"_s, [](Workspace w) { return new TikTokComposerPage(w); }, u"captionField"_s},
+        {u"twitter_post_%1_0"_s, [](Workspace w) { return new TwitterComposerPage(w); }, u"threadPartField"_s},
+    };
+    for (const Case &c : cases) {
+        const QString key = c.key.contains(u"%1"_s) ? c.key.arg(workspaceId) : c.key + workspaceId;
+        runTask(DraftAutoSaveService::instance().saveDraftImmediately(key, u"Left behind"_s));
+        std::unique_ptr<QWidget> page(c.build(workspace()));
+        EXPECT_EQ(findByObjectName<QPlainTextEdit>(page.get(), c.field)->toPlainText(), u"Left behind"_s)
+            << key.toStdString();
+    }
+    // Reopened through the router, an edited post keeps its own text beside the banner.
+    const SocialPost post = existing(u"instagram"_s, {{u"platform_data"_s, QJsonObject{{u"mode"_s, u"video"_s}}}});
+    std::unique_ptr<QWidget> page(platform_composer_router::editComposerForPost(workspace(), post));
+    auto *composer = qobject_cast<InstagramComposerPage *>(page.get());
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(findByObjectName<QPlainTextEdit>(composer, u"captionField"_s)->toPlainText(), u"Stored"_s);
+    EXPECT_EQ(composer->mode(), InstagramComposerPage::Mode::video);
 }
