@@ -1,5 +1,6 @@
 #include "Workspace/Posts/twitter_composer_page.h"
 
+#include "Components/auto_save_draft_wrapper.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
@@ -200,65 +201,86 @@ TwitterComposerPage::TwitterComposerPage(Workspace workspace, std::optional<Soci
         const QSignalBlocker quiet(_threadSwitch);
         _threadSwitch->setChecked(_threadMode);
     }
-    rebuildParts(texts);
+    for (const QString &text : std::as_const(texts))
+        appendPart(text);
+    renumber();
     ready();
 }
 
 QStringList TwitterComposerPage::parts() const
 {
     QStringList texts;
-    for (const QPlainTextEdit *field : _fields)
-        texts << field->toPlainText();
+    for (const Part &part : _parts)
+        texts << part.field->toPlainText();
     return texts;
 }
 
 QPlainTextEdit *TwitterComposerPage::partField(int index) const
 {
-    return index >= 0 && index < _fields.size() ? _fields.at(index) : nullptr;
+    return index >= 0 && index < _parts.size() ? _parts.at(index).field : nullptr;
 }
 
-void TwitterComposerPage::rebuildParts(const QStringList &texts)
+QString TwitterComposerPage::draftKey(int index) const
 {
-    while (QLayoutItem *item = _partsLayout->takeAt(0)) {
-        // Hidden at once; deleted later, since the press that got here may come from it.
-        if (item->widget()) {
-            item->widget()->hide();
-            item->widget()->deleteLater();
+    return u"twitter_post_"_s + workspace().id + u"_"_s + QString::number(index);
+}
+
+void TwitterComposerPage::appendPart(const QString &text)
+{
+    Part part;
+    part.block = new QWidget(_partsBox);
+    part.block->setObjectName(u"threadPart"_s);
+    auto *column = new QVBoxLayout(part.block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *header = new QHBoxLayout;
+    part.label = sectionLabel(QString());
+    header->addWidget(part.label, 1);
+    part.remove = new QToolButton(part.block);
+    part.remove->setObjectName(u"removeThreadPostButton"_s);
+    part.remove->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textSecondary, 16));
+    part.remove->setAutoRaise(true);
+    part.remove->setCursor(Qt::PointingHandCursor);
+    QWidget *block = part.block;
+    connect(part.remove, &QToolButton::clicked, this, [this, block] {
+        for (int i = 0; i < _parts.size(); ++i) {
+            if (_parts.at(i).block == block)
+                return _removeThreadPost(i);
         }
-        delete item;
-    }
-    _fields.clear();
-    const bool removable = _threadMode && texts.size() > 1;
-    for (int i = 0; i < texts.size(); ++i) {
-        auto *block = new QWidget(_partsBox);
-        block->setObjectName(u"threadPart"_s);
-        auto *column = new QVBoxLayout(block);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
-        if (_threadMode) {
-            auto *header = new QHBoxLayout;
-            header->addWidget(sectionLabel(u"Post %1"_s.arg(i + 1)), 1);
-            if (removable) {
-                auto *remove = new QToolButton(block);
-                remove->setObjectName(u"removeThreadPostButton"_s);
-                remove->setAccessibleName(u"Remove post %1"_s.arg(i + 1));
-                remove->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textSecondary, 16));
-                remove->setAutoRaise(true);
-                remove->setCursor(Qt::PointingHandCursor);
-                connect(remove, &QToolButton::clicked, this, [this, i] { _removeThreadPost(i); });
-                header->addWidget(remove);
-            }
-            column->addLayout(header);
-        }
-        auto *field = new QPlainTextEdit(block);
-        field->setObjectName(u"threadPartField"_s);
-        field->setPlainText(texts.at(i));
-        _fields << field;
-        column->addWidget(textField(field, u"What's happening?"_s, 4,
-                                    u"twitter_post_"_s + workspace().id + u"_"_s + QString::number(i),
-                                    PlatformCharacterCounter::twitter(field, block)));
-        _partsLayout->addWidget(block);
-        block->show();
+    });
+    header->addWidget(part.remove);
+    column->addLayout(header);
+    part.field = new QPlainTextEdit(part.block);
+    part.field->setObjectName(u"threadPartField"_s);
+    part.field->setPlainText(text);
+    QWidget *box = textField(part.field, u"What's happening?"_s, 4, draftKey(int(_parts.size())),
+                             PlatformCharacterCounter::twitter(part.field, part.block));
+    part.keeper = box->findChild<AutoSaveDraftWrapper *>();
+    column->addWidget(box);
+    _partsLayout->addWidget(part.block);
+    part.block->show();
+    _parts << part;
+}
+
+void TwitterComposerPage::dropPart(int index)
+{
+    // Hidden at once; deleted later, since the press that got here may come from it.
+    const Part part = _parts.takeAt(index);
+    part.block->hide();
+    part.block->deleteLater();
+}
+
+void TwitterComposerPage::renumber()
+{
+    const bool removable = _threadMode && _parts.size() > 1;
+    for (int i = 0; i < _parts.size(); ++i) {
+        const Part &part = _parts.at(i);
+        part.label->setText(u"Post %1"_s.arg(i + 1));
+        part.label->setVisible(_threadMode);
+        part.remove->setAccessibleName(u"Remove post %1"_s.arg(i + 1));
+        part.remove->setVisible(removable);
+        if (part.keeper && part.keeper->draftKey() != draftKey(i))
+            part.keeper->setDraftKey(draftKey(i));
     }
 }
 
@@ -266,7 +288,7 @@ QCoro::Task<> TwitterComposerPage::_setThreadMode(bool on)
 {
     if (on == _threadMode)
         co_return;
-    if (!on && _fields.size() > 1) {
+    if (!on && _parts.size() > 1) {
         const QStringList dropped = parts().mid(1);
         if (post_drafts::filledParts(dropped) > 0) {
             QPointer self = this;
@@ -289,31 +311,28 @@ QCoro::Task<> TwitterComposerPage::_setThreadMode(bool on)
         const QSignalBlocker quiet(_threadSwitch);
         _threadSwitch->setChecked(on);
     }
-    QStringList texts = parts();
-    if (!on && texts.size() > 1)
-        texts = texts.mid(0, 1);
-    rebuildParts(texts);
+    while (!on && _parts.size() > 1)
+        dropPart(int(_parts.size()) - 1);
+    renumber();
     refresh();
 }
 
 void TwitterComposerPage::_addThreadPost()
 {
-    if (!_threadMode || _fields.size() >= post_drafts::kMaxThreadParts)
+    if (!_threadMode || _parts.size() >= post_drafts::kMaxThreadParts)
         return;
-    QStringList texts = parts();
-    texts << QString();
-    rebuildParts(texts);
+    appendPart(QString());
+    renumber();
     refresh();
-    _fields.last()->setFocus();
+    _parts.last().field->setFocus();
 }
 
 void TwitterComposerPage::_removeThreadPost(int index)
 {
-    if (_fields.size() <= 1 || index < 0 || index >= _fields.size())
+    if (_parts.size() <= 1 || index < 0 || index >= _parts.size())
         return;
-    QStringList texts = parts();
-    texts.removeAt(index);
-    rebuildParts(texts);
+    dropPart(index);
+    renumber();
     refresh();
 }
 
@@ -342,9 +361,10 @@ void TwitterComposerPage::refreshScreen()
                            ? u"Each post below is a separate tweet in the chain, each capped at 280 characters."_s
                            : u"A single post, capped at 280 characters. Turn on Thread mode to chain several together."_s);
     _addPart->setVisible(_threadMode);
-    _addPart->setEnabled(_fields.size() < post_drafts::kMaxThreadParts);
+    _addPart->setEnabled(_parts.size() < post_drafts::kMaxThreadParts);
     const QColor error = AppThemeContext::colors().error;
-    for (QPlainTextEdit *field : std::as_const(_fields)) {
+    for (const Part &part : std::as_const(_parts)) {
+        QPlainTextEdit *field = part.field;
         const bool over = field->toPlainText().size() > post_drafts::kTweetLimit;
         if (field->property("overLimit").toBool() != over) {
             field->setProperty("overLimit", over);

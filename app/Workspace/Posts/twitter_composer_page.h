@@ -4,7 +4,9 @@
 
 #include <QList>
 
+class AutoSaveDraftWrapper;
 class QCheckBox;
+class QToolButton;
 class QPushButton;
 class TwitterMockup;
 
@@ -32,11 +34,22 @@ protected:
     void refreshScreen() override;
 
 private:
-    // The part blocks afresh from the texts, so that labels and draft keys follow the indices.
-    void rebuildParts(const QStringList &texts);
+    // One part: its block with the header, the field and its counter.
+    struct Part {
+        QWidget *block = nullptr;
+        QLabel *label = nullptr;
+        QToolButton *remove = nullptr;
+        QPlainTextEdit *field = nullptr;
+        AutoSaveDraftWrapper *keeper = nullptr;
+    };
+    void appendPart(const QString &text);
+    void dropPart(int index);
+    // Labels, close icons and draft keys after the index of a part changed or the mode did.
+    void renumber();
+    QString draftKey(int index) const;
 
     bool _threadMode = false;
-    QList<QPlainTextEdit *> _fields;
+    QList<Part> _parts;
     QCheckBox *_threadSwitch = nullptr;
     QLabel *_modeNote = nullptr;
     QWidget *_partsBox = nullptr;

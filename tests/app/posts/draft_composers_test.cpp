@@ -201,7 +201,7 @@ TEST_F(DraftComposers, XThreadWithABlankFirstPartSavesEveryPartInOrder)
     auto *page = open<TwitterComposerPage>();
     findByObjectName<QCheckBox>(page, u"threadModeSwitch"_s)->click();
     ASSERT_TRUE(page->isThreadMode());
-    EXPECT_EQ(findByObjectName(page, u"removeThreadPostButton"_s), nullptr) << "one part has no close icon";
+    EXPECT_FALSE(isShown(findByObjectName(page, u"removeThreadPostButton"_s))) << "one part has no close icon";
     click(findByObjectName(page, u"addThreadPostButton"_s));
     page->partField(1)->setPlainText(u"second"_s);
     EXPECT_TRUE(saveButton(page)->isEnabled());
@@ -222,8 +222,13 @@ TEST_F(DraftComposers, XThreadStopsAtTwentyFivePartsAndRemovingRenumbers)
 {
     auto *page = open<TwitterComposerPage>();
     runTask(page->_setThreadMode(true));
+    page->partField(0)->setPlainText(u"one"_s);
+    QPlainTextEdit *first = page->partField(0);
     for (int i = 0; i < 30; ++i)
         page->_addThreadPost();
+    // The parts there stay as they are: a field built anew would announce its own text as a
+    // recovered draft.
+    EXPECT_EQ(page->partField(0), first);
     EXPECT_EQ(page->parts().size(), 25);
     EXPECT_FALSE(findByObjectName<QPushButton>(page, u"addThreadPostButton"_s)->isEnabled());
     page->partField(1)->setPlainText(u"two"_s);
