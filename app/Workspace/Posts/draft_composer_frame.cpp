@@ -10,6 +10,7 @@
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "UI/Layout/responsive.h"
+#include "Workspace/Posts/posts_app_bar.h"
 #include "animations.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -70,7 +71,7 @@ DraftComposerFrame::DraftComposerFrame(QString platformId, QString title, QStrin
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    buildAppBar(outer, title);
+    outer->addWidget(posts_ui::appBar(this, title));
 
     auto *body = new QWidget(this);
     body->setObjectName(u"composerBody"_s);
@@ -90,32 +91,6 @@ DraftComposerFrame::~DraftComposerFrame() = default;
 bool DraftComposerFrame::isPreviewShown() const
 {
     return _previewScroll->isVisibleTo(this);
-}
-
-void DraftComposerFrame::buildAppBar(QVBoxLayout *outer, const QString &title)
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(u"composerAppBar"_s);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors().textPrimary, 20));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *heading = new QLabel(title, bar);
-    heading->setObjectName(u"composerTitle"_s);
-    heading->setAlignment(Qt::AlignCenter);
-    style::addClass(heading, u"title-md"_s);
-    row->addWidget(heading, 1);
-    // As wide as the back arrow, so that the title stands in the middle.
-    row->addSpacing(40);
-    outer->addWidget(bar);
 }
 
 QWidget *DraftComposerFrame::buildEditorColumn(const QString &bannerText)

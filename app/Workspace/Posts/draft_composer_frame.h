@@ -91,7 +91,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void buildAppBar(QVBoxLayout *outer, const QString &title);
     QWidget *buildEditorColumn(const QString &bannerText);
     QWidget *buildPreviewCard(const QString &previewTitle);
 

@@ -14,6 +14,7 @@
 #include "Utils/error_text.h"
 #include "Workspace/Posts/composer_logic.h"
 #include "Workspace/Posts/platform_composer_router.h"
+#include "Workspace/Posts/posts_app_bar.h"
 #include "animations.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -140,37 +141,11 @@ PlatformPublisherEntryPage::PlatformPublisherEntryPage(std::optional<Workspace> 
 
 void PlatformPublisherEntryPage::buildAppBar(QBoxLayout *outer)
 {
-    const AppColors c = AppThemeContext::colors();
-    auto *bar = new QWidget(this);
-    bar->setObjectName(u"entryAppBar"_s);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, c.textPrimary, 20));
-    back->setAutoRaise(true);
-    back->setFixedSize(40, 40);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = new QLabel(u"New Draft"_s, bar);
-    title->setObjectName(u"entryTitle"_s);
-    title->setAlignment(Qt::AlignCenter);
-    style::addClass(title, u"title-md"_s);
-    row->addWidget(title, 1);
-    _import = new QToolButton(bar);
+    outer->addWidget(posts_ui::appBar(this, u"New Draft"_s, AppIcon::upload, &_import));
     _import->setObjectName(u"bulkImportButton"_s);
     _import->setToolTip(u"Bulk CSV Import"_s);
     _import->setAccessibleName(u"Bulk CSV Import"_s);
-    _import->setIcon(icons::icon(AppIcon::upload, c.textPrimary, 20));
-    _import->setAutoRaise(true);
-    _import->setFixedSize(40, 40);
-    _import->setCursor(Qt::PointingHandCursor);
     connect(_import, &QToolButton::clicked, this, [this] { _handleBulkCSVImport(); });
-    row->addWidget(_import);
-    outer->addWidget(bar);
 }
 
 QWidget *PlatformPublisherEntryPage::_buildPlatformSelector()
@@ -348,6 +323,7 @@ QCoro::Task<> PlatformPublisherEntryPage::_handleBulkCSVImport()
             co_return;
         --_importsRunning;
         refresh();
-        notify(error_text::sentence(error));
+        // Row errors take a while to read.
+        showVSnackBar(this, error_text::sentence(error), SnackBarOptions{}.withIsError(true).withDurationMs(8000));
     }
 }
