@@ -19,6 +19,7 @@
 #include "VideoTools/video_tool_pages.h"
 #include "Workspace/BrandDeals/brand_deal_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
+#include "Workspace/Posts/posts_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +34,7 @@ void registerBuiltInPages()
     registerWorkspacePages();
     registerBrandDealPages();
     registerPublishingPages();
+    registerPostsPages();
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();

@@ -60,6 +60,9 @@ std::optional<Workspace> optionalWorkspaceFrom(const PageArgs &args)
 std::optional<SocialPost> postFrom(const PageArgs &args)
 {
     const QVariant value = args.extra.value(u"post"_s);
+    // The composer router hands the record itself.
+    if (value.metaType() == QMetaType::fromType<SocialPost>())
+        return value.value<SocialPost>();
     QJsonObject json;
     if (value.canConvert<QJsonObject>())
         json = value.toJsonObject();

@@ -19,6 +19,7 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 #include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Detail/workspace_home_tab.h"
+#include "Workspace/Posts/platform_composer_router.h"
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
 #include "animations.h"
 
@@ -270,25 +271,6 @@ std::optional<int> maxBodyWidth(qreal windowWidth)
     case Breakpoint::desktop: return kDesktopLimit;
     }
     return std::nullopt;
-}
-
-ComposerRoute composerFor(const QString &platform)
-{
-    QString key = platform.toLower();
-    key.remove(u' ').remove(u'_').remove(u'-');
-    if (key == u"instagram"_s)
-        return {u"InstagramComposerPage"_s, u"instagram"_s};
-    if (key == u"twitter"_s || key == u"x"_s || key == u"xtwitter"_s)
-        return {u"TwitterComposerPage"_s, u"twitter"_s};
-    if (key == u"tiktok"_s)
-        return {u"TikTokComposerPage"_s, u"tiktok"_s};
-    if (key == u"reddit"_s)
-        return {u"RedditSchedulerPage"_s, u"reddit"_s};
-    if (key == u"youtube"_s)
-        return {u"YoutubeUploadPage"_s, u"youtube"_s};
-    if (key == u"linkedin"_s)
-        return {u"LinkedInSchedulerPage"_s, u"linkedin"_s};
-    return {u"DraftEditorPage"_s, u"linkedin"_s};
 }
 
 } // namespace workspace_detail
@@ -764,7 +746,6 @@ QCoro::Task<> WorkspaceDetailPage::loadPosts()
         QList<SocialPost> posts;
         for (const QJsonObject &json : list) {
             SocialPost post = SocialPost::fromJson(json);
-            _postRecords.insert(post.id, json);
             if (post.status != PostStatus::draft)
                 posts << post;
         }
@@ -793,7 +774,6 @@ QCoro::Task<> WorkspaceDetailPage::loadDrafts()
         QList<SocialPost> drafts;
         for (const QJsonObject &json : list) {
             SocialPost post = SocialPost::fromJson(json);
-            _postRecords.insert(post.id, json);
             drafts << post;
         }
         _drafts = drafts;
@@ -1047,12 +1027,12 @@ QCoro::Task<> WorkspaceDetailPage::_openNewManualDraft()
 QCoro::Task<> WorkspaceDetailPage::_openPost(SocialPost post, bool fromDrafts)
 {
     QPointer self = this;
-    const auto composer = workspace_detail::composerFor(post.platform);
-    QVariantMap extra;
-    extra.insert(u"postId"_s, post.id);
-    extra.insert(u"post"_s, _postRecords.value(post.id, post.toJson()));
-    extra.insert(u"platform"_s, composer.platform);
-    const auto result = co_await openPage(composer.page, QString(), extra);
+    const QString route = u"/"_s + platform_composer_router::composerPageFor(post.platform);
+    const Workspace workspace = _currentWorkspace;
+    std::function<QWidget *()> build = [workspace, post] {
+        return platform_composer_router::editComposerForPost(workspace, post);
+    };
+    const auto result = co_await animations::navigateTo(this, route, std::move(build));
     if (!self || !result || !result->toBool())
         co_return;
     if (fromDrafts) {

@@ -36,13 +36,6 @@ namespace workspace_detail {
 // The widest the page body grows at a window width, by breakpoint; none below 640.
 std::optional<int> maxBodyWidth(qreal windowWidth);
 
-// The composer page that edits a post of the platform, and the platform it opens on.
-struct ComposerRoute {
-    QString page;
-    QString platform;
-};
-ComposerRoute composerFor(const QString &platform);
-
 } // namespace workspace_detail
 
 // The hub of one workspace: its actions, a header of its brand, and the Overview, Posts,
@@ -155,8 +148,6 @@ private:
     QList<QJsonObject> _projects;
     bool _projectsLoading = true;
     std::optional<QString> _projectsError;
-    // Each post as the backend gave it, for the composer that edits it.
-    QHash<QString, QJsonObject> _postRecords;
 
     QStringList _selectedIds;   // in selection order
     bool _selectionMode = false;

@@ -150,7 +150,9 @@ TEST_F(QuickCreateSheet, AToolOpensOverTheSheetWithTheWorkspaceAndItsAnswerClose
 TEST_F(QuickCreateSheet, AToolThatIsNotBuiltLeavesTheSheetOpen)
 {
     auto outcome = openQuickCreate(acme);
-    for (const QString &title : {u"New post"_s}) {
+    for (const QString &title : {u"Plan my week"_s, u"Schedule on calendar"_s}) {
+        openSheet()->findChild<QScrollArea *>()->ensureWidgetVisible(tile(title));
+        pump(10);
         handClick(tile(title));
         pump(30);
         EXPECT_EQ(navigator->depth(), 1) << title.toStdString();

@@ -44,23 +44,6 @@ TEST(WorkspaceDetailWidth, LimitFollowsTheBreakpoint)
         EXPECT_EQ(workspace_detail::maxBodyWidth(c.width), c.limit) << c.width;
 }
 
-TEST(WorkspaceDetailComposer, PlatformChoosesTheComposer)
-{
-    struct Case { const char *platform; const char *page; const char *opensOn; };
-    const Case cases[] = {
-        {"instagram", "InstagramComposerPage", "instagram"}, {"Twitter", "TwitterComposerPage", "twitter"},
-        {"x", "TwitterComposerPage", "twitter"},             {"x_twitter", "TwitterComposerPage", "twitter"},
-        {"tik-tok", "TikTokComposerPage", "tiktok"},         {"reddit", "RedditSchedulerPage", "reddit"},
-        {"YouTube", "YoutubeUploadPage", "youtube"},         {"linkedin", "LinkedInSchedulerPage", "linkedin"},
-        {"threads", "DraftEditorPage", "linkedin"},          {"", "DraftEditorPage", "linkedin"},
-    };
-    for (const Case &c : cases) {
-        const auto route = workspace_detail::composerFor(QString::fromLatin1(c.platform));
-        EXPECT_EQ(route.page, QString::fromLatin1(c.page)) << c.platform;
-        EXPECT_EQ(route.platform, QString::fromLatin1(c.opensOn)) << c.platform;
-    }
-}
-
 TEST_F(DetailPageTest, ControlsFollowTheCallersAccess)
 {
     const auto member = backend.createUser();
@@ -385,9 +368,11 @@ TEST_F(DetailPageTest, ComposerOfADraftReloadsBothListsWhenItSaved)
     pump();
     click(card(WorkspaceDetailPage::draftsTab, u"to publish"_s));
     ASSERT_TRUE(waitUntil([this] { return !opened.empty(); }));
-    EXPECT_EQ(opened.back().args.extra.value(u"postId"_s).toString(), draftId);
-    EXPECT_EQ(opened.back().args.extra.value(u"platform"_s).toString(), u"linkedin"_s);
-    EXPECT_EQ(opened.back().args.extra.value(u"post"_s).toJsonObject().value(u"text"_s).toString(), u"to publish"_s);
+    // Through the composer router, which hands the post itself.
+    const SocialPost handed = opened.back().args.extra.value(u"post"_s).value<SocialPost>();
+    EXPECT_EQ(handed.id, draftId);
+    EXPECT_EQ(handed.text, u"to publish"_s);
+    EXPECT_EQ(opened.back().args.workspaceId, workspaceId);
     // The composer publishes it, then closes with true.
     runTask(ApiService::updateSocialPost(draftId, QJsonObject{{u"status"_s, u"published"_s}}));
     closeTop(QVariant(true));
