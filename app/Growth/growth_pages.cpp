@@ -1,6 +1,8 @@
 #include "Growth/growth_pages.h"
 
 #include "Growth/ab_hook_page.h"
+#include "Growth/carousel_page.h"
+#include "Growth/competitor_radar_page.h"
 #include "Routes/page_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -10,6 +12,9 @@ namespace pages {
 void registerGrowthPages()
 {
     registerPage(u"AbHookPage"_s, [](const PageArgs &args) -> QWidget * { return new AbHookPage(args.workspaceId); });
+    registerPage(u"CarouselPage"_s, [](const PageArgs &args) -> QWidget * { return new CarouselPage(args.workspaceId); });
+    registerPage(u"CompetitorRadarPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return new CompetitorRadarPage(args.workspaceId); });
 }
 
 } // namespace pages
