@@ -130,7 +130,7 @@ ApifyContentExplorerPage::ApifyContentExplorerPage(std::optional<QString> worksp
         chip->setObjectName(u"platform:"_s + key);
         chip->setProperty("value", key);
         chip->setProperty("accent", QColor::fromRgba(option.color));
-        chip->setProperty("icon", int(option.icon));
+        chip->setProperty("platformIcon", int(option.icon));
         _chips << chip;
         flow->addWidget(chip);
     }
@@ -202,7 +202,7 @@ void ApifyContentExplorerPage::render()
     for (QToolButton *chip : std::as_const(_chips)) {
         const bool selected = chip->property("value").toString() == _platform;
         const QColor accent = chip->property("accent").value<QColor>();
-        const auto icon = static_cast<AppIcon>(chip->property("icon").toInt());
+        const auto icon = static_cast<AppIcon>(chip->property("platformIcon").toInt());
         chip->setChecked(selected);
         chip->setIcon(icons::icon(icon, selected ? accent : colors.textSecondary, 16));
         chip->setStyleSheet(selected ? u"QToolButton { background: %1; border: 1.5px solid %2; color: %2; font-weight: 700; }"_s
