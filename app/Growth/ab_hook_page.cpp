@@ -71,53 +71,17 @@ AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), 
     QVBoxLayout *input = nullptr;
     auto *inputCard = studio_ui::card(&input, u"hookInputCard"_s);
     input->addWidget(studio_ui::heading(u"Video Topic or Concept"_s));
-    auto *clear = new QToolButton;
-    clear->setObjectName(u"clearTopicButton"_s);
-    clear->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors(this).textSecondary, 16));
-    clear->setToolTip(u"Clear"_s);
-    clear->setAccessibleName(u"Clear"_s);
-    clear->setAutoRaise(true);
-    _clearButton = clear;
-    QPointer self = this;
-    _topicField = new VField(VFieldOptions{}
-                                 .withHint(u"Enter your core topic, insight, or thesis...\n(e.g., Why 99% of creators fail "
-                                           "before making $1)"_s)
-                                 .withMinLines(2)
-                                 .withMaxLines(3)
-                                 .withSuffix(clear)
-                                 .withOnChanged([self](const QString &text) {
-                                     if (self && self->_clearButton)
-                                         self->_clearButton->setVisible(!text.isEmpty());
-                                 }));
-    _topicField->setObjectName(u"topicField"_s);
-    connect(clear, &QToolButton::clicked, this, [this] { _topicField->clear(); });
-    clear->setVisible(false);
+    _topicField = growth_ui::topicField(this, u"Enter your core topic, insight, or thesis...\n(e.g., Why 99% of creators "
+                                              "fail before making $1)"_s);
     input->addWidget(_topicField);
     body->addWidget(inputCard);
-
-    auto *ideas = new QWidget;
-    ideas->setObjectName(u"quickIdeas"_s);
-    auto *ideasColumn = new QVBoxLayout(ideas);
-    ideasColumn->setContentsMargins(0, 0, 0, 0);
-    ideasColumn->addWidget(growth_ui::text(u"Quick Ideas:"_s, u"label-md"_s));
-    auto *flow = new FlowLayout(nullptr, 8, 8);
-    for (const QString &idea : quickIdeas()) {
-        auto *chip = growth_ui::choiceChip(idea, [this, idea] { setTopic(idea); });
-        chip->setCheckable(false);
-        flow->addWidget(chip);
-    }
-    ideasColumn->addLayout(flow);
-    body->addWidget(ideas);
+    body->addWidget(growth_ui::quickIdeas(quickIdeas(), _topicField));
 
     _generateButton = new GradientButton(u"Generate 5 Hook Variants"_s, [this] { _generateHooks(); });
     _generateButton->setObjectName(u"generateHooksButton"_s);
     body->addWidget(_generateButton);
 
-    auto *state = new QWidget;
-    _stateLayout = new QVBoxLayout(state);
-    _stateLayout->setContentsMargins(0, 0, 0, 0);
-    _stateLayout->setSpacing(12);
-    body->addWidget(state);
+    body->addWidget(growth_ui::slot(&_stateLayout));
     body->addStretch(1);
 
     _copiedReset = new QTimer(this);
@@ -132,11 +96,6 @@ AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), 
 
 // Closing the screen aborts the stream: the connection goes with it.
 AbHookPage::~AbHookPage() = default;
-
-void AbHookPage::setTopic(const QString &topic)
-{
-    _topicField->setText(topic);
-}
 
 void AbHookPage::_generateHooks()
 {
@@ -246,28 +205,13 @@ void AbHookPage::_copyAllHooks()
 
 void AbHookPage::_openInTeleprompter(const QString &hookText)
 {
-    QPointer self = this;
-    detached_task::runDetached(
-        [](QPointer<AbHookPage> page, QString text) -> QCoro::Task<> {
-            co_await animations::navigateTo(page, u"/TeleprompterPage"_s, [text] {
-                return pages::create(u"TeleprompterPage"_s, {.extra = {{u"initialScript"_s, text}}});
-            });
-        }(self, hookText),
-        u"AbHookPage::openInTeleprompter"_s);
+    growth_ui::openTeleprompter(this, hookText);
 }
 
 void AbHookPage::_createProjectFromHook(const QString &hookText, const QString &style)
 {
     const QString topic = _lastTopic.value_or(_topicField->text());
-    const QString prompt = hooks::projectText(hookText, topic, style);
-    QPointer self = this;
-    detached_task::runDetached(
-        [](QPointer<AbHookPage> page, QString text) -> QCoro::Task<> {
-            co_await animations::navigateTo(page, u"/PlatformPickerPage"_s, [text] {
-                return pages::create(u"PlatformPickerPage"_s, {.extra = {{u"initialPrompt"_s, text}}});
-            });
-        }(self, prompt),
-        u"AbHookPage::createProject"_s);
+    growth_ui::openWizard(this, hooks::projectText(hookText, topic, style));
 }
 
 void AbHookPage::replaceHookText(int position, const QString &text)

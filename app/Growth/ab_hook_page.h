@@ -44,13 +44,11 @@ public:
 private:
     QCoro::Task<> generate(QString topic);
     void acceptPayload(const QString &payload);
-    void setTopic(const QString &topic);
     void render();
     QWidget *buildCard(int position);
 
     QString _workspaceId;
     VField *_topicField = nullptr;
-    QWidget *_clearButton = nullptr;
     GradientButton *_generateButton = nullptr;
     QVBoxLayout *_stateLayout = nullptr;
     QTimer *_copiedReset = nullptr;

@@ -70,29 +70,13 @@ CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(paren
                                       "hooks, and clean themes."_s));
     body->addWidget(buildConfigurationCard());
 
-    auto *ideas = new QWidget;
-    ideas->setObjectName(u"quickIdeas"_s);
-    auto *ideasColumn = new QVBoxLayout(ideas);
-    ideasColumn->setContentsMargins(0, 0, 0, 0);
-    ideasColumn->addWidget(growth_ui::text(u"Quick Ideas:"_s, u"label-md"_s, ideas));
-    auto *flow = new FlowLayout(nullptr, 8, 8);
-    for (const QString &idea : quickIdeas()) {
-        auto *chip = growth_ui::choiceChip(idea, [this, idea] { _topicField->setText(idea); }, ideas);
-        chip->setCheckable(false);
-        flow->addWidget(chip);
-    }
-    ideasColumn->addLayout(flow);
-    body->addWidget(ideas);
+    body->addWidget(growth_ui::quickIdeas(quickIdeas(), _topicField));
 
     _generateButton = new GradientButton(u"Generate Carousel Deck"_s, [this] { _generateCarousel(); });
     _generateButton->setObjectName(u"generateCarouselButton"_s);
     body->addWidget(_generateButton);
 
-    auto *state = new QWidget;
-    _stateLayout = new QVBoxLayout(state);
-    _stateLayout->setContentsMargins(0, 0, 0, 0);
-    _stateLayout->setSpacing(12);
-    body->addWidget(state);
+    body->addWidget(growth_ui::slot(&_stateLayout));
     _editor = buildSlideEditor();
     body->addWidget(_editor);
     body->addStretch(1);
@@ -109,26 +93,7 @@ QWidget *CarouselPage::buildConfigurationCard()
     QVBoxLayout *column = nullptr;
     auto *card = studio_ui::card(&column, u"configurationCard"_s, 14);
     column->addWidget(studio_ui::heading(u"Topic or Main Lesson"_s));
-    auto *clear = new QToolButton;
-    clear->setObjectName(u"clearTopicButton"_s);
-    clear->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors(this).textSecondary, 16));
-    clear->setToolTip(u"Clear"_s);
-    clear->setAccessibleName(u"Clear"_s);
-    clear->setAutoRaise(true);
-    clear->setVisible(false);
-    _clearButton = clear;
-    QPointer self = this;
-    _topicField = new VField(VFieldOptions{}
-                                 .withHint(u"e.g., 5 mistakes killing your video retention in the first 3 seconds..."_s)
-                                 .withMinLines(2)
-                                 .withMaxLines(3)
-                                 .withSuffix(clear)
-                                 .withOnChanged([self](const QString &text) {
-                                     if (self && self->_clearButton)
-                                         self->_clearButton->setVisible(!text.isEmpty());
-                                 }));
-    _topicField->setObjectName(u"topicField"_s);
-    connect(clear, &QToolButton::clicked, this, [this] { _topicField->clear(); });
+    _topicField = growth_ui::topicField(this, u"e.g., 5 mistakes killing your video retention in the first 3 seconds..."_s);
     column->addWidget(_topicField);
 
     auto *choices = new FlowLayout(nullptr, 24, 12);
@@ -458,15 +423,7 @@ void CarouselPage::_openInTeleprompter()
 {
     if (_slides.isEmpty())
         return;
-    const QString script = carousel::teleprompterScript(_slides);
-    QPointer self = this;
-    detached_task::runDetached(
-        [](QPointer<CarouselPage> page, QString text) -> QCoro::Task<> {
-            co_await animations::navigateTo(page, u"/TeleprompterPage"_s, [text] {
-                return pages::create(u"TeleprompterPage"_s, {.extra = {{u"initialScript"_s, text}}});
-            });
-        }(self, script),
-        u"CarouselPage::openInTeleprompter"_s);
+    growth_ui::openTeleprompter(this, carousel::teleprompterScript(_slides));
 }
 
 void CarouselPage::render()

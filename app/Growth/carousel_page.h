@@ -77,7 +77,6 @@ private:
     bool _syncing = false;
 
     VField *_topicField = nullptr;
-    QWidget *_clearButton = nullptr;
     QList<QToolButton *> _platformPills;
     QList<QToolButton *> _countPills;
     QList<QToolButton *> _tonePills;

@@ -57,13 +57,6 @@ QString tint(QColor color, qreal alpha)
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
-QCoro::Task<> openWizard(QPointer<QWidget> context, QString prompt)
-{
-    co_await animations::navigateTo(context, u"/PlatformPickerPage"_s, [prompt] {
-        return pages::create(u"PlatformPickerPage"_s, {.extra = {{u"initialPrompt"_s, prompt}}});
-    });
-}
-
 QLineEdit *searchField(const QString &objectName, const QString &hint, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
@@ -191,8 +184,7 @@ QCoro::Task<> ApifyContentExplorerPage::search(QString platform, QString query, 
 
 void ApifyContentExplorerPage::_repurposePost(const ApifyFeedItem &item)
 {
-    detached_task::runDetached(openWizard(this, feed_explorer::repurposePrompt(_platform, item)),
-                               u"ApifyContentExplorerPage::repurpose"_s);
+    growth_ui::openWizard(this, feed_explorer::repurposePrompt(_platform, item));
     showVSnackBar(this, u"Viral feed content copied into AI Generator prompt!"_s);
 }
 
@@ -347,7 +339,7 @@ QCoro::Task<> SemrushKeywordToolPage::lookUp(QString query, quint64 attempt)
 
 void SemrushKeywordToolPage::_generatePost(const SemrushKeyword &keyword)
 {
-    detached_task::runDetached(openWizard(this, feed_explorer::keywordPrompt(keyword)), u"SemrushKeywordToolPage::generate"_s);
+    growth_ui::openWizard(this, feed_explorer::keywordPrompt(keyword));
 }
 
 void SemrushKeywordToolPage::render()

@@ -2,7 +2,13 @@
 
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
+#include "Routes/page_registry.h"
+#include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Inputs/v_field.h"
+#include "UI/Layout/flow_layout.h"
+#include "Utils/detached_task.h"
+#include "animations.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
@@ -12,6 +18,7 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +114,79 @@ QFrame *emptyCard(const QString &objectName, AppIcon icon, const QString &title,
     below->setAlignment(Qt::AlignHCenter);
     column->addWidget(below);
     return card;
+}
+
+VField *topicField(QWidget *page, const QString &hint)
+{
+    auto *clear = new QToolButton;
+    clear->setObjectName(u"clearTopicButton"_s);
+    clear->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors(page).textSecondary, 16));
+    clear->setToolTip(u"Clear"_s);
+    clear->setAccessibleName(u"Clear"_s);
+    clear->setAutoRaise(true);
+    clear->setVisible(false);
+    QPointer<QToolButton> button = clear;
+    auto *field = new VField(VFieldOptions{}
+                                 .withHint(hint)
+                                 .withMinLines(2)
+                                 .withMaxLines(3)
+                                 .withSuffix(clear)
+                                 .withOnChanged([button](const QString &text) {
+                                     if (button)
+                                         button->setVisible(!text.isEmpty());
+                                 }));
+    field->setObjectName(u"topicField"_s);
+    QObject::connect(clear, &QToolButton::clicked, field, [field] { field->clear(); });
+    return field;
+}
+
+QWidget *quickIdeas(const QStringList &ideas, VField *field)
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"quickIdeas"_s);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(text(u"Quick Ideas:"_s, u"label-md"_s, box));
+    auto *flow = new FlowLayout(nullptr, 8, 8);
+    for (const QString &idea : ideas) {
+        auto *chip = choiceChip(idea, [field, idea] { field->setText(idea); }, box);
+        chip->setCheckable(false);
+        flow->addWidget(chip);
+    }
+    column->addLayout(flow);
+    return box;
+}
+
+QWidget *slot(QVBoxLayout **layout)
+{
+    auto *box = new QWidget;
+    *layout = new QVBoxLayout(box);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setSpacing(12);
+    return box;
+}
+
+namespace {
+
+QCoro::Task<> push(QPointer<QWidget> context, QString page, QString key, QString text)
+{
+    co_await animations::navigateTo(context, u"/"_s + page, [page, key, text] {
+        return pages::create(page, {.extra = {{key, text}}});
+    });
+}
+
+} // namespace
+
+void openTeleprompter(QWidget *context, const QString &script)
+{
+    detached_task::runDetached(push(context, u"TeleprompterPage"_s, u"initialScript"_s, script),
+                               u"growth_ui::openTeleprompter"_s);
+}
+
+void openWizard(QWidget *context, const QString &prompt)
+{
+    detached_task::runDetached(push(context, u"PlatformPickerPage"_s, u"initialPrompt"_s, prompt),
+                               u"growth_ui::openWizard"_s);
 }
 
 void copyText(QWidget *context, const QString &content, const QString &message)

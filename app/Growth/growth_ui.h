@@ -4,10 +4,13 @@
 #include "UI/icons.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QFrame;
+
+class VField;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -27,6 +30,15 @@ QFrame *loadingCard(const QString &objectName, const QString &title, const QStri
 QFrame *errorCard(const QString &objectName, const QString &title, const QString &message, QVBoxLayout **layout = nullptr);
 // A card with a large dimmed icon, a title and a centred line.
 QFrame *emptyCard(const QString &objectName, AppIcon icon, const QString &title, const QString &line);
+// A two-to-three line topic field with a clear button at its end while it holds text.
+VField *topicField(QWidget *page, const QString &hint);
+// "Quick Ideas:" and one chip per idea, which puts the idea into the field.
+QWidget *quickIdeas(const QStringList &ideas, VField *field);
+// An empty column whose layout the screen fills again on each change.
+QWidget *slot(QVBoxLayout **layout);
+// Pushes the teleprompter with a script, and the content-creation wizard with a starting text.
+void openTeleprompter(QWidget *context, const QString &script);
+void openWizard(QWidget *context, const QString &prompt);
 // Puts the text on the clipboard and confirms with a floating snackbar for two seconds.
 void copyText(QWidget *context, const QString &text, const QString &message);
 
