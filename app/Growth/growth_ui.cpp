@@ -50,7 +50,6 @@ QLabel *text(const QString &content, const QString &classes, QWidget *parent)
 QToolButton *choiceChip(const QString &label, std::function<void()> onPressed, QWidget *parent)
 {
     auto *chip = long_form_ui::chip(label, parent);
-    chip->setText(QString(label).replace(u'&', u"&&"_s));   // a lone "&" would mark a shortcut
     QObject::connect(chip, &QToolButton::clicked, chip, [onPressed = std::move(onPressed)] {
         if (onPressed)
             onPressed();
