@@ -169,7 +169,8 @@ QCoro::Task<> ApifyContentExplorerPage::search(QString platform, QString query, 
     std::optional<QList<ApifyFeedItem>> found;
     std::optional<QString> failure;
     try {
-        found = co_await ApifyService::searchTopFeeds(platform, query, workspaceId);
+        QList<ApifyFeedItem> list = co_await ApifyService::searchTopFeeds(platform, query, workspaceId);
+        found = std::move(list);
     } catch (...) {
         failure = u"Failed to fetch feeds: "_s + error_text::sentence(std::current_exception());
     }
@@ -324,7 +325,8 @@ QCoro::Task<> SemrushKeywordToolPage::lookUp(QString query, quint64 attempt)
     std::optional<QList<SemrushKeyword>> found;
     std::optional<QString> failure;
     try {
-        found = co_await SemrushService::getKeywords(query, workspaceId);
+        QList<SemrushKeyword> list = co_await SemrushService::getKeywords(query, workspaceId);
+        found = std::move(list);
     } catch (...) {
         failure = u"Keyword lookup failed: "_s + error_text::sentence(std::current_exception());
     }

@@ -167,11 +167,15 @@ QWidget *slot(QVBoxLayout **layout)
 
 namespace {
 
+// The arguments are named locals: GCC 12 destroys temporaries inside a co_await twice.
 QCoro::Task<> push(QPointer<QWidget> context, QString page, QString key, QString text)
 {
-    co_await animations::navigateTo(context, u"/"_s + page, [page, key, text] {
+    const QString route = u"/"_s + page;
+    const std::function<QWidget *()> build = [page, key, text] {
         return pages::create(page, {.extra = {{key, text}}});
-    });
+    };
+    QWidget *const from = context.data();
+    co_await animations::navigateTo(from, route, build);
 }
 
 } // namespace
