@@ -82,14 +82,17 @@ AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), 
     body->addWidget(_generateButton);
 
     body->addWidget(growth_ui::slot(&_stateLayout));
+    body->addWidget(growth_ui::slot(&_cardsLayout));
+    body->addWidget(growth_ui::slot(&_statusLayout));
     body->addStretch(1);
 
     _copiedReset = new QTimer(this);
     _copiedReset->setSingleShot(true);
     _copiedReset->setInterval(kCopiedMarkFor);
     connect(_copiedReset, &QTimer::timeout, this, [this] {
-        _copiedIndex.reset();
-        render();
+        const std::optional<int> was = std::exchange(_copiedIndex, std::nullopt);
+        if (was && *was <= _cards.size())
+            updateCard(*was);
     });
     render();
 }
@@ -189,9 +192,13 @@ void AbHookPage::_copyHookToClipboard(const QString &hookText, int position)
 {
     growth_ui::copyText(this, hookText, u"Hook copied to clipboard!"_s);
     StudioErgonomicsService::instance().feedbackCopy();
+    const std::optional<int> before = _copiedIndex;
     _copiedIndex = position;
     _copiedReset->start();
-    render();
+    if (before && *before != position && *before <= _cards.size())
+        updateCard(*before);
+    if (position <= _cards.size())
+        updateCard(position);
 }
 
 void AbHookPage::_copyAllHooks()
@@ -219,7 +226,7 @@ void AbHookPage::replaceHookText(int position, const QString &text)
     if (position < 1 || position > _hooks.size())
         return;
     _hooks[position - 1].insert(u"hook"_s, text);
-    render();
+    updateCard(position);
 }
 
 void AbHookPage::render()
@@ -255,11 +262,11 @@ void AbHookPage::render()
         copyAll->setObjectName(u"copyAllButton"_s);
         row->addWidget(copyAll, 0, Qt::AlignTop);
         _stateLayout->addWidget(header);
-        for (int position = 1; position <= _hooks.size(); ++position)
-            _stateLayout->addWidget(buildCard(position));
     }
+    syncCards();
+    layout_utils::clearLayout(_statusLayout);
     if (_isGenerating && _hooks.isEmpty()) {
-        _stateLayout->addWidget(growth_ui::loadingCard(u"hookLoadingCard"_s, u"Synthesizing Viral Hooks..."_s,
+        _statusLayout->addWidget(growth_ui::loadingCard(u"hookLoadingCard"_s, u"Synthesizing Viral Hooks..."_s,
                                                        u"Generating 5 distinct psychological angles using AI..."_s));
     } else if (_isGenerating) {
         auto *streaming = new QWidget;
@@ -271,21 +278,55 @@ void AbHookPage::render()
                                      u"body-sm"_s, streaming);
         line->setObjectName(u"streamingLine"_s);
         row->addWidget(line, 1);
-        _stateLayout->addWidget(streaming);
+        _statusLayout->addWidget(streaming);
     }
 }
 
-QWidget *AbHookPage::buildCard(int position)
+// Cards are added as hooks arrive and changed in place, so that a card being read, remixed or
+// copied stays where it is.
+void AbHookPage::syncCards()
+{
+    if (_cards.size() > _hooks.size()) {
+        layout_utils::clearLayout(_cardsLayout);
+        _cards.clear();
+    }
+    while (_cards.size() < _hooks.size()) {
+        QFrame *card = buildCard(int(_cards.size()) + 1);
+        _cards.append(card);
+        _cardsLayout->addWidget(card);
+    }
+    for (int position = 1; position <= _cards.size(); ++position)
+        updateCard(position);
+}
+
+void AbHookPage::updateCard(int position)
+{
+    QFrame *card = _cards.at(position - 1);
+    const QString text = hooks::text(_hooks.at(position - 1));
+    const bool copied = _copiedIndex == position;
+    const AppColors colors = AppThemeContext::colors(this);
+    if (auto *label = card->findChild<QLabel *>(u"hookText"_s); label && label->text() != text)
+        label->setText(text);
+    if (auto *remix = card->findChild<ContentRemixBar *>())
+        remix->setContent(text);
+    card->setStyleSheet(copied ? u"QFrame#%1 { border: 2px solid %2; }"_s.arg(card->objectName(), colors.success.name())
+                               : QString());
+    if (auto *copy = card->findChild<QPushButton *>(u"copyHookButton"_s)) {
+        copy->setText(copied ? u"Copied"_s : u"Copy Hook"_s);
+        copy->setIcon(icons::icon(copied ? AppIcon::check : AppIcon::copy, Qt::white, 16));
+        copy->setStyleSheet(copied ? u"QPushButton { background: %1; border-color: %1; }"_s.arg(colors.success.name())
+                                   : QString());
+    }
+}
+
+QFrame *AbHookPage::buildCard(int position)
 {
     const QJsonObject &hook = _hooks.at(position - 1);
     const QString hookText = hooks::text(hook);
     const QString style = hooks::styleOnCard(hook, position);
-    const bool copied = _copiedIndex == position;
     const AppColors colors = AppThemeContext::colors(this);
     QVBoxLayout *column = nullptr;
     auto *card = studio_ui::card(&column, u"hookCard%1"_s.arg(position));
-    if (copied)
-        card->setStyleSheet(u"QFrame#hookCard%1 { border: 2px solid %2; }"_s.arg(position).arg(colors.success.name()));
 
     auto *top = new FlowLayout(nullptr, 8, 6);
     top->addWidget(new TintBadge(hooks::emojiOnCard(hook) + u" "_s + style, ColorRole::primary, 11));
@@ -330,19 +371,18 @@ QWidget *AbHookPage::buildCard(int position)
             self->replaceHookText(position, remixed);
     }));
 
+    // The buttons read the hook when pressed: a remix may have changed it.
+    const auto current = [this, position] { return hooks::text(_hooks.value(position - 1)); };
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     auto *teleprompter = cardButton(u"Teleprompter"_s, AppIcon::mic, u"teleprompterButton"_s, colors);
-    connect(teleprompter, &QPushButton::clicked, this, [this, hookText] { _openInTeleprompter(hookText); });
+    connect(teleprompter, &QPushButton::clicked, this, [this, current] { _openInTeleprompter(current()); });
     auto *project = cardButton(u"New Project"_s, AppIcon::plus, u"newProjectButton"_s, colors);
-    connect(project, &QPushButton::clicked, this, [this, hookText, style] { _createProjectFromHook(hookText, style); });
-    auto *copy = new QPushButton(copied ? u"Copied"_s : u"Copy Hook"_s);
+    connect(project, &QPushButton::clicked, this, [this, current, style] { _createProjectFromHook(current(), style); });
+    auto *copy = new QPushButton(u"Copy Hook"_s);
     copy->setObjectName(u"copyHookButton"_s);
-    copy->setIcon(icons::icon(copied ? AppIcon::check : AppIcon::copy, Qt::white, 16));
     style::setClass(copy, u"primary small"_s);
-    if (copied)
-        copy->setStyleSheet(u"QPushButton { background: %1; border-color: %1; }"_s.arg(colors.success.name()));
-    connect(copy, &QPushButton::clicked, this, [this, hookText, position] { _copyHookToClipboard(hookText, position); });
+    connect(copy, &QPushButton::clicked, this, [this, current, position] { _copyHookToClipboard(current(), position); });
     actions->addWidget(teleprompter);
     actions->addWidget(project);
     actions->addWidget(copy);

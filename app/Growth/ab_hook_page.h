@@ -11,6 +11,7 @@
 #include <optional>
 
 class GradientButton;
+class QFrame;
 class QLabel;
 class QTimer;
 class QVBoxLayout;
@@ -45,12 +46,17 @@ private:
     QCoro::Task<> generate(QString topic);
     void acceptPayload(const QString &payload);
     void render();
-    QWidget *buildCard(int position);
+    void syncCards();
+    void updateCard(int position);
+    QFrame *buildCard(int position);
 
     QString _workspaceId;
     VField *_topicField = nullptr;
     GradientButton *_generateButton = nullptr;
-    QVBoxLayout *_stateLayout = nullptr;
+    QVBoxLayout *_stateLayout = nullptr;    // the error card and the results' header
+    QVBoxLayout *_cardsLayout = nullptr;    // one card per hook
+    QVBoxLayout *_statusLayout = nullptr;   // the loading card or the streaming line
+    QList<QFrame *> _cards;
     QTimer *_copiedReset = nullptr;
     std::unique_ptr<SseTextStream> _stream;
     bool _isGenerating = false;

@@ -86,7 +86,6 @@ QJsonArray hooksFor(const QString &topic, const QJsonObject &workspace)
          u"Try this for 7 days: one rule for %1 that most %2 skip."_s.arg(subject, audience),
          u"Hold up seven fingers, then point at the viewer."_s},
     };
-    static const char16_t *const grades[] = {u"A", u"A+", u"A", u"B+", u"A"};
     QJsonArray hooks;
     int index = 0;
     for (const Style &style : styles) {
@@ -96,7 +95,7 @@ QJsonArray hooksFor(const QString &topic, const QJsonObject &workspace)
             {u"style"_s, QString::fromUtf16(style.name)},
             {u"emoji"_s, QString::fromUtf16(style.emoji)},
             {u"retention_score"_s, score},
-            {u"score_grade"_s, score >= 94 ? u"A+"_s : QString::fromUtf16(grades[index])},
+            {u"score_grade"_s, score >= 94 ? u"A+"_s : score >= 90 ? u"A"_s : u"B+"_s},
             {u"psychological_driver"_s, QString::fromUtf16(style.driver)},
             {u"first_3s_action"_s, style.action},
         });

@@ -78,8 +78,24 @@ TEST_F(GrowthPagesTest, HooksArriveFromTheLocalBackendAndCopyAllNamesHowMany)
     EXPECT_FALSE(page->errorMessage());
     ASSERT_EQ(page->hooks().size(), 5);
     EXPECT_TRUE(findByObjectName<QLabel>(page, u"variantCount"_s)->text() == u"Generated Variants (5)"_s);
+    const auto copyButtonText = [page](int position) {
+        return findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard%1"_s.arg(position)),
+                                             u"copyHookButton"_s)->text();
+    };
+    findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard1"_s), u"copyHookButton"_s)->click();
+    findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard2"_s), u"copyHookButton"_s)->click();
+    EXPECT_EQ(page->copiedIndex(), 2);
+    EXPECT_EQ(copyButtonText(1), u"Copy Hook"_s) << "only the latest copy stays marked";
+    EXPECT_EQ(copyButtonText(2), u"Copied"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(), page->hooks().at(1).value(u"hook"_s).toString());
+    page->replaceHookText(1, u"A sharper opening line."_s);
+    EXPECT_EQ(findByObjectName<QLabel>(findByObjectName<QWidget>(page, u"hookCard1"_s), u"hookText"_s)->text(),
+              u"A sharper opening line."_s);
+    findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard1"_s), u"copyHookButton"_s)->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"A sharper opening line."_s) << "the card copies its rewritten text";
     findByObjectName<QPushButton>(page, u"copyAllButton"_s)->click();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(u"Viral A/B Hooks for: calm mornings\n\n1. "_s));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(u"\"A sharper opening line.\""_s));
     EXPECT_EQ(snackText(), u"All 5 hook variants copied to clipboard!"_s);
 }
 
@@ -346,6 +362,7 @@ TEST_F(GrowthPagesTest, AFailedKeywordLookupSaysSoAboveTheLastCards)
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
     EXPECT_TRUE(page->error().has_value());
     EXPECT_EQ(page->keywords().size(), 1) << "the old cards stay";
+    pump();
     EXPECT_TRUE(findByObjectName<QWidget>(page, u"keywordError"_s)->isVisible());
     EXPECT_TRUE(findByObjectName<QWidget>(page, u"keywordCard"_s)->isVisible());
 }
