@@ -36,6 +36,7 @@ namespace {
 
 constexpr qreal kMaxWidth = 720;
 constexpr int kExpectedHooks = 5;
+std::optional<std::chrono::milliseconds> g_quietLimitForTesting;
 
 const QStringList &quickIdeas()
 {
@@ -97,6 +98,11 @@ AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), 
     render();
 }
 
+void AbHookPage::setQuietLimitForTesting(std::optional<std::chrono::milliseconds> limit)
+{
+    g_quietLimitForTesting = limit;
+}
+
 // Closing the screen aborts the stream: the connection goes with it.
 AbHookPage::~AbHookPage() = default;
 
@@ -135,7 +141,8 @@ QCoro::Task<> AbHookPage::generate(QString topic)
     const tool_request::ToolRequest request{.path = u"/ab-hook/generate-stream"_s, .json = body};
     DataLineReader lines;
     try {
-        auto stream = co_await tool_request::openStream(request, texts, kQuietLimit);
+        const std::chrono::milliseconds quiet = g_quietLimitForTesting.value_or(kQuietLimit);
+        auto stream = co_await tool_request::openStream(request, texts, quiet);
         if (stale())
             co_return;
         _stream = std::move(stream);

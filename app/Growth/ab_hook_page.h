@@ -25,6 +25,8 @@ public:
     // How long the stream may stay silent before it counts as failed.
     static constexpr std::chrono::milliseconds kQuietLimit{30000};
     static constexpr std::chrono::milliseconds kCopiedMarkFor{2000};
+    // A shorter quiet limit for tests; none restores the default.
+    static void setQuietLimitForTesting(std::optional<std::chrono::milliseconds> limit);
 
     explicit AbHookPage(QString workspaceId = {}, QWidget *parent = nullptr);
     ~AbHookPage() override;

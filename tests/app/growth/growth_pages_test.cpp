@@ -179,6 +179,25 @@ TEST_F(GrowthPagesTest, ClosingTheHookScreenMidStreamChangesNothing)
     pump(400);
 }
 
+TEST_F(GrowthPagesTest, AStreamThatFallsSilentEndsWithANetworkErrorAndKeepsItsHooks)
+{
+    useScriptedBackend();
+    AbHookPage::setQuietLimitForTesting(std::chrono::milliseconds(250));
+    // The empty pieces send nothing: a long silence after the first hook.
+    scripted->answer("POST", u"/ab-hook/generate-stream"_s,
+                     ScriptedAnswer::trickle(200, {dataLine(hook(u"One"_s)), "", "", "", "", "", "", dataLine(hook(u"Two"_s))},
+                                             std::chrono::milliseconds(100)));
+    auto *page = show(new AbHookPage(u"w-1"_s));
+    findByObjectName<VField>(page, u"topicField"_s)->setText(u"Bread"_s);
+    page->_generateHooks();
+    const bool ended = waitUntil([&] { return !page->isGenerating(); });
+    AbHookPage::setQuietLimitForTesting(std::nullopt);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(page->hooks().size(), 1);
+    ASSERT_TRUE(page->errorMessage());
+    EXPECT_TRUE(page->errorMessage()->startsWith(u"Network error: "_s)) << page->errorMessage()->toStdString();
+}
+
 // ----- competitor radar -----
 
 TEST_F(GrowthPagesTest, RadarScansWritesScriptsForTwoCardsAtOnceAndCopiesTheWholeScript)
