@@ -161,6 +161,9 @@ QWidget *CarouselPage::buildSlideEditor()
 
     auto *dots = new QHBoxLayout;
     dots->addStretch(1);
+    // The selected dot's ring is white; on a light page it takes the text colour to stay visible.
+    const AppColors colors = AppThemeContext::colors(this);
+    const QColor ring = colors.background.lightness() < 128 ? QColor(Qt::white) : colors.textPrimary;
     for (const SlidePalette &palette : carousel::palettes()) {
         auto *dot = new QToolButton(editor);
         dot->setObjectName(u"palette:"_s + palette.name);
@@ -170,7 +173,7 @@ QWidget *CarouselPage::buildSlideEditor()
         dot->setFixedSize(28, 28);
         dot->setCursor(Qt::PointingHandCursor);
         dot->setStyleSheet(u"QToolButton { background: %1; border: 2px solid transparent; border-radius: 14px; }"
-                           "QToolButton:checked { border: 3px solid white; }"_s.arg(palette.accentColor.name()));
+                           "QToolButton:checked { border: 3px solid %2; }"_s.arg(palette.accentColor.name(), ring.name()));
         connect(dot, &QToolButton::clicked, this, [this, name = palette.name] { setPalette(name); });
         _paletteDots << dot;
         dots->addWidget(dot);
