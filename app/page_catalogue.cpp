@@ -2,6 +2,7 @@
 #include "Chat/chat_pages.h"
 #include "Console/console_pages.h"
 #include "ContentFlow/content_flow_pages.h"
+#include "Growth/growth_pages.h"
 #include "LongForm/long_form_pages.h"
 #include "Media/media_pages.h"
 #include "Onboarding/feature_onboarding_guide.h"
@@ -47,6 +48,7 @@ void registerBuiltInPages()
     registerVideoToolPages();
     registerBRollPages();
     registerAccountDataPages();
+    registerGrowthPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

@@ -44,6 +44,7 @@ void registerRoutes(Router &router, ServerContext &context)
     registerAvatarRoutes(router, context);
     registerViralClonerRoutes(router, context);
     registerVideoToolRoutes(router, context);
+    registerGrowthToolRoutes(router, context);
 }
 
 } // namespace backend

@@ -46,5 +46,6 @@ void registerMotionRoutes(Router &router, ServerContext &context);  // motion gr
 void registerAvatarRoutes(Router &router, ServerContext &context);  // custom avatars and talking-head videos
 void registerViralClonerRoutes(Router &router, ServerContext &context);  // remake blueprints and their voice-overs
 void registerVideoToolRoutes(Router &router, ServerContext &context);  // repurposing and the tools' sample clips
+void registerGrowthToolRoutes(Router &router, ServerContext &context);  // hooks, competitor radar
 
 } // namespace backend

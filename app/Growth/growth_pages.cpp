@@ -1,0 +1,26 @@
+#include "Growth/growth_pages.h"
+
+#include "Growth/ab_hook_page.h"
+#include "Growth/carousel_page.h"
+#include "Growth/competitor_radar_page.h"
+#include "Growth/feed_explorer_pages.h"
+#include "Routes/page_registry.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pages {
+
+void registerGrowthPages()
+{
+    registerPage(u"AbHookPage"_s, [](const PageArgs &args) -> QWidget * { return new AbHookPage(args.workspaceId); });
+    registerPage(u"CarouselPage"_s, [](const PageArgs &args) -> QWidget * { return new CarouselPage(args.workspaceId); });
+    // The connector setup pages open these two with their workspace id.
+    registerPage(u"ApifyContentExplorerPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return new ApifyContentExplorerPage(args.workspaceId); });
+    registerPage(u"SemrushKeywordToolPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return new SemrushKeywordToolPage(args.workspaceId); });
+    registerPage(u"CompetitorRadarPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return new CompetitorRadarPage(args.workspaceId); });
+}
+
+} // namespace pages

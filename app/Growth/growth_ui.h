@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Theme/color_role.h"
+#include "UI/icons.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QFrame;
+
+class VField;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+// Pieces the growth tool screens share.
+namespace growth_ui {
+
+// The page's app bar with its back arrow and title, and the scrolling column below it.
+QVBoxLayout *pageBody(QWidget *page, const QString &objectName, const QString &title, qreal maxWidth);
+QLabel *text(const QString &text, const QString &classes, QWidget *parent = nullptr);
+// A chip that is checked while selected.
+QToolButton *choiceChip(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
+// A card holding a spinner over a title and a line.
+QFrame *loadingCard(const QString &objectName, const QString &title, const QString &line);
+// A tinted card in the error colour: an icon, a title and the message.
+QFrame *errorCard(const QString &objectName, const QString &title, const QString &message, QVBoxLayout **layout = nullptr);
+// A card with a large dimmed icon, a title and a centred line.
+QFrame *emptyCard(const QString &objectName, AppIcon icon, const QString &title, const QString &line);
+// A two-to-three line topic field with a clear button at its end while it holds text.
+VField *topicField(QWidget *page, const QString &hint);
+// "Quick Ideas:" and one chip per idea, which puts the idea into the field.
+QWidget *quickIdeas(const QStringList &ideas, VField *field);
+// An empty column whose layout the screen fills again on each change.
+QWidget *slot(QVBoxLayout **layout);
+// Pushes the teleprompter with a script, and the content-creation wizard with a starting text.
+void openTeleprompter(QWidget *context, const QString &script);
+void openWizard(QWidget *context, const QString &prompt);
+// Puts the text on the clipboard and confirms with a floating snackbar for two seconds.
+void copyText(QWidget *context, const QString &text, const QString &message);
+
+} // namespace growth_ui

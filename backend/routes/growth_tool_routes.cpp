@@ -1,0 +1,273 @@
+#include "routes/routes.h"
+
+#include "generate/post_text.h"
+#include "http/event_stream.h"
+#include "http/http_error.h"
+#include "http/router.h"
+#include "routes/creative_families.h"
+#include "clock.h"
+#include "server_context.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace backend {
+
+namespace {
+
+using creative_input::readableWorkspace;
+using creative_input::text;
+
+constexpr int maxTopicLength = 500;
+constexpr int maxHandles = 25;
+constexpr int maxHandleLength = 100;
+constexpr int scansPerMinute = 10;
+constexpr qint64 scanWindowMs = 60'000;
+
+// Milliseconds between the streamed hooks, so that they arrive one by one; 0 sends them at once.
+std::chrono::milliseconds hookStreamPace()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VANTREL_HOOK_STREAM_PACE_MS", &ok);
+    return std::chrono::milliseconds(ok ? std::clamp(ms, 0, 2000) : 350);
+}
+
+// A stable number from a text, so that the same input always gives the same answer.
+quint32 seedOf(const QString &text)
+{
+    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    return (quint32(quint8(digest[0])) << 24) | (quint32(quint8(digest[1])) << 16) | (quint32(quint8(digest[2])) << 8)
+           | quint32(quint8(digest[3]));
+}
+
+QString audienceOf(const QJsonObject &workspace)
+{
+    const QString audience = post_text::Brand::fromWorkspace(workspace).audience;
+    return audience.isEmpty() ? u"creators"_s : audience;
+}
+
+QJsonArray hooksFor(const QString &topic, const QJsonObject &workspace)
+{
+    const QString subject = post_text::subjectOf(topic);
+    const auto brand = post_text::Brand::fromWorkspace(workspace);
+    const QString niche = brand.niche.isEmpty() ? u"your niche"_s : brand.niche;
+    const QString audience = audienceOf(workspace);
+    const quint32 seed = seedOf(topic);
+    struct Style {
+        const char16_t *name;
+        const char16_t *emoji;
+        const char16_t *driver;
+        QString hook;
+        QString action;
+    };
+    const Style styles[] = {
+        {u"Curiosity Gap", u"🧠", u"Curiosity Gap & Open Loop",
+         u"Nobody in %1 talks about this part of %2, and it changes everything."_s.arg(niche, subject),
+         u"Lean into the lens and pause for one beat before the last word."_s},
+        {u"Contrarian", u"🔥", u"Pattern Interrupt & Belief Challenge",
+         u"Everything you were told about %1 is backwards. Here is what actually works."_s.arg(subject),
+         u"Shake your head on \"backwards\" and cut to a close-up."_s},
+        {u"Shock", u"⚡", u"Surprise & Loss Aversion",
+         u"%1 of %2 get %3 wrong, and it costs them every single week."_s.arg(u"9 out of 10"_s, audience, subject),
+         u"Flash the number on screen in bold for the first second."_s},
+        {u"Story", u"📖", u"Narrative Transport & Empathy",
+         u"A year ago I almost gave up on %1. Then one small change flipped it."_s.arg(subject),
+         u"Start mid-sentence while walking towards the camera."_s},
+        {u"Challenge", u"🎯", u"Self-Assessment & Commitment",
+         u"Try this for 7 days: one rule for %1 that most %2 skip."_s.arg(subject, audience),
+         u"Hold up seven fingers, then point at the viewer."_s},
+    };
+    QJsonArray hooks;
+    int index = 0;
+    for (const Style &style : styles) {
+        const int score = 88 + int((seed >> (index * 3)) % 10);
+        hooks.append(QJsonObject{
+            {u"hook"_s, style.hook},
+            {u"style"_s, QString::fromUtf16(style.name)},
+            {u"emoji"_s, QString::fromUtf16(style.emoji)},
+            {u"retention_score"_s, score},
+            {u"score_grade"_s, score >= 94 ? u"A+"_s : score >= 90 ? u"A"_s : u"B+"_s},
+            {u"psychological_driver"_s, QString::fromUtf16(style.driver)},
+            {u"first_3s_action"_s, style.action},
+        });
+        ++index;
+    }
+    return hooks;
+}
+
+// Writes each hook as one "data:" line, flushed as it is written, then ends the answer.
+void streamHooks(EventStream *stream, const QJsonArray &hooks, std::chrono::milliseconds pace)
+{
+    auto next = std::make_shared<qsizetype>(0);
+    const auto sendOne = [stream, next, hooks] {
+        if (!stream->isOpen())
+            return;
+        if (*next < hooks.size())
+            stream->sendJson({}, hooks.at((*next)++));
+        if (*next == hooks.size())
+            stream->close();
+    };
+    if (pace <= std::chrono::milliseconds::zero()) {
+        QTimer::singleShot(0, stream, [stream, sendOne] {
+            while (stream->isOpen())
+                sendOne();
+        });
+        return;
+    }
+    auto *timer = new QTimer(stream);
+    timer->setInterval(pace);
+    QObject::connect(timer, &QTimer::timeout, stream, sendOne);
+    timer->start();
+}
+
+QStringList handlesOf(const QJsonObject &body)
+{
+    const QJsonArray list = body.value(u"handles"_s).toArray();
+    if (list.isEmpty())
+        throw HttpError::unprocessable(u"At least one handle is required."_s);
+    if (list.size() > maxHandles)
+        throw HttpError::unprocessable(u"At most %1 handles can be scanned at once."_s.arg(maxHandles));
+    QStringList handles;
+    for (const QJsonValue &value : list) {
+        const QString handle = value.toString().trimmed();
+        if (!value.isString() || handle.isEmpty())
+            throw HttpError::unprocessable(u"Each handle must be a non-empty text."_s);
+        if (handle.size() > maxHandleLength)
+            throw HttpError::unprocessable(u"A handle must be at most %1 characters."_s.arg(maxHandleLength));
+        handles.append(handle);
+    }
+    return handles;
+}
+
+QString viewsText(quint32 seed)
+{
+    const int thousands = 40 + int(seed % 2400);
+    if (thousands >= 1000)
+        return u"%1M"_s.arg(thousands / 1000.0, 0, 'f', 1);
+    return u"%1K"_s.arg(thousands);
+}
+
+// Which of the handles' recent videos run well above their usual pace: one per handle, the
+// same for the same handle every time.
+QJsonArray breakoutsFor(const QStringList &handles, const QJsonObject &workspace)
+{
+    const auto brand = post_text::Brand::fromWorkspace(workspace);
+    const QString niche = brand.niche.isEmpty() ? u"creator growth"_s : brand.niche;
+    static const char16_t *const titles[] = {
+        u"I Tried Posting Every Day for 30 Days (Honest Results)",
+        u"The One Editing Trick That Doubled My Watch Time",
+        u"Why Your First 3 Seconds Are Losing You Viewers",
+        u"I Rebuilt My Whole Workflow Around One Simple Rule",
+        u"Stop Making This Thumbnail Mistake",
+        u"What 100 Short Videos Taught Me About Hooks",
+    };
+    static const char16_t *const hooks[] = {
+        u"Opens on the final result, then rewinds to day one.",
+        u"Starts with a side-by-side before and after in the first second.",
+        u"Calls out the viewer's mistake directly before saying hello.",
+        u"Promises one rule and shows the calendar it produced.",
+        u"Holds up the bad example and crosses it out on screen.",
+        u"Counts down the lessons with a number on every cut.",
+    };
+    QJsonArray breakouts;
+    for (const QString &handle : handles) {
+        const quint32 seed = seedOf(handle.toLower());
+        const int pick = int(seed % std::size(titles));
+        const double velocity = 3.5 + double((seed >> 8) % 60) / 10.0;
+        breakouts.append(QJsonObject{
+            {u"handle"_s, handle},
+            {u"video_title"_s, QString::fromUtf16(titles[pick])},
+            {u"views"_s, viewsText(seed >> 4)},
+            {u"velocity"_s, u"%1x"_s.arg(velocity, 0, 'f', 1)},
+            {u"viral_score"_s, 78 + int((seed >> 16) % 21)},
+            {u"core_hook"_s, QString::fromUtf16(hooks[pick])},
+            {u"opportunity"_s, u"Answer it from the %1 side: show where the advice breaks down and what to do instead."_s
+                                   .arg(niche)},
+        });
+    }
+    return breakouts;
+}
+
+QJsonObject counterScriptFor(const QString &topic, const QString &angle, const QJsonObject &workspace)
+{
+    const QString audience = audienceOf(workspace);
+    const QString against = angle.isEmpty() ? u"the usual advice"_s : u"\"%1\""_s.arg(angle);
+    const QString body = u"1. Name the claim: %1 is everywhere right now.\n"
+                         "2. Show where it breaks: %2 works once, then the numbers flatten.\n"
+                         "3. Offer the counter-move: one repeatable step %3 can use today.\n"
+                         "4. Prove it: a quick before and after on screen.\n"
+                         "5. Close: ask viewers which side they are on in the comments."_s
+                             .arg(topic, against, audience);
+    return {
+        {u"title"_s, u"The Truth Behind \"%1\""_s.arg(topic)},
+        {u"hook"_s, u"Everyone is copying \"%1\". Here is why it will not work for you, and what will."_s.arg(topic)},
+        {u"body"_s, body},
+        {u"pacing"_s, u"Fast (45-60s)"_s},
+    };
+}
+
+// At most scansPerMinute scans per user in any minute, counted on the server's clock.
+class ScanLimiter {
+public:
+    bool admit(const QString &uid, qint64 nowMs)
+    {
+        auto &times = _times[uid];
+        while (!times.empty() && nowMs - times.front() >= scanWindowMs)
+            times.pop_front();
+        if (int(times.size()) >= scansPerMinute)
+            return false;
+        times.push_back(nowMs);
+        return true;
+    }
+
+private:
+    QHash<QString, std::deque<qint64>> _times;
+};
+
+} // namespace
+
+void registerGrowthToolRoutes(Router &router, ServerContext &context)
+{
+    const BodyFields hookBody{field::name(u"workspace_id"_s), field::text(u"topic"_s, maxTopicLength).required()};
+    const auto pace = hookStreamPace();
+    router.post(u"/ab-hook/generate-stream"_s, hookBody, [&context, pace](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const QString topic = text(body, u"topic"_s, maxTopicLength, true);
+        const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
+        const QJsonArray hooks = hooksFor(topic, workspace);
+        streamHooks(EventStream::open(request), hooks, pace);
+        return Response::takenOver();
+    });
+
+    auto limiter = std::make_shared<ScanLimiter>();
+    const BodyFields scanBody{field::name(u"workspace_id"_s), field::list(u"handles"_s).required()};
+    router.post(u"/radar/scan"_s, scanBody, [&context, limiter](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const QStringList handles = handlesOf(body);
+        const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
+        if (!limiter->admit(request.user().uid, context.clock.nowMs()))
+            throw HttpError::withBody(429, {{u"detail"_s, u"Too many radar scans. Please wait a minute."_s}});
+        return Response::json(QJsonObject{{u"breakouts"_s, breakoutsFor(handles, workspace)}});
+    });
+
+    const BodyFields scriptBody{field::name(u"workspace_id"_s), field::text(u"viral_topic"_s, maxTopicLength).required(),
+                                field::text(u"competitor_angle"_s, maxTopicLength)};
+    router.post(u"/radar/counter-script"_s, scriptBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const QString topic = text(body, u"viral_topic"_s, maxTopicLength, true);
+        const QString angle = text(body, u"competitor_angle"_s, maxTopicLength);
+        const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
+        return Response::json(counterScriptFor(topic, angle, workspace));
+    });
+}
+
+} // namespace backend

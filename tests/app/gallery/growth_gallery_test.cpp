@@ -1,0 +1,171 @@
+#include "Growth/ab_hook_page.h"
+#include "Growth/carousel_page.h"
+#include "Growth/competitor_radar_page.h"
+#include "Growth/feed_explorer_pages.h"
+#include "Services/Backend/api_config.h"
+#include "Theme/app_theme.h"
+#include "UI/Inputs/v_field.h"
+#include "support/fake_facilities.h"
+#include "support/fake_identity_client.h"
+#include "support/gallery.h"
+#include "support/scripted_server.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+QByteArray compact(const QJsonValue &value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+class GrowthGallery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTheme::applyBaseFont();
+        facilities = installFakeFacilities();
+        identity->signInAs(u"user-1"_s, u"token-1"_s);
+        ApiConfig::setBaseUrlForTesting(server.baseUrl());
+
+        QByteArray stream;
+        const QList<QJsonObject> hooks{
+            {{u"hook"_s, u"Nobody in home baking talks about this part of proofing dough."_s}, {u"style"_s, u"Curiosity Gap"_s},
+             {u"emoji"_s, u"🧠"_s}, {u"retention_score"_s, 95}, {u"score_grade"_s, u"A+"_s},
+             {u"psychological_driver"_s, u"Curiosity Gap & Open Loop"_s},
+             {u"first_3s_action"_s, u"Lean into the lens and pause for one beat."_s}},
+            {{u"hook"_s, u"Everything you were told about proofing dough is backwards."_s}, {u"style"_s, u"Contrarian"_s},
+             {u"emoji"_s, u"🔥"_s}, {u"retention_score"_s, 91}, {u"score_grade"_s, u"A"_s}},
+        };
+        for (const QJsonObject &hook : hooks)
+            stream += "data: " + compact(hook) + "\n\n";
+        server.answer("POST", u"/ab-hook/generate-stream"_s, ScriptedAnswer::text(200, stream, "text/event-stream"));
+
+        const QJsonArray breakouts{
+            QJsonObject{{u"handle"_s, u"@northwind.studio"_s}, {u"video_title"_s, u"Stop Making This Thumbnail Mistake"_s},
+                        {u"views"_s, u"1.4M"_s}, {u"velocity"_s, u"6.2x"_s}, {u"viral_score"_s, 94},
+                        {u"core_hook"_s, u"Holds up the bad example and crosses it out on screen."_s},
+                        {u"opportunity"_s, u"Answer it from the home baking side."_s}},
+            QJsonObject{{u"handle"_s, u"@dailyframe"_s}, {u"video_title"_s, u"What 100 Short Videos Taught Me About Hooks"_s},
+                        {u"views"_s, u"380K"_s}, {u"velocity"_s, u"4.1x"_s}, {u"viral_score"_s, 86}}};
+        server.answer("POST", u"/radar/scan"_s, ScriptedAnswer::json(200, compact(QJsonObject{{u"breakouts"_s, breakouts}})));
+        server.answer("POST", u"/radar/counter-script"_s,
+                      ScriptedAnswer::json(200, compact(QJsonObject{
+                                                    {u"title"_s, u"The Truth Behind the Thumbnail Mistake"_s},
+                                                    {u"hook"_s, u"Everyone is copying this. Here is why it will not work for you."_s},
+                                                    {u"body"_s, u"1. Name the claim.\n2. Show where it breaks.\n3. Offer the counter-move."_s},
+                                                    {u"pacing"_s, u"Fast (45-60s)"_s}})));
+        server.answer("POST", u"/content-flow/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"job-1"})"));
+        server.answer("GET", u"/jobs/job-1/stream"_s, ScriptedAnswer::never());
+
+        const QJsonArray items{
+            QJsonObject{{u"platform"_s, u"instagram"_s}, {u"author"_s, u"quietmaker"_s}, {u"likes_count"_s, 12345},
+                        {u"text"_s, u"Three proofing mistakes I made for a year, and the one habit that fixed my crumb."_s},
+                        {u"url"_s, u"https://example.com/p/1"_s}},
+            QJsonObject{{u"text"_s, u"A placeholder post without an author or a link."_s}, {u"likes_count"_s, 640}}};
+        server.answer("POST", u"/apify/search-top-feeds"_s, ScriptedAnswer::json(200, compact(QJsonObject{{u"items"_s, items}})));
+        const QJsonArray keywords{
+            QJsonObject{{u"keyword"_s, u"ai content generator"_s}, {u"search_volume"_s, 12100}, {u"keyword_difficulty"_s, 61},
+                        {u"cpc"_s, 1.5}, {u"intent"_s, u"Commercial"_s},
+                        {u"related_questions"_s, QJsonArray{u"is ai content good for seo"_s, u"best free ai writer"_s}}},
+            QJsonObject{{u"keyword"_s, u"ai caption writer"_s}, {u"search_volume"_s, 880}, {u"keyword_difficulty"_s, 34}}};
+        server.answer("GET", u"/semrush/keywords"_s, ScriptedAnswer::json(200, compact(QJsonObject{{u"keywords"_s, keywords}})));
+    }
+    void TearDown() override
+    {
+        ApiConfig::setBaseUrlForTesting({});
+        AppTheme::instance().clearForTesting();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    static gallery::Options screen(int height)
+    {
+        return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
+    }
+
+    ScopedFakeIdentity identity;
+    FakeFacilities facilities;
+    ScriptedServer server;
+};
+
+} // namespace
+
+TEST_F(GrowthGallery, Carousel)
+{
+    expectWritten(gallery::render(u"growth-carousel"_s, [] { return new CarouselPage(u"ws-1"_s); }, screen(1300)));
+    const auto generated = [](const QString &platform, const QString &palette, int slide) {
+        auto *page = new CarouselPage(u"ws-1"_s);
+        page->setPlatform(platform);
+        page->setPalette(palette);
+        findByObjectName<VField>(page, u"topicField"_s)->setText(u"Five habits of calm founders"_s);
+        page->_generateCarousel();
+        (void)waitUntil([page] { return !page->isGenerating(); });
+        page->showSlide(slide);
+        return page;
+    };
+    expectWritten(gallery::render(u"growth-carousel-linkedin"_s,
+                                  [generated] { return generated(u"linkedin"_s, u"Obsidian Violet"_s, 0); }, screen(2300)));
+    expectWritten(gallery::render(u"growth-carousel-instagram"_s,
+                                  [generated] { return generated(u"instagram"_s, u"Sunset Orange"_s, 4); }, screen(2500)));
+    expectWritten(gallery::render(u"growth-carousel-palettes"_s, [generated] {
+        auto *page = generated(u"linkedin"_s, u"Emerald Growth"_s, 2);
+        page->setPalette(u"Minimal Dark"_s);
+        return page;
+    }, screen(2300)));
+}
+
+TEST_F(GrowthGallery, AbHooks)
+{
+    expectWritten(gallery::render(u"growth-hooks"_s, [] { return new AbHookPage(u"ws-1"_s); }, screen(1100)));
+    expectWritten(gallery::render(u"growth-hooks-results"_s, [] {
+        auto *page = new AbHookPage(u"ws-1"_s);
+        findByObjectName<VField>(page, u"topicField"_s)->setText(u"Proofing dough at home"_s);
+        page->_generateHooks();
+        (void)waitUntil([page] { return !page->isGenerating(); });
+        page->_copyHookToClipboard(page->hooks().first().value(u"hook"_s).toString(), 1);
+        return page;
+    }, screen(1900)));
+}
+
+TEST_F(GrowthGallery, CompetitorRadar)
+{
+    expectWritten(gallery::render(u"growth-radar"_s, [] { return new CompetitorRadarPage(u"ws-1"_s); }, screen(1300)));
+    expectWritten(gallery::render(u"growth-radar-results"_s, [] {
+        auto *page = new CompetitorRadarPage(u"ws-1"_s);
+        page->_scanCompetitorVelocity();
+        (void)waitUntil([page] { return !page->isScanning(); });
+        const CompetitorBreakout first = page->breakouts().value(0);
+        page->_generateCounterScript(first);
+        (void)waitUntil([page, first] { return !page->isWriting(first.videoTitle); });
+        return page;
+    }, screen(2400)));
+}
+
+TEST_F(GrowthGallery, FeedExplorerAndKeywordTool)
+{
+    expectWritten(gallery::render(u"growth-feeds"_s, [] {
+        auto *page = new ApifyContentExplorerPage(u"ws-1"_s);
+        (void)waitUntil([page] { return !page->isLoading(); });
+        return page;
+    }, screen(1100)));
+    expectWritten(gallery::render(u"growth-keywords"_s, [] {
+        auto *page = new SemrushKeywordToolPage(u"ws-1"_s);
+        (void)waitUntil([page] { return !page->isLoading(); });
+        return page;
+    }, screen(1100)));
+}

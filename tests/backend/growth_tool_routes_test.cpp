@@ -1,0 +1,151 @@
+#include "http_client.h"
+
+#include "clock.h"
+#include "server.h"
+#include "server_context.h"
+#include "support/task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+using User = testing_support::InProcessBackend::TestUser;
+
+namespace {
+
+// The hooks go out at once in tests; the pace is read when the routes are registered.
+struct UnpacedHooks {
+    UnpacedHooks() { qputenv("VANTREL_HOOK_STREAM_PACE_MS", "0"); }
+    ~UnpacedHooks() { qunsetenv("VANTREL_HOOK_STREAM_PACE_MS"); }
+};
+
+class GrowthToolRoutes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        stranger = backend.createUser();
+        const QJsonObject fields{{u"name"_s, u"Harbor Bakery"_s}, {u"niche"_s, u"home baking"_s}};
+        workspace = call(u"/workspaces/create"_s, owner, fields).object().value(u"id"_s).toString();
+        ASSERT_FALSE(workspace.isEmpty());
+    }
+    void TearDown() override { backend.server().clock().reset(); }
+
+    Answer call(const QString &path, const User &who, const QJsonObject &body)
+    {
+        const Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + who.idToken.toUtf8())),
+                              qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))};
+        return http.send("POST", backend.baseUrl() + path, QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
+    }
+    Answer scan(const User &who, const QJsonArray &handles)
+    {
+        return call(u"/radar/scan"_s, who, {{u"workspace_id"_s, workspace}, {u"handles"_s, handles}});
+    }
+
+    UnpacedHooks unpaced;
+    testing_support::InProcessBackend backend;
+    Http http;
+    User owner, stranger;
+    QString workspace;
+};
+
+TEST_F(GrowthToolRoutes, HookStreamSendsFiveDataLinesBuiltFromTopicAndBrand)
+{
+    const Answer answer = call(u"/ab-hook/generate-stream"_s, owner,
+                               {{u"workspace_id"_s, workspace}, {u"topic"_s, u"  sourdough starters  "_s}});
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.header("Content-Type").startsWith("text/event-stream"));
+    QList<QJsonObject> hooks;
+    for (const QByteArray &line : answer.body.split('\n')) {
+        if (line.startsWith("data:"))
+            hooks.append(QJsonDocument::fromJson(line.mid(5).trimmed()).object());
+        else
+            EXPECT_TRUE(line.trimmed().isEmpty()) << line.toStdString();
+    }
+    ASSERT_EQ(hooks.size(), 5);
+    QSet<QString> texts;
+    for (const QJsonObject &hook : hooks) {
+        texts.insert(hook.value(u"hook"_s).toString());
+        EXPECT_TRUE(hook.value(u"retention_score"_s).isDouble());
+        EXPECT_FALSE(hook.value(u"first_3s_action"_s).toString().isEmpty());
+    }
+    EXPECT_EQ(texts.size(), 5) << "five different hooks";
+    EXPECT_TRUE(hooks.first().value(u"hook"_s).toString().contains(u"home baking"_s)) << "the brand's niche";
+    EXPECT_TRUE(hooks.at(1).value(u"hook"_s).toString().contains(u"sourdough starters"_s));
+}
+
+TEST_F(GrowthToolRoutes, RefusesBadBodiesAndOtherPeoplesWorkspaces)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        QJsonObject body;
+        int status;
+    };
+    const Case cases[] = {
+        {"blank topic", u"/ab-hook/generate-stream"_s, {{u"workspace_id"_s, workspace}, {u"topic"_s, u"   "_s}}, 422},
+        {"no handles", u"/radar/scan"_s, {{u"workspace_id"_s, workspace}, {u"handles"_s, QJsonArray()}}, 422},
+        {"a handle that is no text", u"/radar/scan"_s, {{u"workspace_id"_s, workspace}, {u"handles"_s, QJsonArray{7}}}, 422},
+        {"no viral topic", u"/radar/counter-script"_s, {{u"workspace_id"_s, workspace}}, 422},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(call(c.path, owner, c.body).status, c.status) << c.name;
+    EXPECT_EQ(call(u"/ab-hook/generate-stream"_s, stranger, {{u"workspace_id"_s, workspace}, {u"topic"_s, u"bread"_s}}).status,
+              404);
+    EXPECT_EQ(call(u"/radar/scan"_s, stranger, {{u"workspace_id"_s, workspace}, {u"handles"_s, QJsonArray{u"@a"_s}}}).status,
+              404);
+    EXPECT_EQ(call(u"/radar/scan"_s, stranger, {{u"workspace_id"_s, u"default"_s}, {u"handles"_s, QJsonArray{u"@a"_s}}}).status,
+              200)
+        << "\"default\" stands for no workspace";
+}
+
+TEST_F(GrowthToolRoutes, ScanAnswersTheSameBreakoutsForTheSameHandles)
+{
+    const QJsonArray handles{u"@northwind.studio"_s, u"@dailyframe"_s};
+    const Answer first = scan(owner, handles);
+    ASSERT_EQ(first.status, 200);
+    const QJsonArray breakouts = first.object().value(u"breakouts"_s).toArray();
+    ASSERT_EQ(breakouts.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject b = breakouts.at(i).toObject();
+        EXPECT_EQ(b.value(u"handle"_s), handles.at(i));
+        EXPECT_TRUE(b.value(u"views"_s).isString());
+        EXPECT_TRUE(b.value(u"velocity"_s).toString().endsWith(u'x'));
+        EXPECT_TRUE(b.value(u"viral_score"_s).isDouble());
+    }
+    EXPECT_EQ(scan(owner, handles).object(), first.object());
+}
+
+TEST_F(GrowthToolRoutes, TheEleventhScanWithinAMinuteIsRefusedUntilTheMinutePasses)
+{
+    const QJsonArray handles{u"@quietmaker"_s};
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(scan(owner, handles).status, 200) << "scan " << i + 1;
+    const Answer refused = scan(owner, handles);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_FALSE(refused.detail().isEmpty());
+    EXPECT_EQ(call(u"/radar/scan"_s, stranger, {{u"handles"_s, handles}}).status, 200) << "each user has a count of their own";
+    backend.server().clock().advance(std::chrono::seconds(61));
+    EXPECT_EQ(scan(owner, handles).status, 200);
+}
+
+TEST_F(GrowthToolRoutes, CounterScriptIsWrittenFromTheTitleAndTheAngle)
+{
+    const Answer answer = call(u"/radar/counter-script"_s, owner,
+                               {{u"workspace_id"_s, workspace},
+                                {u"viral_topic"_s, u"Stop Making This Thumbnail Mistake"_s},
+                                {u"competitor_angle"_s, u"crossing out the bad example"_s}});
+    ASSERT_EQ(answer.status, 200);
+    const QJsonObject script = answer.object();
+    EXPECT_TRUE(script.value(u"title"_s).toString().contains(u"Stop Making This Thumbnail Mistake"_s));
+    EXPECT_TRUE(script.value(u"body"_s).toString().contains(u"crossing out the bad example"_s));
+    EXPECT_FALSE(script.value(u"hook"_s).toString().isEmpty());
+    EXPECT_FALSE(script.value(u"pacing"_s).toString().isEmpty());
+}
+
+} // namespace
