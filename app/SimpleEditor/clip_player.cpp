@@ -93,6 +93,9 @@ public:
         connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
             if (status == media::MediaStatus::Loaded && !_settled) {
                 _settled = true;
+                // Held paused rather than stopped: a stopped pipeline hands its output no frame,
+                // even after a seek, so a clip loaded while nothing plays stayed dark.
+                _player->pause();
                 emit ready(double(_player->duration()) / 1000.0);
             } else if (status == media::MediaStatus::Invalid) {
                 settleFailed();

@@ -21,6 +21,7 @@
 #include "support/widget_helpers.h"
 
 #include <QDialog>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -218,3 +219,67 @@ TEST_F(RealRender, MultiTrackRenderOfLocalFilesThenResizes)
 }
 
 } // namespace
+
+namespace {
+
+// A clip of one colour, so that what the preview shows tells which clip it is.
+QString solidClip(const QTemporaryDir &folder, const QString &colour)
+{
+    const QString path = folder.filePath(colour + u".mp4"_s);
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                               u"color=c=%1:size=320x180:rate=25:duration=4"_s.arg(colour), u"-c:v"_s, u"libx264"_s,
+                               u"-pix_fmt"_s, u"yuv420p"_s, path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// The colour in the middle of the primary picture; nothing when no picture is shown.
+std::optional<QColor> shownColour(NlePreviewCanvas *canvas)
+{
+    auto *view = canvas->findChild<QWidget *>(u"primaryVideoView"_s);
+    if (!view || !view->isVisible())
+        return std::nullopt;
+    QImage image(view->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    view->render(&image, {}, {}, QWidget::DrawChildren);
+    const QColor centre = image.pixelColor(image.rect().center());
+    if (centre.alpha() == 0)
+        return std::nullopt;
+    return centre;
+}
+
+bool near(const std::optional<QColor> &shown, QColor wanted)
+{
+    return shown && std::abs(shown->red() - wanted.red()) < 40 && std::abs(shown->green() - wanted.green()) < 40
+           && std::abs(shown->blue() - wanted.blue()) < 40;
+}
+
+} // namespace
+
+// The editor stays paused throughout: every player loads without ever playing.
+TEST_F(RealMedia, PausedPreviewShowsTheClipUnderThePlayheadAfterEdits)
+{
+    const QString red = solidClip(folder, u"red"_s);
+    const QString blue = solidClip(folder, u"blue"_s);
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(blue.isEmpty());
+    QWidget window;
+    auto *page = openEditor(window, {clipOn(u"v1"_s, u"a"_s, red, 0, 2), clipOn(u"v1"_s, u"b"_s, blue, 2, 3)}, {});
+    MultiTrackTimelineNotifier *state = page->timelineState();
+    state->toggleSnap();
+    auto *canvas = findWidget<NlePreviewCanvas>(page);
+    ASSERT_TRUE(canvas);
+    const auto shows = [&](QColor colour) { return waitUntil([&] { return near(shownColour(canvas), colour); }, 20s); };
+
+    state->seekTo(1.0);
+    EXPECT_TRUE(shows(Qt::red)) << "loaded under a paused playhead";
+    state->seekTo(2.5);
+    EXPECT_TRUE(shows(Qt::blue)) << "another clip's media";
+    state->moveClip(u"b"_s, 0.5);   // over a, which is drawn under it
+    state->seekTo(1.0);
+    EXPECT_TRUE(shows(Qt::blue)) << "the clip drawn on top";
+    state->trimClipIn(u"b"_s, 1.5);
+    EXPECT_TRUE(shows(Qt::red)) << "trimmed off the playhead, the clip under it again";
+    delete page;
+    pump(50);
+}
