@@ -17,10 +17,12 @@
 #include "support/fake_identity_client.h"
 #include "support/in_process_backend.h"
 #include "support/media_files.h"
+#include "support/scripted_server.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -256,30 +258,47 @@ bool near(const std::optional<QColor> &shown, QColor wanted)
 
 } // namespace
 
-// The editor stays paused throughout: every player loads without ever playing.
+// The editor stays paused throughout: every player loads without ever playing, from local files
+// and over HTTP (as the local backend serves its media, which a paused pipeline does not preroll).
 TEST_F(RealMedia, PausedPreviewShowsTheClipUnderThePlayheadAfterEdits)
 {
-    const QString red = solidClip(folder, u"red"_s);
-    const QString blue = solidClip(folder, u"blue"_s);
-    ASSERT_FALSE(red.isEmpty());
-    ASSERT_FALSE(blue.isEmpty());
-    QWidget window;
-    auto *page = openEditor(window, {clipOn(u"v1"_s, u"a"_s, red, 0, 2), clipOn(u"v1"_s, u"b"_s, blue, 2, 3)}, {});
-    MultiTrackTimelineNotifier *state = page->timelineState();
-    state->toggleSnap();
-    auto *canvas = findWidget<NlePreviewCanvas>(page);
-    ASSERT_TRUE(canvas);
-    const auto shows = [&](QColor colour) { return waitUntil([&] { return near(shownColour(canvas), colour); }, 20s); };
+    const QString redFile = solidClip(folder, u"red"_s);
+    const QString blueFile = solidClip(folder, u"blue"_s);
+    ASSERT_FALSE(redFile.isEmpty());
+    ASSERT_FALSE(blueFile.isEmpty());
+    ScriptedServer server;
+    for (const QString &file : {redFile, blueFile}) {
+        QFile bytes(file);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        server.answer("GET", u"/"_s + QFileInfo(file).fileName(),
+                      ScriptedAnswer::text(200, bytes.readAll(), "video/mp4"));
+    }
+    const std::pair<QString, QString> sources[] = {
+        {redFile, blueFile}, {server.baseUrl() + u"/red.mp4"_s, server.baseUrl() + u"/blue.mp4"_s}};
+    for (const auto &[red, blue] : sources) {
+        QWidget window;
+        auto *page = openEditor(window, {clipOn(u"v1"_s, u"a"_s, red, 0, 2), clipOn(u"v1"_s, u"b"_s, blue, 2, 3)}, {});
+        MultiTrackTimelineNotifier *state = page->timelineState();
+        state->toggleSnap();
+        auto *canvas = findWidget<NlePreviewCanvas>(page);
+        ASSERT_TRUE(canvas);
+        const auto shows = [&](QColor colour) {
+            return waitUntil([&] { return near(shownColour(canvas), colour); }, 20s);
+        };
+        const std::string from = red.toStdString();
 
-    state->seekTo(1.0);
-    EXPECT_TRUE(shows(Qt::red)) << "loaded under a paused playhead";
-    state->seekTo(2.5);
-    EXPECT_TRUE(shows(Qt::blue)) << "another clip's media";
-    state->moveClip(u"b"_s, 0.5);   // over a, which is drawn under it
-    state->seekTo(1.0);
-    EXPECT_TRUE(shows(Qt::blue)) << "the clip drawn on top";
-    state->trimClipIn(u"b"_s, 1.5);
-    EXPECT_TRUE(shows(Qt::red)) << "trimmed off the playhead, the clip under it again";
-    delete page;
-    pump(50);
+        state->seekTo(1.0);
+        EXPECT_TRUE(shows(Qt::red)) << "loaded under a paused playhead, " << from;
+        state->seekTo(2.5);
+        EXPECT_TRUE(shows(Qt::blue)) << "another clip's media, " << from;
+        state->moveClip(u"b"_s, 0.5);   // over a, which is drawn under it
+        state->seekTo(1.0);
+        EXPECT_TRUE(shows(Qt::blue)) << "the clip drawn on top, " << from;
+        state->trimClipIn(u"b"_s, 1.5);
+        EXPECT_TRUE(shows(Qt::red)) << "trimmed off the playhead, the clip under it again, " << from;
+        EXPECT_FALSE(state->isPlaying());
+        EXPECT_FALSE(canvas->primaryPlayer()->isPlaying()) << "held on its picture, " << from;
+        delete page;
+        pump(50);
+    }
 }
