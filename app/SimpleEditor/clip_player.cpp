@@ -20,6 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How far a clip plays silently, at most, while it waits for its first picture.
+constexpr qint64 kPrimingLimitMs = 1000;
+
 // A local path or file link as a URL the player reads; other links as they are.
 QUrl sourceOf(const QString &link)
 {
@@ -93,6 +96,7 @@ public:
         connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
             if (status == media::MediaStatus::Loaded && !_settled) {
                 _settled = true;
+                prime();
                 emit ready(double(_player->duration()) / 1000.0);
             } else if (status == media::MediaStatus::Invalid) {
                 settleFailed();
@@ -102,10 +106,22 @@ public:
         // pipeline played its sound but never handed a frame to it.
         _sink = media::createVideoSink(this);
         _player->setVideoOutput(_sink);
+        connect(_sink, &media::VideoSink::frameChanged, this, [this] {
+            if (_priming && _sink->hasFrame())
+                endPriming(true);
+        });
         connect(_player, &media::Player::errorOccurred, this, [this] { settleFailed(); });
-        connect(_player, &media::Player::positionChanged, this, &ClipPlayer::positionChanged);
+        connect(_player, &media::Player::positionChanged, this, [this](qint64 ms) {
+            // Sound without a picture: nothing to wait for.
+            if (_priming && ms > _primedFrom + kPrimingLimitMs) {
+                endPriming(true);
+                _player->setPosition(_primedFrom);
+            }
+            emit positionChanged(ms);
+        });
         connect(_player, &media::Player::playbackStateChanged, this, [this](media::PlaybackState state) {
-            emit playingChanged(state == media::PlaybackState::Playing);
+            if (!_priming)
+                emit playingChanged(state == media::PlaybackState::Playing);
         });
     }
 
@@ -118,14 +134,53 @@ public:
     }
 
     void initialise() override { _player->setSource(_source); }
-    void play() override { _player->play(); }
-    void pause() override { _player->pause(); }
-    void seek(qint64 positionMs) override { _player->setPosition(positionMs); }
+    void play() override
+    {
+        if (_priming) {
+            endPriming(false);
+            emit playingChanged(true);
+            return;
+        }
+        _player->play();
+    }
+    void pause() override
+    {
+        if (_priming)
+            endPriming(true);
+        else
+            _player->pause();
+    }
+    void seek(qint64 positionMs) override
+    {
+        _primedFrom = positionMs;
+        _player->setPosition(positionMs);
+    }
     qint64 position() const override { return _player->position(); }
-    bool isPlaying() const override { return _player->playbackState() == media::PlaybackState::Playing; }
+    bool isPlaying() const override
+    {
+        return !_priming && _player->playbackState() == media::PlaybackState::Playing;
+    }
     QWidget *createView(QWidget *parent) override { return new VideoView(_sink, parent); }
 
 private:
+    // A loaded pipeline hands its output no frame until it has played (a stopped one none at all,
+    // a paused one read over HTTP none either), so a clip loaded while nothing plays stayed dark:
+    // it plays silently to its first frame and holds there, looking paused to its users.
+    void prime()
+    {
+        _priming = true;
+        _primedFrom = _player->position();
+        _player->setVolume(0);
+        _player->play();
+    }
+    void endPriming(bool holdThere)
+    {
+        _priming = false;
+        if (holdThere)
+            _player->pause();
+        _player->setVolume(1);
+    }
+
     void settleFailed()
     {
         if (_settled)
@@ -138,6 +193,8 @@ private:
     media::Player *_player = nullptr;
     media::VideoSink *_sink = nullptr;   // owned here; deleted once the player let go of it
     bool _settled = false;
+    bool _priming = false;
+    qint64 _primedFrom = 0;   // where the silent play started, or was sought to
 };
 
 // A picture has no time of its own: a clock stands in for the media position.

@@ -55,9 +55,11 @@ std::optional<TimelineClip> MultiTrackTimelineNotifier::clipUnderPlayhead(TrackT
     for (const TimelineTrack &track : _project.tracks) {
         if (track.type != type || !track.isVisible)
             continue;
-        for (const TimelineClip &clip : track.clips) {
-            if (clip.timelineStart <= _playhead && _playhead < clip.timelineEnd())
-                return clip;
+        // Where a moved or trimmed clip overlaps another, the later one in the lane is drawn and
+        // rendered over the earlier: that is the one shown.
+        for (auto clip = track.clips.crbegin(); clip != track.clips.crend(); ++clip) {
+            if (clip->timelineStart <= _playhead && _playhead < clip->timelineEnd())
+                return *clip;
         }
         return std::nullopt;
     }

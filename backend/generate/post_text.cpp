@@ -116,17 +116,35 @@ QString requestOf(const QString &description)
 
 QString subjectOf(const QString &request)
 {
-    const QStringList words = wordsOf(requestOf(request));
+    // Words as typed, so what joins them ("Tips & Tricks") and what is inside one ("step-by-step")
+    // stay; only the punctuation around a word is left out.
+    static const QRegularExpression spaces(u"\\s+"_s);
+    static const QRegularExpression edges(u"^[^\\p{L}\\p{N}&+]+|[^\\p{L}\\p{N}&+]+$"_s);
+    QStringList words;
+    for (QString token : requestOf(request).split(spaces, Qt::SkipEmptyParts)) {
+        token.remove(edges);
+        if (!token.isEmpty())
+            words.append(token);
+    }
+    const auto isJoiner = [](const QString &token) { return wordsOf(token).isEmpty(); };
     QStringList subject;
+    int kept = 0;
     for (const auto &word : words) {
+        if (isJoiner(word)) {
+            if (!subject.isEmpty())
+                subject.append(word);
+            continue;
+        }
         if (!subject.isEmpty() && endsSubject(word))
             break;
         if (isFillerWord(word) || word.front().isDigit())
             continue;
         subject.append(word);
-        if (subject.size() == maxSubjectWords)
+        if (++kept == maxSubjectWords)
             break;
     }
+    while (!subject.isEmpty() && isJoiner(subject.last()))
+        subject.removeLast();
     if (subject.isEmpty())
         return words.mid(0, maxSubjectWords).join(u' ');
     return subject.join(u' ');

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -252,7 +254,57 @@ double glyphWidth(QChar ch)
     return 1.05;   // accented letters, symbols and pictographs
 }
 
+// The face drawtext draws captions in: fontconfig's match for "Sans", as drawtext picks when
+// given no file, and the characters it has. Looked up once; fontconfig's sets are read-only.
+struct CaptionFace {
+    QString file;
+    FcCharSet *characters = nullptr;   // kept for the life of the process
+};
+
+const CaptionFace &captionFace()
+{
+    static const CaptionFace face = [] {
+        CaptionFace found;
+        FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("Sans"));
+        if (!pattern)
+            return found;
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match)
+            return found;
+        FcChar8 *file = nullptr;
+        FcCharSet *characters = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            found.file = QString::fromUtf8(reinterpret_cast<const char *>(file));
+        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &characters) == FcResultMatch)
+            found.characters = FcCharSetCopy(characters);
+        FcPatternDestroy(match);
+        return found;
+    }();
+    return face;
+}
+
 } // namespace
+
+QString drawableCaption(const QString &caption)
+{
+    const FcCharSet *characters = captionFace().characters;
+    if (!characters)
+        return caption;
+    QString kept;
+    kept.reserve(caption.size());
+    for (const char32_t c : caption.toUcs4()) {
+        // Joiners and presentation selectors only shape emoji sequences, which drawtext cannot.
+        if (c == 0x200D || c == 0xFE0E || c == 0xFE0F)
+            continue;
+        if (c == u'\n' || c == u' ' || FcCharSetHasChar(characters, c))
+            kept.append(QString::fromUcs4(&c, 1));
+    }
+    return kept;
+}
 
 FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight)
 {
@@ -307,14 +359,21 @@ QString captionFilter(const QString &caption, const QString &position, const QSt
     if (textPath.contains(QRegularExpression(u"['\\\\:]"_s)))
         fail(u"The render's working folder has a name ffmpeg cannot take."_s);
     QFile textFile(textPath);
-    const FittedCaption fitted = fitCaption(caption, frame.width(), frame.height());
+    // Characters the face lacks (emoji, mostly) are left out rather than drawn as boxes.
+    const FittedCaption fitted = fitCaption(drawableCaption(caption), frame.width(), frame.height());
     if (!textFile.open(QIODevice::WriteOnly) || textFile.write(fitted.text.toUtf8()) < 0)
         fail(u"The caption of clip %1 could not be prepared."_s.arg(clipNumber));
     textFile.close();
-    return u"drawtext=textfile='%1':fontsize=%4:fontcolor=white:borderw=%5:bordercolor=black:"
+    // The face whose characters were checked, named when ffmpeg can take its path.
+    const QString &face = captionFace().file;
+    const QString fontFile = face.isEmpty() || face.contains(QRegularExpression(u"['\\\\:]"_s))
+                                 ? QString()
+                                 : u"fontfile='%1':"_s.arg(face);
+    return u"drawtext=%6textfile='%1':fontsize=%4:fontcolor=white:borderw=%5:bordercolor=black:"
            "x=(w-text_w)/2:y=%2:enable='%3'"_s.arg(textPath, overlayY(position), enable)
         .arg(fitted.fontSize)
-        .arg(captionBorder);
+        .arg(captionBorder)
+        .arg(fontFile);
 }
 
 // The codecs every render writes its video and sound with.

@@ -44,6 +44,9 @@ struct FittedCaption {
     int fontSize = 0;
 };
 FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight);
+// The caption without the characters the captions' face cannot draw (drawtext has no fallback
+// face and would draw a box for each).
+QString drawableCaption(const QString &caption);
 
 // Trims, fades, captions and concatenates the clips (a clip's "audio_url", a stored file, is
 // laid under it in place of its own sound) (in their "order") into one MP4 with

@@ -16,7 +16,8 @@ constexpr int defaultSceneCount = 6;
 constexpr int minScenes = 3;
 constexpr int maxScenes = 12;
 constexpr double defaultSceneSeconds = 6;
-constexpr int captionLine = 42;
+// About two lines of a wide frame.
+constexpr int captionLength = 84;
 constexpr int topicWords = 9;
 
 QJsonObject question(const QString &id, const QString &label, const QString &type, int page,
@@ -189,26 +190,16 @@ QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScene
 
 QString captionOf(const QString &narration)
 {
-    const auto words = narration.simplified().split(u' ', Qt::SkipEmptyParts);
-    QStringList lines;
-    QString line;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const auto candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
-        if (candidate.size() <= captionLine || line.isEmpty()) {
-            line = candidate;
-            continue;
-        }
-        lines << line;
-        line = words[i];
-        if (lines.size() == 2) {
-            lines.last() += u"…"_s;
-            line.clear();
-            break;
-        }
+    // One run of words: the render wraps it to its frame at word boundaries. Lines broken here
+    // as well were broken again there, leaving a short line after each.
+    QString caption;
+    for (const QString &word : narration.simplified().split(u' ', Qt::SkipEmptyParts)) {
+        const QString candidate = caption.isEmpty() ? word : caption + u' ' + word;
+        if (candidate.size() > captionLength && !caption.isEmpty())
+            return caption + u"…"_s;
+        caption = candidate;
     }
-    if (!line.isEmpty())
-        lines << line.left(captionLine);
-    return lines.join(u'\n');
+    return caption;
 }
 
 } // namespace backend::long_form

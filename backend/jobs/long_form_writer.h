@@ -18,7 +18,8 @@ QJsonObject writePlan(const QString &description, const QJsonObject &answers, co
 // in the order named, each once, only those the plan has.
 QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScenes);
 
-// A scene's caption: the narration in at most two lines of about 42 characters.
+// A scene's caption: the narration cut after a word within about 84 characters, unbroken (the
+// render wraps it to the frame).
 QString captionOf(const QString &narration);
 
 } // namespace backend::long_form

@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include "clock.h"
+#include "jobs/editor_render.h"
 #include "jobs/job_engine.h"
 #include "jobs/long_form_render.h"
 #include "jobs/long_form_writer.h"
@@ -336,4 +337,41 @@ TEST(LongFormWriter, ScenesNamedInAnInstruction)
     };
     for (const auto &c : cases)
         EXPECT_EQ(backend::long_form::scenesNamedIn(QString::fromUtf8(c.instruction), plan), c.expected) << c.instruction;
+}
+
+// The caption goes to the render as one run of words, which the render wraps to the frame: lines
+// broken beforehand were broken again there, each leaving a short line of a word or two behind.
+TEST(LongFormWriter, CaptionsAreWrappedOnceToTheirFrame)
+{
+    struct Case {
+        const char *narration;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"  Short   and sweet. ", "Short and sweet."},
+        {"Every creator starts with one idea, but the ones who grow turn that idea into a system "
+         "they can repeat every single week.",
+         "Every creator starts with one idea, but the ones who grow turn that idea into a…"},
+        {"Supercalifragilisticexpialidocious", "Supercalifragilisticexpialidocious"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        const QString caption = backend::long_form::captionOf(QString::fromUtf8(c.narration));
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption)) << c.narration;
+    }
+
+    const QString caption = backend::long_form::captionOf(QString::fromUtf8(cases[1].narration));
+    const QStringList words = caption.split(u' ');
+    struct Frame {
+        int width, height;
+    } frames[] = {{640, 360}, {1280, 720}, {720, 1280}};
+    for (const Frame &f : frames) {
+        const QStringList lines = backend::editor_render::fitCaption(caption, f.width, f.height).text.split(u'\n');
+        EXPECT_EQ(lines.join(u' ').split(u' '), words) << "broken only between words, at " << f.width;
+        qsizetype longest = 0;
+        for (const QString &line : lines)
+            longest = std::max(longest, line.size());
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_GT(lines[i].size() * 2, longest) << "a short line before the end: " << lines[i].toStdString();
+    }
 }

@@ -28,6 +28,8 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 600;
 constexpr int kShadow = 14;
+// How far apart the places tried for a bar with an action are.
+constexpr int kPlacementStep = 8;
 constexpr char kDismissed[] = "_vantrelDismissed";
 
 void dismiss(VSnackBar *bar)
@@ -60,9 +62,12 @@ int controlsUnder(QWidget *host, const QRect &area)
     int covered = 0;
     const auto controls = host->findChildren<QWidget *>();
     for (QWidget *w : controls) {
+        // The studio's own controls (gradient buttons, dropdowns, cards that open something) are
+        // plain widgets that show the pointing hand.
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
             || qobject_cast<QAbstractSlider *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QTextEdit *>(w)
-            || qobject_cast<QPlainTextEdit *>(w);
+            || qobject_cast<QPlainTextEdit *>(w)
+            || (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor);
         // Hidden ones, ones scrolled out of sight, and the bars' own actions do not count.
         if (!control || !w->isVisibleTo(host) || w->visibleRegion().isEmpty())
             continue;
@@ -159,13 +164,27 @@ void VSnackBar::placeInHost()
     const QRect bottom(x, host->height() - kMargin - height + kShadow, width, height);
     QRect placed = bottom;
     // A bar with an action waits for the user, so it must not sit on the controls of the page:
-    // at the bottom when that is free, else at the top, else wherever it covers fewer.
+    // at the bottom when that is free, else at the top, else at the free place nearest the
+    // bottom, else wherever it covers fewest.
     if (_options.action) {
+        const auto covered = [&](const QRect &at) {
+            return controlsUnder(host, at.marginsRemoved(QMargins(kShadow, kShadow, kShadow, kShadow)));
+        };
         const QRect top(x, kMargin - kShadow, width, height);
-        const int coveredAtBottom = controlsUnder(host, bottom.marginsRemoved(QMargins(kShadow, kShadow, kShadow, kShadow)));
-        if (coveredAtBottom > 0
-            && controlsUnder(host, top.marginsRemoved(QMargins(kShadow, kShadow, kShadow, kShadow))) < coveredAtBottom)
-            placed = top;
+        int fewest = covered(bottom);
+        if (fewest > 0) {
+            if (const int atTop = covered(top); atTop < fewest) {
+                placed = top;
+                fewest = atTop;
+            }
+        }
+        for (QRect at = bottom.translated(0, -kPlacementStep); fewest > 0 && at.top() > top.top();
+             at.translate(0, -kPlacementStep)) {
+            if (const int here = covered(at); here < fewest) {
+                placed = at;
+                fewest = here;
+            }
+        }
     }
     setGeometry(placed);
     raise();

@@ -527,6 +527,26 @@ TEST(EditorRender, CaptionsAreSizedAndWrappedToTheFrame)
     }
 }
 
+// drawtext has one face and no fallback: a character the face lacks comes out as a box.
+TEST(EditorRender, CaptionsLeaveOutWhatTheirFaceCannotDraw)
+{
+    using backend::editor_render::drawableCaption;
+    struct Case {
+        QString caption;
+        QString drawn;
+    } cases[] = {
+        {u"STOP SCROLLING 🛑"_s, u"STOP SCROLLING "_s},
+        {u"Click Link In Bio 👇🏽"_s, u"Click Link In Bio "_s},
+        {u"Line one 🚀\nline two"_s, u"Line one \nline two"_s},
+        {u"👨‍👩‍👧"_s, QString()},
+        {u"Café déjà vu & naïve 100%"_s, u"Café déjà vu & naïve 100%"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(drawableCaption(c.caption), c.drawn) << c.caption.toStdString();
+    EXPECT_EQ(backend::editor_render::fitCaption(drawableCaption(u"STOP SCROLLING 🛑"_s), 720, 1280).text,
+              u"STOP SCROLLING"_s);
+}
+
 TEST_F(EditorBackend, MissingFfmpegFailsWithAClearError)
 {
     if (!haveFfmpeg())

@@ -1,4 +1,5 @@
 #include "SimpleEditor/clip_player.h"
+#include "SimpleEditor/range_slider.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
@@ -86,6 +87,38 @@ TEST_F(SimpleEditorPage, AStaleReadyAfterASelectionChangesNothing)
     EXPECT_TRUE(page.isPlayerReady());
     EXPECT_DOUBLE_EQ(*page.clips().at(1).duration, 9);
     EXPECT_EQ(made.last()->at, 1000) << "sought to the trim start";
+}
+
+// The trim bar spans the clip's media, so its handles sit at the trim's times on that scale:
+// a 0–5 s trim of a 15 s clip ends a third of the way along.
+TEST_F(SimpleEditorPage, TrimHandlesSitAtTheTrimTimesOnTheMediaScale)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> stated;   // the length known before the media loads
+        double media;                   // the length the player reports
+        double end;                     // where the end handle ends up, as a share of the bar
+    };
+    const Case cases[] = {
+        {"a 15 s clip", 15.0, 15.0, 5.0 / 15},
+        {"a link of unknown length, 30 s long", std::nullopt, 30.0, 5.0 / 30},
+        {"a stock sample longer than stated", 10.0, 15.0, 5.0 / 15},
+        {"a clip shorter than its first cut", std::nullopt, 4.0, 1.0},
+    };
+    for (const Case &c : cases) {
+        QWidget host;
+        auto *page = new SimpleTimelineEditorPage(std::nullopt, {}, std::nullopt, &host);
+        showAndWait(&host, QSize(1000, 800));
+        page->resize(host.size());
+        page->_addNewClip(u"https://cdn.example.com/take.mp4"_s, c.stated);
+        emit made.last()->ready(c.media);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the inspectors replaced
+        auto *slider = findByObjectName<RangeSlider>(page, u"trimSlider"_s);
+        ASSERT_TRUE(slider) << c.name;
+        EXPECT_DOUBLE_EQ(slider->maximum(), c.media) << c.name;
+        EXPECT_DOUBLE_EQ(slider->start(), 0.0) << c.name;
+        EXPECT_NEAR(slider->end() / slider->maximum(), c.end, 1e-9) << c.name;
+    }
 }
 
 TEST_F(SimpleEditorPage, PlaybackStaysInsideTheTrim)

@@ -159,6 +159,25 @@ TEST_F(TeleprompterPageTest, ClearingAndLoadingTheSampleCanBeUndone)
     EXPECT_EQ(page->script(), u"my own words"_s);
 }
 
+TEST_F(TeleprompterPageTest, TheUndoBarLeavesTheLaunchButtonFree)
+{
+    for (const QSize size : {QSize(1440, 860), QSize(700, 860), QSize(900, 800)}) {
+        open(u"my own words"_s);
+        page->resize(size);
+        pump();
+        clearButton()->click();
+        VSnackBar *bar = currentVSnackBar(page);
+        ASSERT_TRUE(bar);
+        auto *launch = findByObjectName<GradientButton>(page, u"launchPrompterButton"_s);
+        const QRect card = bar->geometry().adjusted(14, 14, -14, -14);
+        const QRect button(launch->mapTo(page, QPoint(0, 0)), launch->size());
+        EXPECT_FALSE(card.intersects(button)) << size.width() << "x" << size.height();
+        EXPECT_FALSE(card.intersects(QRect(clearButton()->mapTo(page, QPoint(0, 0)), clearButton()->size())));
+        delete page;
+        page = nullptr;
+    }
+}
+
 TEST_F(TeleprompterPageTest, PrompterScrollsAtItsSpeedAndStopsAtTheEnd)
 {
     qint64 clock = 1000;

@@ -17,10 +17,13 @@
 #include "support/fake_identity_client.h"
 #include "support/in_process_backend.h"
 #include "support/media_files.h"
+#include "support/scripted_server.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QDialog>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -218,3 +221,84 @@ TEST_F(RealRender, MultiTrackRenderOfLocalFilesThenResizes)
 }
 
 } // namespace
+
+namespace {
+
+// A clip of one colour, so that what the preview shows tells which clip it is.
+QString solidClip(const QTemporaryDir &folder, const QString &colour)
+{
+    const QString path = folder.filePath(colour + u".mp4"_s);
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                               u"color=c=%1:size=320x180:rate=25:duration=4"_s.arg(colour), u"-c:v"_s, u"libx264"_s,
+                               u"-pix_fmt"_s, u"yuv420p"_s, path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// The colour in the middle of the primary picture; nothing when no picture is shown.
+std::optional<QColor> shownColour(NlePreviewCanvas *canvas)
+{
+    auto *view = canvas->findChild<QWidget *>(u"primaryVideoView"_s);
+    if (!view || !view->isVisible())
+        return std::nullopt;
+    QImage image(view->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    view->render(&image, {}, {}, QWidget::DrawChildren);
+    const QColor centre = image.pixelColor(image.rect().center());
+    if (centre.alpha() == 0)
+        return std::nullopt;
+    return centre;
+}
+
+bool near(const std::optional<QColor> &shown, QColor wanted)
+{
+    return shown && std::abs(shown->red() - wanted.red()) < 40 && std::abs(shown->green() - wanted.green()) < 40
+           && std::abs(shown->blue() - wanted.blue()) < 40;
+}
+
+} // namespace
+
+// The editor stays paused throughout: every player loads without ever playing, from local files
+// and over HTTP (as the local backend serves its media, which a paused pipeline does not preroll).
+TEST_F(RealMedia, PausedPreviewShowsTheClipUnderThePlayheadAfterEdits)
+{
+    const QString redFile = solidClip(folder, u"red"_s);
+    const QString blueFile = solidClip(folder, u"blue"_s);
+    ASSERT_FALSE(redFile.isEmpty());
+    ASSERT_FALSE(blueFile.isEmpty());
+    ScriptedServer server;
+    for (const QString &file : {redFile, blueFile}) {
+        QFile bytes(file);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        server.answer("GET", u"/"_s + QFileInfo(file).fileName(),
+                      ScriptedAnswer::text(200, bytes.readAll(), "video/mp4"));
+    }
+    const std::pair<QString, QString> sources[] = {
+        {redFile, blueFile}, {server.baseUrl() + u"/red.mp4"_s, server.baseUrl() + u"/blue.mp4"_s}};
+    for (const auto &[red, blue] : sources) {
+        QWidget window;
+        auto *page = openEditor(window, {clipOn(u"v1"_s, u"a"_s, red, 0, 2), clipOn(u"v1"_s, u"b"_s, blue, 2, 3)}, {});
+        MultiTrackTimelineNotifier *state = page->timelineState();
+        state->toggleSnap();
+        auto *canvas = findWidget<NlePreviewCanvas>(page);
+        ASSERT_TRUE(canvas);
+        const auto shows = [&](QColor colour) {
+            return waitUntil([&] { return near(shownColour(canvas), colour); }, 20s);
+        };
+        const std::string from = red.toStdString();
+
+        state->seekTo(1.0);
+        EXPECT_TRUE(shows(Qt::red)) << "loaded under a paused playhead, " << from;
+        state->seekTo(2.5);
+        EXPECT_TRUE(shows(Qt::blue)) << "another clip's media, " << from;
+        state->moveClip(u"b"_s, 0.5);   // over a, which is drawn under it
+        state->seekTo(1.0);
+        EXPECT_TRUE(shows(Qt::blue)) << "the clip drawn on top, " << from;
+        state->trimClipIn(u"b"_s, 1.5);
+        EXPECT_TRUE(shows(Qt::red)) << "trimmed off the playhead, the clip under it again, " << from;
+        EXPECT_FALSE(state->isPlaying());
+        EXPECT_FALSE(canvas->primaryPlayer()->isPlaying()) << "held on its picture, " << from;
+        delete page;
+        pump(50);
+    }
+}

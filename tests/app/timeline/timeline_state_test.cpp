@@ -268,3 +268,31 @@ TEST(TimelineState, ActiveClipsFollowVisibleLanesAndExclusiveEnds)
     state.toggleTrackVisibility(u"v1"_s);
     EXPECT_FALSE(state.activeV1Clip());
 }
+
+TEST(TimelineState, OverlappingClipsShowTheOneDrawnOnTop)
+{
+    // clip-v1-1 holds 0–5 s, clip-v1-2 5–11 s, clip-v1-3 11–16 s; the later clip of a lane is
+    // drawn and rendered over the earlier where they overlap.
+    struct Case {
+        const char *name;
+        const char *clip;
+        double moveTo;
+        double playhead;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"first moved over the second", "clip-v1-1", 3.3, 7.0, "clip-v1-2"},
+        {"first moved over the second, outside the overlap", "clip-v1-1", 3.3, 4.0, "clip-v1-1"},
+        {"second moved over the third", "clip-v1-2", 6.3, 12.0, "clip-v1-3"},
+        {"third moved over the second", "clip-v1-3", 8.0, 9.0, "clip-v1-3"},
+        {"third moved over the second, before it", "clip-v1-3", 8.0, 7.5, "clip-v1-2"},
+    };
+    for (const Case &c : cases) {
+        MultiTrackTimelineNotifier state;
+        state.toggleSnap();
+        state.moveClip(QString::fromLatin1(c.clip), c.moveTo);
+        state.seekTo(c.playhead);
+        ASSERT_TRUE(state.activeV1Clip()) << c.name;
+        EXPECT_EQ(state.activeV1Clip()->id, QString::fromLatin1(c.shown)) << c.name;
+    }
+}

@@ -166,7 +166,7 @@ TEST_F(FeedbackTest, ASnackBarWithAnActionLeavesTheControlsUnderItFree)
     const Case cases[] = {
         {"a free bottom keeps the bar there", false, false, true, true},
         {"a control at the bottom moves it up", true, false, true, false},
-        {"controls at both ends keep the bottom", true, true, true, true},
+        {"controls at both ends: the free place nearest the bottom", true, true, true, true},
         {"a bar that leaves by itself stays at the bottom", true, false, false, true},
     };
     for (const QSize size : {QSize(900, 640), QSize(700, 640)}) {
@@ -186,8 +186,8 @@ TEST_F(FeedbackTest, ASnackBarWithAnActionLeavesTheControlsUnderItFree)
             ASSERT_TRUE(bar) << c.name;
             const bool atBottom = bar->geometry().center().y() > root->height() / 2;
             EXPECT_EQ(atBottom, c.expectAtBottom) << c.name << " at " << size.width();
-            // Where a free end exists, the card (without its shadow) covers no shown control.
-            if (c.action && !(c.buttonAtTop && c.buttonAtBottom)) {
+            // The card (without its shadow) covers no shown control.
+            if (c.action) {
                 const QRect card = bar->geometry().adjusted(14, 14, -14, -14);
                 EXPECT_FALSE(c.buttonAtBottom && card.intersects(bottom->geometry())) << c.name;
                 EXPECT_FALSE(c.buttonAtTop && card.intersects(top->geometry())) << c.name;
@@ -197,6 +197,18 @@ TEST_F(FeedbackTest, ASnackBarWithAnActionLeavesTheControlsUnderItFree)
             delete top;
         }
     }
+
+    // The studio's own controls are plain widgets that show the pointing hand.
+    root->resize(900, 640);
+    auto *custom = new QWidget(root.get());
+    custom->setCursor(Qt::PointingHandCursor);
+    custom->setGeometry(20, root->height() - 60, root->width() - 40, 44);
+    custom->show();
+    showVSnackBar(root.get(), u"Script cleared"_s, SnackBarOptions{}.withAction(SnackBarAction{u"Undo"_s, {}, [] {}}));
+    ASSERT_TRUE(currentVSnackBar(root.get()));
+    EXPECT_FALSE(currentVSnackBar(root.get())->geometry().adjusted(14, 14, -14, -14).intersects(custom->geometry()));
+    hideVSnackBar(root.get());
+    delete custom;
 }
 
 // ---- ergonomics ----
