@@ -17,6 +17,7 @@
 #include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
+#include "Workspace/KnowledgeBase/knowledge_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +42,7 @@ void registerBuiltInPages()
     registerAvatarPages();
     registerVideoToolPages();
     registerBRollPages();
+    registerKnowledgeBasePages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.
