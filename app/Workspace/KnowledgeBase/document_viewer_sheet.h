@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -55,7 +56,7 @@ private:
     bool _editing = false;
     std::optional<QString> _fetchError;
 
-    QLabel *_headerTitle = nullptr;
+    ElidedLabel *_headerTitle = nullptr;
     QLabel *_headerType = nullptr;
     QLabel *_headerIcon = nullptr;
     QToolButton *_toggle = nullptr;

@@ -135,7 +135,7 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
     column->addLayout(searchRow);
     _resultsLayout = new QVBoxLayout;
     _resultsLayout->setContentsMargins(0, 8, 0, 0);
-    column->addLayout(_resultsLayout, 1);
+    column->addLayout(_resultsLayout);
     column->addStretch();
     scroll->setWidget(new ResponsiveBody(content, 1400, true));
     outer->addWidget(scroll, 1);
@@ -176,6 +176,8 @@ void InspirationPage::rebuildChips()
                      : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 6px 12px; }"_s
                            .arg(c.card.name(QColor::HexArgb), c.textSecondary.name(QColor::HexArgb),
                                 c.cardBorder.name(QColor::HexArgb)));
+        // The row scrolls sideways rather than squeezing the labels.
+        chip->setMinimumWidth(chip->sizeHint().width());
         connect(chip, &QPushButton::clicked, this, [this, id] {
             QMetaObject::invokeMethod(this, [this, id] { setPlatform(id); }, Qt::QueuedConnection);
         });
@@ -287,6 +289,7 @@ void InspirationPage::renderResults()
             grid->setColumnStretch(i, 1);
         column->addLayout(grid);
     }
+    column->addStretch();
     _results = box;
     _resultsLayout->addWidget(box);
 }
