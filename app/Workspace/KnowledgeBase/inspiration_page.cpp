@@ -68,25 +68,9 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
     , _workspace(std::move(workspace))
     , _platform(initialPlatform(_workspace))
 {
-    setObjectName(u"InspirationPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    const AppColors c = AppThemeContext::colors(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 12, 8);
-    auto *back = kb_ui::iconButton(AppIcon::chevronLeft, c.textPrimary, u"Back"_s, u"inspirationBack"_s, bar);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    barRow->addWidget(back);
-    auto *title = kb_ui::label(u"Inspiration"_s, u"heading-sm"_s, bar);
-    title->setAlignment(Qt::AlignCenter);
-    barRow->addWidget(title, 1);
-    barRow->addSpacing(36);
-    outer->addWidget(bar);
+    const auto frame = kb_ui::pageFrame(this, u"InspirationPage"_s, u"Inspiration"_s, true);
+    auto *outer = frame.column;
+    frame.bar->addSpacing(36);  // as wide as the back button, so the title sits in the middle
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"inspirationScroll"_s);
@@ -101,7 +85,8 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
     column->addWidget(kb_ui::label(u"Live search for real creators/brands in a niche, by platform."_s, u"body-md"_s, content));
     auto *chipScroll = new QScrollArea(content);
     chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
+    // The row keeps its own width and scrolls sideways rather than squeezing the labels.
+    chipScroll->setWidgetResizable(false);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(52);
     _chips = new QWidget;
@@ -176,14 +161,12 @@ void InspirationPage::rebuildChips()
                      : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 6px 12px; }"_s
                            .arg(c.card.name(QColor::HexArgb), c.textSecondary.name(QColor::HexArgb),
                                 c.cardBorder.name(QColor::HexArgb)));
-        // The row scrolls sideways rather than squeezing the labels.
-        chip->setMinimumWidth(chip->sizeHint().width());
         connect(chip, &QPushButton::clicked, this, [this, id] {
             QMetaObject::invokeMethod(this, [this, id] { setPlatform(id); }, Qt::QueuedConnection);
         });
         row->addWidget(chip);
     }
-    row->addStretch();
+    _chips->adjustSize();
 }
 
 QCoro::Task<> InspirationPage::search()

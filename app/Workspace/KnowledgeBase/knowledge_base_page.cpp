@@ -77,26 +77,14 @@ KnowledgeBasePage::KnowledgeBasePage(Workspace workspace, QWidget *parent, bool 
     : QWidget(parent)
     , _workspace(std::move(workspace))
 {
-    setObjectName(u"KnowledgeBasePage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     const AppColors c = AppThemeContext::colors(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 12, 8);
-    auto *back = kb_ui::iconButton(AppIcon::chevronLeft, c.textPrimary, u"Back"_s, u"kbBack"_s, bar);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    row->addWidget(kb_ui::label(u"Knowledge Base"_s, u"heading-sm"_s, bar), 1);
+    const auto frame = kb_ui::pageFrame(this, u"KnowledgeBasePage"_s, u"Knowledge Base"_s, false);
+    auto *outer = frame.column;
+    auto *row = frame.bar;
+    auto *bar = row->parentWidget();
     auto *inspiration = kb_ui::iconButton(AppIcon::explore, c.textSecondary, u"Inspiration"_s, u"openInspiration"_s, bar);
     connect(inspiration, &QToolButton::clicked, this, &KnowledgeBasePage::openInspiration);
     row->addWidget(inspiration);
-    outer->addWidget(bar);
     _bodyLayout = new QVBoxLayout;
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(_bodyLayout, 1);
@@ -544,6 +532,20 @@ QCoro::Task<> KnowledgeBasePage::_reportFailedAdd(AddDocumentDraft draft, QStrin
     co_await _openAddSheet(std::nullopt, draft);
 }
 
+QCoro::Task<> KnowledgeBasePage::_finishAdd(AddDocumentDraft draft, std::optional<QString> failure)
+{
+    QPointer self = this;
+    co_await _load();
+    if (!self)
+        co_return;
+    co_await _loadRecommendations();
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (failure)
+        detached_task::runDetached(_reportFailedAdd(draft, *failure), u"KnowledgeBasePage.failedAdd"_s);
+}
+
 QCoro::Task<> KnowledgeBasePage::addTextDocument(QString sourceType, QString title, QString text)
 {
     QPointer self = this;
@@ -557,17 +559,8 @@ QCoro::Task<> KnowledgeBasePage::addTextDocument(QString sourceType, QString tit
     } catch (const AppError &error) {
         failure = error.message();
     }
-    if (!self)
-        co_return;
-    co_await _load();
-    if (!self)
-        co_return;
-    co_await _loadRecommendations();
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure)
-        detached_task::runDetached(_reportFailedAdd(draft, *failure), u"KnowledgeBasePage.failedAdd"_s);
+    if (self)
+        co_await _finishAdd(draft, failure);
 }
 
 QCoro::Task<> KnowledgeBasePage::addUrlDocument(QString url, std::optional<QString> title)
@@ -584,17 +577,8 @@ QCoro::Task<> KnowledgeBasePage::addUrlDocument(QString url, std::optional<QStri
     } catch (const AppError &error) {
         failure = error.message();
     }
-    if (!self)
-        co_return;
-    co_await _load();
-    if (!self)
-        co_return;
-    co_await _loadRecommendations();
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure)
-        detached_task::runDetached(_reportFailedAdd(draft, *failure), u"KnowledgeBasePage.failedAdd"_s);
+    if (self)
+        co_await _finishAdd(draft, failure);
 }
 
 QCoro::Task<> KnowledgeBasePage::uploadPickedFiles(QString selectedType)

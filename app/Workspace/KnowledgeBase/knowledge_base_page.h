@@ -53,6 +53,8 @@ private:
     QCoro::Task<> _load();
     QCoro::Task<> _loadRecommendations();
     QCoro::Task<> _openAddSheet(std::optional<QString> preselect, std::optional<AddDocumentDraft> draft);
+    // After a text or web-address add: reload, and bring a failed one back as typed.
+    QCoro::Task<> _finishAdd(AddDocumentDraft draft, std::optional<QString> failure);
     QCoro::Task<> _reportFailedAdd(AddDocumentDraft draft, QString message);
     void closeAddSheet();
     void setBusy(bool busy);
