@@ -20,6 +20,7 @@
 #include "VideoTools/video_tool_pages.h"
 #include "Workspace/BrandDeals/brand_deal_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
+#include "Workspace/KnowledgeBase/knowledge_pages.h"
 #include "Workspace/Posts/posts_pages.h"
 
 using namespace Qt::StringLiterals;
@@ -49,6 +50,7 @@ void registerBuiltInPages()
     registerBRollPages();
     registerAccountDataPages();
     registerGrowthPages();
+    registerKnowledgeBasePages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

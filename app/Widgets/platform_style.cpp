@@ -18,10 +18,24 @@ constexpr PlatformLook kPlatforms[] = {
     {u"reddit", AppIcon::forum, 0xFFFF4500},
     {u"tiktok", AppIcon::musicNote, 0xFF06D6A0},
     {u"facebook", AppIcon::thumbUp, 0xFF1877F2},
+    {u"threads", AppIcon::forum, 0xFF101010},
+    {u"pinterest", AppIcon::image, 0xFFE60023},
 };
 
-const PlatformLook *find(const QString &id)
+struct PlatformName {
+    const char16_t *id;
+    const char16_t *label;
+};
+
+constexpr PlatformName kLabels[] = {
+    {u"linkedin", u"LinkedIn"}, {u"instagram", u"Instagram"}, {u"facebook", u"Facebook"},
+    {u"threads", u"Threads"},   {u"x", u"X (Twitter)"},       {u"twitter", u"X (Twitter)"},
+    {u"youtube", u"YouTube"},   {u"tiktok", u"TikTok"},       {u"pinterest", u"Pinterest"},
+};
+
+const PlatformLook *find(const QString &platformId)
 {
+    const QString id = platformId == u"x" ? u"twitter"_s : platformId;
     for (const auto &look : kPlatforms) {
         if (id == QStringView(look.id))
             return &look;
@@ -32,6 +46,15 @@ const PlatformLook *find(const QString &id)
 } // namespace
 
 namespace Widgets {
+
+QString platformLabel(const QString &platformId)
+{
+    for (const auto &name : kLabels) {
+        if (platformId == QStringView(name.id))
+            return QString::fromUtf16(name.label);
+    }
+    return platformId;
+}
 
 AppIcon platformIcon(const QString &platformId)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rag/ranking.h"
+#include "rag/chunking.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -2,10 +2,15 @@
 
 #include <QDeadlineTimer>
 #include <QList>
+#include <QRectF>
+#include <QStringList>
+
+#include <poppler-qt6.h>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -57,177 +62,11 @@ std::optional<Inflated> inflate(const QByteArray &data, qsizetype cap)
     return result;
 }
 
-bool isDelimiter(char c)
+// Walks the file's streams and inflates the compressed ones up to their caps, so that a file
+// that would unpack to GBs is refused before the reader sees it.
+void checkSize(const QByteArray &pdf, const PdfLimits &limits)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{'
-        || c == '}' || c == '/' || c == '%';
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-// A literal string starting after "(", with its escapes; moves pos past the closing ")".
-QByteArray literalString(const QByteArray &s, qsizetype &pos)
-{
-    QByteArray out;
-    int depth = 1;
-    while (pos < s.size()) {
-        const char c = s[pos++];
-        if (c == '\\' && pos < s.size()) {
-            const char e = s[pos++];
-            switch (e) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case '\r':
-                if (pos < s.size() && s[pos] == '\n')
-                    ++pos;
-                break;
-            case '\n': break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    int value = e - '0';
-                    for (int i = 0; i < 2 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7'; ++i)
-                        value = value * 8 + (s[pos++] - '0');
-                    out += char(value & 0xff);
-                } else {
-                    out += e;
-                }
-            }
-        } else if (c == '(') {
-            ++depth;
-            out += c;
-        } else if (c == ')') {
-            if (--depth == 0)
-                break;
-            out += c;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-QByteArray hexString(const QByteArray &s, qsizetype &pos)
-{
-    QByteArray digits;
-    while (pos < s.size() && s[pos] != '>')
-        digits += s[pos++];
-    ++pos;
-    digits = digits.simplified().replace(' ', "");
-    if (digits.size() % 2)
-        digits += '0';
-    return QByteArray::fromHex(digits);
-}
-
-QString decodeText(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFE\xFF")) {
-        QString text;
-        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
-            text += QChar(char16_t((uchar(bytes[i]) << 8) | uchar(bytes[i + 1])));
-        return text;
-    }
-    return QString::fromLatin1(bytes);
-}
-
-// The text drawn by one content stream.
-QString textOfContent(const QByteArray &s)
-{
-    QString text;
-    QList<QByteArray> operands;  // strings seen since the last operator
-    QByteArray arrayText;
-    bool inArray = false;
-    bool inText = false;
-    qsizetype pos = 0;
-    auto newline = [&] {
-        if (!text.isEmpty() && !text.endsWith(u'\n'))
-            text += u'\n';
-    };
-    while (pos < s.size()) {
-        const char c = s[pos];
-        if (isSpace(c)) {
-            ++pos;
-        } else if (c == '%') {
-            while (pos < s.size() && s[pos] != '\n' && s[pos] != '\r')
-                ++pos;
-        } else if (c == '(') {
-            ++pos;
-            const auto value = literalString(s, pos);
-            if (inArray)
-                arrayText += value;
-            else
-                operands.append(value);
-        } else if (c == '<' && pos + 1 < s.size() && s[pos + 1] == '<') {
-            pos += 2;
-        } else if (c == '>' && pos + 1 < s.size() && s[pos + 1] == '>') {
-            pos += 2;
-        } else if (c == '<') {
-            ++pos;
-            const auto value = hexString(s, pos);
-            if (inArray)
-                arrayText += value;
-            else
-                operands.append(value);
-        } else if (c == '[') {
-            inArray = true;
-            arrayText.clear();
-            ++pos;
-        } else if (c == ']') {
-            inArray = false;
-            operands.append(arrayText);
-            ++pos;
-        } else {
-            const qsizetype start = pos;
-            while (pos < s.size() && !isSpace(s[pos]) && !isDelimiter(s[pos]))
-                ++pos;
-            if (pos == start)
-                ++pos;  // a lone delimiter such as "/" or "{"
-            const QByteArray token = s.mid(start, pos - start);
-            if (inArray) {
-                // A large negative kerning in a TJ array stands for a word gap.
-                bool isNumber = false;
-                const double kern = token.toDouble(&isNumber);
-                if (isNumber && kern < -200)
-                    arrayText += ' ';
-                continue;
-            }
-            if (token.isEmpty() || token[0] == '/' || (token[0] >= '0' && token[0] <= '9')
-                || token[0] == '-' || token[0] == '.' || token[0] == '+')
-                continue;
-            if (token == "BT") {
-                inText = true;
-            } else if (token == "ET") {
-                inText = false;
-                newline();
-            } else if (inText && (token == "Tj" || token == "TJ")) {
-                if (!operands.isEmpty())
-                    text += decodeText(operands.last());
-            } else if (inText && (token == "'" || token == "\"")) {
-                newline();
-                if (!operands.isEmpty())
-                    text += decodeText(operands.last());
-            } else if (inText && (token == "T*" || token == "Td" || token == "TD")) {
-                newline();
-            }
-            operands.clear();
-        }
-    }
-    return text;
-}
-
-} // namespace
-
-std::optional<QString> extractPdfText(const QByteArray &pdf, const PdfLimits &limits)
-{
-    if (!pdf.startsWith("%PDF-") || pdf.contains("/Encrypt"))
-        return std::nullopt;
     const QDeadlineTimer deadline(limits.maxTime);
-    QString text;
     qsizetype inflatedTotal = 0;
     qsizetype from = 0;
     while (true) {
@@ -249,39 +88,61 @@ std::optional<QString> extractPdfText(const QByteArray &pdf, const PdfLimits &li
         const auto end = pdf.indexOf("endstream", start);
         if (end < 0)
             break;
-        const auto dictionaryStart = pdf.lastIndexOf("<<", keyword);
-        const QByteArray dictionary = dictionaryStart >= 0 ? pdf.mid(dictionaryStart, keyword - dictionaryStart)
-                                                           : QByteArray();
-        QByteArray data = pdf.mid(start, end - start);
         from = end + 9;
-        if (dictionary.contains("/FlateDecode")) {
-            const auto left = limits.maxTotalBytes - inflatedTotal;
-            const auto inflated = inflate(data, std::min(limits.maxStreamBytes, left));
-            if (!inflated)
-                continue;
-            if (inflated->overCap && left < limits.maxStreamBytes)
-                throw PdfLimitError(QString(u"This PDF unpacks to more than "_s + megabytes(limits.maxTotalBytes)
-                                            + u" MB, so it was not read."_s).toStdString());
-            if (inflated->overCap)
-                throw PdfLimitError(QString(u"A part of this PDF unpacks to more than "_s
-                                            + megabytes(limits.maxStreamBytes) + u" MB, so it was not read."_s)
-                                        .toStdString());
-            inflatedTotal += inflated->bytes.size();
-            data = inflated->bytes;
-        } else if (dictionary.contains("/Filter")) {
-            continue;  // other filters hold images or fonts, not text we can read
-        }
-        const auto part = textOfContent(data);
-        if (!part.trimmed().isEmpty()) {
-            if (!text.isEmpty())
-                text += u'\n';
-            text += part;
-        }
+        const auto dictionaryStart = pdf.lastIndexOf("<<", keyword);
+        if (dictionaryStart < 0 || !pdf.mid(dictionaryStart, keyword - dictionaryStart).contains("/FlateDecode"))
+            continue;
+        const auto left = limits.maxTotalBytes - inflatedTotal;
+        const auto inflated = inflate(pdf.mid(start, end - start), std::min(limits.maxStreamBytes, left));
+        if (!inflated)
+            continue;
+        if (inflated->overCap && left < limits.maxStreamBytes)
+            throw PdfLimitError(QString(u"This PDF unpacks to more than "_s + megabytes(limits.maxTotalBytes)
+                                        + u" MB, so it was not read."_s).toStdString());
+        if (inflated->overCap)
+            throw PdfLimitError(QString(u"A part of this PDF unpacks to more than "_s
+                                        + megabytes(limits.maxStreamBytes) + u" MB, so it was not read."_s)
+                                    .toStdString());
+        inflatedTotal += inflated->bytes.size();
     }
-    text = text.trimmed();
+}
+
+} // namespace
+
+PdfRead readPdf(const QByteArray &pdf, const PdfLimits &limits)
+{
+    if (!pdf.startsWith("%PDF-"))
+        return {{}, PdfProblem::notPdf};
+    checkSize(pdf, limits);
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
+    if (!document)
+        return {{}, pdf.contains("/Encrypt") ? PdfProblem::encrypted : PdfProblem::notPdf};
+    if (document->isLocked())
+        return {{}, PdfProblem::encrypted};
+    const QDeadlineTimer deadline(limits.maxTime);
+    QStringList pages;
+    for (int i = 0; i < document->numPages(); ++i) {
+        if (deadline.hasExpired())
+            throw PdfLimitError("Reading this PDF took too long, so it was not read.");
+        const std::unique_ptr<Poppler::Page> page(document->page(i));
+        if (!page)
+            continue;
+        const QString text = page->text(QRectF()).trimmed();
+        if (!text.isEmpty())
+            pages.append(text);
+    }
+    const QString text = pages.join(u"\n\n"_s).trimmed();
     if (text.isEmpty())
+        return {{}, PdfProblem::noText};
+    return {text, PdfProblem::none};
+}
+
+std::optional<QString> extractPdfText(const QByteArray &pdf, const PdfLimits &limits)
+{
+    auto read = readPdf(pdf, limits);
+    if (read.problem != PdfProblem::none)
         return std::nullopt;
-    return text;
+    return std::move(read.text);
 }
 
 } // namespace backend::rag

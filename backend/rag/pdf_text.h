@@ -23,10 +23,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text shown by a simple PDF: content streams stored plainly or with FlateDecode, text
-// drawn with Tj, TJ, ' and ". None for an encrypted file, a file that is not a PDF, or one
-// whose text cannot be read this way (other filters, no text operators). Raises
-// PdfLimitError past the limits.
+enum class PdfProblem { none, notPdf, encrypted, noText };
+
+struct PdfRead {
+    QString text{};
+    PdfProblem problem = PdfProblem::none;
+};
+
+// The text of a PDF's pages, read by poppler, after its compressed streams were checked against
+// the limits (PdfLimitError past them). `noText`: the pages draw no text, as a scan does.
+PdfRead readPdf(const QByteArray &pdf, const PdfLimits &limits = {});
+
+// The same, none for any problem.
 std::optional<QString> extractPdfText(const QByteArray &pdf, const PdfLimits &limits = {});
 
 } // namespace backend::rag

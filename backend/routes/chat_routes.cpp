@@ -8,7 +8,7 @@
 #include "http/worker_pool.h"
 #include "rag/chat_extras.h"
 #include "rag/chat_reply.h"
-#include "rag/ranking.h"
+#include "rag/chunking.h"
 #include "routes/knowledge_fields.h"
 #include "routes/knowledge_search.h"
 #include "routes/post_fields.h"

@@ -9,12 +9,14 @@
 #include "http/worker_pool.h"
 #include "log.h"
 #include "rag/chat_reply.h"
+#include "rag/chunking.h"
+#include "rag/document_text.h"
+#include "rag/inspiration_catalogue.h"
+#include "rag/knowledge_index.h"
 #include "rag/pdf_text.h"
-#include "rag/ranking.h"
 #include "rag/url_fetch.h"
 #include "routes/multipart_form.h"
 #include "routes/knowledge_fields.h"
-#include "routes/knowledge_search.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -24,7 +26,8 @@
 #include "store/workspace_store.h"
 
 #include <QJsonArray>
-#include <QStringDecoder>
+#include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -38,97 +41,79 @@ namespace {
 using namespace knowledge_fields;
 
 constexpr qsizetype maxDocumentBytes = 10 * 1024 * 1024;
-constexpr int inspirationExamples = 5;
+constexpr int inspirationExamples = 6;
 
 QJsonObject documentOrNotFound(KnowledgeStore &store, const QString &workspace, const QString &id)
 {
-    auto document = store.get(workspace, id);
+    auto document = store.getFull(workspace, id);
     if (document.isEmpty())
         throw HttpError::notFound(u"Document not found."_s);
     return document;
 }
 
-// The text of an uploaded file: UTF-8 text or Markdown, or the text drawn by a simple PDF.
-QString textOfUpload(const FormPart &file)
+// What an uploaded file gave: its text, or why it has none.
+struct UploadText {
+    QString text{};
+    QString error{};
+};
+
+// Runs on the pool. A file past the limits is refused; one whose text cannot be read is still
+// kept, as a failed document that says why.
+UploadText textOfUpload(const FormPart &file)
 {
     if (file.data.size() > maxDocumentBytes)
         throw HttpError(413, u"The file is larger than 10 MB."_s);
-    const auto name = file.fileName.value_or(QString()).toLower();
-    if (file.data.startsWith("%PDF-") || name.endsWith(u".pdf"_s)) {
-        std::optional<QString> text;
-        try {
-            text = rag::extractPdfText(file.data);
-        } catch (const rag::PdfLimitError &tooMuch) {
-            throw HttpError::unprocessable(QString::fromUtf8(tooMuch.what()));
-        }
-        if (!text)
-            throw HttpError::unprocessable(u"No text could be read from this PDF. Scanned, encrypted or unusual "
-                                           "PDFs are not supported; paste the text instead."_s);
-        return *text;
+    try {
+        return {rag::documentText(file.data, file.fileName.value_or(QString()), file.contentType), {}};
+    } catch (const rag::PdfLimitError &tooMuch) {
+        throw HttpError::unprocessable(QString::fromUtf8(tooMuch.what()));
+    } catch (const rag::DocumentTextError &unreadable) {
+        return {{}, QString::fromUtf8(unreadable.what())};
     }
-    const bool textual = name.endsWith(u".txt"_s) || name.endsWith(u".md"_s) || name.endsWith(u".markdown"_s)
-        || file.contentType.startsWith("text/");
-    if (!textual)
-        throw HttpError(415, u"Only plain text, Markdown and PDF files can be added."_s);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.data);
-    if (decoder.hasError())
-        throw HttpError::unprocessable(u"The file is not UTF-8 text."_s);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.trimmed().isEmpty())
-        throw HttpError::unprocessable(u"The file is empty."_s);
-    return text;
 }
 
-QJsonArray recommendationsFor(const QJsonArray &documents, const QJsonObject &workspace)
+struct Recommendable {
+    const char16_t *sourceType;
+    const char16_t *label;
+    const char16_t *reason;
+};
+
+// The kinds of source that make the assistant better, in the order they are offered.
+constexpr Recommendable kRecommendable[] = {
+    {u"brand_guidelines", u"Brand Guidelines", u"Voice, tone and words to use or avoid make every reply sound like you."},
+    {u"product_info", u"Product Info", u"Names, prices and what sets them apart, so posts get the facts right."},
+    {u"faq", u"FAQ", u"Answers you give often make accurate chat replies and good posts."},
+    {u"previous_post", u"Previous Posts", u"Posts that worked show the assistant what your audience responds to."},
+    {u"content_calendar", u"Content Calendar", u"Launches and themes ahead keep suggestions on schedule."},
+    {u"website", u"Website", u"Your site's own words about what you do and who you serve."},
+    {u"note", u"Notes", u"Facts, stories and opinions that are yours alone."},
+    {u"pdf", u"PDF Documents", u"Decks, reports and one-pagers you already have."},
+};
+
+QJsonArray recommendationsFor(const QJsonArray &documents)
 {
-    struct Topic {
-        QString key, title, description;
-        QStringList words;
-    };
-    const QList<Topic> topics = {
-        {u"brand_guidelines"_s, u"Add your brand guidelines"_s,
-         u"Voice, tone and words to use or avoid help every reply sound like you."_s,
-         {u"brand"_s, u"voice"_s, u"tone"_s, u"guideline"_s, u"guidelines"_s}},
-        {u"audience"_s, u"Describe your audience"_s,
-         u"Who you write for, what they care about and where they spend time."_s,
-         {u"audience"_s, u"customer"_s, u"customers"_s, u"persona"_s}},
-        {u"products"_s, u"Add your products or services"_s,
-         u"Names, prices and what sets them apart, so posts get the facts right."_s,
-         {u"product"_s, u"products"_s, u"service"_s, u"services"_s, u"pricing"_s, u"price"_s}},
-        {u"faq"_s, u"Add frequent questions"_s,
-         u"Answers you give often make good posts and accurate chat replies."_s,
-         {u"faq"_s, u"question"_s, u"questions"_s, u"answer"_s}},
-        {u"past_content"_s, u"Add posts that worked"_s,
-         u"Your best posts show the assistant what resonates."_s,
-         {u"post"_s, u"posts"_s, u"caption"_s, u"thread"_s}},
-    };
     QSet<QString> present;
     for (const auto &value : documents) {
-        const auto document = value.toObject();
-        for (const auto &token : rag::tokenize(QString(document.value(u"title"_s).toString() + u' '
-                                                       + document.value(u"source_type"_s).toString() + u' '
-                                                       + document.value(u"text"_s).toString())))
-            present.insert(token);
+        const auto type = value.toObject().value(u"source_type"_s).toString();
+        // Pages fetched before web pages had their own type were stored as "url".
+        present.insert(type == u"url" ? u"website"_s : type);
     }
     QJsonArray list;
-    for (const auto &topic : topics) {
-        const bool covered = std::any_of(topic.words.cbegin(), topic.words.cend(),
-                                         [&](const QString &word) { return present.contains(word); });
-        if (!covered)
-            list.append(QJsonObject{{u"id"_s, topic.key}, {u"title"_s, topic.title},
-                                    {u"description"_s, topic.description}, {u"source_type"_s, topic.key}});
+    for (const auto &kind : kRecommendable) {
+        const auto type = QString::fromUtf16(kind.sourceType);
+        if (!present.contains(type))
+            list.append(QJsonObject{{u"source_type"_s, type}, {u"label"_s, QString::fromUtf16(kind.label)},
+                                    {u"reason"_s, QString::fromUtf16(kind.reason)}});
     }
-    if (workspace.value(u"brand_description"_s).toString().trimmed().isEmpty())
-        list.append(QJsonObject{{u"id"_s, u"workspace_brand"_s}, {u"title"_s, u"Describe your brand in the workspace"_s},
-                                {u"description"_s, u"A short brand description is added to every reply."_s},
-                                {u"source_type"_s, u"workspace"_s}});
     return list;
 }
 
 void registerDocumentRoutes(Router &router, ServerContext &context)
 {
+    // Lives as long as the pool whose threads do its work.
+    auto *indexer = new KnowledgeIndexer(context.database, context.workers, &context.workers);
+    indexer->resumeUnfinished();
+
     router.get(u"/kb/documents"_s, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -159,10 +144,10 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         };
         KnowledgeStore store(context.database);
         const auto id = store.create(workspace, request.user().uid, document, context.clock.now());
-        return Response::json(store.get(workspace, id));
+        return Response::json(store.getFull(workspace, id));
     });
 
-    router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context](RequestContext &request) {
+    router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context, indexer](RequestContext &request) {
         const auto parts = multipartParts(request);
         QHash<QString, QString> fields;
         for (const auto &part : parts) {
@@ -182,12 +167,14 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         };
         // Reading a PDF can take a while; nobody else waits for it.
         return answerOffThread(request, context.workers, [file] { return textOfUpload(file); },
-                               [&context, workspace, uid = request.user().uid, document](QString text) mutable {
+                               [&context, indexer, workspace, uid = request.user().uid, document](UploadText read) mutable {
                                    requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
-                                   document.text = std::move(text);
+                                   document.text = std::move(read.text);
                                    KnowledgeStore store(context.database);
                                    const auto id = store.create(workspace, uid, document, context.clock.now());
-                                   return Response::json(store.get(workspace, id));
+                                   if (!read.error.isEmpty())
+                                       indexer->fail(id, read.error);
+                                   return Response::json(store.getFull(workspace, id));
                                });
     });
 
@@ -211,13 +198,13 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                 }
                 const KnowledgeStore::NewDocument document{
                     .title = !title.isEmpty() ? title : !page.title.isEmpty() ? page.title : url.host(),
-                    .sourceType = u"url"_s,
+                    .sourceType = u"website"_s,
                     .text = page.text,
                     .url = url.toString(),
                 };
                 KnowledgeStore store(*database);
                 const auto id = store.create(workspace, uid, document, clock->now());
-                writeResponse(*responder, Response::json(store.get(workspace, id)));
+                writeResponse(*responder, Response::json(store.getFull(workspace, id)));
             } catch (const std::exception &error) {
                 qCWarning(lcBackend) << "kb: storing a fetched page failed:" << error.what();
                 writeResponse(*responder, Response::error(500, u"Internal Server Error"_s));
@@ -229,7 +216,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     const BodyFields changeBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
                                  field::text(u"text"_s, limits::document)},
                                 limits::documentBody};
-    router.put(u"/kb/documents/{id}"_s, changeBody, [&context](RequestContext &request) {
+    router.put(u"/kb/documents/{id}"_s, changeBody, [&context, indexer](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
@@ -243,7 +230,11 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                 throw HttpError(413, u"The text is larger than 10 MB."_s);
         }
         store.update(request.param(u"id"_s), title, text ? &*text : nullptr, context.clock.now());
-        return Response::json(store.get(workspace, request.param(u"id"_s)));
+        // The chunks carry the title too. A document whose file gave no text stays failed
+        // until it is given some.
+        if (text || existing.value(u"status"_s).toString() != u"failed"_s)
+            indexer->index(request.param(u"id"_s));
+        return Response::json(store.getFull(workspace, request.param(u"id"_s)));
     });
 
     router.del(u"/kb/documents/{id}"_s, [&context](RequestContext &request) {
@@ -258,16 +249,13 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     router.get(u"/kb/recommendations"_s, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
-        const auto record = WorkspaceStore(context.database).getFor(workspace, request.user().uid);
-        // Reading every document's words takes a while over a large knowledge base.
+        // A long list is built off the request thread.
         return answerOffThread(request, context.workers,
-                               [access = context.database.readAccess(), workspace, record] {
+                               [access = context.database.readAccess(), workspace] {
                                    const auto reader = access.open();
-                                   KnowledgeStore store(*reader);
-                                   const SearchLimits limits;
-                                   const auto documents = store.listWithText(workspace, limits.maxTextChars, {});
-                                   return QJsonObject{{u"recommendations"_s, recommendationsFor(documents, record)},
-                                                      {u"document_count"_s, store.count(workspace)}};
+                                   const auto documents = KnowledgeStore(*reader).list(workspace);
+                                   return QJsonObject{{u"recommendations"_s, recommendationsFor(documents)},
+                                                      {u"document_count"_s, documents.size()}};
                                },
                                [](const QJsonObject &answer) { return Response::json(answer); });
     });
@@ -287,20 +275,8 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             ? QStringList{brand.niche, brand.audience, brand.description, brand.name}.join(u' ')
             : query;
         return answerOffThread(
-            request, context.workers,
-            [access = context.database.readAccess(), workspace, search] {
-                const auto reader = access.open();
-                return searchKnowledge(*reader, workspace, {}, search, inspirationExamples).hits;
-            },
-            [query, platform](const QList<rag::Hit> &hits) {
-                QJsonArray examples;
-                for (const auto &hit : hits) {
-                    examples.append(QJsonObject{{u"document_id"_s, hit.chunk.documentId},
-                                                {u"title"_s, hit.chunk.title},
-                                                {u"text"_s, hit.chunk.text},
-                                                {u"platform"_s, platform},
-                                                {u"score"_s, hit.score}});
-                }
+            request, context.workers, [platform, search] { return rag::inspirationExamples(platform, search, inspirationExamples); },
+            [query, platform](const QJsonArray &examples) {
                 return Response::json(QJsonObject{{u"examples"_s, examples}, {u"query"_s, query}, {u"platform"_s, platform}});
             });
     });

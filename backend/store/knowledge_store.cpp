@@ -4,6 +4,7 @@
 #include "store/stored_values.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonDocument>
 #include <QSqlQuery>
 #include <QUuid>
@@ -31,7 +32,7 @@ QJsonValue textOrNull(const QString &text)
 }
 
 const QString documentColumns =
-    u"id, workspace_id, title, source_type, text, url, file_name, created_at, updated_at"_s;
+    u"id, workspace_id, title, source_type, text, url, file_name, created_at, updated_at, status, error, chunk_count"_s;
 
 QJsonObject documentFrom(const QSqlQuery &query, bool withText)
 {
@@ -46,7 +47,11 @@ QJsonObject documentFrom(const QSqlQuery &query, bool withText)
         {u"char_count"_s, int(text.size())},
         {u"created_at"_s, query.value(7).toString()},
         {u"updated_at"_s, query.value(8).toString()},
+        {u"status"_s, query.value(9).toString()},
+        {u"chunk_count"_s, query.value(11).toInt()},
     };
+    if (const auto error = query.value(10).toString(); !error.isEmpty())
+        document.insert(u"error"_s, error);
     if (withText)
         document.insert(u"text"_s, text);
     else
@@ -79,7 +84,21 @@ QJsonObject actionWhere(Database &database, const QString &condition, const QVar
     };
 }
 
+QHash<const Database *, KnowledgeStore::CreatedHook> &createdHooks()
+{
+    static QHash<const Database *, KnowledgeStore::CreatedHook> hooks;
+    return hooks;
+}
+
 } // namespace
+
+void KnowledgeStore::setCreatedHook(Database &database, CreatedHook hook)
+{
+    if (hook)
+        createdHooks().insert(&database, std::move(hook));
+    else
+        createdHooks().remove(&database);
+}
 
 QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, const NewDocument &document,
                                const QDateTime &now)
@@ -90,6 +109,8 @@ QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, c
              "COALESCE(?, ''), COALESCE(?, ''), ?, ?)"_s,
              {id, workspaceId, uid, document.title, document.sourceType, document.text, document.url,
               document.fileName, isoText(now), isoText(now)});
+    if (const auto hook = createdHooks().value(&_db))
+        hook(id);
     return id;
 }
 
@@ -98,6 +119,21 @@ QJsonObject KnowledgeStore::get(const QString &workspaceId, const QString &docum
     auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE id = ? AND workspace_id = ?"_s.arg(documentColumns),
                           {documentId, workspaceId});
     return query.next() ? documentFrom(query, true) : QJsonObject();
+}
+
+QJsonObject KnowledgeStore::getFull(const QString &workspaceId, const QString &documentId)
+{
+    auto document = get(workspaceId, documentId);
+    if (document.isEmpty())
+        return document;
+    document.insert(u"full_text"_s, document.value(u"text"_s));
+    QJsonArray chunks;
+    auto query = _db.exec(u"SELECT chunk_index, content FROM kb_chunks WHERE document_id = ? ORDER BY chunk_index"_s,
+                          {documentId});
+    while (query.next())
+        chunks.append(QJsonObject{{u"chunk_index"_s, query.value(0).toInt()}, {u"content"_s, query.value(1).toString()}});
+    document.insert(u"chunks"_s, chunks);
+    return document;
 }
 
 QJsonArray KnowledgeStore::list(const QString &workspaceId)

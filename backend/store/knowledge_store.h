@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDateTime;
 
 namespace backend {
@@ -15,6 +17,11 @@ class Database;
 class KnowledgeStore {
 public:
     explicit KnowledgeStore(Database &database) : _db(database) {}
+
+    // Called with the id of every document created through this database, whoever creates it
+    // (the indexer listens); none to stop.
+    using CreatedHook = std::function<void(const QString &documentId)>;
+    static void setCreatedHook(Database &database, CreatedHook hook);
 
     struct NewDocument {
         QString title{};
@@ -27,6 +34,8 @@ public:
                    const QDateTime &now);
     // The document with its text, or an empty object when it is not in the workspace.
     QJsonObject get(const QString &workspaceId, const QString &documentId);
+    // The same with its text as "full_text" and its stored "chunks" (chunk_index, content).
+    QJsonObject getFull(const QString &workspaceId, const QString &documentId);
     // The workspace's documents, newest first, each with a short preview in place of its text.
     QJsonArray list(const QString &workspaceId);
     qint64 count(const QString &workspaceId);

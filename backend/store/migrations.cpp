@@ -657,6 +657,20 @@ const std::vector<Migration> &migrations()
              u"CREATE INDEX b_roll_timelines_workspace ON b_roll_timelines(workspace_id, created_at)"_s,
              u"CREATE INDEX b_roll_timelines_maker ON b_roll_timelines(uid, created_at)"_s,
          }},
+        {60,
+         {
+             // Documents are indexed once, off the request thread; their chunks are stored in
+             // one full-text table that retrieval ranks with bm25().
+             u"ALTER TABLE kb_documents ADD COLUMN status TEXT NOT NULL DEFAULT 'pending'"_s,
+             u"ALTER TABLE kb_documents ADD COLUMN error TEXT NOT NULL DEFAULT ''"_s,
+             u"ALTER TABLE kb_documents ADD COLUMN chunk_count INTEGER NOT NULL DEFAULT 0"_s,
+             u"ALTER TABLE kb_documents ADD COLUMN index_generation INTEGER NOT NULL DEFAULT 0"_s,
+             u"CREATE VIRTUAL TABLE kb_chunks USING fts5(title, content, document_id UNINDEXED, "
+             "workspace_id UNINDEXED, chunk_index UNINDEXED, tokenize = 'porter unicode61')"_s,
+             // Also when a workspace's removal takes its documents with it.
+             u"CREATE TRIGGER kb_documents_drop_chunks AFTER DELETE ON kb_documents BEGIN "
+             "DELETE FROM kb_chunks WHERE document_id = old.id; END"_s,
+         }},
     };
     return steps;
 }

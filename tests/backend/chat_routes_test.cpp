@@ -290,8 +290,20 @@ TEST_F(ChatRoutes, RepliesCarryTheCardsTheStudioDraws)
 
 TEST_F(ChatRoutes, CitationsNameTheirSourceAndPassage)
 {
-    post(u"/kb/documents/text"_s, {{u"title"_s, u"Refund policy"_s}, {u"text"_s, u"Refunds are paid within 14 days of a return."_s},
-                                   {u"source_type"_s, u"notes"_s}});
+    const auto id = post(u"/kb/documents/text"_s, {{u"title"_s, u"Refund policy"_s},
+                                                   {u"text"_s, u"Refunds are paid within 14 days of a return."_s},
+                                                   {u"source_type"_s, u"notes"_s}})
+                        .object()
+                        .value(u"id"_s)
+                        .toString();
+    // Only indexed documents are cited.
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return http.get(url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), owner.idToken)
+                   .object()
+                   .value(u"status"_s)
+                   .toString()
+            == u"indexed"_s;
+    }));
     const auto citations = eventOf(chat(u"How fast are refunds paid?"_s), u"citations"_s).value(u"citations"_s).toArray();
     ASSERT_EQ(citations.size(), 1);
     const auto first = citations[0].toObject();

@@ -3,6 +3,9 @@
 #include "log_capture.h"
 
 #include "http/worker_pool.h"
+#include "office_files.h"
+#include "rag/knowledge_index.h"
+#include "server_context.h"
 #include "rag/pdf_text.h"
 #include "routes/knowledge_search.h"
 #include "server.h"
@@ -298,7 +301,7 @@ TEST(PdfLimits, ReadingStopsAtTheCapsWithAClearError)
         const char *error;  // empty: read
     };
     const Case cases[] = {
-        {"within the caps", {text, zeros}, ""},
+        {"within the caps", {}, ""},
         {"one stream past its cap", {text, QByteArray(2 * 1024 * 1024, '\0')}, "A part of this PDF unpacks to more than 1 MB"},
         {"streams past the total", {zeros, zeros, zeros, text}, "This PDF unpacks to more than 1 MB"},
     };
@@ -306,7 +309,8 @@ TEST(PdfLimits, ReadingStopsAtTheCapsWithAClearError)
     limits.maxStreamBytes = 1024 * 1024;
     limits.maxTotalBytes = 1024 * 1024 + 512 * 1024;
     for (const auto &c : cases) {
-        const auto pdf = pdfOf(c.streams);
+        // A PDF a reader can open, for the case that is read.
+        const auto pdf = c.streams.isEmpty() ? backend_tests::pdfOf({u"Quarterly plan"_s}) : pdfOf(c.streams);
         if (!*c.error) {
             EXPECT_EQ(backend::rag::extractPdfText(pdf, limits).value_or(QString()), u"Quarterly plan"_s) << c.name;
             continue;
@@ -333,7 +337,8 @@ TEST_F(HeavyWork, APdfThatInflatesPastItsCapIsRefusedAndNotStored)
     EXPECT_TRUE(send("GET", u"/kb/documents?workspace_id="_s + QString::fromUtf8(workspace))
                     .object().value(u"documents"_s).toArray().isEmpty());
 
-    const auto fine = send("POST", u"/kb/documents/upload"_s, multipart("plan.pdf", pdfOf({"BT (Cover) Tj ET"}), workspace),
+    const auto fine = send("POST", u"/kb/documents/upload"_s,
+                           multipart("plan.pdf", backend_tests::pdfOf({u"Cover"_s}), workspace),
                            "multipart/form-data; boundary=heavy");
     ASSERT_EQ(fine.status, 200) << fine.body.toStdString();
     EXPECT_EQ(fine.object().value(u"text"_s).toString(), u"Cover"_s);
@@ -392,7 +397,7 @@ TEST_F(HeavyWork, ALongPostListIsBuiltElsewhereAndKept)
     EXPECT_EQ(send("GET", u"/social-posts?workspace_id="_s + workspace).array().size(), 2501);
 }
 
-TEST_F(HeavyWork, ASearchReadsTheNewestDocumentsWithinItsBudget)
+TEST_F(HeavyWork, ASearchReadsTheIndexedChunksOfTheChosenDocumentsOnly)
 {
     const auto workspace = createWorkspace();
     auto &database = backend.server().database();
@@ -404,18 +409,23 @@ TEST_F(HeavyWork, ASearchReadsTheNewestDocumentsWithinItsBudget)
         now = now.addSecs(1);
         ids.append(store.create(workspace, user.uid, {.title = text.section(u':', 0, 0), .text = text}, now));
     }
-    const auto documentsFound = [&](qsizetype budget, const QStringList &only) {
-        backend::SearchLimits limits;
-        limits.maxTextChars = budget;
+    const auto documentsFound = [&](const QStringList &only) {
         QStringList found;
-        for (const auto &hit : backend::searchKnowledge(database, workspace, only, u"harbour"_s, 10, {}, limits).hits)
+        for (const auto &hit : backend::searchKnowledge(database, workspace, only, u"harbour"_s, 10).hits)
             found.append(hit.chunk.title);
         found.sort();
         return found;
     };
-    EXPECT_EQ(documentsFound(1000, {}), (QStringList{u"Middle"_s, u"Newest"_s, u"Oldest"_s}));
-    EXPECT_EQ(documentsFound(80, {}), (QStringList{u"Middle"_s, u"Newest"_s}));
-    EXPECT_EQ(documentsFound(80, {ids.first()}), (QStringList{u"Oldest"_s}));
+    EXPECT_TRUE(documentsFound({}).isEmpty()) << "nothing is found before it is indexed";
+    // Whoever creates a document, it is indexed.
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return database.scalar(u"SELECT COUNT(*) FROM kb_documents WHERE status = 'indexed'"_s).toInt() == 3;
+    }));
+    EXPECT_EQ(documentsFound({}), (QStringList{u"Middle"_s, u"Newest"_s, u"Oldest"_s}));
+    EXPECT_EQ(documentsFound({ids.first()}), (QStringList{u"Oldest"_s}));
+    backend::KnowledgeIndexer indexer(database, backend.server().context().workers);
+    indexer.fail(ids.at(1), u"gone"_s);
+    EXPECT_EQ(documentsFound({}), (QStringList{u"Newest"_s, u"Oldest"_s})) << "a failed document is not searched";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "rag/chat_reply.h"
+#include "office_files.h"
+#include "rag/knowledge_index.h"
 #include "rag/pdf_text.h"
-#include "rag/ranking.h"
+#include "rag/chunking.h"
 #include "rag/url_fetch.h"
 
 #include "http/http_error.h"
@@ -25,27 +27,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace backend::rag;
-
-namespace {
-
-// A one-page PDF whose content stream draws the given operators, compressed or not.
-QByteArray pdfWith(const QByteArray &content, bool compressed)
-{
-    QByteArray data = content;
-    QByteArray filter;
-    if (compressed) {
-        data = qCompress(content).mid(4);  // a zlib stream without Qt's size prefix
-        filter = " /Filter /FlateDecode";
-    }
-    QByteArray pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                     "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-                     "3 0 obj << /Type /Page /Parent 2 0 R /Contents 4 0 R >> endobj\n";
-    pdf += "4 0 obj << /Length " + QByteArray::number(data.size()) + filter + " >>\nstream\n" + data
-        + "\nendstream\nendobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
-    return pdf;
-}
-
-} // namespace
 
 TEST(RagRanking, PicksThePassageThatIsAboutTheQuestion)
 {
@@ -83,22 +64,58 @@ TEST(RagRanking, RareTermsOutweighCommonOnesAndLongDocumentsAreChunked)
     EXPECT_TRUE(long_.last().text.contains(u"number 59"_s)) << "nothing at the end is lost";
 }
 
-TEST(RagPdfText, ReadsPlainAndFlateStreamsAndRefusesTheRest)
+TEST(RagRanking, QuestionsBecomeQuotedWordsThatNoQuerySyntaxEscapes)
 {
-    const QByteArray content = "BT /F1 12 Tf 72 712 Td (Hello \\(PDF\\) world) Tj T* [(Split) -300 (words)] TJ ET";
-    for (const bool compressed : {false, true}) {
-        const auto text = extractPdfText(pdfWith(content, compressed));
-        ASSERT_TRUE(text.has_value()) << compressed;
-        EXPECT_EQ(*text, u"Hello (PDF) world\nSplit words"_s) << compressed;
+    struct Case {
+        const char *name;
+        QString question;
+        QString expression;
+    };
+    const Case cases[] = {
+        {"plain words", u"How long do refunds take?"_s, u"\"long\" OR \"refunds\" OR \"take\""_s},
+        {"only common words", u"what is the"_s, u""_s},
+        {"query operators stay words", u"rye AND spelt NOT wheat NEAR(x) col:y *"_s,
+         u"\"rye\" OR \"spelt\" OR \"not\" OR \"wheat\" OR \"near\" OR \"x\" OR \"col\" OR \"y\""_s},
+        {"quotes", u"say \"cheese\" twice cheese"_s, u"\"say\" OR \"cheese\" OR \"twice\""_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(backend::rag::matchExpression(c.question).toStdString(), c.expression.toStdString()) << c.name;
+    const auto chunks = chunkDocument(u"d"_s, u"Bread"_s, u"Rye bread AND spelt."_s);
+    for (const auto &c : cases)
+        EXPECT_NO_THROW(rank(chunks, c.question, 3)) << c.name;
+}
+
+TEST(RagPdfText, ReadsEveryPageAndSaysWhyItCannot)
+{
+    const auto read = readPdf(backend_tests::pdfOf({u"Hello (PDF) world"_s, u"Split words"_s}));
+    EXPECT_EQ(read.problem, PdfProblem::none);
+    EXPECT_EQ(read.text, u"Hello (PDF) world\n\nSplit words"_s);
+
+    auto encrypted = backend_tests::pdfOf({u"Secret"_s});
+    const auto trailer = encrypted.lastIndexOf("trailer");
+    ASSERT_GE(trailer, 0);
+    // Standard security with a user password the empty one does not open.
+    const QByteArray key(64, 'A');
+    encrypted.insert(encrypted.indexOf("<<", trailer) + 2,
+                     " /Encrypt << /Filter /Standard /V 1 /R 2 /P -4 /O <" + key + "> /U <" + key + "> >> /ID [<"
+                         + QByteArray(32, 'B') + "> <" + QByteArray(32, 'B') + ">] ");
+    struct Case {
+        const char *name;
+        QByteArray pdf;
+        PdfProblem problem;
+    };
+    const Case cases[] = {
+        {"not a PDF", "not a pdf", PdfProblem::notPdf},
+        {"a page without text", backend_tests::pdfWithoutText(), PdfProblem::noText},
+        {"encrypted", encrypted, PdfProblem::encrypted},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(readPdf(c.pdf).problem, c.problem) << c.name;
+        EXPECT_FALSE(extractPdfText(c.pdf).has_value()) << c.name;
     }
-    EXPECT_FALSE(extractPdfText("not a pdf").has_value());
-    EXPECT_FALSE(extractPdfText(pdfWith("0 0 m 10 10 l S", false)).has_value()) << "no text operators";
-    auto encrypted = pdfWith(content, false);
-    encrypted.replace("trailer <<", "trailer << /Encrypt 9 0 R");
-    EXPECT_FALSE(extractPdfText(encrypted).has_value());
-    auto corrupt = pdfWith(content, true);
-    corrupt[corrupt.indexOf("stream\n") + 9] ^= 0x55;
-    EXPECT_NO_THROW(extractPdfText(corrupt));
+    auto corrupt = backend_tests::pdfOf({u"Hello"_s});
+    corrupt.truncate(corrupt.size() / 2);
+    EXPECT_NO_THROW(readPdf(corrupt));
 }
 
 TEST(RagUrlFetch, RefusesOtherSchemesAndNonPublicAddresses)

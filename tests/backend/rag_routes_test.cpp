@@ -1,9 +1,11 @@
 #include "http_client.h"
+#include "office_files.h"
 
 #include "clock.h"
 #include "http/router.h"
 #include "rag/url_fetch.h"
 #include "server.h"
+#include "store/database.h"
 #include "store/workspace_store.h"
 
 #include <QHttpPart>
@@ -52,11 +54,34 @@ protected:
     {
         return http.get(url(QString(path + u"?workspace_id="_s + workspace)), token.isEmpty() ? owner.idToken : token);
     }
-    QString addText(const QString &title, const QString &text)
+    // The document once its indexing has ended (or the last answer, when it never did).
+    QJsonObject indexed(const QString &id)
     {
-        const auto answer = post(u"/kb/documents/text"_s, {{u"title"_s, title}, {u"text"_s, text}, {u"source_type"_s, u"note"_s}});
+        QJsonObject document;
+        testing_support::waitUntil([&] {
+            document = get(u"/kb/documents/"_s + id).object();
+            const auto status = document.value(u"status"_s).toString();
+            return status == u"indexed"_s || status == u"failed"_s;
+        });
+        return document;
+    }
+    QString addText(const QString &title, const QString &text, const QString &type = u"note"_s)
+    {
+        const auto answer = post(u"/kb/documents/text"_s, {{u"title"_s, title}, {u"text"_s, text}, {u"source_type"_s, type}});
         EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
-        return answer.object().value(u"id"_s).toString();
+        const auto id = answer.object().value(u"id"_s).toString();
+        EXPECT_EQ(indexed(id).value(u"status"_s).toString(), u"indexed"_s) << title.toStdString();
+        return id;
+    }
+    Answer upload(const QByteArray &fileName, const QByteArray &bytes)
+    {
+        const QByteArray body = "--kb\r\nContent-Disposition: form-data; name=\"workspace_id\"\r\n\r\n" + workspace.toUtf8()
+            + "\r\n--kb\r\nContent-Disposition: form-data; name=\"source_type\"\r\n\r\nnote\r\n"
+              "--kb\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"\r\n\r\n"
+            + bytes + "\r\n--kb--\r\n";
+        return http.send("POST", url(u"/kb/documents/upload"_s), body,
+                         {{"Authorization", "Bearer " + owner.idToken.toLatin1()},
+                          {"Content-Type", "multipart/form-data; boundary=kb"}});
     }
     QString newConversation()
     {
@@ -211,7 +236,9 @@ TEST_F(RagRoutes, UrlDocumentsFetchAllowedPagesAndRefuseTheRest)
     ASSERT_EQ(fetched.status, 200) << fetched.body.toStdString();
     EXPECT_EQ(fetched.object().value(u"title"_s).toString(), u"About us"_s);
     EXPECT_EQ(fetched.object().value(u"text"_s).toString(), u"We bake rye."_s);
-    EXPECT_EQ(fetched.object().value(u"source_type"_s).toString(), u"url"_s);
+    EXPECT_EQ(fetched.object().value(u"source_type"_s).toString(), u"website"_s);
+    EXPECT_EQ(fetched.object().value(u"status"_s).toString(), u"pending"_s) << "indexed after the answer";
+    EXPECT_EQ(indexed(fetched.object().value(u"id"_s).toString()).value(u"status"_s).toString(), u"indexed"_s);
 
     const auto missing = post(u"/kb/documents/url"_s, {{u"url"_s, url(u"/no-such-page"_s)}});
     EXPECT_EQ(missing.status, 422);
@@ -229,17 +256,17 @@ TEST_F(RagRoutes, UrlDocumentsFetchAllowedPagesAndRefuseTheRest)
 
 TEST_F(RagRoutes, InspirationRecommendationsConnectorsAndBatchCreate)
 {
-    addText(u"Best post"_s, u"Our croissant thread got 2,000 likes on launch day."_s);
-    const auto inspiration = post(u"/kb/inspiration"_s, {{u"platform"_s, u"twitter"_s}, {u"query"_s, u"croissant"_s}});
-    ASSERT_EQ(inspiration.status, 200);
-    const auto examples = inspiration.object().value(u"examples"_s).toArray();
-    ASSERT_EQ(examples.size(), 1);
-    EXPECT_EQ(examples[0].toObject().value(u"platform"_s).toString(), u"twitter"_s);
-
+    addText(u"Best post"_s, u"Our croissant thread got 2,000 likes on launch day."_s, u"previous_post"_s);
     const auto recommendations = get(u"/kb/recommendations"_s).object().value(u"recommendations"_s).toArray();
-    EXPECT_FALSE(recommendations.isEmpty());
-    for (const auto &value : recommendations)
-        EXPECT_NE(value.toObject().value(u"id"_s).toString(), u"past_content"_s) << "a post is already there";
+    QStringList types;
+    for (const auto &value : recommendations) {
+        const auto recommendation = value.toObject();
+        types.append(recommendation.value(u"source_type"_s).toString());
+        EXPECT_FALSE(recommendation.value(u"label"_s).toString().isEmpty());
+        EXPECT_FALSE(recommendation.value(u"reason"_s).toString().isEmpty());
+    }
+    EXPECT_EQ(types.size(), 7) << "eight kinds, one of them present";
+    EXPECT_FALSE(types.contains(u"previous_post"_s));
 
     const auto connector = http.postJson(url(u"/workspaces/%1/connectors/notion/execute"_s.arg(workspace)),
                                          {{u"action"_s, u"search"_s}, {u"params"_s, QJsonObject()}}, owner.idToken);
@@ -256,4 +283,154 @@ TEST_F(RagRoutes, InspirationRecommendationsConnectorsAndBatchCreate)
     EXPECT_EQ(post(u"/social-posts/batch-create"_s, {{u"posts"_s, bad}}).status, 422);
     EXPECT_EQ(http.get(url(u"/social-posts?workspace_id="_s + workspace), owner.idToken).array().size(), 2)
         << "a refused batch writes nothing";
+}
+
+TEST_F(RagRoutes, EveryOfferedFileTypeIsReadAndIndexedAsAJob)
+{
+    struct Case {
+        const char *name;
+        QByteArray fileName;
+        QByteArray bytes;
+        QStringList expected;  // lines of the full text, in order
+    };
+    const Case cases[] = {
+        {"Markdown", "Plan.MD", "# Plan\n\nShip the rye loaf in May.", {u"# Plan"_s, u""_s, u"Ship the rye loaf in May."_s}},
+        {"CSV", "prices.csv", "item,price\r\nrye,4.50\r\n", {u"item,price\r"_s, u"rye,4.50\r"_s, u""_s}},
+        {"plain text with a byte-order mark", "notes.txt", "\xEF\xBB\xBFOpen at seven.", {u"Open at seven."_s}},
+        {"Word", "brief.docx", backend_tests::docxOf({u"Harbour launch brief"_s, u"Budget\t12,000"_s, u"Owner: Mara"_s}),
+         {u"Harbour launch brief"_s, u"Budget\t12,000"_s, u"Owner: Mara"_s}},
+        {"Excel", "stock.xlsx",
+         backend_tests::xlsxOf(u"Stock"_s, {{u"Item"_s, u"Count"_s}, {u"Rye"_s, u"40"_s}, {u"Spelt"_s, {}, u"note"_s}}),
+         {u"Stock"_s, u"Item\tCount"_s, u"Rye\t40"_s, u"Spelt\t\tnote"_s}},
+    };
+    for (const auto &c : cases) {
+        const auto answer = upload(c.fileName, c.bytes);
+        ASSERT_EQ(answer.status, 200) << c.name << ": " << answer.body.toStdString();
+        EXPECT_EQ(answer.object().value(u"status"_s).toString(), u"pending"_s) << c.name;
+        const auto document = indexed(answer.object().value(u"id"_s).toString());
+        EXPECT_EQ(document.value(u"status"_s).toString(), u"indexed"_s) << c.name;
+        EXPECT_EQ(document.value(u"full_text"_s).toString().split(u'\n'), c.expected) << c.name;
+        const auto chunks = document.value(u"chunks"_s).toArray();
+        ASSERT_FALSE(chunks.isEmpty()) << c.name;
+        EXPECT_EQ(document.value(u"chunk_count"_s).toInt(), chunks.size()) << c.name;
+        EXPECT_EQ(chunks[0].toObject().value(u"chunk_index"_s).toInt(), 0) << c.name;
+        EXPECT_EQ(document.value(u"char_count"_s).toInt(), document.value(u"full_text"_s).toString().size()) << c.name;
+    }
+
+    const auto pdf = upload("report.pdf", backend_tests::pdfOf({u"Quarterly harbour plan"_s, u"Second page: ferries run hourly."_s}));
+    ASSERT_EQ(pdf.status, 200) << pdf.body.toStdString();
+    const auto read = indexed(pdf.object().value(u"id"_s).toString());
+    EXPECT_EQ(read.value(u"status"_s).toString(), u"indexed"_s);
+    const auto pdfText = read.value(u"full_text"_s).toString();
+    EXPECT_TRUE(pdfText.contains(u"Quarterly harbour plan"_s)) << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains(u"ferries run hourly"_s)) << "every page: " << pdfText.toStdString();
+}
+
+TEST_F(RagRoutes, AFileWithoutReadableTextIsKeptAsFailedWithTheReason)
+{
+    auto encrypted = backend_tests::pdfOf({u"Secret"_s});
+    encrypted.replace("trailer\n<<", "trailer\n<< /Encrypt << /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
+    struct Case {
+        const char *name;
+        QByteArray fileName;
+        QByteArray bytes;
+        const char *error;  // the start of the reason
+    };
+    const Case cases[] = {
+        {"scanned PDF", "scan.pdf", backend_tests::pdfWithoutText(), "This PDF has no text to read"},
+        {"encrypted PDF", "locked.pdf", encrypted, "This PDF is encrypted"},
+        {"damaged Word file", "broken.docx", "PK not really a zip", "This Word document could not be opened"},
+        {"workbook without a workbook", "odd.xlsx", backend_tests::docxOf({u"x"_s}), "This is not a spreadsheet"},
+        {"not UTF-8", "latin.txt", "caf\xE9", "The file is not UTF-8 text."},
+        {"other type", "tool.exe", "MZ", "Only PDF, Word"},
+    };
+    for (const auto &c : cases) {
+        const auto answer = upload(c.fileName, c.bytes);
+        ASSERT_EQ(answer.status, 200) << c.name << ": " << answer.body.toStdString();
+        const auto listed = get(u"/kb/documents"_s).object().value(u"documents"_s).toArray();
+        const auto id = answer.object().value(u"id"_s).toString();
+        const auto document = std::find_if(listed.cbegin(), listed.cend(), [&](const QJsonValue &value) {
+            return value.toObject().value(u"id"_s).toString() == id;
+        });
+        ASSERT_NE(document, listed.cend()) << c.name;
+        EXPECT_EQ(document->toObject().value(u"status"_s).toString(), u"failed"_s) << c.name;
+        EXPECT_TRUE(document->toObject().value(u"error"_s).toString().startsWith(QLatin1StringView(c.error)))
+            << c.name << ": " << document->toObject().value(u"error"_s).toString().toStdString();
+        EXPECT_EQ(document->toObject().value(u"chunk_count"_s).toInt(), 0) << c.name;
+    }
+}
+
+TEST_F(RagRoutes, ASavedTextReplacesItsChunksAndOnlyTheLatestSaveIsIndexed)
+{
+    const auto id = addText(u"Hours"_s, u"The bakery opens at seven."_s);
+    const auto put = [&](const QString &text) {
+        return http.send("PUT", url(u"/kb/documents/"_s + id),
+                         QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"title"_s, u"Hours"_s}, {u"text"_s, text}})
+                             .toJson(),
+                         {{"Authorization", "Bearer " + owner.idToken.toLatin1()}, {"Content-Type", "application/json"}});
+    };
+    // Two saves before either is indexed: the first one's chunks must never land over the second.
+    EXPECT_EQ(put(u"The bakery opens at eight."_s).object().value(u"status"_s).toString(), u"pending"_s);
+    EXPECT_EQ(put(u"The bakery opens at nine on weekdays."_s).status, 200);
+    const auto document = indexed(id);
+    EXPECT_EQ(document.value(u"status"_s).toString(), u"indexed"_s);
+    QStringList contents;
+    for (const auto &chunk : document.value(u"chunks"_s).toArray())
+        contents.append(chunk.toObject().value(u"content"_s).toString());
+    EXPECT_EQ(contents, QStringList{u"The bakery opens at nine on weekdays."_s});
+
+    // The chat reads the same index: the new text, not the old.
+    const auto conversation = newConversation();
+    const auto events = eventsOf(chat(conversation, u"When does the bakery open on weekdays?"_s).body);
+    QString reply;
+    for (const auto &event : events) {
+        if (event.value(u"type"_s).toString() == u"token"_s)
+            reply += event.value(u"text"_s).toString();
+    }
+    EXPECT_TRUE(reply.contains(u"nine"_s)) << reply.toStdString();
+    EXPECT_FALSE(reply.contains(u"seven"_s)) << reply.toStdString();
+
+    // Removing the document takes its chunks along.
+    http.send("DELETE", url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), {},
+              {{"Authorization", "Bearer " + owner.idToken.toLatin1()}});
+    EXPECT_EQ(backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_chunks WHERE document_id = ?"_s, {id}).toInt(), 0);
+}
+
+TEST_F(RagRoutes, InspirationComesFromTheBundledCatalogueRankedByTheSearch)
+{
+    struct Case {
+        const char *platform;
+        const char *query;  // empty: the workspace's niche leads
+        const char *firstAccountHas;
+    };
+    const Case cases[] = {
+        {"instagram", "bakery recipes", "quietcrumb"},
+        {"x", "build in public saas", "shipnotes"},
+        {"twitter", "build in public saas", "shipnotes"},
+        {"tiktok", "coffee barista", "grindhouse"},
+        {"linkedin", "", "Harbour & Hive"},  // the workspace's niche is coffee
+    };
+    backend::WorkspaceStore(backend.server().database())
+        .update(workspace, QJsonObject{{u"niche"_s, u"Speciality coffee roastery"_s}}, backend.server().clock().now());
+    for (const auto &c : cases) {
+        QJsonObject body{{u"platform"_s, QString::fromLatin1(c.platform)}};
+        if (*c.query)
+            body.insert(u"query"_s, QString::fromLatin1(c.query));
+        const auto answer = post(u"/kb/inspiration"_s, body);
+        ASSERT_EQ(answer.status, 200) << c.platform;
+        const auto examples = answer.object().value(u"examples"_s).toArray();
+        ASSERT_FALSE(examples.isEmpty()) << c.platform;
+        EXPECT_TRUE(examples[0].toObject().value(u"account"_s).toString().contains(QLatin1StringView(c.firstAccountHas)))
+            << c.platform << ": " << examples[0].toObject().value(u"account"_s).toString().toStdString();
+        for (const auto &value : examples) {
+            const auto example = value.toObject();
+            for (const auto *key : {"account", "content_type", "pattern"})
+                EXPECT_FALSE(example.value(QLatin1StringView(key)).toString().isEmpty()) << c.platform << " " << key;
+            EXPECT_TRUE(example.value(u"source_note"_s).toString().startsWith(u"Sample data"_s)) << c.platform;
+        }
+    }
+    // A search that matches nothing still shows the platform's patterns.
+    const auto general = post(u"/kb/inspiration"_s, {{u"platform"_s, u"pinterest"_s}, {u"query"_s, u"zzzz \" NEAR( *"_s}});
+    ASSERT_EQ(general.status, 200);
+    EXPECT_FALSE(general.object().value(u"examples"_s).toArray().isEmpty());
 }

@@ -16,6 +16,7 @@
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
+#include "Widgets/pull_to_refresh.h"
 #include "Workspace/Brand/create_workspace_page.h"
 #include "animations.h"
 
@@ -44,7 +45,6 @@ constexpr qreal kCardAspect = 2.2;
 constexpr int kBottomRoom = 100;
 constexpr int kEntranceMs = 400;
 constexpr int kEntranceStepMs = 40;
-constexpr int kPullToRefresh = 240;   // wheel units pulled past the top that start a reload
 const QColor kSharedCyan(0x22, 0xD3, 0xEE);
 
 WorkspaceListPage::JoinSheet &joinSheet()
@@ -482,26 +482,6 @@ QCoro::Task<> WorkspaceListPage::_openJoin()
         detached_task::runDetached(_load(), u"WorkspaceListPage.load"_s);
 }
 
-bool WorkspaceListPage::eventFilter(QObject *watched, QEvent *event)
-{
-    // Pulling down past the top of the list reloads it.
-    if (event->type() == QEvent::Wheel) {
-        auto *scroll = qobject_cast<QScrollArea *>(watched->parent());
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        if (scroll && scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->minimum()
-            && wheel->angleDelta().y() > 0) {
-            _pullDistance += wheel->angleDelta().y();
-            if (_pullDistance >= kPullToRefresh) {
-                _pullDistance = 0;
-                detached_task::runDetached(_load(), u"WorkspaceListPage.load"_s);
-            }
-        } else {
-            _pullDistance = 0;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void WorkspaceListPage::_render()
 {
     if (_body) {
@@ -529,7 +509,7 @@ void WorkspaceListPage::_render()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(new ResponsiveBody(content, 1200, true));
-    scroll->viewport()->installEventFilter(this);
+    PullToRefresh::attach(scroll, [this] { return _load(); });
     _body = scroll;
     _bodyLayout->addWidget(scroll);
     _fab->raise();

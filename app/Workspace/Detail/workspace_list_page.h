@@ -48,7 +48,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _render();
@@ -64,7 +63,6 @@ private:
     bool _loadWhenShown;
     bool _started = false;
     int _loadCount = 0;
-    int _pullDistance = 0;
 
     QVBoxLayout *_bodyLayout = nullptr;
     QPointer<QWidget> _body;

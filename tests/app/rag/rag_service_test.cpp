@@ -111,18 +111,21 @@ TEST_F(RagLive, KnowledgeBaseOperationsRoundTrip)
                                                              u"file"_s, u"faq.md"_s));
     EXPECT_EQ(uploaded.value(u"title"_s).toString(), u"faq.md"_s);
     EXPECT_TRUE(uploaded.value(u"text"_s).toString().contains(u"Fridays"_s));
-    EXPECT_EQ(errorText(RagService::uploadDocument(workspace, QByteArray("\x89PNG\r\n", 6), u"logo.png"_s, u"file"_s, u"logo.png"_s)),
-              u"Only plain text, Markdown and PDF files can be added."_s);
+    // A file without readable text is kept, failed, with the reason.
+    const auto image = runTask(RagService::uploadDocument(workspace, QByteArray("\x89PNG\r\n", 6), u"logo.png"_s,
+                                                          u"file"_s, u"logo.png"_s));
+    EXPECT_EQ(image.value(u"status"_s).toString(), u"failed"_s);
+    EXPECT_TRUE(image.value(u"error"_s).toString().startsWith(u"Only PDF, Word (.docx), Excel (.xlsx), CSV"_s));
 
-    EXPECT_EQ(runTask(RagService::listDocuments(workspace)).size(), 2);
+    EXPECT_EQ(runTask(RagService::listDocuments(workspace)).size(), 3);
     const auto inspiration = runTask(RagService::getInspiration(workspace, u"linkedin"_s, u"  rye  "_s));
-    ASSERT_EQ(inspiration.value(u"examples"_s).toArray().size(), 1);
+    ASSERT_FALSE(inspiration.value(u"examples"_s).toArray().isEmpty());
     EXPECT_EQ(inspiration.value(u"query"_s).toString(), u"rye"_s);
     EXPECT_TRUE(runTask(RagService::getRecommendations(workspace)).value(u"recommendations"_s).isArray());
 
     runTask(RagService::deleteDocument(workspace, id));
     EXPECT_EQ(errorText(RagService::getDocument(workspace, id)), u"Document not found."_s);
-    EXPECT_EQ(runTask(RagService::listDocuments(workspace)).size(), 1);
+    EXPECT_EQ(runTask(RagService::listDocuments(workspace)).size(), 2);
 
     // The backend refuses to fetch from this machine unless it is told it may.
     EXPECT_EQ(errorText(RagService::addUrlDocument(workspace, {}, QString(backend.baseUrl() + u"/health"_s))),
@@ -136,6 +139,11 @@ TEST_F(RagLive, ChatReplyCitesADocumentJustAddedAndActionsResolve)
     const auto doc = runTask(RagService::addTextDocument(workspace, u"note"_s,
                                                           u"Gift cards can be used in every shop for two years."_s,
                                                           u"Gift cards"_s));
+    // Cited once it is indexed.
+    ASSERT_TRUE(waitUntil([&] {
+        return runTask(RagService::getDocument(workspace, doc.value(u"id"_s).toString())).value(u"status"_s).toString()
+            == u"indexed"_s;
+    }));
     const auto conversation = runTask(RagService::createConversation(workspace));
     EXPECT_EQ(conversation.value(u"title"_s).toString(), u"New conversation"_s);
     const auto conversationId = conversation.value(u"id"_s).toString();

@@ -1,11 +1,11 @@
-#include "rag/ranking.h"
+#include "rag/chunking.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
+
 
 using namespace Qt::StringLiterals;
 
@@ -13,8 +13,6 @@ namespace backend::rag {
 
 namespace {
 
-constexpr double k1 = 1.2;
-constexpr double b = 0.75;
 
 const QSet<QString> &stopWords()
 {
@@ -93,52 +91,6 @@ QList<Chunk> chunkDocument(const QString &documentId, const QString &title, cons
     if (addedSinceFlush || chunks.isEmpty())
         flush();
     return chunks;
-}
-
-QList<Hit> rank(const QList<Chunk> &chunks, const QString &query, int limit)
-{
-    const auto queryTokens = tokenize(query);
-    const QSet<QString> queryTerms(queryTokens.cbegin(), queryTokens.cend());
-    if (chunks.isEmpty() || queryTerms.isEmpty() || limit <= 0)
-        return {};
-
-    QList<QHash<QString, int>> frequencies;
-    QList<int> lengths;
-    QHash<QString, int> documentFrequency;
-    double totalLength = 0;
-    for (const auto &chunk : chunks) {
-        QHash<QString, int> counts;
-        const auto tokens = tokenize(QString(chunk.title + u' ' + chunk.text));
-        for (const auto &token : tokens)
-            ++counts[token];
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            ++documentFrequency[it.key()];
-        lengths.append(int(tokens.size()));
-        totalLength += double(tokens.size());
-        frequencies.append(std::move(counts));
-    }
-    const double n = double(chunks.size());
-    const double averageLength = std::max(1.0, totalLength / n);
-
-    QList<Hit> hits;
-    for (qsizetype i = 0; i < chunks.size(); ++i) {
-        double score = 0;
-        for (const auto &term : queryTerms) {
-            const int tf = frequencies[i].value(term);
-            if (tf == 0)
-                continue;
-            const double df = documentFrequency.value(term);
-            const double idf = std::log(1.0 + (n - df + 0.5) / (df + 0.5));
-            score += idf * (tf * (k1 + 1)) / (tf + k1 * (1 - b + b * lengths[i] / averageLength));
-        }
-        if (score > 0)
-            hits.append(Hit{.chunk = chunks[i], .score = score});
-    }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const Hit &left, const Hit &right) { return left.score > right.score; });
-    if (hits.size() > limit)
-        hits.resize(limit);
-    return hits;
 }
 
 } // namespace backend::rag

@@ -27,8 +27,4 @@ QStringList tokenize(const QString &text);
 QList<Chunk> chunkDocument(const QString &documentId, const QString &title, const QString &text,
                            int maxWords = 120);
 
-// Okapi BM25 over the chunks (k1 1.2, b 0.75); the title counts as part of each chunk.
-// Only chunks that share a term with the query are given, best first, at most `limit`.
-QList<Hit> rank(const QList<Chunk> &chunks, const QString &query, int limit);
-
 } // namespace backend::rag

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "UI/icons.h"
+
+#include <QColor>
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+// Small pieces the knowledge-base screens share.
+namespace kb_ui {
+
+QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr);
+// A label in a fixed colour, such as a status colour.
+QLabel *coloured(const QString &text, const QString &classes, const QColor &color, QWidget *parent = nullptr);
+QToolButton *iconButton(AppIcon icon, const QColor &color, const QString &tooltip, const QString &name,
+                        QWidget *parent = nullptr);
+// A small bold badge: the colour's text on a 12 % tint, outlined at 30 %.
+QLabel *badge(const QString &text, const QColor &color, QWidget *parent = nullptr);
+// A page of these screens: its column, and a top bar with a back button and the title, to
+// which the page adds its actions.
+struct PageFrame {
+    QVBoxLayout *column = nullptr;
+    QHBoxLayout *bar = nullptr;
+};
+PageFrame pageFrame(QWidget *page, const QString &name, const QString &title, bool centredTitle);
+
+// A card on the theme's card colour and border.
+QWidget *card(QWidget *parent = nullptr);
+
+} // namespace kb_ui
