@@ -202,6 +202,8 @@ QToolButton *iconButton(const QString &name, AppIcon icon, QWidget *context)
 AccountInfoPage::AccountInfoPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"AccountInfoPage"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *holder = new QWidget;

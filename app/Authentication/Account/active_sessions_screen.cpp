@@ -147,6 +147,8 @@ ActiveSessionsScreen::ActiveSessionsScreen(QWidget *parent)
     , _sessions(std::make_shared<SessionService>())
 {
     setObjectName(u"ActiveSessionsScreen"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *holder = new QWidget;
@@ -187,7 +189,7 @@ ActiveSessionsScreen::ActiveSessionsScreen(QWidget *parent)
     header->addLayout(titles, 1);
     _signOutOthers = new QPushButton(u"Sign out others"_s);
     _signOutOthers->setObjectName(u"signOutOthers"_s);
-    style::addClass(_signOutOthers, u"ghost text-error"_s);
+    style::addClass(_signOutOthers, u"text"_s);
     _signOutOthers->setIcon(icons::icon(AppIcon::logout, AppThemeContext::colors(this).error, 16));
     header->addWidget(_signOutOthers, 0, Qt::AlignTop);
     _busyRing = new ProgressSpinner(18, 2, ColorRole::primary);
@@ -370,7 +372,7 @@ void ActiveSessionsScreen::rebuildCards()
         if (!current) {
             auto *revoke = new QPushButton(u"Revoke"_s);
             revoke->setObjectName(u"sessionRevoke"_s);
-            style::addClass(revoke, u"ghost text-error"_s);
+            style::addClass(revoke, u"text"_s);
             revoke->setEnabled(!_busy);
             const QString id = session.sessionId;
             connect(revoke, &QPushButton::clicked, this,

@@ -45,6 +45,8 @@ QFrame *infoBox(const QString &text)
 ChangeEmailScreen::ChangeEmailScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ChangeEmailScreen"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
     QVBoxLayout *column = account_parts::scrollingBody(this);
     account_parts::addHeading(column, u"Change Email"_s, u"You'll receive a verification link at your new address"_s);
     column->addWidget(infoBox(u"Re-authentication is required to update your email for security."_s));

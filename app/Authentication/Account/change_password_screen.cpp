@@ -84,6 +84,8 @@ bool ChangePasswordScreen::isGoogleOnlyUser()
 ChangePasswordScreen::ChangePasswordScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ChangePasswordScreen"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
     QVBoxLayout *column = account_parts::scrollingBody(this);
     account_parts::addHeading(column, QString(), QString());
     _title = findChild<QLabel *>(u"accountTitle"_s);

@@ -126,6 +126,8 @@ void DeleteAccountPage::setProviderReauthForTesting(ProviderReauth reauth)
 DeleteAccountPage::DeleteAccountPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"DeleteAccountPage"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
     QVBoxLayout *column = account_parts::scrollingBody(this);
     account_parts::addHeading(column, u"Delete Account"_s, u"This action is permanent and cannot be undone"_s);
     column->addWidget(warningCard(this));

@@ -68,6 +68,8 @@ QCoro::Task<> revokeAndClear(std::shared_ptr<SessionService> sessions)
 LogoutPage::LogoutPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"LogoutPage"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
     QVBoxLayout *column = account_parts::scrollingBody(this);
     column->setSpacing(24);
     account_parts::addHeading(column, u"Sign Out"_s, u"You can always sign back in with your credentials"_s);
