@@ -202,13 +202,7 @@ QToolButton *iconButton(const QString &name, AppIcon icon, QWidget *context)
 AccountInfoPage::AccountInfoPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"AccountInfoPage"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *holder = new QWidget;
-    _stack = new QStackedLayout(holder);
-    outer->addWidget(holder);
+    _stack = account_parts::stackedPage(this);
     _skeleton = buildSkeleton();
     _failure = buildFailure();
     _content = buildContent();

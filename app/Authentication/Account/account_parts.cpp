@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QCoroTimer>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,18 @@
 using namespace Qt::StringLiterals;
 
 namespace account_parts {
+
+QStackedLayout *stackedPage(QWidget *page)
+{
+    page->setAttribute(Qt::WA_StyledBackground);
+    style::addClass(page, u"page"_s);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *holder = new QWidget;
+    auto *stack = new QStackedLayout(holder);
+    outer->addWidget(holder);
+    return stack;
+}
 
 QVBoxLayout *scrollingBody(QWidget *page)
 {

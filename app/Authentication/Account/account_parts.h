@@ -7,6 +7,7 @@
 #include <chrono>
 
 class QLabel;
+class QStackedLayout;
 class QVBoxLayout;
 namespace engine { class IdentityClient; }
 
@@ -15,6 +16,9 @@ namespace account_parts {
 
 inline constexpr int kBodyMaxWidth = 640;
 
+// The page's own background and a stack of the views it switches between (placeholder,
+// failure, content).
+QStackedLayout *stackedPage(QWidget *page);
 // The page's scrolling body, centred within the base width; gives the column to fill.
 QVBoxLayout *scrollingBody(QWidget *page);
 // The title and the line under it, added to the column.

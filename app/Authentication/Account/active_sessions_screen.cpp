@@ -147,13 +147,7 @@ ActiveSessionsScreen::ActiveSessionsScreen(QWidget *parent)
     , _sessions(std::make_shared<SessionService>())
 {
     setObjectName(u"ActiveSessionsScreen"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *holder = new QWidget;
-    _stack = new QStackedLayout(holder);
-    outer->addWidget(holder);
+    _stack = account_parts::stackedPage(this);
 
     // The skeleton: a title bar, a subtitle bar and three card blocks.
     _skeleton = new QWidget;

@@ -156,6 +156,20 @@ void ChangePasswordScreen::finish()
     _button->setLoading(false);
 }
 
+QString ChangePasswordScreen::checkedAddress(const QString &next, bool settingFirst)
+{
+    QString problem = account_rules::newPasswordProblem(next, _confirm->text(), settingFirst);
+    engine::IdentityClient *identity = account_parts::identity();
+    const auto user = identity ? identity->currentUser() : std::nullopt;
+    if (problem.isEmpty() && (!user || user->email.isEmpty()))
+        problem = u"No user is currently signed in."_s;
+    if (problem.isEmpty())
+        return user->email;
+    _status->showError(problem);
+    finish();
+    return {};
+}
+
 QCoro::Task<> ChangePasswordScreen::changePassword()
 {
     if (!begin())
@@ -164,19 +178,10 @@ QCoro::Task<> ChangePasswordScreen::changePassword()
     // Passwords are taken as typed, so what the service stores is what the user typed.
     const QString current = _current->text();
     const QString next = _new->text();
-    if (const QString problem = account_rules::newPasswordProblem(next, _confirm->text(), false); !problem.isEmpty()) {
-        _status->showError(problem);
-        finish();
-        co_return;
-    }
     engine::IdentityClient *identity = account_parts::identity();
-    const auto user = identity ? identity->currentUser() : std::nullopt;
-    if (!user || user->email.isEmpty()) {
-        _status->showError(u"No user is currently signed in."_s);
-        finish();
+    const QString email = checkedAddress(next, false);
+    if (email.isEmpty())
         co_return;
-    }
-    const QString email = user->email;
     try {
         co_await identity->reauthenticateWithPassword(email, current);
         if (!self)
@@ -205,19 +210,10 @@ QCoro::Task<> ChangePasswordScreen::setPassword()
         co_return;
     QPointer self = this;
     const QString next = _new->text();
-    if (const QString problem = account_rules::newPasswordProblem(next, _confirm->text(), true); !problem.isEmpty()) {
-        _status->showError(problem);
-        finish();
-        co_return;
-    }
     engine::IdentityClient *identity = account_parts::identity();
-    const auto user = identity ? identity->currentUser() : std::nullopt;
-    if (!user || user->email.isEmpty()) {
-        _status->showError(u"No user is currently signed in."_s);
-        finish();
+    const QString email = checkedAddress(next, true);
+    if (email.isEmpty())
         co_return;
-    }
-    const QString email = user->email;
     try {
         co_await identity->linkWithEmailAndPassword(email, next);
         if (!self)

@@ -26,6 +26,9 @@ private:
     // Clears the texts and starts loading; false when an attempt already runs.
     bool begin();
     void finish();
+    // The signed-in address when the new password passes the checks; else shows why, ends
+    // the attempt and gives none.
+    QString checkedAddress(const QString &next, bool settingFirst);
     static QCoro::Task<> sendPasswordChangedEmail();
     QLabel *_title = nullptr;
     QLabel *_subtitle = nullptr;
