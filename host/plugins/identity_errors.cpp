@@ -49,7 +49,6 @@ constexpr Mapping kMappings[] = {
     {"INVALID_SESSION_INFO", "invalid-verification-id"},
     {"MISSING_SESSION_INFO", "missing-verification-id"},
     {"SESSION_EXPIRED", "code-expired"},
-    {"QUOTA_EXCEEDED", "quota-exceeded"},
     {"PROVIDER_ALREADY_LINKED", "provider-already-linked"},
 };
 
@@ -85,7 +84,6 @@ constexpr Message kMessages[] = {
     {"invalid-verification-id", "This verification is no longer valid. Please ask for a new code."},
     {"missing-verification-id", "This verification is no longer valid. Please ask for a new code."},
     {"code-expired", "The verification code has expired. Please ask for a new one."},
-    {"quota-exceeded", "Too many codes were sent. Please try again later."},
     {"provider-already-linked", "This sign-in is already linked to the account."},
     {"user-mismatch", "These sign-in details belong to another account."},
     {"account-exists-with-different-credential",
