@@ -1,3 +1,4 @@
+#include "Authentication/Account/account_pages.h"
 #include "Authentication/authentication_pages.h"
 #include "Chat/chat_pages.h"
 #include "Console/console_pages.h"
@@ -32,6 +33,7 @@ void registerBuiltInPages()
 {
     registerShellPages();
     registerAuthenticationPages();
+    registerAccountPages();
     registerOnboardingPages();
     registerWorkspacePages();
     registerBrandDealPages();

@@ -18,7 +18,8 @@ struct IdentityUser {
     QString displayName;           // empty when not set
     QString photoUrl;
     bool emailVerified = false;
-    QStringList providerIds;       // "password", "google.com", "apple.com", ...
+    QStringList providerIds;       // "password", "google.com", "apple.com", "phone", ...
+    QString phoneNumber;           // E.164 ("+447700900123"); empty when none is linked
 };
 
 // The result of a sign-in: the user, when the service gave one.
@@ -74,6 +75,20 @@ public:
     virtual QCoro::Task<> updatePassword(QString password) = 0;
     virtual QCoro::Task<> deleteUser() = 0;
     virtual QCoro::Task<> signOut() = 0;
+
+    // Proves the signed-in user again, for changes that need a recent sign-in. Fails with
+    // "user-mismatch" when the credential belongs to another account, which then stays unused.
+    virtual QCoro::Task<> reauthenticateWithPassword(QString email, QString password) = 0;
+    virtual QCoro::Task<> reauthenticateWithCredential(IdpCredential credential) = 0;
+    // Sends a link to the new address; the address changes when the link is followed.
+    virtual QCoro::Task<> verifyBeforeUpdateEmail(QString newEmail) = 0;
+    // Adds an e-mail-and-password sign-in to an account that has none.
+    virtual QCoro::Task<> linkWithEmailAndPassword(QString email, QString password) = 0;
+    // Sends an SMS code to the number (E.164) and gives the verification id to confirm it with.
+    virtual QCoro::Task<QString> verifyPhoneNumber(QString phoneNumber) = 0;
+    // Attaches the verified number to the user (none yet), or replaces the user's number.
+    virtual QCoro::Task<> linkPhoneNumber(QString verificationId, QString smsCode) = 0;
+    virtual QCoro::Task<> updatePhoneNumber(QString verificationId, QString smsCode) = 0;
 
 Q_SIGNALS:
     // The user signed in, signed out or changed (profile, e-mail, verification).

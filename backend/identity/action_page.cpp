@@ -36,6 +36,8 @@ QString failureText(const IdentityError &error)
         return u"Please enter a new password."_s;
     if (message == u"USER_DISABLED"_s)
         return u"This account has been disabled."_s;
+    if (message == u"EMAIL_EXISTS"_s)
+        return u"Another account already uses this email address."_s;
     return u"This link is invalid or has already been used."_s;
 }
 
@@ -74,6 +76,12 @@ void registerIdentityActionRoutes(Router &router, ServerContext &context)
                                            u"<p>"_s + email.toHtmlEscaped() +
                                                u" is confirmed. You can return to Vantrel AI "
                                                "and continue.</p>"_s));
+            }
+            if (mode == u"verifyAndChangeEmail"_s) {
+                const auto email = context.identity.applyEmailChange(code);
+                return Response::html(page(u"Your email has been changed"_s,
+                                           u"<p>Your account now signs in as "_s + email.toHtmlEscaped() +
+                                               u". Sign in to Vantrel AI again with this address.</p>"_s));
             }
             if (mode == u"resetPassword"_s)
                 return Response::html(resetForm(code, context.identity.checkPasswordResetCode(code)));

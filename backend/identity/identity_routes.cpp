@@ -89,6 +89,8 @@ void registerIdentityRoutes(Router &router, ServerContext &context)
         {"accounts:lookup", &IdentityService::lookup},
         {"accounts:sendOobCode", &IdentityService::sendOobCode},
         {"accounts:delete", &IdentityService::deleteAccount},
+        {"accounts:sendVerificationCode", &IdentityService::sendVerificationCode},
+        {"accounts:signInWithPhoneNumber", &IdentityService::signInWithPhoneNumber},
     };
     for (const auto &[name, member] : accountOperations) {
         // The identity protocol checks its own members and answers in its own error shape.

@@ -75,6 +75,8 @@ QString IdentityService::makeIdToken(const UserRecord &user, const QString &prov
         claims.insert(u"name"_s, user.displayName);
     if (!user.photoUrl.isEmpty())
         claims.insert(u"picture"_s, user.photoUrl);
+    if (const auto phone = user.phoneNumber(); !phone.isEmpty())
+        claims.insert(u"phone_number"_s, phone);
     return jwt::sign(claims, _idKey);
 }
 
@@ -304,6 +306,8 @@ QJsonArray IdentityService::providerUserInfo(const UserRecord &user) const
                                      : link.rawId;
         QJsonObject entry{{u"providerId"_s, link.providerId}, {u"federatedId"_s, federatedId},
                           {u"rawId"_s, link.rawId}};
+        if (link.providerId == u"phone"_s)
+            entry.insert(u"phoneNumber"_s, link.rawId);
         if (!link.email.isEmpty())
             entry.insert(u"email"_s, link.email);
         list.append(withProfile(entry, link.displayName, link.photoUrl));
@@ -325,6 +329,8 @@ QJsonObject IdentityService::userJson(const UserRecord &user) const
         json.insert(u"displayName"_s, user.displayName);
     if (!user.photoUrl.isEmpty())
         json.insert(u"photoUrl"_s, user.photoUrl);
+    if (const auto phone = user.phoneNumber(); !phone.isEmpty())
+        json.insert(u"phoneNumber"_s, phone);
     if (!user.passwordHash.isEmpty())
         json.insert(u"passwordUpdatedAt"_s, double(user.passwordUpdatedAt));
     if (user.lastLoginAt > 0)
@@ -334,48 +340,105 @@ QJsonObject IdentityService::userJson(const UserRecord &user) const
 
 // ---- e-mail -------------------------------------------------------------------------------
 
-void IdentityService::sendCode(const UserRecord &user, const QString &kind)
+namespace {
+
+struct MailKind {
+    QString kind;
+    QString mode;     // of the action link; empty: a notice without a link
+    QString subject;
+    QString text;     // of a notice
+};
+
+const MailKind kMailKinds[] = {
+    {u"VERIFY_EMAIL"_s, u"verifyEmail"_s, u"Verify your email"_s, {}},
+    {u"PASSWORD_RESET"_s, u"resetPassword"_s, u"Reset your password"_s, {}},
+    {u"VERIFY_AND_CHANGE_EMAIL"_s, u"verifyAndChangeEmail"_s, u"Confirm your new email"_s, {}},
+    {u"PASSWORD_CHANGED"_s, {}, u"Your password was changed"_s,
+     u"The password of your Vantrel AI account was just changed. If this was not you, reset it "
+     "at once from the sign-in page."_s},
+};
+
+const MailKind &mailKind(const QString &kind)
+{
+    for (const auto &known : kMailKinds) {
+        if (known.kind == kind)
+            return known;
+    }
+    return kMailKinds[0];
+}
+
+// One file per message in the owner's folder, which only its owner can read.
+QString writeMessage(const QString &folder, const QDateTime &sentAt, const QString &kind, const QString &text)
+{
+    if (folder.isEmpty() || (!QDir(folder).exists() && !QDir().mkpath(folder)))
+        return {};
+    const QString name = sentAt.toUTC().toString(u"yyyyMMdd-HHmmss-zzz"_s) + u'-' + kind.toLower() + u'-'
+                      + jwt::randomToken(6) + u".txt"_s;
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        return {};
+    file.write(text.toUtf8());
+    return file.fileName();
+}
+
+} // namespace
+
+void IdentityService::sendCode(const UserRecord &user, const QString &kind, const QString &recipient)
 {
     const QString limitKey = u"send:"_s + user.email;
     if (_limiter.reached(limitKey, _settings.codeSendLimit, _settings.codeSendWindow))
         throw IdentityError(u"TOO_MANY_ATTEMPTS_TRY_LATER"_s);
     _limiter.record(limitKey);
 
-    const bool verify = kind == u"VERIFY_EMAIL"_s;
-    const auto lifetime = verify ? _settings.verifyEmailCodeLifetime
-                                 : _settings.passwordResetCodeLifetime;
+    const auto lifetime = kind == u"PASSWORD_RESET"_s ? _settings.passwordResetCodeLifetime
+                                                       : _settings.verifyEmailCodeLifetime;
     SentEmail email;
     email.kind = kind;
-    email.email = user.email;
+    email.email = recipient;
     email.code = jwt::randomToken(24);
     email.sentAt = _clock.now();
-    email.link = _baseUrl() + u"/identity/action?mode="_s
-                 + (verify ? u"verifyEmail"_s : u"resetPassword"_s) + u"&oobCode="_s
+    email.link = _baseUrl() + u"/identity/action?mode="_s + mailKind(kind).mode + u"&oobCode="_s
                  + QString::fromLatin1(QUrl::toPercentEncoding(email.code));
     _users.storeOobCode(jwt::sha256Hex(email.code),
-                        {kind, user.uid, user.email,
+                        {kind, user.uid, recipient,
                          _clock.nowMs() + qint64(lifetime.count()) * 1000, false},
                         _clock.nowMs());
     _outbox.append(email);
     // The local stand-in for mail delivery. The link carries a one-use code, so it goes into
     // a file of the owner's mail folder and the log only says which.
     const auto delivered = deliver(email);
-    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << user.email
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << recipient
+                                << (delivered.isEmpty() ? u"kept in memory"_s : u"written to "_s + delivered);
+}
+
+void IdentityService::sendNotice(const QString &address, const QString &kind)
+{
+    SentEmail email;
+    email.kind = kind;
+    email.email = address;
+    email.sentAt = _clock.now();
+    _outbox.append(email);
+    const auto delivered = deliver(email);
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << address
                                 << (delivered.isEmpty() ? u"kept in memory"_s : u"written to "_s + delivered);
 }
 
 QString IdentityService::deliver(const SentEmail &email) const
 {
-    if (_mailFolder.isEmpty() || (!QDir(_mailFolder).exists() && !QDir().mkpath(_mailFolder)))
-        return {};
-    const QString name = email.sentAt.toUTC().toString(u"yyyyMMdd-HHmmss-zzz"_s) + u'-' + email.kind.toLower() + u'-'
-                      + jwt::randomToken(6) + u".txt"_s;
-    QFile file(QDir(_mailFolder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        return {};
-    const QString subject = email.kind == u"VERIFY_EMAIL"_s ? u"Verify your email"_s : u"Reset your password"_s;
-    file.write(QString(u"To: "_s + email.email + u"\nSubject: "_s + subject + u"\n\n"_s + email.link + u'\n').toUtf8());
-    return file.fileName();
+    const auto &kind = mailKind(email.kind);
+    const QString body = email.link.isEmpty() ? kind.text : email.link;
+    return writeMessage(_mailFolder, email.sentAt, email.kind,
+                        u"To: "_s + email.email + u"\nSubject: "_s + kind.subject + u"\n\n"_s + body + u'\n');
+}
+
+void IdentityService::deliverSms(const SentSms &sms) const
+{
+    // The code is a secret like a link's: the log names the file that holds it.
+    const auto delivered = writeMessage(_mailFolder, sms.sentAt, u"sms"_s,
+                                        u"To: "_s + sms.phoneNumber + u"\n\nYour Vantrel AI verification code is "_s
+                                            + sms.code + u".\n"_s);
+    qCInfo(lcBackend).noquote() << "SMS code to" << sms.phoneNumber
+                                << (delivered.isEmpty() ? u"kept in memory"_s : u"written to "_s + delivered);
 }
 
 std::optional<SentEmail> IdentityService::lastEmailTo(const QString &email) const
@@ -397,8 +460,9 @@ OobCodeRow IdentityService::usableCode(const QString &code, const QString &kind)
     if (row->expiresAt <= _clock.nowMs())
         throw IdentityError(u"EXPIRED_OOB_CODE"_s);
     const auto user = _users.byUid(row->uid);
-    // A code sent to an address the account no longer has is void.
-    if (!user || user->email != row->email)
+    // A code sent to an address the account no longer has is void; a change's code goes to
+    // the address the account moves to.
+    if (!user || (kind != u"VERIFY_AND_CHANGE_EMAIL"_s && user->email != row->email))
         throw IdentityError(u"INVALID_OOB_CODE"_s);
     if (user->disabled)
         throw IdentityError(u"USER_DISABLED"_s);

@@ -37,6 +37,12 @@ struct IdentitySettings {
     std::chrono::seconds codeSendWindow{3600};
     int signUpLimit = 100;  // new accounts per client address within the window, as the hosted service
     std::chrono::seconds signUpWindow{3600};
+    // E-mail, password and deletion changes need a sign-in this recent, as the hosted service.
+    std::chrono::seconds recentSignInWindow{300};
+    std::chrono::seconds phoneCodeLifetime{600};
+    int phoneCodeLimit = 5;  // SMS codes per number within the window
+    std::chrono::seconds phoneCodeWindow{3600};
+    int phoneCodeAttempts = 5;  // wrong codes before a verification is void
     // Switched off, the provider's sign-ins answer OPERATION_NOT_ALLOWED.
     bool passwordSignInEnabled = true;
     bool idpSignInEnabled = true;
@@ -45,10 +51,17 @@ struct IdentitySettings {
 
 // An e-mail the service would have sent; the link opens /identity/action on this server.
 struct SentEmail {
-    QString kind;  // "VERIFY_EMAIL" or "PASSWORD_RESET"
+    QString kind;  // "VERIFY_EMAIL", "PASSWORD_RESET", "VERIFY_AND_CHANGE_EMAIL" or a notice's
     QString email;
     QString code;
     QString link;
+    QDateTime sentAt;
+};
+
+// A text message with a phone verification code, written to the mail folder instead of sent.
+struct SentSms {
+    QString phoneNumber;
+    QString code;
     QDateTime sentAt;
 };
 
@@ -99,6 +112,8 @@ public:
     QJsonObject sendOobCode(const QJsonObject &request);
     QJsonObject resetPassword(const QJsonObject &request);
     QJsonObject deleteAccount(const QJsonObject &request);
+    QJsonObject sendVerificationCode(const QJsonObject &request);
+    QJsonObject signInWithPhoneNumber(const QJsonObject &request);
     // The secure-token grant; fields from a form or a JSON body.
     QJsonObject refresh(const QHash<QString, QString> &fields);
 
@@ -111,6 +126,8 @@ public:
 
     // The e-mail address a verify-e-mail code confirmed.
     QString applyEmailVerification(const QString &code);
+    // The new address a change-e-mail code moved the account to.
+    QString applyEmailChange(const QString &code);
     // The e-mail address a password-reset code belongs to, without using it up.
     QString checkPasswordResetCode(const QString &code);
 
@@ -143,6 +160,9 @@ public:
     const QList<SentEmail> &outbox() const { return _outbox; }
     std::optional<SentEmail> lastEmailTo(const QString &email) const;
     void clearOutbox() { _outbox.clear(); }
+    // A notice without a code (a changed password), recorded and written like the others.
+    void sendNotice(const QString &email, const QString &kind);
+    const QList<SentSms> &smsOutbox() const { return _smsOutbox; }
 
 signals:
     void userDeleted(const QString &uid);
@@ -162,7 +182,11 @@ private:
     QJsonArray providerUserInfo(const UserRecord &user) const;
     void validatePassword(const QString &password) const;
     QString normalizedEmail(const QJsonValue &value) const;
-    void sendCode(const UserRecord &user, const QString &kind);
+    void sendCode(const UserRecord &user, const QString &kind, const QString &recipient);
+    void requireRecentSignIn(const QJsonObject &claims) const;
+    QString validPhoneNumber(const QJsonValue &value) const;
+    QString takePhoneVerification(const QJsonObject &request);
+    void deliverSms(const SentSms &sms) const;
     QString deliver(const SentEmail &email) const;  // the file written, or none
     OobCodeRow usableCode(const QString &code, const QString &kind);
     QJsonObject applyUpdate(const QJsonObject &request, const QString &passwordHash);
@@ -180,6 +204,15 @@ private:
     QString _projectId;
     std::function<QString()> _baseUrl;
     QList<SentEmail> _outbox;
+    QList<SentSms> _smsOutbox;
+    struct PhoneVerification {
+        QString phoneNumber;
+        QString codeHash;
+        qint64 expiresAt = 0;  // ms
+        int wrongCodes = 0;
+    };
+    // By session info; kept in memory like the hosted service's short-lived sessions.
+    QHash<QString, PhoneVerification> _phoneVerifications;
     QString _mailFolder;
     // Every request carries a token: what its signature proves is kept per token, and the
     // accounts read are kept until the next change of data.

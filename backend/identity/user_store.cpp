@@ -103,6 +103,20 @@ void UserStore::linkProvider(const QString &uid, const ProviderLink &link)
               textOrNull(link.displayName), textOrNull(link.photoUrl)});
 }
 
+void UserStore::unlinkProvider(const QString &uid, const QString &providerId)
+{
+    _db.exec(u"DELETE FROM user_providers WHERE uid = ? AND provider_id = ?"_s, {uid, providerId});
+}
+
+QString UserRecord::phoneNumber() const
+{
+    for (const auto &link : providers) {
+        if (link.providerId == u"phone"_s)
+            return link.rawId;
+    }
+    return {};
+}
+
 void UserStore::storeRefreshToken(const QString &tokenHash, const RefreshTokenRow &row,
                                   qint64 nowMs)
 {

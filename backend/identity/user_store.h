@@ -33,7 +33,9 @@ struct UserRecord {
     bool disabled = false;
     qint64 createdAt = 0;    // ms
     qint64 lastLoginAt = 0;  // ms
-    QList<ProviderLink> providers;
+    QList<ProviderLink> providers;  // a phone number is the link "phone" with the number as raw id
+
+    QString phoneNumber() const;
 };
 
 struct RefreshTokenRow {
@@ -64,6 +66,7 @@ public:
     void update(const UserRecord &user);  // scalar fields only
     void remove(const QString &uid);
     void linkProvider(const QString &uid, const ProviderLink &link);
+    void unlinkProvider(const QString &uid, const QString &providerId);
 
     void storeRefreshToken(const QString &tokenHash, const RefreshTokenRow &row, qint64 nowMs);
     std::optional<RefreshTokenRow> refreshToken(const QString &tokenHash);

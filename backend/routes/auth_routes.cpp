@@ -172,12 +172,23 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"status"_s, u"sent"_s}});
     });
 
+    // The notice after a password change or a first password, to the caller's own address.
+    router.post(u"/send-password-changed-email"_s, {}, [&context](RequestContext &request) {
+        const auto &user = request.user();
+        if (user.email.isEmpty())
+            throw HttpError::badRequest(u"The account has no email address."_s);
+        context.identity.sendNotice(user.email, u"PASSWORD_CHANGED"_s);
+        return Response::json(QJsonObject{{u"status"_s, u"sent"_s}});
+    });
+
     // Removes the caller's identity; every family drops its data on userDeleted.
     router.del(u"/account/delete"_s, [&context](RequestContext &request) {
         request.user();
         try {
             context.identity.deleteAccount({{u"idToken"_s, bearerToken(request)}});
-        } catch (const IdentityError &) {
+        } catch (const IdentityError &error) {
+            if (error.message() == u"CREDENTIAL_TOO_OLD_LOGIN_AGAIN"_s)
+                throw HttpError::unauthorized(u"Please sign in again before deleting the account."_s);
             throw HttpError::unauthorized(u"Could not verify the account to delete."_s);
         }
         return Response::json(QJsonObject{{u"status"_s, u"deleted"_s}});

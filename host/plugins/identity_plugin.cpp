@@ -236,6 +236,56 @@ QCoro::Task<engine::UserCredential> IdentityPlugin::signInWithCredential(engine:
     co_return co_await signIn(operation, body, std::nullopt);
 }
 
+QCoro::Task<> IdentityPlugin::reauthenticateWithPassword(QString email, QString password)
+{
+    const QJsonObject body{{"email"_L1, email}, {"password"_L1, password}};
+    co_await reauthenticate(u"signInWithPassword"_s, body);
+}
+
+QCoro::Task<> IdentityPlugin::reauthenticateWithCredential(engine::IdpCredential credential)
+{
+    if (credential.providerId.isEmpty() || (credential.idToken.isEmpty() && credential.accessToken.isEmpty()))
+        throw identity_errors::withCode(u"invalid-credential"_s);
+    const QJsonObject body{
+        {"postBody"_L1, idpPostBody(credential)},
+        {"requestUri"_L1, u"http://localhost"_s},
+        {"returnIdpCredential"_L1, true},
+    };
+    co_await reauthenticate(u"signInWithIdp"_s, body);
+}
+
+QCoro::Task<> IdentityPlugin::reauthenticate(QString operation, QJsonObject body)
+{
+    if (!_user)
+        throw identity_errors::noCurrentUser();
+    QPointer self = this;
+    const quint64 session = _session;
+    const QString uid = _user->uid;
+    body.insert("returnSecureToken"_L1, true);
+    // Not a request of the user's: a refusal here proves nothing about the session.
+    const QJsonObject answer = co_await _rest->accounts(operation, body);
+    if (!self || session != _session)
+        throw identity_errors::noCurrentUser();
+    if (answer.value("needConfirmation"_L1).toBool() || answer.value("localId"_L1).toString() != uid)
+        throw identity_errors::withCode(u"user-mismatch"_s);
+    co_await adoptAnswer(answer, session);
+}
+
+QCoro::Task<> IdentityPlugin::adoptAnswer(QJsonObject answer, quint64 session)
+{
+    QPointer self = this;
+    const auto tokens = identity_tokens::fromAnswer(answer, now(), _tokens.refreshToken);
+    if (!tokens)
+        throw unreadableAnswer();
+    _tokens = *tokens;
+    _refresh.reset();
+    const engine::IdentityUser user = co_await lookup(_tokens.idToken);
+    if (!self || session != _session)
+        co_return;
+    applyUser(user);
+    co_await syncStore();
+}
+
 QCoro::Task<engine::UserCredential> IdentityPlugin::signIn(QString operation, QJsonObject body, std::optional<bool> isNewUser)
 {
     QPointer self = this;
@@ -371,6 +421,66 @@ QCoro::Task<> IdentityPlugin::updatePassword(QString password)
 {
     const QJsonObject body{{"password"_L1, password}};
     co_await updateAccount(body);
+}
+
+QCoro::Task<> IdentityPlugin::verifyBeforeUpdateEmail(QString newEmail)
+{
+    const QString operation = u"sendOobCode"_s;
+    const QJsonObject body{{"requestType"_L1, u"VERIFY_AND_CHANGE_EMAIL"_s}, {"newEmail"_L1, newEmail}};
+    co_await userRequest(operation, body);
+}
+
+QCoro::Task<> IdentityPlugin::linkWithEmailAndPassword(QString email, QString password)
+{
+    if (!_user)
+        throw identity_errors::noCurrentUser();
+    if (_user->providerIds.contains(u"password"_s))
+        throw identity_errors::withCode(u"provider-already-linked"_s);
+    const QJsonObject body{{"email"_L1, email}, {"password"_L1, password}};
+    co_await updateAccount(body);
+}
+
+QCoro::Task<QString> IdentityPlugin::verifyPhoneNumber(QString phoneNumber)
+{
+    const QString operation = u"sendVerificationCode"_s;
+    const QJsonObject body{{"phoneNumber"_L1, phoneNumber}};
+    const QJsonObject answer = co_await _rest->accounts(operation, body);
+    const QString sessionInfo = answer.value("sessionInfo"_L1).toString();
+    if (sessionInfo.isEmpty())
+        throw unreadableAnswer();
+    co_return sessionInfo;
+}
+
+QCoro::Task<> IdentityPlugin::linkPhoneNumber(QString verificationId, QString smsCode)
+{
+    if (!_user)
+        throw identity_errors::noCurrentUser();
+    if (!_user->phoneNumber.isEmpty())
+        throw identity_errors::withCode(u"provider-already-linked"_s);
+    co_await confirmPhoneNumber(verificationId, smsCode);
+}
+
+QCoro::Task<> IdentityPlugin::updatePhoneNumber(QString verificationId, QString smsCode)
+{
+    co_await confirmPhoneNumber(verificationId, smsCode);
+}
+
+QCoro::Task<> IdentityPlugin::confirmPhoneNumber(QString verificationId, QString smsCode)
+{
+    if (!_user)
+        throw identity_errors::noCurrentUser();
+    QPointer self = this;
+    const quint64 session = _session;
+    const QString uid = _user->uid;
+    // With the user's token the service attaches the number to that account.
+    const QString operation = u"signInWithPhoneNumber"_s;
+    const QJsonObject body{{"sessionInfo"_L1, verificationId}, {"code"_L1, smsCode}};
+    const QJsonObject answer = co_await userRequest(operation, body);
+    if (!self || session != _session)
+        co_return;
+    if (answer.value("localId"_L1).toString() != uid)
+        throw identity_errors::withCode(u"user-mismatch"_s);
+    co_await adoptAnswer(answer, session);
 }
 
 QCoro::Task<> IdentityPlugin::updateAccount(QJsonObject body)

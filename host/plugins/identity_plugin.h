@@ -76,6 +76,14 @@ public:
     QCoro::Task<> deleteUser() override;
     QCoro::Task<> signOut() override;
 
+    QCoro::Task<> reauthenticateWithPassword(QString email, QString password) override;
+    QCoro::Task<> reauthenticateWithCredential(engine::IdpCredential credential) override;
+    QCoro::Task<> verifyBeforeUpdateEmail(QString newEmail) override;
+    QCoro::Task<> linkWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<QString> verifyPhoneNumber(QString phoneNumber) override;
+    QCoro::Task<> linkPhoneNumber(QString verificationId, QString smsCode) override;
+    QCoro::Task<> updatePhoneNumber(QString verificationId, QString smsCode) override;
+
 private:
     QDateTime now() const;
 
@@ -85,6 +93,11 @@ private:
     // when the service refuses the user for good.
     QCoro::Task<QJsonObject> userRequest(QString operation, QJsonObject body);
     QCoro::Task<> updateAccount(QJsonObject body);
+    // A sign-in that must name the signed-in user; its tokens replace the session's.
+    QCoro::Task<> reauthenticate(QString operation, QJsonObject body);
+    QCoro::Task<> confirmPhoneNumber(QString verificationId, QString smsCode);
+    // Takes the tokens of an answer for the signed-in user and reads the user again.
+    QCoro::Task<> adoptAnswer(QJsonObject answer, quint64 session);
 
     // The one refresh in flight, started when there is none.
     QCoro::Task<QString> refreshTokens();

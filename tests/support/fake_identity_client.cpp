@@ -63,6 +63,7 @@ QCoro::Task<engine::UserCredential> FakeIdentityClient::signInWithCredential(eng
 
 QCoro::Task<> FakeIdentityClient::reloadUser()
 {
+    enter(u"reloadUser"_s);
     co_return;
 }
 
@@ -102,20 +103,90 @@ QCoro::Task<> FakeIdentityClient::updateEmail(QString email)
     co_return;
 }
 
-QCoro::Task<> FakeIdentityClient::updatePassword(QString)
+QCoro::Task<> FakeIdentityClient::updatePassword(QString password)
 {
+    enter(u"updatePassword"_s, {password});
     co_return;
 }
 
 QCoro::Task<> FakeIdentityClient::deleteUser()
 {
+    enter(u"deleteUser"_s);
     setSignedOut();
     co_return;
 }
 
 QCoro::Task<> FakeIdentityClient::signOut()
 {
+    enter(u"signOut"_s);
     setSignedOut();
+    co_return;
+}
+
+void FakeIdentityClient::setUser(const engine::IdentityUser &user)
+{
+    _user = user;
+    emit authStateChanged();
+}
+
+void FakeIdentityClient::failWith(const QString &operation, std::optional<engine::IdentityError> error)
+{
+    if (error)
+        _failures.insert(operation, *error);
+    else
+        _failures.remove(operation);
+}
+
+void FakeIdentityClient::enter(const QString &operation, const QStringList &arguments)
+{
+    _calls << QStringList(QStringList{operation} + arguments).join(u' ');
+    if (const auto failure = _failures.constFind(operation); failure != _failures.constEnd())
+        throw *failure;
+}
+
+QCoro::Task<> FakeIdentityClient::reauthenticateWithPassword(QString email, QString password)
+{
+    enter(u"reauthenticateWithPassword"_s, {email, password});
+    co_return;
+}
+
+QCoro::Task<> FakeIdentityClient::reauthenticateWithCredential(engine::IdpCredential credential)
+{
+    enter(u"reauthenticateWithCredential"_s, {credential.providerId, credential.idToken});
+    co_return;
+}
+
+QCoro::Task<> FakeIdentityClient::verifyBeforeUpdateEmail(QString newEmail)
+{
+    enter(u"verifyBeforeUpdateEmail"_s, {newEmail});
+    co_return;
+}
+
+QCoro::Task<> FakeIdentityClient::linkWithEmailAndPassword(QString email, QString password)
+{
+    enter(u"linkWithEmailAndPassword"_s, {email, password});
+    if (_user)
+        _user->providerIds << u"password"_s;
+    co_return;
+}
+
+QCoro::Task<QString> FakeIdentityClient::verifyPhoneNumber(QString phoneNumber)
+{
+    enter(u"verifyPhoneNumber"_s, {phoneNumber});
+    co_return QString(u"verification-1"_s);
+}
+
+QCoro::Task<> FakeIdentityClient::linkPhoneNumber(QString verificationId, QString smsCode)
+{
+    enter(u"linkPhoneNumber"_s, {verificationId, smsCode});
+    if (_user)
+        _user->phoneNumber = u"+10000000000"_s;
+    co_return;
+}
+
+QCoro::Task<> FakeIdentityClient::updatePhoneNumber(QString verificationId, QString smsCode)
+{
+    enter(u"updatePhoneNumber"_s, {verificationId, smsCode});
     co_return;
 }
 

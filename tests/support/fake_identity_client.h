@@ -2,7 +2,9 @@
 
 #include "engine/identity_client.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,6 +21,14 @@ public:
     void setToken(const QString &token) { _token = token; }
     // idToken() raises this identity error until cleared.
     void failTokenWith(std::optional<engine::IdentityError> error) { _tokenError = std::move(error); }
+
+    // Replaces the signed-in user (providers, phone number, ...).
+    void setUser(const engine::IdentityUser &user);
+    // The named operation ("reauthenticateWithPassword", "deleteUser", ...) raises this until cleared.
+    void failWith(const QString &operation, std::optional<engine::IdentityError> error);
+    // Each call of the account operations, with its arguments: "reauthenticateWithPassword a@b pw".
+    const QStringList &calls() const { return _calls; }
+    void clearCalls() { _calls.clear(); }
 
     int idTokenCalls() const { return _idTokenCalls; }
     int forcedRefreshCalls() const { return _forcedRefreshCalls; }
@@ -39,9 +49,20 @@ public:
     QCoro::Task<> updatePassword(QString password) override;
     QCoro::Task<> deleteUser() override;
     QCoro::Task<> signOut() override;
+    QCoro::Task<> reauthenticateWithPassword(QString email, QString password) override;
+    QCoro::Task<> reauthenticateWithCredential(engine::IdpCredential credential) override;
+    QCoro::Task<> verifyBeforeUpdateEmail(QString newEmail) override;
+    QCoro::Task<> linkWithEmailAndPassword(QString email, QString password) override;
+    QCoro::Task<QString> verifyPhoneNumber(QString phoneNumber) override;
+    QCoro::Task<> linkPhoneNumber(QString verificationId, QString smsCode) override;
+    QCoro::Task<> updatePhoneNumber(QString verificationId, QString smsCode) override;
 
 private:
     engine::UserCredential signedInWith(const QString &email);
+    // Records the call and raises the failure set for it.
+    void enter(const QString &operation, const QStringList &arguments = {});
+    QHash<QString, engine::IdentityError> _failures;
+    QStringList _calls;
 
     std::optional<engine::IdentityUser> _user;
     QString _token = QStringLiteral("token-1");

@@ -236,6 +236,8 @@ public:
     // Account record (exportUserData is with the generation history above).
     static QCoro::Task<std::optional<QJsonObject>> getCredentials();
     static QCoro::Task<> updateCredentials(QJsonObject fields);
+    // The same, telling whether the backend saved the fields (a 200 answer).
+    static QCoro::Task<bool> updateCredentialsSaved(QJsonObject fields);
 
 
     // The bound of generatePostContent and of each createProject attempt (60 s); tests

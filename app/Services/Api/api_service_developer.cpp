@@ -338,6 +338,12 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::getCredentials()
 
 QCoro::Task<> ApiService::updateCredentials(QJsonObject fields)
 {
+    co_await updateCredentialsSaved(std::move(fields));
+}
+
+QCoro::Task<bool> ApiService::updateCredentialsSaved(QJsonObject fields)
+{
     const Request request{.method = "PATCH", .path = u"/user/credentials"_s, .body = fields};
-    co_await backend_request::send(request);
+    const auto answer = co_await backend_request::send(request);
+    co_return answer.status == 200;
 }

@@ -114,7 +114,10 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QString failureText)
+namespace {
+
+// Opens the hosted page and waits for its callback; "cancelled" when the user gave up.
+QCoro::Task<DesktopAuthResult> browserRoundTrip(QString provider, QString logPrefix)
 {
     DesktopAuthServer server;
     if (hooks().wait)
@@ -136,13 +139,26 @@ QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QSt
     const DesktopAuthResult result = co_await server.waitForResult();
     if (result.error == u"cancelled"_s || !result.isSuccess())
         throw AppError(u"cancelled"_s);
+    co_return result;
+}
 
+engine::IdpCredential credentialOf(const DesktopAuthResult &result, const QString &provider)
+{
+    engine::IdpCredential credential;
+    credential.providerId = provider.isEmpty() ? u"google.com"_s : provider;
+    credential.idToken = result.idToken.value_or(QString());
+    credential.accessToken = result.accessToken.value_or(QString());
+    return credential;
+}
+
+} // namespace
+
+QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QString failureText)
+{
+    const DesktopAuthResult result = co_await browserRoundTrip(provider, logPrefix);
     auto &identity = engine::facility<engine::IdentityClient>();
     if (present(result.idToken)) {
-        engine::IdpCredential credential;
-        credential.providerId = provider.isEmpty() ? u"google.com"_s : provider;
-        credential.idToken = *result.idToken;
-        credential.accessToken = result.accessToken.value_or(QString());
+        const engine::IdpCredential credential = credentialOf(result, provider);
         std::optional<engine::UserCredential> signedIn;
         try {
             signedIn = co_await identity.signInWithCredential(credential);
@@ -159,6 +175,16 @@ QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QSt
             co_return co_await identity.signInWithCustomToken(*customToken);
     }
     throw AppError(failureText);
+}
+
+QCoro::Task<> reauthenticate(QString provider, QString logPrefix)
+{
+    const DesktopAuthResult result = co_await browserRoundTrip(provider, logPrefix);
+    // Only the provider's own token proves the user again; a session token of ours would not.
+    if (!present(result.idToken))
+        throw AppError(u"cancelled"_s);
+    const engine::IdpCredential credential = credentialOf(result, provider);
+    co_await engine::facility<engine::IdentityClient>().reauthenticateWithCredential(credential);
 }
 
 QCoro::Task<> pause(std::chrono::milliseconds duration)

@@ -37,6 +37,10 @@ namespace desktop_browser_sign_in {
 // with the token it brings, falling back to a custom token from the backend. `logPrefix` begins
 // each log line; `failureText` is raised when no token signs in.
 QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QString failureText);
+// The same round trip for a signed-in user who must prove the provider account again: its
+// credential re-authenticates that user (and fails for another account's). "cancelled" when
+// the user gave up.
+QCoro::Task<> reauthenticate(QString provider, QString logPrefix);
 
 // The user-facing text of a failure: an AppError's message, an identity error's message (else
 // its code), or what() of anything else.

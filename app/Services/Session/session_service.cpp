@@ -232,19 +232,25 @@ QCoro::Task<bool> SessionService::checkSessionValid()
 
 QCoro::Task<QList<SessionModel>> SessionService::listSessions()
 {
-    QList<SessionModel> sessions;
+    const std::optional<QList<SessionModel>> sessions = co_await readSessions();
+    co_return sessions.value_or(QList<SessionModel>());
+}
+
+QCoro::Task<std::optional<QList<SessionModel>>> SessionService::readSessions()
+{
     try {
         const Request request{.path = u"/auth/sessions"_s, .headers = backend_request::HeaderSet::Plain};
         const Answer answer = co_await backend_request::send(request);
         if (answer.status != 200)
-            co_return sessions;
+            co_return std::nullopt;
+        QList<SessionModel> sessions;
         for (const QJsonObject &item : answer.list())
             sessions.append(SessionModel::fromJson(item));
         co_return sessions;
     } catch (...) {
         logError(u"listSessions error: "_s, std::current_exception());
     }
-    co_return QList<SessionModel>();
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> SessionService::revokeSession(QString sessionId)

@@ -2,6 +2,8 @@
 
 #include "Services/Session/session_model.h"
 
+#include "build_settings.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -35,6 +37,8 @@ public:
     QCoro::Task<bool> checkSessionValid();
 
     QCoro::Task<QList<SessionModel>> listSessions();
+    // The same list, or none when it could not be read (so that a failure is not "no sessions").
+    QCoro::Task<std::optional<QList<SessionModel>>> readSessions();
     QCoro::Task<bool> revokeSession(QString sessionId);
     QCoro::Task<bool> revokeOtherSessions();
     // Stops the heartbeat, revokes the stored session (ignoring the answer) and clears it.
@@ -73,8 +77,9 @@ private:
 };
 
 namespace session_service {
-inline const QString _deviceName = QStringLiteral("Windows PC");
+// Settings of the build ("Linux PC", "linux").
+inline const QString _deviceName = QString::fromUtf8(build_settings::deviceName);
 inline const QString _deviceType = QStringLiteral("desktop");
-inline const QString _platform = QStringLiteral("windows");
+inline const QString _platform = QString::fromUtf8(build_settings::devicePlatform);
 inline const QString legacySessionIdKey = QStringLiteral("current_session_id");
 } // namespace session_service

@@ -70,6 +70,13 @@ public:
     QCoro::Task<> updatePassword(QString) override { co_return; }
     QCoro::Task<> deleteUser() override { co_return; }
     QCoro::Task<> signOut() override { co_return; }
+    QCoro::Task<> reauthenticateWithPassword(QString, QString) override { co_return; }
+    QCoro::Task<> reauthenticateWithCredential(engine::IdpCredential) override { co_return; }
+    QCoro::Task<> verifyBeforeUpdateEmail(QString) override { co_return; }
+    QCoro::Task<> linkWithEmailAndPassword(QString, QString) override { co_return; }
+    QCoro::Task<QString> verifyPhoneNumber(QString) override { co_return QString(); }
+    QCoro::Task<> linkPhoneNumber(QString, QString) override { co_return; }
+    QCoro::Task<> updatePhoneNumber(QString, QString) override { co_return; }
 };
 
 class AppEntryTest : public ::testing::Test {

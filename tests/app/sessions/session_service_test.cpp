@@ -30,8 +30,8 @@ TEST_F(SessionServiceTest, RegisterStoresIdAndListShowsDevice)
     const QList<SessionModel> listed = runTask(sessions.listSessions());
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].sessionId, *id);
-    EXPECT_EQ(listed[0].deviceName, u"Windows PC"_s);
-    EXPECT_EQ(listed[0].platform, u"windows"_s);
+    EXPECT_EQ(listed[0].deviceName, u"Linux PC"_s);
+    EXPECT_EQ(listed[0].platform, u"linux"_s);
     EXPECT_FALSE(listed[0].isRevoked);
     EXPECT_EQ(runTask(sessions.fetchCurrentSessionIdFromBackend()), id);
     EXPECT_TRUE(runTask(sessions.checkSessionValid()));
