@@ -16,6 +16,7 @@
 #include "VideoStudio/motion_pages.h"
 #include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
+#include "Workspace/Calendar/calendar_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
 #include "Workspace/Posts/posts_pages.h"
 
@@ -32,6 +33,7 @@ void registerBuiltInPages()
     registerWorkspacePages();
     registerPublishingPages();
     registerPostsPages();
+    registerCalendarPages();
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();
