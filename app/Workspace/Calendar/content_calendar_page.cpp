@@ -12,7 +12,9 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "UI/Inputs/v_calendar.h"
 #include "Workspace/Calendar/calendar_style.h"
+#include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/month_grid.h"
 #include "Workspace/Posts/platform_composer_router.h"
 #include "animations.h"
@@ -133,7 +135,19 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
         if (const std::optional<SocialPost> post = _postById(id))
             _run(_reschedule(*post, day), u"ContentCalendarPage.reschedule"_s);
     });
-    columnLayout->addWidget(_grid);
+    _body = new QStackedWidget(column);
+    _body->addWidget(_grid);
+    _weekHost = new QWidget(_body);
+    _weekHost->setObjectName(u"weekView"_s);
+    new QVBoxLayout(_weekHost);
+    _weekHost->layout()->setContentsMargins(0, 0, 0, 0);
+    _body->addWidget(_weekHost);
+    _dayHost = new QWidget(_body);
+    _dayHost->setObjectName(u"dayView"_s);
+    new QVBoxLayout(_dayHost);
+    _dayHost->layout()->setContentsMargins(0, 0, 0, 0);
+    _body->addWidget(_dayHost);
+    columnLayout->addWidget(_body);
     columnLayout->addStretch(1);
 
     auto *centre = new QWidget(scroll);
@@ -177,6 +191,17 @@ QWidget *ContentCalendarPage::_buildTopBar()
     auto *controls = new QHBoxLayout(_controls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
+    const std::pair<const char *, ViewMode> modes[] = {{"Month", ViewMode::month}, {"Week", ViewMode::week}, {"Day", ViewMode::day}};
+    for (const auto &[label, mode] : modes) {
+        auto *pill = new QPushButton(QString::fromLatin1(label), _controls);
+        pill->setObjectName(u"viewPill"_s + QString::fromLatin1(label));
+        pill->setCheckable(true);
+        pill->setCursor(Qt::PointingHandCursor);
+        style::addClass(pill, u"chip"_s);
+        connect(pill, &QPushButton::clicked, this, [this, m = mode] { _setViewMode(m); });
+        controls->addWidget(pill);
+        _viewPills.append(pill);
+    }
     _todayButton = new QPushButton(u"Today"_s, _controls);
     _todayButton->setObjectName(u"todayButton"_s);
     _todayButton->setCursor(Qt::PointingHandCursor);
@@ -337,10 +362,234 @@ void ContentCalendarPage::_refresh()
     if (!_workspace || _workspaceSelector->findData(_workspace->id) < 0)
         _workspaceSelector->setCurrentIndex(-1);
 
+    for (int i = 0; i < _viewPills.size(); ++i)
+        _viewPills[i]->setChecked(int(_viewMode) == i);
+
     _rebuildPlatformFilters();
     _grid->setMonth(_focusedDay.date());
     _grid->setSelectedDay(_selectedDay);
     _grid->setPosts(visiblePosts());
+    if (_viewMode == ViewMode::week) {
+        _rebuildWeekView();
+        _body->setCurrentWidget(_weekHost);
+    } else if (_viewMode == ViewMode::day) {
+        _rebuildDayView();
+        _body->setCurrentWidget(_dayHost);
+    } else {
+        _body->setCurrentWidget(_grid);
+    }
+}
+
+void ContentCalendarPage::_setViewMode(ViewMode mode)
+{
+    _viewMode = mode;
+    if (mode == ViewMode::day && _selectedDay)
+        _focusedDay = QDateTime(*_selectedDay, _focusedDay.time());
+    QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
+}
+
+void ContentCalendarPage::_clearHost(QWidget *host)
+{
+    while (QLayoutItem *item = host->layout()->takeAt(0)) {
+        // Out of the tree at once, deleted later: a drag or click may still be on its stack.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void ContentCalendarPage::_rebuildWeekView()
+{
+    _clearHost(_weekHost);
+    auto *scroll = new QScrollArea(_weekHost);
+    scroll->setObjectName(u"weekScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    auto *row = new QWidget(scroll);
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const bool share = _body->width() >= 860;
+    const QList<SocialPost> visible = visiblePosts();
+    const auto lookup = [this](const QString &id) { return _postById(id); };
+    for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
+        auto *column = new WeekDayColumn(date, content_calendar::postsForDay(visible, date), _selectedDay == date, lookup, row);
+        if (!share)
+            column->setFixedWidth(220);
+        connect(column, &WeekDayColumn::headerTapped, this, [this](const QDate &d) {
+            _focusedDay = QDateTime(d, _focusedDay.time());
+            _selectedDay = d;
+            _setViewMode(ViewMode::day);
+        });
+        connect(column, &WeekDayColumn::addRequested, this,
+                [this](const QDate &d) { _run(_createContent(d), u"ContentCalendarPage.create"_s); });
+        connect(column, &WeekDayColumn::postTapped, this,
+                [this](const SocialPost &post) { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
+        connect(column, &WeekDayColumn::postDropped, this, [this](const QString &id, const QDate &d) {
+            if (const std::optional<SocialPost> post = _postById(id))
+                _run(_reschedule(*post, d), u"ContentCalendarPage.reschedule"_s);
+        });
+        layout->addWidget(column, share ? 1 : 0, Qt::AlignTop);
+    }
+    scroll->setWidget(row);
+    scroll->setMinimumHeight(row->sizeHint().height() + (share ? 0 : 14));
+    _weekHost->layout()->addWidget(scroll);
+}
+
+void ContentCalendarPage::_rebuildDayView()
+{
+    _clearHost(_dayHost);
+    const AppColors c = AppTheme::current().colors;
+    const QDate date = _focusedDay.date();
+    const QList<SocialPost> posts = content_calendar::postsForDay(visiblePosts(), date);
+    const bool today = date == QDate::currentDate();
+    auto *content = new QWidget(_dayHost);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto *header = new QFrame(content);
+    header->setObjectName(u"dayHeader"_s);
+    style::addClass(header, u"card"_s);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(14);
+    auto *badge = new QLabel(content_calendar::weekdayShort(date).toUpper() + u"\n"_s + QString::number(date.day()), header);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(56, 56);
+    badge->setStyleSheet(today ? u"background: %1; color: white; border-radius: 12px; font-weight: 700;"_s.arg(c.primary.name())
+                               : u"background: %1; border-radius: 12px; font-weight: 700;"_s.arg(color_math::css(c.surfaceElevated)));
+    row->addWidget(badge);
+    auto *texts = new QVBoxLayout;
+    auto *titleRow = new QHBoxLayout;
+    auto *title = new QLabel(content_calendar::weekdayLong(date) + u", "_s + content_calendar::prettyDay(date), header);
+    title->setObjectName(u"dayTitle"_s);
+    style::addClass(title, u"title-lg"_s);
+    titleRow->addWidget(title);
+    if (today) {
+        auto *chip = new QLabel(u"TODAY"_s, header);
+        chip->setStyleSheet(u"color: %1; font-weight: 700; font-size: 11px;"_s.arg(c.primary.name()));
+        titleRow->addWidget(chip);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    auto *count = new QLabel(posts.isEmpty() ? u"No content scheduled for this day."_s
+                                             : u"%1 post%2 scheduled"_s.arg(posts.size()).arg(posts.size() == 1 ? u""_s : u"s"_s),
+                             header);
+    count->setObjectName(u"dayCount"_s);
+    style::addClass(count, u"body-md text-secondary"_s);
+    texts->addWidget(count);
+    if (const std::optional<int> hour = content_calendar::suggestedHour(_bestTimeSlots, date)) {
+        auto *best = new QLabel(u"Best time to post: "_s + content_calendar::hourLabel(*hour) + u" based on past reach"_s, header);
+        best->setObjectName(u"bestTimeLine"_s);
+        style::addClass(best, u"body-sm"_s);
+        texts->addWidget(best);
+    }
+    row->addLayout(texts, 1);
+    auto *schedule = new QPushButton(icons::icon(AppIcon::plus, c.textOnPrimary, 16), u"Schedule Post"_s, header);
+    schedule->setObjectName(u"schedulePostButton"_s);
+    style::addClass(schedule, u"primary"_s);
+    connect(schedule, &QPushButton::clicked, this, [this, date] { _run(_createContent(date), u"ContentCalendarPage.create"_s); });
+    row->addWidget(schedule);
+    layout->addWidget(header);
+
+    for (const SocialPost &post : posts)
+        layout->addWidget(_buildDayPostItem(post, content));
+    if (posts.isEmpty()) {
+        auto *empty = new QFrame(content);
+        empty->setObjectName(u"dayEmpty"_s);
+        style::addClass(empty, u"card"_s);
+        auto *emptyLayout = new QVBoxLayout(empty);
+        emptyLayout->setContentsMargins(24, 28, 24, 28);
+        auto *heading = new QLabel(u"No posts scheduled for this day"_s, empty);
+        heading->setAlignment(Qt::AlignCenter);
+        style::addClass(heading, u"title-md"_s);
+        emptyLayout->addWidget(heading);
+        auto *line = new QLabel(u"Keep your content pipeline consistent by scheduling ahead."_s, empty);
+        line->setAlignment(Qt::AlignCenter);
+        line->setWordWrap(true);
+        style::addClass(line, u"body-md text-secondary"_s);
+        emptyLayout->addWidget(line);
+        auto *add = new QPushButton(icons::icon(AppIcon::plus, c.primary, 16), u"Add Content Slot"_s, empty);
+        add->setObjectName(u"addContentSlot"_s);
+        style::addClass(add, u"chip"_s);
+        connect(add, &QPushButton::clicked, this, [this, date] { _run(_createContent(date), u"ContentCalendarPage.create"_s); });
+        emptyLayout->addWidget(add, 0, Qt::AlignCenter);
+        layout->addWidget(empty);
+    }
+    _dayHost->layout()->addWidget(content);
+}
+
+QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget *parent)
+{
+    const AppColors c = AppTheme::current().colors;
+    const QColor status = calendar_style::statusColor(c, post.status);
+    auto *item = new QFrame(parent);
+    item->setObjectName(u"dayPostItem_"_s + post.id);
+    style::addClass(item, u"card"_s);
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), item);
+    time->setObjectName(u"timeChip"_s);
+    time->setStyleSheet(u"font-weight: 700; background: %1; border-radius: 8px; padding: 4px 8px;"_s.arg(
+        color_math::css(c.surfaceElevated)));
+    row->addWidget(time, 0, Qt::AlignTop);
+    auto *details = new QVBoxLayout;
+    auto *top = new QHBoxLayout;
+    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), item);
+    platform->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(status.name()));
+    top->addWidget(platform);
+    QString statusText = postStatusName(post.status);
+    statusText[0] = statusText[0].toUpper();
+    auto *pill = new QLabel(statusText, item);
+    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-size: 11px;"_s.arg(
+        status.name(), color_math::css(color_math::withOpacity(status, 0.15))));
+    top->addWidget(pill);
+    if (post.contentPillar && !post.contentPillar->isEmpty()) {
+        auto *pillar = new QLabel(*post.contentPillar, item);
+        style::addClass(pillar, u"label-sm"_s);
+        top->addWidget(pillar);
+    }
+    top->addStretch(1);
+    details->addLayout(top);
+    auto *text = new QLabel(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text, item);
+    text->setWordWrap(true);
+    style::addClass(text, u"body-md"_s);
+    details->addWidget(text);
+    row->addLayout(details, 1);
+    auto *reschedule = iconButton(AppIcon::calendar, u"Reschedule"_s, u"rescheduleButton"_s, item);
+    reschedule->setEnabled(post.status != PostStatus::published);
+    connect(reschedule, &QToolButton::clicked, this, [this, post, reschedule] { _showRescheduleDatePicker(post, reschedule); });
+    row->addWidget(reschedule, 0, Qt::AlignTop);
+    auto *edit = iconButton(AppIcon::edit, u"Edit in Composer"_s, u"editButton"_s, item);
+    edit->setIcon(icons::icon(AppIcon::edit, c.primary, 18));
+    connect(edit, &QToolButton::clicked, this, [this, post] { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
+    row->addWidget(edit, 0, Qt::AlignTop);
+    return item;
+}
+
+void ContentCalendarPage::_showRescheduleDatePicker(const SocialPost &post, QWidget *anchor)
+{
+    auto *popup = new VCalendarPopup(anchor);
+    popup->setObjectName(u"reschedulePicker"_s);
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addDays(-365), last = today.addDays(365);
+    popup->calendar()->setDateRange(first, last);
+    const QDate start = std::clamp(content_calendar::postDate(post).date(), first, last);
+    popup->calendar()->setSelectedDate(start);
+    popup->calendar()->showDate(start);
+    connect(popup, &VCalendarPopup::datePicked, this, [this, post](const QDate &picked) {
+        if (picked != content_calendar::postDate(post).date())
+            _run(_reschedule(post, picked), u"ContentCalendarPage.reschedule"_s);
+    });
+    popup->open();
 }
 
 void ContentCalendarPage::_rebuildPlatformFilters()

@@ -52,6 +52,8 @@ public:
     void _jumpToToday();
     void _setPlatformFilter(std::optional<QString> platform);
     void _selectWorkspace(int index);
+    void _setViewMode(content_calendar::ViewMode mode);
+    void _showRescheduleDatePicker(const SocialPost &post, QWidget *anchor);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,6 +61,10 @@ protected:
 
 private:
     QWidget *_buildTopBar();
+    void _rebuildWeekView();
+    void _rebuildDayView();
+    QWidget *_buildDayPostItem(const SocialPost &post, QWidget *parent);
+    void _clearHost(QWidget *host);
     void _rebuildPlatformFilters();
     void _refresh();
     void _relayoutTopBar();
@@ -97,4 +103,8 @@ private:
     QWidget *_platformRow = nullptr;
     QHBoxLayout *_platformLayout = nullptr;
     MonthGrid *_grid = nullptr;
+    QStackedWidget *_body = nullptr;
+    QWidget *_weekHost = nullptr;
+    QWidget *_dayHost = nullptr;
+    QList<QPushButton *> _viewPills;
 };

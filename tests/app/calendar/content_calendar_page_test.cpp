@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -165,4 +166,60 @@ TEST_F(CalendarScreen, AnOverlappingLoadForAnotherWorkspaceNeverReplacesTheCurre
     ASSERT_EQ(page->posts().size(), 1);
     EXPECT_EQ(page->posts().first().workspaceId, page->workspace()->id);
     EXPECT_EQ(page->workspace()->id, selector->currentData().toString());
+}
+
+TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
+{
+    const QDate sunday = content_calendar::weekStart(QDate::currentDate());
+    const QString draft = addPost(u"linkedin"_s, u"draft"_s, QDateTime(sunday, QTime(9, 5)), u"Morning note"_s);
+    const QString published = addPost(u"twitter"_s, u"published"_s, QDateTime(sunday, QTime(0, 0)));
+    for (int i = 0; i < 4; ++i)
+        addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(sunday.addDays(2), QTime(10 + i, 0)));
+    auto *page = open();
+    click(findByObjectName(page, u"viewPillWeek"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"weekColumn_"_s + sunday.toString(Qt::ISODate)); }));
+    EXPECT_EQ(page->viewMode(), content_calendar::ViewMode::week);
+    auto *busy = findByObjectName(page, u"weekColumn_"_s + sunday.addDays(2).toString(Qt::ISODate));
+    EXPECT_NE(findByObjectName(busy, u"overloadedIcon"_s), nullptr);
+    EXPECT_EQ(findByObjectName(busy, u"postCount"_s), nullptr);
+    EXPECT_NE(findByObjectName(findByObjectName(page, u"weekColumn_"_s + sunday.addDays(1).toString(Qt::ISODate)), u"openSlot"_s), nullptr);
+    EXPECT_EQ(findByObjectName(findByObjectName(page, u"weekPostCard_"_s + published), u"dragHandle"_s), nullptr);
+    EXPECT_NE(findByObjectName(findByObjectName(page, u"weekPostCard_"_s + draft), u"dragHandle"_s), nullptr);
+
+    // A drop on Friday's column moves the draft there at its 9:05 and schedules it.
+    auto *friday = findByObjectName(page, u"weekColumn_"_s + sunday.addDays(5).toString(Qt::ISODate));
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(calendar_drag::kPostMime), draft.toUtf8());
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(friday, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropEvent(QPointF(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(friday, &dropEvent);
+    ASSERT_TRUE(waitUntil([&] { return stored(draft).value(u"status"_s).toString() == u"scheduled"_s; }));
+    const QDateTime sent = QDateTime::fromString(stored(draft).value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
+    EXPECT_EQ(sent.toLocalTime(), QDateTime(sunday.addDays(5), QTime(9, 5)));
+
+    QMimeData publishedMime;
+    publishedMime.setData(QString::fromLatin1(calendar_drag::kPostMime), published.toUtf8());
+    QDragEnterEvent refused(QPoint(20, 20), Qt::MoveAction, &publishedMime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(findByObjectName(page, u"weekColumn_"_s + sunday.addDays(5).toString(Qt::ISODate)), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    // Tuesday's header opens its day view; its posts and actions follow.
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"weekColumn_"_s + sunday.addDays(2).toString(Qt::ISODate)); }));
+    auto *tuesday = findByObjectName(page, u"weekColumn_"_s + sunday.addDays(2).toString(Qt::ISODate));
+    click(findByObjectName(tuesday, u"weekColumnHeader"_s));
+    ASSERT_TRUE(waitUntil([&] { return page->viewMode() == content_calendar::ViewMode::day && findByObjectName(page, u"dayCount"_s); }));
+    EXPECT_EQ(page->focusedDay().date(), sunday.addDays(2));
+    EXPECT_EQ(textOf(findByObjectName(page, u"dayCount"_s)), u"4 posts scheduled"_s);
+    EXPECT_EQ(textOf(findByObjectName(page, u"calendarTitle"_s)),
+              content_calendar::dateTitle(content_calendar::ViewMode::day, sunday.addDays(2)));
+    click(findByObjectName(page, u"previousButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"dayEmpty"_s); }));
+    EXPECT_EQ(page->selectedDay(), sunday.addDays(1));
+    EXPECT_EQ(textOf(findByObjectName(page, u"dayCount"_s)), u"No content scheduled for this day."_s);
+    click(findByObjectName(page, u"previousButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"dayPostItem_"_s + published); }));
+    EXPECT_FALSE(findByObjectName<QToolButton>(findByObjectName(page, u"dayPostItem_"_s + published), u"rescheduleButton"_s)->isEnabled());
+    EXPECT_EQ(textOf(findByObjectName(findByObjectName(page, u"dayPostItem_"_s + published), u"timeChip"_s)), u"12:00 AM"_s);
 }
