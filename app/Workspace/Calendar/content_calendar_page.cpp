@@ -5,6 +5,7 @@
 #include "Services/Api/recurring_template_service.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/supabase_service.h"
+#include "Services/Storage/save_file_io.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -18,8 +19,13 @@
 #include "Workspace/Calendar/month_grid.h"
 #include "Workspace/Posts/platform_composer_router.h"
 #include "animations.h"
+#include "engine/engine.h"
+#include "engine/facilities.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -220,6 +226,19 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _workspaceSelector->setMinimumContentsLength(12);
     connect(_workspaceSelector, &QComboBox::activated, this, &ContentCalendarPage::_selectWorkspace);
     controls->addWidget(_workspaceSelector);
+
+    _optionsButton = iconButton(AppIcon::moreHorizontal, u"Calendar Options"_s, u"calendarOptions"_s, _controls);
+    auto *menu = new QMenu(_optionsButton);
+    menu->setObjectName(u"calendarOptionsMenu"_s);
+    menu->addAction(icons::icon(AppIcon::upload, AppTheme::current().colors.textPrimary, 16), u"Import CSV"_s, this,
+                    [this] { _run(_importCSV(), u"ContentCalendarPage.import"_s); })->setData(u"import"_s);
+    menu->addAction(icons::icon(AppIcon::download, AppTheme::current().colors.textPrimary, 16), u"Export Posts CSV"_s, this,
+                    [this] { _run(_exportPosts(), u"ContentCalendarPage.exportPosts"_s); })->setData(u"export_posts"_s);
+    menu->addAction(icons::icon(AppIcon::diagnostics, AppTheme::current().colors.textPrimary, 16), u"Export Analytics CSV"_s, this,
+                    [this] { _run(_exportAnalytics(), u"ContentCalendarPage.exportAnalytics"_s); })->setData(u"export_analytics"_s);
+    _optionsButton->setMenu(menu);
+    _optionsButton->setPopupMode(QToolButton::InstantPopup);
+    controls->addWidget(_optionsButton);
 
     _topBarLayout->addWidget(_titleBlock, 1);
     _topBarLayout->addWidget(_controls);
@@ -725,4 +744,76 @@ QCoro::Task<> ContentCalendarPage::_createContent(QDate day)
     const std::optional<QVariant> result = co_await animations::navigateTo(this, route, std::move(build));
     if (self && result && result->toBool())
         co_await _loadData();
+}
+
+QCoro::Task<> ContentCalendarPage::_importCSV()
+{
+    if (!_workspace)
+        co_return;
+    QPointer self = this;
+    std::optional<QString> path;
+    try {
+        const QList<engine::FileFilter> filters{engine::FileFilter{u"CSV files"_s, {u"csv"_s}}};
+        path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a CSV file"_s, filters);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || !path || path->isEmpty())
+        co_return;
+    constexpr qint64 kMaxCsvBytes = 20LL * 1024 * 1024;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCsvBytes) {
+        _toast(u"Could not read file bytes."_s, true);
+        co_return;
+    }
+    const QByteArray contents = file.readAll();
+    const QString fileName = QFileInfo(*path).fileName();
+    const QString workspaceId = _workspace->id;
+    _loading = true;
+    _refresh();
+    try {
+        const QJsonObject answer = co_await ApiService::importSocialPostsCSV(workspaceId, contents, fileName);
+        if (!self)
+            co_return;
+        const QString message = answer.value(u"message"_s).toString();
+        _toast(message.isEmpty() ? u"Imported successfully!"_s : message);
+        co_await _loadData();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        _loading = false;
+        _refresh();
+        _toast(error_text::sentence(error), true);
+    }
+}
+
+QCoro::Task<> ContentCalendarPage::_exportPosts() { return _export(false); }
+QCoro::Task<> ContentCalendarPage::_exportAnalytics() { return _export(true); }
+
+QCoro::Task<> ContentCalendarPage::_export(bool analytics)
+{
+    if (!_workspace)
+        co_return;
+    QPointer self = this;
+    _toast(analytics ? u"Preparing analytics export..."_s : u"Preparing posts export..."_s);
+    const QString workspaceId = _workspace->id;
+    try {
+        QString csv;
+        if (analytics)
+            csv = co_await ApiService::exportAnalyticsCSV(workspaceId);
+        else
+            csv = co_await ApiService::exportSocialPostsCSV(workspaceId);
+        if (!self)
+            co_return;
+        const QByteArray bytes = csv.toUtf8();
+        const QString name = (analytics ? u"analytics-export-"_s : u"social-posts-export-"_s) + workspaceId + u".csv"_s;
+        const std::optional<QString> written = co_await save_file_io::saveFileBytesTo(bytes, name);
+        // A cancelled dialog wrote nothing, so nothing is said.
+        if (!self || !written)
+            co_return;
+        _toast(analytics ? u"Analytics exported successfully."_s : u"Posts exported successfully."_s);
+    } catch (const std::exception &error) {
+        if (self)
+            _toast(error_text::sentence(error), true);
+    }
 }

@@ -53,6 +53,9 @@ public:
     void _setPlatformFilter(std::optional<QString> platform);
     void _selectWorkspace(int index);
     void _setViewMode(content_calendar::ViewMode mode);
+    QCoro::Task<> _importCSV();
+    QCoro::Task<> _exportPosts();
+    QCoro::Task<> _exportAnalytics();
     void _showRescheduleDatePicker(const SocialPost &post, QWidget *anchor);
 
 protected:
@@ -70,6 +73,7 @@ private:
     void _relayoutTopBar();
     void _toast(const QString &message, bool error = false);
     QCoro::Task<> _loadBestTimes(QString workspaceId);
+    QCoro::Task<> _export(bool analytics);
     std::optional<SocialPost> _postById(const QString &id) const;
     QCoro::Task<> _openPost(SocialPost post);
     QCoro::Task<> _createContent(QDate day);
@@ -100,6 +104,7 @@ private:
     QLabel *_title = nullptr;
     QPushButton *_todayButton = nullptr;
     QComboBox *_workspaceSelector = nullptr;
+    QToolButton *_optionsButton = nullptr;
     QWidget *_platformRow = nullptr;
     QHBoxLayout *_platformLayout = nullptr;
     MonthGrid *_grid = nullptr;

@@ -6,6 +6,8 @@
 #include "app/publishing/publishing_fixture.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -222,4 +224,46 @@ TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"dayPostItem_"_s + published); }));
     EXPECT_FALSE(findByObjectName<QToolButton>(findByObjectName(page, u"dayPostItem_"_s + published), u"rescheduleButton"_s)->isEnabled());
     EXPECT_EQ(textOf(findByObjectName(findByObjectName(page, u"dayPostItem_"_s + published), u"timeChip"_s)), u"12:00 AM"_s);
+}
+
+TEST_F(CalendarScreen, ImportReloadsAndAnExportSpeaksOnlyOfAFileWritten)
+{
+    auto *page = open();
+    QTemporaryDir dir;
+    const QString csvPath = dir.filePath(u"plan.csv"_s);
+    {
+        QFile file(csvPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("platform,text,status\nlinkedin,One,draft\ntwitter,Two,draft\n");
+    }
+    fakes.fileSelector->openAnswer = csvPath;
+    runTask(page->_importCSV());
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->posts().size() == 2; }));
+    EXPECT_EQ(fakes.fileSelector->requests.last().filters.value(0).extensions, QStringList{u"csv"_s});
+
+    struct Case { bool analytics; std::optional<QString> saveTo; const char *said; const char *name; };
+    const QString target = dir.filePath(u"out.csv"_s);
+    const Case cases[] = {
+        {false, target, "Posts exported successfully.", "social-posts-export-"},
+        {true, target, "Analytics exported successfully.", "analytics-export-"},
+        {false, std::nullopt, nullptr, "social-posts-export-"},   // cancelled: nothing more is said
+    };
+    for (const Case &c : cases) {
+        QFile::remove(target);
+        fakes.fileSelector->saveAnswer = c.saveTo;
+        if (c.analytics)
+            runTask(page->_exportAnalytics());
+        else
+            runTask(page->_exportPosts());
+        EXPECT_EQ(fakes.fileSelector->requests.last().suggestedName, QString::fromLatin1(c.name) + workspaceId + u".csv"_s);
+        VSnackBar *bar = currentVSnackBar(page);
+        const QString shown = bar ? bar->message() : QString();
+        if (c.said) {
+            EXPECT_TRUE(QFile::exists(target));
+            EXPECT_TRUE(shown.contains(QString::fromLatin1(c.said))) << shown.toStdString();
+        } else {
+            EXPECT_FALSE(QFile::exists(target));
+            EXPECT_EQ(shown, u"Preparing posts export..."_s);
+        }
+    }
 }
