@@ -12,6 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace calendar_style {
 
+AppColors colors()
+{
+    return AppTheme::instance().activeColors().value_or(AppTheme::current().colors);
+}
+
 QColor statusColor(const AppColors &colors, PostStatus status)
 {
     switch (status) {
@@ -36,7 +41,7 @@ AppIcon platformIcon(const QString &id)
 
 void paintChip(QPainter &p, const QRect &rect, const SocialPost &post, const QColor &status, const QFont &font)
 {
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(color_math::withOpacity(status, 0.14));
@@ -54,7 +59,7 @@ void paintChip(QPainter &p, const QRect &rect, const SocialPost &post, const QCo
 
 QPixmap ghostPixmap(const SocialPost &post, qreal dpr)
 {
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     const QColor status = statusColor(c, post.status);
     const QSize size(220, 52);
     QPixmap pixmap(size * dpr);

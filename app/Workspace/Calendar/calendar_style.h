@@ -14,6 +14,8 @@ struct AppColors;
 // Colours, icons and the small painted pieces that every calendar view shares.
 namespace calendar_style {
 
+// The colour set the app shows now.
+AppColors colors();
 QColor statusColor(const AppColors &colors, PostStatus status);
 AppIcon platformIcon(const QString &id);
 // A month chip: tinted with the status colour, a bar on its left, the platform icon and one

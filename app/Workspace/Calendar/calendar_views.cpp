@@ -35,7 +35,7 @@ WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : QFrame(par
 {
     setObjectName(u"weekPostCard_"_s + post.id);
     setCursor(Qt::PointingHandCursor);
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     const QColor status = calendar_style::statusColor(c, post.status);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
@@ -83,7 +83,7 @@ WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : QFrame(par
 
 void WeekPostCard::applyLook(bool hovered)
 {
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     const QColor border = hovered ? calendar_style::statusColor(c, _post.status) : c.cardBorder;
     const QColor fill = hovered ? c.surfaceElevated : c.background;
     setStyleSheet(u"WeekPostCard { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
@@ -138,7 +138,7 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
     setObjectName(u"weekColumn_"_s + date.toString(Qt::ISODate));
     setAcceptDrops(true);
     setMinimumHeight(340);
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     const bool today = date == QDate::currentDate();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -205,7 +205,7 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
 
 void WeekDayColumn::applyLook(bool dragOver)
 {
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     QColor fill = c.card, border = c.cardBorder;
     if (dragOver) {
         fill = color_math::withOpacity(c.primary, 0.10);

@@ -54,7 +54,7 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(icons::icon(icon, AppTheme::current().colors.textPrimary, 18));
+    button->setIcon(icons::icon(icon, calendar_style::colors().textPrimary, 18));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setCursor(Qt::PointingHandCursor);
@@ -148,6 +148,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     new QVBoxLayout(_weekHost);
     _weekHost->layout()->setContentsMargins(0, 0, 0, 0);
     _body->addWidget(_weekHost);
+    _weekHost->installEventFilter(this);
     _dayHost = new QWidget(_body);
     _dayHost->setObjectName(u"dayView"_s);
     new QVBoxLayout(_dayHost);
@@ -223,21 +224,23 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _workspaceSelector = new QComboBox(_controls);
     _workspaceSelector->setObjectName(u"workspaceSelector"_s);
     _workspaceSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    _workspaceSelector->setMinimumContentsLength(12);
+    _workspaceSelector->setMinimumContentsLength(10);
+    _workspaceSelector->setMaximumWidth(200);
     connect(_workspaceSelector, &QComboBox::activated, this, &ContentCalendarPage::_selectWorkspace);
     controls->addWidget(_workspaceSelector);
 
     _optionsButton = iconButton(AppIcon::moreHorizontal, u"Calendar Options"_s, u"calendarOptions"_s, _controls);
     auto *menu = new QMenu(_optionsButton);
     menu->setObjectName(u"calendarOptionsMenu"_s);
-    menu->addAction(icons::icon(AppIcon::upload, AppTheme::current().colors.textPrimary, 16), u"Import CSV"_s, this,
+    menu->addAction(icons::icon(AppIcon::upload, calendar_style::colors().textPrimary, 16), u"Import CSV"_s, this,
                     [this] { _run(_importCSV(), u"ContentCalendarPage.import"_s); })->setData(u"import"_s);
-    menu->addAction(icons::icon(AppIcon::download, AppTheme::current().colors.textPrimary, 16), u"Export Posts CSV"_s, this,
+    menu->addAction(icons::icon(AppIcon::download, calendar_style::colors().textPrimary, 16), u"Export Posts CSV"_s, this,
                     [this] { _run(_exportPosts(), u"ContentCalendarPage.exportPosts"_s); })->setData(u"export_posts"_s);
-    menu->addAction(icons::icon(AppIcon::diagnostics, AppTheme::current().colors.textPrimary, 16), u"Export Analytics CSV"_s, this,
+    menu->addAction(icons::icon(AppIcon::diagnostics, calendar_style::colors().textPrimary, 16), u"Export Analytics CSV"_s, this,
                     [this] { _run(_exportAnalytics(), u"ContentCalendarPage.exportAnalytics"_s); })->setData(u"export_analytics"_s);
     _optionsButton->setMenu(menu);
     _optionsButton->setPopupMode(QToolButton::InstantPopup);
+    _optionsButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     controls->addWidget(_optionsButton);
 
     _topBarLayout->addWidget(_titleBlock, 1);
@@ -263,10 +266,13 @@ void ContentCalendarPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     _relayoutTopBar();
     // As a tab the calendar comes back into view many times; each time it shows the news.
-    if (!_shownBefore)
+    const bool first = !_shownBefore;
+    if (first)
         _selectedDay = QDate::currentDate();
     _shownBefore = true;
-    _run(_loadData(), u"ContentCalendarPage.load"_s);
+    // A load started before the first show (by the opener) counts as the first one.
+    if (!first || _loadToken == 0)
+        _run(_loadData(), u"ContentCalendarPage.load"_s);
 }
 
 void ContentCalendarPage::_run(QCoro::Task<> task, const QString &where)
@@ -434,13 +440,12 @@ void ContentCalendarPage::_rebuildWeekView()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    const bool share = _body->width() >= 860;
+    _weekColumns.clear();
     const QList<SocialPost> visible = visiblePosts();
     const auto lookup = [this](const QString &id) { return _postById(id); };
     for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
         auto *column = new WeekDayColumn(date, content_calendar::postsForDay(visible, date), _selectedDay == date, lookup, row);
-        if (!share)
-            column->setFixedWidth(220);
+        _weekColumns.append(column);
         connect(column, &WeekDayColumn::headerTapped, this, [this](const QDate &d) {
             _focusedDay = QDateTime(d, _focusedDay.time());
             _selectedDay = d;
@@ -454,17 +459,41 @@ void ContentCalendarPage::_rebuildWeekView()
             if (const std::optional<SocialPost> post = _postById(id))
                 _run(_reschedule(*post, d), u"ContentCalendarPage.reschedule"_s);
         });
-        layout->addWidget(column, share ? 1 : 0, Qt::AlignTop);
+        layout->addWidget(column, 1, Qt::AlignTop);
     }
     scroll->setWidget(row);
-    scroll->setMinimumHeight(row->sizeHint().height() + (share ? 0 : 14));
+    scroll->setMinimumHeight(row->sizeHint().height() + 14);
     _weekHost->layout()->addWidget(scroll);
+    _fitWeekColumns();
+}
+
+// From 860 px the seven columns share the width; below it each is 220 px and the row scrolls.
+void ContentCalendarPage::_fitWeekColumns()
+{
+    const bool share = _weekHost->width() >= 860;
+    for (const QPointer<QWidget> &column : std::as_const(_weekColumns)) {
+        if (!column)
+            continue;
+        if (share) {
+            column->setMinimumWidth(0);
+            column->setMaximumWidth(QWIDGETSIZE_MAX);
+        } else {
+            column->setFixedWidth(220);
+        }
+    }
+}
+
+bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _weekHost && event->type() == QEvent::Resize)
+        _fitWeekColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ContentCalendarPage::_rebuildDayView()
 {
     _clearHost(_dayHost);
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     const QDate date = _focusedDay.date();
     const QList<SocialPost> posts = content_calendar::postsForDay(visiblePosts(), date);
     const bool today = date == QDate::currentDate();
@@ -547,7 +576,7 @@ void ContentCalendarPage::_rebuildDayView()
 
 QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget *parent)
 {
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     const QColor status = calendar_style::statusColor(c, post.status);
     auto *item = new QFrame(parent);
     item->setObjectName(u"dayPostItem_"_s + post.id);
@@ -626,7 +655,7 @@ void ContentCalendarPage::_rebuildPlatformFilters()
         chip->setChecked(_platformFilter == id);
         chip->setCursor(Qt::PointingHandCursor);
         if (icon)
-            chip->setIcon(icons::icon(*icon, AppTheme::current().colors.textSecondary, 16));
+            chip->setIcon(icons::icon(*icon, calendar_style::colors().textSecondary, 16));
         style::addClass(chip, u"chip"_s);
         connect(chip, &QPushButton::clicked, this, [this, id] { _setPlatformFilter(id); });
         _platformLayout->addWidget(chip);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -61,6 +62,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *_buildTopBar();
@@ -68,6 +70,7 @@ private:
     void _rebuildDayView();
     QWidget *_buildDayPostItem(const SocialPost &post, QWidget *parent);
     void _clearHost(QWidget *host);
+    void _fitWeekColumns();
     void _rebuildPlatformFilters();
     void _refresh();
     void _relayoutTopBar();
@@ -112,4 +115,5 @@ private:
     QWidget *_weekHost = nullptr;
     QWidget *_dayHost = nullptr;
     QList<QPushButton *> _viewPills;
+    QList<QPointer<QWidget>> _weekColumns;
 };

@@ -156,7 +156,7 @@ QRect MonthGrid::createRect(const QDate &day) const
 
 void MonthGrid::paintEvent(QPaintEvent *)
 {
-    const AppColors c = AppTheme::current().colors;
+    const AppColors c = calendar_style::colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = width() / 7.0;
