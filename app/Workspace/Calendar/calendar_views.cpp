@@ -169,9 +169,10 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
     } else if (!posts.isEmpty()) {
         auto *count = new QLabel(QString::number(posts.size()), _header);
         count->setObjectName(u"postCount"_s);
+        count->setFixedHeight(20);
         count->setStyleSheet(u"background: %1; border-radius: 8px; padding: 1px 7px; font-size: 11px;"_s.arg(
             color_math::css(c.surfaceElevated)));
-        header->addWidget(count);
+        header->addWidget(count, 0, Qt::AlignTop);
     }
     layout->addWidget(_header);
     auto *divider = new QFrame(this);

@@ -477,8 +477,11 @@ void ContentCalendarPage::_fitWeekColumns()
         if (share) {
             column->setMinimumWidth(0);
             column->setMaximumWidth(QWIDGETSIZE_MAX);
+            // Equal shares whatever the cards ask for.
+            column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         } else {
             column->setFixedWidth(220);
+            column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         }
     }
 }
