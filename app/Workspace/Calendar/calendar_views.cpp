@@ -228,14 +228,7 @@ bool WeekDayColumn::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-bool WeekDayColumn::accepts(const QMimeData *mime) const
-{
-    const QString id = calendar_drag::postIdOf(mime);
-    if (id.isEmpty() || !_lookup)
-        return false;
-    const std::optional<SocialPost> post = _lookup(id);
-    return post && post->status != PostStatus::published;
-}
+bool WeekDayColumn::accepts(const QMimeData *mime) const { return calendar_drag::accepts(mime, _lookup); }
 
 void WeekDayColumn::dragEnterEvent(QDragEnterEvent *event)
 {

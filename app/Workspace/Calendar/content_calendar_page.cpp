@@ -137,10 +137,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     });
     connect(_grid, &MonthGrid::createRequested, this,
             [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });
-    connect(_grid, &MonthGrid::postDropped, this, [this](const QString &id, const QDate &day) {
-        if (const std::optional<SocialPost> post = _postById(id))
-            _run(_reschedule(*post, day), u"ContentCalendarPage.reschedule"_s);
-    });
+    connect(_grid, &MonthGrid::postDropped, this, &ContentCalendarPage::_dropPost);
     _body = new QStackedWidget(column);
     _body->addWidget(_grid);
     _weekHost = new QWidget(_body);
@@ -455,10 +452,7 @@ void ContentCalendarPage::_rebuildWeekView()
                 [this](const QDate &d) { _run(_createContent(d), u"ContentCalendarPage.create"_s); });
         connect(column, &WeekDayColumn::postTapped, this,
                 [this](const SocialPost &post) { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
-        connect(column, &WeekDayColumn::postDropped, this, [this](const QString &id, const QDate &d) {
-            if (const std::optional<SocialPost> post = _postById(id))
-                _run(_reschedule(*post, d), u"ContentCalendarPage.reschedule"_s);
-        });
+        connect(column, &WeekDayColumn::postDropped, this, &ContentCalendarPage::_dropPost);
         layout->addWidget(column, 1, Qt::AlignTop);
     }
     scroll->setWidget(row);
@@ -686,6 +680,12 @@ void ContentCalendarPage::_selectWorkspace(int index)
     _panelDay.reset();
     _platformFilter.reset();
     _run(_loadData(), u"ContentCalendarPage.workspace"_s);
+}
+
+void ContentCalendarPage::_dropPost(const QString &postId, const QDate &day)
+{
+    if (const std::optional<SocialPost> post = _postById(postId))
+        _run(_reschedule(*post, day), u"ContentCalendarPage.reschedule"_s);
 }
 
 void ContentCalendarPage::_navigatePrevious()

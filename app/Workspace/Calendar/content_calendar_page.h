@@ -78,6 +78,7 @@ private:
     QCoro::Task<> _loadBestTimes(QString workspaceId);
     QCoro::Task<> _export(bool analytics);
     std::optional<SocialPost> _postById(const QString &id) const;
+    void _dropPost(const QString &postId, const QDate &day);
     QCoro::Task<> _openPost(SocialPost post);
     QCoro::Task<> _createContent(QDate day);
     void _run(QCoro::Task<> task, const QString &where);

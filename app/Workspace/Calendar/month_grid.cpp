@@ -31,6 +31,15 @@ QString postIdOf(const QMimeData *mime)
     return QString::fromUtf8(mime->data(QString::fromLatin1(kPostMime)));
 }
 
+bool accepts(const QMimeData *mime, const std::function<std::optional<SocialPost>(const QString &)> &lookup)
+{
+    const QString id = postIdOf(mime);
+    if (id.isEmpty() || !lookup)
+        return false;
+    const std::optional<SocialPost> post = lookup(id);
+    return post && post->status != PostStatus::published;
+}
+
 } // namespace calendar_drag
 
 namespace {
@@ -320,14 +329,7 @@ void MonthGrid::startDrag(const SocialPost &post, const QRect &chip)
     update();
 }
 
-bool MonthGrid::accepts(const QMimeData *mime) const
-{
-    const QString id = calendar_drag::postIdOf(mime);
-    if (id.isEmpty() || !_lookup)
-        return false;
-    const std::optional<SocialPost> post = _lookup(id);
-    return post && post->status != PostStatus::published;
-}
+bool MonthGrid::accepts(const QMimeData *mime) const { return calendar_drag::accepts(mime, _lookup); }
 
 void MonthGrid::dragEnterEvent(QDragEnterEvent *event)
 {

@@ -19,6 +19,8 @@ inline constexpr const char *kPostMime = "application/x-vantrel-calendar-post";
 QMimeData *mimeFor(const SocialPost &post);
 // The id of the dragged post, or empty for any other drag.
 QString postIdOf(const QMimeData *mime);
+// Whether a drop target takes the drag: one of our posts, found by the lookup, not published.
+bool accepts(const QMimeData *mime, const std::function<std::optional<SocialPost>(const QString &)> &lookup);
 } // namespace calendar_drag
 
 // The focused month as a painted grid, Sunday to Saturday: one cell per day with its first
