@@ -59,6 +59,7 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
     button->setAccessibleName(tip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(36, 36);
+    button->setIconSize(QSize(18, 18));
     style::addClass(button, u"chip"_s);
     return button;
 }
