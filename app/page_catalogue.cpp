@@ -20,6 +20,7 @@
 #include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
 #include "Workspace/BrandDeals/brand_deal_pages.h"
+#include "Workspace/Calendar/calendar_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
 #include "Workspace/KnowledgeBase/knowledge_pages.h"
 #include "Workspace/Posts/posts_pages.h"
@@ -39,6 +40,7 @@ void registerBuiltInPages()
     registerBrandDealPages();
     registerPublishingPages();
     registerPostsPages();
+    registerCalendarPages();
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();

@@ -76,7 +76,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     pump();
     GlobalCommandPalette *palette = openPalette();
     const QStringList ids = shownIds(palette);
-    // Of the pages only the workspace list, the projects, the brief engine, the post editor and the
+    // Of the pages only the workspace list, the projects, the calendar, the brief engine, the post editor and the
     // LinkedIn, Reddit and YouTube publishers, the media tools, the writing tools, the video
     // studios, the teleprompter, the shorts factory, the long-form wizard, the caption, repurposing
     // and B-roll tools, the competitor radar, the carousel builder, the hook generator, Home and the chat list are built here; the commands that act in place
@@ -95,7 +95,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_content_repurposing"_s, u"tool_brief_engine"_s, u"tool_draft_composer"_s,
                                 u"tool_linkedin_scheduler"_s, u"tool_reddit_scheduler"_s, u"tool_youtube_upload"_s,
                                 u"nav_home"_s, u"nav_chat"_s,
-                                u"nav_settings"_s, u"nav_projects"_s, u"nav_workspaces"_s}));
+                                u"nav_settings"_s, u"nav_calendar"_s, u"nav_projects"_s, u"nav_workspaces"_s}));
     const QStringList headers = [&] {
         QStringList texts;
         for (auto *label : palette->findChildren<QLabel *>()) {

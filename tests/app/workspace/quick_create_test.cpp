@@ -150,7 +150,7 @@ TEST_F(QuickCreateSheet, AToolOpensOverTheSheetWithTheWorkspaceAndItsAnswerClose
 TEST_F(QuickCreateSheet, AToolThatIsNotBuiltLeavesTheSheetOpen)
 {
     auto outcome = openQuickCreate(acme);
-    for (const QString &title : {u"Plan my week"_s, u"Schedule on calendar"_s}) {
+    for (const QString &title : {u"Plan my week"_s}) {
         openSheet()->findChild<QScrollArea *>()->ensureWidgetVisible(tile(title));
         pump(10);
         handClick(tile(title));

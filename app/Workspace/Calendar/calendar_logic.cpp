@@ -1,0 +1,266 @@
+#include "Workspace/Calendar/calendar_logic.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace content_calendar {
+
+namespace {
+
+constexpr std::array<const char *, 7> kLong{"Monday", "Tuesday", "Wednesday", "Thursday",
+                                            "Friday", "Saturday", "Sunday"};
+constexpr std::array<const char *, 12> kMonthShort{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<const char *, 12> kMonthLong{"January", "February", "March", "April", "May",
+                                                  "June", "July", "August", "September",
+                                                  "October", "November", "December"};
+
+QString monthYear(const QDate &date)
+{
+    return QString::fromLatin1(kMonthLong[size_t(date.month() - 1)]) + u' ' + QString::number(date.year());
+}
+
+} // namespace
+
+QDateTime postDate(const SocialPost &post)
+{
+    const QDateTime raw = post.scheduledAt.value_or(post.publishedAt.value_or(post.plannedDate.value_or(post.createdAt)));
+    return raw.toLocalTime();
+}
+
+MonthCells monthCells(const QDate &anyDayOfMonth)
+{
+    const QDate first(anyDayOfMonth.year(), anyDayOfMonth.month(), 1);
+    return {first.dayOfWeek() % 7, first.daysInMonth()};
+}
+
+QDate weekStart(const QDate &date) { return date.addDays(-(date.dayOfWeek() % 7)); }
+
+QList<QDate> weekOf(const QDate &date)
+{
+    QList<QDate> days;
+    const QDate start = weekStart(date);
+    for (int i = 0; i < 7; ++i)
+        days.append(start.addDays(i));
+    return days;
+}
+
+QString prettyDay(const QDate &date)
+{
+    return QString::fromLatin1(kMonthShort[size_t(date.month() - 1)]) + u' ' + QString::number(date.day());
+}
+
+QString weekdayLong(const QDate &date) { return QString::fromLatin1(kLong[size_t(date.dayOfWeek() - 1)]); }
+QString weekdayShort(const QDate &date) { return weekdayLong(date).left(3); }
+
+QString timeLabel(const QTime &time)
+{
+    const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QString::number(h12) + u':' + QString::number(time.minute()).rightJustified(2, u'0')
+           + (time.hour() < 12 ? u" AM"_s : u" PM"_s);
+}
+
+QString hourLabel(int hour)
+{
+    const int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    return QString::number(h12) + (hour > 11 ? u"pm"_s : u"am"_s);
+}
+
+QString platformLabel(const QString &id)
+{
+    static const QHash<QString, QString> known{{u"linkedin"_s, u"LinkedIn"_s}, {u"instagram"_s, u"Instagram"_s},
+                                               {u"twitter"_s, u"X"_s},         {u"tiktok"_s, u"TikTok"_s},
+                                               {u"youtube"_s, u"YouTube"_s},   {u"reddit"_s, u"Reddit"_s}};
+    if (id.isEmpty())
+        return u"Other"_s;
+    if (const auto it = known.constFind(id); it != known.constEnd())
+        return *it;
+    return id.left(1).toUpper() + id.mid(1);
+}
+
+QString dateTitle(ViewMode mode, const QDate &focused)
+{
+    switch (mode) {
+    case ViewMode::month:
+        return monthYear(focused);
+    case ViewMode::agenda:
+        return u"Agenda · "_s + monthYear(focused);
+    case ViewMode::day:
+        return weekdayLong(focused) + u", "_s + prettyDay(focused) + u' ' + QString::number(focused.year());
+    case ViewMode::week: {
+        const QDate first = weekStart(focused);
+        const QDate last = first.addDays(6);
+        const QString end = first.month() == last.month() && first.year() == last.year()
+                                ? QString::number(last.day())
+                                : prettyDay(last);
+        return prettyDay(first) + u" – "_s + end + u", "_s + QString::number(last.year());
+    }
+    }
+    return {};
+}
+
+QDateTime stepFocus(ViewMode mode, const QDateTime &focused, int direction)
+{
+    switch (mode) {
+    case ViewMode::month:
+    case ViewMode::agenda: {
+        const QDate first = QDate(focused.date().year(), focused.date().month(), 1).addMonths(direction);
+        return first.startOfDay();
+    }
+    case ViewMode::week:
+        return QDateTime(focused.date().addDays(7 * direction), focused.time());
+    case ViewMode::day:
+        return QDateTime(focused.date().addDays(direction), focused.time());
+    }
+    return focused;
+}
+
+QDateTime rescheduledTime(const SocialPost &post, const QDate &day)
+{
+    const QTime at = postDate(post).time();
+    return QDateTime(day, QTime(at.hour(), at.minute()));
+}
+
+QString utcText(const QDateTime &time)
+{
+    return time.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
+}
+
+QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day)
+{
+    QList<SocialPost> found;
+    for (const SocialPost &post : posts) {
+        if (postDate(post).date() == day)
+            found.append(post);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const SocialPost &a, const SocialPost &b) { return postDate(a) < postDate(b); });
+    return found;
+}
+
+QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform)
+{
+    if (!platform)
+        return posts;
+    QList<SocialPost> kept;
+    for (const SocialPost &post : posts) {
+        if (post.platform == *platform)
+            kept.append(post);
+    }
+    return kept;
+}
+
+QStringList availablePlatforms(const QList<SocialPost> &posts)
+{
+    QSet<QString> seen;
+    for (const SocialPost &post : posts)
+        seen.insert(post.platform);
+    QStringList ids(seen.begin(), seen.end());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+int draftCount(const QList<SocialPost> &posts)
+{
+    return int(std::count_if(posts.begin(), posts.end(),
+                             [](const SocialPost &post) { return post.status == PostStatus::draft; }));
+}
+
+std::optional<int> suggestedHour(const QList<QJsonObject> &bestSlots, const QDate &day)
+{
+    if (bestSlots.isEmpty())
+        return std::nullopt;
+    const int weekday = day.dayOfWeek() - 1;
+    QJsonObject chosen = bestSlots.first();
+    for (const QJsonObject &slot : bestSlots) {
+        if (slot.value(u"weekday"_s).toDouble(-1) == weekday) {
+            chosen = slot;
+            break;
+        }
+    }
+    const QJsonValue hour = chosen.value(u"hour"_s);
+    if (!hour.isDouble())
+        return std::nullopt;
+    return int(hour.toDouble());
+}
+
+QString tipText(const QDate &day, int hour)
+{
+    return u"Tip: "_s + prettyDay(day) + u" performs best around "_s + hourLabel(hour) + u'.';
+}
+
+QList<QJsonObject> bestTimeSlots(const QJsonObject &answer)
+{
+    QList<QJsonObject> bestSlots;
+    if (answer.value(u"has_enough_data"_s) != QJsonValue(true))
+        return bestSlots;
+    for (const QJsonValue &entry : answer.value(u"slots"_s).toArray()) {
+        if (entry.isObject())
+            bestSlots.append(entry.toObject());
+    }
+    return bestSlots;
+}
+
+WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference)
+{
+    WeekSummary summary;
+    summary.start = weekStart(reference);
+    QStringList overloaded;
+    int empty = 0;
+    for (const QDate &day : weekOf(reference)) {
+        const QList<SocialPost> posts = postsForDay(visible, day);
+        for (const SocialPost &post : posts) {
+            switch (post.status) {
+            case PostStatus::scheduled: ++summary.scheduled; break;
+            case PostStatus::draft: ++summary.drafts; break;
+            case PostStatus::published: ++summary.published; break;
+            case PostStatus::failed: ++summary.failed; break;
+            }
+        }
+        if (posts.size() > 3)
+            overloaded.append(weekdayShort(day));
+        if (posts.isEmpty())
+            ++empty;
+    }
+    if (summary.failed > 0)
+        summary.notes.append(u"%1 post%2 failed to publish"_s.arg(summary.failed).arg(summary.failed == 1 ? u""_s : u"s"_s));
+    if (!overloaded.isEmpty())
+        summary.notes.append(u"Overloaded: "_s + overloaded.join(u", "_s));
+    if (summary.scheduled + summary.drafts + summary.published == 0)
+        summary.notes.append(u"Nothing planned this week"_s);
+    if (empty >= 5 && summary.scheduled + summary.drafts > 0)
+        summary.notes.append(u"%1 empty days — spread posts out"_s.arg(empty));
+    return summary;
+}
+
+QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts)
+{
+    QList<VolumeBar> bars;
+    for (const SocialPost &post : posts) {
+        const QString id = post.platform.toLower();
+        auto it = std::find_if(bars.begin(), bars.end(), [&](const VolumeBar &bar) { return bar.id == id; });
+        if (it == bars.end()) {
+            const QString label = id.isEmpty() ? u"Other"_s : id.left(1).toUpper() + id.mid(1);
+            bars.append({id, label, 1});
+        } else {
+            ++it->count;
+        }
+    }
+    return bars;
+}
+
+QString volumeColor(const QString &platformId)
+{
+    static const QHash<QString, QString> colours{{u"linkedin"_s, u"#0077B5"_s}, {u"instagram"_s, u"#E4405F"_s},
+                                                 {u"twitter"_s, u"#1DA1F2"_s},  {u"x"_s, u"#1DA1F2"_s},
+                                                 {u"tiktok"_s, u"#FE2C55"_s},   {u"youtube"_s, u"#FF0000"_s}};
+    return colours.value(platformId.toLower(), u"#7C5CFC"_s);
+}
+
+} // namespace content_calendar

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Models/social_post.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The calendar's rules that need no widget: where a post stands, how a month and a week are laid
+// out, the titles, the steps of the navigation and the counts of the insight cards. Every view
+// of the calendar reads its dates through here, so they all agree on a post's day.
+namespace content_calendar {
+
+enum class ViewMode { month, week, day, agenda };
+
+// The post's day and time: its scheduled time, else its published time, else its planned date,
+// else its creation time, shown in local time (the backend answers in UTC).
+QDateTime postDate(const SocialPost &post);
+
+// The cells of a month in a grid whose columns run Sunday to Saturday.
+struct MonthCells {
+    int leading = 0;   // empty cells before the 1st
+    int length = 0;    // day cells
+};
+MonthCells monthCells(const QDate &anyDayOfMonth);
+
+// The Sunday on or before the date; a Sunday starts its own week.
+QDate weekStart(const QDate &date);
+QList<QDate> weekOf(const QDate &date);
+
+QString prettyDay(const QDate &date);        // "Mar 5"
+QString weekdayLong(const QDate &date);      // "Thursday"
+QString weekdayShort(const QDate &date);     // "Thu"
+QString timeLabel(const QTime &time);        // "9:05 AM"
+QString hourLabel(int hour);                 // "6pm", "12am"
+QString platformLabel(const QString &id);
+
+QString dateTitle(ViewMode mode, const QDate &focused);
+
+// The anchor after a previous (-1) or next (+1) step. Month and agenda go to the 1st of the
+// neighbouring month at midnight, a week moves seven days and a day one, both keeping the time.
+QDateTime stepFocus(ViewMode mode, const QDateTime &focused, int direction);
+
+// The post moved to another date at the local time of day of its post date (seconds dropped).
+QDateTime rescheduledTime(const SocialPost &post, const QDate &day);
+// ISO-8601 in UTC with milliseconds and a Z suffix.
+QString utcText(const QDateTime &time);
+
+// The posts whose post date lies on the day, earliest first.
+QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day);
+// Posts narrowed to one platform (exact id), or all of them.
+QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform);
+// The distinct platform ids, in character-code order.
+QStringList availablePlatforms(const QList<SocialPost> &posts);
+int draftCount(const QList<SocialPost> &posts);
+
+// The best posting hour for a day from the best-time bestSlots (weekday 0 = Monday): the first slot
+// of the day's weekday, else the first slot; none without bestSlots or without an hour.
+std::optional<int> suggestedHour(const QList<QJsonObject> &bestSlots, const QDate &day);
+QString tipText(const QDate &day, int hour);
+
+// Best-time bestSlots out of the backend's answer; empty unless it has enough data.
+QList<QJsonObject> bestTimeSlots(const QJsonObject &answer);
+
+struct WeekSummary {
+    QDate start;
+    int scheduled = 0, drafts = 0, published = 0, failed = 0;
+    QStringList notes;
+    int total() const { return scheduled + drafts + published + failed; }
+};
+WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference);
+
+struct VolumeBar {
+    QString id;      // lower-cased platform id
+    QString label;   // "Linkedin"
+    int count = 0;
+};
+// Posts per lower-cased platform, in the order the platforms first occur.
+QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts);
+QString volumeColor(const QString &platformId);
+
+} // namespace content_calendar

@@ -1,0 +1,257 @@
+#include "Workspace/Calendar/calendar_views.h"
+
+#include "Theme/app_colors.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/icons.h"
+#include "Workspace/Calendar/calendar_logic.h"
+#include "Workspace/Calendar/calendar_style.h"
+#include "Workspace/Calendar/month_grid.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString statusName(PostStatus status)
+{
+    const QString name = postStatusName(status);
+    return name.left(1).toUpper() + name.mid(1);
+}
+
+} // namespace
+
+WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : QFrame(parent), _post(post)
+{
+    setObjectName(u"weekPostCard_"_s + post.id);
+    setCursor(Qt::PointingHandCursor);
+    const AppColors c = calendar_style::colors();
+    const QColor status = calendar_style::statusColor(c, post.status);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), status, 14, devicePixelRatioF()));
+    top->addWidget(icon);
+    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), this);
+    platform->setStyleSheet(u"color: %1; font-weight: 600; font-size: 11px;"_s.arg(status.name()));
+    top->addWidget(platform, 1);
+    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), this);
+    time->setObjectName(u"postTime"_s);
+    style::addClass(time, u"label-sm"_s);
+    top->addWidget(time);
+    layout->addLayout(top);
+    auto *text = new QLabel(this);
+    text->setWordWrap(true);
+    const QString body = post.text.trimmed().isEmpty() ? u"Untitled post"_s : post.text.simplified();
+    text->setText(body.size() > 90 ? body.left(88) + u"…"_s : body);
+    text->setMaximumHeight(34);
+    style::addClass(text, u"body-sm"_s);
+    layout->addWidget(text);
+    auto *bottom = new QHBoxLayout;
+    auto *pill = new QLabel(statusName(post.status), this);
+    pill->setObjectName(u"statusPill"_s);
+    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-size: 10px; font-weight: 600;"_s
+                            .arg(status.name(), color_math::css(color_math::withOpacity(status, 0.15))));
+    bottom->addWidget(pill);
+    bottom->addStretch(1);
+    if (post.status != PostStatus::published) {
+        auto *handle = new QLabel(this);
+        handle->setObjectName(u"dragHandle"_s);
+        handle->setPixmap(icons::pixmap(AppIcon::moreHorizontal, c.textTertiary, 14, devicePixelRatioF()));
+        handle->setToolTip(u"Hold to drag"_s);
+        bottom->addWidget(handle);
+    }
+    layout->addLayout(bottom);
+    _longPress = new QTimer(this);
+    _longPress->setSingleShot(true);
+    _longPress->setInterval(kLongPressMs);
+    connect(_longPress, &QTimer::timeout, this, &WeekPostCard::beginDrag);
+    applyLook(false);
+}
+
+void WeekPostCard::applyLook(bool hovered)
+{
+    const AppColors c = calendar_style::colors();
+    const QColor border = hovered ? calendar_style::statusColor(c, _post.status) : c.cardBorder;
+    const QColor fill = hovered ? c.surfaceElevated : c.background;
+    setStyleSheet(u"WeekPostCard { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
+        color_math::css(fill), color_math::css(border)));
+}
+
+void WeekPostCard::enterEvent(QEnterEvent *) { applyLook(true); }
+void WeekPostCard::leaveEvent(QEvent *) { applyLook(false); }
+
+void WeekPostCard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && _post.status != PostStatus::published)
+        _longPress->start();
+    event->accept();
+}
+
+void WeekPostCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool pending = _longPress->isActive();
+    _longPress->stop();
+    if (event->button() == Qt::LeftButton && !_dragging && (pending || _post.status == PostStatus::published)
+        && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped(_post);
+}
+
+void WeekPostCard::beginDrag()
+{
+    if (_post.status == PostStatus::published || _dragging)
+        return;
+    _dragging = true;
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.35);
+    setGraphicsEffect(effect);
+    QPointer<WeekPostCard> self = this;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(calendar_drag::mimeFor(_post));
+    const QPixmap ghost = calendar_style::ghostPixmap(_post, devicePixelRatioF());
+    drag->setPixmap(ghost);
+    drag->setHotSpot(QPoint(16, 20));
+    drag->exec(Qt::MoveAction);
+    // The drop may have rebuilt the view and this card with it.
+    if (!self)
+        return;
+    setGraphicsEffect(nullptr);
+    _dragging = false;
+}
+
+WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, bool selected,
+                             std::function<std::optional<SocialPost>(const QString &)> lookup, QWidget *parent)
+    : QFrame(parent), _date(date), _selected(selected), _lookup(std::move(lookup))
+{
+    setObjectName(u"weekColumn_"_s + date.toString(Qt::ISODate));
+    setAcceptDrops(true);
+    setMinimumHeight(340);
+    const AppColors c = calendar_style::colors();
+    const bool today = date == QDate::currentDate();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+
+    _header = new QWidget(this);
+    _header->setObjectName(u"weekColumnHeader"_s);
+    _header->setCursor(Qt::PointingHandCursor);
+    _header->installEventFilter(this);
+    auto *header = new QHBoxLayout(_header);
+    header->setContentsMargins(4, 0, 4, 0);
+    auto *names = new QVBoxLayout;
+    auto *weekday = new QLabel(content_calendar::weekdayShort(date).toUpper(), _header);
+    weekday->setStyleSheet(u"color: %1; font-size: 11px; font-weight: 700;"_s.arg((today ? c.primary : c.textTertiary).name()));
+    names->addWidget(weekday);
+    auto *number = new QLabel(QString::number(date.day()), _header);
+    number->setStyleSheet(today ? u"color: white; background: %1; border-radius: 9px; padding: 1px 6px; font-weight: 700;"_s.arg(c.primary.name())
+                                : u"font-weight: 700; font-size: 15px;"_s);
+    names->addWidget(number, 0, Qt::AlignLeft);
+    header->addLayout(names);
+    header->addStretch(1);
+    if (posts.size() > 3) {
+        auto *warning = new QLabel(_header);
+        warning->setObjectName(u"overloadedIcon"_s);
+        warning->setPixmap(icons::pixmap(AppIcon::warning, c.warning, 16, devicePixelRatioF()));
+        warning->setToolTip(u"Overloaded day (>3 posts)"_s);
+        header->addWidget(warning);
+    } else if (!posts.isEmpty()) {
+        auto *count = new QLabel(QString::number(posts.size()), _header);
+        count->setObjectName(u"postCount"_s);
+        count->setFixedHeight(20);
+        count->setStyleSheet(u"background: %1; border-radius: 8px; padding: 1px 7px; font-size: 11px;"_s.arg(
+            color_math::css(c.surfaceElevated)));
+        header->addWidget(count, 0, Qt::AlignTop);
+    }
+    layout->addWidget(_header);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    style::addClass(divider, u"divider"_s);
+    layout->addWidget(divider);
+
+    for (const SocialPost &post : posts) {
+        auto *card = new WeekPostCard(post, this);
+        connect(card, &WeekPostCard::tapped, this, &WeekDayColumn::postTapped);
+        layout->addWidget(card);
+    }
+    if (posts.isEmpty()) {
+        auto *open = new QLabel(u"Open Slot"_s, this);
+        open->setObjectName(u"openSlot"_s);
+        open->setAlignment(Qt::AlignCenter);
+        open->setMinimumHeight(70);
+        open->setStyleSheet(u"border: 1px dashed %1; border-radius: 10px; color: %2;"_s.arg(
+            color_math::css(c.cardBorder), color_math::css(c.textTertiary)));
+        layout->addWidget(open);
+    }
+    layout->addStretch(1);
+    auto *add = new QPushButton(icons::icon(AppIcon::plus, c.primary, 16), u"Add"_s, this);
+    add->setObjectName(u"addButton"_s);
+    add->setCursor(Qt::PointingHandCursor);
+    style::addClass(add, u"ghost"_s);
+    connect(add, &QPushButton::clicked, this, [this] { Q_EMIT addRequested(_date); });
+    layout->addWidget(add);
+    applyLook(false);
+}
+
+void WeekDayColumn::applyLook(bool dragOver)
+{
+    const AppColors c = calendar_style::colors();
+    QColor fill = c.card, border = c.cardBorder;
+    if (dragOver) {
+        fill = color_math::withOpacity(c.primary, 0.10);
+        border = c.primary;
+    } else if (_selected) {
+        fill = c.surfaceElevated;
+        border = c.primary;
+    } else if (_date == QDate::currentDate()) {
+        border = color_math::withOpacity(c.primary, 0.4);
+    }
+    setStyleSheet(u"WeekDayColumn { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
+        color_math::css(fill), color_math::css(border)));
+}
+
+bool WeekDayColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _header && event->type() == QEvent::MouseButtonRelease)
+        Q_EMIT headerTapped(_date);
+    return QFrame::eventFilter(watched, event);
+}
+
+bool WeekDayColumn::accepts(const QMimeData *mime) const { return calendar_drag::accepts(mime, _lookup); }
+
+void WeekDayColumn::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    applyLook(true);
+}
+
+void WeekDayColumn::dragLeaveEvent(QDragLeaveEvent *) { applyLook(false); }
+
+void WeekDayColumn::dropEvent(QDropEvent *event)
+{
+    applyLook(false);
+    if (!accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QString id = calendar_drag::postIdOf(event->mimeData());
+    const QDate date = _date;
+    // Handled after the drag has ended: the reschedule rebuilds the columns.
+    QMetaObject::invokeMethod(this, [this, id, date] { Q_EMIT postDropped(id, date); }, Qt::QueuedConnection);
+}

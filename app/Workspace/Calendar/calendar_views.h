@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Models/social_post.h"
+
+#include <QDate>
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+// A post's card in a week column: platform and time, two lines of text and the status. A tap
+// opens the post; a post that is not published drags after a 500 ms press.
+class WeekPostCard final : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kLongPressMs = 500;
+
+    explicit WeekPostCard(const SocialPost &post, QWidget *parent = nullptr);
+    const SocialPost &post() const { return _post; }
+    bool isDragging() const { return _dragging; }
+    // Starts the drag as the long press does (tests use it to stand in for a held pointer).
+    void beginDrag();
+
+Q_SIGNALS:
+    void tapped(const SocialPost &post);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void applyLook(bool hovered);
+    SocialPost _post;
+    QTimer *_longPress = nullptr;
+    bool _dragging = false;
+};
+
+// One day of the week view: its header (tap to open the day), its cards and an "Add" button.
+// It takes a dropped post that is not published.
+class WeekDayColumn final : public QFrame {
+    Q_OBJECT
+public:
+    WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, bool selected,
+                  std::function<std::optional<SocialPost>(const QString &)> lookup, QWidget *parent = nullptr);
+    QDate date() const { return _date; }
+
+Q_SIGNALS:
+    void headerTapped(const QDate &date);
+    void addRequested(const QDate &date);
+    void postTapped(const SocialPost &post);
+    void postDropped(const QString &postId, const QDate &date);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool accepts(const QMimeData *mime) const;
+    void applyLook(bool dragOver);
+    QDate _date;
+    bool _selected;
+    std::function<std::optional<SocialPost>(const QString &)> _lookup;
+    QWidget *_header = nullptr;
+};

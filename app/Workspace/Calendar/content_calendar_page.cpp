@@ -1,0 +1,852 @@
+#include "Workspace/Calendar/content_calendar_page.h"
+
+#include "Components/vantrel_app_bar.h"
+#include "Services/Api/api_service.h"
+#include "Services/Api/recurring_template_service.h"
+#include "Routes/page_registry.h"
+#include "Services/Api/supabase_service.h"
+#include "Services/Storage/save_file_io.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/icons.h"
+#include "Utils/detached_task.h"
+#include "Utils/error_text.h"
+#include "UI/Inputs/v_calendar.h"
+#include "Workspace/Calendar/calendar_style.h"
+#include "Workspace/Calendar/calendar_views.h"
+#include "Workspace/Calendar/month_grid.h"
+#include "Workspace/Posts/platform_composer_router.h"
+#include "animations.h"
+#include "engine/engine.h"
+#include "engine/facilities.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using content_calendar::ViewMode;
+
+namespace {
+
+enum Page { kLoading, kError, kCalendar, kNoWorkspace };
+
+QString workspaceLabel(const Workspace &workspace)
+{
+    if (workspace.brandName && !workspace.brandName->trimmed().isEmpty())
+        return *workspace.brandName;
+    return workspace.name;
+}
+
+QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icons::icon(icon, calendar_style::colors().textPrimary, 18));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(36, 36);
+    button->setIconSize(QSize(18, 18));
+    style::addClass(button, u"chip"_s);
+    return button;
+}
+
+} // namespace
+
+ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWidget *parent)
+    : QWidget(parent), _workspace(std::move(workspace))
+{
+    setObjectName(u"ContentCalendarPage"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    style::addClass(this, u"page"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new VantrelAppBar(false, {}, this));
+
+    _stack = new QStackedWidget(this);
+    auto *loading = new QWidget(_stack);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *spinner = new ProgressSpinner(32, 3, ColorRole::primary, loading);
+    spinner->setObjectName(u"calendarSpinner"_s);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    _stack->addWidget(loading);
+
+    auto *errorPage = new QWidget(_stack);
+    auto *errorLayout = new QVBoxLayout(errorPage);
+    errorLayout->addStretch(1);
+    _errorLabel = new QLabel(errorPage);
+    _errorLabel->setObjectName(u"calendarError"_s);
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    style::addClass(_errorLabel, u"body-lg"_s);
+    errorLayout->addWidget(_errorLabel);
+    auto *retry = new QPushButton(u"Retry"_s, errorPage);
+    retry->setObjectName(u"calendarRetry"_s);
+    style::addClass(retry, u"primary"_s);
+    connect(retry, &QPushButton::clicked, this, [this] { _run(_loadData(), u"ContentCalendarPage.retry"_s); });
+    errorLayout->addWidget(retry, 0, Qt::AlignCenter);
+    errorLayout->addStretch(1);
+    _stack->addWidget(errorPage);
+
+    auto *scroll = new QScrollArea(_stack);
+    scroll->setObjectName(u"calendarScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new QWidget(scroll);
+    column->setMaximumWidth(960);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(16, 16, 16, 24);
+    columnLayout->setSpacing(14);
+    columnLayout->addWidget(_buildTopBar());
+
+    _platformRow = new QWidget(column);
+    _platformRow->setObjectName(u"platformFilters"_s);
+    _platformLayout = new QHBoxLayout(_platformRow);
+    _platformLayout->setContentsMargins(0, 0, 0, 0);
+    _platformLayout->setSpacing(8);
+    auto *platformScroll = new QScrollArea(column);
+    platformScroll->setFrameShape(QFrame::NoFrame);
+    platformScroll->setWidgetResizable(true);
+    platformScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    platformScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    platformScroll->setFixedHeight(44);
+    platformScroll->setWidget(_platformRow);
+    _platformRow->setAttribute(Qt::WA_TranslucentBackground);
+    platformScroll->viewport()->setAutoFillBackground(false);
+    platformScroll->setStyleSheet(u"background: transparent;"_s);
+    columnLayout->addWidget(platformScroll);
+
+    _grid = new MonthGrid(column);
+    _grid->setPostLookup([this](const QString &id) { return _postById(id); });
+    connect(_grid, &MonthGrid::dayTapped, this, [this](const QDate &day) {
+        _selectedDay = day;
+        _panelDay = day;
+        _refresh();
+    });
+    connect(_grid, &MonthGrid::createRequested, this,
+            [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });
+    connect(_grid, &MonthGrid::postDropped, this, &ContentCalendarPage::_dropPost);
+    _body = new QStackedWidget(column);
+    _body->addWidget(_grid);
+    _weekHost = new QWidget(_body);
+    _weekHost->setObjectName(u"weekView"_s);
+    new QVBoxLayout(_weekHost);
+    _weekHost->layout()->setContentsMargins(0, 0, 0, 0);
+    _body->addWidget(_weekHost);
+    _weekHost->installEventFilter(this);
+    _dayHost = new QWidget(_body);
+    _dayHost->setObjectName(u"dayView"_s);
+    new QVBoxLayout(_dayHost);
+    _dayHost->layout()->setContentsMargins(0, 0, 0, 0);
+    _body->addWidget(_dayHost);
+    columnLayout->addWidget(_body);
+    columnLayout->addStretch(1);
+
+    auto *centre = new QWidget(scroll);
+    auto *centreLayout = new QHBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+    centreLayout->addWidget(column, 1, Qt::AlignTop);
+    scroll->setWidget(centre);
+    _stack->addWidget(scroll);
+
+    auto *none = new QLabel(u"Please create a workspace to view the content calendar."_s, _stack);
+    none->setObjectName(u"noWorkspace"_s);
+    none->setAlignment(Qt::AlignCenter);
+    none->setWordWrap(true);
+    style::addClass(none, u"body-lg"_s);
+    _stack->addWidget(none);
+    outer->addWidget(_stack, 1);
+    _refresh();
+}
+
+QWidget *ContentCalendarPage::_buildTopBar()
+{
+    _topBar = new QWidget;
+    _topBar->setObjectName(u"calendarTopBar"_s);
+    _topBarLayout = new QBoxLayout(QBoxLayout::LeftToRight, _topBar);
+    _topBarLayout->setContentsMargins(0, 0, 0, 0);
+    _topBarLayout->setSpacing(10);
+
+    _titleBlock = new QWidget(_topBar);
+    auto *titleLayout = new QVBoxLayout(_titleBlock);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(2);
+    _title = new QLabel(_titleBlock);
+    _title->setObjectName(u"calendarTitle"_s);
+    style::addClass(_title, u"heading-md"_s);
+    titleLayout->addWidget(_title);
+    auto *subtitle = new QLabel(u"Content command center"_s, _titleBlock);
+    style::addClass(subtitle, u"body-sm text-secondary"_s);
+    titleLayout->addWidget(subtitle);
+
+    _controls = new QWidget(_topBar);
+    auto *controls = new QHBoxLayout(_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(8);
+    const std::pair<const char *, ViewMode> modes[] = {{"Month", ViewMode::month}, {"Week", ViewMode::week}, {"Day", ViewMode::day}};
+    for (const auto &[label, mode] : modes) {
+        auto *pill = new QPushButton(QString::fromLatin1(label), _controls);
+        pill->setObjectName(u"viewPill"_s + QString::fromLatin1(label));
+        pill->setCheckable(true);
+        pill->setCursor(Qt::PointingHandCursor);
+        style::addClass(pill, u"chip"_s);
+        connect(pill, &QPushButton::clicked, this, [this, m = mode] { _setViewMode(m); });
+        controls->addWidget(pill);
+        _viewPills.append(pill);
+    }
+    _todayButton = new QPushButton(u"Today"_s, _controls);
+    _todayButton->setObjectName(u"todayButton"_s);
+    _todayButton->setCursor(Qt::PointingHandCursor);
+    style::addClass(_todayButton, u"chip"_s);
+    connect(_todayButton, &QPushButton::clicked, this, &ContentCalendarPage::_jumpToToday);
+    controls->addWidget(_todayButton);
+    auto *previous = iconButton(AppIcon::chevronLeft, u"Previous"_s, u"previousButton"_s, _controls);
+    connect(previous, &QToolButton::clicked, this, &ContentCalendarPage::_navigatePrevious);
+    controls->addWidget(previous);
+    auto *next = iconButton(AppIcon::chevronRight, u"Next"_s, u"nextButton"_s, _controls);
+    connect(next, &QToolButton::clicked, this, &ContentCalendarPage::_navigateNext);
+    controls->addWidget(next);
+    _workspaceSelector = new QComboBox(_controls);
+    _workspaceSelector->setObjectName(u"workspaceSelector"_s);
+    _workspaceSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _workspaceSelector->setMinimumContentsLength(10);
+    _workspaceSelector->setMaximumWidth(200);
+    connect(_workspaceSelector, &QComboBox::activated, this, &ContentCalendarPage::_selectWorkspace);
+    controls->addWidget(_workspaceSelector);
+
+    _optionsButton = iconButton(AppIcon::moreHorizontal, u"Calendar Options"_s, u"calendarOptions"_s, _controls);
+    auto *menu = new QMenu(_optionsButton);
+    menu->setObjectName(u"calendarOptionsMenu"_s);
+    menu->addAction(icons::icon(AppIcon::upload, calendar_style::colors().textPrimary, 16), u"Import CSV"_s, this,
+                    [this] { _run(_importCSV(), u"ContentCalendarPage.import"_s); })->setData(u"import"_s);
+    menu->addAction(icons::icon(AppIcon::download, calendar_style::colors().textPrimary, 16), u"Export Posts CSV"_s, this,
+                    [this] { _run(_exportPosts(), u"ContentCalendarPage.exportPosts"_s); })->setData(u"export_posts"_s);
+    menu->addAction(icons::icon(AppIcon::diagnostics, calendar_style::colors().textPrimary, 16), u"Export Analytics CSV"_s, this,
+                    [this] { _run(_exportAnalytics(), u"ContentCalendarPage.exportAnalytics"_s); })->setData(u"export_analytics"_s);
+    _optionsButton->setMenu(menu);
+    _optionsButton->setPopupMode(QToolButton::InstantPopup);
+    _optionsButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
+    controls->addWidget(_optionsButton);
+
+    _topBarLayout->addWidget(_titleBlock, 1);
+    _topBarLayout->addWidget(_controls);
+    return _topBar;
+}
+
+void ContentCalendarPage::_relayoutTopBar()
+{
+    const bool oneRow = _topBar->width() >= kOneRowFrom || !_topBar->isVisible();
+    _topBarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _topBarLayout->setAlignment(_controls, oneRow ? Qt::Alignment() : Qt::AlignLeft);
+}
+
+void ContentCalendarPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _relayoutTopBar();
+}
+
+void ContentCalendarPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _relayoutTopBar();
+    // As a tab the calendar comes back into view many times; each time it shows the news.
+    const bool first = !_shownBefore;
+    if (first)
+        _selectedDay = QDate::currentDate();
+    _shownBefore = true;
+    // A load started before the first show (by the opener) counts as the first one.
+    if (!first || _loadToken == 0)
+        _run(_loadData(), u"ContentCalendarPage.load"_s);
+}
+
+void ContentCalendarPage::_run(QCoro::Task<> task, const QString &where)
+{
+    detached_task::runDetached(std::move(task), where);
+}
+
+QList<SocialPost> ContentCalendarPage::visiblePosts() const
+{
+    return content_calendar::visiblePosts(_posts, _platformFilter);
+}
+
+QString ContentCalendarPage::dateTitle() const { return content_calendar::dateTitle(_viewMode, _focusedDay.date()); }
+
+std::optional<SocialPost> ContentCalendarPage::_postById(const QString &id) const
+{
+    for (const SocialPost &post : _posts) {
+        if (post.id == id)
+            return post;
+    }
+    return std::nullopt;
+}
+
+void ContentCalendarPage::_toast(const QString &message, bool error)
+{
+    showVSnackBar(this, message, SnackBarOptions{}.withIsError(error));
+}
+
+QCoro::Task<> ContentCalendarPage::_loadData()
+{
+    QPointer self = this;
+    const quint64 token = ++_loadToken;
+    const auto current = [&] { return self && token == _loadToken; };
+    _loading = true;
+    _error.reset();
+    _refresh();
+    try {
+        const QList<QJsonObject> workspaces = co_await ApiService::getWorkspaces();
+        if (!current())
+            co_return;
+        _workspaces.clear();
+        for (const QJsonObject &json : workspaces)
+            _workspaces.append(Workspace::fromJson(json));
+        if (!_workspace && !_workspaces.isEmpty())
+            _workspace = _workspaces.first();
+        if (!_workspace) {
+            _posts.clear();
+            _bestTimeSlots.clear();
+        } else {
+            const QString workspaceId = _workspace->id;
+            const QList<QJsonObject> answer = co_await SupabaseService::getSocialPosts(workspaceId);
+            if (!current())
+                co_return;
+            QList<SocialPost> posts;
+            posts.reserve(answer.size());
+            for (const QJsonObject &json : answer)
+                posts.append(SocialPost::fromJson(json));
+            _posts = std::move(posts);
+            _run(_loadBestTimes(workspaceId), u"ContentCalendarPage.bestTimes"_s);
+            const Workspace workspace = *_workspace;
+            _run([](Workspace w) -> QCoro::Task<> {
+                try {
+                    co_await RecurringTemplateService::syncDueTemplates(std::move(w));
+                } catch (...) {
+                    // The cadence refresh is a courtesy; the calendar stands without it.
+                }
+            }(workspace), u"ContentCalendarPage.cadences"_s);
+        }
+        _loading = false;
+    } catch (const std::exception &) {
+        if (!current())
+            co_return;
+        _error = u"Failed to load calendar data."_s;
+        _loading = false;
+    }
+    _refresh();
+}
+
+QCoro::Task<> ContentCalendarPage::_loadBestTimes(QString workspaceId)
+{
+    QPointer self = this;
+    try {
+        const QJsonObject answer = co_await ApiService::getBestPostingTimes(workspaceId);
+        if (!self || !_workspace || _workspace->id != workspaceId)
+            co_return;
+        _bestTimeSlots = content_calendar::bestTimeSlots(answer);
+        _refresh();
+    } catch (const std::exception &) {
+        // The slots shown stay as they were.
+    }
+}
+
+void ContentCalendarPage::_refresh()
+{
+    if (_loading)
+        _stack->setCurrentIndex(kLoading);
+    else if (_error) {
+        _errorLabel->setText(*_error);
+        _stack->setCurrentIndex(kError);
+    } else {
+        _stack->setCurrentIndex(_workspaces.isEmpty() ? kNoWorkspace : kCalendar);
+    }
+    _title->setText(dateTitle());
+    _todayButton->setEnabled(_focusedDay.date() != QDate::currentDate());
+
+    _workspaceSelector->clear();
+    for (const Workspace &w : _workspaces) {
+        _workspaceSelector->addItem(workspaceLabel(w), w.id);
+        if (_workspace && w.id == _workspace->id)
+            _workspaceSelector->setCurrentIndex(_workspaceSelector->count() - 1);
+    }
+    if (!_workspace || _workspaceSelector->findData(_workspace->id) < 0)
+        _workspaceSelector->setCurrentIndex(-1);
+
+    for (int i = 0; i < _viewPills.size(); ++i)
+        _viewPills[i]->setChecked(int(_viewMode) == i);
+
+    _rebuildPlatformFilters();
+    _grid->setMonth(_focusedDay.date());
+    _grid->setSelectedDay(_selectedDay);
+    _grid->setPosts(visiblePosts());
+    if (_viewMode == ViewMode::week) {
+        _rebuildWeekView();
+        _body->setCurrentWidget(_weekHost);
+    } else if (_viewMode == ViewMode::day) {
+        _rebuildDayView();
+        _body->setCurrentWidget(_dayHost);
+    } else {
+        _body->setCurrentWidget(_grid);
+    }
+}
+
+void ContentCalendarPage::_setViewMode(ViewMode mode)
+{
+    _viewMode = mode;
+    if (mode == ViewMode::day && _selectedDay)
+        _focusedDay = QDateTime(*_selectedDay, _focusedDay.time());
+    QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
+}
+
+void ContentCalendarPage::_clearHost(QWidget *host)
+{
+    while (QLayoutItem *item = host->layout()->takeAt(0)) {
+        // Out of the tree at once, deleted later: a drag or click may still be on its stack.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void ContentCalendarPage::_rebuildWeekView()
+{
+    _clearHost(_weekHost);
+    auto *scroll = new QScrollArea(_weekHost);
+    scroll->setObjectName(u"weekScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    auto *row = new QWidget(scroll);
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    _weekColumns.clear();
+    const QList<SocialPost> visible = visiblePosts();
+    const auto lookup = [this](const QString &id) { return _postById(id); };
+    for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
+        auto *column = new WeekDayColumn(date, content_calendar::postsForDay(visible, date), _selectedDay == date, lookup, row);
+        _weekColumns.append(column);
+        connect(column, &WeekDayColumn::headerTapped, this, [this](const QDate &d) {
+            _focusedDay = QDateTime(d, _focusedDay.time());
+            _selectedDay = d;
+            _setViewMode(ViewMode::day);
+        });
+        connect(column, &WeekDayColumn::addRequested, this,
+                [this](const QDate &d) { _run(_createContent(d), u"ContentCalendarPage.create"_s); });
+        connect(column, &WeekDayColumn::postTapped, this,
+                [this](const SocialPost &post) { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
+        connect(column, &WeekDayColumn::postDropped, this, &ContentCalendarPage::_dropPost);
+        layout->addWidget(column, 1, Qt::AlignTop);
+    }
+    scroll->setWidget(row);
+    scroll->setMinimumHeight(row->sizeHint().height() + 14);
+    _weekHost->layout()->addWidget(scroll);
+    _fitWeekColumns();
+}
+
+// From 860 px the seven columns share the width; below it each is 220 px and the row scrolls.
+void ContentCalendarPage::_fitWeekColumns()
+{
+    const bool share = _weekHost->width() >= 860;
+    for (const QPointer<QWidget> &column : std::as_const(_weekColumns)) {
+        if (!column)
+            continue;
+        if (share) {
+            column->setMinimumWidth(0);
+            column->setMaximumWidth(QWIDGETSIZE_MAX);
+            // Equal shares whatever the cards ask for.
+            column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        } else {
+            column->setFixedWidth(220);
+            column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        }
+    }
+}
+
+bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _weekHost && event->type() == QEvent::Resize)
+        _fitWeekColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentCalendarPage::_rebuildDayView()
+{
+    _clearHost(_dayHost);
+    const AppColors c = calendar_style::colors();
+    const QDate date = _focusedDay.date();
+    const QList<SocialPost> posts = content_calendar::postsForDay(visiblePosts(), date);
+    const bool today = date == QDate::currentDate();
+    auto *content = new QWidget(_dayHost);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto *header = new QFrame(content);
+    header->setObjectName(u"dayHeader"_s);
+    style::addClass(header, u"card"_s);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(14);
+    auto *badge = new QLabel(content_calendar::weekdayShort(date).toUpper() + u"\n"_s + QString::number(date.day()), header);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(56, 56);
+    badge->setStyleSheet(today ? u"background: %1; color: white; border-radius: 12px; font-weight: 700;"_s.arg(c.primary.name())
+                               : u"background: %1; border-radius: 12px; font-weight: 700;"_s.arg(color_math::css(c.surfaceElevated)));
+    row->addWidget(badge);
+    auto *texts = new QVBoxLayout;
+    auto *titleRow = new QHBoxLayout;
+    auto *title = new QLabel(content_calendar::weekdayLong(date) + u", "_s + content_calendar::prettyDay(date), header);
+    title->setObjectName(u"dayTitle"_s);
+    style::addClass(title, u"title-lg"_s);
+    titleRow->addWidget(title);
+    if (today) {
+        auto *chip = new QLabel(u"TODAY"_s, header);
+        chip->setStyleSheet(u"color: %1; font-weight: 700; font-size: 11px;"_s.arg(c.primary.name()));
+        titleRow->addWidget(chip);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    auto *count = new QLabel(posts.isEmpty() ? u"No content scheduled for this day."_s
+                                             : u"%1 post%2 scheduled"_s.arg(posts.size()).arg(posts.size() == 1 ? u""_s : u"s"_s),
+                             header);
+    count->setObjectName(u"dayCount"_s);
+    style::addClass(count, u"body-md text-secondary"_s);
+    texts->addWidget(count);
+    if (const std::optional<int> hour = content_calendar::suggestedHour(_bestTimeSlots, date)) {
+        auto *best = new QLabel(u"Best time to post: "_s + content_calendar::hourLabel(*hour) + u" based on past reach"_s, header);
+        best->setObjectName(u"bestTimeLine"_s);
+        style::addClass(best, u"body-sm"_s);
+        texts->addWidget(best);
+    }
+    row->addLayout(texts, 1);
+    auto *schedule = new QPushButton(icons::icon(AppIcon::plus, c.textOnPrimary, 16), u"Schedule Post"_s, header);
+    schedule->setObjectName(u"schedulePostButton"_s);
+    style::addClass(schedule, u"primary"_s);
+    connect(schedule, &QPushButton::clicked, this, [this, date] { _run(_createContent(date), u"ContentCalendarPage.create"_s); });
+    row->addWidget(schedule);
+    layout->addWidget(header);
+
+    for (const SocialPost &post : posts)
+        layout->addWidget(_buildDayPostItem(post, content));
+    if (posts.isEmpty()) {
+        auto *empty = new QFrame(content);
+        empty->setObjectName(u"dayEmpty"_s);
+        style::addClass(empty, u"card"_s);
+        auto *emptyLayout = new QVBoxLayout(empty);
+        emptyLayout->setContentsMargins(24, 28, 24, 28);
+        auto *heading = new QLabel(u"No posts scheduled for this day"_s, empty);
+        heading->setAlignment(Qt::AlignCenter);
+        style::addClass(heading, u"title-md"_s);
+        emptyLayout->addWidget(heading);
+        auto *line = new QLabel(u"Keep your content pipeline consistent by scheduling ahead."_s, empty);
+        line->setAlignment(Qt::AlignCenter);
+        line->setWordWrap(true);
+        style::addClass(line, u"body-md text-secondary"_s);
+        emptyLayout->addWidget(line);
+        auto *add = new QPushButton(icons::icon(AppIcon::plus, c.primary, 16), u"Add Content Slot"_s, empty);
+        add->setObjectName(u"addContentSlot"_s);
+        style::addClass(add, u"chip"_s);
+        connect(add, &QPushButton::clicked, this, [this, date] { _run(_createContent(date), u"ContentCalendarPage.create"_s); });
+        emptyLayout->addWidget(add, 0, Qt::AlignCenter);
+        layout->addWidget(empty);
+    }
+    _dayHost->layout()->addWidget(content);
+}
+
+QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget *parent)
+{
+    const AppColors c = calendar_style::colors();
+    const QColor status = calendar_style::statusColor(c, post.status);
+    auto *item = new QFrame(parent);
+    item->setObjectName(u"dayPostItem_"_s + post.id);
+    style::addClass(item, u"card"_s);
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), item);
+    time->setObjectName(u"timeChip"_s);
+    time->setStyleSheet(u"font-weight: 700; background: %1; border-radius: 8px; padding: 4px 8px;"_s.arg(
+        color_math::css(c.surfaceElevated)));
+    row->addWidget(time, 0, Qt::AlignTop);
+    auto *details = new QVBoxLayout;
+    auto *top = new QHBoxLayout;
+    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), item);
+    platform->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(status.name()));
+    top->addWidget(platform);
+    QString statusText = postStatusName(post.status);
+    statusText[0] = statusText[0].toUpper();
+    auto *pill = new QLabel(statusText, item);
+    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-size: 11px;"_s.arg(
+        status.name(), color_math::css(color_math::withOpacity(status, 0.15))));
+    top->addWidget(pill);
+    if (post.contentPillar && !post.contentPillar->isEmpty()) {
+        auto *pillar = new QLabel(*post.contentPillar, item);
+        style::addClass(pillar, u"label-sm"_s);
+        top->addWidget(pillar);
+    }
+    top->addStretch(1);
+    details->addLayout(top);
+    auto *text = new QLabel(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text, item);
+    text->setWordWrap(true);
+    style::addClass(text, u"body-md"_s);
+    details->addWidget(text);
+    row->addLayout(details, 1);
+    auto *reschedule = iconButton(AppIcon::calendar, u"Reschedule"_s, u"rescheduleButton"_s, item);
+    reschedule->setEnabled(post.status != PostStatus::published);
+    connect(reschedule, &QToolButton::clicked, this, [this, post, reschedule] { _showRescheduleDatePicker(post, reschedule); });
+    row->addWidget(reschedule, 0, Qt::AlignTop);
+    auto *edit = iconButton(AppIcon::edit, u"Edit in Composer"_s, u"editButton"_s, item);
+    edit->setIcon(icons::icon(AppIcon::edit, c.primary, 18));
+    connect(edit, &QToolButton::clicked, this, [this, post] { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
+    row->addWidget(edit, 0, Qt::AlignTop);
+    return item;
+}
+
+void ContentCalendarPage::_showRescheduleDatePicker(const SocialPost &post, QWidget *anchor)
+{
+    auto *popup = new VCalendarPopup(anchor);
+    popup->setObjectName(u"reschedulePicker"_s);
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addDays(-365), last = today.addDays(365);
+    popup->calendar()->setDateRange(first, last);
+    const QDate start = std::clamp(content_calendar::postDate(post).date(), first, last);
+    popup->calendar()->setSelectedDate(start);
+    popup->calendar()->showDate(start);
+    connect(popup, &VCalendarPopup::datePicked, this, [this, post](const QDate &picked) {
+        if (picked != content_calendar::postDate(post).date())
+            _run(_reschedule(post, picked), u"ContentCalendarPage.reschedule"_s);
+    });
+    popup->open();
+}
+
+void ContentCalendarPage::_rebuildPlatformFilters()
+{
+    while (QLayoutItem *item = _platformLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QStringList platforms = content_calendar::availablePlatforms(_posts);
+    _platformRow->parentWidget()->parentWidget()->setVisible(!platforms.isEmpty());
+    const auto addChip = [this](const QString &label, std::optional<QString> id, std::optional<AppIcon> icon) {
+        auto *chip = new QPushButton(label, _platformRow);
+        chip->setObjectName(id ? u"platformChip_"_s + *id : u"platformChipAll"_s);
+        chip->setCheckable(true);
+        chip->setChecked(_platformFilter == id);
+        chip->setCursor(Qt::PointingHandCursor);
+        if (icon)
+            chip->setIcon(icons::icon(*icon, calendar_style::colors().textSecondary, 16));
+        style::addClass(chip, u"chip"_s);
+        connect(chip, &QPushButton::clicked, this, [this, id] { _setPlatformFilter(id); });
+        _platformLayout->addWidget(chip);
+    };
+    if (platforms.isEmpty())
+        return;
+    addChip(u"All"_s, std::nullopt, std::nullopt);
+    for (const QString &id : platforms)
+        addChip(content_calendar::platformLabel(id), id, calendar_style::platformIcon(id));
+    _platformLayout->addStretch(1);
+}
+
+void ContentCalendarPage::_setPlatformFilter(std::optional<QString> platform)
+{
+    _platformFilter = std::move(platform);
+    // Deferred: the chip that was tapped is rebuilt.
+    QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
+}
+
+void ContentCalendarPage::_selectWorkspace(int index)
+{
+    if (index < 0 || index >= _workspaces.size())
+        return;
+    _workspace = _workspaces[index];
+    _panelDay.reset();
+    _platformFilter.reset();
+    _run(_loadData(), u"ContentCalendarPage.workspace"_s);
+}
+
+void ContentCalendarPage::_dropPost(const QString &postId, const QDate &day)
+{
+    if (const std::optional<SocialPost> post = _postById(postId))
+        _run(_reschedule(*post, day), u"ContentCalendarPage.reschedule"_s);
+}
+
+void ContentCalendarPage::_navigatePrevious()
+{
+    _focusedDay = content_calendar::stepFocus(_viewMode, _focusedDay, -1);
+    if (_viewMode == ViewMode::day)
+        _selectedDay = _focusedDay.date();
+    _refresh();
+}
+
+void ContentCalendarPage::_navigateNext()
+{
+    _focusedDay = content_calendar::stepFocus(_viewMode, _focusedDay, 1);
+    if (_viewMode == ViewMode::day)
+        _selectedDay = _focusedDay.date();
+    _refresh();
+}
+
+void ContentCalendarPage::_jumpToToday()
+{
+    _focusedDay = QDateTime::currentDateTime();
+    _selectedDay = QDate::currentDate();
+    _refresh();
+}
+
+QCoro::Task<> ContentCalendarPage::_reschedule(SocialPost post, QDate day)
+{
+    if (content_calendar::postDate(post).date() == day)
+        co_return;
+    if (post.status == PostStatus::published) {
+        _toast(u"Published content can't be rescheduled."_s);
+        co_return;
+    }
+    QPointer self = this;
+    const QDateTime moved = content_calendar::rescheduledTime(post, day);
+    _reschedulingPostId = post.id;
+    const QString postId = post.id;
+    const QJsonObject changes{{u"scheduled_at"_s, content_calendar::utcText(moved)}, {u"status"_s, u"scheduled"_s}};
+    try {
+        co_await ApiService::updateSocialPost(postId, changes);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        _reschedulingPostId.reset();
+        // A refusal by the backend (a member who may only read) says why; anything else is
+        // the general failure.
+        const QString why = error_text::sentence(error);
+        _toast(why.isEmpty() ? u"Couldn't reschedule that post."_s : u"Couldn't reschedule that post. "_s + why, true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    for (SocialPost &entry : _posts) {
+        if (entry.id == postId)
+            entry = entry.copyWith(moved);
+    }
+    _reschedulingPostId.reset();
+    _refresh();
+    _toast(u"Moved to "_s + content_calendar::prettyDay(day) + u"."_s);
+}
+
+QCoro::Task<> ContentCalendarPage::_openPost(SocialPost post)
+{
+    if (!_workspace)
+        co_return;
+    QPointer self = this;
+    const Workspace workspace = *_workspace;
+    const QString route = u"/"_s + platform_composer_router::composerPageFor(post.platform);
+    std::function<QWidget *()> build = [workspace, post] {
+        return platform_composer_router::editComposerForPost(workspace, post);
+    };
+    const std::optional<QVariant> result = co_await animations::navigateTo(this, route, std::move(build));
+    if (self && result && result->toBool())
+        co_await _loadData();
+}
+
+QCoro::Task<> ContentCalendarPage::_createContent(QDate day)
+{
+    if (!_workspace)
+        co_return;
+    QPointer self = this;
+    if (const std::optional<int> hour = content_calendar::suggestedHour(_bestTimeSlots, day))
+        _toast(content_calendar::tipText(day, *hour));
+    pages::PageArgs args{.workspaceId = _workspace->id};
+    args.extra.insert(u"workspace"_s, QVariant::fromValue(*_workspace));
+    std::function<QWidget *()> build = [args] { return pages::create(u"PlatformPublisherEntryPage"_s, args); };
+    const QString route = u"/PlatformPublisherEntryPage"_s;
+    const std::optional<QVariant> result = co_await animations::navigateTo(this, route, std::move(build));
+    if (self && result && result->toBool())
+        co_await _loadData();
+}
+
+QCoro::Task<> ContentCalendarPage::_importCSV()
+{
+    if (!_workspace)
+        co_return;
+    QPointer self = this;
+    std::optional<QString> path;
+    try {
+        const QList<engine::FileFilter> filters{engine::FileFilter{u"CSV files"_s, {u"csv"_s}}};
+        path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a CSV file"_s, filters);
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!self || !path || path->isEmpty())
+        co_return;
+    constexpr qint64 kMaxCsvBytes = 20LL * 1024 * 1024;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCsvBytes) {
+        _toast(u"Could not read file bytes."_s, true);
+        co_return;
+    }
+    const QByteArray contents = file.readAll();
+    const QString fileName = QFileInfo(*path).fileName();
+    const QString workspaceId = _workspace->id;
+    _loading = true;
+    _refresh();
+    try {
+        const QJsonObject answer = co_await ApiService::importSocialPostsCSV(workspaceId, contents, fileName);
+        if (!self)
+            co_return;
+        const QString message = answer.value(u"message"_s).toString();
+        _toast(message.isEmpty() ? u"Imported successfully!"_s : message);
+        co_await _loadData();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        _loading = false;
+        _refresh();
+        _toast(error_text::sentence(error), true);
+    }
+}
+
+QCoro::Task<> ContentCalendarPage::_exportPosts() { return _export(false); }
+QCoro::Task<> ContentCalendarPage::_exportAnalytics() { return _export(true); }
+
+QCoro::Task<> ContentCalendarPage::_export(bool analytics)
+{
+    if (!_workspace)
+        co_return;
+    QPointer self = this;
+    _toast(analytics ? u"Preparing analytics export..."_s : u"Preparing posts export..."_s);
+    const QString workspaceId = _workspace->id;
+    try {
+        QString csv;
+        if (analytics)
+            csv = co_await ApiService::exportAnalyticsCSV(workspaceId);
+        else
+            csv = co_await ApiService::exportSocialPostsCSV(workspaceId);
+        if (!self)
+            co_return;
+        const QByteArray bytes = csv.toUtf8();
+        const QString name = (analytics ? u"analytics-export-"_s : u"social-posts-export-"_s) + workspaceId + u".csv"_s;
+        const std::optional<QString> written = co_await save_file_io::saveFileBytesTo(bytes, name);
+        // A cancelled dialog wrote nothing, so nothing is said.
+        if (!self || !written)
+            co_return;
+        _toast(analytics ? u"Analytics exported successfully."_s : u"Posts exported successfully."_s);
+    } catch (const std::exception &error) {
+        if (self)
+            _toast(error_text::sentence(error), true);
+    }
+}

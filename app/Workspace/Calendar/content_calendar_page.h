@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Models/social_post.h"
+#include "Models/workspace.h"
+#include "Workspace/Calendar/calendar_logic.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QBoxLayout;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class MonthGrid;
+
+// The content calendar of one workspace: its posts by month, with a platform filter, paging
+// and today, and rescheduling by dragging a post onto another day. Opened without a workspace
+// it shows the first of the user's workspaces.
+class ContentCalendarPage final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kOneRowFrom = 780;
+
+    explicit ContentCalendarPage(std::optional<Workspace> workspace = std::nullopt, QWidget *parent = nullptr);
+
+    // Screen state, read by tests.
+    content_calendar::ViewMode viewMode() const { return _viewMode; }
+    QDateTime focusedDay() const { return _focusedDay; }
+    std::optional<QDate> selectedDay() const { return _selectedDay; }
+    const QList<SocialPost> &posts() const { return _posts; }
+    const std::optional<Workspace> &workspace() const { return _workspace; }
+    std::optional<QString> platformFilter() const { return _platformFilter; }
+    bool isLoading() const { return _loading; }
+    std::optional<QString> reschedulingPostId() const { return _reschedulingPostId; }
+    QList<SocialPost> visiblePosts() const;
+    QString dateTitle() const;
+    MonthGrid *monthGrid() const { return _grid; }
+
+    QCoro::Task<> _loadData();
+    QCoro::Task<> _reschedule(SocialPost post, QDate day);
+    void _navigatePrevious();
+    void _navigateNext();
+    void _jumpToToday();
+    void _setPlatformFilter(std::optional<QString> platform);
+    void _selectWorkspace(int index);
+    void _setViewMode(content_calendar::ViewMode mode);
+    QCoro::Task<> _importCSV();
+    QCoro::Task<> _exportPosts();
+    QCoro::Task<> _exportAnalytics();
+    void _showRescheduleDatePicker(const SocialPost &post, QWidget *anchor);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *_buildTopBar();
+    void _rebuildWeekView();
+    void _rebuildDayView();
+    QWidget *_buildDayPostItem(const SocialPost &post, QWidget *parent);
+    void _clearHost(QWidget *host);
+    void _fitWeekColumns();
+    void _rebuildPlatformFilters();
+    void _refresh();
+    void _relayoutTopBar();
+    void _toast(const QString &message, bool error = false);
+    QCoro::Task<> _loadBestTimes(QString workspaceId);
+    QCoro::Task<> _export(bool analytics);
+    std::optional<SocialPost> _postById(const QString &id) const;
+    void _dropPost(const QString &postId, const QDate &day);
+    QCoro::Task<> _openPost(SocialPost post);
+    QCoro::Task<> _createContent(QDate day);
+    void _run(QCoro::Task<> task, const QString &where);
+
+    content_calendar::ViewMode _viewMode = content_calendar::ViewMode::month;
+    QDateTime _focusedDay = QDateTime::currentDateTime();
+    std::optional<QDate> _selectedDay;
+    QList<SocialPost> _posts;
+    QList<Workspace> _workspaces;
+    std::optional<Workspace> _workspace;
+    bool _loading = true;
+    std::optional<QString> _error;
+    std::optional<QString> _platformFilter;
+    std::optional<QDate> _panelDay;
+    std::optional<QString> _reschedulingPostId;
+    QList<QJsonObject> _bestTimeSlots;
+    bool _shownBefore = false;
+    // Each load takes a new number; an answer of an older load is dropped.
+    quint64 _loadToken = 0;
+
+    QStackedWidget *_stack = nullptr;
+    QLabel *_errorLabel = nullptr;
+    QWidget *_topBar = nullptr;
+    QBoxLayout *_topBarLayout = nullptr;
+    QWidget *_titleBlock = nullptr;
+    QWidget *_controls = nullptr;
+    QLabel *_title = nullptr;
+    QPushButton *_todayButton = nullptr;
+    QComboBox *_workspaceSelector = nullptr;
+    QToolButton *_optionsButton = nullptr;
+    QWidget *_platformRow = nullptr;
+    QHBoxLayout *_platformLayout = nullptr;
+    MonthGrid *_grid = nullptr;
+    QStackedWidget *_body = nullptr;
+    QWidget *_weekHost = nullptr;
+    QWidget *_dayHost = nullptr;
+    QList<QPushButton *> _viewPills;
+    QList<QPointer<QWidget>> _weekColumns;
+};

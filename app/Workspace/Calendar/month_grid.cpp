@@ -1,0 +1,378 @@
+#include "Workspace/Calendar/month_grid.h"
+
+#include "Theme/app_colors.h"
+#include "Theme/app_theme.h"
+#include "UI/icons.h"
+#include "Workspace/Calendar/calendar_logic.h"
+#include "Workspace/Calendar/calendar_style.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace Qt::StringLiterals;
+
+namespace calendar_drag {
+
+QMimeData *mimeFor(const SocialPost &post)
+{
+    auto *mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kPostMime), post.id.toUtf8());
+    return mime;
+}
+
+QString postIdOf(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(QString::fromLatin1(kPostMime)))
+        return {};
+    return QString::fromUtf8(mime->data(QString::fromLatin1(kPostMime)));
+}
+
+bool accepts(const QMimeData *mime, const std::function<std::optional<SocialPost>(const QString &)> &lookup)
+{
+    const QString id = postIdOf(mime);
+    if (id.isEmpty() || !lookup)
+        return false;
+    const std::optional<SocialPost> post = lookup(id);
+    return post && post->status != PostStatus::published;
+}
+
+} // namespace calendar_drag
+
+namespace {
+constexpr int kChipHeight = 22;
+constexpr int kPad = 6;
+constexpr int kMaxDots = 6;
+} // namespace
+
+MonthGrid::MonthGrid(QWidget *parent) : QWidget(parent), _month(QDate::currentDate())
+{
+    setObjectName(u"monthGrid"_s);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void MonthGrid::setPosts(const QList<SocialPost> &posts)
+{
+    _byDay.clear();
+    for (const SocialPost &post : posts)
+        _byDay[content_calendar::postDate(post).date()].append(post);
+    for (auto it = _byDay.begin(); it != _byDay.end(); ++it) {
+        std::stable_sort(it->begin(), it->end(), [](const SocialPost &a, const SocialPost &b) {
+            return content_calendar::postDate(a) < content_calendar::postDate(b);
+        });
+    }
+    update();
+}
+
+void MonthGrid::setMonth(const QDate &anyDay)
+{
+    const QDate first(anyDay.year(), anyDay.month(), 1);
+    if (first == _month)
+        return;
+    _month = first;
+    updateGeometry();
+    update();
+}
+
+void MonthGrid::setSelectedDay(std::optional<QDate> day)
+{
+    _selected = day;
+    update();
+}
+
+void MonthGrid::setPostLookup(std::function<std::optional<SocialPost>(const QString &)> lookup)
+{
+    _lookup = std::move(lookup);
+}
+
+int MonthGrid::rowsNeeded() const
+{
+    const content_calendar::MonthCells cells = content_calendar::monthCells(_month);
+    return (cells.leading + cells.length + 6) / 7;
+}
+
+qreal MonthGrid::cellHeight(int w) const
+{
+    const qreal cellWidth = w / 7.0;
+    return w < kCompactBelow ? cellWidth * 1.25 : cellWidth * 1.1;
+}
+
+int MonthGrid::heightForWidth(int w) const { return kHeaderHeight + int(rowsNeeded() * cellHeight(w)) + 1; }
+
+QSize MonthGrid::sizeHint() const { return {700, heightForWidth(700)}; }
+
+QRect MonthGrid::cellRect(const QDate &day) const
+{
+    if (day.year() != _month.year() || day.month() != _month.month())
+        return {};
+    const int index = content_calendar::monthCells(_month).leading + day.day() - 1;
+    const qreal w = width() / 7.0;
+    const qreal h = cellHeight(width());
+    return QRectF((index % 7) * w, kHeaderHeight + (index / 7) * h, w, h).toRect().adjusted(2, 2, -2, -2);
+}
+
+std::optional<QDate> MonthGrid::dayAt(const QPoint &pos) const
+{
+    if (pos.y() < kHeaderHeight || width() <= 0)
+        return std::nullopt;
+    const int column = int(pos.x() / (width() / 7.0));
+    const int row = int((pos.y() - kHeaderHeight) / cellHeight(width()));
+    const int day = row * 7 + column - content_calendar::monthCells(_month).leading + 1;
+    if (column < 0 || column > 6 || day < 1 || day > _month.daysInMonth())
+        return std::nullopt;
+    return QDate(_month.year(), _month.month(), day);
+}
+
+QList<MonthGrid::Chip> MonthGrid::chipsOf(const QDate &day) const
+{
+    QList<Chip> chips;
+    if (isCompact())
+        return chips;
+    const QRect cell = cellRect(day);
+    const QList<SocialPost> posts = _byDay.value(day);
+    for (int i = 0; i < std::min<qsizetype>(2, posts.size()); ++i) {
+        const QRect rect(cell.left() + kPad, cell.top() + 26 + i * (kChipHeight + 3), cell.width() - 2 * kPad, kChipHeight);
+        chips.append({rect, posts[i]});
+    }
+    return chips;
+}
+
+QRect MonthGrid::chipRect(const QString &postId) const
+{
+    for (auto it = _byDay.cbegin(); it != _byDay.cend(); ++it) {
+        for (const Chip &chip : chipsOf(it.key())) {
+            if (chip.post.id == postId)
+                return chip.rect;
+        }
+    }
+    return {};
+}
+
+QRect MonthGrid::createRect(const QDate &day) const
+{
+    const QRect cell = cellRect(day);
+    if (isCompact())
+        return {cell.right() - 20, cell.top() + 4, 16, 16};
+    return cell.adjusted(kPad, 26, -kPad, -kPad);
+}
+
+void MonthGrid::paintEvent(QPaintEvent *)
+{
+    const AppColors c = calendar_style::colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = width() / 7.0;
+    QFont small = font();
+    small.setPixelSize(11);
+    small.setBold(true);
+    p.setFont(small);
+    p.setPen(c.textTertiary);
+    const QDate sunday = content_calendar::weekStart(QDate(2029, 3, 8));
+    for (int i = 0; i < 7; ++i)
+        p.drawText(QRectF(i * w, 0, w, kHeaderHeight), Qt::AlignCenter, content_calendar::weekdayShort(sunday.addDays(i)));
+
+    const bool compact = isCompact();
+    const QDate today = QDate::currentDate();
+    QFont dayFont = font();
+    dayFont.setPixelSize(12);
+    QFont chipFont = font();
+    chipFont.setPixelSize(11);
+    for (int d = 1; d <= _month.daysInMonth(); ++d) {
+        const QDate day(_month.year(), _month.month(), d);
+        const QRect cell = cellRect(day);
+        const QList<SocialPost> posts = _byDay.value(day);
+        const bool selected = _selected && *_selected == day;
+        const bool isToday = day == today;
+        const bool hovered = _hovered && *_hovered == day;
+        QColor fill = c.card, border = c.cardBorder;
+        if (_dragOver && *_dragOver == day) {
+            fill = color_math::withOpacity(c.primary, 0.12);
+            border = c.primary;
+        } else if (selected) {
+            fill = c.surfaceElevated;
+            border = c.primary;
+        } else if (isToday) {
+            border = color_math::withOpacity(c.primary, 0.5);
+        } else if (hovered) {
+            border = color_math::withOpacity(c.textSecondary, 0.5);
+        }
+        p.setPen(QPen(border, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+
+        dayFont.setBold(isToday || selected);
+        p.setFont(dayFont);
+        p.setPen(isToday || selected ? c.textPrimary : c.textSecondary);
+        p.drawText(QRect(cell.left() + kPad, cell.top() + 4, 30, 18), Qt::AlignLeft | Qt::AlignVCenter, QString::number(d));
+        if (posts.size() > 3)
+            icons::paint(p, QRectF(cell.right() - 20, cell.top() + 4, 14, 14), AppIcon::warning, c.warning);
+        else if (posts.isEmpty() && hovered)
+            icons::paint(p, QRectF(cell.right() - 20, cell.top() + 4, 14, 14), AppIcon::plus, c.primary);
+
+        if (posts.isEmpty()) {
+            if (!compact && hovered) {
+                const QRect slot = createRect(day);
+                p.setPen(QPen(color_math::withOpacity(c.primary, 0.35), 1, Qt::DashLine));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(QRectF(slot).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+                p.setFont(chipFont);
+                p.setPen(c.primary);
+                p.drawText(slot, Qt::AlignCenter, u"+ Create"_s);
+            }
+            continue;
+        }
+        if (compact) {
+            const int shown = std::min<int>(kMaxDots, int(posts.size()));
+            for (int i = 0; i < shown; ++i) {
+                const int x = cell.left() + kPad + (i % 4) * 10;
+                const int y = cell.top() + 28 + (i / 4) * 10;
+                p.setPen(Qt::NoPen);
+                p.setBrush(calendar_style::statusColor(c, posts[i].status));
+                p.drawEllipse(QRect(x, y, 6, 6));
+            }
+            continue;
+        }
+        for (const Chip &chip : chipsOf(day)) {
+            const QColor status = calendar_style::statusColor(c, chip.post.status);
+            p.setOpacity(chip.post.id == _draggingId ? 0.3 : 1.0);
+            calendar_style::paintChip(p, chip.rect, chip.post, status, chipFont);
+            p.setOpacity(1.0);
+        }
+        if (posts.size() > 2) {
+            p.setFont(chipFont);
+            p.setPen(c.textTertiary);
+            const int y = cell.top() + 26 + 2 * (kChipHeight + 3);
+            p.drawText(QRect(cell.left() + kPad, y, cell.width() - 2 * kPad, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       u"+%1 more"_s.arg(posts.size() - 2));
+        }
+    }
+}
+
+void MonthGrid::mousePressEvent(QMouseEvent *event)
+{
+    _pressPos = event->position().toPoint();
+    _pressedPost.reset();
+    if (const std::optional<QDate> day = dayAt(_pressPos)) {
+        for (const Chip &chip : chipsOf(*day)) {
+            if (chip.rect.contains(_pressPos) && chip.post.status != PostStatus::published) {
+                _pressedPost = chip.post;
+                _pressedChip = chip.rect;
+            }
+        }
+    }
+    event->accept();
+}
+
+void MonthGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (_pressedPost && (event->buttons() & Qt::LeftButton)
+        && (pos - _pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        const SocialPost post = *_pressedPost;
+        _pressedPost.reset();
+        startDrag(post, _pressedChip);
+        return;
+    }
+    const std::optional<QDate> day = dayAt(pos);
+    setCursor(day ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (day != _hovered) {
+        _hovered = day;
+        update();
+    }
+}
+
+void MonthGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool wasPressOnChip = _pressedPost.has_value();
+    _pressedPost.reset();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    const std::optional<QDate> day = dayAt(pos);
+    if (!day || (pos - _pressPos).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    const bool empty = _byDay.value(*day).isEmpty();
+    const QRect plus(cellRect(*day).right() - 22, cellRect(*day).top() + 2, 20, 20);
+    if (!wasPressOnChip && empty && (createRect(*day).contains(pos) || plus.contains(pos))) {
+        Q_EMIT createRequested(*day);
+        return;
+    }
+    Q_EMIT dayTapped(*day);
+}
+
+void MonthGrid::leaveEvent(QEvent *)
+{
+    _hovered.reset();
+    update();
+}
+
+void MonthGrid::startDrag(const SocialPost &post, const QRect &chip)
+{
+    auto *drag = new QDrag(this);
+    drag->setMimeData(calendar_drag::mimeFor(post));
+    const QPixmap ghost = calendar_style::ghostPixmap(post, devicePixelRatioF());
+    drag->setPixmap(ghost);
+    drag->setHotSpot(QPoint(16, ghost.height() / devicePixelRatioF() / 2));
+    Q_UNUSED(chip);
+    _draggingId = post.id;
+    update();
+    drag->exec(Qt::MoveAction);
+    _draggingId.clear();
+    _dragOver.reset();
+    update();
+}
+
+bool MonthGrid::accepts(const QMimeData *mime) const { return calendar_drag::accepts(mime, _lookup); }
+
+void MonthGrid::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (accepts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MonthGrid::dragMoveEvent(QDragMoveEvent *event)
+{
+    const std::optional<QDate> day = dayAt(event->position().toPoint());
+    if (!day || !accepts(event->mimeData())) {
+        event->ignore();
+        if (_dragOver) {
+            _dragOver.reset();
+            update();
+        }
+        return;
+    }
+    event->acceptProposedAction();
+    if (day != _dragOver) {
+        _dragOver = day;
+        update();
+    }
+}
+
+void MonthGrid::dragLeaveEvent(QDragLeaveEvent *)
+{
+    _dragOver.reset();
+    update();
+}
+
+void MonthGrid::dropEvent(QDropEvent *event)
+{
+    const std::optional<QDate> day = dayAt(event->position().toPoint());
+    const QString id = calendar_drag::postIdOf(event->mimeData());
+    _dragOver.reset();
+    update();
+    if (!day || !accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Q_EMIT postDropped(id, *day);
+}

@@ -1,0 +1,73 @@
+#include "Theme/theme_controller.h"
+#include "Workspace/Calendar/calendar_logic.h"
+#include "Workspace/Calendar/content_calendar_page.h"
+#include "app/publishing/publishing_fixture.h"
+#include "support/gallery.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class CalendarGallery : public publishing_tests::PublishingScreen {
+protected:
+    void SetUp() override
+    {
+        PublishingScreen::SetUp();
+        ThemeController::instance().resetForTesting();
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        const struct { int day, hour; const char *platform, *status, *text; } posts[] = {
+            {2, 9, "linkedin", "scheduled", "Quarterly roadmap: what ships next"},
+            {2, 14, "twitter", "draft", "Thread idea on creator burnout"},
+            {5, 11, "instagram", "published", "Behind the scenes at the studio"},
+            {9, 8, "tiktok", "failed", "15-second teaser"},
+            {12, 10, "linkedin", "scheduled", "Hiring: senior editor"},
+            {12, 12, "twitter", "scheduled", "Launch countdown"},
+            {12, 15, "instagram", "draft", ""},
+            {12, 18, "linkedin", "scheduled", "Customer story"},
+            {20, 17, "youtube", "draft", "Weekly vlog"},
+        };
+        for (const auto &p : posts) {
+            const QDateTime at(first.addDays(p.day - 1), QTime(p.hour, 0));
+            runTask(ApiService::createSocialPost(QJsonObject{
+                {u"workspace_id"_s, workspaceId}, {u"platform"_s, QString::fromLatin1(p.platform)},
+                {u"status"_s, QString::fromLatin1(p.status)}, {u"text"_s, QString::fromLatin1(p.text)},
+                {u"scheduled_at"_s, content_calendar::utcText(at)}}));
+        }
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_FALSE(paths.isEmpty());
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    static gallery::Options screen(int height)
+    {
+        return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
+    }
+};
+
+} // namespace
+
+TEST_F(CalendarGallery, Month)
+{
+    expectWritten(gallery::render(u"calendar-month"_s, [] {
+        auto *page = new ContentCalendarPage;
+        runTask(page->_loadData());
+        return page;
+    }, screen(1000)));
+}
+
+TEST_F(CalendarGallery, Week)
+{
+    expectWritten(gallery::render(u"calendar-week"_s, [] {
+        auto *page = new ContentCalendarPage;
+        runTask(page->_loadData());
+        page->_setViewMode(content_calendar::ViewMode::week);
+        pump(10);
+        return page;
+    }, screen(800)));
+}
