@@ -1,14 +1,22 @@
 #include "routes/routes.h"
 
 #include "generate/post_text.h"
+#include "generate/thumbnail_measure.h"
 #include "http/event_stream.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/creative_families.h"
+#include "routes/multipart_form.h"
 #include "clock.h"
 #include "server_context.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QUrl>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -233,6 +241,49 @@ private:
     QHash<QString, std::deque<qint64>> _times;
 };
 
+
+constexpr int maxTitleLength = 300;
+const QString thumbnailSamplesPath = u"/thumbnail/samples/"_s;
+
+// The picture of an upload, refused plainly when it is none.
+QImage decodedImage(const QByteArray &bytes)
+{
+    if (bytes.size() > uploads::maxImageBytes)
+        throw HttpError(413, u"The image is larger than 10 MB."_s);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(256);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw HttpError::unprocessable(u"The file is not an image that can be read."_s);
+    return image;
+}
+
+// The picture a link names when it is one of this server's own: an upload or a sample.
+QImage ownImage(ServerContext &context, const QString &link)
+{
+    const QUrl url(link);
+    const QUrl base(context.baseUrl);
+    if (url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
+        throw HttpError::unprocessable(u"Only uploaded images and this studio's own image links can be measured."_s);
+    const QString path = url.path();
+    if (path.startsWith(thumbnailSamplesPath)) {
+        const QImage image = thumbnail_measure::sample(path.mid(thumbnailSamplesPath.size()));
+        if (image.isNull())
+            throw HttpError::notFound(u"No such sample image."_s);
+        return image;
+    }
+    const QString prefix = u"/uploads/"_s;
+    const QString name = path.mid(prefix.size());
+    if (!path.startsWith(prefix) || !uploads::isStoredName(name))
+        throw HttpError::notFound(u"No such image."_s);
+    QFile file(QDir(context.uploadsDir).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw HttpError::notFound(u"No such image."_s);
+    return decodedImage(file.readAll());
+}
+
 } // namespace
 
 void registerGrowthToolRoutes(Router &router, ServerContext &context)
@@ -268,6 +319,43 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
         return Response::json(counterScriptFor(topic, angle, workspace));
     });
+
+    // An upload in a form, or a link in a JSON body; the figures come from the picture's pixels.
+    router.post(u"/thumbnail/predict-ctr"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
+        QImage image;
+        QString title;
+        QString workspaceId;
+        if (request.header("Content-Type").startsWith("multipart/form-data")) {
+            for (const FormPart &part : multipartParts(request)) {
+                if (part.name == u"title"_s && !part.fileName)
+                    title = QString::fromUtf8(part.data).trimmed();
+                else if (part.name == u"workspace_id"_s && !part.fileName)
+                    workspaceId = QString::fromUtf8(part.data).trimmed();
+            }
+            image = decodedImage(filePart(request, u"image"_s).data);
+        } else {
+            const auto body = request.jsonObject();
+            title = text(body, u"title"_s, maxTitleLength);
+            workspaceId = body.value(u"workspace_id"_s).toString();
+            const QString link = text(body, u"image_url"_s, 2048, true);
+            image = ownImage(context, link);
+        }
+        if (title.size() > maxTitleLength)
+            throw HttpError::unprocessable(u"The title must be at most %1 characters."_s.arg(maxTitleLength));
+        readableWorkspace(context, request, workspaceId);
+        return Response::json(thumbnail_measure::predict(thumbnail_measure::measure(image), title));
+    });
+
+    router.get(u"/thumbnail/samples/{name}"_s, [](RequestContext &request) {
+        const QImage image = thumbnail_measure::sample(request.param(u"name"_s));
+        if (image.isNull())
+            throw HttpError::notFound();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return Response::bytes(png, "image/png").withHeader("Cache-Control", "public, max-age=86400");
+    }, Router::Access::Public);
 }
 
 } // namespace backend
