@@ -6,6 +6,7 @@
 #include "support/task_runner.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
@@ -258,4 +259,50 @@ TEST_F(ThumbnailRoutes, UploadsThatAreNoPictureOrAStrangersWorkspaceAreRefused)
     const Answer foreign = call(u"/thumbnail/predict-ctr"_s, stranger, body);
     EXPECT_GE(foreign.status, 403);
     EXPECT_LT(foreign.status, 405);
+}
+
+TEST_F(GrowthToolRoutes, PublisherStoresOneScheduledPostPerPlatformAndAnswersAJob)
+{
+    const QString when = QDateTime::currentDateTimeUtc().addSecs(3 * 3600).toString(Qt::ISODateWithMs);
+    const QJsonObject body{{u"workspace_id"_s, workspace},
+                           {u"platforms"_s, QJsonArray{u"instagram"_s, u"linkedin"_s, u"instagram"_s}},
+                           {u"content"_s, u"  Fresh loaves at dawn  "_s},
+                           {u"media_urls"_s, QJsonArray{u"https://cdn.example.test/loaf.jpg"_s}},
+                           {u"scheduled_time"_s, when}};
+    const Answer answer = call(u"/publisher/schedule"_s, owner, body);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    EXPECT_FALSE(answer.object().value(u"job_id"_s).toString().isEmpty());
+    const Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + owner.idToken.toUtf8()))};
+    const Answer listed = http.send("GET", backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace, {}, headers);
+    ASSERT_EQ(listed.status, 200) << listed.body.toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(listed.body);
+    const QJsonArray posts = document.isArray() ? document.array() : document.object().value(u"posts"_s).toArray();
+    QStringList platforms;
+    for (const QJsonValue &post : posts) {
+        platforms.append(post[u"platform"_s].toString());
+        EXPECT_EQ(post[u"status"_s].toString(), u"scheduled"_s);
+        EXPECT_EQ(post[u"content"_s].toString(), u"Fresh loaves at dawn"_s);
+        EXPECT_EQ(QDateTime::fromString(post[u"scheduled_at"_s].toString(), Qt::ISODateWithMs),
+                  QDateTime::fromString(when, Qt::ISODateWithMs));
+    }
+    platforms.sort();
+    EXPECT_EQ(platforms, (QStringList{u"instagram"_s, u"linkedin"_s})) << "a platform named twice is one post";
+
+    const struct {
+        const char *name;
+        QJsonObject change;
+        int status;
+    } refused[] = {
+        {"a past time", {{u"scheduled_time"_s, u"2001-01-01T00:00:00.000Z"_s}}, 422},
+        {"an unknown platform", {{u"platforms"_s, QJsonArray{u"myspace"_s}}}, 422},
+        {"a media link that is no web address", {{u"media_urls"_s, QJsonArray{u"file:///etc/passwd"_s}}}, 422},
+        {"no workspace", {{u"workspace_id"_s, u"default"_s}}, 422},
+    };
+    for (const auto &c : refused) {
+        QJsonObject changed = body;
+        for (auto it = c.change.begin(); it != c.change.end(); ++it)
+            changed.insert(it.key(), it.value());
+        EXPECT_EQ(call(u"/publisher/schedule"_s, owner, changed).status, c.status) << c.name;
+    }
+    EXPECT_EQ(call(u"/publisher/schedule"_s, stranger, body).status, 404) << "another user's workspace";
 }

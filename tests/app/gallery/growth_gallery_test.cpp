@@ -2,6 +2,7 @@
 #include "Growth/carousel_page.h"
 #include "Growth/competitor_radar_page.h"
 #include "Growth/feed_explorer_pages.h"
+#include "Growth/publisher_page.h"
 #include "Growth/thumbnail_predictor_page.h"
 #include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
@@ -189,4 +190,21 @@ TEST_F(GrowthGallery, ThumbnailPredictor)
         (void)waitUntil([page] { return page->status() != ThumbnailPredictorPage::Status::analyzing; });
         return page;
     }, screen(2200)));
+}
+
+TEST_F(GrowthGallery, Publisher)
+{
+    server.answer("POST", u"/publisher/schedule"_s, ScriptedAnswer::json(200, R"({"job_id":"job-7"})"));
+    expectWritten(gallery::render(u"growth-publisher"_s, [] {
+        auto *page = new PublisherPage();
+        page->_loadSamplePost();
+        return page;
+    }, screen(1300)));
+    expectWritten(gallery::render(u"growth-publisher-scheduled"_s, [] {
+        auto *page = new PublisherPage();
+        page->_loadSamplePost();
+        page->_schedulePost();
+        (void)waitUntil([page] { return !page->isScheduling(); });
+        return page;
+    }, screen(1000)));
 }
