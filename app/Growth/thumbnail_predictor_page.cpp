@@ -461,10 +461,14 @@ void ThumbnailPredictorPage::renderInput()
         button->setCheckable(true);
         button->setChecked(_inputMode == mode);
         button->setIcon(icons::icon(icon, AppThemeContext::colors(this).primary, 16));
-        style::setClass(button, _inputMode == mode ? u"tinted selected"_s : u"outlined"_s);
-        QFont font = button->font();
-        font.setBold(_inputMode == mode);
-        button->setFont(font);
+        style::setClass(button, u"outlined"_s);
+        if (_inputMode == mode) {
+            QColor tint = AppThemeContext::colors(this).primary;
+            const QString border = tint.name();
+            tint.setAlpha(36);
+            button->setStyleSheet(u"QPushButton { background: %1; border: 2px solid %2; font-weight: 700; }"_s.arg(
+                tint.name(QColor::HexArgb), border));
+        }
         connect(button, &QPushButton::clicked, this, [this, mode] { _setInputMode(mode); });
         row->addWidget(button, 1);
     };
@@ -497,6 +501,7 @@ QWidget *ThumbnailPredictorPage::buildUploadSection()
     picture->setObjectName(u"pickedPicture"_s);
     picture->setAlignment(Qt::AlignCenter);
     picture->setFixedHeight(200);
+    picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QPixmap pixmap;
     if (pixmap.loadFromData(_image->bytes))
         picture->setPixmap(pixmap.scaled(356, 200, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
@@ -539,6 +544,8 @@ QWidget *ThumbnailPredictorPage::buildUrlSection()
     _preview = new QLabel(box);
     _preview->setObjectName(u"previewImage"_s);
     _preview->setAlignment(Qt::AlignCenter);
+    // A picture must not widen the page: it is cut to the box, whatever the window's width.
+    _preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     style::setClass(_preview, u"caption"_s);
     boxLayout->addWidget(_preview);
     column->addWidget(box);
