@@ -4,6 +4,8 @@
 #include "Growth/carousel_page.h"
 #include "Growth/competitor_radar_page.h"
 #include "Growth/feed_explorer_pages.h"
+#include "Growth/publisher_page.h"
+#include "Growth/thumbnail_predictor_page.h"
 #include "Routes/page_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,8 @@ void registerGrowthPages()
                  [](const PageArgs &args) -> QWidget * { return new SemrushKeywordToolPage(args.workspaceId); });
     registerPage(u"CompetitorRadarPage"_s,
                  [](const PageArgs &args) -> QWidget * { return new CompetitorRadarPage(args.workspaceId); });
+    registerPage(u"PublisherPage"_s, [](const PageArgs &) -> QWidget * { return new PublisherPage(); });
+    registerPage(u"ThumbnailPredictorPage"_s, [](const PageArgs &) -> QWidget * { return new ThumbnailPredictorPage(); });
 }
 
 } // namespace pages

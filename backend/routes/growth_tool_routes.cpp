@@ -1,14 +1,28 @@
 #include "routes/routes.h"
 
 #include "generate/post_text.h"
+#include "generate/thumbnail_measure.h"
 #include "http/event_stream.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/creative_families.h"
+#include "routes/multipart_form.h"
+#include "routes/workspace_access.h"
+#include "jobs/job_engine.h"
+#include "store/post_store.h"
+#include "store/publishing_store.h"
+#include "store/stored_values.h"
 #include "clock.h"
 #include "server_context.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QUrl>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -233,6 +247,95 @@ private:
     QHash<QString, std::deque<qint64>> _times;
 };
 
+
+constexpr int maxTitleLength = 300;
+const QString thumbnailSamplesPath = u"/thumbnail/samples/"_s;
+
+// The picture of an upload, refused plainly when it is none.
+QImage decodedImage(const QByteArray &bytes)
+{
+    if (bytes.size() > uploads::maxImageBytes)
+        throw HttpError(413, u"The image is larger than 10 MB."_s);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(256);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw HttpError::unprocessable(u"The file is not an image that can be read."_s);
+    return image;
+}
+
+// The picture a link names when it is one of this server's own: an upload or a sample.
+QImage ownImage(ServerContext &context, const QString &link)
+{
+    const QUrl url(link);
+    const QUrl base(context.baseUrl);
+    if (url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
+        throw HttpError::unprocessable(u"Only uploaded images and this studio's own image links can be measured."_s);
+    const QString path = url.path();
+    if (path.startsWith(thumbnailSamplesPath)) {
+        const QImage image = thumbnail_measure::sample(path.mid(thumbnailSamplesPath.size()));
+        if (image.isNull())
+            throw HttpError::notFound(u"No such sample image."_s);
+        return image;
+    }
+    const QString prefix = u"/uploads/"_s;
+    const QString name = path.mid(prefix.size());
+    if (!path.startsWith(prefix) || !uploads::isStoredName(name))
+        throw HttpError::notFound(u"No such image."_s);
+    QFile file(QDir(context.uploadsDir).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw HttpError::notFound(u"No such image."_s);
+    return decodedImage(file.readAll());
+}
+
+const QStringList &publisherPlatforms()
+{
+    static const QStringList ids = {u"instagram"_s, u"tiktok"_s, u"linkedin"_s, u"youtube"_s, u"x"_s, u"pinterest"_s};
+    return ids;
+}
+
+constexpr int maxCaptionLength = 5000;
+constexpr int maxMediaLinks = 10;
+
+struct ScheduleRequest {
+    QStringList platforms;
+    QString content;
+    QJsonArray mediaUrls;
+    QDateTime at;
+};
+
+ScheduleRequest scheduleRequestOf(const QJsonObject &body, const QDateTime &now)
+{
+    ScheduleRequest r;
+    for (const QJsonValue &value : body.value(u"platforms"_s).toArray()) {
+        const QString id = value.toString();
+        if (!publisherPlatforms().contains(id))
+            throw HttpError::unprocessable(u"Unknown platform: %1."_s.arg(id.left(40)));
+        if (!r.platforms.contains(id))
+            r.platforms.append(id);
+    }
+    if (r.platforms.isEmpty())
+        throw HttpError::unprocessable(u"At least one platform must be selected."_s);
+    r.content = text(body, u"content"_s, maxCaptionLength, true);
+    const QJsonArray media = body.value(u"media_urls"_s).toArray();
+    if (media.size() > maxMediaLinks)
+        throw HttpError::unprocessable(u"At most %1 media links can be attached."_s.arg(maxMediaLinks));
+    for (const QJsonValue &value : media) {
+        const QUrl url(value.toString().trimmed(), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+            throw HttpError::unprocessable(u"Media links must be http or https addresses."_s);
+        r.mediaUrls.append(url.toString());
+    }
+    r.at = QDateTime::fromString(body.value(u"scheduled_time"_s).toString(), Qt::ISODateWithMs);
+    if (!r.at.isValid())
+        throw HttpError::unprocessable(u"scheduled_time must be an ISO-8601 time."_s);
+    if (r.at < now.addSecs(-60))
+        throw HttpError::unprocessable(u"Scheduled date & time cannot be in the past."_s);
+    return r;
+}
+
 } // namespace
 
 void registerGrowthToolRoutes(Router &router, ServerContext &context)
@@ -267,6 +370,85 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         const QString angle = text(body, u"competitor_angle"_s, maxTopicLength);
         const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
         return Response::json(counterScriptFor(topic, angle, workspace));
+    });
+
+    // An upload in a form, or a link in a JSON body; the figures come from the picture's pixels.
+    router.post(u"/thumbnail/predict-ctr"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
+        QImage image;
+        QString title;
+        QString workspaceId;
+        if (request.header("Content-Type").startsWith("multipart/form-data")) {
+            for (const FormPart &part : multipartParts(request)) {
+                if (part.name == u"title"_s && !part.fileName)
+                    title = QString::fromUtf8(part.data).trimmed();
+                else if (part.name == u"workspace_id"_s && !part.fileName)
+                    workspaceId = QString::fromUtf8(part.data).trimmed();
+            }
+            image = decodedImage(filePart(request, u"image"_s).data);
+        } else {
+            const auto body = request.jsonObject();
+            title = text(body, u"title"_s, maxTitleLength);
+            workspaceId = body.value(u"workspace_id"_s).toString();
+            const QString link = text(body, u"image_url"_s, 2048, true);
+            image = ownImage(context, link);
+        }
+        if (title.size() > maxTitleLength)
+            throw HttpError::unprocessable(u"The title must be at most %1 characters."_s.arg(maxTitleLength));
+        readableWorkspace(context, request, workspaceId);
+        return Response::json(thumbnail_measure::predict(thumbnail_measure::measure(image), title));
+    });
+
+    router.get(u"/thumbnail/samples/{name}"_s, [](RequestContext &request) {
+        const QImage image = thumbnail_measure::sample(request.param(u"name"_s));
+        if (image.isNull())
+            throw HttpError::notFound();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return Response::bytes(png, "image/png").withHeader("Cache-Control", "public, max-age=86400");
+    }, Router::Access::Public);
+
+    // One scheduled post per platform in the workspace, which the calendar lists; the platforms
+    // the publishing scheduler serves get their queue entry too. The job records the batch.
+    jobs::JobEngine::registerKind(u"publisher_schedule"_s, jobs::Kind{
+        .stages = {{u"queued"_s, u"Queueing posts"_s, std::chrono::milliseconds(200)}},
+        .finish = [](ServerContext &, const QJsonObject &job, const QJsonValue &) {
+            const QJsonObject input = job.value(u"input"_s).toObject();
+            return jobs::Outcome{.result = input.value(u"post_ids"_s)};
+        }});
+    const BodyFields scheduleBody{field::name(u"workspace_id"_s).required(), field::list(u"platforms"_s).required(),
+                                  field::text(u"content"_s, maxCaptionLength).required(),
+                                  field::list(u"media_urls"_s), field::name(u"scheduled_time"_s).required()};
+    router.post(u"/publisher/schedule"_s, scheduleBody, [&context](RequestContext &request) {
+        const auto body = request.jsonObject();
+        const QString uid = request.user().uid;
+        const QString workspaceId = body.value(u"workspace_id"_s).toString();
+        if (workspaceId.isEmpty() || workspaceId == u"default"_s)
+            throw HttpError::unprocessable(u"Create or choose a workspace to schedule posts in."_s);
+        requireWorkspaceAccess(context.database, workspaceId, uid, Need::Write);
+        const QDateTime now = context.clock.now();
+        const ScheduleRequest scheduled = scheduleRequestOf(body, now);
+        const QString when = stored::isoText(scheduled.at.toUTC());
+        PostStore posts(context.database);
+        PublishingStore queue(context.database);
+        QJsonArray postIds;
+        for (const QString &platform : scheduled.platforms) {
+            const QString id = posts.create(workspaceId, uid,
+                                            QJsonObject{{u"platform"_s, platform}, {u"content"_s, scheduled.content},
+                                                        {u"media_urls"_s, scheduled.mediaUrls},
+                                                        {u"status"_s, u"scheduled"_s}, {u"scheduled_at"_s, when}},
+                                            now);
+            postIds.append(id);
+            if (PublishingStore::platforms().contains(platform))
+                queue.addPost(uid, platform, QJsonObject{{u"text"_s, scheduled.content}, {u"media_urls"_s, scheduled.mediaUrls}},
+                              scheduled.at.toMSecsSinceEpoch(), id, now);
+        }
+        const QJsonObject input{{u"post_ids"_s, postIds}, {u"platforms"_s, QJsonArray::fromStringList(scheduled.platforms)},
+                                {u"scheduled_time"_s, when}};
+        const auto job = context.jobs.start(uid, workspaceId, u"publisher_schedule"_s, scheduled.content.left(80), input);
+        return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)},
+                                          {u"post_ids"_s, postIds}});
     });
 }
 

@@ -5,7 +5,11 @@
 #include "server_context.h"
 #include "support/task_runner.h"
 
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -149,3 +153,156 @@ TEST_F(GrowthToolRoutes, CounterScriptIsWrittenFromTheTitleAndTheAngle)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray png(const QImage &image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+QImage flatGrey()
+{
+    QImage image(640, 360, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    return image;
+}
+
+QImage boldPoster()
+{
+    QImage image(640, 360, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.fillRect(QRect(360, 0, 280, 360), QColor(255, 200, 0));
+    QFont font;
+    font.setPixelSize(60);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(10, 40, 340, 280), Qt::TextWordWrap, u"HUGE WIN TODAY"_s);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+class ThumbnailRoutes : public GrowthToolRoutes {
+protected:
+    Answer upload(const QByteArray &image, const QString &title = {})
+    {
+        const QByteArray boundary = "----thumb";
+        QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"workspace_id\"\r\n\r\n"
+                          + workspace.toUtf8() + "\r\n--" + boundary
+                          + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n" + title.toUtf8() + "\r\n--"
+                          + boundary
+                          + "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"t.png\"\r\n"
+                            "Content-Type: image/png\r\n\r\n"
+                          + image + "\r\n--" + boundary + "--\r\n";
+        const Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + owner.idToken.toUtf8())),
+                              qMakePair(QByteArray("Content-Type"), QByteArray("multipart/form-data; boundary=" + boundary))};
+        return http.send("POST", backend.baseUrl() + u"/thumbnail/predict-ctr"_s, body, headers);
+    }
+};
+
+TEST_F(ThumbnailRoutes, FiguresComeFromThePicturesPixels)
+{
+    const Answer grey = upload(png(flatGrey()));
+    const Answer poster = upload(png(boldPoster()));
+    ASSERT_EQ(grey.status, 200) << grey.body.toStdString();
+    ASSERT_EQ(poster.status, 200) << poster.body.toStdString();
+    const QJsonObject g = grey.object();
+    const QJsonObject p = poster.object();
+    EXPECT_EQ(g.value(u"contrast_score"_s).toString(), u"Low"_s);
+    EXPECT_EQ(g.value(u"emotion_detected"_s).toString(), u"Neutral"_s) << "no colour in a grey picture";
+    EXPECT_NE(p.value(u"contrast_score"_s).toString(), u"Low"_s);
+    const double greyCtr = g.value(u"predicted_ctr"_s).toString().chopped(1).toDouble();
+    const double posterCtr = p.value(u"predicted_ctr"_s).toString().chopped(1).toDouble();
+    EXPECT_GT(posterCtr, greyCtr + 2);
+    EXPECT_TRUE(g.value(u"text_readability"_s).toString().startsWith(u"Few text-like edges"_s));
+    EXPECT_FALSE(p.value(u"text_readability"_s).toString().startsWith(u"Few"_s));
+    EXPECT_GE(g.value(u"actionable_critique"_s).toArray().size(), 2);
+    EXPECT_EQ(upload(png(boldPoster())).object(), p) << "the same picture always gives the same answer";
+}
+
+TEST_F(ThumbnailRoutes, LinksAreMeasuredOnlyWhenTheyNameThisServersOwnPictures)
+{
+    const struct {
+        const char *name;
+        QString link;
+        int status;
+    } cases[] = {
+        {"a sample", backend.baseUrl() + u"/thumbnail/samples/tech-experiment.png"_s, 200},
+        {"an unknown sample", backend.baseUrl() + u"/thumbnail/samples/nope.png"_s, 404},
+        {"a path out of the uploads", backend.baseUrl() + u"/uploads/..%2Fsecret"_s, 404},
+        {"another host", u"http://10.0.0.8/picture.png"_s, 422},
+        {"no link", QString(), 422},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject body{{u"workspace_id"_s, workspace}, {u"title"_s, u"x"_s}, {u"image_url"_s, c.link}};
+        const Answer answer = call(u"/thumbnail/predict-ctr"_s, owner, body);
+        EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body.toStdString();
+    }
+    const Answer sample = http.send("GET", backend.baseUrl() + u"/thumbnail/samples/provocative-hook.png"_s, {}, {});
+    ASSERT_EQ(sample.status, 200);
+    EXPECT_EQ(QImage::fromData(sample.body).size(), QSize(1280, 720));
+}
+
+TEST_F(ThumbnailRoutes, UploadsThatAreNoPictureOrAStrangersWorkspaceAreRefused)
+{
+    EXPECT_EQ(upload("not an image at all").status, 422);
+    const QJsonObject body{{u"workspace_id"_s, workspace},
+                           {u"image_url"_s, QString(backend.baseUrl() + u"/thumbnail/samples/tech-experiment.png"_s)}};
+    const Answer foreign = call(u"/thumbnail/predict-ctr"_s, stranger, body);
+    EXPECT_GE(foreign.status, 403);
+    EXPECT_LT(foreign.status, 405);
+}
+
+TEST_F(GrowthToolRoutes, PublisherStoresOneScheduledPostPerPlatformAndAnswersAJob)
+{
+    const QString when = QDateTime::currentDateTimeUtc().addSecs(3 * 3600).toString(Qt::ISODateWithMs);
+    const QJsonObject body{{u"workspace_id"_s, workspace},
+                           {u"platforms"_s, QJsonArray{u"instagram"_s, u"linkedin"_s, u"instagram"_s}},
+                           {u"content"_s, u"  Fresh loaves at dawn  "_s},
+                           {u"media_urls"_s, QJsonArray{u"https://cdn.example.test/loaf.jpg"_s}},
+                           {u"scheduled_time"_s, when}};
+    const Answer answer = call(u"/publisher/schedule"_s, owner, body);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    EXPECT_FALSE(answer.object().value(u"job_id"_s).toString().isEmpty());
+    const Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + owner.idToken.toUtf8()))};
+    const Answer listed = http.send("GET", backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace, {}, headers);
+    ASSERT_EQ(listed.status, 200) << listed.body.toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(listed.body);
+    const QJsonArray posts = document.isArray() ? document.array() : document.object().value(u"posts"_s).toArray();
+    QStringList platforms;
+    for (const QJsonValue &post : posts) {
+        platforms.append(post[u"platform"_s].toString());
+        EXPECT_EQ(post[u"status"_s].toString(), u"scheduled"_s);
+        EXPECT_EQ(post[u"content"_s].toString(), u"Fresh loaves at dawn"_s);
+        EXPECT_EQ(QDateTime::fromString(post[u"scheduled_at"_s].toString(), Qt::ISODateWithMs),
+                  QDateTime::fromString(when, Qt::ISODateWithMs));
+    }
+    platforms.sort();
+    EXPECT_EQ(platforms, (QStringList{u"instagram"_s, u"linkedin"_s})) << "a platform named twice is one post";
+
+    const struct {
+        const char *name;
+        QJsonObject change;
+        int status;
+    } refused[] = {
+        {"a past time", {{u"scheduled_time"_s, u"2001-01-01T00:00:00.000Z"_s}}, 422},
+        {"an unknown platform", {{u"platforms"_s, QJsonArray{u"myspace"_s}}}, 422},
+        {"a media link that is no web address", {{u"media_urls"_s, QJsonArray{u"file:///etc/passwd"_s}}}, 422},
+        {"no workspace", {{u"workspace_id"_s, u"default"_s}}, 422},
+    };
+    for (const auto &c : refused) {
+        QJsonObject changed = body;
+        for (auto it = c.change.begin(); it != c.change.end(); ++it)
+            changed.insert(it.key(), it.value());
+        EXPECT_EQ(call(u"/publisher/schedule"_s, owner, changed).status, c.status) << c.name;
+    }
+    EXPECT_EQ(call(u"/publisher/schedule"_s, stranger, body).status, 404) << "another user's workspace";
+}

@@ -2,6 +2,8 @@
 #include "Growth/carousel_page.h"
 #include "Growth/competitor_radar_page.h"
 #include "Growth/feed_explorer_pages.h"
+#include "Growth/publisher_page.h"
+#include "Growth/thumbnail_predictor_page.h"
 #include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
 #include "UI/Inputs/v_field.h"
@@ -168,4 +170,41 @@ TEST_F(GrowthGallery, FeedExplorerAndKeywordTool)
         (void)waitUntil([page] { return !page->isLoading(); });
         return page;
     }, screen(1100)));
+}
+
+TEST_F(GrowthGallery, ThumbnailPredictor)
+{
+    const QJsonObject answer{{u"predicted_ctr"_s, u"8.4%"_s}, {u"contrast_score"_s, u"High"_s},
+                             {u"emotion_detected"_s, u"Excitement"_s},
+                             {u"visual_hierarchy"_s, u"Text block (left third) -> Subject -> Background"_s},
+                             {u"text_readability"_s, u"Strong text-like edges: large lettering reads at phone size"_s},
+                             {u"actionable_critique"_s, QJsonArray{u"Add one saturated accent colour."_s,
+                                                                   u"Shorten the title to under 70 characters."_s}},
+                             {u"feedback"_s, u"Measured contrast 31/100 and text-like edges on 4.2% of the picture."_s}};
+    server.answer("POST", u"/thumbnail/predict-ctr"_s, ScriptedAnswer::json(200, compact(answer)));
+    expectWritten(gallery::render(u"growth-thumbnail"_s, [] { return new ThumbnailPredictorPage(); }, screen(1200)));
+    expectWritten(gallery::render(u"growth-thumbnail-result"_s, [] {
+        auto *page = new ThumbnailPredictorPage();
+        page->_loadSample(ThumbnailPredictorPage::samples().first());
+        page->_analyzeThumbnail();
+        (void)waitUntil([page] { return page->status() != ThumbnailPredictorPage::Status::analyzing; });
+        return page;
+    }, screen(2200)));
+}
+
+TEST_F(GrowthGallery, Publisher)
+{
+    server.answer("POST", u"/publisher/schedule"_s, ScriptedAnswer::json(200, R"({"job_id":"job-7"})"));
+    expectWritten(gallery::render(u"growth-publisher"_s, [] {
+        auto *page = new PublisherPage();
+        page->_loadSamplePost();
+        return page;
+    }, screen(1300)));
+    expectWritten(gallery::render(u"growth-publisher-scheduled"_s, [] {
+        auto *page = new PublisherPage();
+        page->_loadSamplePost();
+        page->_schedulePost();
+        (void)waitUntil([page] { return !page->isScheduling(); });
+        return page;
+    }, screen(1000)));
 }

@@ -79,7 +79,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     // Of the pages only the workspace list, the projects, the calendar, the brief engine, the post editor and the
     // LinkedIn, Reddit and YouTube publishers, the media tools, the writing tools, the video
     // studios, the teleprompter, the shorts factory, the long-form wizard, the caption, repurposing
-    // and B-roll tools, the competitor radar, the carousel builder, the hook generator, Home and the chat list are built here; the commands that act in place
+    // and B-roll tools, the competitor radar, the thumbnail predictor, the carousel builder, the hook generator, Home and the chat list are built here; the commands that act in place
     // (Settings among them) and the workspace rows remain.
     EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
                                 u"tool_script"_s, u"tool_remove_bg"_s, u"tool_video_ideas"_s, u"tool_captions"_s,
@@ -90,7 +90,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_title_gen"_s, u"tool_image_to_image"_s, u"tool_aspect_ratio"_s,
                                 u"tool_description"_s, u"tool_hashtags"_s, u"tool_editing_assistant"_s,
                                 u"tool_teleprompter"_s, u"tool_kinetic_captions"_s, u"tool_repurpose_video"_s,
-                                u"tool_competitor_radar"_s, u"tool_b_roll_assembler"_s, u"tool_carousel_gen"_s,
+                                u"tool_competitor_radar"_s, u"tool_thumbnail_predictor"_s, u"tool_b_roll_assembler"_s, u"tool_carousel_gen"_s,
                                 u"tool_ab_hooks"_s, u"tool_shorts_factory"_s, u"tool_long_form"_s,
                                 u"tool_content_repurposing"_s, u"tool_brief_engine"_s, u"tool_draft_composer"_s,
                                 u"tool_linkedin_scheduler"_s, u"tool_reddit_scheduler"_s, u"tool_youtube_upload"_s,
