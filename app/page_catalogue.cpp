@@ -16,7 +16,10 @@
 #include "VideoStudio/motion_pages.h"
 #include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
+#include "Workspace/Analytics/analytics_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
+#include "Workspace/ProfileOptimizer/profile_pages.h"
+#include "Workspace/Skills/skills_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,9 @@ void registerBuiltInPages()
     registerAvatarPages();
     registerVideoToolPages();
     registerBRollPages();
+    registerSkillsPages();
+    registerAnalyticsPages();
+    registerProfileOptimizerPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.
