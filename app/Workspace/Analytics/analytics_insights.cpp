@@ -335,10 +335,9 @@ QWidget *AnalyticsPage::buildRuleCard(const LearnedRule &rule)
     auto *ruleText = text(rule.ruleText, u"body-sm-medium"_s, card);
     ruleText->setObjectName(u"ruleText"_s);
     if (!rule.isActive) {
-        QFont struck = ruleText->font();
-        struck.setStrikeOut(true);
-        ruleText->setFont(struck);
         style::addClass(ruleText, u"text-muted"_s);
+        // Through the style sheet: a font set on the label would give way to the class's font.
+        ruleText->setStyleSheet(u"QLabel { text-decoration: line-through; }"_s);
     }
     texts->addWidget(ruleText);
     if (!rule.evidence.isEmpty()) {

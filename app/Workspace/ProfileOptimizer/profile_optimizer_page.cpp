@@ -322,8 +322,8 @@ QCoro::Task<> PlatformPanel::manualApplyFlow(QString editUrl, QString message, Q
                            c.textOnPrimary, content);
     connect(confirm, &QPushButton::clicked, content, [content] { VSheet::close(content, QVariant(true)); });
     column->addWidget(confirm);
-    const std::optional<QVariant> result =
-        co_await VSheet::open(this, content, VSheetOptions{.label = u"Paste your new bio"_s, .maxWidth = 560});
+    const VSheetOptions options{.label = u"Paste your new bio"_s, .maxWidth = 560};
+    const std::optional<QVariant> result = co_await VSheet::open(this, content, options);
     if (!self || !result || !result->toBool())
         co_return;
     try {
@@ -391,12 +391,14 @@ QCoro::Task<> PlatformPanel::openHistory()
         entryColumn->addWidget(again, 0, Qt::AlignRight);
         column->addWidget(panel);
     }
-    const std::optional<QVariant> chosen = co_await VSheet::open(
-        this, content,
-        VSheetOptions{.label = audit.bioLabel + u" history"_s, .maxWidth = 640, .maxHeightFraction = kHistoryHeight});
+    const VSheetOptions options{.label = audit.bioLabel + u" history"_s, .maxWidth = 640,
+                                .maxHeightFraction = kHistoryHeight};
+    const std::optional<QVariant> chosen = co_await VSheet::open(this, content, options);
     // The sheet is closed before the apply starts.
-    if (self && chosen && chosen->canConvert<QJsonObject>())
-        co_await apply(chosen->toJsonObject());
+    if (!self || !chosen || !chosen->canConvert<QJsonObject>())
+        co_return;
+    const QJsonObject again = chosen->toJsonObject();
+    co_await apply(again);
 }
 
 void PlatformPanel::render()

@@ -412,8 +412,12 @@ QCoro::Task<> SkillPresetsSheet::install(SkillPreset preset)
     std::optional<QString> failure;
     try {
         const QString workspaceId = _workspaceId;
-        co_await SkillService::createSkill(workspaceId, preset.name, preset.description, preset.instructions,
-                                           preset.icon, preset.category);
+        const QString name = preset.name;
+        const QString description = preset.description;
+        const QString instructions = preset.instructions;
+        const QString icon = preset.icon;
+        const QString category = preset.category;
+        co_await SkillService::createSkill(workspaceId, name, description, instructions, icon, category);
     } catch (const std::exception &error) {
         failure = error_text::sentence(error);
     }

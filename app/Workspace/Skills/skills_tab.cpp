@@ -363,7 +363,8 @@ QCoro::Task<> SkillsTab::openSkillEditor(std::optional<WorkspaceSkill> skill)
     QPointer self = this;
     const bool editing = skill.has_value();
     const QString workspaceId = _workspace.id;
-    const bool saved = co_await SkillEditSheet::open(this, workspaceId, std::move(skill));
+    const std::optional<WorkspaceSkill> edited = std::move(skill);
+    const bool saved = co_await SkillEditSheet::open(this, workspaceId, edited);
     if (!self || !saved)
         co_return;
     co_await loadSkills();
@@ -387,8 +388,11 @@ QCoro::Task<> SkillsTab::duplicateSkill(WorkspaceSkill skill)
     try {
         const QString workspaceId = _workspace.id;
         const QString name = skill.name + u" (Copy)"_s;
-        co_await SkillService::createSkill(workspaceId, name, skill.description, skill.instructions, skill.icon,
-                                           skill.category);
+        const QString description = skill.description;
+        const QString instructions = skill.instructions;
+        const QString icon = skill.icon;
+        const QString category = skill.category;
+        co_await SkillService::createSkill(workspaceId, name, description, instructions, icon, category);
         if (!self)
             co_return;
         co_await loadSkills();
@@ -404,12 +408,15 @@ QCoro::Task<> SkillsTab::deleteSkill(WorkspaceSkill skill)
 {
     QPointer self = this;
     const QString message = u"Are you sure you want to delete \"%1\"? This action cannot be undone."_s.arg(skill.name);
-    const bool confirmed = co_await confirmDestructive(this, u"Delete Skill?"_s, message, u"Delete"_s);
+    const QString title = u"Delete Skill?"_s;
+    const QString confirmLabel = u"Delete"_s;
+    const bool confirmed = co_await confirmDestructive(this, title, message, confirmLabel);
     if (!self || !confirmed)
         co_return;
     try {
         const QString workspaceId = _workspace.id;
-        co_await SkillService::deleteSkill(skill.id, workspaceId);
+        const QString id = skill.id;
+        co_await SkillService::deleteSkill(id, workspaceId);
         if (!self)
             co_return;
         co_await loadSkills();
@@ -485,7 +492,8 @@ QCoro::Task<> SkillsTab::importSkills()
     std::optional<QString> path;
     try {
         const QList<engine::FileFilter> filters{{u"Skills export"_s, {u"json"_s, u"zip"_s}}};
-        path = co_await engine::facility<engine::FileSelector>().openFile(u"Import skills"_s, filters);
+        const QString title = u"Import skills"_s;
+        path = co_await engine::facility<engine::FileSelector>().openFile(title, filters);
     } catch (const std::exception &error) {
         if (self)
             snack(u"Import failed: "_s + error_text::sentence(error), true);

@@ -88,9 +88,10 @@ TEST_F(AnalyticsPageTest, PublishedPostsFeedTheFiguresThePostMortemAndItsRules)
     runTask(page->toggleRule(first, false));
     pump(50);
     EXPECT_FALSE(page->learnedRules().first().isActive);
-    auto *struck = waitShown<QLabel>(page, u"ruleText"_s);
-    ASSERT_TRUE(struck);
-    EXPECT_TRUE(struck->font().strikeOut());
+    EXPECT_TRUE(waitUntil([&] {
+        auto *struck = shown<QLabel>(page, u"ruleText"_s);
+        return struck && struck->font().strikeOut();
+    }));
     const auto latest = runTask(ApiService::getLatestPostMortem(id));
     EXPECT_EQ(latest.value(u"learned_rules"_s).toArray().first().toObject().value(u"is_active"_s), QJsonValue(false));
 
