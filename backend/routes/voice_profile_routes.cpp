@@ -137,7 +137,7 @@ QJsonObject audit(ServerContext &context, const QString &workspaceId, const QStr
     const auto brand = post_text::Brand::fromWorkspace(workspace);
     const auto lower = bio.toLower();
     const bool hasBio = !bio.trimmed().isEmpty();
-    const QString field = profile.bioLabel.toLower();
+    const QString field = profile.bioLabel + u" field"_s;
     struct Check {
         QString id;
         QString status;   // "pass", "warn" or "fail"
@@ -150,7 +150,7 @@ QJsonObject audit(ServerContext &context, const QString &workspaceId, const QStr
     const bool callsToAction = lower.contains(u"follow"_s) || lower.contains(u"link"_s) || lower.contains(u"dm"_s)
                                || lower.contains(u"subscribe"_s) || lower.contains(u"join"_s);
     const QList<Check> checks = {
-        {u"has_bio"_s, judged(hasBio, u"fail"_s), u"The profile has a %1"_s.arg(field),
+        {u"has_bio"_s, judged(hasBio, u"fail"_s), u"The %1 is filled in"_s.arg(field),
          u"An empty %1 gives a visitor no reason to stay."_s.arg(field),
          u"Write one or two lines on who you help and how."_s},
         {u"within_limit"_s, judged(bio.size() <= profile.bioLimit, u"fail"_s),

@@ -16,6 +16,7 @@
 #include "animations.h"
 
 #include <QDateTime>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace analytics_logic;
@@ -42,6 +45,7 @@ constexpr int kBarArea = 84;
 constexpr int kBarWidth = 28;
 constexpr int kGridSpacing = 12;
 constexpr double kCellRatio = 1.5;
+constexpr int kMaxCellHeight = 104;
 
 QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr)
 {
@@ -79,13 +83,22 @@ private:
     double _fraction;
 };
 
-// A grid cell as tall as its width allows at the cell ratio.
+// A grid cell kept at the cell ratio: a grid gives its rows the height the cells ask for, so
+// the cell asks for the height of the width it was given.
 class RatioCell final : public QWidget {
 public:
     using QWidget::QWidget;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(width / kCellRatio); }
     QSize sizeHint() const override { return QSize(150, int(150 / kCellRatio)); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // Wide windows would make the cards taller than their two lines need.
+        const int height = std::min(int(event->size().width() / kCellRatio), kMaxCellHeight);
+        if (minimumHeight() != height)
+            setMinimumHeight(height);
+    }
 };
 
 } // namespace

@@ -69,7 +69,9 @@ BioVariantCard::BioVariantCard(QJsonObject option, int charLimit, QString applyL
     }
 
     auto *actions = new QHBoxLayout;
-    auto *apply = new QPushButton(applyLabel, this);
+    // "&" would mark a shortcut letter.
+    auto *apply = new QPushButton(QString(applyLabel).replace(u'&', u"&&"_s), this);
+    apply->setProperty("label", applyLabel);
     apply->setObjectName(u"bioApply"_s);
     apply->setCursor(Qt::PointingHandCursor);
     style::addClass(apply, u"primary small"_s);

@@ -546,7 +546,7 @@ QWidget *PlatformPanel::currentBioSection(const Audit &audit)
     row->addWidget(_bioCounter);
     row->addStretch();
     const AppColors c = AppThemeContext::colors(this);
-    auto *save = button(u"Save & re-score"_s, u"ghost small"_s, u"saveRescore"_s, AppIcon::diagnostics, c.primary, panel);
+    auto *save = button(u"Save && re-score"_s, u"ghost small"_s, u"saveRescore"_s, AppIcon::diagnostics, c.primary, panel);
     connect(save, &QPushButton::clicked, this, [this] { run(saveManual(), u"PlatformPanel.save"_s); });
     row->addWidget(save);
     column->addLayout(row);

@@ -69,12 +69,13 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
     titleRow->setSpacing(8);
     auto *name = skills_ui::label(_skill.name, u"title-sm"_s, this);
     name->setObjectName(u"skillName"_s);
-    titleRow->addWidget(name, 1);
+    titleRow->addWidget(name);
     if (skills_logic::showsCategoryBadge(_skill.category)) {
         auto *badge = skills_ui::badge(_skill.category, accent, this);
         badge->setObjectName(u"skillCategoryBadge"_s);
         titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
+    titleRow->addStretch();
     texts->addLayout(titleRow);
     if (!_skill.description.isEmpty())
         texts->addWidget(skills_ui::label(_skill.description, u"body-sm"_s, this));

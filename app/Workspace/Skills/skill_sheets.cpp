@@ -164,7 +164,7 @@ QWidget *SkillEditSheet::buildIcons()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(false);
-    scroll->setFixedHeight(kIconTile + 14);
+    scroll->setFixedHeight(kIconTile + 22);
     style::addClass(scroll, u"transparent"_s);
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -192,8 +192,10 @@ QWidget *SkillEditSheet::buildCategories()
     auto *flow = new FlowLayout(box, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &category : skills_logic::categories()) {
-        auto *chip = new QPushButton(category, box);
+        // "&" would mark a shortcut letter.
+        auto *chip = new QPushButton(QString(category).replace(u'&', u"&&"_s), box);
         chip->setObjectName(u"skillCategoryChip"_s);
+        chip->setProperty("category", category);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, category] { selectCategory(category); });
         flow->addWidget(chip);
@@ -208,13 +210,15 @@ void SkillEditSheet::refreshChoices()
     for (QPushButton *tile : std::as_const(_iconTiles)) {
         const bool on = tile->text() == _selectedIcon;
         tile->setProperty("selected", on);
-        tile->setStyleSheet(on ? u"QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; }"_s.arg(
-                                     rgba(c.primary, 0.15), c.primary.name())
-                               : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-                                     c.background.name(), c.cardBorder.name()));
+        // The face is named here too: the app's button rules would give the emoji the text face.
+        const QString face = u"font-family: 'Noto Color Emoji'; font-size: 20px; padding: 0px;"_s;
+        tile->setStyleSheet(on ? u"QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; %3 }"_s.arg(
+                                     rgba(c.primary, 0.15), c.primary.name(), face)
+                               : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; %3 }"_s.arg(
+                                     c.background.name(), c.cardBorder.name(), face));
     }
     for (QPushButton *chip : std::as_const(_categoryChips)) {
-        const bool on = chip->text() == _selectedCategory;
+        const bool on = chip->property("category").toString() == _selectedCategory;
         chip->setProperty("selected", on);
         chip->setStyleSheet(
             on ? u"QPushButton { background: %1; color: %2; font-weight: 700; font-size: 11.5px; border: none; "

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         BrandScreenTest::SetUp();
-        ApiService::setCreativeTimingForTesting({}, 20ms);
+        ApiService::setCreativeTimingForTesting({}, 50ms);
         workspaceId = createWorkspace(u"Sweet Crumbs"_s, {{u"niche"_s, u"sourdough"_s}});
     }
     void TearDown() override
@@ -119,13 +119,17 @@ TEST_F(ProfileOptimizerTest, TypedBiosAreScoredAndReAuditReadsTheStoredOne)
 TEST_F(ProfileOptimizerTest, OptionsGoThroughCopyAndConfirmAndComeBackFromTheHistory)
 {
     PlatformPanel *panel = open(0);
-    QTimer::singleShot(50ms, [this] { backend.server().clock().advance(30s); });
+    // The job's stages pass as the server's clock moves on.
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [this] { backend.server().clock().advance(10s); });
+    clock.start(30);
     runTask(panel->generate());
+    clock.stop();
     ASSERT_EQ(panel->options().size(), 3);
     ASSERT_TRUE(waitUntil([&] { return findAll<BioVariantCard>(panel).size() >= 3; }));
     for (auto *button : findAll<QPushButton>(panel))
         if (button->objectName() == u"bioApply"_s && isShown(button))
-            EXPECT_EQ(button->text(), u"Copy & apply"_s);
+            EXPECT_EQ(button->property("label").toString(), u"Copy & apply"_s);
 
     const QJsonObject option = panel->options()[1];
     detached_task::runDetached(panel->apply(option), u"test"_s);
