@@ -17,7 +17,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -66,6 +68,28 @@ void failureSnack(QWidget *context, const QString &message)
 }
 
 } // namespace
+
+ChoiceChip::ChoiceChip(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ChoiceChip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void ChoiceChip::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        emit clicked();
+    else
+        QLabel::keyPressEvent(event);
+}
 
 // ---- editor
 
@@ -192,12 +216,11 @@ QWidget *SkillEditSheet::buildCategories()
     auto *flow = new FlowLayout(box, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const QString &category : skills_logic::categories()) {
-        // "&" would mark a shortcut letter.
-        auto *chip = new QPushButton(QString(category).replace(u'&', u"&&"_s), box);
+        // A label, so that the "&" of a category is shown as written.
+        auto *chip = new ChoiceChip(category, box);
         chip->setObjectName(u"skillCategoryChip"_s);
         chip->setProperty("category", category);
-        chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, category] { selectCategory(category); });
+        connect(chip, &ChoiceChip::clicked, this, [this, category] { selectCategory(category); });
         flow->addWidget(chip);
         _categoryChips << chip;
     }
@@ -217,13 +240,13 @@ void SkillEditSheet::refreshChoices()
                                : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; %3 }"_s.arg(
                                      c.background.name(), c.cardBorder.name(), face));
     }
-    for (QPushButton *chip : std::as_const(_categoryChips)) {
+    for (QLabel *chip : std::as_const(_categoryChips)) {
         const bool on = chip->property("category").toString() == _selectedCategory;
         chip->setProperty("selected", on);
         chip->setStyleSheet(
-            on ? u"QPushButton { background: %1; color: %2; font-weight: 700; font-size: 11.5px; border: none; "
+            on ? u"QLabel { background: %1; color: %2; font-weight: 700; font-size: 11.5px; border: 1px solid transparent; "
                  "border-radius: 14px; padding: 6px 12px; }"_s.arg(rgba(c.primary, 0.15), c.primary.name())
-               : u"QPushButton { background: %1; color: %2; font-weight: 500; font-size: 11.5px; border: 1px solid %3; "
+               : u"QLabel { background: %1; color: %2; font-weight: 500; font-size: 11.5px; border: 1px solid %3; "
                  "border-radius: 14px; padding: 6px 12px; }"_s.arg(c.background.name(), c.textSecondary.name(),
                                                                      c.cardBorder.name()));
     }

@@ -4,6 +4,7 @@
 #include "Services/Api/skill_service.h"
 
 #include <QCoroTask>
+#include <QLabel>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,11 +13,24 @@
 #include <optional>
 
 class GradientButton;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+
+// A choice shown as written (a label, so an "&" stays a character) that a click or the space
+// key chooses.
+class ChoiceChip final : public QLabel {
+    Q_OBJECT
+public:
+    explicit ChoiceChip(const QString &text, QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
 
 // The sheet that creates a skill in a workspace or edits one: icon, category, name,
 // description and Markdown instructions with one-tap prompt tags.
@@ -55,7 +69,7 @@ private:
     QLabel *_instructionsError = nullptr;
     GradientButton *_saveButton = nullptr;
     QList<QPushButton *> _iconTiles;
-    QList<QPushButton *> _categoryChips;
+    QList<QLabel *> _categoryChips;
 };
 
 // The curated presets library: six ready-made skills, each installed with one tap; those the

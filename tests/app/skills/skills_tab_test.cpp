@@ -211,9 +211,9 @@ TEST_F(SkillsTabTest, EditingKeepsAnIconOutsideTheRow)
     auto *sheet = waitShown<SkillEditSheet>(navigator, u"SkillEditSheet"_s);
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isEditing());
-    for (auto *tile : findAll<QPushButton>(sheet))
+    for (auto *tile : findAll<QWidget>(sheet))
         if (tile->objectName() == u"skillIconTile"_s || tile->objectName() == u"skillCategoryChip"_s)
-            EXPECT_FALSE(tile->property("selected").toBool()) << tile->text().toStdString();
+            EXPECT_FALSE(tile->property("selected").toBool()) << tile->objectName().toStdString();
     findByObjectName<QLineEdit>(sheet, u"skillNameField"_s)->setText(u"Story Arc"_s);
     runTask(sheet->save());
     ASSERT_TRUE(snackReads(u"Skill updated."_s));
