@@ -130,7 +130,7 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
     const QFont code = AppTypography::mono().withSize(kInlineCodeSize).font();
     _instructions->setLook(MarkdownLook{.inlineCodeFont = code, .inlineCodeColor = accent,
                                         .inlineCodeBackground = c.card, .lineHeight = kLineHeight});
-    _instructions->setMarkdown(_skill.instructions);
+    _instructions->setMarkdown(skills_logic::markdownForDisplay(_skill.instructions));
     _instructions->hide();
     column->addWidget(_instructions);
     setExpanded(false);

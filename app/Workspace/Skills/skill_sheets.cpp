@@ -371,7 +371,7 @@ SkillPresetsSheet::SkillPresetsSheet(QString workspaceId, const QList<WorkspaceS
         auto *name = skills_ui::label(preset.name, u"title-sm"_s, card);
         name->setObjectName(u"presetName"_s);
         nameRow->addWidget(name);
-        nameRow->addWidget(skills_ui::badge(preset.category, kAmber, card, 0.15));
+        nameRow->addWidget(skills_ui::badge(preset.category, kAmber, card, 0.15), 0, Qt::AlignTop);
         nameRow->addStretch();
         texts->addLayout(nameRow);
         texts->addWidget(skills_ui::label(preset.description, u"body-sm"_s, card));

@@ -2,6 +2,7 @@
 
 #include "Models/workspace.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -229,6 +230,27 @@ bool showsCategoryBadge(const QString &category)
 QString cardIcon(const QString &icon)
 {
     return icon.isEmpty() ? u"⚡"_s : icon;
+}
+
+QString markdownForDisplay(const QString &instructions)
+{
+    // Up to three spaces, an optional list marker, then "[label]:" — the shape of a link definition.
+    static const QRegularExpression definition(u"^( {0,3}(?:(?:[-*+]|\\d{1,9}[.)])[ \\t]+)*)\\[([^\\]]*)\\]:"_s);
+    QStringList lines = instructions.split(u'\n');
+    bool inFence = false;
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u"```"_s) || trimmed.startsWith(u"~~~"_s)) {
+            inFence = !inFence;
+            continue;
+        }
+        if (inFence)
+            continue;
+        const auto match = definition.match(line);
+        if (match.hasMatch())
+            line.insert(match.capturedLength(1), u'\\');
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace skills_logic

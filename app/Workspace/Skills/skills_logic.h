@@ -61,5 +61,8 @@ QSet<QString> installedNames(const QList<WorkspaceSkill> &skills);
 bool showsCategoryBadge(const QString &category);
 // The card's icon: "⚡" for an empty one.
 QString cardIcon(const QString &icon);
+// The instructions as the card renders them: a line such as "- [Rule]: MUST …" would otherwise be read as
+// a link definition and vanish, so its opening bracket is escaped. Fenced code is left as written.
+QString markdownForDisplay(const QString &instructions);
 
 } // namespace skills_logic

@@ -53,6 +53,8 @@ QLabel *badge(const QString &text, const QColor &color, QWidget *parent, qreal f
 {
     auto *b = new QLabel(text, parent);
     b->setTextFormat(Qt::PlainText);
+    // A badge keeps its own height beside a title that wraps onto two lines.
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
                      "font-size: 10px; font-weight: 600; }"_s.arg(color.name(), rgba(color, fill)));
     return b;

@@ -1,6 +1,7 @@
 #include "Workspace/Skills/skills_logic.h"
 
 #include <QRegularExpression>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,31 @@ TEST(SkillsLogic, InstalledNamesIgnoreCaseAndBlanks)
     EXPECT_FALSE(skills_logic::showsCategoryBadge(u"Custom"_s));
     EXPECT_FALSE(skills_logic::showsCategoryBadge(u""_s));
     EXPECT_TRUE(skills_logic::showsCategoryBadge(u"Storytelling"_s));
+}
+
+TEST(SkillsLogic, RuleLinesStayVisibleWhenRendered)
+{
+    struct Case {
+        const char *name;
+        QString instructions;
+        QString shown;     // what the rendered text must contain
+        bool unchanged;    // the text needs no escaping
+    };
+    const Case cases[] = {
+        {"inserted constraint", u"Tell one story per post.\n- [Rule]: MUST stay short"_s,
+         u"[Rule]: MUST stay short"_s, false},
+        {"bare definition", u"[Tone]: warm and plain"_s, u"[Tone]: warm and plain"_s, false},
+        {"numbered item", u"1. [Step]: open with a number"_s, u"[Step]: open with a number"_s, false},
+        {"indented", u"   [Rule]: three spaces in"_s, u"[Rule]: three spaces in"_s, false},
+        {"a real link", u"Read [the guide](https://example.test) first"_s, u"the guide"_s, true},
+        {"fenced code", u"```\n[a]: b\n```"_s, u"[a]: b"_s, true},
+        {"four spaces is code", u"    [a]: b"_s, u"[a]: b"_s, true},
+    };
+    for (const auto &c : cases) {
+        const QString shown = skills_logic::markdownForDisplay(c.instructions);
+        EXPECT_EQ(shown == c.instructions, c.unchanged) << c.name;
+        QTextDocument document;
+        document.setMarkdown(shown);
+        EXPECT_TRUE(document.toPlainText().contains(c.shown)) << c.name << ": " << document.toPlainText().toStdString();
+    }
 }
