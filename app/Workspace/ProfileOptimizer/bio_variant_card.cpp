@@ -2,6 +2,7 @@
 
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -70,7 +71,7 @@ BioVariantCard::BioVariantCard(QJsonObject option, int charLimit, QString applyL
 
     auto *actions = new QHBoxLayout;
     // "&" would mark a shortcut letter.
-    auto *apply = new QPushButton(QString(applyLabel).replace(u'&', u"&&"_s), this);
+    auto *apply = new QPushButton(applyLabel, this);
     apply->setProperty("label", applyLabel);
     apply->setObjectName(u"bioApply"_s);
     apply->setCursor(Qt::PointingHandCursor);
@@ -89,6 +90,7 @@ BioVariantCard::BioVariantCard(QJsonObject option, int charLimit, QString applyL
                 onApply();
         });
     }
+    literal_text::keepWhole(apply);
     actions->addWidget(apply, 1);
     auto *copy = new QToolButton(this);
     copy->setObjectName(u"bioCopy"_s);

@@ -5,6 +5,7 @@
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
@@ -546,7 +547,8 @@ QWidget *PlatformPanel::currentBioSection(const Audit &audit)
     row->addWidget(_bioCounter);
     row->addStretch();
     const AppColors c = AppThemeContext::colors(this);
-    auto *save = button(u"Save && re-score"_s, u"ghost small"_s, u"saveRescore"_s, AppIcon::diagnostics, c.primary, panel);
+    auto *save = button(u"Save & re-score"_s, u"ghost small"_s, u"saveRescore"_s, AppIcon::diagnostics, c.primary, panel);
+    literal_text::keepWhole(save);
     connect(save, &QPushButton::clicked, this, [this] { run(saveManual(), u"PlatformPanel.save"_s); });
     row->addWidget(save);
     column->addLayout(row);
