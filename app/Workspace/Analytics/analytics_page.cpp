@@ -110,6 +110,8 @@ AnalyticsPage::AnalyticsPage(Workspace workspace, QWidget *parent)
 {
     setObjectName(u"AnalyticsPage"_s);
     style::addClass(this, u"page"_s);
+    // Opaque: a page pushed over the shell hides whatever lies beneath it.
+    setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

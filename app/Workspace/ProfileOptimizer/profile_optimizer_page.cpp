@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +40,22 @@ using namespace Qt::StringLiterals;
 using namespace profile_logic;
 
 namespace {
+
+// Sizes a button again whenever its font changes: a page takes the window's font only once it is shown,
+// and the room an "&" needs is measured in that font.
+class WholeLabel final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) {
+            auto *button = static_cast<QPushButton *>(watched);
+            button->setMinimumWidth(0);
+            literal_text::keepWhole(button);
+        }
+        return false;
+    }
+};
 
 constexpr int kRingSize = 116;
 constexpr qreal kWideFrom = 900;
@@ -548,6 +565,7 @@ QWidget *PlatformPanel::currentBioSection(const Audit &audit)
     row->addStretch();
     const AppColors c = AppThemeContext::colors(this);
     auto *save = button(u"Save & re-score"_s, u"ghost small"_s, u"saveRescore"_s, AppIcon::diagnostics, c.primary, panel);
+    save->installEventFilter(new WholeLabel(save));
     literal_text::keepWhole(save);
     connect(save, &QPushButton::clicked, this, [this] { run(saveManual(), u"PlatformPanel.save"_s); });
     row->addWidget(save);
@@ -616,6 +634,8 @@ ProfileOptimizerPage::ProfileOptimizerPage(Workspace workspace, QWidget *parent)
 {
     setObjectName(u"ProfileOptimizerPage"_s);
     style::addClass(this, u"page"_s);
+    // Opaque: a page pushed over the shell hides whatever lies beneath it.
+    setAttribute(Qt::WA_StyledBackground);
     const AppColors c = AppThemeContext::colors(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -545,6 +545,8 @@ SkillsPage::SkillsPage(Workspace workspace, QWidget *parent)
 {
     setObjectName(u"SkillsPage"_s);
     style::addClass(this, u"page"_s);
+    // Opaque: a page pushed over the shell hides whatever lies beneath it.
+    setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
