@@ -2,6 +2,7 @@
 // learned rules with their switches.
 #include "Workspace/Analytics/analytics_page.h"
 
+#include "Components/page_chrome.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
@@ -355,13 +356,7 @@ QWidget *AnalyticsPage::buildRuleCard(const LearnedRule &rule)
     toggle->setChecked(rule.isActive);
     connect(toggle, &QCheckBox::toggled, this, [this, rule](bool on) { run(toggleRule(rule, on), u"AnalyticsPage.toggleRule"_s); });
     row->addWidget(toggle, 0, Qt::AlignVCenter);
-    auto *remove = new QToolButton(card);
-    remove->setObjectName(u"removeRule"_s);
-    remove->setToolTip(u"Remove rule"_s);
-    remove->setAccessibleName(u"Remove rule"_s);
-    remove->setIcon(icons::icon(AppIcon::close, c.textSecondary, 16));
-    remove->setCursor(Qt::PointingHandCursor);
-    style::addClass(remove, u"ghost small"_s);
+    auto *remove = page_chrome::ghostIconButton(AppIcon::close, u"Remove rule"_s, u"removeRule"_s, card, u"small"_s);
     connect(remove, &QToolButton::clicked, this, [this, rule] { run(deleteRule(rule), u"AnalyticsPage.deleteRule"_s); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     return card;

@@ -1,5 +1,6 @@
 #include "Workspace/Analytics/analytics_page.h"
 
+#include "Components/page_chrome.h"
 #include "Components/pull_to_refresh.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
@@ -13,7 +14,6 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Utils/relative_time.h"
-#include "animations.h"
 
 #include <QDateTime>
 
@@ -27,7 +27,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,23 +114,7 @@ AnalyticsPage::AnalyticsPage(Workspace workspace, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 20));
-    back->setCursor(Qt::PointingHandCursor);
-    style::addClass(back, u"ghost"_s);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = label(u"Brand Analytics"_s, u"title-lg"_s, bar);
-    title->setAlignment(Qt::AlignCenter);
-    row->addWidget(title, 1);
-    row->addSpacing(back->sizeHint().width());
-    column->addWidget(bar);
+    column->addWidget(page_chrome::backTitleBar(this, u"Brand Analytics"_s));
 
     _stack = new QStackedWidget(this);
     auto *spinnerPage = new QWidget;

@@ -1,5 +1,6 @@
 #include "Workspace/ProfileOptimizer/bio_variant_card.h"
 
+#include "Components/page_chrome.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
@@ -92,13 +93,7 @@ BioVariantCard::BioVariantCard(QJsonObject option, int charLimit, QString applyL
     }
     literal_text::keepWhole(apply);
     actions->addWidget(apply, 1);
-    auto *copy = new QToolButton(this);
-    copy->setObjectName(u"bioCopy"_s);
-    copy->setToolTip(u"Copy"_s);
-    copy->setAccessibleName(u"Copy"_s);
-    copy->setIcon(icons::icon(AppIcon::copy, c.textSecondary, 16));
-    copy->setCursor(Qt::PointingHandCursor);
-    style::addClass(copy, u"ghost"_s);
+    auto *copy = page_chrome::ghostIconButton(AppIcon::copy, u"Copy"_s, u"bioCopy"_s, this);
     QPointer<BioVariantCard> self = this;
     connect(copy, &QToolButton::clicked, this, [self, text] {
         QApplication::clipboard()->setText(text);

@@ -1,6 +1,7 @@
 #include "Workspace/Skills/skill_item_card.h"
 
 #include "Chat/chat_widgets.h"
+#include "Components/page_chrome.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
@@ -114,13 +115,8 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
     _stripLabel = skills_ui::label(QString(), u"label-md text-secondary"_s, strip);
     _stripLabel->setObjectName(u"skillInstructionsLabel"_s);
     stripRow->addWidget(_stripLabel, 1);
-    auto *copy = new QToolButton(strip);
-    copy->setObjectName(u"copyInstructions"_s);
-    copy->setToolTip(u"Copy Instructions"_s);
-    copy->setAccessibleName(u"Copy Instructions"_s);
-    copy->setIcon(icons::icon(AppIcon::copy, c.textSecondary, 16));
-    copy->setCursor(Qt::PointingHandCursor);
-    style::addClass(copy, u"ghost small"_s);
+    auto *copy = page_chrome::ghostIconButton(AppIcon::copy, u"Copy Instructions"_s, u"copyInstructions"_s, strip,
+                                              u"small"_s);
     connect(copy, &QToolButton::clicked, this, &SkillItemCard::copyInstructions);
     stripRow->addWidget(copy);
     column->addWidget(strip);

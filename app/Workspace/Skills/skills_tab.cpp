@@ -1,5 +1,6 @@
 #include "Workspace/Skills/skills_tab.h"
 
+#include "Components/page_chrome.h"
 #include "Components/pull_to_refresh.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/skill_service.h"
@@ -19,7 +20,6 @@
 #include "Workspace/Skills/skill_sheets.h"
 #include "Workspace/Skills/skills_logic.h"
 #include "Workspace/Skills/skills_ui.h"
-#include "animations.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
 
@@ -446,26 +446,15 @@ QCoro::Task<> SkillsTab::exportSkill(WorkspaceSkill skill)
 
 QCoro::Task<> SkillsTab::exportSkillsJson()
 {
-    if (_skills.isEmpty()) {
-        snack(u"No skills to export."_s);
-        co_return;
-    }
-    QPointer self = this;
-    const qsizetype count = _skills.size();
-    try {
-        const QByteArray bytes = SkillService::exportToJson(_skills).toUtf8();
-        const QString name =
-            skills_logic::allSkillsFileName(_workspace.name, QDateTime::currentMSecsSinceEpoch(), u"json"_s);
-        const std::optional<QString> written = co_await save_file_io::saveFileBytesTo(bytes, name);
-        if (self && written)
-            snack(u"Exported %1 skills to JSON."_s.arg(count));
-    } catch (const std::exception &error) {
-        if (self)
-            snack(u"Export failed: "_s + error_text::sentence(error), true);
-    }
+    return exportAll(false);
 }
 
 QCoro::Task<> SkillsTab::exportSkillsZip()
+{
+    return exportAll(true);
+}
+
+QCoro::Task<> SkillsTab::exportAll(bool zip)
 {
     if (_skills.isEmpty()) {
         snack(u"No skills to export."_s);
@@ -473,16 +462,17 @@ QCoro::Task<> SkillsTab::exportSkillsZip()
     }
     QPointer self = this;
     const qsizetype count = _skills.size();
+    const QString failed = zip ? u"ZIP export failed: "_s : u"Export failed: "_s;
     try {
-        const QByteArray bytes = SkillService::exportToZip(_skills);
-        const QString name =
-            skills_logic::allSkillsFileName(_workspace.name, QDateTime::currentMSecsSinceEpoch(), u"zip"_s);
+        const QByteArray bytes = zip ? SkillService::exportToZip(_skills) : SkillService::exportToJson(_skills).toUtf8();
+        const QString name = skills_logic::allSkillsFileName(_workspace.name, QDateTime::currentMSecsSinceEpoch(),
+                                                             zip ? u"zip"_s : u"json"_s);
         const std::optional<QString> written = co_await save_file_io::saveFileBytesTo(bytes, name);
         if (self && written)
-            snack(u"Exported %1 skills to ZIP archive."_s.arg(count));
+            snack((zip ? u"Exported %1 skills to ZIP archive."_s : u"Exported %1 skills to JSON."_s).arg(count));
     } catch (const std::exception &error) {
         if (self)
-            snack(u"ZIP export failed: "_s + error_text::sentence(error), true);
+            snack(failed + error_text::sentence(error), true);
     }
 }
 
@@ -550,24 +540,7 @@ SkillsPage::SkillsPage(Workspace workspace, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(u"skillsTopBar"_s);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 20));
-    back->setCursor(Qt::PointingHandCursor);
-    style::addClass(back, u"ghost"_s);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = skills_ui::label(u"Workspace Skills"_s, u"title-lg"_s, bar);
-    title->setAlignment(Qt::AlignCenter);
-    row->addWidget(title, 1);
-    row->addSpacing(back->sizeHint().width());
-    column->addWidget(bar);
+    column->addWidget(page_chrome::backTitleBar(this, u"Workspace Skills"_s, u"skillsTopBar"_s));
     _tab = new SkillsTab(std::move(workspace), this);
     column->addWidget(_tab, 1);
 }

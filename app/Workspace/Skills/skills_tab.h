@@ -63,6 +63,7 @@ private:
     QWidget *buildEmptyState(bool searching);
     void snack(const QString &message, bool isError = false);
     void run(QCoro::Task<> task, const QString &where);
+    QCoro::Task<> exportAll(bool zip);
 
     Workspace _workspace;
     QColor _accent;
