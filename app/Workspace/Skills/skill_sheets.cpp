@@ -244,9 +244,9 @@ void SkillEditSheet::refreshChoices()
         const bool on = chip->property("category").toString() == _selectedCategory;
         chip->setProperty("selected", on);
         chip->setStyleSheet(
-            on ? u"QLabel { background: %1; color: %2; font-weight: 700; font-size: 11.5px; border: 1px solid transparent; "
+            on ? u"QLabel { background: %1; color: %2; font-weight: 700; font-size: 12px; border: 1px solid transparent; "
                  "border-radius: 14px; padding: 6px 12px; }"_s.arg(rgba(c.primary, 0.15), c.primary.name())
-               : u"QLabel { background: %1; color: %2; font-weight: 500; font-size: 11.5px; border: 1px solid %3; "
+               : u"QLabel { background: %1; color: %2; font-weight: 500; font-size: 12px; border: 1px solid %3; "
                  "border-radius: 14px; padding: 6px 12px; }"_s.arg(c.background.name(), c.textSecondary.name(),
                                                                      c.cardBorder.name()));
     }
