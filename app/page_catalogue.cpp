@@ -19,11 +19,14 @@
 #include "VideoStudio/motion_pages.h"
 #include "VideoTools/broll_pages.h"
 #include "VideoTools/video_tool_pages.h"
+#include "Workspace/Analytics/analytics_pages.h"
 #include "Workspace/BrandDeals/brand_deal_pages.h"
 #include "Workspace/Calendar/calendar_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
 #include "Workspace/KnowledgeBase/knowledge_pages.h"
 #include "Workspace/Posts/posts_pages.h"
+#include "Workspace/ProfileOptimizer/profile_pages.h"
+#include "Workspace/Skills/skills_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,9 @@ void registerBuiltInPages()
     registerAccountDataPages();
     registerGrowthPages();
     registerKnowledgeBasePages();
+    registerSkillsPages();
+    registerAnalyticsPages();
+    registerProfileOptimizerPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

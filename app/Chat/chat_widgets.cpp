@@ -15,7 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -247,6 +250,39 @@ QStringList MarkdownView::splitBlocks(const QString &text)
     return blocks;
 }
 
+namespace {
+
+// Code spans come out of the Markdown reader in a fixed-pitch face; a look recolours them and
+// spaces the paragraphs.
+void restyle(QTextDocument &doc, const MarkdownLook &look)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (look.lineHeight) {
+            QTextCursor cursor(block);
+            QTextBlockFormat format = block.blockFormat();
+            format.setLineHeight(*look.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+            cursor.setBlockFormat(format);
+        }
+        if (!look.inlineCodeFont)
+            continue;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().fontFixedPitch())
+                continue;
+            QTextCursor cursor(&doc);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat format = fragment.charFormat();
+            format.setFont(*look.inlineCodeFont);
+            format.setForeground(look.inlineCodeColor);
+            format.setBackground(look.inlineCodeBackground);
+            cursor.setCharFormat(format);
+        }
+    }
+}
+
+} // namespace
+
 TextBlock::TextBlock(QWidget *parent)
     : QWidget(parent)
     , _doc(new QTextDocument)
@@ -275,9 +311,11 @@ void TextBlock::setContent(const QString &text, bool markdown, const QFont &font
     auto *doc = new QTextDocument;
     doc->setDocumentMargin(0);
     doc->setDefaultFont(font);
-    if (markdown)
+    if (markdown) {
         doc->setMarkdown(text, QTextDocument::MarkdownDialectGitHub);
-    else
+        if (_look)
+            restyle(*doc, *_look);
+    } else
         doc->setPlainText(text);
     delete _doc;
     _doc = doc;
@@ -349,7 +387,9 @@ void TextBlock::paintEvent(QPaintEvent *event)
 
 QWidget *MarkdownView::makeBlock(const QString &)
 {
-    return new TextBlock(this);
+    auto *block = new TextBlock(this);
+    block->setLook(_look);
+    return block;
 }
 
 void MarkdownView::setMarkdown(const QString &text)

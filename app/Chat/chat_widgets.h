@@ -3,6 +3,7 @@
 #include "UI/icons.h"
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,15 @@ private:
     qint64 _startMs;
 };
 
+// How a Markdown text restyles its code spans and paragraphs (a screen other than the chat
+// shows instructions with its own accent).
+struct MarkdownLook {
+    std::optional<QFont> inlineCodeFont;
+    QColor inlineCodeColor;
+    QColor inlineCodeBackground;
+    std::optional<qreal> lineHeight;   // a factor of the font's line spacing
+};
+
 // Wrapped text (plain or Markdown) that lays itself out once per width: a long conversation
 // is laid out again often, and a label would lay every message out anew each time.
 class TextBlock final : public QWidget {
@@ -95,6 +105,8 @@ public:
     ~TextBlock() override;
     void setContent(const QString &text, bool markdown, const QFont &font, const QColor &color,
                     std::optional<QColor> background = std::nullopt);
+    // Applies to the Markdown of the next setContent.
+    void setLook(std::optional<MarkdownLook> look) { _look = std::move(look); }
     QString text() const { return _text; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -108,6 +120,7 @@ private:
     // Lays the document out for a text width; a width that fits the longest line needs none.
     void setDocWidth(int inner) const;
     class QTextDocument *_doc;
+    std::optional<MarkdownLook> _look;
     QString _text;
     QColor _color;
     std::optional<QColor> _background;
@@ -127,6 +140,8 @@ public:
     explicit MarkdownView(QColor accent, bool selectable = false, QWidget *parent = nullptr);
     void setMarkdown(const QString &text);
     const QString &markdown() const { return _text; }
+    // Set before the text; blocks already shown keep their look.
+    void setLook(MarkdownLook look) { _look = std::move(look); }
     // The blocks the text is cut into (a fence keeps its blank lines).
     static QStringList splitBlocks(const QString &text);
     int renderedBlockCount() const { return _blocks.size(); }
@@ -137,6 +152,7 @@ private:
     QWidget *makeBlock(const QString &block);
     QColor _accent;
     bool _selectable;
+    std::optional<MarkdownLook> _look;
     QString _text;
     QStringList _blocks;
     QList<QWidget *> _views;

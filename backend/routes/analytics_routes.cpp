@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -44,6 +45,45 @@ bool since(const QJsonValue &time, const QDateTime &start)
 {
     const auto at = QDateTime::fromString(time.toString(), Qt::ISODateWithMs);
     return at.isValid() && at >= start;
+}
+
+struct GenerationActivity {
+    int total = 0;
+    int streakDays = 0;
+};
+
+// All of the account's generations, and how many days in a row up to today (or up to yesterday,
+// so a streak is not lost before the day's first generation) saw at least one.
+GenerationActivity generationActivity(ServerContext &context, const QString &uid, const QDateTime &now)
+{
+    GenerationActivity activity;
+    activity.total = context.database.scalar(u"SELECT COUNT(*) FROM generations WHERE uid = ?"_s, {uid}).toInt();
+    QSet<QDate> days;
+    auto query = context.database.exec(u"SELECT created_at FROM generations WHERE uid = ?"_s, {uid});
+    while (query.next()) {
+        const auto at = QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs);
+        if (at.isValid())
+            days.insert(at.toUTC().date());
+    }
+    QDate day = now.toUTC().date();
+    if (!days.contains(day))
+        day = day.addDays(-1);
+    while (days.contains(day)) {
+        ++activity.streakDays;
+        day = day.addDays(-1);
+    }
+    return activity;
+}
+
+// The workspace's published LinkedIn posts, whose stored figures are what the page shows.
+int publishedLinkedInPosts(const QJsonArray &posts)
+{
+    int count = 0;
+    for (const auto &post : post_figures::published(posts)) {
+        if (post.value(u"platform"_s).toString().compare(u"linkedin"_s, Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    return count;
 }
 
 QJsonObject velocityOf(ServerContext &context, const QString &uid)
@@ -77,7 +117,11 @@ QJsonObject velocityOf(ServerContext &context, const QString &uid)
         byFeature.insert(query.value(0).toString(), query.value(1).toInt());
         generations += query.value(1).toInt();
     }
+    const auto activity = generationActivity(context, uid, now);
     return QJsonObject{
+        {u"total_generations"_s, activity.total},
+        {u"generations_this_month"_s, generations},
+        {u"streak_days"_s, activity.streakDays},
         {u"workspaces"_s, int(workspaces.size())},
         {u"posts_last_7_days"_s, week},
         {u"posts_last_30_days"_s, month},
@@ -115,11 +159,17 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
     });
 
     router.post(u"/analytics/sync-linkedin/{workspace}"_s, {}, [&context, need](RequestContext &request) {
-        need(request, Need::Write);
+        const auto workspace = need(request, Need::Write);
         if (!hasLinkedInConnection(context.database, request.user().uid))
             throw HttpError::badRequest(u"Connect a LinkedIn account to sync its analytics."_s);
-        // The local service keeps no LinkedIn figures of its own beyond the stored posts.
-        return Response::json(QJsonObject{{u"synced"_s, 0}, {u"message"_s, u"LinkedIn metrics are up to date."_s}});
+        // The local service reaches no LinkedIn: the figures it holds are those stored with the
+        // workspace's published LinkedIn posts, so those are the posts it reports as synced.
+        const int synced = publishedLinkedInPosts(PostStore(context.database).list(workspace));
+        return Response::json(QJsonObject{
+            {u"synced"_s, synced},
+            {u"message"_s, synced > 0 ? u"LinkedIn figures of %1 published posts are up to date."_s.arg(synced)
+                                      : u"No published LinkedIn posts to sync yet."_s},
+        });
     });
 
     router.get(u"/analytics/velocity"_s, [&context](RequestContext &request) {

@@ -82,20 +82,35 @@ QString samplePath(const ServerContext &context, const QString &name)
 struct PlatformProfile {
     QString label;
     int bioLimit;
+    QString bioLabel;   // what the platform calls the field
+    QString editUrl;    // the page where the user edits that field
 };
 
 PlatformProfile platformProfile(const QString &platform)
 {
     static const QHash<QString, PlatformProfile> profiles = {
-        {u"linkedin"_s, {u"LinkedIn"_s, 2600}}, {u"instagram"_s, {u"Instagram"_s, 150}},
-        {u"tiktok"_s, {u"TikTok"_s, 80}},       {u"x"_s, {u"X"_s, 160}},
-        {u"twitter"_s, {u"X"_s, 160}},          {u"youtube"_s, {u"YouTube"_s, 1000}},
-        {u"facebook"_s, {u"Facebook"_s, 101}},  {u"reddit"_s, {u"Reddit"_s, 200}},
+        {u"linkedin"_s, {u"LinkedIn"_s, 2600, u"About"_s, u"https://www.linkedin.com/in/me/edit/forms/summary/new/"_s}},
+        {u"instagram"_s, {u"Instagram"_s, 150, u"Bio"_s, u"https://www.instagram.com/accounts/edit/"_s}},
+        {u"tiktok"_s, {u"TikTok"_s, 80, u"Bio"_s, u"https://www.tiktok.com/setting"_s}},
+        {u"x"_s, {u"X"_s, 160, u"Bio"_s, u"https://x.com/settings/profile"_s}},
+        {u"twitter"_s, {u"X"_s, 160, u"Bio"_s, u"https://x.com/settings/profile"_s}},
+        {u"youtube"_s, {u"YouTube"_s, 1000, u"Description"_s, u"https://studio.youtube.com/"_s}},
+        {u"facebook"_s, {u"Facebook"_s, 101, u"Bio"_s, u"https://www.facebook.com/me/"_s}},
+        {u"reddit"_s, {u"Reddit"_s, 200, u"About"_s, u"https://www.reddit.com/settings/profile"_s}},
     };
     const auto found = profiles.constFind(platform);
     if (found == profiles.constEnd())
         throw HttpError::notFound(u"Unknown platform."_s);
     return *found;
+}
+
+// Whether the workspace marks an account on the platform as connected; X answers to either id.
+bool isConnected(const QJsonObject &workspace, const QString &platform)
+{
+    const auto accounts = workspace.value(u"connected_accounts"_s).toObject();
+    if (platform == u"twitter"_s || platform == u"x"_s)
+        return accounts.value(u"twitter"_s).toBool(false) || accounts.value(u"x"_s).toBool(false);
+    return accounts.value(platform).toBool(false);
 }
 
 QJsonObject profileFields(ServerContext &context, const QString &workspaceId, const QString &platform)
@@ -121,34 +136,54 @@ QJsonObject audit(ServerContext &context, const QString &workspaceId, const QStr
     const auto bio = fields.value(u"bio"_s).toString();
     const auto brand = post_text::Brand::fromWorkspace(workspace);
     const auto lower = bio.toLower();
+    const bool hasBio = !bio.trimmed().isEmpty();
+    const QString field = profile.bioLabel + u" field"_s;
     struct Check {
         QString id;
+        QString status;   // "pass", "warn" or "fail"
         QString label;
-        bool passed;
+        QString why;
+        QString fix;
     };
+    const auto judged = [](bool passed, const QString &otherwise) { return passed ? u"pass"_s : otherwise; };
+    const bool namesNiche = !brand.niche.isEmpty() && lower.contains(brand.niche.toLower());
+    const bool callsToAction = lower.contains(u"follow"_s) || lower.contains(u"link"_s) || lower.contains(u"dm"_s)
+                               || lower.contains(u"subscribe"_s) || lower.contains(u"join"_s);
     const QList<Check> checks = {
-        {u"has_bio"_s, u"The profile has a bio"_s, !bio.trimmed().isEmpty()},
-        {u"within_limit"_s, u"The bio fits in %1 characters"_s.arg(profile.bioLimit), bio.size() <= profile.bioLimit},
-        {u"names_niche"_s, u"The bio names what you do"_s,
-         !brand.niche.isEmpty() && lower.contains(brand.niche.toLower())},
-        {u"call_to_action"_s, u"The bio tells visitors what to do next"_s,
-         lower.contains(u"follow"_s) || lower.contains(u"link"_s) || lower.contains(u"dm"_s)
-             || lower.contains(u"subscribe"_s) || lower.contains(u"join"_s)},
+        {u"has_bio"_s, judged(hasBio, u"fail"_s), u"The %1 is filled in"_s.arg(field),
+         u"An empty %1 gives a visitor no reason to stay."_s.arg(field),
+         u"Write one or two lines on who you help and how."_s},
+        {u"within_limit"_s, judged(bio.size() <= profile.bioLimit, u"fail"_s),
+         u"The %1 fits in %2 characters"_s.arg(field).arg(profile.bioLimit),
+         u"%1 cuts everything past its limit."_s.arg(profile.label),
+         u"Shorten it to %1 characters or fewer."_s.arg(profile.bioLimit)},
+        {u"names_niche"_s, judged(namesNiche, u"warn"_s), u"The %1 names what you do"_s.arg(field),
+         u"Visitors decide in seconds whether you are for them."_s,
+         brand.niche.isEmpty() ? u"Add your niche in the brand settings, then name it here."_s
+                               : u"Mention %1 in the first line."_s.arg(brand.niche)},
+        {u"call_to_action"_s, judged(callsToAction, u"warn"_s), u"The %1 tells visitors what to do next"_s.arg(field),
+         u"A profile without a next step loses the visitors it won."_s,
+         u"End with a step: follow, subscribe, join or a link."_s},
     };
     QJsonArray list;
-    int passed = 0;
+    int points = 0;
     for (const auto &check : checks) {
-        list.append(QJsonObject{{u"id"_s, check.id}, {u"label"_s, check.label}, {u"passed"_s, check.passed}});
-        passed += check.passed ? 1 : 0;
+        list.append(QJsonObject{{u"id"_s, check.id}, {u"status"_s, check.status}, {u"label"_s, check.label},
+                                {u"why"_s, check.why}, {u"fix"_s, check.fix}});
+        points += check.status == u"pass"_s ? 2 : check.status == u"warn"_s ? 1 : 0;
     }
     return QJsonObject{
         {u"workspace_id"_s, workspaceId},
         {u"platform"_s, platform},
         {u"platform_label"_s, profile.label},
+        {u"connected"_s, isConnected(workspace, platform)},
         {u"has_profile"_s, !fields.isEmpty()},
         {u"fields"_s, fields},
-        {u"bio_limit"_s, profile.bioLimit},
-        {u"score"_s, passed * 100 / static_cast<int>(checks.size())},
+        // The local service writes no live profile: every bio goes through copy and confirm.
+        {u"capability"_s, QJsonObject{{u"bio_char_limit"_s, profile.bioLimit},
+                                       {u"bio_label"_s, profile.bioLabel},
+                                       {u"can_write_bio"_s, false}}},
+        {u"score"_s, hasBio ? points * 100 / (2 * static_cast<int>(checks.size())) : 0},
         {u"checks"_s, list},
     };
 }
@@ -362,8 +397,7 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
             fields.insert(it.key(), text(body, it.key(), maxProfileFieldLength));
         }
         saveProfile(context, found.workspaceId, found.platform, fields);
-        return Response::json(QJsonObject{{u"status"_s, u"saved"_s}, {u"profile"_s, fields},
-                                          {u"audit"_s, audit(context, found.workspaceId, found.platform, found.workspace)}});
+        return Response::json(audit(context, found.workspaceId, found.platform, found.workspace));
     });
 
     const BodyFields applyBody{field::name(u"workspace_id"_s),
@@ -386,18 +420,27 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
                 {variantId, found.workspaceId, found.platform});
             if (!known.isValid())
                 throw HttpError::notFound(u"Bio option not found."_s);
-            context.database.exec(u"UPDATE profile_bio_variants SET is_applied = (id = ?) WHERE workspace_id = ? AND platform = ?"_s,
-                                  {variantId, found.workspaceId, found.platform});
         }
-        auto fields = profileFields(context, found.workspaceId, found.platform);
-        fields.insert(u"bio"_s, bio);
-        saveProfile(context, found.workspaceId, found.platform, fields);
+        // The server cannot change the live profile, so it never claims to: the bio is recorded
+        // only once the user confirms having pasted it there.
+        if (confirmed) {
+            if (!variantId.isEmpty())
+                context.database.exec(
+                    u"UPDATE profile_bio_variants SET is_applied = (id = ?) WHERE workspace_id = ? AND platform = ?"_s,
+                    {variantId, found.workspaceId, found.platform});
+            auto fields = profileFields(context, found.workspaceId, found.platform);
+            fields.insert(u"bio"_s, bio);
+            saveProfile(context, found.workspaceId, found.platform, fields);
+        }
         transaction.commit();
-        // The server cannot change the live profile itself, so it never claims to have done so.
-        const auto message = confirmed ? u"Bio saved as applied on %1."_s.arg(profile.label)
-                                       : u"Bio saved. Paste it into your %1 profile to publish it."_s.arg(profile.label);
-        return Response::json(QJsonObject{{u"status"_s, u"applied"_s}, {u"message"_s, message}, {u"profile"_s, fields},
-                                          {u"audit"_s, audit(context, found.workspaceId, found.platform, found.workspace)}});
+        const auto message = confirmed ? u"Saved. Your %1 score reflects the new %2."_s.arg(profile.label, profile.bioLabel.toLower())
+                                       : QString();
+        return Response::json(QJsonObject{
+            {u"applied"_s, false},
+            {u"audit"_s, audit(context, found.workspaceId, found.platform, found.workspace)},
+            {u"message"_s, message},
+            {u"edit_url"_s, profile.editUrl},
+        });
     });
 }
 

@@ -247,6 +247,9 @@ const Exception kFeatureExceptions[] = {
     {"ContentFlow/result_page.cpp", "Workspace/Sharing/public_share_dialog.h"},
     {"Studios/digital_twin_page.cpp", "Workspace/Brand/brand_settings_integrations.h"},
 
+    // The chat's Markdown view renders a skill's instructions.
+    {"Workspace/Skills/skill_item_card.cpp", "Chat/chat_widgets.h"},
+
     // A single borrowing: the sign-in press button.
     {"Media/image_tool_pages.cpp", "Authentication/auth_controls.h"},
 

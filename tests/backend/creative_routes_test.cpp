@@ -42,7 +42,7 @@ protected:
     {
         Headers headers{qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + who.idToken.toUtf8()))};
         QByteArray data;
-        if (verb == "POST") {
+        if (verb == "POST" || verb == "PATCH") {
             headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
             data = QJsonDocument(body).toJson(QJsonDocument::Compact);
         }
@@ -453,17 +453,30 @@ TEST_F(CreativeRoutes, BioJobStoresOptionsAndApplyKeepsTheLimit)
         EXPECT_LE(option.toObject().value(u"text"_s).toString().size(), 150);
 
     const auto chosen = options.first().toObject();
-    const auto applied = call("POST", profile + u"/apply"_s, owner,
-                              QJsonObject{{u"text"_s, chosen.value(u"text"_s)}, {u"variant_id"_s, chosen.value(u"id"_s)}});
+    const auto appliedCount = [&] {
+        int count = 0;
+        for (const auto &variant : call("GET", profile + u"/history"_s, reader).object().value(u"variants"_s).toArray())
+            count += variant.toObject().value(u"is_applied"_s).toBool() ? 1 : 0;
+        return count;
+    };
+    // Before the user confirms the paste, nothing is recorded and nothing claims to be applied.
+    const QJsonObject apply{{u"text"_s, chosen.value(u"text"_s)}, {u"variant_id"_s, chosen.value(u"id"_s)}};
+    const auto offered = call("POST", profile + u"/apply"_s, owner, apply);
+    ASSERT_EQ(offered.status, 200) << offered.body.toStdString();
+    EXPECT_EQ(offered.object().value(u"applied"_s), QJsonValue(false));
+    EXPECT_TRUE(offered.object().value(u"audit"_s).toObject().value(u"fields"_s).toObject().isEmpty());
+    EXPECT_TRUE(offered.object().value(u"edit_url"_s).toString().startsWith(u"https://"_s));
+    EXPECT_EQ(appliedCount(), 0);
+
+    auto confirmedApply = apply;
+    confirmedApply.insert(u"confirmed_manually"_s, true);
+    const auto applied = call("POST", profile + u"/apply"_s, owner, confirmedApply);
     ASSERT_EQ(applied.status, 200) << applied.body.toStdString();
+    EXPECT_EQ(applied.object().value(u"applied"_s), QJsonValue(false));
     EXPECT_EQ(applied.object().value(u"audit"_s).toObject().value(u"fields"_s).toObject().value(u"bio"_s),
               chosen.value(u"text"_s));
-    const auto history = call("GET", profile + u"/history"_s, reader).object().value(u"variants"_s).toArray();
-    ASSERT_EQ(history.size(), 3);
-    int appliedCount = 0;
-    for (const auto &variant : history)
-        appliedCount += variant.toObject().value(u"is_applied"_s).toBool() ? 1 : 0;
-    EXPECT_EQ(appliedCount, 1);
+    ASSERT_EQ(call("GET", profile + u"/history"_s, reader).object().value(u"variants"_s).toArray().size(), 3);
+    EXPECT_EQ(appliedCount(), 1);
 
     EXPECT_EQ(call("POST", profile + u"/apply"_s, owner, QJsonObject{{u"text"_s, QString(151, u'a')}}).status, 422);
     EXPECT_EQ(call("POST", profile + u"/apply"_s, owner,
@@ -504,4 +517,54 @@ TEST_F(CreativeRoutes, BriefAnswersEditablePackagesForEveryPlatformOfTheScreen)
     }
     EXPECT_TRUE(platforms.value(u"youtube"_s).toArray().first().toObject().value(u"script"_s).isString());
     EXPECT_EQ(call("POST", u"/pipeline/brief"_s, stranger, body).status, 404);
+}
+
+TEST_F(CreativeRoutes, ProfileAuditJudgesTheBioItWasGiven)
+{
+    const QString profile = u"/profile/"_s + workspace + u"/instagram"_s;
+    const auto statuses = [](const QJsonObject &audit) {
+        QStringList found;
+        for (const auto &check : audit.value(u"checks"_s).toArray()) {
+            const auto object = check.toObject();
+            EXPECT_FALSE(object.value(u"label"_s).toString().isEmpty());
+            EXPECT_FALSE(object.value(u"why"_s).toString().isEmpty());
+            EXPECT_FALSE(object.value(u"fix"_s).toString().isEmpty());
+            found << object.value(u"status"_s).toString();
+        }
+        return found.join(u' ');
+    };
+    const auto empty = call("GET", profile + u"/audit"_s, reader).object();
+    EXPECT_EQ(empty.value(u"connected"_s), QJsonValue(false));
+    const auto capability = empty.value(u"capability"_s).toObject();
+    EXPECT_EQ(capability.value(u"bio_char_limit"_s).toInt(), 150);
+    EXPECT_EQ(capability.value(u"bio_label"_s).toString(), u"Bio"_s);
+    EXPECT_EQ(capability.value(u"can_write_bio"_s), QJsonValue(false));
+    EXPECT_EQ(empty.value(u"score"_s).toInt(), 0);
+    EXPECT_EQ(statuses(empty), u"fail pass warn warn"_s);
+
+    struct Case {
+        const char *name;
+        QString bio;
+        const char *statuses;
+        int score;
+    };
+    const Case cases[] = {
+        {"niche and a next step", u"Sourdough classes in Leeds. Follow for bakes."_s, "pass pass pass pass", 100},
+        {"niche only", u"Sourdough every morning"_s, "pass pass pass warn", 87},
+        {"too long", u"Sourdough "_s + QString(150, u'a'), "pass fail pass warn", 62},
+    };
+    for (const auto &c : cases) {
+        // The manual route answers the new audit itself.
+        const auto saved = call("POST", profile + u"/manual"_s, owner, QJsonObject{{u"bio"_s, c.bio}});
+        ASSERT_EQ(saved.status, 200) << c.name;
+        EXPECT_EQ(statuses(saved.object()), QString::fromLatin1(c.statuses)) << c.name;
+        EXPECT_EQ(saved.object().value(u"score"_s).toInt(), c.score) << c.name;
+        EXPECT_EQ(saved.object().value(u"fields"_s).toObject().value(u"bio"_s).toString(), c.bio) << c.name;
+    }
+    EXPECT_EQ(call("POST", profile + u"/manual"_s, reader, QJsonObject{{u"bio"_s, u"x"_s}}).status, 403);
+
+    ASSERT_EQ(call("PATCH", u"/workspaces/"_s + workspace, owner,
+                   QJsonObject{{u"connected_accounts"_s, QJsonObject{{u"x"_s, true}}}}).status, 200);
+    EXPECT_EQ(call("GET", u"/profile/"_s + workspace + u"/twitter/audit"_s, owner).object().value(u"connected"_s),
+              QJsonValue(true));
 }

@@ -2,6 +2,8 @@
 
 #include "clock.h"
 #include "server.h"
+#include "store/database.h"
+#include "store/publishing_store.h"
 #include "store/workspace_store.h"
 
 #include <QJsonDocument>
@@ -134,4 +136,64 @@ TEST_F(PlanningRoutes, PauseEndIsStoredInUtc)
     const auto bare = call("POST", cadence() + u"/pause"_s, owner,
                            QJsonObject{{u"paused_until"_s, u"2026-07-01T12:00:00"_s}});
     EXPECT_EQ(bare.object().value(u"paused_until"_s).toString(), u"2026-07-01T10:00:00.000Z"_s);
+}
+
+TEST_F(PlanningRoutes, VelocityCountsGenerationsAndTheDaysInARow)
+{
+    auto &database = backend.server().database();
+    const auto now = backend.server().clock().now();
+    int made = 0;
+    // Generations written straight into the store, some days back (the tokens would not survive
+    // a clock moved by days).
+    const auto generatedDaysAgo = [&](int days, const QString &uid) {
+        database.exec(u"INSERT INTO generations (id, uid, type, data, created_at) VALUES (?, ?, 'script', '{}', ?)"_s,
+                      {u"g%1"_s.arg(++made), uid, now.addDays(-days).toString(Qt::ISODateWithMs)});
+    };
+    const auto figures = [&] {
+        const auto v = call("GET", u"/analytics/velocity"_s, owner).object();
+        return QList<int>{v.value(u"total_generations"_s).toInt(-1), v.value(u"generations_this_month"_s).toInt(-1),
+                          v.value(u"streak_days"_s).toInt(-1)};
+    };
+    EXPECT_EQ(figures(), (QList<int>{0, 0, 0}));
+    generatedDaysAgo(40, owner.uid);
+    generatedDaysAgo(3, owner.uid);
+    generatedDaysAgo(2, owner.uid);
+    generatedDaysAgo(2, stranger.uid);
+    // A gap of a day ends a streak.
+    EXPECT_EQ(figures(), (QList<int>{3, 2, 0}));
+    // Nothing yet today keeps the streak that ran up to yesterday.
+    generatedDaysAgo(1, owner.uid);
+    EXPECT_EQ(figures(), (QList<int>{4, 3, 3}));
+    generatedDaysAgo(0, owner.uid);
+    generatedDaysAgo(0, owner.uid);
+    EXPECT_EQ(figures(), (QList<int>{6, 5, 4}));
+}
+
+TEST_F(PlanningRoutes, LinkedInSyncReportsTheStoredPublishedPosts)
+{
+    backend::PublishingStore(backend.server().database())
+        .connect(owner.uid, u"linkedin"_s, u"Owner"_s, backend.server().clock().now());
+    const QString sync = u"/analytics/sync-linkedin/"_s + workspace;
+    auto answer = call("POST", sync, owner);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    EXPECT_EQ(answer.object().value(u"synced"_s).toInt(-1), 0);
+    EXPECT_EQ(answer.object().value(u"message"_s).toString(), u"No published LinkedIn posts to sync yet."_s);
+
+    const auto published = backend.server().clock().now().addDays(-1).toString(Qt::ISODateWithMs);
+    struct Post {
+        const char *platform;
+        const char *status;
+    };
+    for (const Post &post : {Post{"linkedin", "published"}, Post{"LinkedIn", "published"}, Post{"x", "published"},
+                             Post{"linkedin", "draft"}}) {
+        QJsonObject body{{u"workspace_id"_s, workspace}, {u"platform"_s, QString::fromLatin1(post.platform)},
+                         {u"text"_s, u"Post"_s}, {u"status"_s, QString::fromLatin1(post.status)},
+                         {u"impressions"_s, 100}, {u"likes"_s, 5}};
+        if (QByteArray(post.status) == "published")
+            body.insert(u"published_at"_s, published);
+        ASSERT_EQ(call("POST", u"/social-posts/create"_s, owner, body).status, 200);
+    }
+    answer = call("POST", sync, owner);
+    EXPECT_EQ(answer.object().value(u"synced"_s).toInt(-1), 2);
+    EXPECT_EQ(call("POST", sync, reader).status, 403);
 }

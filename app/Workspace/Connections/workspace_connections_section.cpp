@@ -1,5 +1,6 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 
+#include "Components/link_opener.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
@@ -16,7 +17,6 @@
 #include "Utils/web_link.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
-#include "engine/facilities.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -404,13 +403,11 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig co
                             url = co_await ApiService::getYouTubeConnectUrl();
                         else
                             url = co_await ApiService::getRedditConnectUrl();
-                        // Only a web page is opened; anything else the backend sends is refused.
-                        if (!url.isEmpty()) {
-                            if (!web_link::isWebLink(url))
-                                throw AppError(u"The sign-in address is not a web link."_s);
-                            if (!engine::facility<engine::UrlLauncher>().launch(QUrl(url)))
-                                throw AppError(u"Could not open the browser."_s);
-                        }
+                        // The link opener opens only a web page; anything else the backend sends
+                        // is refused. The sheet says which failed.
+                        if (!url.isEmpty() && !link_opener::openLink(nullptr, url))
+                            throw AppError(web_link::isWebLink(url) ? u"Could not open the browser."_s
+                                                                    : u"The sign-in address is not a web link."_s);
                         if (content)
                             VSheet::close(content, QVariant(true));
                     } catch (const std::exception &error) {
@@ -571,13 +568,11 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectLinkedIn()
     QPointer self = this;
     try {
         const QString url = co_await ApiService::getLinkedInConnectUrl();
-        if (url.isEmpty())
-            throw AppError(u"Invalid URL"_s);
         if (!web_link::isWebLink(url))
             throw AppError(u"Invalid URL"_s);
         if (!self)
             co_return;
-        if (!engine::facility<engine::UrlLauncher>().launch(QUrl(url)))
+        if (!link_opener::openLink(nullptr, url))
             throw AppError(u"Could not open the browser."_s);
         showVSnackBar(this, u"Complete LinkedIn login in the browser, then come back and tap refresh."_s,
                       SnackBarOptions{}.withAction(SnackBarAction{

@@ -132,7 +132,9 @@ TEST_F(CreativeApiLive, BriefPipeline)
 TEST_F(CreativeApiLive, ProfileBiosFromAuditToApply)
 {
     const auto saved = runTask(ApiService::submitManualProfile(workspace, u"linkedin"_s, QJsonObject{{u"bio"_s, u"We bake."_s}}));
-    EXPECT_EQ(saved.value(u"profile"_s).toObject().value(u"bio"_s).toString(), u"We bake."_s);
+    // Saving by hand answers the new audit itself.
+    EXPECT_EQ(saved.value(u"fields"_s).toObject().value(u"bio"_s).toString(), u"We bake."_s);
+    EXPECT_TRUE(saved.value(u"capability"_s).isObject());
     const auto audit = runTask(ApiService::auditProfile(workspace, u"linkedin"_s));
     EXPECT_EQ(audit.value(u"fields"_s).toObject().value(u"bio"_s).toString(), u"We bake."_s);
 
@@ -144,7 +146,15 @@ TEST_F(CreativeApiLive, ProfileBiosFromAuditToApply)
 
     const auto history = runTask(ApiService::getProfileBioHistory(workspace, u"linkedin"_s));
     EXPECT_EQ(history.size(), 3);
-    const auto applied = runTask(ApiService::applyProfileBio(workspace, u"linkedin"_s, false,
+    // The live profile is never written: the user pastes the bio and confirms, and only then
+    // is it recorded.
+    const auto offered = runTask(ApiService::applyProfileBio(workspace, u"linkedin"_s, false,
+                                                             options[1].value(u"text"_s).toString(),
+                                                             options[1].value(u"id"_s).toString()));
+    EXPECT_EQ(offered.value(u"applied"_s), QJsonValue(false));
+    EXPECT_FALSE(offered.value(u"edit_url"_s).toString().isEmpty());
+    EXPECT_EQ(offered.value(u"audit"_s).toObject().value(u"fields"_s).toObject().value(u"bio"_s).toString(), u"We bake."_s);
+    const auto applied = runTask(ApiService::applyProfileBio(workspace, u"linkedin"_s, true,
                                                              options[1].value(u"text"_s).toString(),
                                                              options[1].value(u"id"_s).toString()));
     EXPECT_FALSE(applied.value(u"message"_s).toString().isEmpty());

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace pages {
+
+// "ProfileOptimizerPage", opened with the workspace in the "workspace" argument.
+void registerProfileOptimizerPages();
+
+} // namespace pages

@@ -1,0 +1,75 @@
+#include "Workspace/Skills/skills_ui.h"
+
+#include "Theme/app_fonts.h"
+#include "Theme/style.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace skills_ui {
+
+namespace {
+
+QString rgba(const QColor &color, qreal alpha)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+} // namespace
+
+QLabel *label(const QString &text, const QString &classes, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    style::addClass(l, classes);
+    return l;
+}
+
+QFont emojiFont(int pixelSize)
+{
+    QFont font;
+    font.setFamilies({u"Noto Color Emoji"_s, AppFonts::family(FontRole::body)});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QWidget *emojiTile(const QString &emoji, const QColor &color, int size, int emojiSize, QWidget *parent)
+{
+    auto *tile = new QLabel(emoji, parent);
+    tile->setObjectName(u"emojiTile"_s);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFixedSize(size, size);
+    tile->setFont(emojiFont(emojiSize));
+    tile->setStyleSheet(u"QLabel { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
+        rgba(color, 0.12), rgba(color, 0.2)));
+    return tile;
+}
+
+QLabel *badge(const QString &text, const QColor &color, QWidget *parent, qreal fill)
+{
+    auto *b = new QLabel(text, parent);
+    b->setTextFormat(Qt::PlainText);
+    // A badge keeps its own height beside a title that wraps onto two lines.
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    b->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 8px; "
+                     "font-size: 10px; font-weight: 600; }"_s.arg(color.name(), rgba(color, fill)));
+    return b;
+}
+
+QPushButton *filledButton(const QString &text, const QColor &color, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    // The accent is the workspace's own colour, not a theme role.
+    button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
+                          "padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s.arg(
+                              color.name(), rgba(color, 0.45)));
+    return button;
+}
+
+} // namespace skills_ui
