@@ -1,0 +1,59 @@
+#include "Pages/Settings/integrations_page.h"
+#include "Services/State/workspace_context_service.h"
+#include "Theme/app_theme.h"
+#include "app/services/services_fixture.h"
+#include "support/gallery.h"
+#include "support/task_runner.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class IntegrationsGallery : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        AppTheme::applyBaseFont();
+        WorkspaceContextService::instance().resetForTesting();
+        server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, R"([{"id":"w-acme","name":"Acme Studio"}])"));
+        runTask(WorkspaceContextService::instance().refresh());
+    }
+    void TearDown() override
+    {
+        WorkspaceContextService::instance().resetForTesting();
+        AppTheme::instance().clearForTesting();
+        BackendFixture::TearDown();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    static gallery::Options screen(int height)
+    {
+        return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1280).withHeight(height);
+    }
+};
+
+} // namespace
+
+TEST_F(IntegrationsGallery, HubInEveryLayout)
+{
+    const QList<std::pair<QString, IntegrationViewLayout>> layouts = {
+        {u"grid"_s, IntegrationViewLayout::grid3x2}, {u"list"_s, IntegrationViewLayout::list},
+        {u"compact"_s, IntegrationViewLayout::compactGrid}, {u"rows"_s, IntegrationViewLayout::compactList}};
+    for (const auto &[name, layout] : layouts) {
+        expectWritten(gallery::render(u"integrations-hub-"_s + name, [layout] {
+            auto *page = new IntegrationsPage;
+            page->setViewLayout(layout);
+            return page;
+        }, screen(1500)));
+    }
+}
