@@ -1,4 +1,6 @@
+#include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
+#include "Pages/Settings/notion_setup_page.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "app/services/services_fixture.h"
@@ -56,4 +58,23 @@ TEST_F(IntegrationsGallery, HubInEveryLayout)
             return page;
         }, screen(1500)));
     }
+}
+
+TEST_F(IntegrationsGallery, ConnectorSetupFrame)
+{
+    server.answer("GET", u"/notion/status"_s,
+                  ScriptedAnswer::json(200, R"({"configured":true,"workspace_name":"Team HQ","database_id":"d1","last_synced_at":"2026-01-02T10:00:00Z"})"));
+    server.answer("GET", u"/notion/databases"_s,
+                  ScriptedAnswer::json(200, R"({"databases":[{"id":"d1","title":"Content Calendar"},{"id":"d2"}]})"));
+    server.answer("GET", u"/gsheets/status"_s, ScriptedAnswer::json(200, R"({"configured":false})"));
+    expectWritten(gallery::render(u"integrations-notion-connected"_s, [] {
+        auto *page = new NotionSetupPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading() && !page->loadingDatabases(); });
+        return page;
+    }, screen(800)));
+    expectWritten(gallery::render(u"integrations-gsheets-connect"_s, [] {
+        auto *page = new GSheetsSetupPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(700)));
 }
