@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -33,14 +34,6 @@ QColor tint(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
-}
-
-std::optional<QString> optionalText(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
 }
 
 QFrame *card(QWidget *parent)
@@ -219,6 +212,52 @@ QCoro::Task<> ConnectorSetupFrame::disconnect()
     }
 }
 
+std::optional<QString> ConnectorSetupFrame::optionalText(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+void ConnectorSetupFrame::addLinkLine(QVBoxLayout *column, const QString &link, const QColor &color, const QString &name)
+{
+    auto *line = new QPushButton(column->parentWidget());
+    line->setObjectName(name);
+    line->setFlat(true);
+    line->setCursor(Qt::PointingHandCursor);
+    line->setIcon(icons::icon(AppIcon::link, color));
+    line->setText(line->fontMetrics().elidedText(link, Qt::ElideRight, 520));
+    line->setToolTip(link);
+    line->setStyleSheet(u"QPushButton { color: %1; text-decoration: underline; text-align: left; border: none; background: transparent; padding: 2px 0; }"_s
+                            .arg(color.name()));
+    connect(line, &QPushButton::clicked, this, [this, link] { link_opener::openLink(this, link); });
+    column->addWidget(line);
+}
+
+void ConnectorSetupFrame::addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
+                                      const QString &buttonName, const QString &buttonLabel, const QString &busyLabel, bool busy,
+                                      std::function<QCoro::Task<>()> action)
+{
+    QWidget *owner = column->parentWidget();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *field = new QLineEdit(owner);
+    field->setObjectName(fieldName);
+    field->setPlaceholderText(hint);
+    field->setText(*text);
+    connect(field, &QLineEdit::textChanged, this, [text](const QString &typed) { *text = typed; });
+    row->addWidget(field, 1);
+    auto *button = new QPushButton(busy ? busyLabel : buttonLabel, owner);
+    button->setObjectName(buttonName);
+    button->setEnabled(!busy);
+    connect(button, &QPushButton::clicked, this,
+            [action, buttonName] { detached_task::runDetached(action(), u"ConnectorSetup."_s + buttonName); });
+    connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+    row->addWidget(button);
+    column->addLayout(row);
+}
+
 QLabel *ConnectorSetupFrame::secondaryLabel(const QString &text, const QString &classes, QWidget *parent) const
 {
     auto *label = long_form_ui::label(text, classes, parent);
@@ -306,6 +345,7 @@ QWidget *ConnectorSetupFrame::buildConnectCard()
     connect(button, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(startOAuth(), u"ConnectorSetup.startOAuth"_s); });
     column->addWidget(button);
+    addConnectCardContent(column);
     return connectCard;
 }
 
@@ -322,9 +362,10 @@ QWidget *ConnectorSetupFrame::buildConnectedCard()
     auto *check = new QLabel(connectedCard);
     check->setPixmap(icons::pixmap(AppIcon::checkCircle, colors.success, 20));
     account->addWidget(check);
-    auto *accountLabel = long_form_ui::label(_texts.accountLabel, u"body-md-medium"_s, connectedCard);
-    accountLabel->setWordWrap(false);
-    account->addWidget(accountLabel);
+    auto *label = long_form_ui::label(accountLabel(), u"body-md-medium"_s, connectedCard);
+    label->setObjectName(u"accountLabel"_s);
+    label->setWordWrap(false);
+    account->addWidget(label);
     account->addStretch(1);
     auto *value = long_form_ui::label(accountValue(), u"body-md"_s, connectedCard);
     value->setObjectName(u"accountValue"_s);
@@ -341,7 +382,9 @@ QWidget *ConnectorSetupFrame::buildConnectedCard()
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(10);
-    if (_hasSync) {
+    if (QWidget *primary = buildPrimaryAction(connectedCard)) {
+        actions->addWidget(primary, 1);
+    } else if (_hasSync) {
         auto *sync = new QPushButton(_syncing ? u"Syncing..."_s : u"Sync Now"_s, connectedCard);
         sync->setObjectName(u"syncButton"_s);
         style::addClass(sync, u"primary"_s);
@@ -360,7 +403,7 @@ QWidget *ConnectorSetupFrame::buildConnectedCard()
                                         .arg(colors.error.name(), tint(colors.error, 0.4).name(QColor::HexArgb)));
     connect(disconnectButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(disconnect(), u"ConnectorSetup.disconnect"_s); });
-    actions->addWidget(disconnectButton, _hasSync ? 0 : 1);
+    actions->addWidget(disconnectButton, actions->count() > 0 ? 0 : 1);
     column->addLayout(actions);
     return connectedCard;
 }

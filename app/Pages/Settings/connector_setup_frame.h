@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -76,6 +77,13 @@ protected:
     // After a disconnect: the page's connection details.
     virtual void clearConnection() = 0;
     virtual QString accountValue() const = 0;
+    virtual QString accountLabel() const { return _texts.accountLabel; }
+    // Below the connect button of the connect card.
+    virtual void addConnectCardContent(QVBoxLayout *) {}
+    // The wide button of the action row in place of "Sync Now"; none keeps the sync button.
+    virtual QWidget *buildPrimaryAction(QWidget *) { return nullptr; }
+    // A connection made without a status read (a pasted link).
+    void markConnected() { _connected = true; }
     virtual void afterConnectedStatus() {}
     // The page's content of the connected card, before and after the last-synced line.
     virtual void addContentBeforeLastSynced(QVBoxLayout *) {}
@@ -87,6 +95,14 @@ protected:
     static QString errorText(std::exception_ptr error);
     QLabel *secondaryLabel(const QString &text, const QString &classes, QWidget *parent) const;
     QWidget *divider(QWidget *parent) const;
+    // A text value of an answer; any other kind, or no key, is none.
+    static std::optional<QString> optionalText(const QJsonObject &object, const QString &key);
+    // A tappable underlined link in the colour; it opens only a web link.
+    void addLinkLine(QVBoxLayout *column, const QString &link, const QColor &color, const QString &name);
+    // A one-line field bound to `text` and a button beside it that runs `action` (busy: disabled).
+    void addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
+                     const QString &buttonName, const QString &buttonLabel, const QString &busyLabel, bool busy,
+                     std::function<QCoro::Task<>()> action);
 
 private:
     QWidget *buildHeader();

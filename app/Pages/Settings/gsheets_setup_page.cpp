@@ -1,6 +1,5 @@
 #include "Pages/Settings/gsheets_setup_page.h"
 
-#include "Components/link_opener.h"
 #include "Components/long_form_common.h"
 #include "Services/Integrations/gcalendar_service.h"
 #include "Services/Integrations/gsheets_service.h"
@@ -8,22 +7,13 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::optional<QString> textUnder(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
 
 const QString kOpenedGoogle = u"Opened Google authorization window. Complete sign-in in your browser."_s;
 
@@ -56,8 +46,8 @@ QCoro::Task<QJsonObject> GSheetsSetupPage::sendSync() { return GSheetsService::t
 
 void GSheetsSetupPage::applyStatus(const QJsonObject &status)
 {
-    _spreadsheetLink = textUnder(status, u"spreadsheet_url"_s);
-    _spreadsheetTitle = textUnder(status, u"spreadsheet_title"_s);
+    _spreadsheetLink = optionalText(status, u"spreadsheet_url"_s);
+    _spreadsheetTitle = optionalText(status, u"spreadsheet_title"_s);
 }
 
 void GSheetsSetupPage::clearConnection()
@@ -70,20 +60,8 @@ QString GSheetsSetupPage::accountValue() const { return _spreadsheetTitle.value_
 
 void GSheetsSetupPage::addContentBeforeLastSynced(QVBoxLayout *column)
 {
-    if (!_spreadsheetLink || _spreadsheetLink->isEmpty())
-        return;
-    QWidget *owner = column->parentWidget();
-    auto *link = new QPushButton(owner);
-    link->setObjectName(u"spreadsheetLink"_s);
-    link->setFlat(true);
-    link->setCursor(Qt::PointingHandCursor);
-    link->setIcon(icons::icon(AppIcon::link, QColor(0xFF0F9D58)));
-    link->setText(link->fontMetrics().elidedText(*_spreadsheetLink, Qt::ElideRight, 520));
-    link->setToolTip(*_spreadsheetLink);
-    link->setStyleSheet(u"QPushButton { color: #0F9D58; text-decoration: underline; text-align: left; border: none; background: transparent; padding: 2px 0; }"_s);
-    const QString address = *_spreadsheetLink;
-    connect(link, &QPushButton::clicked, this, [this, address] { link_opener::openLink(this, address); });
-    column->addWidget(link);
+    if (_spreadsheetLink && !_spreadsheetLink->isEmpty())
+        addLinkLine(column, *_spreadsheetLink, QColor(0xFF0F9D58), u"spreadsheetLink"_s);
 }
 
 void GSheetsSetupPage::addContentAfterLastSynced(QVBoxLayout *column)
@@ -91,22 +69,8 @@ void GSheetsSetupPage::addContentAfterLastSynced(QVBoxLayout *column)
     QWidget *owner = column->parentWidget();
     column->addWidget(divider(owner));
     column->addWidget(long_form_ui::label(u"Switch to Custom Spreadsheet:"_s, u"body-md-medium"_s, owner));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto *field = new QLineEdit(owner);
-    field->setObjectName(u"customSpreadsheetField"_s);
-    field->setPlaceholderText(u"https://docs.google.com/spreadsheets/d/..."_s);
-    field->setText(_customSpreadsheet);
-    connect(field, &QLineEdit::textChanged, this, [this](const QString &text) { _customSpreadsheet = text; });
-    row->addWidget(field, 1);
-    auto *button = new QPushButton(_linking ? u"Linking..."_s : u"Link"_s, owner);
-    button->setObjectName(u"linkSpreadsheetButton"_s);
-    button->setEnabled(!_linking);
-    connect(button, &QPushButton::clicked, this,
-            [this] { detached_task::runDetached(linkCustomSpreadsheet(), u"GSheetsSetup.link"_s); });
-    connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
-    row->addWidget(button);
-    column->addLayout(row);
+    addFieldRow(column, &_customSpreadsheet, u"customSpreadsheetField"_s, u"https://docs.google.com/spreadsheets/d/..."_s,
+                u"linkSpreadsheetButton"_s, u"Link"_s, u"Linking..."_s, _linking, [this] { return linkCustomSpreadsheet(); });
 }
 
 QCoro::Task<> GSheetsSetupPage::linkCustomSpreadsheet()
@@ -124,7 +88,7 @@ QCoro::Task<> GSheetsSetupPage::linkCustomSpreadsheet()
         const QJsonObject answer = co_await GSheetsService::linkSpreadsheet(typed, workspace);
         if (!self)
             co_return;
-        _spreadsheetLink = textUnder(answer, u"spreadsheet_url"_s);
+        _spreadsheetLink = optionalText(answer, u"spreadsheet_url"_s);
         _linking = false;
         redraw();
         showMessage(u"Linked custom Google Spreadsheet!"_s);
@@ -164,7 +128,7 @@ QCoro::Task<QJsonObject> GCalendarSetupPage::sendSync() { return GCalendarServic
 
 void GCalendarSetupPage::applyStatus(const QJsonObject &status)
 {
-    _calendarName = textUnder(status, u"calendar_summary"_s);
+    _calendarName = optionalText(status, u"calendar_summary"_s);
 }
 
 QString GCalendarSetupPage::accountValue() const { return _calendarName.value_or(u"Primary Calendar"_s); }

@@ -1,5 +1,6 @@
 #include "Pages/Settings/integration_pages.h"
 
+#include "Pages/Settings/calendly_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
 #include "Pages/Settings/notion_setup_page.h"
@@ -21,6 +22,9 @@ void registerIntegrationPages()
     });
     registerPage(u"GSheetsSetupPage"_s, [](const PageArgs &args) -> QWidget * {
         return new GSheetsSetupPage(args.workspaceId, workspaceName(args));
+    });
+    registerPage(u"CalendlySetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new CalendlySetupPage(args.workspaceId, workspaceName(args));
     });
     registerPage(u"GCalendarSetupPage"_s, [](const PageArgs &args) -> QWidget * {
         return new GCalendarSetupPage(args.workspaceId, workspaceName(args));

@@ -15,12 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QString> textUnder(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
 ConnectorTexts notionTexts()
 {
     return {
@@ -54,9 +48,9 @@ QCoro::Task<QJsonObject> NotionSetupPage::sendSync() { return NotionService::tri
 
 void NotionSetupPage::applyStatus(const QJsonObject &status)
 {
-    _notionWorkspace = textUnder(status, u"workspace_name"_s);
-    _databaseId = textUnder(status, u"database_id"_s);
-    _databaseTitle = textUnder(status, u"database_title"_s);
+    _notionWorkspace = optionalText(status, u"workspace_name"_s);
+    _databaseId = optionalText(status, u"database_id"_s);
+    _databaseTitle = optionalText(status, u"database_title"_s);
 }
 
 void NotionSetupPage::clearConnection()
@@ -102,7 +96,7 @@ QCoro::Task<> NotionSetupPage::selectDatabase(QString databaseId)
                                      [&](const QJsonObject &d) { return d.value(u"id"_s).toString() == databaseId; });
     if (chosen == _databases.cend())
         co_return;
-    const QString title = textUnder(*chosen, u"title"_s).value_or(u"Content Calendar"_s);
+    const QString title = optionalText(*chosen, u"title"_s).value_or(u"Content Calendar"_s);
     try {
         const QString workspace = workspaceId();
         const std::optional<QString> sentTitle = title;
@@ -146,7 +140,7 @@ void NotionSetupPage::addContentBeforeLastSynced(QVBoxLayout *column)
     dropdown->setObjectName(u"databaseDropdown"_s);
     dropdown->setPlaceholderText(u"Choose a Notion Database"_s);
     for (const QJsonObject &database : std::as_const(_databases))
-        dropdown->addItem(textUnder(database, u"title"_s).value_or(u"Untitled Database"_s), database.value(u"id"_s).toString());
+        dropdown->addItem(optionalText(database, u"title"_s).value_or(u"Untitled Database"_s), database.value(u"id"_s).toString());
     dropdown->setCurrentIndex(_databaseId ? dropdown->findData(*_databaseId) : -1);
     connect(dropdown, &QComboBox::activated, this, [this, dropdown](int index) {
         const QString id = dropdown->itemData(index).toString();

@@ -1,3 +1,4 @@
+#include "Pages/Settings/calendly_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
 #include "Pages/Settings/notion_setup_page.h"
@@ -75,6 +76,15 @@ TEST_F(IntegrationsGallery, ConnectorSetupFrame)
     expectWritten(gallery::render(u"integrations-gsheets-connect"_s, [] {
         auto *page = new GSheetsSetupPage(u"w-acme"_s, u"Acme Studio"_s);
         (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(700)));
+    server.answer("GET", u"/calendly/status"_s,
+                  ScriptedAnswer::json(200, R"({"configured":true,"is_oauth":true,"user_name":"Ana Ruiz","event_type_uri":"e1","calendly_url":"https://calendly.com/ana/sponsor"})"));
+    server.answer("GET", u"/calendly/event-types"_s,
+                  ScriptedAnswer::json(200, R"({"event_types":[{"uri":"e1","name":"Sponsor call","duration":30,"scheduling_url":"https://calendly.com/ana/sponsor"}]})"));
+    expectWritten(gallery::render(u"integrations-calendly-connected"_s, [] {
+        auto *page = new CalendlySetupPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading() && !page->eventTypes().isEmpty(); });
         return page;
     }, screen(700)));
 }

@@ -1,3 +1,4 @@
+#include "Pages/Settings/calendly_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/notion_setup_page.h"
 #include "Utils/detached_task.h"
@@ -215,4 +216,71 @@ TEST_F(ConnectorSetupTest, SheetsLinksATypedSpreadsheetAndKeepsTheTitleUntilTheN
         EXPECT_EQ(find<QLineEdit>(u"customSpreadsheetField"_s)->text(), u" 1AbC "_s) << "the field keeps its text";
     }
     EXPECT_EQ(lastBodyTo(u"/gsheets/link-sheet"_s).value(u"spreadsheet_url"_s).toString(), u"1AbC"_s);
+}
+
+TEST_F(ConnectorSetupTest, CalendlyReadsEventTypesOnlyForAnAccountConnection)
+{
+    struct Case { QByteArray status; QString label, value; bool dropdown, bookingLine; };
+    const QList<Case> cases = {
+        {R"({"configured":true,"is_oauth":false,"calendly_url":"https://calendly.com/me/call"})",
+         u"Custom Booking Link:"_s, u"Direct URL"_s, false, true},
+        {R"({"configured":true,"is_oauth":true,"user_name":"Ana","event_type_uri":"gone"})",
+         u"Connected Account:"_s, u"Ana"_s, true, false},
+    };
+    server.answer("GET", u"/calendly/event-types"_s,
+                  ScriptedAnswer::json(200, R"({"event_types":[{"uri":"e1","name":"Sponsor call","duration":30,"scheduling_url":"https://calendly.com/me/sponsor"},{"uri":"e2","name":"No link","duration":15}]})"));
+    for (const Case &c : cases) {
+        server.clearRequests();
+        server.answer("GET", u"/calendly/status"_s, ScriptedAnswer::json(200, c.status));
+        auto *page = open<CalendlySetupPage>();
+        if (c.dropdown)
+            ASSERT_TRUE(waitUntil([page] { return page->eventTypes().size() == 2; }));
+        pump(20);
+        EXPECT_EQ(find<QLabel>(u"accountLabel"_s)->text(), c.label);
+        EXPECT_EQ(find<QLabel>(u"accountValue"_s)->text(), c.value);
+        EXPECT_EQ(requestsTo(u"/calendly/event-types"_s), c.dropdown ? 1 : 0);
+        EXPECT_EQ(bool(find(u"eventTypeDropdown"_s)), c.dropdown);
+        EXPECT_EQ(bool(find(u"bookingLink"_s)), c.bookingLine);
+        EXPECT_FALSE(find(u"syncButton"_s));
+        EXPECT_FALSE(find(u"lastSyncedLine"_s));
+    }
+    auto *page = static_cast<CalendlySetupPage *>(window.get());
+    EXPECT_EQ(find<QComboBox>(u"eventTypeDropdown"_s)->currentIndex(), -1);
+    EXPECT_EQ(find<QComboBox>(u"eventTypeDropdown"_s)->itemText(0), u"Sponsor call (30 min)"_s);
+    runTask(page->selectEventType(u"e2"_s));
+    EXPECT_EQ(requestsTo(u"/calendly/select-event-type"_s), 0) << "no scheduling link, nothing sent";
+    server.answer("POST", u"/calendly/select-event-type"_s, ScriptedAnswer::json(200, "{}"));
+    runTask(page->selectEventType(u"e1"_s));
+    EXPECT_EQ(page->lastMessage(), u"Selected Calendly booking event type!"_s);
+    EXPECT_EQ(page->bookingLink(), u"https://calendly.com/me/sponsor"_s);
+    EXPECT_EQ(page->manualLink(), u"https://calendly.com/me/sponsor"_s);
+    EXPECT_TRUE(find(u"bookingLink"_s));
+}
+
+TEST_F(ConnectorSetupTest, CalendlyPastedLinkConnectsAtOnceAndDisconnectEmptiesTheField)
+{
+    server.answer("GET", u"/calendly/status"_s, ScriptedAnswer::json(200, R"({"configured":false})"));
+    auto *page = open<CalendlySetupPage>();
+    page->setManualLink(u"  "_s);
+    runTask(page->saveManualLink());
+    EXPECT_EQ(page->lastMessage(), u"Please enter a Calendly link."_s);
+    EXPECT_EQ(requestsTo(u"/calendly/save-link"_s), 0);
+
+    server.answer("POST", u"/calendly/save-link"_s, ScriptedAnswer::json(400, R"({"detail":"bad"})"));
+    QTest::keyClicks(find<QLineEdit>(u"manualLinkField"_s), u"not a link"_s);
+    runTask(page->saveManualLink());
+    EXPECT_EQ(page->lastMessage(), u"Failed to save Calendly link: Exception: Failed to save Calendly link"_s);
+    EXPECT_FALSE(page->connected());
+
+    server.answer("POST", u"/calendly/save-link"_s, ScriptedAnswer::json(200, R"({"calendly_url":"https://calendly.com/me"})"));
+    runTask(page->saveManualLink());
+    EXPECT_EQ(page->lastMessage(), u"Calendly booking link saved!"_s);
+    EXPECT_TRUE(page->connected());
+    EXPECT_EQ(find<QLabel>(u"accountLabel"_s)->text(), u"Custom Booking Link:"_s);
+    EXPECT_TRUE(find(u"testBookingButton"_s));
+
+    server.answer("POST", u"/calendly/disconnect"_s, ScriptedAnswer::json(200, "{}"));
+    runTask(page->disconnect());
+    EXPECT_EQ(page->lastMessage(), u"Calendly disconnected."_s);
+    EXPECT_TRUE(find<QLineEdit>(u"manualLinkField"_s)->text().isEmpty());
 }
