@@ -828,8 +828,7 @@ QWidget *IntegrationsPage::buildHub()
     auto *group = new QButtonGroup(_chips);
     group->setExclusive(true);
     for (const QString &category : integrations_hub::categories()) {
-        QString shown = category;
-        auto *chip = new QPushButton(shown.replace(u'&', u"&&"_s), _chips);   // no mnemonic
+        auto *chip = new QPushButton(category, _chips);   // the app's style draws button texts literally
         chip->setObjectName(u"categoryChip"_s);
         chip->setProperty("category", category);
         chip->setAccessibleName(category);
@@ -837,6 +836,9 @@ QWidget *IntegrationsPage::buildHub()
         chip->setCheckable(true);
         chip->setChecked(category == _selectedCategory);
         chip->setFixedHeight(34);
+        // The size hint measures "&" as a mnemonic marker; the label is drawn with it.
+        chip->ensurePolished();
+        chip->setMinimumWidth(chip->fontMetrics().horizontalAdvance(category) + 34);
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, category] { setSelectedCategory(category); });
         chipRow->addWidget(chip);
