@@ -5,6 +5,7 @@
 #include "Pages/Settings/integration_logo.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -836,9 +837,7 @@ QWidget *IntegrationsPage::buildHub()
         chip->setCheckable(true);
         chip->setChecked(category == _selectedCategory);
         chip->setFixedHeight(34);
-        // The size hint measures "&" as a mnemonic marker; the label is drawn with it.
-        chip->ensurePolished();
-        chip->setMinimumWidth(chip->fontMetrics().horizontalAdvance(category) + 34);
+        literal_text::keepWhole(chip);
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, category] { setSelectedCategory(category); });
         chipRow->addWidget(chip);
