@@ -5,7 +5,6 @@
 #include "Pages/Settings/integration_logo.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
-#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -629,7 +628,7 @@ IntegrationsPage::IntegrationsPage(QWidget *parent)
                                                       {u"Sort: Name (A-Z)"_s, u"Name (A-Z)"_s},
                                                       {u"Sort: Category"_s, u"Category"_s}};
     for (const auto &[label, value] : sorts) {
-        QAction *action = menu->addAction(label);
+        QAction *action = menu->addAction(QString(label).replace(u'&', u"&&"_s));   // menus read "&" as a mnemonic
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value] { setSortBy(value); });
     }
@@ -837,7 +836,12 @@ QWidget *IntegrationsPage::buildHub()
         chip->setCheckable(true);
         chip->setChecked(category == _selectedCategory);
         chip->setFixedHeight(34);
-        literal_text::keepWhole(chip);
+        // The chip's style sheet sizes it from the label read as a mnemonic; the label is drawn
+        // whole, so the sheet is told the whole label's width.
+        QFont chipFont = chip->font();
+        chipFont.setPixelSize(12);
+        chipFont.setWeight(QFont::DemiBold);
+        chip->setStyleSheet(u"QPushButton { min-width: %1px; }"_s.arg(QFontMetrics(chipFont).horizontalAdvance(category) + 8));
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, category] { setSelectedCategory(category); });
         chipRow->addWidget(chip);
