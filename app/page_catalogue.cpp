@@ -9,6 +9,7 @@
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/onboarding_pages.h"
 #include "Pages/Settings/account_data_pages.h"
+#include "Pages/Settings/integration_pages.h"
 #include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
@@ -61,6 +62,7 @@ void registerBuiltInPages()
     registerSkillsPages();
     registerAnalyticsPages();
     registerProfileOptimizerPages();
+    registerIntegrationPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QColor>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+enum class AppIcon;
+
+// What one connector page says in the frame's places.
+struct ConnectorTexts {
+    QString pageTitle;
+    QString headerTitle;
+    QString connectTitle;
+    QString connectDescription;
+    QString connectLabel;
+    QString connectBusyLabel;
+    QString linkOpened;
+    QString oauthFailurePrefix;
+    QString accountLabel;
+    QString syncDone;
+    QString disconnected;
+};
+
+struct ConnectorLook {
+    QString logoType;            // the hub's logo kind drawn in the header card
+    QColor connectFill;
+    QColor connectText;
+    AppIcon connectIcon;
+};
+
+// The common page of the connectors whose browser authorisation the backend runs (Notion,
+// Google Sheets, Google Calendar, Calendly): the status read, the connect card, the connected
+// card with sync and disconnect, and the messages. Each page adds its own keys and controls.
+class ConnectorSetupFrame : public QWidget {
+    Q_OBJECT
+public:
+    bool loading() const { return _loading; }
+    bool connecting() const { return _connecting; }
+    bool syncing() const { return _syncing; }
+    bool disconnecting() const { return _disconnecting; }
+    bool connected() const { return _connected; }
+    const std::optional<QString> &lastSynced() const { return _lastSynced; }
+    const QString &workspaceId() const { return _workspaceId; }
+    // The last message the page showed, for the screen's own tests and walk.
+    const QString &lastMessage() const { return _lastMessage; }
+
+    QCoro::Task<> loadStatus();
+    QCoro::Task<> startOAuth();
+    QCoro::Task<> triggerSync();
+    QCoro::Task<> disconnect();
+
+Q_SIGNALS:
+    void redrawn();
+
+protected:
+    ConnectorSetupFrame(QString workspaceId, QString workspaceName, QString routePrefix, ConnectorTexts texts,
+                        ConnectorLook look, bool hasSync, QWidget *parent);
+
+    // Reads the status once; the page calls it at the end of its constructor.
+    void begin();
+
+    virtual QCoro::Task<QJsonObject> fetchStatus() = 0;
+    virtual QCoro::Task<QString> fetchOAuthUrl() = 0;
+    virtual QCoro::Task<QJsonObject> sendSync();
+    // The page's own keys of a status answer; an absent key clears its value.
+    virtual void applyStatus(const QJsonObject &status) = 0;
+    // After a disconnect: the page's connection details.
+    virtual void clearConnection() = 0;
+    virtual QString accountValue() const = 0;
+    virtual QString accountLabel() const { return _texts.accountLabel; }
+    // Below the connect button of the connect card.
+    virtual void addConnectCardContent(QVBoxLayout *) {}
+    // The wide button of the action row in place of "Sync Now"; none keeps the sync button.
+    virtual QWidget *buildPrimaryAction(QWidget *) { return nullptr; }
+    // A connection made without a status read (a pasted link).
+    void markConnected() { _connected = true; }
+    virtual void afterConnectedStatus() {}
+    // The page's content of the connected card, before and after the last-synced line.
+    virtual void addContentBeforeLastSynced(QVBoxLayout *) {}
+    virtual void addContentAfterLastSynced(QVBoxLayout *) {}
+
+    void redraw();
+    void showMessage(const QString &message);
+    // "Exception: " and the message for the clients' errors; the transport's own text else.
+    static QString errorText(std::exception_ptr error);
+    QLabel *secondaryLabel(const QString &text, const QString &classes, QWidget *parent) const;
+    QWidget *divider(QWidget *parent) const;
+    // A text value of an answer; any other kind, or no key, is none.
+    static std::optional<QString> optionalText(const QJsonObject &object, const QString &key);
+    // A tappable underlined link in the colour; it opens only a web link.
+    void addLinkLine(QVBoxLayout *column, const QString &link, const QColor &color, const QString &name);
+    // A one-line field bound to `text` and a button beside it that runs `action` (busy: disabled).
+    void addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
+                     const QString &buttonName, const QString &buttonLabel, const QString &busyLabel, bool busy,
+                     std::function<QCoro::Task<>()> action);
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildConnectCard();
+    QWidget *buildConnectedCard();
+
+    QString _workspaceId;
+    QString _workspaceName;
+    QString _routePrefix;
+    ConnectorTexts _texts;
+    ConnectorLook _look;
+    bool _hasSync;
+
+    bool _loading = true;
+    bool _connecting = false;
+    bool _syncing = false;
+    bool _disconnecting = false;
+    bool _connected = false;
+    std::optional<QString> _lastSynced;
+    quint64 _statusRequest = 0;   // only the newest read applies its answer
+    QString _lastMessage;
+
+    QVBoxLayout *_bodyLayout = nullptr;
+};

@@ -1,0 +1,34 @@
+#include "Pages/Settings/integration_pages.h"
+
+#include "Pages/Settings/calendly_setup_page.h"
+#include "Pages/Settings/gsheets_setup_page.h"
+#include "Pages/Settings/integrations_page.h"
+#include "Pages/Settings/notion_setup_page.h"
+#include "Routes/page_registry.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pages {
+
+namespace {
+QString workspaceName(const PageArgs &args) { return args.extra.value(u"workspaceName"_s).toString(); }
+} // namespace
+
+void registerIntegrationPages()
+{
+    registerPage(u"IntegrationsPage"_s, [](const PageArgs &) -> QWidget * { return new IntegrationsPage; });
+    registerPage(u"NotionSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new NotionSetupPage(args.workspaceId, workspaceName(args));
+    });
+    registerPage(u"GSheetsSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new GSheetsSetupPage(args.workspaceId, workspaceName(args));
+    });
+    registerPage(u"CalendlySetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new CalendlySetupPage(args.workspaceId, workspaceName(args));
+    });
+    registerPage(u"GCalendarSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new GCalendarSetupPage(args.workspaceId, workspaceName(args));
+    });
+}
+
+} // namespace pages

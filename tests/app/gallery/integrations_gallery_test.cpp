@@ -1,0 +1,90 @@
+#include "Pages/Settings/calendly_setup_page.h"
+#include "Pages/Settings/gsheets_setup_page.h"
+#include "Pages/Settings/integrations_page.h"
+#include "Pages/Settings/notion_setup_page.h"
+#include "Services/State/workspace_context_service.h"
+#include "Theme/app_theme.h"
+#include "app/services/services_fixture.h"
+#include "support/gallery.h"
+#include "support/task_runner.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+class IntegrationsGallery : public BackendFixture {
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        AppTheme::applyBaseFont();
+        WorkspaceContextService::instance().resetForTesting();
+        server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, R"([{"id":"w-acme","name":"Acme Studio"}])"));
+        runTask(WorkspaceContextService::instance().refresh());
+    }
+    void TearDown() override
+    {
+        WorkspaceContextService::instance().resetForTesting();
+        AppTheme::instance().clearForTesting();
+        BackendFixture::TearDown();
+    }
+    static void expectWritten(const QStringList &paths)
+    {
+        ASSERT_EQ(paths.size(), 4);
+        for (const QString &path : paths)
+            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    }
+    static gallery::Options screen(int height)
+    {
+        return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1280).withHeight(height);
+    }
+};
+
+} // namespace
+
+TEST_F(IntegrationsGallery, HubInEveryLayout)
+{
+    const QList<std::pair<QString, IntegrationViewLayout>> layouts = {
+        {u"grid"_s, IntegrationViewLayout::grid3x2}, {u"list"_s, IntegrationViewLayout::list},
+        {u"compact"_s, IntegrationViewLayout::compactGrid}, {u"rows"_s, IntegrationViewLayout::compactList}};
+    for (const auto &[name, layout] : layouts) {
+        expectWritten(gallery::render(u"integrations-hub-"_s + name, [layout] {
+            auto *page = new IntegrationsPage;
+            page->setViewLayout(layout);
+            return page;
+        }, screen(1500)));
+    }
+}
+
+TEST_F(IntegrationsGallery, ConnectorSetupFrame)
+{
+    server.answer("GET", u"/notion/status"_s,
+                  ScriptedAnswer::json(200, R"({"configured":true,"workspace_name":"Team HQ","database_id":"d1","last_synced_at":"2026-01-02T10:00:00Z"})"));
+    server.answer("GET", u"/notion/databases"_s,
+                  ScriptedAnswer::json(200, R"({"databases":[{"id":"d1","title":"Content Calendar"},{"id":"d2"}]})"));
+    server.answer("GET", u"/gsheets/status"_s, ScriptedAnswer::json(200, R"({"configured":false})"));
+    expectWritten(gallery::render(u"integrations-notion-connected"_s, [] {
+        auto *page = new NotionSetupPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading() && !page->loadingDatabases(); });
+        return page;
+    }, screen(800)));
+    expectWritten(gallery::render(u"integrations-gsheets-connect"_s, [] {
+        auto *page = new GSheetsSetupPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(700)));
+    server.answer("GET", u"/calendly/status"_s,
+                  ScriptedAnswer::json(200, R"({"configured":true,"is_oauth":true,"user_name":"Ana Ruiz","event_type_uri":"e1","calendly_url":"https://calendly.com/ana/sponsor"})"));
+    server.answer("GET", u"/calendly/event-types"_s,
+                  ScriptedAnswer::json(200, R"({"event_types":[{"uri":"e1","name":"Sponsor call","duration":30,"scheduling_url":"https://calendly.com/ana/sponsor"}]})"));
+    expectWritten(gallery::render(u"integrations-calendly-connected"_s, [] {
+        auto *page = new CalendlySetupPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading() && !page->eventTypes().isEmpty(); });
+        return page;
+    }, screen(700)));
+}
