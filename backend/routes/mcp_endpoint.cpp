@@ -101,7 +101,7 @@ QList<Tool> makeTools()
          {workspaceArgument(Place::Query, true), {u"status"_s, u"string"_s, u"Only deals in this stage."_s, false,
                                                   Place::Query}}},
         {u"get_best_times"_s, u"The best times to post, from the workspace's past posts."_s, Method::Get,
-         u"/analytics/workspace/{workspace_id}/best-times"_s, u"read:workspace"_s, 0, false,
+         u"/analytics/workspace/{workspace}/best-times"_s, u"read:workspace"_s, 0, false,
          {workspaceArgument(Place::Path, true)}},
     };
 }
@@ -119,6 +119,113 @@ const Tool *toolNamed(const QString &name)
             return &tool;
     }
     return nullptr;
+}
+
+// The routes name their workspace segment without the suffix the tools' arguments carry.
+QString pathParameterOf(const Argument &argument)
+{
+    return argument.name == u"workspace_id"_s ? u"workspace"_s : argument.name;
+}
+
+QString schemaTypeOf(Field::Type type)
+{
+    switch (type) {
+    case Field::Type::Text: return u"string"_s;
+    case Field::Type::Number: return u"number"_s;
+    case Field::Type::Boolean: return u"boolean"_s;
+    case Field::Type::Object: return u"object"_s;
+    case Field::Type::Array: return u"array"_s;
+    case Field::Type::Any: break;
+    }
+    return {};
+}
+
+QJsonObject errorResponse(const QString &description)
+{
+    const QJsonObject detail{{u"type"_s, u"object"_s},
+                             {u"properties"_s, QJsonObject{{u"detail"_s, QJsonObject{}}}}};
+    return {{u"description"_s, description},
+            {u"content"_s, QJsonObject{{u"application/json"_s, QJsonObject{{u"schema"_s, detail}}}}}};
+}
+
+// One operation per tool, its body read from what the router checks on that route.
+QJsonObject operationOf(const Tool &tool, const Router::Entry &entry)
+{
+    QJsonArray parameters;
+    for (const auto &argument : tool.arguments) {
+        if (argument.place == Place::Body)
+            continue;
+        const bool inPath = argument.place == Place::Path;
+        parameters.append(QJsonObject{{u"name"_s, inPath ? pathParameterOf(argument) : argument.name},
+                                      {u"in"_s, inPath ? u"path"_s : u"query"_s},
+                                      {u"required"_s, inPath || argument.required},
+                                      {u"description"_s, argument.description},
+                                      {u"schema"_s, QJsonObject{{u"type"_s, argument.type}}}});
+    }
+    QJsonObject operation{{u"operationId"_s, tool.name}, {u"summary"_s, tool.description}};
+    if (!parameters.isEmpty())
+        operation.insert(u"parameters"_s, parameters);
+    if (entry.body && entry.body->isJson()) {
+        QJsonObject properties;
+        QJsonArray required;
+        for (const auto &field : entry.body->fields()) {
+            QJsonObject schema;
+            if (const auto type = schemaTypeOf(field.type); !type.isEmpty())
+                schema.insert(u"type"_s, type);
+            if (field.type == Field::Type::Text)
+                schema.insert(u"maxLength"_s, qint64(field.maxSize));
+            properties.insert(field.name, schema);
+            const auto argument = std::find_if(tool.arguments.begin(), tool.arguments.end(),
+                                               [&](const Argument &a) { return a.name == field.name; });
+            if (field.isRequired || (argument != tool.arguments.end() && argument->required))
+                required.append(field.name);
+        }
+        QJsonObject schema{{u"type"_s, u"object"_s}, {u"properties"_s, properties}};
+        if (!required.isEmpty())
+            schema.insert(u"required"_s, required);
+        operation.insert(u"requestBody"_s,
+                         QJsonObject{{u"required"_s, true},
+                                     {u"content"_s, QJsonObject{{u"application/json"_s,
+                                                                 QJsonObject{{u"schema"_s, schema}}}}}});
+    }
+    operation.insert(u"responses"_s,
+                     QJsonObject{{u"200"_s, QJsonObject{{u"description"_s, u"The route's answer."_s},
+                                                         {u"content"_s, QJsonObject{{u"application/json"_s,
+                                                                                     QJsonObject{{u"schema"_s, QJsonObject{}}}}}}}},
+                                 {u"401"_s, errorResponse(u"No key, or a key that is revoked or switched off."_s)},
+                                 {u"403"_s, errorResponse(u"The key lacks the scope or the workspace."_s)},
+                                 {u"422"_s, errorResponse(u"A member of the request is not acceptable."_s)},
+                                 {u"429"_s, errorResponse(u"The application's daily credit limit is spent."_s)}});
+    return operation;
+}
+
+QJsonObject openApiDocument(const Router &router, const QString &baseUrl)
+{
+    const auto entries = router.entries();
+    QJsonObject paths;
+    for (const auto &tool : tools()) {
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const Router::Entry &e) {
+            return e.method == tool.method && e.pattern == tool.path;
+        });
+        if (entry == entries.end())
+            continue;
+        auto item = paths.value(tool.path).toObject();
+        item.insert(methodName(tool.method).toLower(), operationOf(tool, *entry));
+        paths.insert(tool.path, item);
+    }
+    const QJsonObject schemes{
+        {u"apiKey"_s, QJsonObject{{u"type"_s, u"apiKey"_s}, {u"in"_s, u"query"_s}, {u"name"_s, u"key"_s}}},
+        {u"bearer"_s, QJsonObject{{u"type"_s, u"http"_s}, {u"scheme"_s, u"bearer"_s}}},
+    };
+    return {
+        {u"openapi"_s, u"3.1.0"_s},
+        {u"info"_s, QJsonObject{{u"title"_s, u"Vantrel AI agent tools"_s}, {u"version"_s, u"1.0.0"_s},
+                                {u"description"_s, u"The routes behind the MCP endpoint's tools."_s}}},
+        {u"servers"_s, QJsonArray{QJsonObject{{u"url"_s, baseUrl}}}},
+        {u"security"_s, QJsonArray{QJsonObject{{u"apiKey"_s, QJsonArray{}}}, QJsonObject{{u"bearer"_s, QJsonArray{}}}}},
+        {u"components"_s, QJsonObject{{u"securitySchemes"_s, schemes}}},
+        {u"paths"_s, paths},
+    };
 }
 
 QJsonObject inputSchemaOf(const Tool &tool)
@@ -495,7 +602,7 @@ Response Endpoint::runRoute(const Tool &tool, const QJsonObject &arguments, cons
         const auto value = arguments.value(argument.name);
         switch (argument.place) {
         case Place::Path:
-            path.replace(u'{' + argument.name + u'}',
+            path.replace(u'{' + pathParameterOf(argument) + u'}',
                          QString::fromLatin1(QUrl::toPercentEncoding(value.toString())));
             break;
         case Place::Query:
@@ -544,6 +651,9 @@ void registerMcpEndpoint(Router &router, ServerContext &context)
                Router::Access::Public, BodyFields::raw(256 * 1024));
     router.add(Method::Delete, u"/mcp"_s, [endpoint](RequestContext &request) { return endpoint->remove(request); },
                Router::Access::Public);
+    router.add(Method::Get, u"/mcp/openapi.json"_s, [&context](RequestContext &) {
+        return Response::json(openApiDocument(context.router, context.baseUrl));
+    }, Router::Access::Public);
     // This server sends nothing unasked, so there is no stream to open.
     router.add(Method::Get, u"/mcp"_s, [](RequestContext &) {
         return Response::error(405, u"Method Not Allowed"_s).withHeader("Allow", "POST, DELETE");

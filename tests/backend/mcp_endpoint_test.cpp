@@ -296,4 +296,63 @@ TEST_F(McpEndpoint, CreditLimitsMustBeWholePositiveNumbers)
     EXPECT_EQ(createApp().value(u"daily_credit_limit"_s).toInt(), 100);
 }
 
+TEST_F(McpEndpoint, OpenApiDocumentDescribesExactlyTheToolsRoutes)
+{
+    const auto answer = http.get(backend.baseUrl() + u"/mcp/openapi.json"_s);
+    ASSERT_EQ(answer.status, 200);
+    const auto document = answer.object();
+    EXPECT_EQ(document.value(u"openapi"_s).toString(), u"3.1.0"_s);
+    EXPECT_FALSE(document.value(u"info"_s).toObject().value(u"title"_s).toString().isEmpty());
+
+    const struct {
+        QString path;
+        QString method;
+        QString operationId;
+    } expected[] = {
+        {u"/generate/script"_s, u"post"_s, u"generate_script"_s},
+        {u"/generate/ideas"_s, u"post"_s, u"generate_ideas"_s},
+        {u"/generate/title"_s, u"post"_s, u"generate_titles"_s},
+        {u"/generate/hashtags"_s, u"post"_s, u"generate_hashtags"_s},
+        {u"/workspaces"_s, u"get"_s, u"list_workspaces"_s},
+        {u"/projects"_s, u"get"_s, u"list_projects"_s},
+        {u"/projects/create"_s, u"post"_s, u"create_project"_s},
+        {u"/brand-deals"_s, u"get"_s, u"list_brand_deals"_s},
+        {u"/analytics/workspace/{workspace}/best-times"_s, u"get"_s, u"get_best_times"_s},
+    };
+    const auto paths = document.value(u"paths"_s).toObject();
+    int operations = 0;
+    for (auto it = paths.begin(); it != paths.end(); ++it)
+        operations += int(it.value().toObject().size());
+    EXPECT_EQ(operations, int(std::size(expected)));
+    for (const auto &e : expected) {
+        const auto operation = paths.value(e.path).toObject().value(e.method).toObject();
+        EXPECT_EQ(operation.value(u"operationId"_s).toString(), e.operationId) << e.path.toStdString();
+        EXPECT_TRUE(operation.value(u"responses"_s).toObject().contains(u"429"_s)) << e.path.toStdString();
+        // Every {name} of a path is declared as a path parameter.
+        for (const auto &segment : e.path.split(u'/')) {
+            if (!segment.startsWith(u'{'))
+                continue;
+            const auto name = segment.mid(1, segment.size() - 2);
+            bool declared = false;
+            for (const auto &parameter : operation.value(u"parameters"_s).toArray())
+                declared |= parameter.toObject().value(u"name"_s).toString() == name
+                            && parameter.toObject().value(u"in"_s).toString() == u"path"_s
+                            && parameter.toObject().value(u"required"_s).toBool();
+            EXPECT_TRUE(declared) << e.path.toStdString();
+        }
+    }
+    // Bodies come from the fields the router checks; a tool's required argument stays required.
+    const auto script = paths.value(u"/generate/script"_s).toObject().value(u"post"_s).toObject()
+                            .value(u"requestBody"_s).toObject().value(u"content"_s).toObject()
+                            .value(u"application/json"_s).toObject().value(u"schema"_s).toObject();
+    EXPECT_EQ(script.value(u"properties"_s).toObject().value(u"prompt"_s).toObject().value(u"type"_s).toString(),
+              u"string"_s);
+    EXPECT_TRUE(script.value(u"required"_s).toArray().contains(u"prompt"_s));
+
+    const auto schemes = document.value(u"components"_s).toObject().value(u"securitySchemes"_s).toObject();
+    EXPECT_EQ(schemes.value(u"apiKey"_s).toObject(),
+              (QJsonObject{{u"type"_s, u"apiKey"_s}, {u"in"_s, u"query"_s}, {u"name"_s, u"key"_s}}));
+    EXPECT_EQ(schemes.value(u"bearer"_s).toObject().value(u"scheme"_s).toString(), u"bearer"_s);
+}
+
 } // namespace
