@@ -6,6 +6,7 @@
 #include "Media/media_pages.h"
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/onboarding_pages.h"
+#include "Pages/Settings/developer_pages.h"
 #include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
@@ -41,6 +42,7 @@ void registerBuiltInPages()
     registerAvatarPages();
     registerVideoToolPages();
     registerBRollPages();
+    registerDeveloperPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

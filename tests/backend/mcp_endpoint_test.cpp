@@ -1,5 +1,7 @@
 #include "http_client.h"
 
+#include "rag/url_fetch.h"
+
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -353,6 +355,22 @@ TEST_F(McpEndpoint, OpenApiDocumentDescribesExactlyTheToolsRoutes)
     EXPECT_EQ(schemes.value(u"apiKey"_s).toObject(),
               (QJsonObject{{u"type"_s, u"apiKey"_s}, {u"in"_s, u"query"_s}, {u"name"_s, u"key"_s}}));
     EXPECT_EQ(schemes.value(u"bearer"_s).toObject().value(u"scheme"_s).toString(), u"bearer"_s);
+}
+
+// The backend's own client for outside servers speaks to its own endpoint as to any other:
+// a session, the negotiated version on every later request, and the tools of every page.
+TEST_F(McpEndpoint, TheCustomServerClientTalksToThisEndpoint)
+{
+    backend::rag::setPrivateFetchAllowed(true);
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const QString address = backend.baseUrl() + u"/mcp"_s;
+    const QJsonObject draft{{u"server_url"_s, address}, {u"transport"_s, u"streamable_http"_s},
+                            {u"auth_type"_s, u"bearer"_s}, {u"auth_token"_s, key}};
+    const auto tested = call("POST", u"/api/custom-mcps/test-connection"_s, owner.idToken, draft);
+    backend::rag::setPrivateFetchAllowed(false);
+    ASSERT_EQ(tested.status, 200) << tested.body.toStdString();
+    EXPECT_EQ(tested.object().value(u"status"_s).toString(), u"connected"_s) << tested.body.toStdString();
+    EXPECT_EQ(tested.object().value(u"tools_count"_s).toInt(), 9);
 }
 
 } // namespace
