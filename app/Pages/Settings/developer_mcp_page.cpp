@@ -227,7 +227,11 @@ void DeveloperMcpPage::_render()
                                   u"body-sm text-secondary"_s));
     _body->addWidget(header);
 
-    auto *row = new QHBoxLayout;
+    // A widget of its own, so that a rebuild hides the old row at once.
+    auto *rowBox = new QWidget;
+    style::addClass(rowBox, u"transparent"_s);
+    auto *row = new QHBoxLayout(rowBox);
+    row->setContentsMargins(0, 0, 0, 0);
     auto *count = label(u"Active Applications (%1)"_s.arg(_apps.size()), u"title-sm text-primary"_s);
     count->setObjectName(u"appCount"_s);
     row->addWidget(count, 1);
@@ -238,7 +242,7 @@ void DeveloperMcpPage::_render()
     connect(create, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_showCreateAppDialog(), u"DeveloperMcpPage.create"_s); });
     row->addWidget(create);
-    _body->addLayout(row);
+    _body->addWidget(rowBox);
 
     if (_apps.isEmpty()) {
         auto *empty = new QFrame;
