@@ -9,6 +9,7 @@
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/onboarding_pages.h"
 #include "Pages/Settings/account_data_pages.h"
+#include "Pages/Settings/developer_pages.h"
 #include "Pages/Settings/integration_pages.h"
 #include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
@@ -63,6 +64,7 @@ void registerBuiltInPages()
     registerAnalyticsPages();
     registerProfileOptimizerPages();
     registerIntegrationPages();
+    registerDeveloperPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

@@ -29,6 +29,8 @@ constexpr int keyRandomBytes = 32;
 constexpr int shownPrefixLength = 12;
 constexpr int maxNameLength = 120;
 constexpr int maxDescriptionLength = 2000;
+constexpr int defaultCreditLimit = 100;
+constexpr int maxCreditLimit = 1'000'000;
 
 const QStringList knownScopes = {u"generate"_s, u"read:workspace"_s, u"write:drafts"_s,
                                  u"publish:social"_s, u"media:render"_s, u"finance:deals"_s};
@@ -79,10 +81,34 @@ QJsonValue checkedLock(Database &database, const QJsonValue &value, const QStrin
     return value;
 }
 
-QJsonObject appOf(QSqlQuery &query)
+int checkedCreditLimit(const QJsonValue &value)
+{
+    if (value.isUndefined() || value.isNull())
+        return defaultCreditLimit;
+    const double limit = value.toDouble(-1);
+    if (!value.isDouble() || limit != double(qint64(limit)) || limit < 1 || limit > maxCreditLimit)
+        throw HttpError::unprocessable(u"daily_credit_limit must be a whole number from 1 to %1."_s.arg(maxCreditLimit));
+    return int(limit);
+}
+
+QString dayOf(Clock &clock)
+{
+    return stored::isoText(clock.now()).left(10);
+}
+
+// Spending is counted per UTC day; a count from an earlier day reads as nothing spent.
+int creditsUsedToday(const QJsonObject &data, const QString &today)
+{
+    return data.value(u"credits_day"_s).toString() == today ? data.value(u"credits_used_today"_s).toInt() : 0;
+}
+
+QJsonObject appOf(QSqlQuery &query, const QString &today)
 {
     // id, key_prefix, data, is_active, created_at, last_used_at
     QJsonObject app = parsed(query.value(2).toString());
+    app.insert(u"daily_credit_limit"_s, app.value(u"daily_credit_limit"_s).toInt(defaultCreditLimit));
+    app.insert(u"credits_used_today"_s, creditsUsedToday(app, today));
+    app.remove(u"credits_day"_s);
     app.insert(u"id"_s, query.value(0).toString());
     app.insert(u"api_key_prefix"_s, query.value(1).toString());
     app.insert(u"is_active"_s, query.value(3).toInt() != 0);
@@ -93,12 +119,13 @@ QJsonObject appOf(QSqlQuery &query)
 
 const QString appColumns = u"id, key_prefix, data, is_active, created_at, last_used_at"_s;
 
-QJsonObject appOrNotFound(Database &database, const QString &id, const QString &uid)
+QJsonObject appOrNotFound(ServerContext &context, const QString &id, const QString &uid)
 {
-    auto query = database.exec(u"SELECT "_s + appColumns + u" FROM developer_apps WHERE id = ? AND uid = ?"_s, {id, uid});
+    auto query = context.database.exec(u"SELECT "_s + appColumns + u" FROM developer_apps WHERE id = ? AND uid = ?"_s,
+                                       {id, uid});
     if (!query.next())
         throw HttpError::notFound(u"Developer application not found."_s);
-    return appOf(query);
+    return appOf(query, dayOf(context.clock));
 }
 
 // The name's presence is checked by requireName, whose refusal the app shows.
@@ -106,7 +133,7 @@ BodyFields appFields()
 {
     return {field::name(u"name"_s), field::text(u"description"_s, 10'000),
             field::list(u"scopes"_s, 4096), field::name(u"locked_workspace_id"_s),
-            field::flag(u"approval_required"_s)};
+            field::flag(u"approval_required"_s), field::number(u"daily_credit_limit"_s)};
 }
 
 QString requireName(const QJsonObject &body)
@@ -139,7 +166,7 @@ void requireScope(const AuthUser &user, const QString &scope)
 
 } // namespace
 
-static std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const QString &token)
+std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const QString &token)
 {
     if (!token.startsWith(keyPrefix))
         return std::nullopt;
@@ -162,6 +189,29 @@ static std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock
     return user;
 }
 
+void requireCredits(ServerContext &context, const QString &appId, int cost)
+{
+    auto query = context.database.exec(u"SELECT data FROM developer_apps WHERE id = ?"_s, {appId});
+    if (!query.next())
+        throw HttpError::unauthorized(u"This API key is not valid or has been revoked."_s);
+    const auto data = parsed(query.value(0).toString());
+    const int limit = data.value(u"daily_credit_limit"_s).toInt(defaultCreditLimit);
+    if (creditsUsedToday(data, dayOf(context.clock)) + cost > limit)
+        throw HttpError(429, u"This application has used its daily credit limit of %1 credits."_s.arg(limit));
+}
+
+void spendCredits(ServerContext &context, const QString &appId, int cost)
+{
+    auto query = context.database.exec(u"SELECT data FROM developer_apps WHERE id = ?"_s, {appId});
+    if (!query.next())
+        return;
+    auto data = parsed(query.value(0).toString());
+    const auto today = dayOf(context.clock);
+    data.insert(u"credits_used_today"_s, creditsUsedToday(data, today) + cost);
+    data.insert(u"credits_day"_s, today);
+    context.database.exec(u"UPDATE developer_apps SET data = ? WHERE id = ?"_s, {stored::compact(data), appId});
+}
+
 void registerDeveloperRoutes(Router &router, ServerContext &context)
 {
     Database *database = &context.database;
@@ -176,7 +226,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
                                            {request.user().uid});
         QJsonArray apps;
         while (query.next())
-            apps.append(appOf(query));
+            apps.append(appOf(query, dayOf(context.clock)));
         return Response::json(apps);
     });
 
@@ -192,6 +242,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
             {u"scopes"_s, QJsonArray::fromStringList(checkedScopes(body.value(u"scopes"_s)))},
             {u"locked_workspace_id"_s, checkedLock(context.database, body.value(u"locked_workspace_id"_s), uid)},
             {u"approval_required"_s, body.value(u"approval_required"_s).toBool(true)},
+            {u"daily_credit_limit"_s, checkedCreditLimit(body.value(u"daily_credit_limit"_s))},
         };
         const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const auto key = newKey();
@@ -199,7 +250,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
                               u"VALUES (?, ?, ?, ?, ?, 1, ?)"_s,
                               {id, uid, hashOfKey(key), key.left(shownPrefixLength), stored::compact(data),
                                stored::isoText(context.clock.now())});
-        auto app = appOrNotFound(context.database, id, uid);
+        auto app = appOrNotFound(context, id, uid);
         // The only time the full key leaves the server.
         app.insert(u"api_key"_s, key);
         return Response::json(app);
@@ -209,7 +260,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"app"_s);
-        appOrNotFound(context.database, id, uid);
+        appOrNotFound(context, id, uid);
         auto query = context.database.exec(u"SELECT data FROM developer_apps WHERE id = ?"_s, {id});
         query.next();
         auto data = parsed(query.value(0).toString());
@@ -221,8 +272,10 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
             data.insert(u"approval_required"_s, requireBool(body, u"approval_required"_s));
         if (body.contains(u"name"_s))
             data.insert(u"name"_s, requireName(body));
+        if (body.contains(u"daily_credit_limit"_s))
+            data.insert(u"daily_credit_limit"_s, checkedCreditLimit(body.value(u"daily_credit_limit"_s)));
         context.database.exec(u"UPDATE developer_apps SET data = ? WHERE id = ?"_s, {stored::compact(data), id});
-        return Response::json(appOrNotFound(context.database, id, uid));
+        return Response::json(appOrNotFound(context, id, uid));
     });
 
     const BodyFields toggleBody{field::flag(u"is_active"_s).required()};
@@ -230,15 +283,15 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"app"_s);
-        appOrNotFound(context.database, id, uid);
+        appOrNotFound(context, id, uid);
         const bool active = requireBool(body, u"is_active"_s);
         context.database.exec(u"UPDATE developer_apps SET is_active = ? WHERE id = ?"_s, {active ? 1 : 0, id});
-        return Response::json(appOrNotFound(context.database, id, uid));
+        return Response::json(appOrNotFound(context, id, uid));
     });
 
     router.del(u"/developer/apps/{app}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"app"_s);
-        appOrNotFound(context.database, id, request.user().uid);
+        appOrNotFound(context, id, request.user().uid);
         context.database.exec(u"DELETE FROM developer_apps WHERE id = ?"_s, {id});
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
@@ -268,6 +321,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
     }, Router::Access::Agent);
 
     registerMcpRoutes(router, context);
+    registerMcpEndpoint(router, context);
     registerBotRoutes(router, context);
     registerConsoleRoutes(router, context);
 }

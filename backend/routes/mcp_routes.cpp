@@ -150,7 +150,8 @@ public:
     }
     ~McpSession() { _network->deleteLater(); }
 
-    // Initialises the session, then sends the method.
+    // Initialises the session, waits until the server took the initialized notification, sends
+    // the method (every page of a listing) and ends the session again.
     void run(const QString &method, const QJsonObject &params, Done done)
     {
         auto self = shared_from_this();
@@ -159,13 +160,27 @@ public:
             {u"capabilities"_s, QJsonObject{}},
             {u"clientInfo"_s, QJsonObject{{u"name"_s, u"vantrel-backend"_s}, {u"version"_s, u"1.0"_s}}},
         };
-        send(u"initialize"_s, hello, [self, method, params, done](std::optional<QJsonObject> result, QString error) {
+        const Done finish = [self, done](std::optional<QJsonObject> result, QString error) {
+            self->end();
+            done(std::move(result), std::move(error));
+        };
+        send(u"initialize"_s, hello, [self, method, params, finish](std::optional<QJsonObject> result, QString error) {
             if (!result) {
-                done(std::nullopt, error);
+                finish(std::nullopt, error);
                 return;
             }
-            self->notify(u"notifications/initialized"_s);
-            self->send(method, params, done);
+            const auto version = result->value(u"protocolVersion"_s).toString();
+            self->_version = version.isEmpty() ? protocolVersion : version;
+            self->notify(u"notifications/initialized"_s, [self, method, params, finish](QString refused) {
+                if (!refused.isEmpty()) {
+                    finish(std::nullopt, refused);
+                    return;
+                }
+                if (method == u"tools/list"_s)
+                    self->listFrom({}, {}, 0, finish);
+                else
+                    self->send(method, params, finish);
+            });
         });
     }
 
@@ -185,6 +200,8 @@ private:
         request.setRawHeader("Accept", "application/json, text/event-stream");
         if (!_sessionId.isEmpty())
             request.setRawHeader("Mcp-Session-Id", _sessionId);
+        if (!_version.isEmpty())
+            request.setRawHeader("MCP-Protocol-Version", _version.toLatin1());
         if (!_target.authToken.isEmpty()) {
             if (_target.authType == u"bearer"_s)
                 request.setRawHeader("Authorization", "Bearer " + _target.authToken.toUtf8());
@@ -194,11 +211,57 @@ private:
         return request;
     }
 
-    void notify(const QString &method)
+    // Sends a notification; accepted gets an empty text, or why the server refused it.
+    void notify(const QString &method, std::function<void(QString refused)> accepted)
     {
         const QJsonObject message{{u"jsonrpc"_s, u"2.0"_s}, {u"method"_s, method}};
         auto *reply = _network->post(requestFor(), QJsonDocument(message).toJson(QJsonDocument::Compact));
-        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        auto self = shared_from_this();
+        QObject::connect(reply, &QNetworkReply::finished, _network, [self, reply, accepted] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status >= 300)
+                accepted(u"The MCP server did not accept the initialized notification (status %1)."_s.arg(status));
+            else
+                accepted({});
+        });
+    }
+
+    // Every page of tools/list, in order, as one answer.
+    void listFrom(QString cursor, QJsonArray tools, int pages, Done done)
+    {
+        constexpr int maxPages = 50;
+        QJsonObject params;
+        if (!cursor.isEmpty())
+            params.insert(u"cursor"_s, cursor);
+        auto self = shared_from_this();
+        send(u"tools/list"_s, params, [self, tools, pages, done](std::optional<QJsonObject> result, QString error) mutable {
+            if (!result) {
+                done(std::nullopt, error);
+                return;
+            }
+            for (const auto &tool : result->value(u"tools"_s).toArray())
+                tools.append(tool);
+            const auto next = result->value(u"nextCursor"_s).toString();
+            if (next.isEmpty() || pages + 1 >= maxPages) {
+                done(QJsonObject{{u"tools"_s, tools}}, {});
+                return;
+            }
+            self->listFrom(next, tools, pages + 1, done);
+        });
+    }
+
+    // Ends the server's session, when it gave one; nothing waits for the answer.
+    void end()
+    {
+        if (_sessionId.isEmpty())
+            return;
+        auto *reply = _network->sendCustomRequest(requestFor(), "DELETE");
+        _sessionId.clear();
+        // The session lives until the server answered, so that the request is not cut off.
+        QObject::connect(reply, &QNetworkReply::finished, _network, [self = shared_from_this(), reply] {
+            reply->deleteLater();
+        });
     }
 
     void send(const QString &method, const QJsonObject &params, Done done)
@@ -241,6 +304,7 @@ private:
     McpTarget _target;
     QNetworkAccessManager *_network;
     QByteArray _sessionId;
+    QString _version;
     int _lastId = 0;
 };
 

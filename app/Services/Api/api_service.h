@@ -195,10 +195,13 @@ public:
     // (api_service_developer.cpp)
     // Developer applications; the answer to a creation carries the full key once.
     static QCoro::Task<QList<QJsonObject>> getDeveloperApps();
-    static QCoro::Task<QJsonObject> createDeveloperApp(bool approvalRequired, QString description,
+    static QCoro::Task<QJsonObject> createDeveloperApp(bool approvalRequired, int dailyCreditLimit,
+                                                       QString description,
                                                        std::optional<QString> lockedWorkspaceId,
                                                        QString name, QStringList scopes);
+    // No workspace lifts the lock.
     static QCoro::Task<QJsonObject> updateDeveloperApp(QString appId, bool approvalRequired,
+                                                       int dailyCreditLimit,
                                                        std::optional<QString> lockedWorkspaceId,
                                                        QStringList scopes);
     static QCoro::Task<bool> toggleDeveloperApp(QString appId, bool active);

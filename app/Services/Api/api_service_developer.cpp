@@ -104,12 +104,14 @@ QCoro::Task<QList<QJsonObject>> ApiService::getDeveloperApps()
     }
 }
 
-QCoro::Task<QJsonObject> ApiService::createDeveloperApp(bool approvalRequired, QString description,
+QCoro::Task<QJsonObject> ApiService::createDeveloperApp(bool approvalRequired, int dailyCreditLimit,
+                                                        QString description,
                                                         std::optional<QString> lockedWorkspaceId,
                                                         QString name, QStringList scopes)
 {
     const QJsonObject body{
         {u"name"_s, name},
+        {u"daily_credit_limit"_s, dailyCreditLimit},
         {u"description"_s, description},
         {u"scopes"_s, QJsonArray::fromStringList(scopes)},
         {u"locked_workspace_id"_s, workspaceOrNull(lockedWorkspaceId)},
@@ -120,12 +122,15 @@ QCoro::Task<QJsonObject> ApiService::createDeveloperApp(bool approvalRequired, Q
 }
 
 QCoro::Task<QJsonObject> ApiService::updateDeveloperApp(QString appId, bool approvalRequired,
+                                                        int dailyCreditLimit,
                                                         std::optional<QString> lockedWorkspaceId,
                                                         QStringList scopes)
 {
-    QJsonObject body{{u"scopes"_s, QJsonArray::fromStringList(scopes)}, {u"approval_required"_s, approvalRequired}};
-    if (lockedWorkspaceId)
-        body.insert(u"locked_workspace_id"_s, *lockedWorkspaceId);
+    // The lock is always sent, so that choosing no workspace lifts it.
+    const QJsonObject body{{u"scopes"_s, QJsonArray::fromStringList(scopes)},
+                           {u"approval_required"_s, approvalRequired},
+                           {u"daily_credit_limit"_s, dailyCreditLimit},
+                           {u"locked_workspace_id"_s, workspaceOrNull(lockedWorkspaceId)}};
     const Request request{.method = "PATCH", .path = appPath(appId), .body = body};
     co_return co_await objectOrRaise(request, u"Failed to update developer application."_s);
 }

@@ -32,22 +32,25 @@ protected:
 TEST_F(DeveloperApiLive, DeveloperApplicationLifecycle)
 {
     const QStringList scopes{u"generate"_s, u"read:workspace"_s};
-    const auto created = runTask(ApiService::createDeveloperApp(true, u"Posts for me"_s, std::nullopt, u"Bot"_s, scopes));
+    const auto created = runTask(ApiService::createDeveloperApp(true, 25, u"Posts for me"_s, std::nullopt, u"Bot"_s, scopes));
     const auto id = created.value(u"id"_s).toString();
     EXPECT_TRUE(created.value(u"api_key"_s).toString().startsWith(u"vak_"_s));
     EXPECT_TRUE(created.value(u"locked_workspace_id"_s).isNull());
+    EXPECT_EQ(created.value(u"daily_credit_limit"_s).toInt(), 25);
+    EXPECT_EQ(created.value(u"credits_used_today"_s).toInt(), 0);
 
     auto apps = runTask(ApiService::getDeveloperApps());
     ASSERT_EQ(apps.size(), 1);
     EXPECT_FALSE(apps.first().contains(u"api_key"_s));
     EXPECT_EQ(apps.first().value(u"scopes"_s).toArray().size(), 2);
 
-    const auto updated = runTask(ApiService::updateDeveloperApp(id, false, workspace, {u"write:drafts"_s}));
+    const auto updated = runTask(ApiService::updateDeveloperApp(id, false, 250, workspace, {u"write:drafts"_s}));
     EXPECT_EQ(updated.value(u"locked_workspace_id"_s).toString(), workspace);
     EXPECT_FALSE(updated.value(u"approval_required"_s).toBool());
-    // Without a workspace the lock stays as it was.
-    const auto kept = runTask(ApiService::updateDeveloperApp(id, true, std::nullopt, {u"write:drafts"_s}));
-    EXPECT_EQ(kept.value(u"locked_workspace_id"_s).toString(), workspace);
+    EXPECT_EQ(updated.value(u"daily_credit_limit"_s).toInt(), 250);
+    // Without a workspace the lock is lifted.
+    const auto lifted = runTask(ApiService::updateDeveloperApp(id, true, 250, std::nullopt, {u"write:drafts"_s}));
+    EXPECT_TRUE(lifted.value(u"locked_workspace_id"_s).isNull());
 
     EXPECT_TRUE(runTask(ApiService::toggleDeveloperApp(id, false)));
     EXPECT_FALSE(runTask(ApiService::getDeveloperApps()).first().value(u"is_active"_s).toBool());
@@ -55,7 +58,7 @@ TEST_F(DeveloperApiLive, DeveloperApplicationLifecycle)
     EXPECT_FALSE(runTask(ApiService::deleteDeveloperApp(id)));
     EXPECT_TRUE(runTask(ApiService::getDeveloperApps()).isEmpty());
 
-    EXPECT_EQ(errorOf(ApiService::createDeveloperApp(true, {}, std::nullopt, QString(), scopes)),
+    EXPECT_EQ(errorOf(ApiService::createDeveloperApp(true, 100, {}, std::nullopt, QString(), scopes)),
               "The application needs a name.");
 }
 
@@ -65,7 +68,7 @@ TEST_F(DeveloperApiLive, SignedOutDeveloperCalls)
     EXPECT_TRUE(runTask(ApiService::getDeveloperApps()).isEmpty());
     EXPECT_TRUE(runTask(ApiService::getCustomMcpServers()).isEmpty());
     EXPECT_FALSE(runTask(ApiService::toggleDeveloperApp(u"a"_s, true)));
-    EXPECT_EQ(errorOf(ApiService::createDeveloperApp(true, {}, std::nullopt, u"x"_s, {})), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::createDeveloperApp(true, 100, {}, std::nullopt, u"x"_s, {})), "Not authenticated");
     // The templates need no token at all.
     EXPECT_EQ(runTask(ApiService::getCustomMcpTemplates()).size(), 4);
 }

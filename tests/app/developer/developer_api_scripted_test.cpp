@@ -32,18 +32,22 @@ TEST_F(DeveloperApiScripted, TemplatesGoOutWithoutAToken)
     EXPECT_FALSE(server.requests().first().hasHeader("Authorization"));
 }
 
-TEST_F(DeveloperApiScripted, LockedWorkspaceIsNullOnCreateAndAbsentOnUpdate)
+TEST_F(DeveloperApiScripted, LockedWorkspaceIsNullWithoutOneAndTheLimitGoesOut)
 {
     server.answer("POST", u"/developer/apps"_s, ScriptedAnswer::json(200, R"({"id": "a", "api_key": "k"})"));
     server.answer("PATCH", u"/developer/apps/a"_s, ScriptedAnswer::json(200, R"({"id": "a"})"));
-    EXPECT_EQ(runTask(ApiService::createDeveloperApp(false, u"d"_s, std::nullopt, u"n"_s, {u"generate"_s}))
+    EXPECT_EQ(runTask(ApiService::createDeveloperApp(false, 25, u"d"_s, std::nullopt, u"n"_s, {u"generate"_s}))
                   .value(u"api_key"_s).toString(), u"k"_s);
-    runTask(ApiService::updateDeveloperApp(u"a"_s, true, std::nullopt, {}));
+    runTask(ApiService::updateDeveloperApp(u"a"_s, true, 500, std::nullopt, {}));
     const auto create = bodyOf(server.requests().at(0));
     EXPECT_TRUE(create.contains(u"locked_workspace_id"_s));
     EXPECT_TRUE(create.value(u"locked_workspace_id"_s).isNull());
     EXPECT_FALSE(create.value(u"approval_required"_s).toBool());
-    EXPECT_FALSE(bodyOf(server.requests().at(1)).contains(u"locked_workspace_id"_s));
+    EXPECT_EQ(create.value(u"daily_credit_limit"_s).toInt(), 25);
+    const auto update = bodyOf(server.requests().at(1));
+    EXPECT_TRUE(update.contains(u"locked_workspace_id"_s));
+    EXPECT_TRUE(update.value(u"locked_workspace_id"_s).isNull());
+    EXPECT_EQ(update.value(u"daily_credit_limit"_s).toInt(), 500);
 }
 
 TEST_F(DeveloperApiScripted, FailuresRaiseDetailOrTheirFallback)
@@ -57,9 +61,9 @@ TEST_F(DeveloperApiScripted, FailuresRaiseDetailOrTheirFallback)
     };
     const QList<Case> cases = {
         {"POST", u"/developer/apps"_s, R"({"detail": "Too many apps"})", "Too many apps",
-         [] { return errorOf(ApiService::createDeveloperApp(true, {}, std::nullopt, u"n"_s, {})); }},
+         [] { return errorOf(ApiService::createDeveloperApp(true, 100, {}, std::nullopt, u"n"_s, {})); }},
         {"PATCH", u"/developer/apps/a"_s, R"([1])", "Failed to update developer application.",
-         [] { return errorOf(ApiService::updateDeveloperApp(u"a"_s, true, std::nullopt, {})); }},
+         [] { return errorOf(ApiService::updateDeveloperApp(u"a"_s, true, 100, std::nullopt, {})); }},
         {"POST", u"/api/custom-mcps"_s, "<html>", "Failed to save custom MCP server.",
          [] { return errorOf(ApiService::createCustomMcpServer({}, {}, u"none"_s, {}, u"n"_s, u"http://x"_s, u"sse"_s)); }},
         {"POST", u"/api/custom-mcps/test-connection"_s, "{}", "Connection test failed.",

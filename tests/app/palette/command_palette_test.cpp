@@ -79,7 +79,8 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     // Of the pages only the workspace list, the projects, the calendar, the brief engine, the post editor and the
     // LinkedIn, Reddit and YouTube publishers, the media tools, the writing tools, the video
     // studios, the teleprompter, the shorts factory, the long-form wizard, the caption, repurposing
-    // and B-roll tools, the competitor radar, the thumbnail predictor, the carousel builder, the hook generator, Home and the chat list are built here; the commands that act in place
+    // and B-roll tools, the competitor radar, the thumbnail predictor, the carousel builder, the hook generator, Home, the
+    // chat list and the developer page are built here; the commands that act in place
     // (Settings among them) and the workspace rows remain.
     EXPECT_EQ(ids, (QStringList{u"copy_last_prompt"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
                                 u"tool_script"_s, u"tool_remove_bg"_s, u"tool_video_ideas"_s, u"tool_captions"_s,
@@ -95,7 +96,8 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_content_repurposing"_s, u"tool_brief_engine"_s, u"tool_draft_composer"_s,
                                 u"tool_linkedin_scheduler"_s, u"tool_reddit_scheduler"_s, u"tool_youtube_upload"_s,
                                 u"nav_home"_s, u"nav_chat"_s,
-                                u"nav_settings"_s, u"nav_calendar"_s, u"nav_projects"_s, u"nav_workspaces"_s}));
+                                u"nav_settings"_s, u"nav_calendar"_s, u"nav_projects"_s, u"nav_workspaces"_s,
+                                u"nav_developer_mcp"_s}));
     const QStringList headers = [&] {
         QStringList texts;
         for (auto *label : palette->findChildren<QLabel *>()) {

@@ -1,0 +1,15 @@
+#include "Pages/Settings/developer_pages.h"
+
+#include "Pages/Settings/developer_mcp_page.h"
+#include "Routes/page_registry.h"
+
+using namespace Qt::StringLiterals;
+
+namespace pages {
+
+void registerDeveloperPages()
+{
+    registerPage(u"DeveloperMcpPage"_s, [](const PageArgs &) -> QWidget * { return new DeveloperMcpPage; });
+}
+
+} // namespace pages

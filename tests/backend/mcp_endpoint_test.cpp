@@ -1,0 +1,376 @@
+#include "http_client.h"
+
+#include "rag/url_fetch.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+using TestUser = testing_support::InProcessBackend::TestUser;
+
+namespace {
+
+class McpEndpoint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = backend.createUser();
+        workspace = call("POST", u"/workspaces/create"_s, owner.idToken, QJsonObject{{u"name"_s, u"Mine"_s}})
+                        .object().value(u"id"_s).toString();
+        other = call("POST", u"/workspaces/create"_s, owner.idToken, QJsonObject{{u"name"_s, u"Other"_s}})
+                    .object().value(u"id"_s).toString();
+        ASSERT_FALSE(workspace.isEmpty());
+    }
+
+    Answer call(const QByteArray &verb, const QString &path, const QString &bearer, const QJsonObject &body = {})
+    {
+        Headers headers;
+        if (!bearer.isEmpty())
+            headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + bearer.toUtf8())));
+        QByteArray data;
+        if (!body.isEmpty()) {
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        }
+        return http.send(verb, backend.baseUrl() + path, data, headers);
+    }
+
+    QJsonObject createApp(const QJsonObject &extra = {})
+    {
+        QJsonObject body{{u"name"_s, u"Agent"_s},
+                         {u"scopes"_s, QJsonArray{u"read:workspace"_s, u"write:drafts"_s, u"generate"_s}},
+                         {u"approval_required"_s, false}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            body.insert(it.key(), it.value());
+        const auto answer = call("POST", u"/developer/apps"_s, owner.idToken, body);
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        return answer.object();
+    }
+
+    // One JSON-RPC message to the endpoint, the key in the address.
+    Answer rpc(const QString &key, const QJsonObject &message, const QByteArray &session = {},
+               Headers headers = {})
+    {
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json, text/event-stream")));
+        if (!session.isEmpty())
+            headers.append(qMakePair(QByteArray("Mcp-Session-Id"), session));
+        const QString url = backend.baseUrl() + u"/mcp?key="_s + QString::fromLatin1(QUrl::toPercentEncoding(key));
+        return http.send("POST", url, QJsonDocument(message).toJson(QJsonDocument::Compact), headers);
+    }
+
+    static QJsonObject request(int id, const QString &method, const QJsonObject &params = {})
+    {
+        return {{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, id}, {u"method"_s, method}, {u"params"_s, params}};
+    }
+
+    // initialize and the initialized notification; the session's id.
+    QByteArray open(const QString &key)
+    {
+        const auto init = rpc(key, request(1, u"initialize"_s, {{u"protocolVersion"_s, u"2025-06-18"_s},
+                                                                {u"capabilities"_s, QJsonObject{}},
+                                                                {u"clientInfo"_s, QJsonObject{{u"name"_s, u"t"_s}}}}));
+        EXPECT_EQ(init.status, 200) << init.body.toStdString();
+        const auto session = init.header("Mcp-Session-Id");
+        const auto note = rpc(key, {{u"jsonrpc"_s, u"2.0"_s}, {u"method"_s, u"notifications/initialized"_s}}, session);
+        EXPECT_EQ(note.status, 202);
+        return session;
+    }
+
+    QJsonObject callTool(const QString &key, const QByteArray &session, const QString &tool,
+                         const QJsonObject &arguments, int *status = nullptr)
+    {
+        const auto answer = rpc(key, request(7, u"tools/call"_s, {{u"name"_s, tool}, {u"arguments"_s, arguments}}),
+                                session);
+        if (status)
+            *status = answer.status;
+        return answer.object();
+    }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    TestUser owner;
+    QString workspace, other;
+};
+
+TEST_F(McpEndpoint, InitializeNegotiatesTheVersionAndOpensASession)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const struct {
+        QString asked;
+        QString answered;
+    } cases[] = {{u"2025-06-18"_s, u"2025-06-18"_s}, {u"2025-03-26"_s, u"2025-03-26"_s},
+                 {u"2024-11-05"_s, u"2024-11-05"_s}, {u"1999-01-01"_s, u"2025-06-18"_s}};
+    QSet<QByteArray> sessions;
+    for (const auto &c : cases) {
+        const auto answer = rpc(key, request(1, u"initialize"_s, {{u"protocolVersion"_s, c.asked}}));
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        const auto result = answer.object().value(u"result"_s).toObject();
+        EXPECT_EQ(result.value(u"protocolVersion"_s).toString(), c.answered) << c.asked.toStdString();
+        EXPECT_TRUE(result.value(u"capabilities"_s).toObject().contains(u"tools"_s));
+        EXPECT_EQ(answer.object().value(u"id"_s).toInt(), 1);
+        const auto session = answer.header("Mcp-Session-Id");
+        EXPECT_FALSE(session.isEmpty());
+        sessions.insert(session);
+    }
+    EXPECT_EQ(sessions.size(), 4);
+
+    const auto session = open(key);
+    const auto ping = rpc(key, request(2, u"ping"_s), session);
+    EXPECT_EQ(ping.status, 200);
+    EXPECT_TRUE(ping.object().value(u"result"_s).toObject().isEmpty());
+    EXPECT_EQ(ping.object().value(u"id"_s).toInt(), 2);
+
+    const auto list = rpc(key, request(3, u"tools/list"_s), session).object().value(u"result"_s).toObject();
+    QStringList names;
+    for (const auto &tool : list.value(u"tools"_s).toArray()) {
+        names << tool.toObject().value(u"name"_s).toString();
+        EXPECT_EQ(tool.toObject().value(u"inputSchema"_s).toObject().value(u"type"_s).toString(), u"object"_s);
+    }
+    EXPECT_EQ(names, (QStringList{u"generate_script"_s, u"generate_ideas"_s, u"generate_titles"_s,
+                                  u"generate_hashtags"_s, u"list_workspaces"_s, u"list_projects"_s,
+                                  u"create_project"_s, u"list_brand_deals"_s, u"get_best_times"_s}));
+    EXPECT_FALSE(list.contains(u"nextCursor"_s));
+}
+
+TEST_F(McpEndpoint, SessionsAndHeadersAreChecked)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const auto otherKey = createApp().value(u"api_key"_s).toString();
+    const auto session = open(key);
+    const auto version = qMakePair(QByteArray("MCP-Protocol-Version"), QByteArray("2025-06-18"));
+    const auto badVersion = qMakePair(QByteArray("MCP-Protocol-Version"), QByteArray("2000-01-01"));
+    const struct {
+        const char *what;
+        QString key;
+        QByteArray session;
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"known session", key, session, {version}, 200},
+        {"no version header", key, session, {}, 200},
+        {"no session", key, {}, {}, 400},
+        {"unknown session", key, "not-a-session", {}, 404},
+        {"another key's session", otherKey, session, {}, 404},
+        {"unsupported version", key, session, {badVersion}, 400},
+        {"foreign origin", key, session, {qMakePair(QByteArray("Origin"), QByteArray("https://evil.example"))}, 403},
+        {"local origin", key, session, {qMakePair(QByteArray("Origin"), QByteArray("http://localhost:3000"))}, 200},
+        {"no key", QString(), session, {}, 401},
+        {"wrong key", u"vak_nothing"_s, session, {}, 401},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rpc(c.key, request(2, u"ping"_s), c.session, c.headers).status, c.status) << c.what;
+
+    // The key also goes as a bearer; an identity token is no key.
+    Headers bearer{qMakePair(QByteArray("Authorization"), "Bearer " + key.toUtf8()),
+                   qMakePair(QByteArray("Mcp-Session-Id"), session),
+                   qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))};
+    const auto ping = QJsonDocument(request(2, u"ping"_s)).toJson();
+    EXPECT_EQ(http.send("POST", backend.baseUrl() + u"/mcp"_s, ping, bearer).status, 200);
+    bearer[0].second = "Bearer " + owner.idToken.toUtf8();
+    EXPECT_EQ(http.send("POST", backend.baseUrl() + u"/mcp"_s, ping, bearer).status, 401);
+
+    EXPECT_EQ(http.send("GET", backend.baseUrl() + u"/mcp?key="_s + key).status, 405);
+
+    const Headers ending{qMakePair(QByteArray("Mcp-Session-Id"), session)};
+    EXPECT_EQ(http.send("DELETE", backend.baseUrl() + u"/mcp?key="_s + key, {}, ending).status, 204);
+    EXPECT_EQ(rpc(key, request(2, u"ping"_s), session).status, 404);
+    EXPECT_EQ(http.send("DELETE", backend.baseUrl() + u"/mcp?key="_s + key, {}, ending).status, 404);
+}
+
+TEST_F(McpEndpoint, MalformedMessagesGetTheProtocolsErrorCodes)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const auto session = open(key);
+    const auto tool = [](const QJsonObject &params) { return request(4, u"tools/call"_s, params); };
+    const struct {
+        const char *what;
+        QJsonObject message;
+        int code;
+    } cases[] = {
+        {"unknown method", request(4, u"resources/list"_s), -32601},
+        {"no jsonrpc member", {{u"id"_s, 4}, {u"method"_s, u"ping"_s}}, -32600},
+        {"unknown tool", tool({{u"name"_s, u"rm_rf"_s}}), -32602},
+        {"missing argument", tool({{u"name"_s, u"generate_script"_s}, {u"arguments"_s, QJsonObject{}}}), -32602},
+        {"wrong type", tool({{u"name"_s, u"generate_script"_s}, {u"arguments"_s, QJsonObject{{u"prompt"_s, 3}}}}),
+         -32602},
+        {"unknown argument",
+         tool({{u"name"_s, u"list_workspaces"_s}, {u"arguments"_s, QJsonObject{{u"sql"_s, u"x"_s}}}}), -32602},
+        {"tools/list with a made-up cursor", request(4, u"tools/list"_s, {{u"cursor"_s, u"abc"_s}}), -32602},
+    };
+    for (const auto &c : cases) {
+        const auto answer = rpc(key, c.message, session).object();
+        EXPECT_EQ(answer.value(u"error"_s).toObject().value(u"code"_s).toInt(), c.code) << c.what;
+        EXPECT_FALSE(answer.contains(u"result"_s)) << c.what;
+    }
+
+    Headers headers{qMakePair(QByteArray("Mcp-Session-Id"), session)};
+    const auto garbled = http.send("POST", backend.baseUrl() + u"/mcp?key="_s + key, "{not json", headers);
+    EXPECT_EQ(garbled.status, 400);
+    EXPECT_EQ(garbled.object().value(u"error"_s).toObject().value(u"code"_s).toInt(), -32700);
+}
+
+TEST_F(McpEndpoint, ToolsRunTheirRoutesUnderTheKeysScopesAndLock)
+{
+    const auto narrow = createApp({{u"scopes"_s, QJsonArray{u"generate"_s}}}).value(u"api_key"_s).toString();
+    const auto locked = createApp({{u"locked_workspace_id"_s, workspace}, {u"approval_required"_s, true}})
+                            .value(u"api_key"_s).toString();
+    const auto narrowSession = open(narrow);
+    const auto lockedSession = open(locked);
+
+    auto refused = callTool(narrow, narrowSession, u"list_workspaces"_s, {}).value(u"result"_s).toObject();
+    EXPECT_TRUE(refused.value(u"isError"_s).toBool());
+    EXPECT_TRUE(refused.value(u"content"_s).toArray().at(0).toObject().value(u"text"_s).toString().contains(u"read:workspace"_s));
+
+    const auto script = callTool(narrow, narrowSession, u"generate_script"_s, {{u"prompt"_s, u"Baking bread"_s}})
+                            .value(u"result"_s).toObject();
+    EXPECT_FALSE(script.value(u"isError"_s).toBool()) << QJsonDocument(script).toJson().toStdString();
+    EXPECT_FALSE(script.value(u"structuredContent"_s).toObject().value(u"job_id"_s).toString().isEmpty());
+
+    // The locked key sees its workspace only and cannot reach the other one.
+    const auto listed = callTool(locked, lockedSession, u"list_workspaces"_s, {}).value(u"result"_s).toObject();
+    const auto items = listed.value(u"structuredContent"_s).toObject().value(u"items"_s).toArray();
+    ASSERT_EQ(items.size(), 1) << QJsonDocument(listed).toJson().toStdString();
+    EXPECT_EQ(items.at(0).toObject().value(u"id"_s).toString(), workspace);
+    EXPECT_TRUE(callTool(locked, lockedSession, u"list_projects"_s, {{u"workspace_id"_s, other}})
+                    .value(u"result"_s).toObject().value(u"isError"_s).toBool());
+
+    // A created item lands in the locked workspace, waiting for approval.
+    const auto created = callTool(locked, lockedSession, u"create_project"_s, {{u"name"_s, u"From agent"_s}})
+                             .value(u"result"_s).toObject().value(u"structuredContent"_s).toObject();
+    EXPECT_EQ(created.value(u"workspace_id"_s).toString(), workspace) << QJsonDocument(created).toJson().toStdString();
+    EXPECT_EQ(created.value(u"status"_s).toString(), u"awaiting_approval"_s);
+
+    const auto best = callTool(locked, lockedSession, u"get_best_times"_s, {}).value(u"result"_s).toObject();
+    EXPECT_FALSE(best.value(u"isError"_s).toBool()) << QJsonDocument(best).toJson().toStdString();
+
+    // Switched off, the key opens nothing, not even its live session.
+    const auto apps = call("GET", u"/developer/apps"_s, owner.idToken).array();
+    for (const auto &app : apps)
+        call("PATCH", u"/developer/apps/"_s + app.toObject().value(u"id"_s).toString() + u"/toggle"_s, owner.idToken,
+             {{u"is_active"_s, false}});
+    EXPECT_EQ(rpc(locked, request(2, u"ping"_s), lockedSession).status, 401);
+}
+
+TEST_F(McpEndpoint, TheDailyCreditLimitRefusesCallsPastIt)
+{
+    const auto app = createApp({{u"daily_credit_limit"_s, 25}});
+    EXPECT_EQ(app.value(u"daily_credit_limit"_s).toInt(), 25);
+    EXPECT_EQ(app.value(u"credits_used_today"_s).toInt(), 0);
+    const auto key = app.value(u"api_key"_s).toString();
+    const auto session = open(key);
+    // A script costs five credits: five fit in 25, the sixth does not.
+    for (int i = 0; i < 5; ++i) {
+        int status = 0;
+        const auto answer = callTool(key, session, u"generate_script"_s, {{u"prompt"_s, u"Run %1"_s.arg(i)}}, &status);
+        ASSERT_EQ(status, 200) << i;
+        ASSERT_FALSE(answer.value(u"result"_s).toObject().value(u"isError"_s).toBool()) << i;
+    }
+    int status = 0;
+    const auto refused = callTool(key, session, u"generate_script"_s, {{u"prompt"_s, u"One more"_s}}, &status);
+    EXPECT_EQ(status, 429);
+    EXPECT_EQ(refused.value(u"error"_s).toObject().value(u"code"_s).toInt(), -32000);
+    // Reading costs nothing and still works.
+    EXPECT_FALSE(callTool(key, session, u"list_workspaces"_s, {}).value(u"result"_s).toObject()
+                     .value(u"isError"_s).toBool());
+
+    const auto listed = call("GET", u"/developer/apps"_s, owner.idToken).array().at(0).toObject();
+    EXPECT_EQ(listed.value(u"credits_used_today"_s).toInt(), 25);
+    EXPECT_FALSE(listed.contains(u"credits_day"_s));
+
+    // Raising the limit lets the key go on.
+    const auto id = listed.value(u"id"_s).toString();
+    EXPECT_EQ(call("PATCH", u"/developer/apps/"_s + id, owner.idToken, {{u"daily_credit_limit"_s, 50}}).status, 200);
+    callTool(key, session, u"generate_script"_s, {{u"prompt"_s, u"Again"_s}}, &status);
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(McpEndpoint, CreditLimitsMustBeWholePositiveNumbers)
+{
+    const QJsonValue refused[] = {0, -5, 2.5, u"100"_s, true};
+    for (const auto &value : refused) {
+        QJsonObject body{{u"name"_s, u"A"_s}, {u"daily_credit_limit"_s, value}};
+        EXPECT_EQ(call("POST", u"/developer/apps"_s, owner.idToken, body).status, 422)
+            << QJsonDocument(QJsonArray{value}).toJson().toStdString();
+    }
+    EXPECT_EQ(createApp().value(u"daily_credit_limit"_s).toInt(), 100);
+}
+
+TEST_F(McpEndpoint, OpenApiDocumentDescribesExactlyTheToolsRoutes)
+{
+    const auto answer = http.get(backend.baseUrl() + u"/mcp/openapi.json"_s);
+    ASSERT_EQ(answer.status, 200);
+    const auto document = answer.object();
+    EXPECT_EQ(document.value(u"openapi"_s).toString(), u"3.1.0"_s);
+    EXPECT_FALSE(document.value(u"info"_s).toObject().value(u"title"_s).toString().isEmpty());
+
+    const struct {
+        QString path;
+        QString method;
+        QString operationId;
+    } expected[] = {
+        {u"/generate/script"_s, u"post"_s, u"generate_script"_s},
+        {u"/generate/ideas"_s, u"post"_s, u"generate_ideas"_s},
+        {u"/generate/title"_s, u"post"_s, u"generate_titles"_s},
+        {u"/generate/hashtags"_s, u"post"_s, u"generate_hashtags"_s},
+        {u"/workspaces"_s, u"get"_s, u"list_workspaces"_s},
+        {u"/projects"_s, u"get"_s, u"list_projects"_s},
+        {u"/projects/create"_s, u"post"_s, u"create_project"_s},
+        {u"/brand-deals"_s, u"get"_s, u"list_brand_deals"_s},
+        {u"/analytics/workspace/{workspace}/best-times"_s, u"get"_s, u"get_best_times"_s},
+    };
+    const auto paths = document.value(u"paths"_s).toObject();
+    int operations = 0;
+    for (auto it = paths.begin(); it != paths.end(); ++it)
+        operations += int(it.value().toObject().size());
+    EXPECT_EQ(operations, int(std::size(expected)));
+    for (const auto &e : expected) {
+        const auto operation = paths.value(e.path).toObject().value(e.method).toObject();
+        EXPECT_EQ(operation.value(u"operationId"_s).toString(), e.operationId) << e.path.toStdString();
+        EXPECT_TRUE(operation.value(u"responses"_s).toObject().contains(u"429"_s)) << e.path.toStdString();
+        // Every {name} of a path is declared as a path parameter.
+        for (const auto &segment : e.path.split(u'/')) {
+            if (!segment.startsWith(u'{'))
+                continue;
+            const auto name = segment.mid(1, segment.size() - 2);
+            bool declared = false;
+            for (const auto &parameter : operation.value(u"parameters"_s).toArray())
+                declared |= parameter.toObject().value(u"name"_s).toString() == name
+                            && parameter.toObject().value(u"in"_s).toString() == u"path"_s
+                            && parameter.toObject().value(u"required"_s).toBool();
+            EXPECT_TRUE(declared) << e.path.toStdString();
+        }
+    }
+    // Bodies come from the fields the router checks; a tool's required argument stays required.
+    const auto script = paths.value(u"/generate/script"_s).toObject().value(u"post"_s).toObject()
+                            .value(u"requestBody"_s).toObject().value(u"content"_s).toObject()
+                            .value(u"application/json"_s).toObject().value(u"schema"_s).toObject();
+    EXPECT_EQ(script.value(u"properties"_s).toObject().value(u"prompt"_s).toObject().value(u"type"_s).toString(),
+              u"string"_s);
+    EXPECT_TRUE(script.value(u"required"_s).toArray().contains(u"prompt"_s));
+
+    const auto schemes = document.value(u"components"_s).toObject().value(u"securitySchemes"_s).toObject();
+    EXPECT_EQ(schemes.value(u"apiKey"_s).toObject(),
+              (QJsonObject{{u"type"_s, u"apiKey"_s}, {u"in"_s, u"query"_s}, {u"name"_s, u"key"_s}}));
+    EXPECT_EQ(schemes.value(u"bearer"_s).toObject().value(u"scheme"_s).toString(), u"bearer"_s);
+}
+
+// The backend's own client for outside servers speaks to its own endpoint as to any other:
+// a session, the negotiated version on every later request, and the tools of every page.
+TEST_F(McpEndpoint, TheCustomServerClientTalksToThisEndpoint)
+{
+    backend::rag::setPrivateFetchAllowed(true);
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const QString address = backend.baseUrl() + u"/mcp"_s;
+    const QJsonObject draft{{u"server_url"_s, address}, {u"transport"_s, u"streamable_http"_s},
+                            {u"auth_type"_s, u"bearer"_s}, {u"auth_token"_s, key}};
+    const auto tested = call("POST", u"/api/custom-mcps/test-connection"_s, owner.idToken, draft);
+    backend::rag::setPrivateFetchAllowed(false);
+    ASSERT_EQ(tested.status, 200) << tested.body.toStdString();
+    EXPECT_EQ(tested.object().value(u"status"_s).toString(), u"connected"_s) << tested.body.toStdString();
+    EXPECT_EQ(tested.object().value(u"tools_count"_s).toInt(), 9);
+}
+
+} // namespace
