@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,9 @@ PullToRefresh::PullToRefresh(QScrollArea *scroll, Reload reload)
     _spinner->hide();
     scroll->viewport()->installEventFilter(this);
     scroll->installEventFilter(this);
+    // Keyboard users reload with F5 while the list (or anything in it) has focus.
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), scroll, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &PullToRefresh::refresh);
 }
 
 PullToRefresh *PullToRefresh::attach(QScrollArea *scroll, Reload reload)

@@ -9,9 +9,9 @@
 class QScrollArea;
 class ProgressSpinner;
 
-// Pull to refresh for a scrolling list: wheeling (or dragging a touchpad) upwards past the top
-// starts the reload, and a spinner shows over the top of the list until it has finished. A pull
-// while a reload runs starts none. Belongs to the scroll area it watches.
+// Pull to refresh for a scrolling list: wheeling (or dragging a touchpad) upwards past the top,
+// or F5 while the list has focus, starts the reload, and a spinner shows over the top of the list
+// until it has finished. A pull while a reload runs starts none. Belongs to the scroll area it watches.
 class PullToRefresh final : public QObject {
     Q_OBJECT
 public:

@@ -1,7 +1,6 @@
 #include "Workspace/Analytics/analytics_page.h"
 
 #include "Components/page_chrome.h"
-#include "Components/pull_to_refresh.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
@@ -14,6 +13,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Utils/relative_time.h"
+#include "Widgets/pull_to_refresh.h"
 
 #include <QDateTime>
 
@@ -127,7 +127,7 @@ AnalyticsPage::AnalyticsPage(Workspace workspace, QWidget *parent)
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     style::addClass(_scroll, u"transparent"_s);
-    pull_to_refresh::attach(_scroll, [this] { run(refresh(), u"AnalyticsPage.refresh"_s); });
+    PullToRefresh::attach(_scroll, [this] { return refresh(); });
     _stack->addWidget(_scroll);
     column->addWidget(_stack, 1);
 

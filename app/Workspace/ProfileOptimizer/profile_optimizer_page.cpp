@@ -1,7 +1,6 @@
 #include "Workspace/ProfileOptimizer/profile_optimizer_page.h"
 
 #include "Components/link_opener.h"
-#include "Components/pull_to_refresh.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
@@ -16,6 +15,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Utils/web_link.h"
+#include "Widgets/pull_to_refresh.h"
 #include "Workspace/ProfileOptimizer/bio_variant_card.h"
 #include "Workspace/ProfileOptimizer/profile_score_ring.h"
 #include "animations.h"
@@ -156,7 +156,7 @@ PlatformPanel::PlatformPanel(QString workspaceId, PlatformTab platform, QWidget 
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     style::addClass(_scroll, u"transparent"_s);
-    pull_to_refresh::attach(_scroll, [this] { run(load(), u"PlatformPanel.refresh"_s); });
+    PullToRefresh::attach(_scroll, [this] { return load(); });
     _stack->addWidget(_scroll);
     render();
 }

@@ -1,7 +1,6 @@
 #include "Workspace/Skills/skills_tab.h"
 
 #include "Components/page_chrome.h"
-#include "Components/pull_to_refresh.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/skill_service.h"
 #include "Services/State/workspace_context_service.h"
@@ -16,6 +15,7 @@
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "Widgets/pull_to_refresh.h"
 #include "Workspace/Skills/skill_item_card.h"
 #include "Workspace/Skills/skill_sheets.h"
 #include "Workspace/Skills/skills_logic.h"
@@ -114,7 +114,7 @@ SkillsTab::SkillsTab(Workspace workspace, QWidget *parent)
     _listColumn->addWidget(_cards);
     _listColumn->addStretch();
     _scroll->setWidget(new ResponsiveBody(_listHost, 1200, true, QMargins(0, 0, 0, 0)));
-    pull_to_refresh::attach(_scroll, [this] { run(loadSkills(), u"SkillsTab.refresh"_s); });
+    PullToRefresh::attach(_scroll, [this] { return loadSkills(); });
     _stack->addWidget(_scroll);
 
     rebuild();
