@@ -1,6 +1,7 @@
 #include "animations.h"
 
 #include "Services/State/studio_ergonomics_service.h"
+#include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/kit_settings.h"
 
@@ -82,6 +83,9 @@ QCoro::Task<std::optional<QVariant>> navigateTo(QWidget *context, const QString 
         showVSnackBar(guard, kNotAvailableText);
         co_return std::nullopt;
     }
+    // A page covers what it was pushed over, whether or not it paints a background of its own.
+    boundary->setAttribute(Qt::WA_StyledBackground);
+    style::addClass(boundary, u"page"_s);
     co_return co_await navigator->push(boundary, routeName, kPageTransitionMs);
 }
 

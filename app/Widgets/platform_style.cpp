@@ -18,8 +18,6 @@ constexpr PlatformLook kPlatforms[] = {
     {u"reddit", AppIcon::forum, 0xFFFF4500},
     {u"tiktok", AppIcon::musicNote, 0xFF06D6A0},
     {u"facebook", AppIcon::thumbUp, 0xFF1877F2},
-    {u"threads", AppIcon::forum, 0xFF101010},
-    {u"pinterest", AppIcon::image, 0xFFE60023},
 };
 
 struct PlatformName {
@@ -33,9 +31,9 @@ constexpr PlatformName kLabels[] = {
     {u"youtube", u"YouTube"},   {u"tiktok", u"TikTok"},       {u"pinterest", u"Pinterest"},
 };
 
-const PlatformLook *find(const QString &platformId)
+// The id is compared exactly: any other id, "x" among them, is drawn as a globe.
+const PlatformLook *find(const QString &id)
 {
-    const QString id = platformId == u"x" ? u"twitter"_s : platformId;
     for (const auto &look : kPlatforms) {
         if (id == QStringView(look.id))
             return &look;

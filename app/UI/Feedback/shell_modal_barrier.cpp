@@ -54,6 +54,27 @@ void ShellModalBarrier::open()
     }
     setGeometry(host->rect());
     _focusBefore = QApplication::focusWidget();
+    if (auto *navigator = qobject_cast<PageNavigator *>(host)) {
+        // A page opened from the panel goes above it: the barrier steps aside (its keys and
+        // its picture with it) until that page is closed, and goes when its own page does.
+        _pageUnder = navigator->topPage();
+        if (_pageUnder)
+            connect(_pageUnder, &QObject::destroyed, this, [this] { close(); });
+        connect(navigator, &PageNavigator::pagesChanged, this, [this, navigator] {
+            if (_closing || !_pageUnder)
+                return;
+            const bool onTop = navigator->topPage() == _pageUnder;
+            if (onTop == isVisible())
+                return;
+            setVisible(onTop);
+            if (onTop) {
+                raise();
+                focusPanel();
+            } else if (QWidget *top = navigator->topPage(); top && isAncestorOf(QApplication::focusWidget())) {
+                top->setFocus(Qt::OtherFocusReason);   // hiding leaves the focus where it was
+            }
+        });
+    }
     show();
     raise();
     relayout();

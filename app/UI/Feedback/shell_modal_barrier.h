@@ -12,7 +12,8 @@ class QVariantAnimation;
 
 // The dimmed layer that holds a modal panel of the shell (the command palette, the settings
 // dialog) over the root navigator. It is not a route: pages pushed from the panel lie above
-// it, and it shows again when they close. While open it holds the keyboard: the focus moves
+// it, it hides (keys and all) while they are open, and it shows again when they close; it
+// closes when the page it was opened over does. While open it holds the keyboard: the focus moves
 // into the panel, Tab cycles inside it, and Escape that no control takes closes it; the
 // focus goes back where it was once it closes.
 class ShellModalBarrier final : public QWidget {
@@ -72,4 +73,5 @@ private:
     QPointer<QGraphicsBlurEffect> _blur;
     QPointer<QWidget> _blurred;
     QPointer<QWidget> _focusBefore;   // gets the focus back on close
+    QPointer<QWidget> _pageUnder;     // the navigator's page the barrier was opened over
 };

@@ -1,5 +1,6 @@
 #include "../media/media_fixture.h"
 #include "Growth/publisher_page.h"
+#include "Routes/page_registry.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -101,8 +102,9 @@ TEST_F(PublisherPageTest, SchedulingSendsTheSampleAndConfirmsThenFailuresKeepThe
     EXPECT_TRUE(QDateTime::fromString(body.value(u"scheduled_time"_s).toString(), Qt::ISODateWithMs).isValid());
     EXPECT_TRUE(body.value(u"scheduled_time"_s).toString().endsWith(u"Z"_s));
     EXPECT_EQ(body.value(u"scheduled_time"_s).toString().size(), 24) << "with milliseconds";
-    EXPECT_FALSE(findByObjectName<QPushButton>(page, u"viewCalendarButton"_s)->isEnabled())
-        << "the calendar is not built yet";
+    EXPECT_EQ(findByObjectName<QPushButton>(page, u"viewCalendarButton"_s)->isEnabled(),
+              pages::has(u"ContentCalendarPage"_s))
+        << "the calendar is offered when it is built";
 
     findByObjectName<QPushButton>(page, u"scheduleAnotherButton"_s)->click();
     EXPECT_FALSE(page->isScheduled());

@@ -148,8 +148,6 @@ TEST(PlatformStyle, LabelsOfEveryPlatform)
     };
     for (const auto &[id, label] : labels)
         EXPECT_EQ(Widgets::platformLabel(QString::fromLatin1(id)), QString::fromLatin1(label)) << id;
-    EXPECT_EQ(Widgets::platformIcon(u"x"_s), Widgets::platformIcon(u"twitter"_s));
-    EXPECT_EQ(Widgets::platformColor(u"pinterest"_s), QColor(0xE6, 0x00, 0x23));
 }
 
 // A signed-in user of the in-process backend with one workspace, and fake pickers.

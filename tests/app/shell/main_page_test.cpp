@@ -126,7 +126,10 @@ TEST_F(MainPageTest, SelectionEdges)
 
 TEST_F(MainPageTest, UnbuiltTabsShowACalmNoteAndTheProfileFallsBack)
 {
+    // Every tab is built now; one taken out of the page table stands for a build without it.
+    pages::unregisterForTesting(u"ContentCalendarPage"_s);
     auto page = shellAt(1000);
+    pages::resetForTesting();
     EXPECT_NE(findWidget<QLabel>(page->tabPage(3), [](QLabel *l) { return l->text() == u"Nothing to show here yet."_s; }), nullptr);
 
     identity->setSignedOut();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -160,6 +161,25 @@ TEST_F(NavigationTest, PushWithTransitionFadesInAndSettles)
     EXPECT_TRUE(home->isVisible());   // still visible beneath while the page fades in
     EXPECT_TRUE(waitUntil([&] { return !home->isVisible(); }));
     EXPECT_TRUE(page->isVisible());
+}
+
+// A page that paints nothing of its own (as a plain label) still covers the page and any dialog
+// it was pushed over: the window's ghost of them showed through its empty parts.
+TEST_F(NavigationTest, APushedPageCoversWhatItWasPushedOver)
+{
+    const QPalette palette = QApplication::palette();
+    const auto restore = qScopeGuard([palette] {
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(palette);
+    });
+    AppTheme::instance().apply(AppTheme::build(ThemeController::instance().activeDarkColors()));
+    open<DetailPage>(home);
+    QWidget *top = navigator->topPage();
+    ASSERT_NE(top, nullptr);
+    const QImage picture = top->grab().toImage();
+    const QColor corner = picture.pixelColor(picture.width() - 2, picture.height() - 2);
+    EXPECT_EQ(corner.alpha(), 255);
+    EXPECT_EQ(corner.rgb(), AppThemeContext::colors().background.rgb());
 }
 
 TEST_F(NavigationTest, APageWhoseConstructionThrowsIsReplacedByTheErrorView)
@@ -330,6 +350,37 @@ TEST_F(NavigationTest, AKeyTheFocusedControlUsesOrASheetAboveThePageKeepsThePage
     delete barrier;
     QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+// The settings dialog opens its pages over itself: while one is open the dialog neither shows
+// through it nor takes its Escape, and closing the page brings the dialog back with the focus.
+TEST_F(NavigationTest, APagePushedFromAModalPanelHidesItUntilThePageCloses)
+{
+    auto *panel = new QPushButton(u"link"_s);
+    QPointer<ShellModalBarrier> barrier = new ShellModalBarrier(navigator, panel, {});
+    barrier->open();
+    panel->setFocus();
+    open<DetailPage>(panel);
+    ASSERT_EQ(navigator->depth(), 2);
+    EXPECT_FALSE(barrier->isVisible());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(barrier->isAncestorOf(QApplication::focusWidget())) << "the page has the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(navigator->depth(), 1) << "Escape closes the page, not the hidden dialog";
+    ASSERT_TRUE(barrier);
+    EXPECT_TRUE(barrier->isVisible());
+    EXPECT_TRUE(barrier->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == panel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !barrier; })) << "a second Escape closes the dialog";
+
+    // A barrier whose page goes away goes with it.
+    now += 1000;
+    open<DetailPage>(home);
+    QWidget *page = navigator->topPage();
+    QPointer<ShellModalBarrier> over = new ShellModalBarrier(navigator, new QLabel(u"panel"_s), {});
+    over->open();
+    animations::safePop(page);
+    EXPECT_TRUE(waitUntil([&] { return !over; }));
 }
 
 TEST_F(NavigationTest, ANestedNavigatorClosesItsOwnPagesFirst)

@@ -227,6 +227,7 @@ TEST_F(DetailPageTest, ScreensOpenWithWhatTheyNeed)
     ASSERT_TRUE(waitUntil([this] { return !opened.back().page; }));
     opened.pop_back();
     // Cards whose screens are not in the app open nothing.
+    pages::unregisterForTesting(u"BrandDealsDashboardPage"_s);
     toolCard(page, u"Brand Deals"_s)->click();
     pump(20);
     EXPECT_EQ(window->topPage(), page);
