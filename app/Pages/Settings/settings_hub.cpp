@@ -383,12 +383,10 @@ void SettingsPage::rebuild()
         _body->layout()->setContentsMargins(0, 0, 0, 0);
     }
     rebuildList();
-    if (!_built) {
-        _built = true;
-        fadeIn(_body, 400);
-    }
     if (searchFocused && _searchBox->isVisible())
         _search->setFocus(Qt::OtherFocusReason);
+    // A rebuild from a resize lays the new body out now, not on the next pass of the event loop.
+    layout()->activate();
 }
 
 void SettingsPage::rebuildList()
@@ -607,6 +605,15 @@ bool SettingsPage::goBack()
     closePane();
     setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void SettingsPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_built) {
+        _built = true;   // the entrance, once the first layout has its real size
+        fadeIn(_body, 400);
+    }
 }
 
 void SettingsPage::resizeEvent(QResizeEvent *event)
