@@ -84,7 +84,7 @@ TEST_F(AccountDataGallery, PreferencePagesAndAbout)
 
 TEST_F(AccountDataGallery, SettingsHubNarrowAndWide)
 {
-    expectWritten(gallery::render(u"settings-hub"_s, [] { return new SettingsPage; }, screen(1000)));
+    expectWritten(gallery::render(u"settings-hub"_s, [] { return new SettingsPage; }, screen(1000).withFullPage(true)));
     expectWritten(gallery::render(u"settings-hub-preferences"_s, [] {
         auto *hub = new SettingsPage;
         hub->setSegment(1);
