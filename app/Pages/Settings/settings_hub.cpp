@@ -283,9 +283,20 @@ void SettingsPage::setSegment(int segment)
     rebuild();
 }
 
+void SettingsPage::keepFocus(QWidget *leaving)
+{
+    // Keys go nowhere once the focused control is deleted; the hub keeps them, so the back
+    // keys still work after a tap.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && leaving && leaving->isAncestorOf(focus) && !_searchBox->isAncestorOf(focus)
+        && !(_pane && _pane->isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
+}
+
 void SettingsPage::rebuild()
 {
     const bool searchFocused = _search->hasFocus();
+    keepFocus(_body);
     _searchBox->setParent(this);
     _searchBox->hide();
     if (_pane) {
@@ -377,10 +388,17 @@ void SettingsPage::rebuild()
         _list = new QVBoxLayout(listHost);
         _list->setContentsMargins(0, 4, 0, 0);
         _list->setSpacing(10);
-        column->addWidget(listHost);
-        column->addStretch(1);
-        static_cast<QVBoxLayout *>(_body->layout() ? _body->layout() : new QVBoxLayout(_body))->addWidget(scrollOf(content));
-        _body->layout()->setContentsMargins(0, 0, 0, 0);
+        auto *bodyLayout = new QVBoxLayout(_body);
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        if (_segment == 0 && _query.isEmpty()) {
+            // The dashboard scrolls on its own and takes the rest of the height.
+            column->addWidget(listHost, 1);
+            bodyLayout->addWidget(content);
+        } else {
+            column->addWidget(listHost);
+            column->addStretch(1);
+            bodyLayout->addWidget(scrollOf(content));
+        }
     }
     rebuildList();
     if (searchFocused && _searchBox->isVisible())
@@ -393,6 +411,7 @@ void SettingsPage::rebuildList()
 {
     if (!_list)
         return;
+    keepFocus(_list->parentWidget());
     while (QLayoutItem *item = _list->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();

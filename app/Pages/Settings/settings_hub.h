@@ -82,6 +82,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void keepFocus(QWidget *leaving);
     void rebuild();
     void rebuildList();
     void showDetail();
