@@ -202,6 +202,17 @@ void fadeIn(QWidget *widget, int ms)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// The section's tiles that this build offers; a section with none shows no label either.
+std::vector<int> offeredIn(const settings::_Section &section)
+{
+    std::vector<int> offered;
+    for (int i = section.start; i < section.end; ++i) {
+        if (settings::isOffered(i))
+            offered.push_back(i);
+    }
+    return offered;
+}
+
 QScrollArea *scrollOf(QWidget *content)
 {
     auto *scroll = new QScrollArea;
@@ -428,11 +439,7 @@ void SettingsPage::rebuildList()
             return;
         }
         for (const settings::_Section &section : sections) {
-            std::vector<int> offered;
-            for (int i = section.start; i < section.end; ++i) {
-                if (settings::isOffered(i))
-                    offered.push_back(i);
-            }
+            const std::vector<int> offered = offeredIn(section);
             if (offered.empty())
                 continue;
             _list->addSpacing(10);
@@ -459,11 +466,7 @@ void SettingsPage::rebuildList()
         return;
     }
     for (const settings::_Section &section : sections) {
-        std::vector<int> offered;
-        for (int i = section.start; i < section.end; ++i) {
-            if (settings::isOffered(i))
-                offered.push_back(i);
-        }
+        const std::vector<int> offered = offeredIn(section);
         if (offered.empty())
             continue;
         _list->addWidget(sectionLabel(section.label));
