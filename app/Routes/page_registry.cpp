@@ -53,6 +53,11 @@ void registerOpener(const QString &name, Opener opener)
     tables().openers.insert(name, std::move(opener));
 }
 
+bool canOpen(const QString &name)
+{
+    return tables().openers.contains(name);
+}
+
 bool open(const QString &name, QWidget *context, const OpenArgs &args)
 {
     const auto &openers = tables().openers;

@@ -35,6 +35,7 @@ struct OpenArgs {
 };
 using Opener = std::function<void(QWidget *context, const OpenArgs &args)>;
 void registerOpener(const QString &name, Opener opener);
+bool canOpen(const QString &name);
 // Opens the named screen over the context; false, and nothing opens, when no opener has the name.
 bool open(const QString &name, QWidget *context, const OpenArgs &args = {});
 

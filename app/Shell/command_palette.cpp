@@ -582,7 +582,13 @@ void GlobalCommandPalette::openSettings()
 {
     QPointer<QWidget> context = _context;
     close();
-    if (context)
+    if (!context)
+        return;
+    // The hub page once it is built; until then the shell's dialog.
+    const QString hub = u"SettingsPage"_s;
+    if (pages::has(hub))
+        animations::navigateTo(context, u"/"_s + hub, [hub]() -> QWidget * { return pages::create(hub); });
+    else
         detached_task::runDetached(SettingsModalDialog::show(context), u"SettingsModalDialog.show"_s);
 }
 

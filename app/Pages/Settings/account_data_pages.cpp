@@ -5,6 +5,7 @@
 #include "Pages/Settings/history_page.h"
 #include "Pages/Settings/insights_dashboard.h"
 #include "Pages/Settings/privacy_settings_page.h"
+#include "Pages/Settings/settings_hub.h"
 #include "Routes/page_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -18,6 +19,7 @@ void registerAccountDataPages()
     registerPage(u"HistoryPage"_s, [](const PageArgs &) -> QWidget * { return new HistoryPage; });
     registerPage(u"InsightsPage"_s, [](const PageArgs &) -> QWidget * { return new InsightsPage; });
     registerPage(u"PrivacySettingsPage"_s, [](const PageArgs &) -> QWidget * { return new PrivacySettingsPage; });
+    registerPage(u"SettingsPage"_s, [](const PageArgs &) -> QWidget * { return new SettingsPage; });
 }
 
 } // namespace pages

@@ -2,7 +2,7 @@
 
 namespace pages {
 
-// History, privacy, e-mail preferences, insights and about.
+// The settings hub, history, privacy, e-mail preferences, insights and about.
 void registerAccountDataPages();
 
 } // namespace pages

@@ -4,6 +4,7 @@
 #include "Pages/Settings/history_page.h"
 #include "Pages/Settings/insights_dashboard.h"
 #include "Pages/Settings/privacy_settings_page.h"
+#include "Pages/Settings/settings_hub.h"
 #include "Services/State/email_notification_settings_service.h"
 #include "app/services/services_fixture.h"
 #include "support/gallery.h"
@@ -79,4 +80,14 @@ TEST_F(AccountDataGallery, PreferencePagesAndAbout)
     expectWritten(gallery::render(u"privacy-settings"_s, [] { return new PrivacySettingsPage; }, screen(1500).withFullPage(true)));
     expectWritten(gallery::render(u"about-page"_s, [] { return new AboutPage; }, screen(2600).withFullPage(true)));
     expectWritten(gallery::render(u"insights-dashboard"_s, [] { return new InsightsPage; }, screen(1300).withFullPage(true)));
+}
+
+TEST_F(AccountDataGallery, SettingsHubNarrowAndWide)
+{
+    expectWritten(gallery::render(u"settings-hub"_s, [] { return new SettingsPage; }, screen(1000).withFullPage(true)));
+    expectWritten(gallery::render(u"settings-hub-preferences"_s, [] {
+        auto *hub = new SettingsPage;
+        hub->setSegment(1);
+        return hub;
+    }, screen(1700).withFullPage(true)));
 }

@@ -303,14 +303,15 @@ TEST_F(CommandPaletteTest, RunningAToolPushesItsPageOnTheRootNavigatorAndRecords
     EXPECT_EQ(builtWith[u"KineticCaptionsPage"_s].workspaceId, u"w-acme"_s) << "the first listed workspace is active";
     EXPECT_TRUE(waitUntil([] { return RecentToolsService::instance().tools() == QStringList{u"kinetic_captions"_s}; }));
 
-    // Settings, run by a tap, opens the shell's settings dialog over the page and records nothing.
+    // Settings, run by a tap, opens the settings hub over the page and records nothing.
     now += 1000;
     palette = openPalette();
     typeQuery(palette, u"preferences"_s);
     ASSERT_EQ(shownIds(palette), QStringList{u"nav_settings"_s});
     click(palette->rows().first());
-    EXPECT_TRUE(waitUntil([] { return SettingsModalDialog::current() != nullptr; }));
-    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 3; }));
+    EXPECT_NE(navigator->topPage()->findChild<QWidget *>(u"SettingsPage"_s), nullptr);
+    EXPECT_EQ(SettingsModalDialog::current(), nullptr);
     pump(50);
     EXPECT_EQ(RecentToolsService::instance().tools(), QStringList{u"kinetic_captions"_s});
 }
