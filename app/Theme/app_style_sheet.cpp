@@ -279,6 +279,7 @@ QTabBar::tab:hover { color: {text}; }
 QTabBar::tab:selected { color: {text}; border-bottom: 2px solid {primary}; }
 
 QAbstractItemView { background: {card}; border: 1px solid {border}; border-radius: 12px; color: {text}; selection-background-color: {primary12}; selection-color: {text}; alternate-background-color: {surface}; }
+QAbstractItemView[class~="bare"] { background: transparent; border: none; border-radius: 0px; }
 QListView::item { padding: 8px 10px; border-radius: 8px; }
 QListView::item:hover { background: {hover}; }
 QListView::item:selected { background: {primary12}; color: {text}; }

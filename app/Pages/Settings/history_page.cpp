@@ -451,6 +451,7 @@ HistoryPage::HistoryPage(QWidget *parent)
     _list->setUniformItemSizes(true);
     _list->setMouseTracking(true);
     _list->setFrameShape(QFrame::NoFrame);
+    style::addClass(_list, u"bare"_s);   // the cards paint themselves on the page
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->verticalScrollBar()->setSingleStep(24);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
