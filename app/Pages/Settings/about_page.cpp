@@ -13,6 +13,7 @@
 #include "animations.h"
 #include "build_settings.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -22,6 +23,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace settings_parts;
@@ -213,6 +216,12 @@ AboutPage::AboutPage(QWidget *parent)
     auto *tagline = label(u"The workspace-first AI studio for social media teams —\nplan, create, schedule and publish from one place."_s,
                           u"body-md text-secondary"_s);
     tagline->setAlignment(Qt::AlignCenter);
+    // A centred, wrapped label is given its hint width, which broke the first line before its dash.
+    const QFontMetrics taglineMetrics(tagline->font());
+    int taglineWidth = 0;
+    for (const QString &line : tagline->text().split(u'\n'))
+        taglineWidth = std::max(taglineWidth, taglineMetrics.horizontalAdvance(line));
+    tagline->setMinimumWidth(std::min(taglineWidth + 8, 560));
     heroColumn->addWidget(tagline);
     auto *pills = new QHBoxLayout;
     pills->setAlignment(Qt::AlignHCenter);
