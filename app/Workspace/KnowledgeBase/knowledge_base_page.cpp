@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -527,8 +528,13 @@ void KnowledgeBasePage::closeAddSheet()
 
 QCoro::Task<> KnowledgeBasePage::_reportFailedAdd(AddDocumentDraft draft, QString message)
 {
-    // The typed input comes back in a sheet of its own, so nothing typed is lost.
-    showVSnackBar(this, message, SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+    // The typed input comes back in a sheet of its own, so nothing typed is lost. The error is
+    // shown over that sheet once it is up: shown on the page it lay under the sheet's backdrop.
+    QPointer self = this;
+    QTimer::singleShot(0, this, [self, message] {
+        if (self && self->_sheet)
+            showVSnackBar(self->_sheet, message, SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+    });
     co_await _openAddSheet(std::nullopt, draft);
 }
 

@@ -278,7 +278,12 @@ TEST_F(KnowledgeLive, AFailedWebAddressComesBackInTheSheetAsTyped)
         }
         return again != nullptr && !kb->isBusy();
     }));
-    EXPECT_EQ(snack(kb), u"Addresses on this machine or a private network cannot be fetched."_s);
+    // Over the sheet that came back, not under its backdrop.
+    ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(again) != nullptr; }));
+    QWidget *bar = currentVSnackBar(again);
+    QWidget *top = bar->window()->childAt(bar->mapTo(bar->window(), bar->rect().center()));
+    EXPECT_TRUE(top == bar || bar->isAncestorOf(top)) << "nothing lies over the error";
+    EXPECT_EQ(snack(again), u"Addresses on this machine or a private network cannot be fetched."_s);
     EXPECT_EQ(again->mode(), AddMode::url);
     EXPECT_EQ(named<QLineEdit>(again, u"urlField"_s)->text(), address);
     EXPECT_EQ(named<QLineEdit>(again, u"titleField"_s)->text(), u"About"_s);
