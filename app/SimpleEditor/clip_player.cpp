@@ -136,12 +136,14 @@ public:
     void initialise() override { _player->setSource(_source); }
     void play() override
     {
-        if (_priming) {
+        // Asked again even while priming: a pipeline still settling from its silent start may not
+        // have taken the first request.
+        const bool wasPriming = _priming;
+        if (wasPriming)
             endPriming(false);
-            emit playingChanged(true);
-            return;
-        }
         _player->play();
+        if (wasPriming)
+            emit playingChanged(true);
     }
     void pause() override
     {

@@ -44,7 +44,11 @@ struct PlayingVideo {
         if (!media || !sink)
             return false;
         player->play();
-        return waitUntil([&] { return player->isPlaying() && player->position() > 0; }, 60s);
+        if (waitUntil([&] { return player->isPlaying() && player->position() > 0; }, 60s))
+            return true;
+        ADD_FAILURE() << "state " << int(media->playbackState()) << ", status " << int(media->mediaStatus())
+                      << ", at " << player->position() << " ms";
+        return false;
     }
 };
 
