@@ -1,3 +1,4 @@
+#include "build_settings.h"
 #include "command_line.h"
 #include "engine/first_frame.h"
 #include "first_frame.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel AI"));
+    QApplication::setApplicationVersion(QString::fromLatin1(build_settings::appVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("vantrelai-studio"));
 
     // One studio per user: a later start hands its links to the running one and ends. A
@@ -83,6 +85,11 @@ int main(int argc, char *argv[])
 
         fontListing.join();
         entry(&window, &arguments);
+        if (!window.centralWidget()) {
+            std::fprintf(stderr, "The application made no root view.\n");
+            engine::Engine::instance().reset();
+            return 1;
+        }
         // A start with no session kept did not wait for the keychain: it is asked now.
         if (QPointer identity = engine::Engine::instance().find<IdentityPlugin>()) {
             engine::whenFirstPainted(&window, [identity] {
