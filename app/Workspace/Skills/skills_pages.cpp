@@ -2,6 +2,7 @@
 
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
+#include "Workspace/Skills/skills_hub_page.h"
 #include "Workspace/Skills/skills_tab.h"
 
 using namespace Qt::StringLiterals;
@@ -16,6 +17,7 @@ void registerSkillsPages()
             workspace.id = args.workspaceId;
         return new SkillsPage(workspace);
     });
+    registerPage(u"SkillsHubPage"_s, [](const PageArgs &) -> QWidget * { return new SkillsHubPage; });
 }
 
 } // namespace pages

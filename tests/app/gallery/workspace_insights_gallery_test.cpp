@@ -10,6 +10,7 @@
 #include "Workspace/ProfileOptimizer/profile_optimizer_page.h"
 #include "Workspace/Skills/skill_item_card.h"
 #include "Workspace/Skills/skill_sheets.h"
+#include "Workspace/Skills/skills_hub_page.h"
 #include "Workspace/Skills/skills_logic.h"
 #include "Workspace/Skills/skills_tab.h"
 #include "clock.h"
@@ -117,6 +118,18 @@ TEST_F(WorkspaceInsightsGallery, SkillsTabAndItsSheets)
     shoot(u"skills-empty"_s, [&] {
         page = push(new SkillsPage(emptyWorkspace));
         EXPECT_TRUE(waitUntil([&] { return !page->tab()->isLoading(); }));
+    }, [&] { popPage(); });
+}
+
+TEST_F(WorkspaceInsightsGallery, SkillsHubWithItsWorkspaceSwitcher)
+{
+    runTask(SkillService::createSkill(workspaceId, u"House Style"_s, u"How we write."_s, u"Short lines."_s, u"✍️"_s,
+                                      u"Custom"_s));
+    createWorkspace(u"Second Brand"_s, {{u"brand_name"_s, u"Northwind"_s}, {u"brand_color"_s, u"#0EA5E9"_s}});
+    shoot(u"skills-hub"_s, [&] {
+        auto *hub = push(new SkillsHubPage);
+        EXPECT_TRUE(waitUntil([&] { return !hub->isLoading() && hub->skillsTab() && !hub->skillsTab()->isLoading(); }));
+        pump(50);
     }, [&] { popPage(); });
 }
 

@@ -1,0 +1,256 @@
+#include "Workspace/Skills/skills_hub_page.h"
+
+#include "Components/page_chrome.h"
+#include "Services/Api/api_service.h"
+#include "Services/State/workspace_context_service.h"
+#include "Theme/color_role.h"
+#include "Theme/style.h"
+#include "UI/Feedback/progress_spinner.h"
+#include "UI/icon_view.h"
+#include "UI/icons.h"
+#include "Utils/detached_task.h"
+#include "Utils/error_text.h"
+#include "Workspace/Skills/skills_tab.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace skills_hub {
+
+std::optional<Workspace> chooseWorkspace(const QList<Workspace> &listed, const std::optional<Workspace> &active)
+{
+    if (active) {
+        for (const Workspace &workspace : listed) {
+            if (workspace.id == active->id)
+                return workspace;
+        }
+        if (listed.isEmpty())
+            return active;
+    }
+    if (listed.isEmpty())
+        return std::nullopt;
+    return listed.first();
+}
+
+QString chipLabel(const Workspace &workspace)
+{
+    if (workspace.brandName && !workspace.brandName->isEmpty())
+        return *workspace.brandName;
+    return workspace.name;
+}
+
+QColor chipColor(const Workspace &workspace)
+{
+    return workspace_model::parseHexColor(workspace.brandColor).value_or(QColor(u"#7C5CFC"_s));
+}
+
+} // namespace skills_hub
+
+namespace {
+
+enum Body { loadingBody, errorBody, emptyBody, contentBody };
+
+} // namespace
+
+SkillsHubPage::SkillsHubPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"SkillsHubPage"_s);
+    style::addClass(this, u"page"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(page_chrome::backTitleBar(this, u"Skills Hub"_s, u"skillsHubTopBar"_s));
+
+    _bodies = new QStackedWidget(this);
+    column->addWidget(_bodies, 1);
+
+    auto *loading = new QWidget(_bodies);
+    loading->setObjectName(u"skillsHubLoading"_s);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addWidget(new ProgressSpinner(32, 3, ColorRole::primary, loading), 0, Qt::AlignCenter);
+    _bodies->insertWidget(loadingBody, loading);
+
+    auto *error = new QWidget(_bodies);
+    error->setObjectName(u"skillsHubError"_s);
+    auto *errorColumn = new QVBoxLayout(error);
+    errorColumn->setContentsMargins(24, 24, 24, 24);
+    errorColumn->setSpacing(12);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(new IconView(AppIcon::errorOutline, ColorRole::error, 48, error), 0, Qt::AlignHCenter);
+    _errorLabel = new QLabel(error);
+    _errorLabel->setObjectName(u"skillsHubErrorText"_s);
+    _errorLabel->setTextFormat(Qt::PlainText);
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    _errorLabel->setWordWrap(true);
+    style::addClass(_errorLabel, u"body-md"_s);
+    errorColumn->addWidget(_errorLabel);
+    auto *retry = new QPushButton(u"Try Again"_s, error);
+    retry->setObjectName(u"skillsHubRetry"_s);
+    style::addClass(retry, u"primary"_s);
+    connect(retry, &QPushButton::clicked, this, [this] { detached_task::runDetached(loadWorkspaces(), u"skills hub"_s); });
+    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
+    _bodies->insertWidget(errorBody, error);
+
+    auto *empty = new QLabel(u"No workspace found. Please create a workspace first."_s, _bodies);
+    empty->setObjectName(u"skillsHubEmpty"_s);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    empty->setMargin(24);
+    style::addClass(empty, u"body-md"_s);
+    _bodies->insertWidget(emptyBody, empty);
+
+    _content = new QWidget(_bodies);
+    _content->setObjectName(u"skillsHubContent"_s);
+    auto *contentColumn = new QVBoxLayout(_content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    _bodies->insertWidget(contentBody, _content);
+
+    showState();
+    detached_task::runDetached(loadWorkspaces(), u"skills hub"_s);
+}
+
+QCoro::Task<> SkillsHubPage::loadWorkspaces()
+{
+    QPointer<SkillsHubPage> self = this;
+    _loading = true;
+    _error.reset();
+    showState();
+    try {
+        const QList<QJsonObject> answer = co_await ApiService::getWorkspaces();
+        if (!self)
+            co_return;
+        QList<Workspace> listed;
+        listed.reserve(answer.size());
+        for (const QJsonObject &json : answer)
+            listed.append(Workspace::fromJson(json));
+        _selected = skills_hub::chooseWorkspace(listed, WorkspaceContextService::instance().activeWorkspace());
+        _workspaces = std::move(listed);
+        _loading = false;
+        buildWorkspaceSwitcher();
+        replaceSkillsTab();
+    } catch (const std::exception &failure) {
+        if (!self)
+            co_return;
+        // The list and the choice of before stay.
+        _error = u"Failed to load workspaces: "_s + error_text::sentence(failure);
+        _loading = false;
+    }
+    showState();
+}
+
+void SkillsHubPage::selectWorkspace(const QString &workspaceId)
+{
+    if (_selected && _selected->id == workspaceId)
+        return;
+    for (const Workspace &workspace : std::as_const(_workspaces)) {
+        if (workspace.id != workspaceId)
+            continue;
+        _selected = workspace;
+        replaceSkillsTab();
+        buildWorkspaceSwitcher();
+        showState();
+        return;
+    }
+}
+
+void SkillsHubPage::replaceSkillsTab()
+{
+    // A fresh list per choice: the old one's search and requests go with it.
+    if (_tab) {
+        _tab->hide();
+        _tab->deleteLater();
+        _tab = nullptr;
+    }
+    if (_selected) {
+        _tab = new SkillsTab(*_selected, _content);
+        static_cast<QVBoxLayout *>(_content->layout())->addWidget(_tab, 1);
+    }
+}
+
+void SkillsHubPage::showState()
+{
+    if (_loading)
+        _bodies->setCurrentIndex(loadingBody);
+    else if (_error) {
+        _errorLabel->setText(*_error);
+        _bodies->setCurrentIndex(errorBody);
+    } else if (!_selected)
+        _bodies->setCurrentIndex(emptyBody);
+    else
+        _bodies->setCurrentIndex(contentBody);
+}
+
+void SkillsHubPage::buildWorkspaceSwitcher()
+{
+    if (_workspaces.size() < 2) {
+        delete std::exchange(_switcher, nullptr);
+        return;
+    }
+    if (!_switcher) {
+        _switcher = new QFrame(_content);
+        _switcher->setObjectName(u"skillsHubSwitcher"_s);
+        _switcher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto *bar = new QHBoxLayout(_switcher);
+        bar->setContentsMargins(16, 10, 16, 10);
+        bar->setSpacing(8);
+        bar->addWidget(new IconView(AppIcon::business, ColorRole::textSecondary, 18, _switcher));
+        auto *label = new QLabel(u"Workspace:"_s, _switcher);
+        style::addClass(label, u"label-md"_s);
+        bar->addWidget(label);
+        auto *scroll = new QScrollArea(_switcher);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(false);
+        scroll->setFixedHeight(42);
+        style::addClass(scroll, u"transparent"_s);
+        auto *chips = new QWidget;
+        _chipRow = new QHBoxLayout(chips);
+        _chipRow->setContentsMargins(0, 0, 0, 0);
+        _chipRow->setSpacing(8);
+        _chipRow->setSizeConstraint(QLayout::SetFixedSize);   // the row scrolls rather than squeezing chips
+        scroll->setWidget(chips);
+        bar->addWidget(scroll, 1);
+        static_cast<QVBoxLayout *>(_content->layout())->insertWidget(0, _switcher);
+    }
+    // Later: the clicked chip is among them.
+    while (QLayoutItem *item = _chipRow->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    for (const Workspace &workspace : std::as_const(_workspaces)) {
+        const bool chosen = _selected && _selected->id == workspace.id;
+        const QString text = skills_hub::chipLabel(workspace);
+        auto *chip = new QPushButton(text, _chipRow->parentWidget());   // the app's style draws button texts literally
+        chip->setObjectName(u"skillsHubChip"_s);
+        chip->setProperty("workspaceId", workspace.id);
+        chip->setAccessibleName(text);
+        chip->setCheckable(true);
+        chip->setChecked(chosen);
+        chip->setFixedHeight(34);
+        style::addClass(chip, u"chip"_s);
+        if (chosen) {
+            const QString color = skills_hub::chipColor(workspace).name();
+            chip->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %1; color: white; font-weight: 700; }"_s.arg(color));
+        } else {
+            chip->setStyleSheet(u"QPushButton { font-weight: 400; }"_s);
+        }
+        const QString id = workspace.id;
+        connect(chip, &QPushButton::clicked, this, [this, id] { selectWorkspace(id); });
+        _chipRow->addWidget(chip);
+    }
+}
