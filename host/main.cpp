@@ -84,12 +84,8 @@ int main(int argc, char *argv[])
         engine::whenFirstPainted(&window, &StartHeap::release);
 
         fontListing.join();
+        // The app may make its root view after an await of its start, so it is only missed at the end.
         entry(&window, &arguments);
-        if (!window.centralWidget()) {
-            std::fprintf(stderr, "The application made no root view.\n");
-            engine::Engine::instance().reset();
-            return 1;
-        }
         // A start with no session kept did not wait for the keychain: it is asked now.
         if (QPointer identity = engine::Engine::instance().find<IdentityPlugin>()) {
             engine::whenFirstPainted(&window, [identity] {
@@ -99,6 +95,10 @@ int main(int argc, char *argv[])
         }
         window.show();
         exitCode = application.exec();
+        if (!window.centralWidget()) {
+            std::fprintf(stderr, "The application made no root view.\n");
+            exitCode = 1;
+        }
     }
     // The plugins are QObjects: release them after the app's window and before the
     // application object, not at static destruction.

@@ -125,6 +125,8 @@ Response Router::run(RequestContext &context) const
     context.setParams(std::move(params));
     if (best->body && context.body().size() > best->body->maxBytes())
         throw HttpError(413, u"Request body too large"_s);
+    if (_gate)
+        _gate(context, best->pattern.text());
 
     if (best->access != Access::Public) {
         const auto token = bearerTokenOf(context.header("authorization"));

@@ -55,6 +55,10 @@ public:
     const TokenVerifier &tokenVerifier() const { return _verifier; }
     void setApiKeyVerifier(ApiKeyVerifier verifier) { _apiKeyVerifier = std::move(verifier); }
     void setMaxBodyBytes(qint64 bytes) { _maxBodyBytes = bytes; }
+    // Runs before the handler of every matched route, before its token is checked; raising an
+    // HttpError refuses the request (the maintenance cut-off).
+    using Gate = std::function<void(const RequestContext &, const QString &pattern)>;
+    void setGate(Gate gate) { _gate = std::move(gate); }
     qint64 maxBodyBytes() const { return _maxBodyBytes; }
     // The largest body the route of a request takes; only its method and path are read.
     qint64 maxBodyBytesFor(const RequestContext &context) const;
@@ -83,6 +87,7 @@ private:
     std::vector<std::size_t> _open;
     TokenVerifier _verifier;
     ApiKeyVerifier _apiKeyVerifier;
+    Gate _gate;
     qint64 _maxBodyBytes = defaultMaxBodyBytes;
 };
 

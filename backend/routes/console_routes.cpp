@@ -14,6 +14,9 @@
 #include <QSqlQuery>
 #include <QDateTime>
 
+#include <atomic>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace backend {
@@ -68,10 +71,33 @@ QString likePattern(const QString &text)
     return u"%"_s + escaped + u"%"_s;
 }
 
+// What the cut-off leaves answering: the console itself, the identity service and the health check.
+bool passesCutoff(Method method, const QString &pattern)
+{
+    for (const QString &prefix : {u"/admin/"_s, u"/identitytoolkit.googleapis.com/"_s, u"/securetoken.googleapis.com/"_s,
+                                  u"/identity/"_s}) {
+        if (pattern.startsWith(prefix))
+            return true;
+    }
+    return method == Method::Get && pattern == u"/health"_s;
+}
+
 } // namespace
 
 void registerConsoleRoutes(Router &router, ServerContext &context)
 {
+    // Read once here and kept by the cut-off route, so that no request pays a query for it.
+    auto cutoff = std::make_shared<std::atomic<bool>>(
+        SystemSettingsStore(context.database).value(u"maintenance_cutoff"_s).value_or(QString()) == u"true"_s);
+    router.setGate([&context, cutoff](const RequestContext &request, const QString &pattern) {
+        if (!cutoff->load() || passesCutoff(request.method(), pattern))
+            return;
+        const QString reason = SystemSettingsStore(context.database).value(u"maintenance_reason"_s).value_or(QString());
+        throw HttpError(503, reason.isEmpty()
+                                 ? u"The service is down for emergency maintenance. Please try again later."_s
+                                 : u"The service is down for emergency maintenance (%1). Please try again later."_s.arg(reason));
+    });
+
     router.get(u"/admin/dashboard/stats"_s, [&context](RequestContext &request) {
         auto &database = context.database;
         requireOperator(database, request.user());
@@ -113,6 +139,7 @@ void registerConsoleRoutes(Router &router, ServerContext &context)
                 {u"display_name"_s, query.value(2).toString()},
                 {u"email_verified"_s, query.value(3).toInt() != 0},
                 {u"disabled"_s, query.value(4).toInt() != 0},
+                {u"is_banned"_s, query.value(4).toInt() != 0},
                 {u"created_at"_s, msText(query.value(5))},
                 {u"last_login_at"_s, msText(query.value(6))},
             });
@@ -120,10 +147,11 @@ void registerConsoleRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"users"_s, users}});
     });
 
+    // The queue: a resolved flag has left it.
     router.get(u"/admin/content/flags"_s, [&context](RequestContext &request) {
         requireOperator(context.database, request.user());
         auto query = context.database.exec(u"SELECT id, data, status, created_at, resolved_at FROM content_flags "
-                                           u"ORDER BY created_at DESC"_s);
+                                           u"WHERE status = 'open' ORDER BY created_at DESC"_s);
         QJsonArray flags;
         while (query.next()) {
             auto flag = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
@@ -147,6 +175,9 @@ void registerConsoleRoutes(Router &router, ServerContext &context)
         if (!query.next())
             throw HttpError::notFound(u"Flag not found."_s);
         auto data = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+        // Removing the asset removes the flagged generation itself.
+        if (action == u"remove"_s && data.value(u"generation_id"_s).isString())
+            context.database.exec(u"DELETE FROM generations WHERE id = ?"_s, {data.value(u"generation_id"_s).toString()});
         data.insert(u"resolution"_s, action);
         data.insert(u"resolved_by"_s, request.user().uid);
         context.database.exec(u"UPDATE content_flags SET status = 'resolved', data = ?, resolved_at = ? WHERE id = ?"_s,
@@ -155,19 +186,20 @@ void registerConsoleRoutes(Router &router, ServerContext &context)
     });
 
     const BodyFields cutoffBody{field::flag(u"cutoff"_s).required(), field::text(u"reason"_s, 2000)};
-    router.post(u"/admin/maintenance/cutoff"_s, cutoffBody, [&context](RequestContext &request) {
+    router.post(u"/admin/maintenance/cutoff"_s, cutoffBody, [&context, cutoff](RequestContext &request) {
         requireOperator(context.database, request.user());
         const auto body = request.jsonObject();
         if (!body.value(u"cutoff"_s).isBool())
             throw HttpError::unprocessable(u"cutoff must be true or false."_s);
-        const bool cutoff = body.value(u"cutoff"_s).toBool();
+        const bool on = body.value(u"cutoff"_s).toBool();
         SystemSettingsStore settings(context.database);
-        settings.set(u"maintenance_cutoff"_s, cutoff ? u"true"_s : u"false"_s);
+        settings.set(u"maintenance_cutoff"_s, on ? u"true"_s : u"false"_s);
         if (body.value(u"reason"_s).isString())
             settings.set(u"maintenance_reason"_s, body.value(u"reason"_s).toString().left(500));
-        else if (!cutoff)
+        else if (!on)
             settings.remove(u"maintenance_reason"_s);
-        return Response::json(QJsonObject{{u"success"_s, true}, {u"maintenance_cutoff"_s, cutoff}});
+        cutoff->store(on);
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"maintenance_cutoff"_s, on}});
     });
 }
 

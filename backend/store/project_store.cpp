@@ -1,4 +1,5 @@
 #include "store/project_store.h"
+#include "store/content_moderation.h"
 #include "store/stored_values.h"
 
 #include "store/database.h"
@@ -138,6 +139,8 @@ void ProjectStore::removeUser(const QString &uid)
     _db.exec(u"DELETE FROM project_idempotency WHERE uid = ?"_s, {uid});
     _db.exec(u"DELETE FROM projects WHERE owner_uid = ?"_s, {uid});
     _db.exec(u"DELETE FROM generations WHERE uid = ?"_s, {uid});
+    // The flags quote the user's generations.
+    _db.exec(u"DELETE FROM content_flags WHERE json_extract(data, '$.uid') = ?"_s, {uid});
 }
 
 QString GenerationStore::save(const QString &uid, const QString &type, const QJsonObject &fields,
@@ -149,6 +152,7 @@ QString GenerationStore::save(const QString &uid, const QString &type, const QJs
     const auto id = newId();
     _db.exec(u"INSERT INTO generations (id, uid, type, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
              {id, uid, type, compact(data), isoText(now)});
+    content_moderation::flagIfMatched(_db, uid, id, type, data, now);
     return id;
 }
 

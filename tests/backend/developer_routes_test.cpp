@@ -184,6 +184,76 @@ TEST_F(DeveloperRoutes, OperatorsConsoleIsOnlyForOperators)
                    QJsonObject{{u"action"_s, u"dismiss"_s}}).status, 404);
 }
 
+TEST_F(DeveloperRoutes, TheCutoffRefusesAllButTheConsoleIdentityAndHealth)
+{
+    const auto operatorUser = backend.createUser(u"ops@example.test"_s);
+    backend::SystemSettingsStore(backend.server().database()).set(u"operator_emails"_s, u"ops@example.test"_s);
+    const auto cutoff = [&](const QJsonObject &body) {
+        return call("POST", u"/admin/maintenance/cutoff"_s, operatorUser.idToken, body).status;
+    };
+    ASSERT_EQ(cutoff({{u"cutoff"_s, true}, {u"reason"_s, u"Moving house"_s}}), 200);
+
+    const auto refused = call("POST", u"/workspaces/create"_s, owner.idToken, QJsonObject{{u"name"_s, u"Other"_s}});
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.object().value(u"detail"_s).toString(),
+              u"The service is down for emergency maintenance (Moving house). Please try again later."_s);
+    // Refused before the token is read: a caller without one hears of the maintenance too.
+    EXPECT_EQ(call("GET", u"/workspaces"_s, {}).status, 503);
+
+    EXPECT_EQ(call("GET", u"/health"_s, {}).status, 200);
+    EXPECT_EQ(call("GET", u"/admin/dashboard/stats"_s, operatorUser.idToken).status, 200);
+    const QJsonObject signIn{{u"email"_s, owner.email}, {u"password"_s, owner.password}, {u"returnSecureToken"_s, true}};
+    EXPECT_EQ(call("POST", u"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key="_s + backend.apiKey(),
+                   {}, signIn).status, 200);
+    // The console stays for operators only while the rest is down.
+    EXPECT_EQ(call("GET", u"/admin/dashboard/stats"_s, owner.idToken).status, 403);
+
+    ASSERT_EQ(cutoff({{u"cutoff"_s, false}}), 200);
+    EXPECT_EQ(call("POST", u"/workspaces/create"_s, owner.idToken, QJsonObject{{u"name"_s, u"Other"_s}}).status, 200);
+    ASSERT_EQ(cutoff({{u"cutoff"_s, true}}), 200);
+    EXPECT_EQ(call("GET", u"/workspaces"_s, owner.idToken).object().value(u"detail"_s).toString(),
+              u"The service is down for emergency maintenance. Please try again later."_s);
+}
+
+TEST_F(DeveloperRoutes, GenerationsHoldingAModerationTermAreFlaggedAndRemovable)
+{
+    const auto operatorUser = backend.createUser(u"ops@example.test"_s);
+    auto settings = backend::SystemSettingsStore(backend.server().database());
+    settings.set(u"operator_emails"_s, u"ops@example.test"_s);
+    const auto save = [&](const QString &result) {
+        const QJsonObject body{{u"type"_s, u"caption"_s}, {u"result"_s, result}, {u"prompt"_s, u"Spring sale"_s}};
+        return call("POST", u"/generations"_s, owner.idToken, body).object().value(u"id"_s).toString();
+    };
+    save(u"Fresh flowers for spring."_s);
+    const QString flagged = save(u"Win big in our FAKE GIVEAWAY today"_s);
+    settings.set(u"moderation_terms"_s, u" miracle cure ,"_s);
+    save(u"A scam no more: the terms were replaced."_s);
+    const QString cure = save(u"This miracle cure works"_s);
+
+    auto flags = call("GET", u"/admin/content/flags"_s, operatorUser.idToken).object().value(u"flags"_s).toArray();
+    ASSERT_EQ(flags.size(), 2);
+    QHash<QString, QJsonObject> byGeneration;
+    for (const auto &flag : flags)
+        byGeneration.insert(flag.toObject().value(u"generation_id"_s).toString(), flag.toObject());
+    ASSERT_TRUE(byGeneration.contains(flagged));
+    EXPECT_EQ(byGeneration[flagged].value(u"reason"_s).toString(), u"Flagged Generation: \"fake giveaway\""_s);
+    EXPECT_TRUE(byGeneration[flagged].value(u"content_snippet"_s).toString().contains(u"FAKE GIVEAWAY"_s));
+    EXPECT_EQ(byGeneration[cure].value(u"reason"_s).toString(), u"Flagged Generation: \"miracle cure\""_s);
+    EXPECT_EQ(call("GET", u"/admin/dashboard/stats"_s, operatorUser.idToken).object().value(u"open_flags"_s).toInt(), 2);
+
+    const auto resolve = [&](const QJsonObject &flag, const QString &action) {
+        return call("PATCH", u"/admin/content/flags/"_s + flag.value(u"id"_s).toString() + u"/resolve"_s,
+                    operatorUser.idToken, QJsonObject{{u"action"_s, action}}).status;
+    };
+    ASSERT_EQ(resolve(byGeneration[flagged], u"remove"_s), 200);
+    ASSERT_EQ(resolve(byGeneration[cure], u"dismiss"_s), 200);
+    const auto kept = call("GET", u"/generations?type=caption"_s, owner.idToken).body;
+    EXPECT_FALSE(kept.contains("GIVEAWAY")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("miracle cure"));
+    // Resolved flags have left the queue.
+    EXPECT_TRUE(call("GET", u"/admin/content/flags"_s, operatorUser.idToken).object().value(u"flags"_s).toArray().isEmpty());
+}
+
 TEST_F(DeveloperRoutes, BotTokensAreMaskedAndRepliesStayInTheirWorkspace)
 {
     const QString settingsPath = u"/bot-webhooks/settings/"_s + workspace;
