@@ -171,6 +171,7 @@ QPushButton[class~="primary"]:pressed { background: {primaryPressed}; border-col
 QPushButton[class~="primary"]:disabled { background: {primary40}; border-color: transparent; color: rgba(255, 255, 255, 160); }
 QPushButton[class~="danger"] { background: {error}; color: #ffffff; border: 1px solid {error}; }
 QPushButton[class~="danger"]:hover { background: {errorHover}; }
+QPushButton[class~="danger"]:disabled { background: {error40}; border-color: transparent; color: rgba(255, 255, 255, 160); }
 QPushButton[class~="text"] {
     background: transparent; border: none; color: {primary}; border-radius: 12px;
     padding: 8px 12px; min-height: 20px; font-size: 13px;
@@ -344,6 +345,7 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"primaryHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.primary));
     t[u"primaryPressed"_s] = css(blendOver(withOpacity(Qt::black, 0.12), c.primary));
     t[u"error"_s] = css(c.error);
+    t[u"error40"_s] = css(withOpacity(c.error, 0.40));
     t[u"errorHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.error));
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);

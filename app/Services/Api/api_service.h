@@ -232,8 +232,11 @@ public:
     // notAuthorisedText (other failures their detail), never stand-in numbers.
     static constexpr const char *notAuthorisedText = "Not authorised";
     static QCoro::Task<QJsonObject> getAdminStats();
+    // Both raise on a refusal ("Not authorised") or a failure, like the figures.
     static QCoro::Task<QList<QJsonObject>> getAdminUsers(QString search = {});
     static QCoro::Task<QList<QJsonObject>> getAdminFlags();
+    // Whether the backend answers its health check.
+    static QCoro::Task<bool> checkHealth();
     static QCoro::Task<bool> resolveAdminFlag(QString flagId, QString action);
     static QCoro::Task<bool> toggleAdminMaintenance(bool cutoff, std::optional<QString> reason = {});
     // Account record (exportUserData is with the generation history above).

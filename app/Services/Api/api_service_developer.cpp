@@ -281,14 +281,25 @@ QCoro::Task<std::optional<QJsonObject>> ApiService::dispatchMessagingBotReview(Q
 
 // --- operators' console ---------------------------------------------------------------------
 
+namespace {
+
+// The console's reads raise on a refusal or a failure, so that it never shows an empty queue
+// or list for an answer it did not get.
+void requireAdminAnswer(const Answer &answer, const QString &fallback)
+{
+    if (answer.status == 401 || answer.status == 403)
+        throw AppError(QString::fromLatin1(ApiService::notAuthorisedText));
+    if (answer.status != 200)
+        throw AppError(supabase_service::_errorFrom(answer, fallback));
+}
+
+} // namespace
+
 QCoro::Task<QJsonObject> ApiService::getAdminStats()
 {
     const Request request{.method = "GET", .path = u"/admin/dashboard/stats"_s};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status == 401 || answer.status == 403)
-        throw AppError(QString::fromLatin1(notAuthorisedText));
-    if (answer.status != 200)
-        throw AppError(supabase_service::_errorFrom(answer, u"Failed to load the dashboard figures."_s));
+    requireAdminAnswer(answer, u"Failed to load the dashboard figures."_s);
     co_return answer.object();
 }
 
@@ -299,8 +310,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getAdminUsers(QString search)
         query.append({u"q"_s, search});
     const Request request{.method = "GET", .path = u"/admin/users"_s, .query = query};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status != 200)
-        co_return QList<QJsonObject>();
+    requireAdminAnswer(answer, u"Failed to load the users."_s);
     co_return listUnderOrBare(answer, u"users"_s);
 }
 
@@ -308,9 +318,15 @@ QCoro::Task<QList<QJsonObject>> ApiService::getAdminFlags()
 {
     const Request request{.method = "GET", .path = u"/admin/content/flags"_s};
     const auto answer = co_await backend_request::send(request);
-    if (answer.status != 200)
-        co_return QList<QJsonObject>();
+    requireAdminAnswer(answer, u"Failed to load the moderation queue."_s);
     co_return listUnderOrBare(answer, u"flags"_s);
+}
+
+QCoro::Task<bool> ApiService::checkHealth()
+{
+    const Request request{.method = "GET", .path = u"/health"_s, .token = TokenSource::None};
+    const auto answer = co_await backend_request::send(request);
+    co_return answer.status == 200 && answer.object().value(u"status"_s).toString() == u"ok"_s;
 }
 
 QCoro::Task<bool> ApiService::resolveAdminFlag(QString flagId, QString action)

@@ -138,8 +138,8 @@ TEST_F(DeveloperApiLive, MessagingBotsOfAWorkspace)
 TEST_F(DeveloperApiLive, ConsoleRefusesAnOrdinaryUserWithoutInventedFigures)
 {
     EXPECT_EQ(errorOf(ApiService::getAdminStats()), "Not authorised");
-    EXPECT_TRUE(runTask(ApiService::getAdminUsers(u"a"_s)).isEmpty());
-    EXPECT_TRUE(runTask(ApiService::getAdminFlags()).isEmpty());
+    EXPECT_EQ(errorOf(ApiService::getAdminUsers(u"a"_s)), "Not authorised");
+    EXPECT_EQ(errorOf(ApiService::getAdminFlags()), "Not authorised");
     EXPECT_FALSE(runTask(ApiService::resolveAdminFlag(u"f"_s, u"dismiss"_s)));
     EXPECT_FALSE(runTask(ApiService::toggleAdminMaintenance(true)));
 }

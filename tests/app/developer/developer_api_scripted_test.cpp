@@ -90,6 +90,11 @@ TEST_F(DeveloperApiScripted, ConsoleFiguresAreNeverMadeUp)
     EXPECT_EQ(errorOf(ApiService::getAdminStats()), "Not authorised");
     server.answer("GET", u"/admin/dashboard/stats"_s, ScriptedAnswer::json(500, R"({"detail": "db down"})"));
     EXPECT_EQ(errorOf(ApiService::getAdminStats()), "db down");
+    // Nor is an empty queue or user list made of a refusal or a failure.
+    server.answer("GET", u"/admin/content/flags"_s, ScriptedAnswer::json(403, "{}"));
+    EXPECT_EQ(errorOf(ApiService::getAdminFlags()), "Not authorised");
+    server.answer("GET", u"/admin/users"_s, ScriptedAnswer::json(502, "{}"));
+    EXPECT_EQ(errorOf(ApiService::getAdminUsers()), "Failed to load the users.");
 }
 
 TEST_F(DeveloperApiScripted, AdminUsersQueryAndShapes)

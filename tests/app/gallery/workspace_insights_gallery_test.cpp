@@ -1,5 +1,6 @@
 #include "../workspace/brand_fixture.h"
 
+#include "Pages/Settings/admin_console_page.h"
 #include "Services/Api/skill_service.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
@@ -15,10 +16,12 @@
 #include "Workspace/Skills/skills_tab.h"
 #include "clock.h"
 #include "server.h"
+#include "store/system_settings_store.h"
 #include "support/gallery.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTabBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -184,4 +187,24 @@ TEST_F(WorkspaceInsightsGallery, ProfilePanelWithOptions)
         runTask(panel->generate());
         clock.stop();
     }, [&] { popPage(); });
+}
+
+TEST_F(WorkspaceInsightsGallery, AdminConsoleForAnOperatorAndForAnotherUser)
+{
+    ApiService::GenerationToSave flagged{.type = u"caption"_s, .prompt = u"Giveaway"_s,
+                                         .result = u"Enter our fake giveaway: three phones for the first ten comments!"_s};
+    runTask(ApiService::saveGeneration(flagged));
+    shoot(u"admin-console-refused"_s, [&] {
+        auto *page = push(new AdminConsolePage);
+        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    }, [&] { popPage(); });
+
+    backend::SystemSettingsStore(backend.server().database()).set(u"operator_emails"_s, owner.email);
+    for (int tab = 0; tab < 4; ++tab) {
+        shoot(u"admin-console-tab%1"_s.arg(tab), [&] {
+            auto *page = push(new AdminConsolePage);
+            EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+            page->tabBar()->setCurrentIndex(tab);
+        }, [&] { popPage(); });
+    }
 }
