@@ -122,7 +122,11 @@ void AppRouter::refresh()
 
 void AppRouter::openLink(const QString &location)
 {
-    _heldLink = redirect(location, _safeCurrentUser()) ? location : QString();
+    const bool held = redirect(location, _safeCurrentUser()).has_value();
+    _heldLink = held ? location : QString();
+    // A link handed again opens its screen again: the one it opened may have been closed since.
+    if (!held && location == _location)
+        _location.clear();
     go(location);
 }
 

@@ -349,6 +349,8 @@ QCoro::Task<> AdminConsolePage::_toggleMaintenance(bool on)
     if (on)
         reason = kCutoffReason;
     QString failure;
+    _cutoffSending = true;
+    _refreshCutoff();
     try {
         const bool switched = co_await ApiService::toggleAdminMaintenance(on, reason);
         if (!self)
@@ -363,6 +365,7 @@ QCoro::Task<> AdminConsolePage::_toggleMaintenance(bool on)
         failure = error_text::sentence(error);
     }
     _togglingCutoff = false;
+    _cutoffSending = false;
     _refreshCutoff();
     // The switch shows what the backend holds: it moves only on a 200.
     if (!failure.isEmpty())
@@ -763,7 +766,7 @@ void AdminConsolePage::_refreshCutoff()
     const QSignalBlocker quiet(_cutoffSwitch);
     _cutoffSwitch->setChecked(_maintenanceOn);
     _cutoffSwitch->setEnabled(!_togglingCutoff);
-    if (_togglingCutoff)
+    if (_cutoffSending)
         _cutoffState->setText(u"Switching…"_s);
     else
         _cutoffState->setText(_maintenanceOn ? u"The API is cut off: creators' requests are refused."_s

@@ -89,7 +89,8 @@ private:
     QString _usersQuery;
     quint64 _usersRequest = 0;
     bool _maintenanceOn = false;
-    bool _togglingCutoff = false;
+    bool _togglingCutoff = false;   // from the flip until the backend answered or the question was declined
+    bool _cutoffSending = false;
     std::optional<bool> _healthy;
 
     QStackedWidget *_bodies = nullptr;

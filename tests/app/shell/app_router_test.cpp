@@ -269,6 +269,23 @@ TEST(AppRouterTools, AnUnbuiltToolIsNotOfferedAndShowsNotFound)
     EXPECT_EQ(main->selectedIndex(), 0);
 }
 
+TEST(AppRouterGuard, TheSameToolLinkHandedAgainOpensItAgain)
+{
+    ScopedFakeIdentity identity;
+    AppRouter &router = AppRouter::router();
+    router.resetForTesting();
+    identity->signInAs();
+    router.refresh();
+    QSignalSpy changes(&router, &AppRouter::locationChanged);
+    router.openLink(u"/tools/teleprompter"_s);
+    router.openLink(u"/tools/teleprompter"_s);
+    ASSERT_EQ(changes.size(), 2) << "the screen closed after the first link opens for the second";
+    EXPECT_EQ(changes.last().first().toString(), u"/tools/teleprompter"_s);
+    router.go(u"/tools/teleprompter"_s);
+    EXPECT_EQ(changes.size(), 2) << "going where the router already is stays quiet";
+    router.resetForTesting();
+}
+
 TEST(AppRouterRoutes, APreviewOrToolLinkHandedToTheAppOpensItsScreen)
 {
     struct Case { QString link; std::optional<QString> location; };
