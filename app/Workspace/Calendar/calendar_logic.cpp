@@ -263,4 +263,84 @@ QString volumeColor(const QString &platformId)
     return colours.value(platformId.toLower(), u"#7C5CFC"_s);
 }
 
+std::optional<QDateTime> cardTime(const SocialPost &post)
+{
+    const std::optional<QDateTime> raw = post.scheduledAt ? post.scheduledAt : post.publishedAt ? post.publishedAt : post.plannedDate;
+    if (!raw)
+        return std::nullopt;
+    return raw->toLocalTime();
+}
+
+QString itemsText(int count) { return u"%1 item%2"_s.arg(count).arg(count == 1 ? u""_s : u"s"_s); }
+
+QString bestTimeChipText(const QJsonObject &slot)
+{
+    const QJsonValue hour = slot.value(u"hour"_s);
+    const int h = hour.isDouble() ? int(hour.toDouble()) : 9;
+    const QJsonValue engagement = slot.value(u"avg_engagement"_s);
+    QString figure;
+    if (engagement.isDouble())
+        figure = QString::number(engagement.toDouble(), 'g', 15);
+    else if (engagement.isString())
+        figure = engagement.toString();
+    QString text = slot.value(u"weekday_name"_s).toString() + u' ' + hourLabel(((h % 24) + 24) % 24);
+    // Without a figure the chip names the time alone.
+    if (!figure.isEmpty())
+        text += u" · "_s + figure + u" avg"_s;
+    return text;
+}
+
+bool passesStatusFilter(const SocialPost &post, const QString &filter)
+{
+    if (filter == u"scheduled")
+        return post.status == PostStatus::scheduled;
+    if (filter == u"published")
+        return post.status == PostStatus::published;
+    if (filter == u"draft")
+        return post.status == PostStatus::draft;
+    return true;
+}
+
+int statusFilterCount(const QList<SocialPost> &visible, const QString &filter)
+{
+    return int(std::count_if(visible.begin(), visible.end(),
+                             [&](const SocialPost &post) { return passesStatusFilter(post, filter); }));
+}
+
+QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString &filter)
+{
+    QList<std::pair<QDateTime, SocialPost>> dated;
+    for (const SocialPost &post : visible) {
+        if (passesStatusFilter(post, filter))
+            dated.append({postDate(post), post});
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<AgendaGroup> groups;
+    for (const auto &[when, post] : dated) {
+        if (groups.isEmpty() || groups.last().date != when.date())
+            groups.append({when.date(), {}});
+        groups.last().posts.append(post);
+    }
+    return groups;
+}
+
+QString agendaGroupTitle(const QDate &date, const QDate &today)
+{
+    if (date == today)
+        return u"Today · "_s + prettyDay(date);
+    if (date == today.addDays(1))
+        return u"Tomorrow · "_s + prettyDay(date);
+    return weekdayLong(date) + u", "_s + prettyDay(date);
+}
+
+QList<SocialPost> drafts(const QList<SocialPost> &posts)
+{
+    QList<SocialPost> kept;
+    for (const SocialPost &post : posts) {
+        if (post.status == PostStatus::draft)
+            kept.append(post);
+    }
+    return kept;
+}
+
 } // namespace content_calendar

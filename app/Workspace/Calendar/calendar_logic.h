@@ -84,4 +84,26 @@ struct VolumeBar {
 QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts);
 QString volumeColor(const QString &platformId);
 
+// The time a post card shows: scheduled, else published, else planned; never the creation time.
+std::optional<QDateTime> cardTime(const SocialPost &post);
+// "1 item", "2 items".
+QString itemsText(int count);
+// A best-time chip: "Tuesday 9am · 4.2 avg" (an hour left out reads 9am).
+QString bestTimeChipText(const QJsonObject &slot);
+
+// The agenda's status filter: "scheduled", "published" or "draft" keep that status; any other
+// value keeps every post.
+bool passesStatusFilter(const SocialPost &post, const QString &filter);
+int statusFilterCount(const QList<SocialPost> &visible, const QString &filter);
+struct AgendaGroup {
+    QDate date;
+    QList<SocialPost> posts;   // earliest first
+};
+// The posts that pass the filter, grouped by the local date of their post date, oldest day first.
+QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString &filter);
+// "Today · Mar 5", "Tomorrow · Mar 6", else "Friday, Mar 7".
+QString agendaGroupTitle(const QDate &date, const QDate &today);
+// Every draft of the workspace, in the order loaded.
+QList<SocialPost> drafts(const QList<SocialPost> &posts);
+
 } // namespace content_calendar

@@ -22,6 +22,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class MonthGrid;
+class SideSheet;
 
 // The content calendar of one workspace: its posts by month, with a platform filter, paging
 // and today, and rescheduling by dragging a post onto another day. Opened without a workspace
@@ -45,6 +46,11 @@ public:
     QList<SocialPost> visiblePosts() const;
     QString dateTitle() const;
     MonthGrid *monthGrid() const { return _grid; }
+    std::optional<QDate> panelDay() const { return _panelDay; }
+    bool showsDrafts() const { return _showDrafts; }
+    QString statusFilter() const { return _statusFilter; }
+    SideSheet *daySheet() const { return _daySheet; }
+    SideSheet *draftsDrawer() const { return _draftsDrawer; }
 
     QCoro::Task<> _loadData();
     QCoro::Task<> _reschedule(SocialPost post, QDate day);
@@ -54,6 +60,10 @@ public:
     void _setPlatformFilter(std::optional<QString> platform);
     void _selectWorkspace(int index);
     void _setViewMode(content_calendar::ViewMode mode);
+    void _setStatusFilter(const QString &filter);
+    void _openDayPanel(const QDate &day);
+    void _closeDayPanel();
+    void _setShowDrafts(bool show);
     QCoro::Task<> _importCSV();
     QCoro::Task<> _exportPosts();
     QCoro::Task<> _exportAnalytics();
@@ -69,6 +79,14 @@ private:
     void _rebuildWeekView();
     void _rebuildDayView();
     QWidget *_buildDayPostItem(const SocialPost &post, QWidget *parent);
+    void _rebuildInsights();
+    void _rebuildAgendaView();
+    QWidget *_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent);
+    QWidget *_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent);
+    QWidget *_buildAgendaPostCard(const SocialPost &post, QWidget *parent);
+    void _rebuildSheets();
+    QWidget *_buildDraftsDrawer();
+    void _placeSheets();
     void _clearHost(QWidget *host);
     void _fitWeekColumns();
     void _rebuildPlatformFilters();
@@ -94,6 +112,8 @@ private:
     std::optional<QString> _platformFilter;
     std::optional<QDate> _panelDay;
     std::optional<QString> _reschedulingPostId;
+    QString _statusFilter = QStringLiteral("all");
+    bool _showDrafts = false;
     QList<QJsonObject> _bestTimeSlots;
     bool _shownBefore = false;
     // Each load takes a new number; an answer of an older load is dropped.
@@ -115,6 +135,12 @@ private:
     QStackedWidget *_body = nullptr;
     QWidget *_weekHost = nullptr;
     QWidget *_dayHost = nullptr;
+    QWidget *_agendaHost = nullptr;
+    QWidget *_insightsHost = nullptr;
+    QWidget *_column = nullptr;
+    QPushButton *_draftsButton = nullptr;
+    SideSheet *_daySheet = nullptr;
+    SideSheet *_draftsDrawer = nullptr;
     QList<QPushButton *> _viewPills;
     QList<QPointer<QWidget>> _weekColumns;
 };
