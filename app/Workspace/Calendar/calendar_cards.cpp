@@ -409,6 +409,16 @@ void SideSheet::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT closeRequested();
 }
 
+namespace {
+
+// Straight to the widget: the application would hand an ignored drag on to its parents.
+void deliver(QWidget *target, QEvent *event)
+{
+    static_cast<QObject *>(target)->event(event);
+}
+
+} // namespace
+
 // The widget beneath every sheet of the parent that takes drops, or none over the sheet itself.
 QWidget *SideSheet::dropTargetAt(const QPoint &pos) const
 {
@@ -434,7 +444,7 @@ void SideSheet::leaveTarget()
 {
     if (_dropTarget) {
         QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(_dropTarget, &leave);
+        deliver(_dropTarget, &leave);
     }
     _dropTarget.clear();
     _targetTookEnter = false;
@@ -459,10 +469,10 @@ void SideSheet::dragMoveEvent(QDragMoveEvent *event)
         leaveTarget();
         _dropTarget = target;
         if (target) {
-            QDragEnterEvent enter(target->mapFrom(this, pos), event->possibleActions(), event->mimeData(), event->buttons(),
+            QDragEnterEvent enter(target->mapFromGlobal(mapToGlobal(pos)), event->possibleActions(), event->mimeData(), event->buttons(),
                                   event->modifiers());
             enter.ignore();
-            QCoreApplication::sendEvent(target, &enter);
+            deliver(target, &enter);
             _targetTookEnter = enter.isAccepted();
         }
     }
@@ -470,11 +480,11 @@ void SideSheet::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
         return;
     }
-    QDragMoveEvent move(_dropTarget->mapFrom(this, pos), event->possibleActions(), event->mimeData(), event->buttons(),
+    QDragMoveEvent move(_dropTarget->mapFromGlobal(mapToGlobal(pos)), event->possibleActions(), event->mimeData(), event->buttons(),
                         event->modifiers());
     // A target that says nothing on a move keeps the answer it gave on entering.
     move.setAccepted(_targetTookEnter);
-    QCoreApplication::sendEvent(_dropTarget, &move);
+    deliver(_dropTarget, &move);
     if (move.isAccepted())
         event->acceptProposedAction();
     else
@@ -493,9 +503,9 @@ void SideSheet::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    QDropEvent drop(QPointF(target->mapFrom(this, pos)), event->possibleActions(), event->mimeData(), event->buttons(),
+    QDropEvent drop(QPointF(target->mapFromGlobal(mapToGlobal(pos))), event->possibleActions(), event->mimeData(), event->buttons(),
                     event->modifiers());
-    QCoreApplication::sendEvent(target, &drop);
+    deliver(target, &drop);
     if (drop.isAccepted())
         event->acceptProposedAction();
     else

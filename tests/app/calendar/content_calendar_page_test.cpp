@@ -1,5 +1,6 @@
 #include "Routes/page_registry.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "Workspace/Calendar/calendar_cards.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/content_calendar_page.h"
 #include "Workspace/Calendar/month_grid.h"
@@ -266,4 +267,67 @@ TEST_F(CalendarScreen, ImportReloadsAndAnExportSpeaksOnlyOfAFileWritten)
             EXPECT_EQ(shown, u"Preparing posts export..."_s);
         }
     }
+}
+
+namespace {
+
+// Sends a whole drag of the post's id to a widget at a point of it, as the window would.
+bool dragOnto(QWidget *receiver, const QPoint &at, const QString &postId)
+{
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(calendar_drag::kPostMime), postId.toUtf8());
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(enter.isAccepted());
+    QApplication::sendEvent(receiver, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(receiver, &leave);
+        return false;
+    }
+    QDropEvent dropEvent(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &dropEvent);
+    return dropEvent.isAccepted();
+}
+
+} // namespace
+
+TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekColumn)
+{
+    const QDate sunday = content_calendar::weekStart(QDate::currentDate());
+    const QString draft = addPost(u"twitter"_s, u"draft"_s, QDateTime(sunday, QTime(9, 5)), u"Holiday hours"_s);
+    addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(sunday, QTime(10, 0)), u"Roadmap"_s);
+    auto *page = open();
+    page->window()->resize(1300, 900);
+    click(findByObjectName(page, u"viewPillWeek"_s));
+    EXPECT_EQ(textOf(findByObjectName(page, u"draftsButton"_s)), u"Drafts (1)"_s);
+    click(findByObjectName(page, u"draftsButton"_s));
+    SideSheet *drawer = page->draftsDrawer();
+    ASSERT_TRUE(waitUntil([&] { return drawer->isVisible() && drawer->sheet()->x() == drawer->width() - drawer->sheetWidth(); }));
+    EXPECT_EQ(drawer->sheetWidth(), SideSheet::kSheetWidth);
+    auto *card = findByObjectName<ContentCard>(drawer, u"contentCard_"_s + draft);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(textOf(findByObjectName(card, u"cardTime"_s)), u"9:05 AM"_s);
+
+    // Over the sheet itself nothing lands; over the scrim the column beneath takes it.
+    pump(20);
+    EXPECT_FALSE(dragOnto(drawer, drawer->sheet()->geometry().center(), draft));
+    auto *monday = findByObjectName<QWidget>(page, u"weekColumn_"_s + sunday.addDays(1).toString(Qt::ISODate));
+    ASSERT_NE(monday, nullptr);
+    const QPoint overMonday = drawer->mapFromGlobal(monday->mapToGlobal(QPoint(monday->width() / 2, 60)));
+    ASSERT_FALSE(drawer->sheet()->geometry().contains(overMonday));
+    EXPECT_TRUE(dragOnto(drawer, overMonday, draft));
+    ASSERT_TRUE(waitUntil([&] { return stored(draft).value(u"status"_s).toString() == u"scheduled"_s; }));
+    const QDateTime sent = QDateTime::fromString(stored(draft).value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
+    EXPECT_EQ(sent.toLocalTime(), QDateTime(sunday.addDays(1), QTime(9, 5)));
+    // The drawer stays open and the post, now scheduled, leaves it.
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(drawer, u"noDrafts"_s) != nullptr; }));
+    EXPECT_TRUE(page->showsDrafts());
+    EXPECT_EQ(textOf(findByObjectName(page, u"draftsButton"_s)), u"Drafts (0)"_s);
+
+    // A tap on the scrim closes the drawer; closed, it lets everything through.
+    QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isVisible(); }));
+    EXPECT_FALSE(page->showsDrafts());
 }
