@@ -452,18 +452,22 @@ void SideSheet::leaveTarget()
 
 void SideSheet::dragEnterEvent(QDragEnterEvent *event)
 {
-    // The drag is ours to pass on; whether it lands is up to the target beneath.
     if (calendar_drag::postIdOf(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    // Taken even over the sheet itself: a refused entry would end the drag's news for the
+    // whole scrim. Whether it lands is up to the target beneath.
     dragMoveEvent(event);
+    event->setDropAction(event->proposedAction());
+    event->accept(QRect(event->position().toPoint(), QSize(1, 1)));
 }
 
 void SideSheet::dragMoveEvent(QDragMoveEvent *event)
 {
     const QPoint pos = event->position().toPoint();
+    // Answered for this point only, so every further move is reported: the cell beneath changes.
+    const QRect here(pos, QSize(1, 1));
     QWidget *target = dropTargetAt(pos);
     if (target != _dropTarget) {
         leaveTarget();
@@ -477,7 +481,7 @@ void SideSheet::dragMoveEvent(QDragMoveEvent *event)
         }
     }
     if (!_dropTarget) {
-        event->ignore();
+        event->ignore(here);
         return;
     }
     QDragMoveEvent move(_dropTarget->mapFromGlobal(mapToGlobal(pos)), event->possibleActions(), event->mimeData(), event->buttons(),
@@ -485,10 +489,12 @@ void SideSheet::dragMoveEvent(QDragMoveEvent *event)
     // A target that says nothing on a move keeps the answer it gave on entering.
     move.setAccepted(_targetTookEnter);
     deliver(_dropTarget, &move);
-    if (move.isAccepted())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    if (move.isAccepted()) {
+        event->setDropAction(event->proposedAction());
+        event->accept(here);
+    } else {
+        event->ignore(here);
+    }
 }
 
 void SideSheet::dragLeaveEvent(QDragLeaveEvent *) { leaveTarget(); }
