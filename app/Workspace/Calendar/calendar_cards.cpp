@@ -364,6 +364,8 @@ void SideSheet::animate()
     const int duration = animations::reducedMotion() ? 0 : kAnimationMs;
     _slide->stop();
     _fade->stop();
+    // Only the place slides; the size follows the window at once, also in mid-slide.
+    _sheet->resize(sheetWidth(), height());
     _slide->setDuration(duration);
     _fade->setDuration(duration);
     _slide->setStartValue(_sheet->pos());
