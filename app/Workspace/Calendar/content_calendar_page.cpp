@@ -14,6 +14,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "UI/Inputs/v_calendar.h"
+#include "UI/Layout/flow_layout.h"
 #include "Workspace/Calendar/calendar_cards.h"
 #include "Workspace/Calendar/calendar_insights.h"
 #include "Workspace/Calendar/calendar_style.h"
@@ -129,7 +130,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     platformScroll->setWidget(_platformRow);
     _platformRow->setAttribute(Qt::WA_TranslucentBackground);
     platformScroll->viewport()->setAutoFillBackground(false);
-    platformScroll->setStyleSheet(u"background: transparent;"_s);
+    platformScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     columnLayout->addWidget(platformScroll);
 
     _grid = new MonthGrid(column);
@@ -210,9 +211,9 @@ QWidget *ContentCalendarPage::_buildTopBar()
     titleLayout->addWidget(subtitle);
 
     _controls = new QWidget(_topBar);
-    auto *controls = new QHBoxLayout(_controls);
+    // The controls wrap onto further lines rather than squeeze their labels on a narrow window.
+    auto *controls = new FlowLayout(_controls, 8, 8);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(8);
     const std::pair<const char *, ViewMode> modes[] = {
         {"Month", ViewMode::month}, {"Week", ViewMode::week}, {"Day", ViewMode::day}, {"Agenda", ViewMode::agenda}};
     for (const auto &[label, mode] : modes) {
@@ -272,7 +273,9 @@ QWidget *ContentCalendarPage::_buildTopBar()
 
 void ContentCalendarPage::_relayoutTopBar()
 {
-    const bool oneRow = _topBar->width() >= kOneRowFrom || !_topBar->isVisible();
+    // One row from 780 px, and only while the title and every control fit on it side by side.
+    const int needed = _titleBlock->sizeHint().width() + _topBarLayout->spacing() + _controls->layout()->sizeHint().width();
+    const bool oneRow = (_topBar->width() >= kOneRowFrom && _topBar->width() >= needed) || !_topBar->isVisible();
     _topBarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _topBarLayout->setAlignment(_controls, oneRow ? Qt::Alignment() : Qt::AlignLeft);
 }
@@ -398,6 +401,7 @@ void ContentCalendarPage::_refresh()
         _stack->setCurrentIndex(_workspaces.isEmpty() ? kNoWorkspace : kCalendar);
     }
     _title->setText(dateTitle());
+    _relayoutTopBar();
     _todayButton->setEnabled(_focusedDay.date() != QDate::currentDate());
 
     _workspaceSelector->clear();
@@ -886,8 +890,10 @@ void ContentCalendarPage::_rebuildInsights()
 {
     _clearHost(_insightsHost);
     const bool month = _viewMode == ViewMode::month;
-    _insightsHost->setVisible(month || _viewMode == ViewMode::week);
-    if (!_insightsHost->isVisible())
+    // Decided by the view, not by whether the page is on screen yet.
+    const bool shown = month || _viewMode == ViewMode::week;
+    _insightsHost->setVisible(shown);
+    if (!shown)
         return;
     QLayout *layout = _insightsHost->layout();
     if (month) {
@@ -931,8 +937,10 @@ QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const
     badge->setStyleSheet(selected ? u"background: %1; color: white; border-radius: 8px; padding: 0 6px; font-size: 11px;"_s.arg(c.primary.name())
                                   : u"background: %1; color: %2; border-radius: 8px; padding: 0 6px; font-size: 11px;"_s.arg(
                                         color_math::css(c.surfaceElevated), c.textTertiary.name()));
-    row->addWidget(badge);
-    chip->setMinimumWidth(row->sizeHint().width() + 8);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    // Never narrower than its labels (the chip style alone would let it shrink over them).
+    row->setSizeConstraint(QLayout::SetMinimumSize);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     chip->setMinimumHeight(34);
     connect(chip, &QPushButton::clicked, this, [this, value] { _setStatusFilter(value); });
     return chip;
@@ -1042,7 +1050,8 @@ void ContentCalendarPage::_rebuildAgendaView()
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setStyleSheet(u"background: transparent;"_s);
+    chipScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    chipScroll->viewport()->setAutoFillBackground(false);
     auto *chips = new QWidget(chipScroll);
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
@@ -1057,7 +1066,7 @@ void ContentCalendarPage::_rebuildAgendaView()
     auto *newPost = new QPushButton(icons::icon(AppIcon::plus, c.textOnPrimary, 16), u"New Post"_s, chips);
     newPost->setObjectName(u"newPostButton"_s);
     newPost->setCursor(Qt::PointingHandCursor);
-    style::addClass(newPost, u"primary"_s);
+    style::addClass(newPost, u"primary small"_s);
     connect(newPost, &QPushButton::clicked, this,
             [this] { _run(_createContent(_focusedDay.date()), u"ContentCalendarPage.create"_s); });
     chipRow->addWidget(newPost);

@@ -537,4 +537,10 @@ TEST_F(CalendarScreen, InsightCardsFollowTheSelectedWeekThePlatformAndTheBestTim
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"bestTimeLine"_s) != nullptr; }));
     EXPECT_FALSE(insights->isVisible());
     EXPECT_EQ(textOf(findByObjectName(page, u"bestTimeLine"_s)), u"Best time to post: 3pm based on past reach"_s);
+
+    // A page loaded before it is first shown has its cards all the same.
+    ContentCalendarPage unshown;
+    runTask(unshown._loadData());
+    EXPECT_NE(findByObjectName(&unshown, u"weeklySummary"_s), nullptr);
+    EXPECT_NE(findByObjectName(&unshown, u"postingVolume"_s), nullptr);
 }
