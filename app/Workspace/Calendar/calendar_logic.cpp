@@ -28,9 +28,29 @@ QString monthYear(const QDate &date)
 
 } // namespace
 
+namespace {
+// The zone of the innermost live scope, and how many scopes are live (they nest).
+std::optional<QTimeZone> scopedZone;
+int scopeDepth = 0;
+} // namespace
+
+LocalZoneScope::LocalZoneScope()
+{
+    if (scopeDepth++ == 0)
+        scopedZone = QTimeZone::systemTimeZone();
+}
+
+LocalZoneScope::~LocalZoneScope()
+{
+    if (--scopeDepth == 0)
+        scopedZone.reset();
+}
+
 QDateTime postDate(const SocialPost &post)
 {
     const QDateTime raw = post.scheduledAt.value_or(post.publishedAt.value_or(post.plannedDate.value_or(post.createdAt)));
+    if (scopedZone && scopedZone->isValid())
+        return raw.toTimeZone(*scopedZone);
     return raw.toLocalTime();
 }
 
@@ -134,13 +154,18 @@ QString utcText(const QDateTime &time)
 
 QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day)
 {
-    QList<SocialPost> found;
+    // Each post's time is worked out once, not again at every comparison of the sort.
+    QList<std::pair<QDateTime, const SocialPost *>> dated;
     for (const SocialPost &post : posts) {
-        if (postDate(post).date() == day)
-            found.append(post);
+        const QDateTime at = postDate(post);
+        if (at.date() == day)
+            dated.append({at, &post});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const SocialPost &a, const SocialPost &b) { return postDate(a) < postDate(b); });
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<SocialPost> found;
+    found.reserve(dated.size());
+    for (const auto &[at, post] : dated)
+        found.append(*post);
     return found;
 }
 
@@ -213,19 +238,24 @@ WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference
     summary.start = weekStart(reference);
     QStringList overloaded;
     int empty = 0;
-    for (const QDate &day : weekOf(reference)) {
-        const QList<SocialPost> posts = postsForDay(visible, day);
-        for (const SocialPost &post : posts) {
-            switch (post.status) {
-            case PostStatus::scheduled: ++summary.scheduled; break;
-            case PostStatus::draft: ++summary.drafts; break;
-            case PostStatus::published: ++summary.published; break;
-            case PostStatus::failed: ++summary.failed; break;
-            }
+    // One pass over the posts, counted by day of the week (in calendar days, so seven dates).
+    int perDay[7] = {};
+    for (const SocialPost &post : visible) {
+        const qint64 index = summary.start.daysTo(postDate(post).date());
+        if (index < 0 || index > 6)
+            continue;
+        ++perDay[index];
+        switch (post.status) {
+        case PostStatus::scheduled: ++summary.scheduled; break;
+        case PostStatus::draft: ++summary.drafts; break;
+        case PostStatus::published: ++summary.published; break;
+        case PostStatus::failed: ++summary.failed; break;
         }
-        if (posts.size() > 3)
-            overloaded.append(weekdayShort(day));
-        if (posts.isEmpty())
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (perDay[i] > 3)
+            overloaded.append(weekdayShort(summary.start.addDays(i)));
+        if (perDay[i] == 0)
             ++empty;
     }
     if (summary.failed > 0)

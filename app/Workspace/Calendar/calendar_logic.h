@@ -22,6 +22,17 @@ enum class ViewMode { month, week, day, agenda };
 // else its creation time, shown in local time (the backend answers in UTC).
 QDateTime postDate(const SocialPost &post);
 
+// While one lives, local times come from the system zone looked up once, not from the C
+// library, which reads the zone file's status again for every time it converts. A rebuild of
+// the calendar converts each post's time several times, so it holds one for its duration.
+class LocalZoneScope {
+public:
+    LocalZoneScope();
+    ~LocalZoneScope();
+    LocalZoneScope(const LocalZoneScope &) = delete;
+    LocalZoneScope &operator=(const LocalZoneScope &) = delete;
+};
+
 // The cells of a month in a grid whose columns run Sunday to Saturday.
 struct MonthCells {
     int leading = 0;   // empty cells before the 1st

@@ -307,7 +307,15 @@ void ContentCalendarPage::_run(QCoro::Task<> task, const QString &where)
 
 QList<SocialPost> ContentCalendarPage::visiblePosts() const
 {
-    return content_calendar::visiblePosts(_posts, _platformFilter);
+    // Kept while neither the lists nor the filter change: the views then share one list, and
+    // the month grid sees that nothing needs grouping again. Any change to _posts detaches it
+    // from the copy held here, so a stale list is never handed out.
+    if (!_posts.isSharedWith(_visibleFrom) || _visibleFilter != _platformFilter || _posts.isEmpty()) {
+        _visibleFrom = _posts;
+        _visibleFilter = _platformFilter;
+        _visible = content_calendar::visiblePosts(_posts, _platformFilter);
+    }
+    return _visible;
 }
 
 QString ContentCalendarPage::dateTitle() const { return content_calendar::dateTitle(_viewMode, _focusedDay.date()); }
@@ -324,6 +332,18 @@ std::optional<SocialPost> ContentCalendarPage::_postById(const QString &id) cons
 void ContentCalendarPage::_toast(const QString &message, bool error)
 {
     showVSnackBar(this, message, SnackBarOptions{}.withIsError(error));
+}
+
+void ContentCalendarPage::setLoadedForTesting(const Workspace &workspace, QList<SocialPost> posts)
+{
+    // Counts as a finished load, so the first show starts none.
+    ++_loadToken;
+    _workspaces = {workspace};
+    _workspace = workspace;
+    _posts = std::move(posts);
+    _loading = false;
+    _error.reset();
+    _refresh();
 }
 
 QCoro::Task<> ContentCalendarPage::_loadData()
@@ -392,6 +412,7 @@ QCoro::Task<> ContentCalendarPage::_loadBestTimes(QString workspaceId)
 
 void ContentCalendarPage::_refresh()
 {
+    const content_calendar::LocalZoneScope zone;
     if (_loading)
         _stack->setCurrentIndex(kLoading);
     else if (_error) {
@@ -888,20 +909,41 @@ QCoro::Task<> ContentCalendarPage::_export(bool analytics)
 
 void ContentCalendarPage::_rebuildInsights()
 {
-    _clearHost(_insightsHost);
     const bool month = _viewMode == ViewMode::month;
     // Decided by the view, not by whether the page is on screen yet.
     const bool shown = month || _viewMode == ViewMode::week;
     _insightsHost->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        _clearHost(_insightsHost);
+        _insightsKey.clear();
         return;
-    QLayout *layout = _insightsHost->layout();
-    if (month) {
-        if (QWidget *volume = calendar_insights::postingVolumeCard(_posts, _insightsHost))
-            layout->addWidget(volume);
     }
     const QDate reference = _selectedDay.value_or(QDate::currentDate());
-    layout->addWidget(calendar_insights::weeklySummaryCard(content_calendar::weekSummary(visiblePosts(), reference), _insightsHost));
+    const content_calendar::WeekSummary summary = content_calendar::weekSummary(visiblePosts(), reference);
+    const QList<content_calendar::VolumeBar> volume = month ? content_calendar::volumeCounts(_posts) : QList<content_calendar::VolumeBar>{};
+    // What the cards show, in words: the same words need no new cards (a step to another
+    // month, a reschedule outside the week), which keeps a large workspace's paging smooth.
+    const AppColors c = calendar_style::colors();
+    QStringList key{QString::number(int(_viewMode)), summary.start.toString(Qt::ISODate),
+                    u"%1 %2 %3 %4"_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed),
+                    summary.notes.join(u'|'), QString::number(_posts.size()), c.primary.name(), c.background.name()};
+    for (const content_calendar::VolumeBar &bar : volume)
+        key << bar.id + u'=' + QString::number(bar.count);
+    if (month) {
+        for (const QJsonObject &slot : _bestTimeSlots)
+            key << content_calendar::bestTimeChipText(slot);
+    }
+    const QString joined = key.join(u'\n');
+    if (joined == _insightsKey && _insightsHost->layout()->count() > 0)
+        return;
+    _insightsKey = joined;
+    _clearHost(_insightsHost);
+    QLayout *layout = _insightsHost->layout();
+    if (month) {
+        if (QWidget *card = calendar_insights::postingVolumeCard(_posts, _insightsHost))
+            layout->addWidget(card);
+    }
+    layout->addWidget(calendar_insights::weeklySummaryCard(summary, _insightsHost));
     if (month && !_bestTimeSlots.isEmpty())
         layout->addWidget(calendar_insights::bestTimeCard(_bestTimeSlots, _insightsHost));
 }

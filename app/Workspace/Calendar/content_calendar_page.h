@@ -52,6 +52,9 @@ public:
     SideSheet *daySheet() const { return _daySheet; }
     SideSheet *draftsDrawer() const { return _draftsDrawer; }
 
+    // Shows the lists as a load would have left them, without asking the backend (benchmarks).
+    void setLoadedForTesting(const Workspace &workspace, QList<SocialPost> posts);
+
     QCoro::Task<> _loadData();
     QCoro::Task<> _reschedule(SocialPost post, QDate day);
     void _navigatePrevious();
@@ -115,6 +118,11 @@ private:
     QString _statusFilter = QStringLiteral("all");
     bool _showDrafts = false;
     QList<QJsonObject> _bestTimeSlots;
+    // The last answer of visiblePosts() and what it was made from.
+    mutable QList<SocialPost> _visible, _visibleFrom;
+    mutable std::optional<QString> _visibleFilter;
+    // What the insight cards were last built from.
+    QString _insightsKey;
     bool _shownBefore = false;
     // Each load takes a new number; an answer of an older load is dropped.
     quint64 _loadToken = 0;

@@ -47,6 +47,28 @@ TEST(CalendarLogic, PostDateTakesTheFirstSetTimeInLocalTime)
     }
 }
 
+TEST(CalendarLogic, ARebuildsZoneReadsTheSameLocalDayAndClockTime)
+{
+    // Around the clock changes of both hemispheres' spring and autumn, and at the year's end.
+    const QDateTime utcTimes[] = {
+        QDateTime(QDate(2029, 3, 11), QTime(6, 59), Qt::UTC),  QDateTime(QDate(2029, 3, 11), QTime(7, 1), Qt::UTC),
+        QDateTime(QDate(2029, 3, 25), QTime(0, 59), Qt::UTC),  QDateTime(QDate(2029, 3, 25), QTime(1, 1), Qt::UTC),
+        QDateTime(QDate(2029, 10, 28), QTime(0, 30), Qt::UTC), QDateTime(QDate(2029, 11, 4), QTime(5, 30), Qt::UTC),
+        QDateTime(QDate(2029, 11, 4), QTime(6, 30), Qt::UTC),  QDateTime(QDate(2029, 12, 31), QTime(23, 45), Qt::UTC),
+    };
+    for (const QDateTime &at : utcTimes) {
+        SocialPost p = post(u"a"_s, PostStatus::scheduled, at);
+        p.scheduledAt = at;
+        const QDateTime plain = postDate(p);
+        const LocalZoneScope zone;
+        const QDateTime scoped = postDate(p);
+        EXPECT_EQ(scoped, plain) << at.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(scoped.date(), plain.date()) << at.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(scoped.time(), plain.time()) << at.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(rescheduledTime(p, QDate(2030, 1, 2)).time(), plain.time().addSecs(-plain.time().second()));
+    }
+}
+
 TEST(CalendarLogic, MonthCellsStartOnSunday)
 {
     struct Case { QDate month; int leading, length; };
