@@ -49,8 +49,9 @@ LocalZoneScope::~LocalZoneScope()
 QDateTime postDate(const SocialPost &post)
 {
     const QDateTime raw = post.scheduledAt.value_or(post.publishedAt.value_or(post.plannedDate.value_or(post.createdAt)));
+    // As a fixed offset: a time in a zone would go back to the C library for its fields.
     if (scopedZone && scopedZone->isValid())
-        return raw.toTimeZone(*scopedZone);
+        return raw.toOffsetFromUtc(scopedZone->offsetFromUtc(raw));
     return raw.toLocalTime();
 }
 
