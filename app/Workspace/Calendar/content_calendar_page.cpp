@@ -134,6 +134,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     columnLayout->addWidget(platformScroll);
 
     _grid = new MonthGrid(column);
+    _gridPolicy = _grid->sizePolicy();
     _grid->setPostLookup([this](const QString &id) { return _postById(id); });
     connect(_grid, &MonthGrid::dayTapped, this, &ContentCalendarPage::_openDayPanel);
     connect(_grid, &MonthGrid::createRequested, this,
@@ -187,6 +188,8 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     _draftsDrawer = new SideSheet(u"draftsDrawer"_s, this);
     connect(_draftsDrawer, &SideSheet::closeRequested, this, [this] { _setShowDrafts(false); });
     _stack->installEventFilter(this);
+    // The bar's own width changes with the view (the week is wider), not only with the window.
+    _topBar->installEventFilter(this);
     _refresh();
 }
 
@@ -456,6 +459,17 @@ void ContentCalendarPage::_refresh()
     } else {
         _body->setCurrentWidget(_grid);
     }
+    // The body takes the height of the view it shows, not that of the tallest one (a week left
+    // behind would stretch a short day view).
+    for (int i = 0; i < _body->count(); ++i) {
+        QWidget *view = _body->widget(i);
+        if (view != _body->currentWidget())
+            view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        else if (view == _grid)
+            view->setSizePolicy(_gridPolicy);
+        else
+            view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
     _rebuildSheets();
 }
 
@@ -541,6 +555,8 @@ bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _weekHost && event->type() == QEvent::Resize)
         _fitWeekColumns();
+    if (watched == _topBar && event->type() == QEvent::Resize)
+        _relayoutTopBar();
     if (watched == _stack && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         _placeSheets();
     return QWidget::eventFilter(watched, event);

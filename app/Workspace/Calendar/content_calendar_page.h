@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QSizePolicy>
 #include <QWidget>
 
 #include <optional>
@@ -140,6 +141,7 @@ private:
     QWidget *_platformRow = nullptr;
     QHBoxLayout *_platformLayout = nullptr;
     MonthGrid *_grid = nullptr;
+    QSizePolicy _gridPolicy;
     QStackedWidget *_body = nullptr;
     QWidget *_weekHost = nullptr;
     QWidget *_dayHost = nullptr;
