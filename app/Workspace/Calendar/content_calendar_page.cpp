@@ -643,6 +643,8 @@ void ContentCalendarPage::_rebuildDayView()
         emptyLayout->addWidget(add, 0, Qt::AlignCenter);
         layout->addWidget(empty);
     }
+    // Any height beyond what the cards ask for stays below them.
+    layout->addStretch(1);
     _dayHost->layout()->addWidget(content);
 }
 
@@ -1155,6 +1157,7 @@ void ContentCalendarPage::_rebuildAgendaView()
         emptyLayout->addWidget(line);
         layout->addWidget(empty);
     }
+    layout->addStretch(1);
     _agendaHost->layout()->addWidget(content);
 }
 
