@@ -43,6 +43,77 @@ QLabel *statusPill(PostStatus status, const QColor &colour, QWidget *parent)
     return pill;
 }
 
+QToolButton *addSheetHeader(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &line,
+                            const QString &titleName, const QString &lineName)
+{
+    const AppColors c = calendar_style::colors();
+    auto *header = new QWidget(parent);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 18, 12, 14);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *heading = new QLabel(title, header);
+    heading->setObjectName(titleName);
+    style::addClass(heading, u"title-lg"_s);
+    titles->addWidget(heading);
+    auto *under = new QLabel(line, header);
+    under->setObjectName(lineName);
+    style::addClass(under, u"body-sm text-secondary"_s);
+    titles->addWidget(under);
+    headerRow->addLayout(titles, 1);
+    auto *close = new QToolButton(header);
+    close->setObjectName(u"sheetClose"_s);
+    close->setIcon(icons::icon(AppIcon::close, c.textPrimary, 18));
+    close->setToolTip(u"Close"_s);
+    close->setAccessibleName(u"Close"_s);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setAutoRaise(true);
+    headerRow->addWidget(close, 0, Qt::AlignTop);
+    layout->addWidget(header);
+    auto *divider = new QFrame(parent);
+    divider->setFrameShape(QFrame::HLine);
+    style::addClass(divider, u"divider"_s);
+    layout->addWidget(divider);
+    return close;
+}
+
+QList<ContentCard *> addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
+                                 const std::optional<QString> &busyPostId, AppIcon emptyIcon, const QString &emptyText,
+                                 const QString &emptyName)
+{
+    const AppColors c = calendar_style::colors();
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    auto *list = new QWidget(scroll);
+    list->setAttribute(Qt::WA_TranslucentBackground);
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(16, 14, 16, 14);
+    listLayout->setSpacing(10);
+    QList<ContentCard *> cards;
+    for (const SocialPost &post : posts) {
+        auto *card = new ContentCard(post, busyPostId == post.id, list);
+        listLayout->addWidget(card);
+        cards.append(card);
+    }
+    if (posts.isEmpty()) {
+        listLayout->addStretch(1);
+        auto *icon = new QLabel(list);
+        icon->setPixmap(icons::pixmap(emptyIcon, c.textTertiary, 36, list->devicePixelRatioF()));
+        listLayout->addWidget(icon, 0, Qt::AlignCenter);
+        auto *empty = new QLabel(emptyText, list);
+        empty->setObjectName(emptyName);
+        style::addClass(empty, u"body-md text-secondary"_s);
+        listLayout->addWidget(empty, 0, Qt::AlignCenter);
+    }
+    listLayout->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    return cards;
+}
+
 } // namespace calendar_cards
 
 PostDragCard::PostDragCard(const SocialPost &post, QWidget *parent) : QFrame(parent), _post(post)
@@ -227,61 +298,14 @@ DayDetailPanel::DayDetailPanel(const QDate &day, const QList<SocialPost> &posts,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *header = new QWidget(this);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 18, 12, 14);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new QLabel(content_calendar::weekdayShort(day) + u", "_s + content_calendar::prettyDay(day), header);
-    title->setObjectName(u"dayPanelTitle"_s);
-    style::addClass(title, u"title-lg"_s);
-    titles->addWidget(title);
-    auto *count = new QLabel(posts.isEmpty() ? u"Nothing planned yet"_s : content_calendar::itemsText(int(posts.size())), header);
-    count->setObjectName(u"dayPanelCount"_s);
-    style::addClass(count, u"body-sm text-secondary"_s);
-    titles->addWidget(count);
-    headerRow->addLayout(titles, 1);
-    auto *close = new QToolButton(header);
-    close->setObjectName(u"sheetClose"_s);
-    close->setIcon(icons::icon(AppIcon::close, c.textPrimary, 18));
-    close->setToolTip(u"Close"_s);
-    close->setAccessibleName(u"Close"_s);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setAutoRaise(true);
+    const QString title = content_calendar::weekdayShort(day) + u", "_s + content_calendar::prettyDay(day);
+    const QString count = posts.isEmpty() ? u"Nothing planned yet"_s : content_calendar::itemsText(int(posts.size()));
+    QToolButton *close = calendar_cards::addSheetHeader(layout, this, title, count, u"dayPanelTitle"_s, u"dayPanelCount"_s);
     connect(close, &QToolButton::clicked, this, &DayDetailPanel::closeRequested);
-    headerRow->addWidget(close, 0, Qt::AlignTop);
-    layout->addWidget(header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    style::addClass(divider, u"divider"_s);
-    layout->addWidget(divider);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget(scroll);
-    auto *listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(16, 14, 16, 14);
-    listLayout->setSpacing(10);
-    for (const SocialPost &post : posts) {
-        auto *card = new ContentCard(post, busyPostId == post.id, list);
+    const QList<ContentCard *> cards =
+        calendar_cards::addCardList(layout, this, posts, busyPostId, AppIcon::calendar, u"This day is open."_s, u"dayOpen"_s);
+    for (ContentCard *card : cards)
         connect(card, &ContentCard::tapped, this, &DayDetailPanel::postOpened);
-        listLayout->addWidget(card);
-    }
-    if (posts.isEmpty()) {
-        listLayout->addStretch(1);
-        auto *icon = new QLabel(list);
-        icon->setPixmap(icons::pixmap(AppIcon::calendar, c.textTertiary, 36, devicePixelRatioF()));
-        listLayout->addWidget(icon, 0, Qt::AlignCenter);
-        auto *open = new QLabel(u"This day is open."_s, list);
-        open->setObjectName(u"dayOpen"_s);
-        style::addClass(open, u"body-md text-secondary"_s);
-        listLayout->addWidget(open, 0, Qt::AlignCenter);
-    }
-    listLayout->addStretch(1);
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
 
     auto *foot = new QWidget(this);
     auto *footLayout = new QVBoxLayout(foot);

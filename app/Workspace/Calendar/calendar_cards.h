@@ -14,9 +14,24 @@ class QLabel;
 class QPropertyAnimation;
 class QTimer;
 
+enum class AppIcon;
+class ContentCard;
+class QToolButton;
+class QVBoxLayout;
+
 namespace calendar_cards {
 // The status in words ("Scheduled") on a light tint of its colour.
 QLabel *statusPill(PostStatus status, const QColor &colour, QWidget *parent);
+
+// The top of a side sheet, added to `layout`: its title, a line under it and a close button,
+// then a divider. The labels carry the object names given (none when empty).
+QToolButton *addSheetHeader(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &line,
+                            const QString &titleName = {}, const QString &lineName = {});
+// A sheet's scrolling list of content cards, busy for the post being moved; with no posts, the
+// icon and the line of an empty list, centred. Added to `layout`, taking its spare height.
+QList<ContentCard *> addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
+                                       const std::optional<QString> &busyPostId, AppIcon emptyIcon,
+                                       const QString &emptyText, const QString &emptyName);
 } // namespace calendar_cards
 
 // A post's card that opens on a tap and, unless the post is published, starts a drag after a

@@ -1189,63 +1189,14 @@ QWidget *ContentCalendarPage::_buildDraftsDrawer()
     auto *layout = new QVBoxLayout(drawer);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *header = new QWidget(drawer);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 18, 12, 14);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new QLabel(u"Workspace Drafts"_s, header);
-    style::addClass(title, u"title-lg"_s);
-    titles->addWidget(title);
-    auto *hint = new QLabel(u"Drag draft onto calendar to schedule"_s, header);
-    style::addClass(hint, u"body-sm text-secondary"_s);
-    titles->addWidget(hint);
-    headerRow->addLayout(titles, 1);
-    auto *close = new QToolButton(header);
-    close->setObjectName(u"sheetClose"_s);
-    close->setIcon(icons::icon(AppIcon::close, c.textPrimary, 18));
-    close->setToolTip(u"Close"_s);
-    close->setAccessibleName(u"Close"_s);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setAutoRaise(true);
+    QToolButton *close = calendar_cards::addSheetHeader(layout, drawer, u"Workspace Drafts"_s, u"Drag draft onto calendar to schedule"_s);
     connect(close, &QToolButton::clicked, this, [this] { _setShowDrafts(false); });
-    headerRow->addWidget(close, 0, Qt::AlignTop);
-    layout->addWidget(header);
-    auto *divider = new QFrame(drawer);
-    divider->setFrameShape(QFrame::HLine);
-    style::addClass(divider, u"divider"_s);
-    layout->addWidget(divider);
-
-    auto *scroll = new QScrollArea(drawer);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    auto *list = new QWidget(scroll);
-    list->setAttribute(Qt::WA_TranslucentBackground);
-    auto *listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(16, 14, 16, 14);
-    listLayout->setSpacing(10);
-    const QList<SocialPost> drafts = content_calendar::drafts(_posts);
-    for (const SocialPost &post : drafts) {
-        auto *card = new ContentCard(post, _reschedulingPostId == post.id, list);
+    const QList<ContentCard *> cards = calendar_cards::addCardList(layout, drawer, content_calendar::drafts(_posts), _reschedulingPostId,
+                                                                   AppIcon::folder, u"No unscheduled drafts."_s, u"noDrafts"_s);
+    for (ContentCard *card : cards) {
         connect(card, &ContentCard::tapped, this,
                 [this](const SocialPost &tapped) { _run(_openPost(tapped), u"ContentCalendarPage.open"_s); });
-        listLayout->addWidget(card);
     }
-    if (drafts.isEmpty()) {
-        listLayout->addStretch(1);
-        auto *icon = new QLabel(list);
-        icon->setPixmap(icons::pixmap(AppIcon::folder, c.textTertiary, 36, devicePixelRatioF()));
-        listLayout->addWidget(icon, 0, Qt::AlignCenter);
-        auto *none = new QLabel(u"No unscheduled drafts."_s, list);
-        none->setObjectName(u"noDrafts"_s);
-        style::addClass(none, u"body-md text-secondary"_s);
-        listLayout->addWidget(none, 0, Qt::AlignCenter);
-    }
-    listLayout->addStretch(1);
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
     return drawer;
 }
 
