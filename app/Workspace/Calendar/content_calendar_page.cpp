@@ -145,6 +145,14 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     auto *insightsLayout = new QVBoxLayout(_insightsHost);
     insightsLayout->setContentsMargins(0, 0, 0, 0);
     insightsLayout->setSpacing(12);
+    // In this order: the posting volume, the weekly summary, the best times.
+    for (QWidget *&slot : _insightSlots) {
+        slot = new QWidget(_insightsHost);
+        auto *slotLayout = new QVBoxLayout(slot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        slot->hide();
+        insightsLayout->addWidget(slot);
+    }
     columnLayout->addWidget(_insightsHost);
     _body = new QStackedWidget(column);
     _body->addWidget(_grid);
@@ -712,17 +720,32 @@ void ContentCalendarPage::_showRescheduleDatePicker(const SocialPost &post, QWid
 
 void ContentCalendarPage::_rebuildPlatformFilters()
 {
+    const QStringList platforms = content_calendar::availablePlatforms(_posts);
+    // The same platforms keep their chips; only the chosen one changes.
+    if (platforms == _chipPlatforms && !platforms.isEmpty()) {
+        for (QPushButton *chip : _platformRow->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+            const QString id = chip->property("platformId").toString();
+            chip->setChecked(chip->property("allPlatforms").toBool() ? !_platformFilter : _platformFilter == id);
+        }
+        return;
+    }
+    _chipPlatforms = platforms;
     while (QLayoutItem *item = _platformLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            // Deleted later: the chip may be the one whose click is being handled.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
-    const QStringList platforms = content_calendar::availablePlatforms(_posts);
     _platformRow->parentWidget()->parentWidget()->setVisible(!platforms.isEmpty());
     const auto addChip = [this](const QString &label, std::optional<QString> id, std::optional<AppIcon> icon) {
         auto *chip = new QPushButton(label, _platformRow);
         chip->setObjectName(id ? u"platformChip_"_s + *id : u"platformChipAll"_s);
         chip->setCheckable(true);
         chip->setChecked(_platformFilter == id);
+        chip->setProperty("platformId", id.value_or(QString()));
+        chip->setProperty("allPlatforms", !id.has_value());
         chip->setCursor(Qt::PointingHandCursor);
         if (icon)
             chip->setIcon(icons::icon(*icon, calendar_style::colors().textSecondary, 16));
@@ -931,39 +954,47 @@ void ContentCalendarPage::_rebuildInsights()
     // Decided by the view, not by whether the page is on screen yet.
     const bool shown = month || _viewMode == ViewMode::week;
     _insightsHost->setVisible(shown);
-    if (!shown) {
-        _clearHost(_insightsHost);
-        _insightsKey.clear();
-        return;
-    }
-    const QDate reference = _selectedDay.value_or(QDate::currentDate());
-    const content_calendar::WeekSummary summary = content_calendar::weekSummary(visiblePosts(), reference);
-    const QList<content_calendar::VolumeBar> volume = month ? content_calendar::volumeCounts(_posts) : QList<content_calendar::VolumeBar>{};
-    // What the cards show, in words: the same words need no new cards (a step to another
-    // month, a reschedule outside the week), which keeps a large workspace's paging smooth.
     const AppColors c = calendar_style::colors();
-    QStringList key{QString::number(int(_viewMode)), summary.start.toString(Qt::ISODate),
-                    u"%1 %2 %3 %4"_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed),
-                    summary.notes.join(u'|'), QString::number(_posts.size()), c.primary.name(), c.background.name()};
-    for (const content_calendar::VolumeBar &bar : volume)
-        key << bar.id + u'=' + QString::number(bar.count);
+    const QString theme = c.primary.name() + c.background.name();
+    // Each card is rebuilt only when what it shows, in words, has changed: a step to another
+    // month or a new filter leaves the others standing, which keeps a large workspace smooth.
+    const auto place = [this](int slot, const QString &key, const std::function<QWidget *(QWidget *)> &build) {
+        QWidget *host = _insightSlots[slot];
+        if (key == _insightKeys[slot])
+            return;
+        _insightKeys[slot] = key;
+        _clearHost(host);
+        QWidget *card = key.isEmpty() ? nullptr : build(host);
+        if (card)
+            host->layout()->addWidget(card);
+        host->setVisible(card != nullptr);
+    };
+
+    QString volumeKey;
     if (month) {
+        volumeKey = theme + QString::number(_posts.size());
+        for (const content_calendar::VolumeBar &bar : content_calendar::volumeCounts(_posts))
+            volumeKey += u'|' + bar.id + u'=' + QString::number(bar.count);
+    }
+    place(0, volumeKey, [this](QWidget *host) { return calendar_insights::postingVolumeCard(_posts, host); });
+
+    QString summaryKey;
+    content_calendar::WeekSummary summary;
+    if (shown) {
+        summary = content_calendar::weekSummary(visiblePosts(), _selectedDay.value_or(QDate::currentDate()));
+        summaryKey = theme + summary.start.toString(Qt::ISODate)
+                     + u" %1 %2 %3 %4 "_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed)
+                     + summary.notes.join(u'|');
+    }
+    place(1, summaryKey, [&summary](QWidget *host) { return calendar_insights::weeklySummaryCard(summary, host); });
+
+    QString bestKey;
+    if (month && !_bestTimeSlots.isEmpty()) {
+        bestKey = theme;
         for (const QJsonObject &slot : _bestTimeSlots)
-            key << content_calendar::bestTimeChipText(slot);
+            bestKey += u'|' + content_calendar::bestTimeChipText(slot);
     }
-    const QString joined = key.join(u'\n');
-    if (joined == _insightsKey && _insightsHost->layout()->count() > 0)
-        return;
-    _insightsKey = joined;
-    _clearHost(_insightsHost);
-    QLayout *layout = _insightsHost->layout();
-    if (month) {
-        if (QWidget *card = calendar_insights::postingVolumeCard(_posts, _insightsHost))
-            layout->addWidget(card);
-    }
-    layout->addWidget(calendar_insights::weeklySummaryCard(summary, _insightsHost));
-    if (month && !_bestTimeSlots.isEmpty())
-        layout->addWidget(calendar_insights::bestTimeCard(_bestTimeSlots, _insightsHost));
+    place(2, bestKey, [this](QWidget *host) { return calendar_insights::bestTimeCard(_bestTimeSlots, host); });
 }
 
 void ContentCalendarPage::_setStatusFilter(const QString &filter)

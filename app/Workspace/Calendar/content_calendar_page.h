@@ -122,8 +122,11 @@ private:
     // The last answer of visiblePosts() and what it was made from.
     mutable QList<SocialPost> _visible, _visibleFrom;
     mutable std::optional<QString> _visibleFilter;
-    // What the insight cards were last built from.
-    QString _insightsKey;
+    // The hosts of the three insight cards and what each was last built from.
+    QWidget *_insightSlots[3] = {};
+    QString _insightKeys[3];
+    // The platforms the filter chips were built for.
+    QStringList _chipPlatforms;
     bool _shownBefore = false;
     // Each load takes a new number; an answer of an older load is dropped.
     quint64 _loadToken = 0;
