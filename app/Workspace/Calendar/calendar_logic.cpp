@@ -28,9 +28,30 @@ QString monthYear(const QDate &date)
 
 } // namespace
 
+namespace {
+// The zone of the innermost live scope, and how many scopes are live (they nest).
+std::optional<QTimeZone> scopedZone;
+int scopeDepth = 0;
+} // namespace
+
+LocalZoneScope::LocalZoneScope()
+{
+    if (scopeDepth++ == 0)
+        scopedZone = QTimeZone::systemTimeZone();
+}
+
+LocalZoneScope::~LocalZoneScope()
+{
+    if (--scopeDepth == 0)
+        scopedZone.reset();
+}
+
 QDateTime postDate(const SocialPost &post)
 {
     const QDateTime raw = post.scheduledAt.value_or(post.publishedAt.value_or(post.plannedDate.value_or(post.createdAt)));
+    // As a fixed offset: a time in a zone would go back to the C library for its fields.
+    if (scopedZone && scopedZone->isValid())
+        return raw.toOffsetFromUtc(scopedZone->offsetFromUtc(raw));
     return raw.toLocalTime();
 }
 
@@ -134,13 +155,18 @@ QString utcText(const QDateTime &time)
 
 QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day)
 {
-    QList<SocialPost> found;
+    // Each post's time is worked out once, not again at every comparison of the sort.
+    QList<std::pair<QDateTime, const SocialPost *>> dated;
     for (const SocialPost &post : posts) {
-        if (postDate(post).date() == day)
-            found.append(post);
+        const QDateTime at = postDate(post);
+        if (at.date() == day)
+            dated.append({at, &post});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const SocialPost &a, const SocialPost &b) { return postDate(a) < postDate(b); });
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<SocialPost> found;
+    found.reserve(dated.size());
+    for (const auto &[at, post] : dated)
+        found.append(*post);
     return found;
 }
 
@@ -213,19 +239,24 @@ WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference
     summary.start = weekStart(reference);
     QStringList overloaded;
     int empty = 0;
-    for (const QDate &day : weekOf(reference)) {
-        const QList<SocialPost> posts = postsForDay(visible, day);
-        for (const SocialPost &post : posts) {
-            switch (post.status) {
-            case PostStatus::scheduled: ++summary.scheduled; break;
-            case PostStatus::draft: ++summary.drafts; break;
-            case PostStatus::published: ++summary.published; break;
-            case PostStatus::failed: ++summary.failed; break;
-            }
+    // One pass over the posts, counted by day of the week (in calendar days, so seven dates).
+    int perDay[7] = {};
+    for (const SocialPost &post : visible) {
+        const qint64 index = summary.start.daysTo(postDate(post).date());
+        if (index < 0 || index > 6)
+            continue;
+        ++perDay[index];
+        switch (post.status) {
+        case PostStatus::scheduled: ++summary.scheduled; break;
+        case PostStatus::draft: ++summary.drafts; break;
+        case PostStatus::published: ++summary.published; break;
+        case PostStatus::failed: ++summary.failed; break;
         }
-        if (posts.size() > 3)
-            overloaded.append(weekdayShort(day));
-        if (posts.isEmpty())
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (perDay[i] > 3)
+            overloaded.append(weekdayShort(summary.start.addDays(i)));
+        if (perDay[i] == 0)
             ++empty;
     }
     if (summary.failed > 0)
@@ -261,6 +292,86 @@ QString volumeColor(const QString &platformId)
                                                  {u"twitter"_s, u"#1DA1F2"_s},  {u"x"_s, u"#1DA1F2"_s},
                                                  {u"tiktok"_s, u"#FE2C55"_s},   {u"youtube"_s, u"#FF0000"_s}};
     return colours.value(platformId.toLower(), u"#7C5CFC"_s);
+}
+
+std::optional<QDateTime> cardTime(const SocialPost &post)
+{
+    const std::optional<QDateTime> raw = post.scheduledAt ? post.scheduledAt : post.publishedAt ? post.publishedAt : post.plannedDate;
+    if (!raw)
+        return std::nullopt;
+    return raw->toLocalTime();
+}
+
+QString itemsText(int count) { return u"%1 item%2"_s.arg(count).arg(count == 1 ? u""_s : u"s"_s); }
+
+QString bestTimeChipText(const QJsonObject &slot)
+{
+    const QJsonValue hour = slot.value(u"hour"_s);
+    const int h = hour.isDouble() ? int(hour.toDouble()) : 9;
+    const QJsonValue engagement = slot.value(u"avg_engagement"_s);
+    QString figure;
+    if (engagement.isDouble())
+        figure = QString::number(engagement.toDouble(), 'g', 15);
+    else if (engagement.isString())
+        figure = engagement.toString();
+    QString text = slot.value(u"weekday_name"_s).toString() + u' ' + hourLabel(((h % 24) + 24) % 24);
+    // Without a figure the chip names the time alone.
+    if (!figure.isEmpty())
+        text += u" · "_s + figure + u" avg"_s;
+    return text;
+}
+
+bool passesStatusFilter(const SocialPost &post, const QString &filter)
+{
+    if (filter == u"scheduled")
+        return post.status == PostStatus::scheduled;
+    if (filter == u"published")
+        return post.status == PostStatus::published;
+    if (filter == u"draft")
+        return post.status == PostStatus::draft;
+    return true;
+}
+
+int statusFilterCount(const QList<SocialPost> &visible, const QString &filter)
+{
+    return int(std::count_if(visible.begin(), visible.end(),
+                             [&](const SocialPost &post) { return passesStatusFilter(post, filter); }));
+}
+
+QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString &filter)
+{
+    QList<std::pair<QDateTime, SocialPost>> dated;
+    for (const SocialPost &post : visible) {
+        if (passesStatusFilter(post, filter))
+            dated.append({postDate(post), post});
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<AgendaGroup> groups;
+    for (const auto &[when, post] : dated) {
+        if (groups.isEmpty() || groups.last().date != when.date())
+            groups.append({when.date(), {}});
+        groups.last().posts.append(post);
+    }
+    return groups;
+}
+
+QString agendaGroupTitle(const QDate &date, const QDate &today)
+{
+    if (date == today)
+        return u"Today · "_s + prettyDay(date);
+    if (date == today.addDays(1))
+        return u"Tomorrow · "_s + prettyDay(date);
+    return weekdayLong(date) + u", "_s + prettyDay(date);
+}
+
+QList<SocialPost> drafts(const QList<SocialPost> &posts)
+{
+    QList<SocialPost> kept;
+    for (const SocialPost &post : posts) {
+        if (post.status == PostStatus::draft)
+            kept.append(post);
+    }
+    return kept;
 }
 
 } // namespace content_calendar

@@ -22,6 +22,17 @@ enum class ViewMode { month, week, day, agenda };
 // else its creation time, shown in local time (the backend answers in UTC).
 QDateTime postDate(const SocialPost &post);
 
+// While one lives, local times come from the system zone looked up once, not from the C
+// library, which reads the zone file's status again for every time it converts. A rebuild of
+// the calendar converts each post's time several times, so it holds one for its duration.
+class LocalZoneScope {
+public:
+    LocalZoneScope();
+    ~LocalZoneScope();
+    LocalZoneScope(const LocalZoneScope &) = delete;
+    LocalZoneScope &operator=(const LocalZoneScope &) = delete;
+};
+
 // The cells of a month in a grid whose columns run Sunday to Saturday.
 struct MonthCells {
     int leading = 0;   // empty cells before the 1st
@@ -83,5 +94,27 @@ struct VolumeBar {
 // Posts per lower-cased platform, in the order the platforms first occur.
 QList<VolumeBar> volumeCounts(const QList<SocialPost> &posts);
 QString volumeColor(const QString &platformId);
+
+// The time a post card shows: scheduled, else published, else planned; never the creation time.
+std::optional<QDateTime> cardTime(const SocialPost &post);
+// "1 item", "2 items".
+QString itemsText(int count);
+// A best-time chip: "Tuesday 9am · 4.2 avg" (an hour left out reads 9am).
+QString bestTimeChipText(const QJsonObject &slot);
+
+// The agenda's status filter: "scheduled", "published" or "draft" keep that status; any other
+// value keeps every post.
+bool passesStatusFilter(const SocialPost &post, const QString &filter);
+int statusFilterCount(const QList<SocialPost> &visible, const QString &filter);
+struct AgendaGroup {
+    QDate date;
+    QList<SocialPost> posts;   // earliest first
+};
+// The posts that pass the filter, grouped by the local date of their post date, oldest day first.
+QList<AgendaGroup> agendaGroups(const QList<SocialPost> &visible, const QString &filter);
+// "Today · Mar 5", "Tomorrow · Mar 6", else "Friday, Mar 7".
+QString agendaGroupTitle(const QDate &date, const QDate &today);
+// Every draft of the workspace, in the order loaded.
+QList<SocialPost> drafts(const QList<SocialPost> &posts);
 
 } // namespace content_calendar

@@ -14,7 +14,11 @@ namespace calendar_style {
 
 AppColors colors()
 {
-    return AppTheme::instance().activeColors().value_or(AppTheme::current().colors);
+    // Not value_or: its fallback would build a whole theme, style sheet and all, on every call,
+    // and painting asks for the colours once per chip.
+    if (const std::optional<AppColors> &active = AppTheme::instance().activeColors())
+        return *active;
+    return AppTheme::current().colors;
 }
 
 QColor statusColor(const AppColors &colors, PostStatus status)

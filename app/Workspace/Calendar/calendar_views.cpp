@@ -8,33 +8,18 @@
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/month_grid.h"
 
-#include <QDrag>
 #include <QDragEnterEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString statusName(PostStatus status)
-{
-    const QString name = postStatusName(status);
-    return name.left(1).toUpper() + name.mid(1);
-}
-
-} // namespace
-
-WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : QFrame(parent), _post(post)
+WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : PostDragCard(post, parent)
 {
     setObjectName(u"weekPostCard_"_s + post.id);
-    setCursor(Qt::PointingHandCursor);
     const AppColors c = calendar_style::colors();
     const QColor status = calendar_style::statusColor(c, post.status);
     auto *layout = new QVBoxLayout(this);
@@ -60,11 +45,7 @@ WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : QFrame(par
     style::addClass(text, u"body-sm"_s);
     layout->addWidget(text);
     auto *bottom = new QHBoxLayout;
-    auto *pill = new QLabel(statusName(post.status), this);
-    pill->setObjectName(u"statusPill"_s);
-    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-size: 10px; font-weight: 600;"_s
-                            .arg(status.name(), color_math::css(color_math::withOpacity(status, 0.15))));
-    bottom->addWidget(pill);
+    bottom->addWidget(calendar_cards::statusPill(post.status, status, this));
     bottom->addStretch(1);
     if (post.status != PostStatus::published) {
         auto *handle = new QLabel(this);
@@ -74,62 +55,10 @@ WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : QFrame(par
         bottom->addWidget(handle);
     }
     layout->addLayout(bottom);
-    _longPress = new QTimer(this);
-    _longPress->setSingleShot(true);
-    _longPress->setInterval(kLongPressMs);
-    connect(_longPress, &QTimer::timeout, this, &WeekPostCard::beginDrag);
     applyLook(false);
 }
 
-void WeekPostCard::applyLook(bool hovered)
-{
-    const AppColors c = calendar_style::colors();
-    const QColor border = hovered ? calendar_style::statusColor(c, _post.status) : c.cardBorder;
-    const QColor fill = hovered ? c.surfaceElevated : c.background;
-    setStyleSheet(u"WeekPostCard { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
-        color_math::css(fill), color_math::css(border)));
-}
-
-void WeekPostCard::enterEvent(QEnterEvent *) { applyLook(true); }
-void WeekPostCard::leaveEvent(QEvent *) { applyLook(false); }
-
-void WeekPostCard::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && _post.status != PostStatus::published)
-        _longPress->start();
-    event->accept();
-}
-
-void WeekPostCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool pending = _longPress->isActive();
-    _longPress->stop();
-    if (event->button() == Qt::LeftButton && !_dragging && (pending || _post.status == PostStatus::published)
-        && rect().contains(event->position().toPoint()))
-        Q_EMIT tapped(_post);
-}
-
-void WeekPostCard::beginDrag()
-{
-    if (_post.status == PostStatus::published || _dragging)
-        return;
-    _dragging = true;
-    auto *effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(0.35);
-    setGraphicsEffect(effect);
-    QPointer<WeekPostCard> self = this;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(calendar_drag::mimeFor(_post));
-    const QPixmap ghost = calendar_style::ghostPixmap(_post, devicePixelRatioF());
-    drag->setPixmap(ghost);
-    drag->setHotSpot(QPoint(16, 20));
-    drag->exec(Qt::MoveAction);
-    // The drop may have rebuilt the view and this card with it.
-    if (!self)
-        return;
-    setGraphicsEffect(nullptr);
-    _dragging = false;
-}
+QColor WeekPostCard::restingFill() const { return calendar_style::colors().background; }
 
 WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, bool selected,
                              std::function<std::optional<SocialPost>(const QString &)> lookup, QWidget *parent)

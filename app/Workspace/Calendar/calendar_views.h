@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/social_post.h"
+#include "Workspace/Calendar/calendar_cards.h"
 
 #include <QDate>
 #include <QFrame>
@@ -8,35 +9,16 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
 
 // A post's card in a week column: platform and time, two lines of text and the status. A tap
 // opens the post; a post that is not published drags after a 500 ms press.
-class WeekPostCard final : public QFrame {
+class WeekPostCard final : public PostDragCard {
     Q_OBJECT
 public:
-    static constexpr int kLongPressMs = 500;
-
     explicit WeekPostCard(const SocialPost &post, QWidget *parent = nullptr);
-    const SocialPost &post() const { return _post; }
-    bool isDragging() const { return _dragging; }
-    // Starts the drag as the long press does (tests use it to stand in for a held pointer).
-    void beginDrag();
-
-Q_SIGNALS:
-    void tapped(const SocialPost &post);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    void applyLook(bool hovered);
-    SocialPost _post;
-    QTimer *_longPress = nullptr;
-    bool _dragging = false;
+    QColor restingFill() const override;
 };
 
 // One day of the week view: its header (tap to open the day), its cards and an "Add" button.

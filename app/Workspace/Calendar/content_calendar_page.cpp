@@ -14,6 +14,9 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "UI/Inputs/v_calendar.h"
+#include "UI/Layout/flow_layout.h"
+#include "Workspace/Calendar/calendar_cards.h"
+#include "Workspace/Calendar/calendar_insights.h"
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/month_grid.h"
@@ -106,6 +109,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *column = new QWidget(scroll);
+    _column = column;
     column->setMaximumWidth(960);
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(16, 16, 16, 24);
@@ -126,19 +130,30 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     platformScroll->setWidget(_platformRow);
     _platformRow->setAttribute(Qt::WA_TranslucentBackground);
     platformScroll->viewport()->setAutoFillBackground(false);
-    platformScroll->setStyleSheet(u"background: transparent;"_s);
+    platformScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     columnLayout->addWidget(platformScroll);
 
     _grid = new MonthGrid(column);
+    _gridPolicy = _grid->sizePolicy();
     _grid->setPostLookup([this](const QString &id) { return _postById(id); });
-    connect(_grid, &MonthGrid::dayTapped, this, [this](const QDate &day) {
-        _selectedDay = day;
-        _panelDay = day;
-        _refresh();
-    });
+    connect(_grid, &MonthGrid::dayTapped, this, &ContentCalendarPage::_openDayPanel);
     connect(_grid, &MonthGrid::createRequested, this,
             [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });
     connect(_grid, &MonthGrid::postDropped, this, &ContentCalendarPage::_dropPost);
+    _insightsHost = new QWidget(column);
+    _insightsHost->setObjectName(u"insightCards"_s);
+    auto *insightsLayout = new QVBoxLayout(_insightsHost);
+    insightsLayout->setContentsMargins(0, 0, 0, 0);
+    insightsLayout->setSpacing(12);
+    // In this order: the posting volume, the weekly summary, the best times.
+    for (QWidget *&slot : _insightSlots) {
+        slot = new QWidget(_insightsHost);
+        auto *slotLayout = new QVBoxLayout(slot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        slot->hide();
+        insightsLayout->addWidget(slot);
+    }
+    columnLayout->addWidget(_insightsHost);
     _body = new QStackedWidget(column);
     _body->addWidget(_grid);
     _weekHost = new QWidget(_body);
@@ -152,6 +167,11 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     new QVBoxLayout(_dayHost);
     _dayHost->layout()->setContentsMargins(0, 0, 0, 0);
     _body->addWidget(_dayHost);
+    _agendaHost = new QWidget(_body);
+    _agendaHost->setObjectName(u"agendaView"_s);
+    new QVBoxLayout(_agendaHost);
+    _agendaHost->layout()->setContentsMargins(0, 0, 0, 0);
+    _body->addWidget(_agendaHost);
     columnLayout->addWidget(_body);
     columnLayout->addStretch(1);
 
@@ -169,6 +189,15 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     style::addClass(none, u"body-lg"_s);
     _stack->addWidget(none);
     outer->addWidget(_stack, 1);
+
+    // Over the calendar, in this order: the day sheet, then the drafts drawer above it.
+    _daySheet = new SideSheet(u"daySheet"_s, this);
+    connect(_daySheet, &SideSheet::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
+    _draftsDrawer = new SideSheet(u"draftsDrawer"_s, this);
+    connect(_draftsDrawer, &SideSheet::closeRequested, this, [this] { _setShowDrafts(false); });
+    _stack->installEventFilter(this);
+    // The bar's own width changes with the view (the week is wider), not only with the window.
+    _topBar->installEventFilter(this);
     _refresh();
 }
 
@@ -193,10 +222,11 @@ QWidget *ContentCalendarPage::_buildTopBar()
     titleLayout->addWidget(subtitle);
 
     _controls = new QWidget(_topBar);
-    auto *controls = new QHBoxLayout(_controls);
+    // The controls wrap onto further lines rather than squeeze their labels on a narrow window.
+    auto *controls = new FlowLayout(_controls, 8, 8);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(8);
-    const std::pair<const char *, ViewMode> modes[] = {{"Month", ViewMode::month}, {"Week", ViewMode::week}, {"Day", ViewMode::day}};
+    const std::pair<const char *, ViewMode> modes[] = {
+        {"Month", ViewMode::month}, {"Week", ViewMode::week}, {"Day", ViewMode::day}, {"Agenda", ViewMode::agenda}};
     for (const auto &[label, mode] : modes) {
         auto *pill = new QPushButton(QString::fromLatin1(label), _controls);
         pill->setObjectName(u"viewPill"_s + QString::fromLatin1(label));
@@ -219,6 +249,12 @@ QWidget *ContentCalendarPage::_buildTopBar()
     auto *next = iconButton(AppIcon::chevronRight, u"Next"_s, u"nextButton"_s, _controls);
     connect(next, &QToolButton::clicked, this, &ContentCalendarPage::_navigateNext);
     controls->addWidget(next);
+    _draftsButton = new QPushButton(_controls);
+    _draftsButton->setObjectName(u"draftsButton"_s);
+    _draftsButton->setCursor(Qt::PointingHandCursor);
+    style::addClass(_draftsButton, u"chip"_s);
+    connect(_draftsButton, &QPushButton::clicked, this, [this] { _setShowDrafts(!_showDrafts); });
+    controls->addWidget(_draftsButton);
     _workspaceSelector = new QComboBox(_controls);
     _workspaceSelector->setObjectName(u"workspaceSelector"_s);
     _workspaceSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -248,7 +284,9 @@ QWidget *ContentCalendarPage::_buildTopBar()
 
 void ContentCalendarPage::_relayoutTopBar()
 {
-    const bool oneRow = _topBar->width() >= kOneRowFrom || !_topBar->isVisible();
+    // One row from 780 px, and only while the title and every control fit on it side by side.
+    const int needed = _titleBlock->sizeHint().width() + _topBarLayout->spacing() + _controls->layout()->sizeHint().width();
+    const bool oneRow = (_topBar->width() >= kOneRowFrom && _topBar->width() >= needed) || !_topBar->isVisible();
     _topBarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _topBarLayout->setAlignment(_controls, oneRow ? Qt::Alignment() : Qt::AlignLeft);
 }
@@ -280,7 +318,15 @@ void ContentCalendarPage::_run(QCoro::Task<> task, const QString &where)
 
 QList<SocialPost> ContentCalendarPage::visiblePosts() const
 {
-    return content_calendar::visiblePosts(_posts, _platformFilter);
+    // Kept while neither the lists nor the filter change: the views then share one list, and
+    // the month grid sees that nothing needs grouping again. Any change to _posts detaches it
+    // from the copy held here, so a stale list is never handed out.
+    if (!_posts.isSharedWith(_visibleFrom) || _visibleFilter != _platformFilter || _posts.isEmpty()) {
+        _visibleFrom = _posts;
+        _visibleFilter = _platformFilter;
+        _visible = content_calendar::visiblePosts(_posts, _platformFilter);
+    }
+    return _visible;
 }
 
 QString ContentCalendarPage::dateTitle() const { return content_calendar::dateTitle(_viewMode, _focusedDay.date()); }
@@ -297,6 +343,18 @@ std::optional<SocialPost> ContentCalendarPage::_postById(const QString &id) cons
 void ContentCalendarPage::_toast(const QString &message, bool error)
 {
     showVSnackBar(this, message, SnackBarOptions{}.withIsError(error));
+}
+
+void ContentCalendarPage::setLoadedForTesting(const Workspace &workspace, QList<SocialPost> posts)
+{
+    // Counts as a finished load, so the first show starts none.
+    ++_loadToken;
+    _workspaces = {workspace};
+    _workspace = workspace;
+    _posts = std::move(posts);
+    _loading = false;
+    _error.reset();
+    _refresh();
 }
 
 QCoro::Task<> ContentCalendarPage::_loadData()
@@ -365,6 +423,7 @@ QCoro::Task<> ContentCalendarPage::_loadBestTimes(QString workspaceId)
 
 void ContentCalendarPage::_refresh()
 {
+    const content_calendar::LocalZoneScope zone;
     if (_loading)
         _stack->setCurrentIndex(kLoading);
     else if (_error) {
@@ -374,6 +433,7 @@ void ContentCalendarPage::_refresh()
         _stack->setCurrentIndex(_workspaces.isEmpty() ? kNoWorkspace : kCalendar);
     }
     _title->setText(dateTitle());
+    _relayoutTopBar();
     _todayButton->setEnabled(_focusedDay.date() != QDate::currentDate());
 
     _workspaceSelector->clear();
@@ -388,7 +448,10 @@ void ContentCalendarPage::_refresh()
     for (int i = 0; i < _viewPills.size(); ++i)
         _viewPills[i]->setChecked(int(_viewMode) == i);
 
+    _draftsButton->setText(u"Drafts (%1)"_s.arg(content_calendar::draftCount(_posts)));
+    _column->setMaximumWidth(_viewMode == ViewMode::week ? 1200 : 960);
     _rebuildPlatformFilters();
+    _rebuildInsights();
     _grid->setMonth(_focusedDay.date());
     _grid->setSelectedDay(_selectedDay);
     _grid->setPosts(visiblePosts());
@@ -398,9 +461,24 @@ void ContentCalendarPage::_refresh()
     } else if (_viewMode == ViewMode::day) {
         _rebuildDayView();
         _body->setCurrentWidget(_dayHost);
+    } else if (_viewMode == ViewMode::agenda) {
+        _rebuildAgendaView();
+        _body->setCurrentWidget(_agendaHost);
     } else {
         _body->setCurrentWidget(_grid);
     }
+    // The body takes the height of the view it shows, not that of the tallest one (a week left
+    // behind would stretch a short day view).
+    for (int i = 0; i < _body->count(); ++i) {
+        QWidget *view = _body->widget(i);
+        if (view != _body->currentWidget())
+            view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        else if (view == _grid)
+            view->setSizePolicy(_gridPolicy);
+        else
+            view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    _rebuildSheets();
 }
 
 void ContentCalendarPage::_setViewMode(ViewMode mode)
@@ -485,6 +563,10 @@ bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _weekHost && event->type() == QEvent::Resize)
         _fitWeekColumns();
+    if (watched == _topBar && event->type() == QEvent::Resize)
+        _relayoutTopBar();
+    if (watched == _stack && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        _placeSheets();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -569,6 +651,8 @@ void ContentCalendarPage::_rebuildDayView()
         emptyLayout->addWidget(add, 0, Qt::AlignCenter);
         layout->addWidget(empty);
     }
+    // Any height beyond what the cards ask for stays below them.
+    layout->addStretch(1);
     _dayHost->layout()->addWidget(content);
 }
 
@@ -587,17 +671,13 @@ QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget 
     time->setStyleSheet(u"font-weight: 700; background: %1; border-radius: 8px; padding: 4px 8px;"_s.arg(
         color_math::css(c.surfaceElevated)));
     row->addWidget(time, 0, Qt::AlignTop);
+    row->addWidget(new PostThumbnail(post, status, 56, item), 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
     auto *top = new QHBoxLayout;
     auto *platform = new QLabel(content_calendar::platformLabel(post.platform), item);
     platform->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(status.name()));
     top->addWidget(platform);
-    QString statusText = postStatusName(post.status);
-    statusText[0] = statusText[0].toUpper();
-    auto *pill = new QLabel(statusText, item);
-    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-size: 11px;"_s.arg(
-        status.name(), color_math::css(color_math::withOpacity(status, 0.15))));
-    top->addWidget(pill);
+    top->addWidget(calendar_cards::statusPill(post.status, status, item));
     if (post.contentPillar && !post.contentPillar->isEmpty()) {
         auto *pillar = new QLabel(*post.contentPillar, item);
         style::addClass(pillar, u"label-sm"_s);
@@ -640,17 +720,32 @@ void ContentCalendarPage::_showRescheduleDatePicker(const SocialPost &post, QWid
 
 void ContentCalendarPage::_rebuildPlatformFilters()
 {
+    const QStringList platforms = content_calendar::availablePlatforms(_posts);
+    // The same platforms keep their chips; only the chosen one changes.
+    if (platforms == _chipPlatforms && !platforms.isEmpty()) {
+        for (QPushButton *chip : _platformRow->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+            const QString id = chip->property("platformId").toString();
+            chip->setChecked(chip->property("allPlatforms").toBool() ? !_platformFilter : _platformFilter == id);
+        }
+        return;
+    }
+    _chipPlatforms = platforms;
     while (QLayoutItem *item = _platformLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            // Deleted later: the chip may be the one whose click is being handled.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
-    const QStringList platforms = content_calendar::availablePlatforms(_posts);
     _platformRow->parentWidget()->parentWidget()->setVisible(!platforms.isEmpty());
     const auto addChip = [this](const QString &label, std::optional<QString> id, std::optional<AppIcon> icon) {
         auto *chip = new QPushButton(label, _platformRow);
         chip->setObjectName(id ? u"platformChip_"_s + *id : u"platformChipAll"_s);
         chip->setCheckable(true);
         chip->setChecked(_platformFilter == id);
+        chip->setProperty("platformId", id.value_or(QString()));
+        chip->setProperty("allPlatforms", !id.has_value());
         chip->setCursor(Qt::PointingHandCursor);
         if (icon)
             chip->setIcon(icons::icon(*icon, calendar_style::colors().textSecondary, 16));
@@ -724,6 +819,8 @@ QCoro::Task<> ContentCalendarPage::_reschedule(SocialPost post, QDate day)
     const QDateTime moved = content_calendar::rescheduledTime(post, day);
     _reschedulingPostId = post.id;
     const QString postId = post.id;
+    // The cards that show the post turn busy once the drag that started this has ended.
+    QMetaObject::invokeMethod(this, [self] { if (self) self->_refresh(); }, Qt::QueuedConnection);
     const QJsonObject changes{{u"scheduled_at"_s, content_calendar::utcText(moved)}, {u"status"_s, u"scheduled"_s}};
     try {
         co_await ApiService::updateSocialPost(postId, changes);
@@ -849,4 +946,316 @@ QCoro::Task<> ContentCalendarPage::_export(bool analytics)
         if (self)
             _toast(error_text::sentence(error), true);
     }
+}
+
+void ContentCalendarPage::_rebuildInsights()
+{
+    const bool month = _viewMode == ViewMode::month;
+    // Decided by the view, not by whether the page is on screen yet.
+    const bool shown = month || _viewMode == ViewMode::week;
+    _insightsHost->setVisible(shown);
+    const AppColors c = calendar_style::colors();
+    const QString theme = c.primary.name() + c.background.name();
+    // Each card is rebuilt only when what it shows, in words, has changed: a step to another
+    // month or a new filter leaves the others standing, which keeps a large workspace smooth.
+    const auto place = [this](int slot, const QString &key, const std::function<QWidget *(QWidget *)> &build) {
+        QWidget *host = _insightSlots[slot];
+        if (key == _insightKeys[slot])
+            return;
+        _insightKeys[slot] = key;
+        _clearHost(host);
+        QWidget *card = key.isEmpty() ? nullptr : build(host);
+        if (card)
+            host->layout()->addWidget(card);
+        host->setVisible(card != nullptr);
+    };
+
+    QString volumeKey;
+    if (month) {
+        volumeKey = theme + QString::number(_posts.size());
+        for (const content_calendar::VolumeBar &bar : content_calendar::volumeCounts(_posts))
+            volumeKey += u'|' + bar.id + u'=' + QString::number(bar.count);
+    }
+    place(0, volumeKey, [this](QWidget *host) { return calendar_insights::postingVolumeCard(_posts, host); });
+
+    QString summaryKey;
+    content_calendar::WeekSummary summary;
+    if (shown) {
+        summary = content_calendar::weekSummary(visiblePosts(), _selectedDay.value_or(QDate::currentDate()));
+        summaryKey = theme + summary.start.toString(Qt::ISODate)
+                     + u" %1 %2 %3 %4 "_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed)
+                     + summary.notes.join(u'|');
+    }
+    place(1, summaryKey, [&summary](QWidget *host) { return calendar_insights::weeklySummaryCard(summary, host); });
+
+    QString bestKey;
+    if (month && !_bestTimeSlots.isEmpty()) {
+        bestKey = theme;
+        for (const QJsonObject &slot : _bestTimeSlots)
+            bestKey += u'|' + content_calendar::bestTimeChipText(slot);
+    }
+    place(2, bestKey, [this](QWidget *host) { return calendar_insights::bestTimeCard(_bestTimeSlots, host); });
+}
+
+void ContentCalendarPage::_setStatusFilter(const QString &filter)
+{
+    _statusFilter = filter;
+    // Deferred: the chip that was tapped is rebuilt.
+    QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
+}
+
+QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent)
+{
+    const AppColors c = calendar_style::colors();
+    const bool selected = _statusFilter == value;
+    auto *chip = new QPushButton(parent);
+    chip->setObjectName(u"agendaChip_"_s + value);
+    chip->setCheckable(true);
+    chip->setChecked(selected);
+    chip->setCursor(Qt::PointingHandCursor);
+    style::addClass(chip, u"chip"_s);
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(6);
+    auto *name = new QLabel(label, chip);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    name->setStyleSheet(selected ? u"color: %1; font-weight: 700;"_s.arg(c.primary.name())
+                                 : u"color: %1;"_s.arg(c.textSecondary.name()));
+    row->addWidget(name);
+    auto *badge = new QLabel(QString::number(count), chip);
+    badge->setObjectName(u"chipCount"_s);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->setStyleSheet(selected ? u"background: %1; color: white; border-radius: 8px; padding: 0 6px; font-size: 11px;"_s.arg(c.primary.name())
+                                  : u"background: %1; color: %2; border-radius: 8px; padding: 0 6px; font-size: 11px;"_s.arg(
+                                        color_math::css(c.surfaceElevated), c.textTertiary.name()));
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    // Never narrower than its labels (the chip style alone would let it shrink over them).
+    row->setSizeConstraint(QLayout::SetMinimumSize);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    chip->setMinimumHeight(34);
+    connect(chip, &QPushButton::clicked, this, [this, value] { _setStatusFilter(value); });
+    return chip;
+}
+
+QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidget *parent)
+{
+    const AppColors c = calendar_style::colors();
+    const QColor status = calendar_style::statusColor(c, post.status);
+    auto *card = new QPushButton(parent);
+    card->setObjectName(u"agendaCard_"_s + post.id);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }"
+                        u"QPushButton:hover { background: %3; border-color: %4; }"_s.arg(
+                            color_math::css(c.card), color_math::css(c.cardBorder), color_math::css(c.surfaceElevated), status.name()));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    auto *thumb = new PostThumbnail(post, status, 44, card);
+    thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(thumb);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(card);
+    icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), status, 14, devicePixelRatioF()));
+    top->addWidget(icon);
+    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), card);
+    platform->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(status.name()));
+    top->addWidget(platform);
+    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), card);
+    time->setObjectName(u"agendaTime"_s);
+    time->setStyleSheet(u"color: %1;"_s.arg(c.textTertiary.name()));
+    top->addWidget(time);
+    top->addStretch(1);
+    top->addWidget(calendar_cards::statusPill(post.status, status, card));
+    lines->addLayout(top);
+    auto *text = new QLabel(card);
+    text->setWordWrap(true);
+    const QString body = post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified();
+    text->setText(body.size() > 160 ? body.left(158) + u"…"_s : body);
+    text->setMaximumHeight(38);
+    style::addClass(text, u"body-sm"_s);
+    lines->addWidget(text);
+    row->addLayout(lines, 1);
+    auto *chevron = new QLabel(card);
+    chevron->setPixmap(icons::pixmap(AppIcon::chevronRight, c.textTertiary, 16, devicePixelRatioF()));
+    row->addWidget(chevron);
+    for (QLabel *label : card->findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    card->setMinimumHeight(row->sizeHint().height());
+    connect(card, &QPushButton::clicked, this, [this, post] { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
+    return card;
+}
+
+QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent)
+{
+    const AppColors c = calendar_style::colors();
+    const bool today = date == QDate::currentDate();
+    auto *group = new QWidget(parent);
+    group->setObjectName(u"agendaGroup_"_s + date.toString(Qt::ISODate));
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *dot = new QLabel(group);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg((today ? c.primary : c.textTertiary).name()));
+    header->addWidget(dot);
+    auto *title = new QLabel(content_calendar::agendaGroupTitle(date, QDate::currentDate()), group);
+    title->setObjectName(u"agendaGroupTitle"_s);
+    style::addClass(title, u"title-md"_s);
+    if (today)
+        title->setStyleSheet(u"color: %1;"_s.arg(c.primary.name()));
+    header->addWidget(title);
+    auto *count = new QLabel(u"(%1)"_s.arg(posts.size()), group);
+    count->setStyleSheet(u"color: %1;"_s.arg(c.textTertiary.name()));
+    header->addWidget(count);
+    header->addStretch(1);
+    auto *add = new QToolButton(group);
+    add->setObjectName(u"agendaAdd"_s);
+    add->setIcon(icons::icon(AppIcon::plus, c.primary, 16));
+    add->setToolTip(u"Add on this date"_s);
+    add->setAccessibleName(u"Add on this date"_s);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setAutoRaise(true);
+    connect(add, &QToolButton::clicked, this, [this, date] { _run(_createContent(date), u"ContentCalendarPage.create"_s); });
+    header->addWidget(add);
+    layout->addLayout(header);
+    for (const SocialPost &post : posts)
+        layout->addWidget(_buildAgendaPostCard(post, group));
+    return group;
+}
+
+void ContentCalendarPage::_rebuildAgendaView()
+{
+    _clearHost(_agendaHost);
+    const AppColors c = calendar_style::colors();
+    const QList<SocialPost> visible = visiblePosts();
+    auto *content = new QWidget(_agendaHost);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    auto *chipScroll = new QScrollArea(content);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    chipScroll->viewport()->setAutoFillBackground(false);
+    auto *chips = new QWidget(chipScroll);
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    const std::pair<const char *, const char *> filters[] = {
+        {"All", "all"}, {"Scheduled", "scheduled"}, {"Published", "published"}, {"Drafts", "draft"}};
+    for (const auto &[label, value] : filters) {
+        const QString filter = QString::fromLatin1(value);
+        chipRow->addWidget(_buildAgendaFilterChip(QString::fromLatin1(label), filter,
+                                                  content_calendar::statusFilterCount(visible, filter), chips));
+    }
+    auto *newPost = new QPushButton(icons::icon(AppIcon::plus, c.textOnPrimary, 16), u"New Post"_s, chips);
+    newPost->setObjectName(u"newPostButton"_s);
+    newPost->setCursor(Qt::PointingHandCursor);
+    style::addClass(newPost, u"primary small"_s);
+    connect(newPost, &QPushButton::clicked, this,
+            [this] { _run(_createContent(_focusedDay.date()), u"ContentCalendarPage.create"_s); });
+    chipRow->addWidget(newPost);
+    chipRow->addStretch(1);
+    chipScroll->setWidget(chips);
+    chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
+    layout->addWidget(chipScroll);
+
+    const QList<content_calendar::AgendaGroup> groups = content_calendar::agendaGroups(visible, _statusFilter);
+    for (const content_calendar::AgendaGroup &group : groups)
+        layout->addWidget(_buildAgendaDayGroup(group.date, group.posts, content));
+    if (groups.isEmpty()) {
+        auto *empty = new QFrame(content);
+        empty->setObjectName(u"agendaEmpty"_s);
+        style::addClass(empty, u"card"_s);
+        auto *emptyLayout = new QVBoxLayout(empty);
+        emptyLayout->setContentsMargins(24, 28, 24, 28);
+        auto *icon = new QLabel(empty);
+        icon->setPixmap(icons::pixmap(AppIcon::history, c.textTertiary, 32, devicePixelRatioF()));
+        emptyLayout->addWidget(icon, 0, Qt::AlignCenter);
+        auto *heading = new QLabel(u"No items found for this view"_s, empty);
+        heading->setAlignment(Qt::AlignCenter);
+        style::addClass(heading, u"title-md"_s);
+        emptyLayout->addWidget(heading);
+        auto *line = new QLabel(u"Switch filters or schedule a new post."_s, empty);
+        line->setAlignment(Qt::AlignCenter);
+        style::addClass(line, u"body-md text-secondary"_s);
+        emptyLayout->addWidget(line);
+        layout->addWidget(empty);
+    }
+    layout->addStretch(1);
+    _agendaHost->layout()->addWidget(content);
+}
+
+void ContentCalendarPage::_openDayPanel(const QDate &day)
+{
+    _selectedDay = day;
+    _panelDay = day;
+    _refresh();
+}
+
+void ContentCalendarPage::_closeDayPanel()
+{
+    _panelDay.reset();
+    QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
+}
+
+void ContentCalendarPage::_setShowDrafts(bool show)
+{
+    _showDrafts = show;
+    QMetaObject::invokeMethod(this, [this] { _refresh(); }, Qt::QueuedConnection);
+}
+
+QWidget *ContentCalendarPage::_buildDraftsDrawer()
+{
+    const AppColors c = calendar_style::colors();
+    auto *drawer = new QFrame;
+    drawer->setObjectName(u"draftsDrawerContent"_s);
+    drawer->setStyleSheet(u"#draftsDrawerContent { background: %1; }"_s.arg(color_math::css(c.background)));
+    auto *layout = new QVBoxLayout(drawer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QToolButton *close = calendar_cards::addSheetHeader(layout, drawer, u"Workspace Drafts"_s, u"Drag draft onto calendar to schedule"_s);
+    connect(close, &QToolButton::clicked, this, [this] { _setShowDrafts(false); });
+    const QList<ContentCard *> cards = calendar_cards::addCardList(layout, drawer, content_calendar::drafts(_posts), _reschedulingPostId,
+                                                                   AppIcon::folder, u"No unscheduled drafts."_s, u"noDrafts"_s);
+    for (ContentCard *card : cards) {
+        connect(card, &ContentCard::tapped, this,
+                [this](const SocialPost &tapped) { _run(_openPost(tapped), u"ContentCalendarPage.open"_s); });
+    }
+    return drawer;
+}
+
+void ContentCalendarPage::_rebuildSheets()
+{
+    if (_panelDay) {
+        auto *panel = new DayDetailPanel(*_panelDay, content_calendar::postsForDay(visiblePosts(), *_panelDay), _reschedulingPostId);
+        connect(panel, &DayDetailPanel::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
+        connect(panel, &DayDetailPanel::createRequested, this,
+                [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });
+        connect(panel, &DayDetailPanel::postOpened, this,
+                [this](const SocialPost &post) { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
+        _daySheet->setContent(panel);
+    }
+    _daySheet->setOpen(_panelDay.has_value());
+    if (_showDrafts)
+        _draftsDrawer->setContent(_buildDraftsDrawer());
+    _draftsDrawer->setOpen(_showDrafts);
+    // The drawer lies above the day sheet whichever opened last.
+    if (_draftsDrawer->isVisible())
+        _draftsDrawer->raise();
+    _placeSheets();
+}
+
+void ContentCalendarPage::_placeSheets()
+{
+    if (!_daySheet)
+        return;
+    for (SideSheet *sheet : {_daySheet, _draftsDrawer})
+        sheet->setGeometry(_stack->geometry());
 }

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QSizePolicy>
 #include <QWidget>
 
 #include <optional>
@@ -22,6 +23,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class MonthGrid;
+class SideSheet;
 
 // The content calendar of one workspace: its posts by month, with a platform filter, paging
 // and today, and rescheduling by dragging a post onto another day. Opened without a workspace
@@ -45,6 +47,14 @@ public:
     QList<SocialPost> visiblePosts() const;
     QString dateTitle() const;
     MonthGrid *monthGrid() const { return _grid; }
+    std::optional<QDate> panelDay() const { return _panelDay; }
+    bool showsDrafts() const { return _showDrafts; }
+    QString statusFilter() const { return _statusFilter; }
+    SideSheet *daySheet() const { return _daySheet; }
+    SideSheet *draftsDrawer() const { return _draftsDrawer; }
+
+    // Shows the lists as a load would have left them, without asking the backend (benchmarks).
+    void setLoadedForTesting(const Workspace &workspace, QList<SocialPost> posts);
 
     QCoro::Task<> _loadData();
     QCoro::Task<> _reschedule(SocialPost post, QDate day);
@@ -54,6 +64,10 @@ public:
     void _setPlatformFilter(std::optional<QString> platform);
     void _selectWorkspace(int index);
     void _setViewMode(content_calendar::ViewMode mode);
+    void _setStatusFilter(const QString &filter);
+    void _openDayPanel(const QDate &day);
+    void _closeDayPanel();
+    void _setShowDrafts(bool show);
     QCoro::Task<> _importCSV();
     QCoro::Task<> _exportPosts();
     QCoro::Task<> _exportAnalytics();
@@ -69,6 +83,14 @@ private:
     void _rebuildWeekView();
     void _rebuildDayView();
     QWidget *_buildDayPostItem(const SocialPost &post, QWidget *parent);
+    void _rebuildInsights();
+    void _rebuildAgendaView();
+    QWidget *_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent);
+    QWidget *_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent);
+    QWidget *_buildAgendaPostCard(const SocialPost &post, QWidget *parent);
+    void _rebuildSheets();
+    QWidget *_buildDraftsDrawer();
+    void _placeSheets();
     void _clearHost(QWidget *host);
     void _fitWeekColumns();
     void _rebuildPlatformFilters();
@@ -94,7 +116,17 @@ private:
     std::optional<QString> _platformFilter;
     std::optional<QDate> _panelDay;
     std::optional<QString> _reschedulingPostId;
+    QString _statusFilter = QStringLiteral("all");
+    bool _showDrafts = false;
     QList<QJsonObject> _bestTimeSlots;
+    // The last answer of visiblePosts() and what it was made from.
+    mutable QList<SocialPost> _visible, _visibleFrom;
+    mutable std::optional<QString> _visibleFilter;
+    // The hosts of the three insight cards and what each was last built from.
+    QWidget *_insightSlots[3] = {};
+    QString _insightKeys[3];
+    // The platforms the filter chips were built for.
+    QStringList _chipPlatforms;
     bool _shownBefore = false;
     // Each load takes a new number; an answer of an older load is dropped.
     quint64 _loadToken = 0;
@@ -112,9 +144,16 @@ private:
     QWidget *_platformRow = nullptr;
     QHBoxLayout *_platformLayout = nullptr;
     MonthGrid *_grid = nullptr;
+    QSizePolicy _gridPolicy;
     QStackedWidget *_body = nullptr;
     QWidget *_weekHost = nullptr;
     QWidget *_dayHost = nullptr;
+    QWidget *_agendaHost = nullptr;
+    QWidget *_insightsHost = nullptr;
+    QWidget *_column = nullptr;
+    QPushButton *_draftsButton = nullptr;
+    SideSheet *_daySheet = nullptr;
+    SideSheet *_draftsDrawer = nullptr;
     QList<QPushButton *> _viewPills;
     QList<QPointer<QWidget>> _weekColumns;
 };

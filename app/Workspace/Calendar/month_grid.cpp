@@ -60,14 +60,19 @@ MonthGrid::MonthGrid(QWidget *parent) : QWidget(parent), _month(QDate::currentDa
 
 void MonthGrid::setPosts(const QList<SocialPost> &posts)
 {
+    // The same list again (a step to another month, a new selection) needs no new grouping.
+    if (posts.isSharedWith(_source) && !posts.isEmpty())
+        return;
+    _source = posts;
     _byDay.clear();
+    // Each post's time once, sorted together; the days then fill in that order.
+    QList<std::pair<QDateTime, const SocialPost *>> dated;
+    dated.reserve(posts.size());
     for (const SocialPost &post : posts)
-        _byDay[content_calendar::postDate(post).date()].append(post);
-    for (auto it = _byDay.begin(); it != _byDay.end(); ++it) {
-        std::stable_sort(it->begin(), it->end(), [](const SocialPost &a, const SocialPost &b) {
-            return content_calendar::postDate(a) < content_calendar::postDate(b);
-        });
-    }
+        dated.append({content_calendar::postDate(post), &post});
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[at, post] : dated)
+        _byDay[at.date()].append(*post);
     update();
 }
 

@@ -84,6 +84,7 @@ private:
 
     QDate _month;
     std::optional<QDate> _selected;
+    QList<SocialPost> _source;   // the list _byDay was grouped from
     QHash<QDate, QList<SocialPost>> _byDay;
     std::function<std::optional<SocialPost>(const QString &)> _lookup;
     std::optional<QDate> _hovered;

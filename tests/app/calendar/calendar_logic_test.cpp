@@ -47,6 +47,28 @@ TEST(CalendarLogic, PostDateTakesTheFirstSetTimeInLocalTime)
     }
 }
 
+TEST(CalendarLogic, ARebuildsZoneReadsTheSameLocalDayAndClockTime)
+{
+    // Around the clock changes of both hemispheres' spring and autumn, and at the year's end.
+    const QDateTime utcTimes[] = {
+        QDateTime(QDate(2029, 3, 11), QTime(6, 59), Qt::UTC),  QDateTime(QDate(2029, 3, 11), QTime(7, 1), Qt::UTC),
+        QDateTime(QDate(2029, 3, 25), QTime(0, 59), Qt::UTC),  QDateTime(QDate(2029, 3, 25), QTime(1, 1), Qt::UTC),
+        QDateTime(QDate(2029, 10, 28), QTime(0, 30), Qt::UTC), QDateTime(QDate(2029, 11, 4), QTime(5, 30), Qt::UTC),
+        QDateTime(QDate(2029, 11, 4), QTime(6, 30), Qt::UTC),  QDateTime(QDate(2029, 12, 31), QTime(23, 45), Qt::UTC),
+    };
+    for (const QDateTime &at : utcTimes) {
+        SocialPost p = post(u"a"_s, PostStatus::scheduled, at);
+        p.scheduledAt = at;
+        const QDateTime plain = postDate(p);
+        const LocalZoneScope zone;
+        const QDateTime scoped = postDate(p);
+        EXPECT_EQ(scoped, plain) << at.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(scoped.date(), plain.date()) << at.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(scoped.time(), plain.time()) << at.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(rescheduledTime(p, QDate(2030, 1, 2)).time(), plain.time().addSecs(-plain.time().second()));
+    }
+}
+
 TEST(CalendarLogic, MonthCellsStartOnSunday)
 {
     struct Case { QDate month; int leading, length; };
@@ -236,4 +258,84 @@ TEST(CalendarLogic, VolumeCountsMergeCaseAndKeepFirstOrder)
     EXPECT_EQ(bars[1].count, 2);
     EXPECT_EQ(volumeColor(bars[2].id), u"#7C5CFC"_s);
     EXPECT_EQ(volumeColor(u"X"_s), u"#1DA1F2"_s);
+}
+
+TEST(CalendarLogic, CardTimeNeverFallsBackToCreationAndCountsReadAsItems)
+{
+    SocialPost bare = post(u"a"_s, PostStatus::draft, local(2029, 3, 1, 9, 5));
+    EXPECT_EQ(cardTime(bare), std::nullopt);
+    bare.plannedDate = local(2029, 3, 2, 18, 0);
+    EXPECT_EQ(cardTime(bare), local(2029, 3, 2, 18, 0));
+    bare.publishedAt = local(2029, 3, 3, 7, 0);
+    EXPECT_EQ(cardTime(bare), local(2029, 3, 3, 7, 0));
+    bare.scheduledAt = QDateTime(QDate(2029, 3, 4), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(cardTime(bare), bare.scheduledAt->toLocalTime());
+    EXPECT_EQ(itemsText(0), u"0 items"_s);
+    EXPECT_EQ(itemsText(1), u"1 item"_s);
+    EXPECT_EQ(itemsText(2), u"2 items"_s);
+}
+
+TEST(CalendarLogic, BestTimeChipText)
+{
+    struct Case { QJsonObject slot; const char *expected; };
+    const Case cases[] = {
+        {{{u"weekday_name"_s, u"Tuesday"_s}, {u"hour"_s, 9}, {u"avg_engagement"_s, 4.2}}, "Tuesday 9am · 4.2 avg"},
+        {{{u"weekday_name"_s, u"Monday"_s}, {u"hour"_s, 0}, {u"avg_engagement"_s, 12}}, "Monday 12am · 12 avg"},
+        {{{u"weekday_name"_s, u"Friday"_s}, {u"hour"_s, 12.7}, {u"avg_engagement"_s, u"3.10"_s}}, "Friday 12pm · 3.10 avg"},
+        {{{u"weekday_name"_s, u"Sunday"_s}, {u"avg_engagement"_s, 1.25}}, "Sunday 9am · 1.25 avg"},   // no hour reads 9am
+        {{{u"weekday_name"_s, u"Saturday"_s}, {u"hour"_s, 23}}, "Saturday 11pm"},                     // no figure: the time alone
+        {{{u"hour"_s, 15}, {u"avg_engagement"_s, 2}}, " 3pm · 2 avg"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bestTimeChipText(c.slot), QString::fromUtf8(c.expected));
+}
+
+TEST(CalendarLogic, AgendaFiltersGroupsAndTitles)
+{
+    const QDate today(2029, 3, 8);
+    SocialPost evening = post(u"evening"_s, PostStatus::scheduled, local(2029, 1, 1));
+    evening.scheduledAt = QDateTime(today, QTime(18, 0)).toUTC();
+    SocialPost morning = post(u"morning"_s, PostStatus::draft, local(2029, 1, 1));
+    morning.plannedDate = QDateTime(today, QTime(9, 0));
+    const SocialPost created = post(u"created"_s, PostStatus::draft, QDateTime(today.addDays(1), QTime(8, 0)));
+    SocialPost lastYear = post(u"old"_s, PostStatus::published, local(2028, 5, 1));
+    lastYear.publishedAt = local(2028, 5, 2, 10, 0);
+    const SocialPost failed = post(u"failed"_s, PostStatus::failed, QDateTime(today.addDays(3), QTime(7, 0)));
+    const QList<SocialPost> visible{evening, morning, created, lastYear, failed};
+
+    struct Case { const char *filter; int count; QStringList order; };
+    const Case cases[] = {
+        {"all", 5, {u"old"_s, u"morning"_s, u"evening"_s, u"created"_s, u"failed"_s}},
+        {"scheduled", 1, {u"evening"_s}},
+        {"published", 1, {u"old"_s}},
+        {"draft", 2, {u"morning"_s, u"created"_s}},
+        {"failed", 5, {u"old"_s, u"morning"_s, u"evening"_s, u"created"_s, u"failed"_s}},   // unknown keeps all
+    };
+    for (const Case &c : cases) {
+        const QString filter = QString::fromLatin1(c.filter);
+        EXPECT_EQ(statusFilterCount(visible, filter), c.count) << c.filter;
+        QStringList order;
+        for (const AgendaGroup &group : agendaGroups(visible, filter)) {
+            for (const SocialPost &p : group.posts)
+                order.append(p.id);
+        }
+        EXPECT_EQ(order, c.order) << c.filter;
+    }
+    const QList<AgendaGroup> groups = agendaGroups(visible, u"all"_s);
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(groups[0].date, QDate(2028, 5, 2));
+    EXPECT_EQ(groups[1].date, today);
+    EXPECT_EQ(groups[1].posts.size(), 2);
+
+    EXPECT_EQ(agendaGroupTitle(today, today), u"Today · Mar 8"_s);
+    EXPECT_EQ(agendaGroupTitle(today.addDays(1), today), u"Tomorrow · Mar 9"_s);
+    EXPECT_EQ(agendaGroupTitle(today.addDays(-1), today), u"Wednesday, Mar 7"_s);
+    EXPECT_EQ(agendaGroupTitle(QDate(2029, 1, 1), QDate(2028, 12, 31)), u"Tomorrow · Jan 1"_s);
+
+    SocialPost scheduledDraft = post(u"sd"_s, PostStatus::draft, local(2029, 1, 1));
+    scheduledDraft.scheduledAt = local(2029, 4, 1, 10, 0);
+    const QList<SocialPost> onlyDrafts = drafts({evening, scheduledDraft, failed, morning});
+    ASSERT_EQ(onlyDrafts.size(), 2);
+    EXPECT_EQ(onlyDrafts[0].id, u"sd"_s);
+    EXPECT_EQ(onlyDrafts[1].id, u"morning"_s);
 }

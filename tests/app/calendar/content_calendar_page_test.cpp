@@ -1,5 +1,6 @@
 #include "Routes/page_registry.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "Workspace/Calendar/calendar_cards.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/content_calendar_page.h"
 #include "Workspace/Calendar/month_grid.h"
@@ -7,6 +8,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QTest>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,13 +27,15 @@ namespace {
 class CalendarScreen : public publishing_tests::PublishingScreen {
 protected:
     QString addPost(const QString &platform, const QString &status, const QDateTime &scheduled, QString text = u"Post"_s,
-                    QString workspace = {})
+                    QString workspace = {}, const QJsonObject &extra = {})
     {
         QJsonObject body{{u"workspace_id"_s, workspace.isEmpty() ? workspaceId : workspace},
                          {u"platform"_s, platform},
                          {u"text"_s, text},
                          {u"status"_s, status},
                          {u"scheduled_at"_s, content_calendar::utcText(scheduled)}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            body.insert(it.key(), it.value());
         return runTask(ApiService::createSocialPost(body));
     }
     ContentCalendarPage *open()
@@ -266,4 +272,275 @@ TEST_F(CalendarScreen, ImportReloadsAndAnExportSpeaksOnlyOfAFileWritten)
             EXPECT_EQ(shown, u"Preparing posts export..."_s);
         }
     }
+}
+
+namespace {
+
+// Sends a whole drag of the post's id to a widget at a point of it, as the window would.
+bool dragOnto(QWidget *receiver, const QPoint &at, const QString &postId)
+{
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(calendar_drag::kPostMime), postId.toUtf8());
+    QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(enter.isAccepted());
+    QApplication::sendEvent(receiver, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(receiver, &leave);
+        return false;
+    }
+    QDropEvent dropEvent(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &dropEvent);
+    return dropEvent.isAccepted();
+}
+
+} // namespace
+
+TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekColumn)
+{
+    const QDate sunday = content_calendar::weekStart(QDate::currentDate());
+    const QString draft = addPost(u"twitter"_s, u"draft"_s, QDateTime(sunday, QTime(9, 5)), u"Holiday hours"_s);
+    addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(sunday, QTime(10, 0)), u"Roadmap"_s);
+    auto *page = open();
+    page->window()->resize(1300, 900);
+    click(findByObjectName(page, u"viewPillWeek"_s));
+    EXPECT_EQ(textOf(findByObjectName(page, u"draftsButton"_s)), u"Drafts (1)"_s);
+    click(findByObjectName(page, u"draftsButton"_s));
+    SideSheet *drawer = page->draftsDrawer();
+    ASSERT_TRUE(waitUntil([&] { return drawer->isVisible() && drawer->sheet()->x() == drawer->width() - drawer->sheetWidth(); }));
+    EXPECT_EQ(drawer->sheetWidth(), SideSheet::kSheetWidth);
+    auto *card = findByObjectName<ContentCard>(drawer, u"contentCard_"_s + draft);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(textOf(findByObjectName(card, u"cardTime"_s)), u"9:05 AM"_s);
+
+    // Over the sheet itself nothing lands; over the scrim the column beneath takes it.
+    pump(20);
+    EXPECT_FALSE(dragOnto(drawer, drawer->sheet()->geometry().center(), draft));
+    auto *monday = findByObjectName<QWidget>(page, u"weekColumn_"_s + sunday.addDays(1).toString(Qt::ISODate));
+    ASSERT_NE(monday, nullptr);
+    const QPoint overMonday = drawer->mapFromGlobal(monday->mapToGlobal(QPoint(monday->width() / 2, 60)));
+    ASSERT_FALSE(drawer->sheet()->geometry().contains(overMonday));
+    EXPECT_TRUE(dragOnto(drawer, overMonday, draft));
+    ASSERT_TRUE(waitUntil([&] { return stored(draft).value(u"status"_s).toString() == u"scheduled"_s; }));
+    const QDateTime sent = QDateTime::fromString(stored(draft).value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
+    EXPECT_EQ(sent.toLocalTime(), QDateTime(sunday.addDays(1), QTime(9, 5)));
+    // The drawer stays open and the post, now scheduled, leaves it.
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(drawer, u"noDrafts"_s) != nullptr; }));
+    EXPECT_TRUE(page->showsDrafts());
+    EXPECT_EQ(textOf(findByObjectName(page, u"draftsButton"_s)), u"Drafts (0)"_s);
+
+    // A tap on the scrim closes the drawer; closed, it lets everything through.
+    QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(waitUntil([&] { return !drawer->isVisible(); }));
+    EXPECT_FALSE(page->showsDrafts());
+}
+
+TEST_F(CalendarScreen, ATappedDayOpensItsSheetOfContentCardsFullWidthOnANarrowWindow)
+{
+    QTemporaryDir dir;
+    const QString picturePath = dir.filePath(u"cover.png"_s);
+    QImage cover(24, 24, QImage::Format_RGB32);
+    cover.fill(Qt::darkCyan);
+    ASSERT_TRUE(cover.save(picturePath));
+    const QDate day = thisMonth(10, 0, 0).date();
+    const QString failed = addPost(u"tiktok"_s, u"failed"_s, QDateTime(day, QTime(8, 0)), u"Teaser"_s, {},
+                                   {{u"video_url"_s, u"https://cdn.test/teaser.mp4"_s}, {u"content_pillar"_s, u"Launch"_s}});
+    const QString broken = addPost(u"linkedin"_s, u"draft"_s, QDateTime(day, QTime(9, 0)), u""_s, {},
+                                   {{u"image_url"_s, QUrl::fromLocalFile(dir.filePath(u"missing.png"_s)).toString()}});
+    const QString pictured = addPost(u"instagram"_s, u"published"_s, QDateTime(day, QTime(10, 0)), u"Studio tour"_s, {},
+                                     {{u"image_url"_s, QUrl::fromLocalFile(picturePath).toString()}});
+    auto *page = open();
+    MonthGrid *grid = page->monthGrid();
+    clickAt(grid, grid->cellRect(day).topLeft() + QPoint(10, 10));
+    SideSheet *sheet = page->daySheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible() && findByObjectName(sheet, u"dayDetailPanel"_s); }));
+    EXPECT_EQ(page->panelDay(), day);
+    EXPECT_EQ(page->selectedDay(), day);
+    EXPECT_EQ(textOf(findByObjectName(sheet, u"dayPanelTitle"_s)), content_calendar::weekdayShort(day) + u", "_s + content_calendar::prettyDay(day));
+    EXPECT_EQ(textOf(findByObjectName(sheet, u"dayPanelCount"_s)), u"3 items"_s);
+
+    // Each card in post-date order, with its pill, time, pillar, picture or placeholder.
+    const QList<ContentCard *> cards = findAll<ContentCard>(sheet);
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[0]->post().id, failed);
+    EXPECT_EQ(cards[2]->post().id, pictured);
+    struct Case { QString id; const char *pill; const char *text; bool video; bool picture; bool handle; };
+    const Case cases[] = {
+        {failed, "Failed", "Teaser", true, false, true},
+        {broken, "Draft", "Untitled draft", false, false, true},
+        {pictured, "Published", "Studio tour", false, true, false},
+    };
+    for (const Case &c : cases) {
+        auto *card = findByObjectName<ContentCard>(sheet, u"contentCard_"_s + c.id);
+        ASSERT_NE(card, nullptr);
+        auto *thumb = findByObjectName<PostThumbnail>(card, u"thumbnail"_s);
+        EXPECT_TRUE(waitUntil([&] { return thumb->showsPicture() == c.picture; })) << c.pill;
+        EXPECT_EQ(thumb->showsVideoIcon(), c.video) << c.pill;
+        EXPECT_EQ(textOf(findByObjectName(card, u"statusPill"_s)), QString::fromLatin1(c.pill));
+        EXPECT_EQ(textOf(findByObjectName(card, u"cardText"_s)), QString::fromLatin1(c.text));
+        EXPECT_EQ(findByObjectName(card, u"dragHandle"_s) != nullptr, c.handle) << c.pill;
+    }
+    EXPECT_EQ(textOf(findByObjectName(cards[0], u"cardPillar"_s)), u"Launch"_s);
+    EXPECT_EQ(textOf(findByObjectName(cards[0], u"cardTime"_s)), u"8:00 AM"_s);
+    // A published card opens on a press but never waits to be dragged.
+    QTest::mousePress(cards[2], Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(cards[2]->isLongPressPending());
+    QTest::mouseRelease(cards[2], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(cards[1], Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(cards[1]->isLongPressPending());
+    QTest::mouseRelease(cards[1], Qt::LeftButton, {}, QPoint(5, 5));
+    pump(10);
+
+    // Below 620 px the sheet covers the whole width; the close button shuts it.
+    page->window()->resize(600, 800);
+    // Also while it is still sliding in: the size follows at once.
+    ASSERT_TRUE(waitUntil([&] { return sheet->sheet()->width() == sheet->width(); }));
+    EXPECT_EQ(sheet->sheetWidth(), sheet->width());
+    click(findByObjectName(sheet, u"sheetClose"_s));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_EQ(page->panelDay(), std::nullopt);
+    page->window()->resize(1200, 900);
+
+    // An empty day says so; a post being moved shows the ring in place of its handle.
+    page->_openDayPanel(day.addDays(1));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(sheet, u"dayOpen"_s) != nullptr; }));
+    EXPECT_EQ(textOf(findByObjectName(sheet, u"dayPanelCount"_s)), u"Nothing planned yet"_s);
+    DayDetailPanel busyPanel(day, page->monthGrid()->postsOn(day), broken);
+    EXPECT_NE(findByObjectName(findByObjectName(&busyPanel, u"contentCard_"_s + broken), u"busyRing"_s), nullptr);
+    EXPECT_EQ(findByObjectName(findByObjectName(&busyPanel, u"contentCard_"_s + broken), u"dragHandle"_s), nullptr);
+    EXPECT_EQ(findByObjectName(findByObjectName(&busyPanel, u"contentCard_"_s + failed), u"busyRing"_s), nullptr);
+}
+
+TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcrossViews)
+{
+    const QDate today = QDate::currentDate();
+    const QString evening = addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(today, QTime(18, 0)), u"Evening"_s);
+    const QString morning = addPost(u"linkedin"_s, u"draft"_s, QDateTime(today, QTime(9, 0)), u"Morning"_s);
+    addPost(u"linkedin"_s, u"published"_s, QDateTime(today.addDays(1), QTime(12, 0)), u"Noon"_s);
+    addPost(u"twitter"_s, u"failed"_s, QDateTime(today.addDays(-400), QTime(7, 0)), u"Old"_s);
+    const QString twitterDraft = addPost(u"twitter"_s, u"draft"_s, QDateTime(today.addDays(3), QTime(7, 0)), u"Thread"_s);
+    auto *page = open();
+    click(findByObjectName(page, u"viewPillAgenda"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"agendaChip_all"_s) != nullptr; }));
+    EXPECT_FALSE(findByObjectName(page, u"insightCards"_s)->isVisible());
+    EXPECT_EQ(textOf(findByObjectName(page, u"calendarTitle"_s)), content_calendar::dateTitle(content_calendar::ViewMode::agenda, today));
+    const auto chipCount = [&](const char *value) {
+        return textOf(findByObjectName(findByObjectName(page, u"agendaChip_"_s + QString::fromLatin1(value)), u"chipCount"_s));
+    };
+    const auto groupTitles = [&] {
+        QStringList titles;
+        for (QWidget *title : findAll(findByObjectName(page, u"agendaView"_s))) {
+            if (title->objectName() == u"agendaGroupTitle"_s)
+                titles.append(textOf(title));
+        }
+        return titles;
+    };
+    struct Case { std::optional<QString> platform; const char *all, *scheduled, *published, *drafts; int groups; };
+    const Case cases[] = {{std::nullopt, "5", "1", "1", "2", 4}, {u"linkedin"_s, "3", "1", "1", "1", 2}};
+    for (const Case &c : cases) {
+        page->_setPlatformFilter(c.platform);
+        ASSERT_TRUE(waitUntil([&] { return chipCount("all") == QString::fromLatin1(c.all); }));
+        EXPECT_EQ(chipCount("scheduled"), QString::fromLatin1(c.scheduled));
+        EXPECT_EQ(chipCount("published"), QString::fromLatin1(c.published));
+        EXPECT_EQ(chipCount("draft"), QString::fromLatin1(c.drafts));
+        EXPECT_EQ(groupTitles().size(), c.groups);
+    }
+    // Today's group holds the 09:00 post before the 18:00 one; tomorrow follows.
+    EXPECT_EQ(groupTitles(), (QStringList{u"Today · "_s + content_calendar::prettyDay(today),
+                                          u"Tomorrow · "_s + content_calendar::prettyDay(today.addDays(1))}));
+    auto *todayGroup = findByObjectName(page, u"agendaGroup_"_s + today.toString(Qt::ISODate));
+    auto *morningCard = findByObjectName(todayGroup, u"agendaCard_"_s + morning);
+    auto *eveningCard = findByObjectName(todayGroup, u"agendaCard_"_s + evening);
+    ASSERT_TRUE(morningCard && eveningCard);
+    EXPECT_LT(morningCard->y(), eveningCard->y());
+    EXPECT_EQ(textOf(findByObjectName(morningCard, u"agendaTime"_s)), u"9:00 AM"_s);
+
+    // "Drafts" stays chosen through a visit to the month view; the drawer ignores the platform.
+    click(findByObjectName(page, u"agendaChip_draft"_s));
+    ASSERT_TRUE(waitUntil([&] { return groupTitles().size() == 1; }));
+    click(findByObjectName(page, u"viewPillMonth"_s));
+    ASSERT_TRUE(waitUntil([&] { return page->viewMode() == content_calendar::ViewMode::month; }));
+    click(findByObjectName(page, u"viewPillAgenda"_s));
+    ASSERT_TRUE(waitUntil([&] { return page->viewMode() == content_calendar::ViewMode::agenda && findByObjectName(page, u"agendaChip_draft"_s); }));
+    EXPECT_EQ(page->statusFilter(), u"draft"_s);
+    EXPECT_TRUE(findByObjectName<QPushButton>(page, u"agendaChip_draft"_s)->isChecked());
+    EXPECT_EQ(textOf(findByObjectName(page, u"draftsButton"_s)), u"Drafts (2)"_s);
+    click(findByObjectName(page, u"draftsButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page->draftsDrawer(), u"contentCard_"_s + twitterDraft) != nullptr; }));
+    EXPECT_NE(findByObjectName(page->draftsDrawer(), u"contentCard_"_s + morning), nullptr);
+
+    // A filter that leaves nothing shows the empty card.
+    page->_setPlatformFilter(u"twitter"_s);
+    click(findByObjectName(page, u"agendaChip_published"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"agendaEmpty"_s) != nullptr; }));
+    EXPECT_TRUE(groupTitles().isEmpty());
+}
+
+TEST_F(CalendarScreen, InsightCardsFollowTheSelectedWeekThePlatformAndTheBestTimes)
+{
+    const QDate sunday = content_calendar::weekStart(QDate::currentDate());
+    addPost(u"linkedin"_s, u"scheduled"_s, QDateTime(sunday.addDays(1), QTime(9, 0)));
+    addPost(u"LinkedIn"_s, u"draft"_s, QDateTime(sunday.addDays(1), QTime(10, 0)));
+    addPost(u"twitter"_s, u"failed"_s, QDateTime(sunday.addDays(2), QTime(10, 0)));
+    addPost(u"reddit"_s, u"draft"_s, QDateTime(sunday.addDays(-7), QTime(10, 0)));
+    auto *page = open();
+    auto *insights = findByObjectName(page, u"insightCards"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(insights, u"weeklySummary"_s) != nullptr; }));
+    EXPECT_EQ(textOf(findByObjectName(insights, u"summaryWeek"_s)), u"Week of "_s + content_calendar::prettyDay(sunday));
+    EXPECT_EQ(textOf(findByObjectName(insights, u"summaryTotal"_s)), u"3 items"_s);
+    EXPECT_NE(findByObjectName(insights, u"summaryStat_Failed"_s), nullptr);
+    EXPECT_EQ(textOf(findByObjectName(insights, u"volumeTotal"_s)), u"4 total posts"_s);
+    EXPECT_EQ(findByObjectName(insights, u"bestTimeCard"_s), nullptr);   // too little data yet
+
+    // The summary narrows with the platform; the volume still counts every post.
+    page->_setPlatformFilter(u"twitter"_s);
+    ASSERT_TRUE(waitUntil([&] { return textOf(findByObjectName(insights, u"summaryTotal"_s)) == u"1 item"_s; }));
+    EXPECT_EQ(textOf(findByObjectName(insights, u"volumeTotal"_s)), u"4 total posts"_s);
+    QStringList notes;
+    for (QWidget *note : findAll(insights)) {
+        if (note->objectName() == u"summaryNote"_s)
+            notes.append(textOf(note));
+    }
+    EXPECT_EQ(notes, (QStringList{u"1 post failed to publish"_s, u"Nothing planned this week"_s}));
+    // A day of another week moves the summary there.
+    page->_setPlatformFilter(std::nullopt);
+    page->_openDayPanel(sunday.addDays(-5));
+    ASSERT_TRUE(waitUntil([&] { return textOf(findByObjectName(insights, u"summaryWeek"_s)) == u"Week of "_s + content_calendar::prettyDay(sunday.addDays(-7)); }));
+    EXPECT_EQ(textOf(findByObjectName(insights, u"summaryTotal"_s)), u"1 item"_s);
+    page->_closeDayPanel();
+
+    // Five published posts at the same hour give the workspace its best times.
+    const QDateTime slot(sunday.addDays(-14).addDays(2), QTime(15, 0), Qt::UTC);
+    for (int i = 0; i < 5; ++i) {
+        addPost(u"linkedin"_s, u"published"_s, slot.addDays(-7 * i), u"Past"_s, {},
+                {{u"published_at"_s, content_calendar::utcText(slot.addDays(-7 * i))}, {u"likes"_s, 10 + i}});
+    }
+    runTask(page->_loadData());
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(insights, u"bestTimeCard"_s) != nullptr; }));
+    QStringList chips;
+    for (QWidget *chip : findAll(findByObjectName(insights, u"bestTimeCard"_s))) {
+        if (chip->objectName() == u"bestTimeChip"_s)
+            chips.append(textOf(chip));
+    }
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_TRUE(chips.first().startsWith(content_calendar::weekdayLong(slot.date()) + u" 3pm · "_s)) << chips.first().toStdString();
+
+    // The week view keeps the summary alone; the day view has the best-time line instead.
+    click(findByObjectName(page, u"viewPillWeek"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"weekColumn_"_s + sunday.toString(Qt::ISODate)) != nullptr; }));
+    EXPECT_NE(findByObjectName(insights, u"weeklySummary"_s), nullptr);
+    EXPECT_EQ(findByObjectName(insights, u"postingVolume"_s), nullptr);
+    EXPECT_EQ(findByObjectName(insights, u"bestTimeCard"_s), nullptr);
+    click(findByObjectName(page, u"viewPillDay"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"bestTimeLine"_s) != nullptr; }));
+    EXPECT_FALSE(insights->isVisible());
+    EXPECT_EQ(textOf(findByObjectName(page, u"bestTimeLine"_s)), u"Best time to post: 3pm based on past reach"_s);
+
+    // A page loaded before it is first shown has its cards all the same.
+    ContentCalendarPage unshown;
+    runTask(unshown._loadData());
+    EXPECT_NE(findByObjectName(&unshown, u"weeklySummary"_s), nullptr);
+    EXPECT_NE(findByObjectName(&unshown, u"postingVolume"_s), nullptr);
 }

@@ -71,3 +71,39 @@ TEST_F(CalendarGallery, Week)
         return page;
     }, screen(800)));
 }
+
+TEST_F(CalendarGallery, DayAndAgenda)
+{
+    const struct { const char *name; content_calendar::ViewMode mode; } views[] = {
+        {"calendar-day", content_calendar::ViewMode::day}, {"calendar-agenda", content_calendar::ViewMode::agenda}};
+    for (const auto &view : views) {
+        expectWritten(gallery::render(QString::fromLatin1(view.name), [mode = view.mode] {
+            auto *page = new ContentCalendarPage;
+            runTask(page->_loadData());
+            page->_openDayPanel(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 12));
+            page->_closeDayPanel();
+            page->_setViewMode(mode);
+            pump(10);
+            return page;
+        }, screen(900)));
+    }
+}
+
+TEST_F(CalendarGallery, DaySheetAndDraftsDrawer)
+{
+    expectWritten(gallery::render(u"calendar-day-sheet"_s, [] {
+        auto *page = new ContentCalendarPage;
+        runTask(page->_loadData());
+        page->_openDayPanel(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 12));
+        pump(10);
+        return page;
+    }, screen(900)));
+    expectWritten(gallery::render(u"calendar-drafts-drawer"_s, [] {
+        auto *page = new ContentCalendarPage;
+        runTask(page->_loadData());
+        page->_setViewMode(content_calendar::ViewMode::week);
+        page->_setShowDrafts(true);
+        pump(10);
+        return page;
+    }, screen(800)));
+}

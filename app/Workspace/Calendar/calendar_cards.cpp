@@ -1,0 +1,545 @@
+#include "Workspace/Calendar/calendar_cards.h"
+
+#include "Services/Backend/network_image_loader.h"
+#include "Theme/app_colors.h"
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Feedback/progress_spinner.h"
+#include "UI/icons.h"
+#include "Utils/detached_task.h"
+#include "Workspace/Calendar/calendar_logic.h"
+#include "Workspace/Calendar/calendar_style.h"
+#include "Workspace/Calendar/month_grid.h"
+#include "animations.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace calendar_cards {
+
+QLabel *statusPill(PostStatus status, const QColor &colour, QWidget *parent)
+{
+    const QString name = postStatusName(status);
+    auto *pill = new QLabel(name.left(1).toUpper() + name.mid(1), parent);
+    pill->setObjectName(u"statusPill"_s);
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-size: 10px; font-weight: 700;"_s
+                            .arg(colour.name(), color_math::css(color_math::withOpacity(colour, 0.15))));
+    return pill;
+}
+
+QToolButton *addSheetHeader(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &line,
+                            const QString &titleName, const QString &lineName)
+{
+    const AppColors c = calendar_style::colors();
+    auto *header = new QWidget(parent);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 18, 12, 14);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *heading = new QLabel(title, header);
+    heading->setObjectName(titleName);
+    style::addClass(heading, u"title-lg"_s);
+    titles->addWidget(heading);
+    auto *under = new QLabel(line, header);
+    under->setObjectName(lineName);
+    style::addClass(under, u"body-sm text-secondary"_s);
+    titles->addWidget(under);
+    headerRow->addLayout(titles, 1);
+    auto *close = new QToolButton(header);
+    close->setObjectName(u"sheetClose"_s);
+    close->setIcon(icons::icon(AppIcon::close, c.textPrimary, 18));
+    close->setToolTip(u"Close"_s);
+    close->setAccessibleName(u"Close"_s);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setAutoRaise(true);
+    headerRow->addWidget(close, 0, Qt::AlignTop);
+    layout->addWidget(header);
+    auto *divider = new QFrame(parent);
+    divider->setFrameShape(QFrame::HLine);
+    style::addClass(divider, u"divider"_s);
+    layout->addWidget(divider);
+    return close;
+}
+
+QList<ContentCard *> addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
+                                 const std::optional<QString> &busyPostId, AppIcon emptyIcon, const QString &emptyText,
+                                 const QString &emptyName)
+{
+    const AppColors c = calendar_style::colors();
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    auto *list = new QWidget(scroll);
+    list->setAttribute(Qt::WA_TranslucentBackground);
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(16, 14, 16, 14);
+    listLayout->setSpacing(10);
+    QList<ContentCard *> cards;
+    for (const SocialPost &post : posts) {
+        auto *card = new ContentCard(post, busyPostId == post.id, list);
+        listLayout->addWidget(card);
+        cards.append(card);
+    }
+    if (posts.isEmpty()) {
+        listLayout->addStretch(1);
+        auto *icon = new QLabel(list);
+        icon->setPixmap(icons::pixmap(emptyIcon, c.textTertiary, 36, list->devicePixelRatioF()));
+        listLayout->addWidget(icon, 0, Qt::AlignCenter);
+        auto *empty = new QLabel(emptyText, list);
+        empty->setObjectName(emptyName);
+        style::addClass(empty, u"body-md text-secondary"_s);
+        listLayout->addWidget(empty, 0, Qt::AlignCenter);
+    }
+    listLayout->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+    return cards;
+}
+
+} // namespace calendar_cards
+
+PostDragCard::PostDragCard(const SocialPost &post, QWidget *parent) : QFrame(parent), _post(post)
+{
+    setCursor(Qt::PointingHandCursor);
+    _longPress = new QTimer(this);
+    _longPress->setSingleShot(true);
+    _longPress->setInterval(kLongPressMs);
+    connect(_longPress, &QTimer::timeout, this, &PostDragCard::beginDrag);
+}
+
+bool PostDragCard::isLongPressPending() const { return _longPress->isActive(); }
+
+void PostDragCard::applyLook(bool hovered)
+{
+    const AppColors c = calendar_style::colors();
+    const QColor border = hovered ? calendar_style::statusColor(c, _post.status) : c.cardBorder;
+    const QColor fill = hovered ? c.surfaceElevated : restingFill();
+    setStyleSheet(u"%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"_s.arg(
+        QString::fromLatin1(metaObject()->className()), color_math::css(fill), color_math::css(border)));
+}
+
+void PostDragCard::enterEvent(QEnterEvent *) { applyLook(true); }
+void PostDragCard::leaveEvent(QEvent *) { applyLook(false); }
+
+void PostDragCard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && _post.status != PostStatus::published)
+        _longPress->start();
+    event->accept();
+}
+
+void PostDragCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool pending = _longPress->isActive();
+    _longPress->stop();
+    if (event->button() == Qt::LeftButton && !_dragging && (pending || _post.status == PostStatus::published)
+        && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped(_post);
+}
+
+void PostDragCard::beginDrag()
+{
+    if (_post.status == PostStatus::published || _dragging)
+        return;
+    _dragging = true;
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.35);
+    setGraphicsEffect(effect);
+    QPointer<PostDragCard> self = this;
+    // Owned by the window: a drop may rebuild the view and this card with it while the drag runs.
+    auto *drag = new QDrag(window());
+    drag->setMimeData(calendar_drag::mimeFor(_post));
+    drag->setPixmap(calendar_style::ghostPixmap(_post, devicePixelRatioF()));
+    drag->setHotSpot(QPoint(16, 20));
+    drag->exec(Qt::MoveAction);
+    drag->deleteLater();
+    if (!self)
+        return;
+    setGraphicsEffect(nullptr);
+    _dragging = false;
+    applyLook(underMouse());
+}
+
+PostThumbnail::PostThumbnail(const SocialPost &post, const QColor &colour, int side, QWidget *parent)
+    : QWidget(parent), _colour(colour), _platform(post.platform), _video(post.hasVideo())
+{
+    setObjectName(u"thumbnail"_s);
+    setFixedSize(side, side);
+    if (post.imageUrl && !post.imageUrl->trimmed().isEmpty())
+        load(post.imageUrl->trimmed());
+}
+
+void PostThumbnail::load(const QString &address)
+{
+    if (const std::optional<QPixmap> cached = NetworkImageLoader::instance().cached(address)) {
+        _picture = *cached;
+        return;
+    }
+    QPointer self = this;
+    detached_task::runDetached([](QPointer<PostThumbnail> thumb, QString from) -> QCoro::Task<> {
+        try {
+            const QPixmap picture = co_await NetworkImageLoader::instance().load(from);
+            if (thumb) {
+                thumb->_picture = picture;
+                thumb->update();
+            }
+        } catch (const std::exception &) {
+            // The placeholder stays; a missing picture is not worth a message.
+        }
+    }(self, address), u"PostThumbnail.load"_s);
+}
+
+void PostThumbnail::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    p.setClipPath(clip);
+    if (!_picture.isNull()) {
+        const QSizeF scaled = QSizeF(_picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
+        p.drawPixmap(target, _picture, QRectF(_picture.rect()));
+        return;
+    }
+    p.fillRect(rect(), color_math::withOpacity(_colour, 0.14));
+    const qreal icon = qMax(12.0, width() * 0.42);
+    const QRectF iconRect((width() - icon) / 2, (height() - icon) / 2, icon, icon);
+    icons::paint(p, iconRect, _video ? AppIcon::playScreen : calendar_style::platformIcon(_platform), _colour);
+}
+
+ContentCard::ContentCard(const SocialPost &post, bool busy, QWidget *parent) : PostDragCard(post, parent)
+{
+    setObjectName(u"contentCard_"_s + post.id);
+    const AppColors c = calendar_style::colors();
+    const QColor status = calendar_style::statusColor(c, post.status);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    row->addWidget(new PostThumbnail(post, status, 48, this), 0, Qt::AlignTop);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(this);
+    icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), c.textTertiary, 13, devicePixelRatioF()));
+    top->addWidget(icon);
+    auto *platform = new QLabel(content_calendar::platformLabel(post.platform), this);
+    style::addClass(platform, u"label-sm"_s);
+    top->addWidget(platform, 1);
+    if (const std::optional<QDateTime> when = content_calendar::cardTime(post)) {
+        auto *time = new QLabel(content_calendar::timeLabel(when->time()), this);
+        time->setObjectName(u"cardTime"_s);
+        style::addClass(time, u"label-sm"_s);
+        top->addWidget(time);
+    }
+    lines->addLayout(top);
+    auto *text = new QLabel(this);
+    text->setObjectName(u"cardText"_s);
+    text->setWordWrap(true);
+    const QString body = post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified();
+    text->setText(body.size() > 110 ? body.left(108) + u"…"_s : body);
+    text->setMaximumHeight(36);
+    style::addClass(text, u"body-sm"_s);
+    lines->addWidget(text);
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    bottom->addWidget(calendar_cards::statusPill(post.status, status, this));
+    if (post.contentPillar && !post.contentPillar->isEmpty()) {
+        auto *pillar = new QLabel(this);
+        pillar->setObjectName(u"cardPillar"_s);
+        style::addClass(pillar, u"label-sm"_s);
+        pillar->setText(pillar->fontMetrics().elidedText(*post.contentPillar, Qt::ElideRight, 150));
+        bottom->addWidget(pillar);
+    }
+    bottom->addStretch(1);
+    if (busy) {
+        auto *ring = new ProgressSpinner(14, 2, ColorRole::primary, this);
+        ring->setObjectName(u"busyRing"_s);
+        bottom->addWidget(ring);
+    } else if (post.status != PostStatus::published) {
+        auto *handle = new QLabel(this);
+        handle->setObjectName(u"dragHandle"_s);
+        handle->setPixmap(icons::pixmap(AppIcon::moreHorizontal, c.textTertiary, 14, devicePixelRatioF()));
+        handle->setToolTip(u"Hold to drag"_s);
+        bottom->addWidget(handle);
+    }
+    lines->addLayout(bottom);
+    row->addLayout(lines, 1);
+    applyLook(false);
+}
+
+QColor ContentCard::restingFill() const { return calendar_style::colors().card; }
+
+DayDetailPanel::DayDetailPanel(const QDate &day, const QList<SocialPost> &posts, const std::optional<QString> &busyPostId,
+                               QWidget *parent)
+    : QFrame(parent), _day(day)
+{
+    setObjectName(u"dayDetailPanel"_s);
+    const AppColors c = calendar_style::colors();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const QString title = content_calendar::weekdayShort(day) + u", "_s + content_calendar::prettyDay(day);
+    const QString count = posts.isEmpty() ? u"Nothing planned yet"_s : content_calendar::itemsText(int(posts.size()));
+    QToolButton *close = calendar_cards::addSheetHeader(layout, this, title, count, u"dayPanelTitle"_s, u"dayPanelCount"_s);
+    connect(close, &QToolButton::clicked, this, &DayDetailPanel::closeRequested);
+    const QList<ContentCard *> cards =
+        calendar_cards::addCardList(layout, this, posts, busyPostId, AppIcon::calendar, u"This day is open."_s, u"dayOpen"_s);
+    for (ContentCard *card : cards)
+        connect(card, &ContentCard::tapped, this, &DayDetailPanel::postOpened);
+
+    auto *foot = new QWidget(this);
+    auto *footLayout = new QVBoxLayout(foot);
+    footLayout->setContentsMargins(16, 10, 16, 16);
+    auto *create = new QPushButton(icons::icon(AppIcon::plus, c.textOnPrimary, 16), u"Create content"_s, foot);
+    create->setObjectName(u"createContentButton"_s);
+    create->setCursor(Qt::PointingHandCursor);
+    style::addClass(create, u"primary"_s);
+    connect(create, &QPushButton::clicked, this, [this] { Q_EMIT createRequested(_day); });
+    footLayout->addWidget(create);
+    layout->addWidget(foot);
+}
+
+SideSheet::SideSheet(const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(name);
+    setAcceptDrops(true);
+    _sheet = new QFrame(this);
+    _sheet->setObjectName(u"sideSheetPanel"_s);
+    _sheet->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(_sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _slide = new QPropertyAnimation(_sheet, "pos", this);
+    _fade = new QPropertyAnimation(this, "scrimOpacity", this);
+    for (QPropertyAnimation *animation : {_slide, _fade})
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_fade, &QPropertyAnimation::finished, this, [this] {
+        if (!_open)
+            hide();
+    });
+    hide();
+}
+
+int SideSheet::sheetWidth() const
+{
+    const int windowWidth = window() ? window()->width() : width();
+    return windowWidth >= kFullWidthBelow ? qMin(kSheetWidth, width()) : width();
+}
+
+QRect SideSheet::sheetRect(bool shown) const
+{
+    const int w = sheetWidth();
+    return QRect(shown ? width() - w : width(), 0, w, height());
+}
+
+void SideSheet::setContent(QWidget *content)
+{
+    if (_content) {
+        // Out of sight at once, deleted later: a click or a drag may still be on its stack.
+        _content->hide();
+        _content->setParent(nullptr);
+        _content->deleteLater();
+    }
+    _content = content;
+    if (content) {
+        content->setParent(_sheet);
+        _sheet->layout()->addWidget(content);
+        content->show();
+    }
+}
+
+void SideSheet::setOpen(bool open)
+{
+    if (open == _open)
+        return;
+    _open = open;
+    if (open) {
+        const AppColors c = calendar_style::colors();
+        _sheet->setStyleSheet(u"#sideSheetPanel { background: %1; border-left: 1px solid %2; }"_s.arg(
+            color_math::css(c.surface), color_math::css(c.cardBorder)));
+        _sheet->setGeometry(sheetRect(false));
+        show();
+        raise();
+    }
+    animate();
+}
+
+void SideSheet::animate()
+{
+    const int duration = animations::reducedMotion() ? 0 : kAnimationMs;
+    _slide->stop();
+    _fade->stop();
+    // Only the place slides; the size follows the window at once, also in mid-slide.
+    _sheet->resize(sheetWidth(), height());
+    _slide->setDuration(duration);
+    _fade->setDuration(duration);
+    _slide->setStartValue(_sheet->pos());
+    _slide->setEndValue(sheetRect(_open).topLeft());
+    _fade->setStartValue(_scrimOpacity);
+    _fade->setEndValue(_open ? 1.0 : 0.0);
+    _slide->start();
+    _fade->start();
+}
+
+void SideSheet::setScrimOpacity(qreal opacity)
+{
+    _scrimOpacity = opacity;
+    update();
+}
+
+void SideSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, int(110 * _scrimOpacity)));
+}
+
+void SideSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_slide->state() == QAbstractAnimation::Running)
+        animate();
+    else
+        _sheet->setGeometry(sheetRect(_open));
+}
+
+void SideSheet::mousePressEvent(QMouseEvent *event)
+{
+    _pressedOnScrim = _open && !_sheet->geometry().contains(event->position().toPoint());
+    event->accept();
+}
+
+void SideSheet::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool onScrim = _pressedOnScrim && !_sheet->geometry().contains(event->position().toPoint());
+    _pressedOnScrim = false;
+    if (onScrim && event->button() == Qt::LeftButton)
+        Q_EMIT closeRequested();
+}
+
+namespace {
+
+// Straight to the widget: the application would hand an ignored drag on to its parents.
+void deliver(QWidget *target, QEvent *event)
+{
+    static_cast<QObject *>(target)->event(event);
+}
+
+} // namespace
+
+// The widget beneath every sheet of the parent that takes drops, or none over the sheet itself.
+QWidget *SideSheet::dropTargetAt(const QPoint &pos) const
+{
+    if (_sheet->geometry().contains(pos) || !parentWidget())
+        return nullptr;
+    QWidget *host = parentWidget();
+    QList<QWidget *> veiled;
+    for (QWidget *sibling : host->findChildren<SideSheet *>(Qt::FindDirectChildrenOnly)) {
+        if (!sibling->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            sibling->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+            veiled.append(sibling);
+        }
+    }
+    QWidget *under = host->childAt(mapTo(host, pos));
+    for (QWidget *sibling : veiled)
+        sibling->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    while (under && under != host && !under->acceptDrops())
+        under = under->parentWidget();
+    return under == host ? nullptr : under;
+}
+
+void SideSheet::leaveTarget()
+{
+    if (_dropTarget) {
+        QDragLeaveEvent leave;
+        deliver(_dropTarget, &leave);
+    }
+    _dropTarget.clear();
+    _targetTookEnter = false;
+}
+
+void SideSheet::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (calendar_drag::postIdOf(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Taken even over the sheet itself: a refused entry would end the drag's news for the
+    // whole scrim. Whether it lands is up to the target beneath.
+    dragMoveEvent(event);
+    event->setDropAction(event->proposedAction());
+    event->accept(QRect(event->position().toPoint(), QSize(1, 1)));
+}
+
+void SideSheet::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    // Answered for this point only, so every further move is reported: the cell beneath changes.
+    const QRect here(pos, QSize(1, 1));
+    QWidget *target = dropTargetAt(pos);
+    if (target != _dropTarget) {
+        leaveTarget();
+        _dropTarget = target;
+        if (target) {
+            QDragEnterEvent enter(target->mapFromGlobal(mapToGlobal(pos)), event->possibleActions(), event->mimeData(), event->buttons(),
+                                  event->modifiers());
+            enter.ignore();
+            deliver(target, &enter);
+            _targetTookEnter = enter.isAccepted();
+        }
+    }
+    if (!_dropTarget) {
+        event->ignore(here);
+        return;
+    }
+    QDragMoveEvent move(_dropTarget->mapFromGlobal(mapToGlobal(pos)), event->possibleActions(), event->mimeData(), event->buttons(),
+                        event->modifiers());
+    // A target that says nothing on a move keeps the answer it gave on entering.
+    move.setAccepted(_targetTookEnter);
+    deliver(_dropTarget, &move);
+    if (move.isAccepted()) {
+        event->setDropAction(event->proposedAction());
+        event->accept(here);
+    } else {
+        event->ignore(here);
+    }
+}
+
+void SideSheet::dragLeaveEvent(QDragLeaveEvent *) { leaveTarget(); }
+
+void SideSheet::dropEvent(QDropEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    QPointer<QWidget> target = dropTargetAt(pos);
+    _dropTarget.clear();
+    _targetTookEnter = false;
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    QDropEvent drop(QPointF(target->mapFromGlobal(mapToGlobal(pos))), event->possibleActions(), event->mimeData(), event->buttons(),
+                    event->modifiers());
+    deliver(target, &drop);
+    if (drop.isAccepted())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}

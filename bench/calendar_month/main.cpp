@@ -1,0 +1,131 @@
+// Fills the content calendar with 5,000 posts of one month (or --posts N) over four platforms
+// and every status, then pages to the next month and back, and narrows to each platform and
+// back to all, and reports the work of each pass of the event loop: the rebuild of the grid and
+// the insight cards, their layout and their paint.
+#include "Models/social_post.h"
+#include "Models/workspace.h"
+#include "Theme/app_theme.h"
+#include "Workspace/Calendar/content_calendar_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kFrameBudgetMs = 16.0;
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+QList<SocialPost> samplePosts(int count, const QDate &month)
+{
+    static const char *const platforms[] = {"linkedin", "instagram", "twitter", "tiktok"};
+    static const PostStatus statuses[] = {PostStatus::scheduled, PostStatus::draft, PostStatus::published, PostStatus::failed};
+    const int days = month.daysInMonth();
+    QList<SocialPost> posts;
+    posts.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        SocialPost post;
+        post.id = u"post-%1"_s.arg(i);
+        post.workspaceId = u"bench"_s;
+        post.platform = QString::fromLatin1(platforms[i % 4]);
+        post.status = statuses[(i / 4) % 4];
+        post.text = u"Post %1 of the launch month: what ships, who it helps and why now"_s.arg(i);
+        const QDateTime at(QDate(month.year(), month.month(), 1 + i % days), QTime(6 + i % 15, (i * 7) % 60));
+        post.createdAt = at.addDays(-3).toUTC();
+        post.scheduledAt = at.toUTC();
+        posts.append(post);
+    }
+    return posts;
+}
+
+struct Frames {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    template<typename Step>
+    void measure(Step step)
+    {
+        QElapsedTimer frame;
+        frame.start();
+        const double cpuStart = threadCpuMs();
+        step();
+        // Twice: a rebuild queued by the step runs in the first pass, its paint in the second.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        wall.push_back(double(frame.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    void print(const char *what) const
+    {
+        std::vector<double> sorted = cpu;
+        std::sort(sorted.begin(), sorted.end());
+        const double longestWall = *std::max_element(wall.begin(), wall.end());
+        std::printf("%s: %zu frames, frame CPU p50 %.3f ms, longest %.3f ms (wall %.3f ms)\n", what, sorted.size(),
+                    sorted[sorted.size() / 2], sorted.back(), longestWall);
+    }
+    double longestCpu() const { return *std::max_element(cpu.begin(), cpu.end()); }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Themed as the studio is, so the page reads its colours the way it does there.
+    AppTheme::instance().install();
+    int count = 5000;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(u"--posts"_s); at >= 0 && at + 1 < arguments.size())
+        count = std::max(1, arguments[at + 1].toInt());
+
+    Workspace workspace;
+    workspace.id = u"bench"_s;
+    workspace.name = u"Bench"_s;
+    const QDate today = QDate::currentDate();
+    const QList<SocialPost> posts = samplePosts(count, QDate(today.year(), today.month(), 1));
+
+    ContentCalendarPage page(workspace);
+    page.resize(1280, 1000);
+    Frames build;
+    build.measure([&] { page.setLoadedForTesting(workspace, posts); });
+    page.show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    Frames paging;
+    for (int round = 0; round < 10; ++round) {
+        paging.measure([&] { page._navigateNext(); });
+        paging.measure([&] { page._navigatePrevious(); });
+    }
+    Frames filtering;
+    for (const char *platform : {"linkedin", "instagram", "twitter", "tiktok"}) {
+        filtering.measure([&] { page._setPlatformFilter(QString::fromLatin1(platform)); });
+        filtering.measure([&] { page._setPlatformFilter(std::nullopt); });
+    }
+    Frames reloading;
+    for (int round = 0; round < 5; ++round)
+        reloading.measure([&] { page.setLoadedForTesting(workspace, posts); });
+
+    std::printf("calendar_month: %d posts in one month\n", count);
+    build.print("first build (before the first show)");
+    paging.print("paging away and back");
+    filtering.print("platform filter on and off");
+    reloading.print("lists replaced, as after a load");
+    const double longest = std::max({paging.longestCpu(), filtering.longestCpu(), reloading.longestCpu()});
+    const bool pass = longest <= kFrameBudgetMs;
+    std::printf("%s\n", pass ? "PASS: no frame needed over 16 ms of work" : "FAIL: a frame needed over 16 ms of work");
+    return pass ? 0 : 1;
+}
