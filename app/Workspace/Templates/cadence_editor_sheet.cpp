@@ -271,6 +271,7 @@ void RecurringTemplateEditSheet::rebuildPlatformChips()
                                   AppThemeContext::colors(this).textSecondary, 14));
     }
     _platformHost->layout()->addWidget(_platformChips);
+    _platformChips->show();   // a row rebuilt in a shown sheet is drawn at once
     _choiceRows.append(_platformChips);
 }
 
@@ -392,6 +393,7 @@ void RecurringTemplateEditSheet::buildSourcingSection(QVBoxLayout *column)
         row->addWidget(prefix);
         auto *field = new QLineEdit(_draft.pillars.value(week), _pillarCard);
         field->setObjectName(u"pillar%1"_s.arg(week + 1));
+        field->setCursorPosition(0);   // a long text shows its start
         field->setPlaceholderText(cadence_logic::pillarHints().at(week));
         connect(field, &QLineEdit::textChanged, this, [this, week](const QString &text) {
             while (_draft.pillars.size() <= week)
@@ -503,6 +505,7 @@ void RecurringTemplateEditSheet::buildGuardrailsSection(QVBoxLayout *column)
     inner->addWidget(cadence_ui::label(u"Target Audience"_s, u"body-sm-medium"_s, frame));
     _audience = new QLineEdit(_draft.targetAudience, frame);
     _audience->setObjectName(u"audienceField"_s);
+    _audience->setCursorPosition(0);
     _audience->setPlaceholderText(u"e.g. Early-stage tech founders, B2B marketers"_s);
     connect(_audience, &QLineEdit::textChanged, this, [this](const QString &text) { _draft.targetAudience = text; });
     inner->addWidget(_audience);
@@ -721,6 +724,7 @@ void RecurringTemplateEditSheet::buildFooter(QVBoxLayout *column)
     column->addWidget(cadence_ui::label(u"Cadence Title (Internal Name)"_s, u"body-sm-medium"_s, this));
     _title = new QLineEdit(_draft.title, this);
     _title->setObjectName(u"titleField"_s);
+    _title->setCursorPosition(0);
     _title->setPlaceholderText(u"e.g. Monday Founder Frameworks"_s);
     connect(_title, &QLineEdit::textChanged, this, [this](const QString &text) { _draft.title = text; });
     column->addWidget(_title);

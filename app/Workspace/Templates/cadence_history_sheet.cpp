@@ -9,6 +9,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Layout/clear_layout.h"
 #include "Utils/detached_task.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Templates/cadence_logic.h"
 #include "Workspace/Templates/cadence_ui.h"
 
@@ -153,14 +154,8 @@ QWidget *CadenceHistorySheet::runCard(const QJsonObject &json)
         column->addWidget(topic);
     }
     if (!run.text.isEmpty()) {
-        // Two lines at most.
-        QString shown = run.text.simplified();
-        constexpr int previewCharacters = 180;
-        if (shown.size() > previewCharacters)
-            shown = shown.left(previewCharacters).trimmed() + u"…"_s;
-        auto *text = cadence_ui::label(shown, u"body-sm"_s, frame);
+        auto *text = new ClampedLabel(run.text, 2, u"body-sm"_s, frame);
         text->setObjectName(u"runText"_s);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 4);
         column->addWidget(text);
     }
     if (run.error) {

@@ -82,7 +82,8 @@ ChoiceChips::ChoiceChips(const QList<CadenceChoice> &choices, std::function<QStr
     auto *flow = new FlowLayout(this, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const CadenceChoice &choice : choices) {
-        auto *button = new QPushButton(choice.label, this);
+        // "&" is a character here, not a mnemonic.
+        auto *button = new QPushButton(QString(choice.label).replace(u'&', u"&&"_s), this);
         button->setObjectName(u"chip_"_s + choice.id);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);

@@ -12,10 +12,12 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Templates/cadence_editor_sheet.h"
 #include "Workspace/Templates/cadence_history_sheet.h"
 #include "Workspace/Templates/cadence_logic.h"
@@ -23,6 +25,7 @@
 #include "animations.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,6 +165,8 @@ RecurringTemplatesPage::RecurringTemplatesPage(Workspace workspace, QWidget *par
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    // The columns follow the width the list really gets.
+    _scroll->viewport()->installEventFilter(this);
     column->addWidget(_scroll, 1);
     render();
     detached_task::runDetached(loadTemplates(), u"RecurringTemplatesPage.load"_s);
@@ -186,11 +191,17 @@ int RecurringTemplatesPage::listWidth() const
     return std::min(_scroll->viewport()->width(), maxBodyWidth);
 }
 
-void RecurringTemplatesPage::resizeEvent(QResizeEvent *event)
+bool RecurringTemplatesPage::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    if ((listWidth() >= kTwoColumnsFrom) != _twoColumns)
-        render();
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize
+        && (listWidth() >= kTwoColumnsFrom) != _twoColumns) {
+        // Not inside the resize itself: the new body is laid out at the new width.
+        QMetaObject::invokeMethod(this, [this] {
+            if ((listWidth() >= kTwoColumnsFrom) != _twoColumns)
+                render();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecurringTemplatesPage::render()
@@ -336,10 +347,9 @@ QWidget *RecurringTemplatesPage::buildPresetCard(const RecurringPreset &preset, 
     head->addWidget(glyph);
     head->addWidget(cadence_ui::label(preset.title, u"body-md-medium"_s, frame), 1);
     texts->addLayout(head);
-    auto *tagline = cadence_ui::label(preset.tagline, u"body-sm"_s, frame);
-    tagline->setWordWrap(false);
-    tagline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    tagline->setToolTip(preset.tagline);
+    auto *tagline = new ElidedLabel(preset.tagline, frame);
+    tagline->setObjectName(u"recipeTagline"_s);
+    style::addClass(tagline, u"body-sm"_s);
     texts->addWidget(tagline);
     row->addLayout(texts, 1);
     auto *use = new QPushButton(u"Use Recipe"_s, frame);
@@ -418,12 +428,11 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
                                          pills));
     column->addWidget(pills);
 
-    auto *prompt = cadence_ui::label(cadence.topicPrompt.isEmpty()
-                                         ? u"Autonomous generation grounded in workspace context."_s
-                                         : cadence.topicPrompt,
-                                     u"body-sm"_s, frame);
+    auto *prompt = new ClampedLabel(cadence.topicPrompt.isEmpty()
+                                        ? u"Autonomous generation grounded in workspace context."_s
+                                        : cadence.topicPrompt,
+                                    2, u"body-sm"_s, frame);
     prompt->setObjectName(u"topicPrompt"_s);
-    prompt->setMaximumHeight(prompt->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(prompt);
 
     auto *divider = new QFrame(frame);
@@ -483,6 +492,7 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     more->setAccessibleName(u"Cadence actions"_s);
     more->setIcon(icons::icon(AppIcon::moreHorizontal, c.textSecondary, 18));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     style::addClass(more, u"ghost"_s);
     auto *menu = new QMenu(more);
     menu->setObjectName(u"cadenceMenuList"_s);
