@@ -35,10 +35,7 @@ const QColor indigo(0x63, 0x66, 0xF1);
 const QColor green(0x10, 0xB9, 0x81);
 const QColor violet(0x8B, 0x5C, 0xF6);
 
-QString rgba(const QColor &color, qreal alpha)
-{
-    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
+using cadence_ui::rgba;
 
 QFrame *card(QWidget *parent)
 {

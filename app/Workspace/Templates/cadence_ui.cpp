@@ -12,14 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace cadence_ui {
 
-namespace {
-
 QString rgba(const QColor &color, qreal alpha)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
 }
-
-} // namespace
 
 QLabel *label(const QString &text, const QString &classes, QWidget *parent)
 {

@@ -16,6 +16,8 @@ struct CadenceChoice;
 // Small pieces that the cadences screen and its sheets share.
 namespace cadence_ui {
 
+// A colour at an opacity, as a style sheet writes it.
+QString rgba(const QColor &color, qreal alpha);
 QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr);
 // A bold label in a colour on a tint of it.
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent = nullptr);
