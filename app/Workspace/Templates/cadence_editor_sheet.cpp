@@ -3,6 +3,7 @@
 #include "Services/Api/optimal_posting_time_service.h"
 #include "Services/Api/recurring_template_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
@@ -387,6 +388,9 @@ void RecurringTemplateEditSheet::buildSourcingSection(QVBoxLayout *column)
         auto *row = new QHBoxLayout;
         auto *prefix = cadence_ui::label(u"W%1: "_s.arg(week + 1), u"body-md-medium text-accent"_s, _pillarCard);
         prefix->setWordWrap(false);
+        prefix->ensurePolished();
+        // One width for the four prefixes, so the fields line up.
+        prefix->setFixedWidth(prefix->fontMetrics().horizontalAdvance(u"W4: "_s) + 4);
         row->addWidget(prefix);
         auto *field = new QLineEdit(_draft.pillars.value(week), _pillarCard);
         field->setObjectName(u"pillar%1"_s.arg(week + 1));
@@ -535,6 +539,7 @@ void RecurringTemplateEditSheet::rebuildBannedWords()
     layout_utils::clearLayout(_bannedHost->layout());
     for (const QString &word : std::as_const(_draft.bannedWords)) {
         auto *chip = new QPushButton(word, _bannedHost);
+        literal_text::keepWhole(chip);
         chip->setObjectName(u"banned_"_s + word);
         chip->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors(this).textSecondary, 12));
         chip->setLayoutDirection(Qt::RightToLeft);

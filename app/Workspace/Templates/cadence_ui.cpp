@@ -1,5 +1,6 @@
 #include "Workspace/Templates/cadence_ui.h"
 
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Layout/flow_layout.h"
 #include "Workspace/Templates/cadence_logic.h"
@@ -78,12 +79,12 @@ ChoiceChips::ChoiceChips(const QList<CadenceChoice> &choices, std::function<QStr
     auto *flow = new FlowLayout(this, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const CadenceChoice &choice : choices) {
-        // "&" is a character here, not a mnemonic.
-        auto *button = new QPushButton(QString(choice.label).replace(u'&', u"&&"_s), this);
+        auto *button = new QPushButton(choice.label, this);
         button->setObjectName(u"chip_"_s + choice.id);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         style::addClass(button, u"chip solid"_s);
+        literal_text::keepWhole(button);   // "&" is a character here, not a mnemonic
         flow->addWidget(button);
         _chips.append({choice.id, button});
         connect(button, &QPushButton::clicked, this, [this, id = choice.id, choose] {

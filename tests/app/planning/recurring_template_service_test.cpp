@@ -255,6 +255,14 @@ TEST_F(RecurringTemplateServiceScripted, RunNowAnsweredUpdatesBookkeeping)
     EXPECT_EQ(draft.id, u"server_generated"_s);
     EXPECT_EQ(draft.status, PostStatus::draft);
     EXPECT_TRUE(draft.plannedDate.has_value());
+
+    // The written text and picture come along, so saving the post in the editor keeps them.
+    server.answer("POST", cadenceUrl + u"/run-now"_s,
+                  ScriptedAnswer::json(200, R"({"post_id":"p-2","post_status":"draft","text":"Three habits.",
+                                                "image_url":"http://127.0.0.1/p.png"})"));
+    const SocialPost written = runTask(RecurringTemplateService::executeTemplate(stored(), workspace));
+    EXPECT_EQ(written.text, u"Three habits."_s);
+    EXPECT_EQ(written.imageUrl, std::optional(u"http://127.0.0.1/p.png"_s));
 }
 
 TEST_F(RecurringTemplateServiceScripted, RunNowRefusedDoesNotRunInTheApp)
