@@ -496,23 +496,24 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     style::addClass(more, u"ghost"_s);
     auto *menu = new QMenu(more);
     menu->setObjectName(u"cadenceMenuList"_s);
-    connect(menu->addAction(icons::icon(AppIcon::edit, c.textPrimary, 16), u"Edit Cadence"_s), &QAction::triggered,
-            this, [this, cadence] {
-                detached_task::runDetached(openEditDialog(cadence, std::nullopt), u"RecurringTemplatesPage.edit"_s);
-            });
+    // Each entry runs once the menu has closed: the card and its menu may be rebuilt by then.
+    const auto entry = [this, menu](AppIcon icon, const QColor &color, const QString &text, auto run) {
+        connect(menu->addAction(icons::icon(icon, color, 16), text), &QAction::triggered, this, std::move(run),
+                Qt::QueuedConnection);
+    };
+    entry(AppIcon::edit, c.textPrimary, u"Edit Cadence"_s, [this, cadence] {
+        detached_task::runDetached(openEditDialog(cadence, std::nullopt), u"RecurringTemplatesPage.edit"_s);
+    });
     if (vacation) {
-        connect(menu->addAction(icons::icon(AppIcon::chevronRight, green, 16), u"End Vacation"_s),
-                &QAction::triggered, this, [this, cadence] {
-                    detached_task::runDetached(clearVacationMode(cadence), u"RecurringTemplatesPage.resume"_s);
-                });
+        entry(AppIcon::chevronRight, green, u"End Vacation"_s, [this, cadence] {
+            detached_task::runDetached(clearVacationMode(cadence), u"RecurringTemplatesPage.resume"_s);
+        });
     } else {
-        connect(menu->addAction(icons::icon(AppIcon::calendar, amber, 16), u"Vacation / Pause Until..."_s),
-                &QAction::triggered, this, [this, cadence] {
-                    detached_task::runDetached(openVacationDialog(cadence), u"RecurringTemplatesPage.vacation"_s);
-                });
+        entry(AppIcon::calendar, amber, u"Vacation / Pause Until..."_s, [this, cadence] {
+            detached_task::runDetached(openVacationDialog(cadence), u"RecurringTemplatesPage.vacation"_s);
+        });
     }
-    connect(menu->addAction(icons::icon(AppIcon::trash, c.error, 16), u"Delete"_s), &QAction::triggered, this,
-            [this, cadence] { deleteTemplate(cadence); });
+    entry(AppIcon::trash, c.error, u"Delete"_s, [this, cadence] { deleteTemplate(cadence); });
     more->setMenu(menu);
     foot->addWidget(more);
     column->addLayout(foot);
@@ -587,7 +588,7 @@ QCoro::Task<> RecurringTemplatesPage::toggleActive(RecurringTemplate cadence, bo
         co_await loadTemplates();
 }
 
-void RecurringTemplatesPage::deleteTemplate(const RecurringTemplate &cadence)
+void RecurringTemplatesPage::deleteTemplate(RecurringTemplate cadence)
 {
     qsizetype position = -1;
     for (qsizetype i = 0; i < _templates.size(); ++i) {

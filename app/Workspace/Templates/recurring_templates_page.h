@@ -37,7 +37,7 @@ public:
     QCoro::Task<> openEditDialog(std::optional<RecurringTemplate> cadence, std::optional<RecurringPreset> preset);
     QCoro::Task<> runNow(RecurringTemplate cadence);
     QCoro::Task<> toggleActive(RecurringTemplate cadence, bool on);
-    void deleteTemplate(const RecurringTemplate &cadence);
+    void deleteTemplate(RecurringTemplate cadence);   // a copy: hiding the card drops the list entry
     QCoro::Task<> openVacationDialog(RecurringTemplate cadence);
     // Pauses the cadence until the end of the day.
     QCoro::Task<> pauseUntil(RecurringTemplate cadence, QDate day);

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimeEdit>
@@ -227,6 +228,31 @@ TEST_F(CadencesScreen, DeleteCanBeUndoneAndOtherwiseReachesTheBackend)
     const auto left = runTask(RecurringTemplateService::getTemplates(workspaceId));
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().id, first.id);
+}
+
+TEST_F(CadencesScreen, TheCardMenuDeletesOnceItHasClosed)
+{
+    saved(u"Only"_s);
+    OptimisticActionCoordinator::instance().setUndoWindowForTesting(10s);
+    auto *page = open();
+    auto *menu = findByObjectName<QMenu>(page, u"cadenceMenuList"_s);
+    ASSERT_NE(menu, nullptr);
+    QAction *remove = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == u"Delete"_s)
+            remove = action;
+    ASSERT_NE(remove, nullptr);
+    // Chosen in the open menu, as a click does it: the card that owns the menu goes away.
+    menu->popup(page->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    ASSERT_TRUE(waitUntil([&] { return page->templates().isEmpty(); }));
+    VSnackBar *bar = currentVSnackBar(page);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), u"Cadence \"Only\" deleted"_s);
+    bar->triggerAction();
+    pump(20);
+    EXPECT_EQ(page->templates().size(), 1);
 }
 
 TEST_F(CadencesScreen, VacationPausesToTheEndOfTheDayAndEnds)
