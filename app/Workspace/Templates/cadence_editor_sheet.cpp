@@ -265,8 +265,8 @@ void RecurringTemplateEditSheet::rebuildPlatformChips()
     _platformChips->setObjectName(u"platformChips"_s);
     for (const CadenceChoice &choice : choices) {
         QPushButton *chip = _platformChips->chip(choice.id);
-        chip->setIcon(icons::icon(cadence_logic::editorPlatformIcon(choice.id),
-                                  AppThemeContext::colors(this).textSecondary, 14));
+        chip->setIcon(cadence_ui::chipIcon(cadence_logic::editorPlatformIcon(choice.id),
+                                           AppThemeContext::colors(this).textSecondary));
     }
     _platformHost->layout()->addWidget(_platformChips);
     _platformChips->show();   // a row rebuilt in a shown sheet is drawn at once
@@ -573,7 +573,7 @@ void RecurringTemplateEditSheet::buildMediaSection(QVBoxLayout *column)
     types->setObjectName(u"visualChips"_s);
     for (const CadenceChoice &choice : cadence_logic::visualTypes())
         types->chip(choice.id)->setIcon(
-            icons::icon(visualIcon(choice.id), AppThemeContext::colors(this).textSecondary, 14));
+            cadence_ui::chipIcon(visualIcon(choice.id), AppThemeContext::colors(this).textSecondary));
     _choiceRows.append(types);
     inner->addWidget(types);
     _styleBlock = new QWidget(frame);

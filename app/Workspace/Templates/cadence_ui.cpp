@@ -6,6 +6,7 @@
 #include "Workspace/Templates/cadence_logic.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -16,6 +17,15 @@ namespace cadence_ui {
 QString rgba(const QColor &color, qreal alpha)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+QIcon chipIcon(AppIcon icon, const QColor &color)
+{
+    constexpr int size = 14;
+    QIcon both;
+    both.addPixmap(icons::pixmap(icon, color, size), QIcon::Normal, QIcon::Off);
+    both.addPixmap(icons::pixmap(icon, Qt::white, size), QIcon::Normal, QIcon::On);
+    return both;
 }
 
 QLabel *label(const QString &text, const QString &classes, QWidget *parent)

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QIcon;
 class QLabel;
 class QPushButton;
 struct CadenceChoice;
@@ -23,6 +24,8 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent = nul
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent = nullptr);
 // An icon and a text on a tint of a colour.
 QWidget *pill(AppIcon icon, const QString &text, const QColor &color, QWidget *parent = nullptr);
+// An icon for a chip: in the colour while the chip is off, white on the filled chip.
+QIcon chipIcon(AppIcon icon, const QColor &color);
 // A square with the icon in the colour on a 12 % tint of it.
 QWidget *iconTile(AppIcon icon, const QColor &color, int size, QWidget *parent = nullptr);
 
