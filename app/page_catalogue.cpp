@@ -29,6 +29,7 @@
 #include "Workspace/Posts/posts_pages.h"
 #include "Workspace/ProfileOptimizer/profile_pages.h"
 #include "Workspace/Skills/skills_pages.h"
+#include "Workspace/Templates/templates_pages.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +47,7 @@ void registerBuiltInPages()
     registerPublishingPages();
     registerPostsPages();
     registerCalendarPages();
+    registerTemplatesPages();
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();

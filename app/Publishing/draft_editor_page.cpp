@@ -467,6 +467,10 @@ void DraftEditorPage::applyWidth()
 
 void DraftEditorPage::refresh()
 {
+    // A text the auto-save brings back arrives while the page is still being built; the
+    // constructor refreshes once everything stands.
+    if (!_publishingCard)
+        return;
     const int length = characterCount(_field->toPlainText());
     _count->setText(u"%1 / %2"_s.arg(length).arg(_config.characterLimit));
     style::toggleClass(_count, u"text-error"_s, length > _config.characterLimit);

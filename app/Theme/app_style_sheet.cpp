@@ -193,6 +193,7 @@ QToolButton[class~="chip"], QPushButton[class~="chip"] {
 }
 QToolButton[class~="chip"]:hover, QPushButton[class~="chip"]:hover { border-color: {borderHover}; background: {surfaceHi}; }
 QToolButton[class~="chip"]:checked, QPushButton[class~="chip"]:checked { background: {primary15}; border-color: {primary}; color: {primary}; font-weight: 600; }
+QPushButton[class~="chip"][class~="solid"]:checked { background: {primary}; border-color: {primary}; color: #ffffff; font-weight: 600; }
 /* Keyboard focus shows on every control: a ring in place of the border, never a wider one that
    moves the text. */
 QToolButton:focus { border: 1px solid {primary}; padding: 5px; }

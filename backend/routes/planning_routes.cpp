@@ -4,6 +4,7 @@
 #include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "jobs/cadence_runner.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/cadence_schedule.h"
@@ -30,13 +31,7 @@ constexpr int plannedHour = 9;
 
 const QStringList &defaultPillars()
 {
-    static const QStringList pillars = {
-        u"Actionable Framework & Tactical How-To"_s,
-        u"Real-World Teardown or Honest Failure Lesson"_s,
-        u"Contrarian Hot Take & Industry Myth-Busting"_s,
-        u"Curated Stack of High-Value Tools & Resources"_s,
-    };
-    return pillars;
+    return cadence_schedule::defaultPillars();
 }
 
 const QStringList &plannerPlatforms()
@@ -194,107 +189,6 @@ public:
         store.setNextRun(cadenceId, cadence_schedule::nextRun(store.get(workspaceId, cadenceId), _context.clock.now()));
     }
 
-    // Writes one post now, as the cadence would at its next run, and records the run.
-    QJsonObject runNow(const QString &workspaceId, const QString &uid, const QJsonObject &cadence)
-    {
-        const auto now = _context.clock.now();
-        auto source = cadence.value(u"content_source"_s).toObject();
-        const auto [topic, pillar] = nextTopic(cadence, source);
-
-        const auto workspace = WorkspaceStore(_context.database).getFor(workspaceId, uid);
-        auto brand = post_text::Brand::fromWorkspace(workspace);
-        const auto guardrails = cadence.value(u"guardrails"_s).toObject();
-        if (!guardrails.value(u"tone"_s).toString().isEmpty())
-            brand.tone = guardrails.value(u"tone"_s).toString();
-        if (!guardrails.value(u"target_audience"_s).toString().isEmpty())
-            brand.audience = guardrails.value(u"target_audience"_s).toString();
-        const auto platform = cadence.value(u"platform"_s).toString(u"linkedin"_s);
-        const auto text = post_text::generate(topic, platform, brand);
-
-        const auto next = cadence_schedule::nextRun(cadence, now);
-        const auto level = automationLevel(cadence);
-        QJsonObject post{{u"workspace_id"_s, workspaceId},
-                         {u"platform"_s, platform},
-                         {u"text"_s, text},
-                         {u"cadence_id"_s, cadence.value(u"id"_s)}};
-        if (!pillar.isEmpty())
-            post.insert(u"content_pillar"_s, pillar);
-        QString status = u"draft"_s;
-        if (level != u"draft_for_review"_s) {
-            // Scheduled for the cadence's next slot; an auto-published cadence goes out at once.
-            status = u"scheduled"_s;
-            const auto at = level == u"auto_publish"_s || !next ? now : *next;
-            post.insert(u"scheduled_at"_s, stored::isoText(at));
-        }
-        post.insert(u"status"_s, status);
-
-        Database::Transaction transaction(_context.database);
-        PostStore posts(_context.database);
-        const auto postId = posts.create(workspaceId, uid, post, now);
-        CadenceStore store(_context.database);
-        const auto id = cadence.value(u"id"_s).toString();
-        if (!source.isEmpty())
-            store.change(id, QJsonObject{{u"content_source"_s, source}}, now);
-        store.recordRunState(id, now, u"success"_s, {});
-        store.setNextRun(id, next);
-        const QJsonObject run{{u"post_id"_s, postId}, {u"status"_s, u"success"_s}, {u"post_status"_s, status},
-                              {u"topic"_s, topic},    {u"text"_s, text},          {u"trigger"_s, u"manual"_s}};
-        const auto runId = store.addRun(id, workspaceId, run, now);
-        transaction.commit();
-
-        return QJsonObject{{u"run_id"_s, runId},
-                           {u"post_id"_s, postId},
-                           {u"post_status"_s, status},
-                           {u"text"_s, text},
-                           {u"topic"_s, topic},
-                           {u"next_run_at"_s, next ? QJsonValue(stored::isoText(*next)) : QJsonValue(QJsonValue::Null)}};
-    }
-
-    static QString automationLevel(const QJsonObject &cadence)
-    {
-        const auto level = cadence.value(u"automation_level"_s).toString();
-        if (!level.isEmpty())
-            return level;
-        return cadence.value(u"target_mode"_s).toString() == u"auto_schedule"_s ? u"auto_schedule"_s
-                                                                               : u"draft_for_review"_s;
-    }
-
-    // The topic of the next run by the cadence's content source, advancing its rotation.
-    static std::pair<QString, QString> nextTopic(const QJsonObject &cadence, QJsonObject &source)
-    {
-        const auto prompt = cadence.value(u"topic_prompt"_s).toString();
-        const auto mode = source.value(u"mode"_s).toString(u"autonomous_ideation"_s);
-        const auto rotate = [&source](const QString &listKey, const QString &indexKey) -> QString {
-            QStringList items;
-            for (const auto &item : source.value(listKey).toArray())
-                if (!item.toString().trimmed().isEmpty())
-                    items.append(item.toString());
-            if (items.isEmpty() && listKey == u"pillars"_s)
-                items = defaultPillars();
-            if (items.isEmpty())
-                return {};
-            const int index = std::max(0, source.value(indexKey).toInt()) % int(items.size());
-            source.insert(indexKey, (index + 1) % int(items.size()));
-            return items.at(index);
-        };
-        if (mode == u"pillar_rotation"_s) {
-            const auto pillar = rotate(u"pillars"_s, u"current_pillar_index"_s);
-            return {prompt.isEmpty() ? pillar : u"%1: %2"_s.arg(pillar, prompt), pillar};
-        }
-        if (mode == u"idea_bank"_s) {
-            const auto idea = rotate(u"ideas"_s, u"current_idea_index"_s);
-            if (!idea.isEmpty())
-                return {idea, {}};
-        }
-        source = {};
-        if (mode == u"knowledge_base"_s) {
-            const auto focus = cadence.value(u"content_source"_s).toObject().value(u"knowledge_base_focus"_s).toString();
-            if (!focus.isEmpty())
-                return {prompt.isEmpty() ? focus : u"%1: %2"_s.arg(prompt, focus), {}};
-        }
-        return {prompt.isEmpty() ? cadence.value(u"title"_s).toString(u"Untitled Cadence"_s) : prompt, {}};
-    }
-
 private:
     ServerContext &_context;
 };
@@ -304,13 +198,15 @@ private:
 void registerPlanningRoutes(Router &router, ServerContext &context)
 {
     auto routes = std::make_shared<CadenceRoutes>(context);
+    // Due cadences run by themselves for as long as the routes live.
+    auto scheduler = std::make_shared<CadenceScheduler>(context);
     const auto need = [&context](RequestContext &request, Need level) {
         const auto workspace = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, level);
         return workspace;
     };
 
-    router.get(u"/workspaces/{workspace}/cadences"_s, [&context, need](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/cadences"_s, [&context, need, scheduler](RequestContext &request) {
         const auto workspace = need(request, Need::Read);
         return Response::json(CadenceStore(context.database).list(workspace));
     });
@@ -368,10 +264,10 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                 });
 
     router.post(u"/workspaces/{workspace}/cadences/{cadence}/run-now"_s, BodyFields{},
-                [routes, need](RequestContext &request) {
+                [&context, routes, need](RequestContext &request) {
                     const auto workspace = need(request, Need::Write);
                     const auto cadence = routes->cadenceOr404(workspace, request.param(u"cadence"_s));
-                    return Response::json(routes->runNow(workspace, request.user().uid, cadence));
+                    return Response::json(cadence_runner::run(context, cadence, request.user().uid, u"manual"_s));
                 });
 
     router.get(u"/workspaces/{workspace}/cadences/{cadence}/history"_s,

@@ -46,6 +46,17 @@ bool firesOn(const QJsonObject &cadence, const QDate &date, const QDate &anchor,
 
 } // namespace
 
+const QStringList &defaultPillars()
+{
+    static const QStringList pillars = {
+        u"Actionable Framework & Tactical How-To"_s,
+        u"Real-World Teardown or Honest Failure Lesson"_s,
+        u"Contrarian Hot Take & Industry Myth-Busting"_s,
+        u"Curated Stack of High-Value Tools & Resources"_s,
+    };
+    return pillars;
+}
+
 QTimeZone zoneOf(const QJsonObject &cadence)
 {
     const auto id = cadence.value(u"timezone"_s).toString(u"UTC"_s).toUtf8();

@@ -3,11 +3,15 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
 
 namespace backend::cadence_schedule {
+
+// The four pillars a cadence rotates through when it names none, week 1 to week 4.
+const QStringList &defaultPillars();
 
 // The cadence's own time zone ("UTC" when missing or unknown).
 QTimeZone zoneOf(const QJsonObject &cadence);

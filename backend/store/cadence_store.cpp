@@ -2,6 +2,7 @@
 #include "store/stored_values.h"
 
 #include "store/database.h"
+#include "store/post_store.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -20,6 +21,8 @@ using stored::isoText;
 
 constexpr auto columns = "id, workspace_id, data, created_at, updated_at, last_run_at, "
                          "last_run_status, last_run_error, next_run_at";
+constexpr auto prefixedColumns = "c.id, c.workspace_id, c.data, c.created_at, c.updated_at, c.last_run_at, "
+                                 "c.last_run_status, c.last_run_error, c.next_run_at";
 
 QJsonValue textOrNull(const QVariant &value)
 {
@@ -82,6 +85,17 @@ QJsonObject CadenceStore::get(const QString &workspaceId, const QString &cadence
                               .arg(QLatin1String(columns)),
                           {cadenceId, workspaceId});
     return query.next() ? writtenForm(query) : QJsonObject();
+}
+
+QList<CadenceStore::Scheduled> CadenceStore::scheduled()
+{
+    auto query = _db.exec(u"SELECT %1, w.owner_uid FROM cadences c JOIN workspaces w ON w.id = c.workspace_id "
+                          "WHERE c.next_run_at IS NOT NULL ORDER BY c.next_run_at, c.rowid"_s
+                              .arg(QLatin1String(prefixedColumns)));
+    QList<Scheduled> list;
+    while (query.next())
+        list.append({query.value(0).toString(), query.value(9).toString(), writtenForm(query)});
+    return list;
 }
 
 QString CadenceStore::create(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now)
@@ -149,6 +163,17 @@ QJsonArray CadenceStore::runs(const QString &cadenceId)
         run.insert(u"id"_s, query.value(0).toString());
         run.insert(u"cadence_id"_s, query.value(1).toString());
         run.insert(u"ran_at"_s, query.value(3).toString());
+        run.insert(u"run_at"_s, query.value(3).toString());
+        const auto postId = run.value(u"post_id"_s).toString();
+        if (!postId.isEmpty()) {
+            auto shown = run.value(u"social_posts"_s).toObject();
+            const auto post = PostStore(_db).get(postId);
+            for (const auto &key : {u"platform"_s, u"text"_s, u"image_url"_s, u"status"_s})
+                if (post.contains(key))
+                    shown.insert(key, post.value(key));
+            shown.insert(u"id"_s, postId);
+            run.insert(u"social_posts"_s, shown);
+        }
         list.append(run);
     }
     return list;

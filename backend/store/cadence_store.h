@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,13 @@ public:
     QJsonArray list(const QString &workspaceId);
     // One cadence of the workspace, or an empty object.
     QJsonObject get(const QString &workspaceId, const QString &cadenceId);
+    // Every cadence that has a next run, soonest first, with the owner of its workspace.
+    struct Scheduled {
+        QString id;
+        QString ownerUid;
+        QJsonObject cadence;  // written form
+    };
+    QList<Scheduled> scheduled();
     QString create(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now);
     // Replaces the app's fields; the run state stays.
     void replace(const QString &cadenceId, const QJsonObject &fields, const QDateTime &now);
@@ -38,7 +46,8 @@ public:
     // One run of a cadence; gives its id.
     QString addRun(const QString &cadenceId, const QString &workspaceId, const QJsonObject &run,
                    const QDateTime &ranAt);
-    // Runs of a cadence, newest first.
+    // Runs of a cadence, newest first; "run_at" is when each ran, and "social_posts" shows the
+    // post it wrote as it stands now (as it was written when the post has been deleted).
     QJsonArray runs(const QString &cadenceId);
 
 private:

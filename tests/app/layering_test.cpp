@@ -285,6 +285,8 @@ const Exception kFeatureExceptions[] = {
     {"Workspace/Projects/project_hooks_wiring.cpp", "Workspace/Sharing/project_sharing_sheets.h"},
     {"Workspace/Projects/project_hooks_wiring.cpp", "Workspace/Sharing/public_share_dialog.h"},
     {"Workspace/Sharing/sharing_pages.cpp", "Workspace/Detail/workspace_list_page.h"},
+    {"Workspace/Templates/cadence_history_sheet.cpp", "Workspace/Detail/workspace_content_tabs.h"},
+    {"Workspace/Templates/recurring_templates_page.cpp", "Workspace/Detail/workspace_content_tabs.h"},
 };
 
 using Pair = std::pair<QString, QString>;

@@ -52,11 +52,15 @@ QCoro::Task<std::optional<Answer>> reach(Request request)
     }
 }
 
-// A refused change reaches the caller with the backend's detail.
-void refuseUnlessOk(const Answer &answer, const QString &fallback)
+// A change counts only once the backend has taken it: no answer and a refusal both reach the
+// caller as errors, and the local copy is left as it was.
+Answer takenOrThrow(const std::optional<Answer> &answer, const QString &fallback)
 {
-    if (!answer.ok())
-        throw AppError(supabase_service::_errorFrom(answer, fallback));
+    if (!answer)
+        throw AppError(u"Couldn't reach the server, so nothing was changed. Check your connection and try again."_s);
+    if (!answer->ok())
+        throw AppError(supabase_service::_errorFrom(*answer, fallback));
+    return *answer;
 }
 
 QJsonObject objectOf(const Answer &answer)
@@ -227,43 +231,6 @@ SocialPost runPost(const QString &id, const QString &workspaceId, const QString 
     return post;
 }
 
-// The cadence run by the app itself: generate the text, then create the post.
-QCoro::Task<SocialPost> runInApp(RecurringTemplate cadence, QString workspaceId)
-{
-    const QJsonObject generated = co_await SupabaseService::generatePostContent(
-        cadence.platform, cadence.topicPrompt, workspaceId, QJsonObject(), cadence.wantsImage);
-    QString text = generated.value(u"text"_s).toString().trimmed();
-    if (text.isEmpty())
-        text = generated.value(u"content"_s).toString().trimmed();
-    if (text.isEmpty())
-        text = QString(u"AI generated content for "_s + cadence.title);
-    const QJsonValue imageUrl = generated.value(u"image_url"_s);
-    const QDateTime time = cadence.nextRunAt && cadence.nextRunAt->isValid()
-                               ? *cadence.nextRunAt
-                               : RecurringTemplateService::computeNextRun(cadence);
-    const bool scheduled = cadence.isAutoSchedule();
-    const QJsonObject metadata{{u"recurring_template_id"_s, cadence.id},
-                               {u"recurring_title"_s, cadence.title},
-                               {u"cadence"_s, cadence.cadenceDisplayLabel()}};
-    const QJsonObject body{
-        {u"workspace_id"_s, workspaceId},
-        {u"platform"_s, cadence.platform},
-        {u"text"_s, text},
-        {u"image_url"_s, imageUrl.isString() ? imageUrl : QJsonValue(QJsonValue::Null)},
-        {u"status"_s, scheduled ? u"scheduled"_s : u"draft"_s},
-        {u"scheduled_at"_s, scheduled ? QJsonValue(iso_time::formatUtc(time)) : QJsonValue(QJsonValue::Null)},
-        // The planned date is the day in the cadence's own zone, not the UTC day.
-        {u"planned_date"_s, scheduled ? QJsonValue(QJsonValue::Null) : QJsonValue(time.date().toString(Qt::ISODate))},
-        {u"metadata"_s, metadata},
-    };
-    const QString postId = co_await ApiService::createSocialPost(body);
-    SocialPost post = runPost(postId, workspaceId, cadence.platform, text,
-                              scheduled ? PostStatus::scheduled : PostStatus::draft, time);
-    if (imageUrl.isString())
-        post.imageUrl = imageUrl.toString();
-    co_return post;
-}
-
 } // namespace
 
 void RecurringTemplateService::setRequestTimeoutForTesting(std::chrono::milliseconds timeout)
@@ -375,19 +342,16 @@ QCoro::Task<RecurringTemplate> RecurringTemplateService::saveTemplate(RecurringT
     const Request request{.method = update ? QByteArray("PUT") : QByteArray("POST"),
                           .path = update ? cadencePath(cadence.workspaceId, cadence.id) : cadencesPath(cadence.workspaceId),
                           .body = body};
-    const auto answer = co_await reach(request);
-    if (answer)
-        refuseUnlessOk(*answer, update ? u"Failed to update cadence."_s : u"Failed to create cadence."_s);
+    const auto reached = co_await reach(request);
+    const Answer answer = takenOrThrow(reached, update ? u"Failed to update cadence."_s : u"Failed to create cadence."_s);
 
     std::optional<RecurringTemplate> stored;
-    if (answer) {
-        try {
-            const RecurringTemplate read = RecurringTemplate::fromJson(objectOf(*answer));
-            if (!read.id.isEmpty())
-                stored = read;
-        } catch (const AppError &error) {
-            qDebug().noquote() << "[RecurringTemplateService] saved cadence unreadable:" << error.message();
-        }
+    try {
+        const RecurringTemplate read = RecurringTemplate::fromJson(objectOf(answer));
+        if (!read.id.isEmpty())
+            stored = read;
+    } catch (const AppError &error) {
+        qDebug().noquote() << "[RecurringTemplateService] saved cadence unreadable:" << error.message();
     }
     if (!stored) {
         stored = cadence;
@@ -405,8 +369,7 @@ QCoro::Task<> RecurringTemplateService::deleteTemplate(QString workspaceId, QStr
 {
     const Request request{.method = "DELETE", .path = cadencePath(workspaceId, cadenceId)};
     const auto answer = co_await reach(request);
-    if (answer)
-        refuseUnlessOk(*answer, u"Failed to delete cadence."_s);
+    takenOrThrow(answer, u"Failed to delete cadence."_s);
     auto local = readLocalCopy(workspaceId);
     local.removeIf([&](const RecurringTemplate &cadence) { return cadence.id == cadenceId; });
     writeLocalCopy(workspaceId, local);
@@ -417,8 +380,7 @@ QCoro::Task<> RecurringTemplateService::toggleActive(QString workspaceId, QStrin
     const QJsonObject body{{u"is_active"_s, active}};
     const Request request{.method = "POST", .path = cadencePath(workspaceId, cadenceId, u"/toggle"_s), .body = body};
     const auto answer = co_await reach(request);
-    if (answer)
-        refuseUnlessOk(*answer, u"Failed to toggle cadence."_s);
+    takenOrThrow(answer, u"Failed to toggle cadence."_s);
     updateLocal(workspaceId, cadenceId, [active](RecurringTemplate &cadence) {
         cadence.isActive = active;
         cadence.nextRunAt = active ? std::optional(RecurringTemplateService::computeNextRun(cadence)) : std::nullopt;
@@ -433,8 +395,7 @@ QCoro::Task<> RecurringTemplateService::pauseCadenceUntil(QString workspaceId, Q
                                                        : QJsonValue(QJsonValue::Null)}};
     const Request request{.method = "POST", .path = cadencePath(workspaceId, cadenceId, u"/pause"_s), .body = body};
     const auto answer = co_await reach(request);
-    if (answer)
-        refuseUnlessOk(*answer, u"Failed to pause cadence."_s);
+    takenOrThrow(answer, u"Failed to pause cadence."_s);
     updateLocal(workspaceId, cadenceId, [pausing, until](RecurringTemplate &cadence) {
         cadence.pausedUntil = pausing ? until : std::nullopt;
     });
@@ -442,37 +403,37 @@ QCoro::Task<> RecurringTemplateService::pauseCadenceUntil(QString workspaceId, Q
 
 QCoro::Task<SocialPost> RecurringTemplateService::executeTemplate(RecurringTemplate cadence, Workspace workspace)
 {
-    // The backend cannot run a cadence it has never stored.
-    if (!isBackendId(cadence.id)) {
-        SocialPost post = co_await runInApp(cadence, workspace.id);
-        co_return post;
-    }
+    // Only the backend runs cadences: the post is its, never one the app writes instead.
+    if (!isBackendId(cadence.id))
+        throw AppError(u"This cadence is not saved on the server yet. Save it again, then run it."_s);
     const Request request{.method = "POST", .path = cadencePath(workspace.id, cadence.id, u"/run-now"_s)};
-    const auto answer = co_await reach(request);
-    if (!answer) {
-        SocialPost post = co_await runInApp(cadence, workspace.id);
-        co_return post;
-    }
-    refuseUnlessOk(*answer, u"Failed to run cadence."_s);
+    const auto reached = co_await reach(request);
+    const Answer answer = takenOrThrow(reached, u"Failed to run cadence."_s);
 
     // The backend ran it: from here on nothing may start a second run.
-    const QJsonObject result = objectOf(*answer);
+    const QJsonObject result = objectOf(answer);
     const QJsonValue postId = result.value(u"post_id"_s);
+    const bool failed = result.value(u"status"_s).toString() == u"failed"_s;
     const QJsonValue statusText = result.value(u"post_status"_s);
     const PostStatus status = statusFromText(
         statusText.isString() ? statusText.toString() : (cadence.isAutoSchedule() ? u"scheduled"_s : u"draft"_s));
     const QDateTime nextRun = cadence.nextRunAt && cadence.nextRunAt->isValid() ? *cadence.nextRunAt
                                                                                 : computeNextRun(cadence);
-    const QString text = QString(u"Generated by Auto-Pilot Cadence: \""_s + cadence.title + u"\""_s);
+    // The post opens with what the backend wrote, so saving it in the editor keeps that text.
+    const QString written = result.value(u"text"_s).toString();
+    const QString text = written.isEmpty() ? QString(u"Generated by Auto-Pilot Cadence: \""_s + cadence.title + u"\""_s)
+                                           : written;
     SocialPost post = runPost(postId.isString() ? postId.toString() : u"server_generated"_s, workspace.id,
                               cadence.platform, text, status, nextRun);
+    if (const QString image = result.value(u"image_url"_s).toString(); !image.isEmpty())
+        post.imageUrl = image;
 
     auto local = readLocalCopy(cadence.workspaceId.isEmpty() ? workspace.id : cadence.workspaceId);
     for (auto &stored : local) {
         if (stored.id != cadence.id)
             continue;
         stored.lastRunAt = QDateTime::currentDateTime();
-        stored.lastRunStatus = u"success"_s;
+        stored.lastRunStatus = failed ? u"failed"_s : u"success"_s;
         const QJsonValue next = result.value(u"next_run_at"_s);
         if (next.isUndefined() || next.isNull()) {
             stored.nextRunAt = computeNextRun(cadence);
@@ -481,6 +442,11 @@ QCoro::Task<SocialPost> RecurringTemplateService::executeTemplate(RecurringTempl
         }
         writeLocalCopy(cadence.workspaceId.isEmpty() ? workspace.id : cadence.workspaceId, local);
         break;
+    }
+    // The run happened but its post did not go out (an auto-publish without an account).
+    if (failed) {
+        const QString reason = result.value(u"error_message"_s).toString();
+        throw AppError(reason.isEmpty() ? u"The cadence ran but its post failed."_s : reason);
     }
     co_return post;
 }

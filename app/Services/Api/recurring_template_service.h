@@ -19,12 +19,10 @@ class QTimeZone;
 // local copy per workspace (preference "vantrel_recurring_templates_<workspace id>") keeps the
 // cadences page working offline. Static operations; the local copy is the only state.
 //
-// How a backend call ends decides what happens to the local copy:
-// - accepted (status 200): the change is applied locally too;
-// - refused (any other status): the local copy stays as it was and the caller gets the
-//   backend's error as AppError, so a change the backend turned down never looks saved;
-// - no answer (the request could not be sent or no answer arrived in time: transport error,
-//   time-out, no token to send): the change is applied locally only, so offline still works.
+// A change counts only once the backend has taken it (a 2xx answer): then it is applied to
+// the local copy too. A refusal or no answer at all (transport error, time-out, no token to
+// send) reaches the caller as AppError and leaves the local copy as it was, so nothing looks
+// saved, switched or deleted that the backend, which runs the cadences, does not know of.
 // Listing falls back to the local copy whenever the backend did not answer with a readable
 // list; an answered empty list is the truth and empties the local copy.
 class RecurringTemplateService {
@@ -35,8 +33,7 @@ public:
     static QCoro::Task<QList<RecurringTemplate>> getTemplates(QString workspaceId);
     // Refreshes like getTemplates; creates no posts, so it always gives 0.
     static QCoro::Task<int> syncDueTemplates(Workspace workspace);
-    // Creates (local id) or updates (backend id) the cadence and returns the stored version;
-    // offline the given cadence is kept locally with a next run.
+    // Creates (local id) or updates (backend id) the cadence and returns the stored version.
     static QCoro::Task<RecurringTemplate> saveTemplate(RecurringTemplate cadence);
     static QCoro::Task<> deleteTemplate(QString workspaceId, QString cadenceId);
     // Switched on, the local cadence gets a fresh next run; switched off, none.
@@ -44,8 +41,8 @@ public:
     // None lifts the pause.
     static QCoro::Task<> pauseCadenceUntil(QString workspaceId, QString cadenceId,
                                            std::optional<QDateTime> until);
-    // Runs the cadence now on the backend; only when the backend gives no answer (or has never
-    // stored the cadence) does the app generate and create the post itself.
+    // Runs the cadence now on the backend and describes the post it wrote ("server_generated"
+    // as id when the answer names none). A run whose post failed raises its reason.
     static QCoro::Task<SocialPost> executeTemplate(RecurringTemplate cadence, Workspace workspace);
     // The cadence's past runs; empty on any failure.
     static QCoro::Task<QList<QJsonObject>> getCadenceHistory(QString workspaceId, QString cadenceId);

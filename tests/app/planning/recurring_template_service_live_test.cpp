@@ -54,18 +54,15 @@ protected:
     QString workspace;
 };
 
-TEST_F(RecurringTemplateServiceLive, PresetSavedOfflineThenOnlineThroughItsLifecycle)
+TEST_F(RecurringTemplateServiceLive, PresetSavedThroughItsLifecycle)
 {
+    // Offline the save is refused and nothing is kept that the backend would not run.
     ApiConfig::setBaseUrlForTesting(unreachableUrl());
-    const auto offline = runTask(RecurringTemplateService::saveTemplate(presetCadence()));
-    EXPECT_EQ(offline.id, presetCadence().id);
-    EXPECT_TRUE(offline.nextRunAt.has_value());
-    ASSERT_EQ(RecurringTemplateService::readLocalCopy(workspace).size(), 1);
-    // Offline listing shows the local copy.
-    EXPECT_EQ(runTask(RecurringTemplateService::getTemplates(workspace)).size(), 1);
+    EXPECT_FALSE(errorOf(RecurringTemplateService::saveTemplate(presetCadence())).empty());
+    EXPECT_TRUE(RecurringTemplateService::readLocalCopy(workspace).isEmpty());
 
     ApiConfig::setBaseUrlForTesting(backend.baseUrl());
-    const auto online = runTask(RecurringTemplateService::saveTemplate(offline));
+    const auto online = runTask(RecurringTemplateService::saveTemplate(presetCadence()));
     EXPECT_TRUE(RecurringTemplateService::isBackendId(online.id)) << online.id.toStdString();
     auto local = RecurringTemplateService::readLocalCopy(workspace);
     ASSERT_EQ(local.size(), 1);

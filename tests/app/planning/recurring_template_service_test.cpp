@@ -136,7 +136,7 @@ TEST_F(RecurringTemplateServiceScripted, AcceptedChangesReachTheLocalCopy)
     EXPECT_EQ(bodyOf(server.requests().at(2)).value(u"paused_until"_s).toString(), u"2030-02-01T12:00:00.000Z"_s);
 }
 
-TEST_F(RecurringTemplateServiceScripted, WithoutAnAnswerChangesStayLocal)
+TEST_F(RecurringTemplateServiceScripted, WithoutAnAnswerNothingChangesAndItRaises)
 {
     // Unreachable, and reachable but silent until the time-out.
     for (const bool silent : {false, true}) {
@@ -148,27 +148,18 @@ TEST_F(RecurringTemplateServiceScripted, WithoutAnAnswerChangesStayLocal)
             } else {
                 goOffline();
             }
-            runTask(change.run());
-            const auto local = RecurringTemplateService::readLocalCopy(u"w-1"_s);
+            const QByteArray before = localCopyText();
             SCOPED_TRACE(std::string(change.name) + (silent ? " (silent)" : " (unreachable)"));
-            change.expectChanged(findIn(local, backendId));
+            EXPECT_EQ(errorOf(change.run()),
+                      "Couldn't reach the server, so nothing was changed. Check your connection and try again.");
+            EXPECT_EQ(localCopyText(), before);
         }
     }
-}
-
-TEST_F(RecurringTemplateServiceScripted, OfflineSwitchOnAndLiftedPause)
-{
+    // A save without an answer is not kept as a local-only cadence either.
+    RecurringTemplateService::writeLocalCopy(u"w-1"_s, {});
     goOffline();
-    runTask(RecurringTemplateService::pauseCadenceUntil(u"w-1"_s, backendId, QDateTime::currentDateTime().addDays(3)));
-    runTask(RecurringTemplateService::toggleActive(u"w-1"_s, backendId, false));
-    runTask(RecurringTemplateService::toggleActive(u"w-1"_s, backendId, true));
-    runTask(RecurringTemplateService::pauseCadenceUntil(u"w-1"_s, backendId, std::nullopt));
-    const auto local = RecurringTemplateService::readLocalCopy(u"w-1"_s);
-    ASSERT_EQ(local.size(), 1);
-    EXPECT_TRUE(local.first().isActive);
-    ASSERT_TRUE(local.first().nextRunAt.has_value());
-    EXPECT_GT(*local.first().nextRunAt, QDateTime::currentDateTime());
-    EXPECT_FALSE(local.first().pausedUntil.has_value());
+    EXPECT_FALSE(errorOf(RecurringTemplateService::saveTemplate(stored(u"local"_s))).empty());
+    EXPECT_TRUE(RecurringTemplateService::readLocalCopy(u"w-1"_s).isEmpty());
 }
 
 TEST_F(RecurringTemplateServiceScripted, ListingTrustsAnyAnsweredList)
@@ -264,6 +255,14 @@ TEST_F(RecurringTemplateServiceScripted, RunNowAnsweredUpdatesBookkeeping)
     EXPECT_EQ(draft.id, u"server_generated"_s);
     EXPECT_EQ(draft.status, PostStatus::draft);
     EXPECT_TRUE(draft.plannedDate.has_value());
+
+    // The written text and picture come along, so saving the post in the editor keeps them.
+    server.answer("POST", cadenceUrl + u"/run-now"_s,
+                  ScriptedAnswer::json(200, R"({"post_id":"p-2","post_status":"draft","text":"Three habits.",
+                                                "image_url":"http://127.0.0.1/p.png"})"));
+    const SocialPost written = runTask(RecurringTemplateService::executeTemplate(stored(), workspace));
+    EXPECT_EQ(written.text, u"Three habits."_s);
+    EXPECT_EQ(written.imageUrl, std::optional(u"http://127.0.0.1/p.png"_s));
 }
 
 TEST_F(RecurringTemplateServiceScripted, RunNowRefusedDoesNotRunInTheApp)
@@ -274,32 +273,25 @@ TEST_F(RecurringTemplateServiceScripted, RunNowRefusedDoesNotRunInTheApp)
     ASSERT_EQ(server.requestCount(), 1);
 }
 
-TEST_F(RecurringTemplateServiceScripted, RunNowWithoutAnswerRunsInTheApp)
+TEST_F(RecurringTemplateServiceScripted, RunNowNeverWritesThePostInTheApp)
 {
-    server.answer("POST", cadenceUrl + u"/run-now"_s, ScriptedAnswer::never());
-    server.answer("POST", u"/social-posts/generate"_s,
-                  ScriptedAnswer::json(200, R"({"text":"  Fresh loaf  ","image_url":"https://img/1.png"})"));
-    server.answer("POST", u"/social-posts/create"_s, ScriptedAnswer::json(200, R"({"id":"p-9"})"));
     const Workspace workspace = Workspace::fromJson(QJsonObject{{u"id"_s, u"w-1"_s}, {u"name"_s, u"W"_s}});
     const QByteArray before = localCopyText();
-    const SocialPost post = runTask(RecurringTemplateService::executeTemplate(stored(), workspace));
-    EXPECT_EQ(post.id, u"p-9"_s);
-    EXPECT_EQ(post.text, u"Fresh loaf"_s);
-    EXPECT_EQ(post.imageUrl, std::optional(u"https://img/1.png"_s));
-    EXPECT_EQ(post.status, PostStatus::draft);
+    server.answer("POST", cadenceUrl + u"/run-now"_s, ScriptedAnswer::never());
+    EXPECT_FALSE(errorOf(RecurringTemplateService::executeTemplate(stored(), workspace)).empty());
+    // A cadence the backend has never stored cannot run at all.
+    EXPECT_FALSE(errorOf(RecurringTemplateService::executeTemplate(stored(u"local"_s), workspace)).empty());
+    for (const auto &request : server.requests())
+        EXPECT_EQ(request.path, cadenceUrl + u"/run-now"_s) << "nothing generated or created by the app";
     EXPECT_EQ(localCopyText(), before);
 
-    const auto created = bodyOf(server.requests().last());
-    EXPECT_EQ(created.value(u"status"_s).toString(), u"draft"_s);
-    EXPECT_TRUE(created.value(u"scheduled_at"_s).isNull());
-    EXPECT_EQ(created.value(u"planned_date"_s).toString(), u"2030-01-07"_s);
-    const auto metadata = created.value(u"metadata"_s).toObject();
-    EXPECT_EQ(metadata.value(u"recurring_template_id"_s).toString(), backendId);
-    EXPECT_EQ(metadata.value(u"cadence"_s).toString(), u"Every Monday at 9:00 AM"_s);
-
-    // Both runs failing reaches the caller.
-    server.answer("POST", u"/social-posts/generate"_s, ScriptedAnswer::json(500, "{}"));
-    EXPECT_FALSE(errorOf(RecurringTemplateService::executeTemplate(stored(), workspace)).empty());
+    // A run whose post failed says why and is remembered as failed.
+    server.answer("POST", cadenceUrl + u"/run-now"_s,
+                  ScriptedAnswer::json(200, R"({"post_id":"p-2","post_status":"failed","status":"failed",
+                                                "error_message":"The LinkedIn account is not connected."})"));
+    EXPECT_EQ(errorOf(RecurringTemplateService::executeTemplate(stored(), workspace)),
+              "The LinkedIn account is not connected.");
+    EXPECT_EQ(RecurringTemplateService::readLocalCopy(u"w-1"_s).first().lastRunStatus, std::optional(u"failed"_s));
 }
 
 TEST_F(RecurringTemplateServiceScripted, HistoryDegradesToEmpty)

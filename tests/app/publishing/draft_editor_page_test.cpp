@@ -1,6 +1,7 @@
 #include "Publishing/draft_editor_page.h"
 
 #include "Publishing/optimal_time_banner.h"
+#include "Services/State/draft_auto_save_service.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/publishing/publishing_fixture.h"
@@ -230,4 +231,21 @@ TEST_F(DraftEditor, APickedFileAttachesOneKindAndRemovingItClearsAll)
     page->_removeMedia();
     EXPECT_EQ(page->media().kind(), post_composer::MediaKind::none);
     EXPECT_TRUE(named(u"addImageButton"_s)->isEnabled());
+}
+
+TEST_F(DraftEditor, ATextLeftFromAnEarlierVisitDoesNotStopThePageOpening)
+{
+    // The auto-save brings the text back while the page is still being built.
+    runTask(DraftAutoSaveService::instance().saveDraftImmediately(
+        u"draft_editor_post_content_"_s + workspaceId + u"_linkedin"_s, u"Half a thought"_s));
+    SocialPost post;
+    post.id = u"p-1"_s;
+    post.workspaceId = workspaceId;
+    post.platform = u"linkedin"_s;
+    post.text = u"Written by the cadence"_s;
+    open({.platform = u"linkedin"_s}, false, post);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(field()->toPlainText(), post.text);
+    EXPECT_TRUE(named(u"saveDraftButton"_s)->isEnabled());
+    DraftAutoSaveService::instance().resetForTesting();
 }

@@ -1,0 +1,424 @@
+#include "Workspace/Templates/recurring_templates_page.h"
+
+#include "Components/optimistic_action_coordinator.h"
+#include "Services/Api/recurring_template_service.h"
+#include "UI/Feedback/v_sheet.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/Inputs/v_calendar.h"
+#include "Utils/detached_task.h"
+#include "Routes/page_registry.h"
+#include "animations.h"
+#include "Workspace/Templates/cadence_editor_sheet.h"
+#include "Workspace/Templates/cadence_history_sheet.h"
+#include "Workspace/Templates/cadence_logic.h"
+#include "Workspace/Templates/cadence_ui.h"
+#include "app/publishing/publishing_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimeEdit>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString unreachableUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return u"http://127.0.0.1:%1"_s.arg(port);
+}
+
+class CadencesScreen : public publishing_tests::PublishingScreen {
+protected:
+    void SetUp() override
+    {
+        PublishingScreen::SetUp();
+        RecurringTemplateService::setRequestTimeoutForTesting(2000ms);
+        OptimisticActionCoordinator::instance().resetForTesting();
+        OptimisticActionCoordinator::instance().setUndoWindowForTesting(50ms);
+    }
+    void TearDown() override
+    {
+        OptimisticActionCoordinator::instance().resetForTesting();
+        OptimisticActionCoordinator::instance().setUndoWindowForTesting(OptimisticActionCoordinator::defaultUndoWindow);
+        RecurringTemplateService::setRequestTimeoutForTesting({});
+        PublishingScreen::TearDown();
+    }
+
+    RecurringTemplate saved(const QString &title, QString level = u"draft_for_review"_s)
+    {
+        RecurringTemplate cadence;
+        cadence.workspaceId = workspaceId;
+        cadence.title = title;
+        cadence.automationLevel = level;
+        cadence.daysOfWeek = {1, 3};
+        return runTask(RecurringTemplateService::saveTemplate(cadence));
+    }
+
+    RecurringTemplatesPage *open()
+    {
+        auto *page = new RecurringTemplatesPage(workspace());
+        push(page);
+        EXPECT_TRUE(waitUntil([page] { return !page->isLoading(); }));
+        pump(10);
+        return page;
+    }
+
+    QWidget *card(RecurringTemplatesPage *page, const QString &id)
+    {
+        for (QWidget *widget : findAll<QWidget>(page))
+            if (widget->objectName() == u"cadenceCard"_s && widget->property("cadenceId").toString() == id)
+                return widget;
+        return nullptr;
+    }
+
+    template<typename T>
+    T *sheetContent(const QString &name)
+    {
+        T *found = nullptr;
+        waitUntil([&] {
+            found = findByObjectName<T>(navigator.get(), name);
+            return found != nullptr;
+        });
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(CadencesScreen, AnEmptyWorkspaceShowsTheEmptyStateAndTheRecipes)
+{
+    auto *page = open();
+    EXPECT_TRUE(isShown(findByObjectName<QWidget>(page, u"cadencesEmpty"_s)));
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(page, u"cadenceCount"_s)), u"0"_s);
+    for (const RecurringPreset &preset : RecurringPreset::all())
+        EXPECT_NE(findByObjectName<QWidget>(page, u"preset_"_s + preset.id), nullptr) << preset.id.toStdString();
+    EXPECT_NE(findLabel(page, u"24/7 Cloud Autopilot Engine"_s), nullptr);
+}
+
+TEST_F(CadencesScreen, CardsShowTheirStateAndStandInTwoColumnsWhenWide)
+{
+    RecurringTemplate onVacation = saved(u"Away"_s);
+    runTask(RecurringTemplateService::pauseCadenceUntil(workspaceId, onVacation.id,
+                                                        QDateTime::currentDateTime().addDays(5)));
+    const RecurringTemplate off = saved(u"Off"_s, u"auto_publish"_s);
+    runTask(RecurringTemplateService::toggleActive(workspaceId, off.id, false));
+    auto *page = open();
+    ASSERT_EQ(page->templates().size(), 2);
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(page, u"cadenceCount"_s)), u"2"_s);
+
+    QWidget *away = card(page, onVacation.id);
+    ASSERT_NE(away, nullptr);
+    EXPECT_TRUE(textOf(findByObjectName<QLabel>(away, u"runLine"_s)).startsWith(u"🏖️ Vacation: Resumes "_s));
+    EXPECT_NE(findWidget<QLabel>(away, [](QLabel *l) { return l->text().startsWith(u"Vacation until "_s); }), nullptr);
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(away, u"scheduleLabel"_s)), u"Every Monday, Wednesday at 9:00 AM"_s);
+
+    QWidget *switchedOff = card(page, off.id);
+    ASSERT_NE(switchedOff, nullptr);
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(switchedOff, u"runLine"_s)), u"Cadence paused"_s);
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(switchedOff, u"automationBadge"_s)), u"Auto-Publish"_s);
+    EXPECT_FALSE(findByObjectName<QCheckBox>(switchedOff, u"activeSwitch"_s)->isChecked());
+
+    navigator->resize(1300, 900);
+    pump(20);
+    EXPECT_TRUE(page->showsTwoColumns());
+    navigator->resize(700, 900);
+    pump(20);
+    EXPECT_FALSE(page->showsTwoColumns());
+}
+
+TEST_F(CadencesScreen, TheSwitchReachesTheBackendOrGoesBackWithAMessage)
+{
+    const RecurringTemplate cadence = saved(u"Weekly"_s);
+    auto *page = open();
+    findByObjectName<QCheckBox>(card(page, cadence.id), u"activeSwitch"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && !page->templates().first().isActive; }));
+    const auto listed = runTask(RecurringTemplateService::getTemplates(workspaceId));
+    EXPECT_FALSE(listed.first().isActive) << "the backend knows it is off";
+
+    ApiConfig::setBaseUrlForTesting(unreachableUrl());
+    RecurringTemplateService::setRequestTimeoutForTesting(300ms);
+    auto *toggle = findByObjectName<QCheckBox>(card(page, cadence.id), u"activeSwitch"_s);
+    toggle->click();
+    ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(page) && currentVSnackBar(page)->isErrorLook(); }));
+    EXPECT_TRUE(currentVSnackBar(page)->message().startsWith(u"Couldn't switch the cadence on: "_s));
+    pump(20);
+    EXPECT_FALSE(findByObjectName<QCheckBox>(card(page, cadence.id), u"activeSwitch"_s)->isChecked());
+    EXPECT_FALSE(RecurringTemplateService::readLocalCopy(workspaceId).first().isActive);
+}
+
+TEST_F(CadencesScreen, RunNowSaysWhatThePostBecameAndViewOpensIt)
+{
+    const struct {
+        QString level, message;
+    } cases[] = {
+        {u"draft_for_review"_s, u"📝 Successfully generated AI draft in Workspace Drafts!"_s},
+        {u"auto_schedule"_s, u"📅 Successfully generated & scheduled on Content Calendar!"_s},
+    };
+    QString openedId;
+    pages::unregisterForTesting(u"DraftEditorPage"_s);
+    pages::registerPage(u"DraftEditorPage"_s, [&](const pages::PageArgs &args) -> QWidget * {
+        openedId = args.extra.value(u"post"_s).value<SocialPost>().id;
+        return new QWidget;
+    });
+    for (const auto &c : cases) {
+        const RecurringTemplate cadence = saved(u"Run"_s, c.level);
+        auto *page = open();
+        const int depth = navigator->depth();
+        animations::resetForTesting();   // the double-tap guard of the previous round
+        runTask(page->runNow(cadence));
+        VSnackBar *bar = currentVSnackBar(page);
+        ASSERT_NE(bar, nullptr) << c.level.toStdString();
+        EXPECT_EQ(bar->message(), c.message);
+        EXPECT_TRUE(page->runningId().isEmpty());
+        ASSERT_NE(findButton(bar, u"View"_s), nullptr);
+        bar->triggerAction();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == depth + 1; }));
+        EXPECT_EQ(navigator->routeNameAt(depth), u"/DraftEditorPage"_s);
+        EXPECT_FALSE(openedId.isEmpty());
+        EXPECT_NE(openedId, u"server_generated"_s);
+        navigator->pop();
+        pump(50);
+        animations::safePop(page);
+        pump(50);
+    }
+    pages::unregisterForTesting(u"DraftEditorPage"_s);
+    EXPECT_EQ(posts().size(), 2) << "the backend wrote each post once";
+
+    // An auto-publish without a connected account fails with its reason.
+    const RecurringTemplate publisher = saved(u"Publisher"_s, u"auto_publish"_s);
+    auto *page = open();
+    runTask(page->runNow(publisher));
+    ASSERT_NE(currentVSnackBar(page), nullptr);
+    EXPECT_TRUE(currentVSnackBar(page)->isErrorLook());
+    EXPECT_EQ(currentVSnackBar(page)->message(), u"Failed to run template: The LinkedIn account is not connected."_s);
+}
+
+TEST_F(CadencesScreen, DeleteCanBeUndoneAndOtherwiseReachesTheBackend)
+{
+    const RecurringTemplate first = saved(u"First"_s);
+    const RecurringTemplate second = saved(u"Second"_s);
+    OptimisticActionCoordinator::instance().setUndoWindowForTesting(10s);
+    auto *page = open();
+    page->deleteTemplate(page->templates().first());
+    EXPECT_EQ(page->templates().size(), 1);
+    VSnackBar *bar = currentVSnackBar(page);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), u"Cadence \"First\" deleted"_s);
+    bar->triggerAction();
+    pump(20);
+    ASSERT_EQ(page->templates().size(), 2);
+    EXPECT_EQ(page->templates().first().id, first.id) << "back at its old place";
+    EXPECT_EQ(runTask(RecurringTemplateService::getTemplates(workspaceId)).size(), 2);
+
+    OptimisticActionCoordinator::instance().setUndoWindowForTesting(30ms);
+    page->deleteTemplate(page->templates().last());
+    ASSERT_TRUE(waitUntil([&] { return !OptimisticActionCoordinator::instance().isPending(u"recurring_template_"_s + second.id)
+                                       && OptimisticActionCoordinator::instance().inFlight() == 0; }));
+    const auto left = runTask(RecurringTemplateService::getTemplates(workspaceId));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().id, first.id);
+}
+
+TEST_F(CadencesScreen, TheCardMenuDeletesOnceItHasClosed)
+{
+    saved(u"Only"_s);
+    OptimisticActionCoordinator::instance().setUndoWindowForTesting(10s);
+    auto *page = open();
+    auto *menu = findByObjectName<QMenu>(page, u"cadenceMenuList"_s);
+    ASSERT_NE(menu, nullptr);
+    QAction *remove = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == u"Delete"_s)
+            remove = action;
+    ASSERT_NE(remove, nullptr);
+    // Chosen in the open menu, as a click does it: the card that owns the menu goes away.
+    menu->popup(page->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    ASSERT_TRUE(waitUntil([&] { return page->templates().isEmpty(); }));
+    VSnackBar *bar = currentVSnackBar(page);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), u"Cadence \"Only\" deleted"_s);
+    bar->triggerAction();
+    pump(20);
+    EXPECT_EQ(page->templates().size(), 1);
+}
+
+TEST_F(CadencesScreen, VacationPausesToTheEndOfTheDayAndEnds)
+{
+    const RecurringTemplate cadence = saved(u"Holiday"_s);
+    auto *page = open();
+    const QDate day = QDate::currentDate().addDays(180);
+    runTask(page->pauseUntil(page->templates().first(), day));
+    ASSERT_NE(currentVSnackBar(page), nullptr);
+    EXPECT_EQ(currentVSnackBar(page)->message(),
+              u"🏖️ Cadence \"Holiday\" paused until "_s + QLocale(QLocale::English).toString(day, u"MMM d, yyyy"_s));
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    const RecurringTemplate paused = page->templates().first();
+    ASSERT_TRUE(paused.pausedUntil.has_value());
+    EXPECT_EQ(paused.pausedUntil->toLocalTime(), QDateTime(day, QTime(23, 59, 59), Qt::LocalTime));
+    EXPECT_TRUE(paused.isVacationPaused());
+
+    runTask(page->clearVacationMode(paused));
+    EXPECT_EQ(currentVSnackBar(page)->message(), u"Vacation Mode disabled. Cadence resumed."_s);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_FALSE(page->templates().first().isVacationPaused());
+    Q_UNUSED(cadence);
+
+    // The picker opens on the calendar within its range.
+    detached_task::runDetached(page->openVacationDialog(page->templates().first()), u"test"_s);
+    auto *picker = sheetContent<QWidget>(u"vacationPicker"_s);
+    ASSERT_NE(picker, nullptr);
+    auto *calendar = findByObjectName<VCalendar>(picker, u"vacationCalendar"_s);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate().addDays(7));
+    EXPECT_EQ(calendar->lastDate(), QDate::currentDate().addDays(180));
+    VSheet::close(picker);
+    pump(50);
+}
+
+TEST_F(CadencesScreen, TheEditorStartsFromARecipeAndSavesToTheBackend)
+{
+    auto *page = open();
+    detached_task::runDetached(page->openEditDialog(std::nullopt, RecurringPreset::all().at(2)), u"test"_s);
+    auto *sheet = sheetContent<RecurringTemplateEditSheet>(u"cadenceEditSheet"_s);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(sheet, u"editorHeading"_s)), u"New Recurring Cadence"_s);
+    EXPECT_TRUE(findByObjectName<QPushButton>(sheet, u"chip_x"_s)->isChecked());
+    EXPECT_TRUE(findByObjectName<QPushButton>(sheet, u"chip_idea_bank"_s)->isChecked());
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(sheet, u"ideaCount"_s)), u"3 items queued"_s);
+
+    // Blank title: nothing happens.
+    auto *title = findByObjectName<QLineEdit>(sheet, u"titleField"_s);
+    title->setText(u"   "_s);
+    runTask(sheet->save());
+    EXPECT_FALSE(sheet->isSaving());
+    EXPECT_TRUE(runTask(RecurringTemplateService::getTemplates(workspaceId)).isEmpty());
+
+    // Ideas: blanks add nothing, repeats are queued, removing moves the rest up.
+    auto *input = findByObjectName<QLineEdit>(sheet, u"ideaInput"_s);
+    input->setText(u"  "_s);
+    findByObjectName<QPushButton>(sheet, u"addIdea"_s)->click();
+    EXPECT_EQ(input->text(), u"  "_s);
+    input->setText(u"Fourth"_s);
+    findByObjectName<QPushButton>(sheet, u"addIdea"_s)->click();
+    EXPECT_EQ(sheet->draft().ideaBank.size(), 4);
+    findByObjectName<QPushButton>(findByObjectName<QWidget>(sheet, u"idea2"_s), u"removeIdea"_s)->click();
+    EXPECT_EQ(sheet->draft().ideaBank.at(1), RecurringPreset::all().at(2).contentSource.ideas.at(2));
+
+    // Weekdays keep the order they were chosen in.
+    findByObjectName<QPushButton>(sheet, u"day7"_s)->click();   // off
+    findByObjectName<QPushButton>(sheet, u"day5"_s)->click();
+    findByObjectName<QPushButton>(sheet, u"day1"_s)->click();
+    EXPECT_EQ(sheet->draft().daysOfWeek, (QList<int>{5, 1}));
+    findByObjectName<QPushButton>(sheet, u"chip_monthly"_s)->click();
+    EXPECT_FALSE(isShown(findByObjectName<QPushButton>(sheet, u"day1"_s)));
+
+    findByObjectName<QTimeEdit>(sheet, u"postingTime"_s)->setTime(QTime(18, 45));
+    auto *zone = findByObjectName<QComboBox>(sheet, u"zoneBox"_s);
+    zone->setCurrentIndex(zone->findData(u"Europe/Berlin"_s));
+    emit zone->activated(zone->currentIndex());
+    title->setText(u"Sunday threads"_s);
+    runTask(sheet->save());
+    pump(50);
+    const auto listed = runTask(RecurringTemplateService::getTemplates(workspaceId));
+    ASSERT_EQ(listed.size(), 1);
+    const RecurringTemplate stored = listed.first();
+    EXPECT_EQ(stored.title, u"Sunday threads"_s);
+    EXPECT_EQ(stored.timezone, u"Europe/Berlin"_s);
+    EXPECT_EQ(stored.hour, 18);
+    EXPECT_EQ(stored.minute, 45);
+    EXPECT_EQ(stored.cadenceType, CadenceType::monthly);
+    EXPECT_EQ(stored.daysOfWeek, (QList<int>{5, 1})) << "hidden weekdays are still saved";
+    EXPECT_EQ(stored.contentSource.ideas.size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->templates().size() == 1; }));
+}
+
+TEST_F(CadencesScreen, AnEditTheBackendRefusesKeepsTheEditorOpen)
+{
+    const RecurringTemplate cadence = saved(u"Keep"_s);
+    auto *page = open();
+    detached_task::runDetached(page->openEditDialog(page->templates().first(), std::nullopt), u"test"_s);
+    auto *sheet = sheetContent<RecurringTemplateEditSheet>(u"cadenceEditSheet"_s);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isEditing());
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(sheet, u"editorHeading"_s)), u"Edit Recurring Cadence"_s);
+    ApiConfig::setBaseUrlForTesting(unreachableUrl());
+    RecurringTemplateService::setRequestTimeoutForTesting(300ms);
+    QPointer<RecurringTemplateEditSheet> alive = sheet;
+    runTask(sheet->save());
+    pump(50);
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(sheet->isSaving());
+    ASSERT_NE(currentVSnackBar(sheet), nullptr);
+    EXPECT_TRUE(currentVSnackBar(sheet)->message().startsWith(u"Failed to save cadence: "_s));
+    Q_UNUSED(cadence);
+}
+
+TEST(CadenceEditorFormats, OnlyTheCurrentPlatformsAnswerCountsAndAChangeResetsTheFormat)
+{
+    RecurringTemplate cadence;
+    cadence.id = u"c-1"_s;
+    cadence.platform = u"linkedin"_s;
+    cadence.format = u"linkedin_carousel"_s;
+    RecurringTemplateEditSheet sheet(Workspace(), cadence, std::nullopt);
+    EXPECT_EQ(sheet.format(), u"linkedin_carousel"_s);
+    sheet.applyFormats(u"linkedin"_s, {{u"linkedin_article"_s, u"Article"_s, u"text"_s}});
+    EXPECT_EQ(sheet.format(), u"linkedin_article"_s) << "an unknown format becomes the first loaded one";
+
+    sheet.choosePlatform(u"x"_s);
+    EXPECT_EQ(sheet.format(), u"x_post"_s);
+    EXPECT_TRUE(sheet.loadedFormats().isEmpty());
+    // The earlier platform's late answer is dropped.
+    sheet.applyFormats(u"linkedin"_s, {{u"linkedin_video"_s, u"Video"_s, u"video"_s}});
+    EXPECT_EQ(sheet.format(), u"x_post"_s);
+    EXPECT_TRUE(sheet.loadedFormats().isEmpty());
+    sheet.applyFormats(u"x"_s, {{u"x_thread"_s, u"Thread"_s, u"text"_s}});
+    EXPECT_EQ(sheet.format(), u"x_thread"_s);
+}
+
+TEST_F(CadencesScreen, HistoryShowsRunsAndOpensTheirPost)
+{
+    const RecurringTemplate cadence = saved(u"Logged"_s);
+    auto *page = open();
+    const Workspace workspace = page->workspace();
+    std::optional<SocialPost> opened;
+    CadenceHistorySheet::open(page, workspace, cadence, [&](SocialPost post) { opened = post; });
+    auto *sheet = sheetContent<CadenceHistorySheet>(u"cadenceHistorySheet"_s);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+    EXPECT_NE(findLabel(sheet, u"No execution logs yet"_s), nullptr);
+
+    sheet->showRuns({QJsonObject{{u"status"_s, u"success"_s},
+                                 {u"run_at"_s, u"2030-01-05T08:15:00.000Z"_s},
+                                 {u"topic_used"_s, u"Bread"_s},
+                                 {u"generated_text"_s, u"Fresh loaf"_s},
+                                 {u"social_posts"_s, QJsonObject{{u"id"_s, u"p-9"_s}, {u"text"_s, u"Fresh loaf"_s}}}},
+                     QJsonObject{{u"status"_s, u"failed"_s}, {u"error_message"_s, u"No account"_s}}});
+    const auto cards = findAll<QWidget>(sheet);
+    EXPECT_NE(findLabel(sheet, u"SUCCESS"_s), nullptr);
+    EXPECT_NE(findLabel(sheet, u"FAILED"_s), nullptr);
+    EXPECT_NE(findLabel(sheet, u"Topic: Bread"_s), nullptr);
+    EXPECT_NE(findLabel(sheet, u"No account"_s), nullptr);
+    EXPECT_NE(findLabel(sheet, u"Jan 5, 2030 · 8:15 AM"_s), nullptr) << "shown as read, in UTC";
+    const auto openButtons = findAll<QPushButton>(sheet);
+    const auto count = std::count_if(openButtons.begin(), openButtons.end(),
+                                     [](QPushButton *b) { return b->objectName() == u"openPost"_s; });
+    EXPECT_EQ(count, 1) << "only the run with a post offers it";
+    findByObjectName<QPushButton>(sheet, u"openPost"_s)->click();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->id, u"p-9"_s);
+    EXPECT_EQ(opened->platform, cadence.platform);
+    Q_UNUSED(cards);
+}
