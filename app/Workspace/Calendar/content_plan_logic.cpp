@@ -2,6 +2,7 @@
 
 #include "Utils/app_error.h"
 #include "Utils/iso_time.h"
+#include "Widgets/platform_style.h"
 
 #include <QJsonArray>
 
@@ -13,7 +14,6 @@ namespace {
 
 struct PlatformLook {
     const char16_t *id;
-    const char16_t *label;
     AppIcon icon;
     QRgb color;
 };
@@ -21,15 +21,11 @@ struct PlatformLook {
 // The glyphs for Threads and Pinterest stand in for an at sign and a push pin, which the
 // icon set does not have.
 constexpr PlatformLook kLooks[] = {
-    {u"linkedin", u"LinkedIn", AppIcon::briefcase, 0xFF448AFF},
-    {u"instagram", u"Instagram", AppIcon::camera, 0xFFFF4081},
-    {u"facebook", u"Facebook", AppIcon::thumbUp, 0xFF1877F2},
-    {u"threads", u"Threads", AppIcon::forum, 0xDD000000},
-    {u"x", u"X (Twitter)", AppIcon::hashTag, 0xFF40C4FF},
-    {u"twitter", u"X (Twitter)", AppIcon::hashTag, 0xFF40C4FF},
-    {u"youtube", u"YouTube", AppIcon::playScreen, 0xFFFF5252},
-    {u"tiktok", u"TikTok", AppIcon::musicNote, 0xDD000000},
-    {u"pinterest", u"Pinterest", AppIcon::image, 0xFFE60023},
+    {u"linkedin", AppIcon::briefcase, 0xFF448AFF},  {u"instagram", AppIcon::camera, 0xFFFF4081},
+    {u"facebook", AppIcon::thumbUp, 0xFF1877F2},    {u"threads", AppIcon::forum, 0xDD000000},
+    {u"x", AppIcon::hashTag, 0xFF40C4FF},           {u"twitter", AppIcon::hashTag, 0xFF40C4FF},
+    {u"youtube", AppIcon::playScreen, 0xFFFF5252},  {u"tiktok", AppIcon::musicNote, 0xDD000000},
+    {u"pinterest", AppIcon::image, 0xFFE60023},
 };
 constexpr QRgb kOtherColor = 0xFF9E9E9E;
 
@@ -76,8 +72,8 @@ bool PlatformDraftConfig::removePillar(const QString &text)
 
 QString _platformLabel(const QString &platformId)
 {
-    const PlatformLook *look = lookOf(platformId);
-    return look ? QString::fromUtf16(look->label) : platformId;
+    // The same names as everywhere else the studio lists platforms.
+    return Widgets::platformLabel(platformId);
 }
 
 AppIcon _platformIcon(const QString &platformId)

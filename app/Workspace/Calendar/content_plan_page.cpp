@@ -265,7 +265,8 @@ QCoro::Task<> ContentPlanPage::_goToWorkspaces()
 {
     QPointer self = this;
     std::function<QWidget *()> build = [] { return pages::create(u"WorkspaceListPage"_s); };
-    co_await animations::navigateTo(this, u"/WorkspaceListPage"_s, std::move(build));
+    const QString route = u"/WorkspaceListPage"_s;
+    co_await animations::navigateTo(this, route, std::move(build));
     if (self)
         self->_initWorkspace(true);
 }
