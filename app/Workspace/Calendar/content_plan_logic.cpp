@@ -233,6 +233,13 @@ QString draftExcerpt(const QString &text)
     return text.left(kExcerptLength) + u"…"_s;
 }
 
+QString pillarChipText(const QString &pillar)
+{
+    if (pillar.size() <= kPillarChipLength)
+        return pillar;
+    return pillar.left(kPillarChipLength) + u"…"_s;
+}
+
 QString plannedDateLabel(const QJsonValue &planned)
 {
     const QString text = planned.toString();

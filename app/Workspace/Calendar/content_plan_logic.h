@@ -23,6 +23,7 @@ inline constexpr int kDefaultPostsPerWeek = 3;
 inline const QList<int> kPostsPerWeekChoices = {1, 2, 3, 5, 7};
 inline const QList<int> kHorizonChoices = {7, 14, 30};
 inline constexpr qsizetype kExcerptLength = 140;
+inline constexpr qsizetype kPillarChipLength = 40;
 
 // The eight platforms the planner offers, in the order of its tiles.
 const QStringList &plannerPlatforms();
@@ -112,6 +113,9 @@ QString resultsHeading(qsizetype count);
 QString failedNotice(const QStringList &platformIds);
 // The text whole up to 140 characters, else its first 140 and "…".
 QString draftExcerpt(const QString &text);
+// A pillar as a chip shows it: whole up to 40 characters, else its first 40 and "…", so that a
+// long one cannot widen the cards.
+QString pillarChipText(const QString &pillar);
 // Day and month of a planned date as written, whatever its offset, without leading zeros
 // ("4/3"); empty for no date or text that is not one.
 QString plannedDateLabel(const QJsonValue &planned);

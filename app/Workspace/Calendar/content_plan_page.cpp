@@ -500,7 +500,7 @@ void ContentPlanPage::refreshPillars(const QString &platform)
     layout_utils::clearLayout(chips->layout());
     const QColor mark = AppThemeContext::colors(this).textSecondary;
     for (const QString &pillar : config->contentPillars) {
-        auto *chip = new QPushButton(pillar, chips);
+        auto *chip = new QPushButton(pillarChipText(pillar), chips);
         chip->setObjectName(u"planPillarChip"_s);
         chip->setToolTip(u"Remove “%1”"_s.arg(pillar));
         chip->setIcon(icons::icon(AppIcon::close, mark, 14));
@@ -605,7 +605,7 @@ QWidget *ContentPlanPage::buildDraftCard(const SocialPost &draft, int index)
     platform->setWordWrap(false);
     top->addWidget(platform);
     if (draft.contentPillar && !draft.contentPillar->isEmpty()) {
-        auto *pillar = new TintBadge(*draft.contentPillar, ColorRole::primary, 10, TintBadge::Look::tinted, box);
+        auto *pillar = new TintBadge(pillarChipText(*draft.contentPillar), ColorRole::accent, 10, TintBadge::Look::tinted, box);
         pillar->setObjectName(u"planDraftPillar"_s);
         pillar->setToolTip(*draft.contentPillar);
         top->addWidget(pillar, 0, Qt::AlignVCenter);

@@ -217,6 +217,9 @@ TEST(ContentPlanLogic, TextsAndColumns)
     EXPECT_EQ(draftExcerpt(exact), exact);
     EXPECT_EQ(draftExcerpt(exact + u'b'), exact + u"…"_s);
     EXPECT_EQ(draftExcerpt(QString()), QString());
+    const QString pillar(40, u'p');
+    EXPECT_EQ(pillarChipText(pillar), pillar);
+    EXPECT_EQ(pillarChipText(pillar + u'q'), pillar + u"…"_s);
 
     struct DateCase {
         QJsonValue planned;

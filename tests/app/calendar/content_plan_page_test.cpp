@@ -257,4 +257,15 @@ TEST_F(PlannerScreen, CardsSitSideBySideOnlyOnAWideBody)
     pump(20);
     EXPECT_EQ(configs->columns(), 1);
     EXPECT_LT(card(page, u"linkedin"_s)->y(), card(page, u"instagram"_s)->y());
+
+    // A long pillar does not push the cards wider than the page.
+    auto *field = findByObjectName<QLineEdit>(card(page, u"linkedin"_s), u"planPillarField"_s);
+    field->setText(QString(180, u'w'));
+    pressKey(field, Qt::Key_Return);
+    pump(20);
+    EXPECT_EQ(page->state().configs().first().contentPillars.first().size(), 180);
+    EXPECT_LE(card(page, u"linkedin"_s)->width(), navigator->width());
+    navigator->resize(1200, 900);
+    pump(20);
+    EXPECT_EQ(configs->columns(), 2);
 }
