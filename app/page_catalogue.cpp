@@ -24,6 +24,7 @@
 #include "Workspace/Analytics/analytics_pages.h"
 #include "Workspace/BrandDeals/brand_deal_pages.h"
 #include "Workspace/Calendar/calendar_pages.h"
+#include "Workspace/Calendar/content_plan_pages.h"
 #include "Workspace/Detail/workspace_pages.h"
 #include "Workspace/KnowledgeBase/knowledge_pages.h"
 #include "Workspace/Posts/posts_pages.h"
@@ -48,6 +49,7 @@ void registerBuiltInPages()
     registerPostsPages();
     registerCalendarPages();
     registerTemplatesPages();
+    registerContentPlanPages();
     registerChatPages();
     registerMediaPages();
     registerLongFormPages();

@@ -5,6 +5,7 @@
 #include "http/http_error.h"
 #include "http/router.h"
 #include "jobs/cadence_runner.h"
+#include "routes/content_plan.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/cadence_schedule.h"
@@ -24,22 +25,7 @@ namespace backend {
 
 namespace {
 
-constexpr int maxPlanDays = 31;
 constexpr int maxLeadTimeHours = 24 * 14;
-// The hour (UTC) at which planned drafts are placed.
-constexpr int plannedHour = 9;
-
-const QStringList &defaultPillars()
-{
-    return cadence_schedule::defaultPillars();
-}
-
-const QStringList &plannerPlatforms()
-{
-    static const QStringList platforms = {u"linkedin"_s, u"reddit"_s, u"youtube"_s, u"instagram"_s,
-                                          u"tiktok"_s,   u"x"_s,      u"facebook"_s};
-    return platforms;
-}
 
 bool present(const QJsonObject &fields, const QString &key)
 {
@@ -277,57 +263,8 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                    return Response::json(CadenceStore(context.database).runs(id));
                });
 
-    const BodyFields generateDraftsBody{field::name(u"workspace_id"_s).required(),
-                                        field::number(u"days"_s).required(),
-                                        field::list(u"platforms"_s, 4096).required()};
-    router.post(u"/content-plan/generate-drafts"_s, generateDraftsBody, [&context](RequestContext &request) {
-        const auto body = request.jsonObject();
-        const auto workspaceId = body.value(u"workspace_id"_s).toString();
-        if (workspaceId.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
-        const auto days = body.value(u"days"_s);
-        if (!days.isDouble() || days.toDouble() < 1 || days.toDouble() > maxPlanDays)
-            throw HttpError::unprocessable(u"days must be a number from 1 to %1."_s.arg(maxPlanDays));
-        const auto platforms = body.value(u"platforms"_s);
-        if (!platforms.isArray() || platforms.toArray().isEmpty())
-            throw HttpError::unprocessable(u"platforms must list at least one platform."_s);
-
-        QStringList wanted, failed;
-        for (const auto &value : platforms.toArray()) {
-            const auto platform = value.toString().trimmed().toLower();
-            if (!plannerPlatforms().contains(platform))
-                failed.append(value.isString() ? value.toString() : value.toVariant().toString());
-            else if (!wanted.contains(platform))
-                wanted.append(platform);
-        }
-
-        const auto workspace = WorkspaceStore(context.database).getFor(workspaceId, request.user().uid);
-        const auto brand = post_text::Brand::fromWorkspace(workspace);
-        const auto subject = brand.niche.isEmpty() ? brand.name : brand.niche;
-        const auto now = context.clock.now();
-        PostStore store(context.database);
-        QJsonArray drafts;
-        Database::Transaction transaction(context.database);
-        const int dayCount = int(days.toDouble());
-        for (int day = 0; day < dayCount; ++day) {
-            const auto pillar = defaultPillars().at(day % defaultPillars().size());
-            const auto topic = subject.isEmpty() ? pillar : u"%1 for %2"_s.arg(pillar, subject);
-            const QDateTime planned(now.date().addDays(day + 1), QTime(plannedHour, 0), QTimeZone::utc());
-            for (const auto &platform : wanted) {
-                const QJsonObject post{{u"workspace_id"_s, workspaceId},
-                                       {u"platform"_s, platform},
-                                       {u"text"_s, post_text::generate(topic, platform, brand)},
-                                       {u"status"_s, u"draft"_s},
-                                       {u"planned_date"_s, stored::isoText(planned)},
-                                       {u"content_pillar"_s, pillar}};
-                drafts.append(store.get(store.create(workspaceId, request.user().uid, post, now)));
-            }
-        }
-        transaction.commit();
-        return Response::json(QJsonObject{{u"drafts"_s, drafts},
-                                          {u"failed_platforms"_s, QJsonArray::fromStringList(failed)},
-                                          {u"count"_s, int(drafts.size())}});
+    router.post(u"/content-plan/generate-drafts"_s, content_plan::bodyFields(), [&context](RequestContext &request) {
+        return content_plan::generate(context, request);
     });
 }
 

@@ -270,6 +270,7 @@ const Exception kFeatureExceptions[] = {
     // they share the brand settings helpers, the backup dialog and the content tabs.
     {"Workspace/Brand/brand_settings_integrations.cpp", "Workspace/Connections/workspace_backup_dialog.h"},
     {"Workspace/Calendar/content_calendar_page.cpp", "Workspace/Posts/platform_composer_router.h"},
+    {"Workspace/Calendar/content_plan_page.cpp", "Workspace/Posts/platform_composer_router.h"},
     {"Workspace/Connections/nle_editor_cards.cpp", "Workspace/Brand/brand_settings_integrations.h"},
     {"Workspace/Connections/workspace_backup_dialog.cpp", "Workspace/Brand/brand_settings_integrations.h"},
     {"Workspace/Connections/workspace_connections_section.cpp", "Workspace/Brand/brand_settings_integrations.h"},

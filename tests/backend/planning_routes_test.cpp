@@ -65,7 +65,7 @@ TEST_F(PlanningRoutes, EveryRouteChecksTheCallersRight)
         bool writes;
     };
     const QJsonObject active{{u"is_active"_s, false}};
-    const QJsonObject plan{{u"workspace_id"_s, workspace}, {u"days"_s, 1}, {u"platforms"_s, QJsonArray{u"x"_s}}};
+    const QJsonObject plan{{u"workspace_id"_s, workspace}, {u"days"_s, 1}, {u"platforms"_s, QJsonArray{QJsonObject{{u"platform"_s, u"x"_s}}}}};
     const QList<Case> cases = {
         {"GET", base() + u"/cadences"_s, {}, false},
         {"POST", base() + u"/cadences"_s, {{u"platform"_s, u"x"_s}}, true},

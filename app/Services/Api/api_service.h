@@ -128,8 +128,9 @@ public:
     static QCoro::Task<QJsonObject> runCadenceNow(QString workspaceId, QString cadenceId);
     static QCoro::Task<QList<QJsonObject>> getCadenceHistory(QString workspaceId, QString cadenceId);
     static QCoro::Task<QJsonObject> getBestPostingTimes(QString workspaceId);
+    // One object per platform: "platform", "posts_per_week", "goal", "content_pillars".
     static QCoro::Task<QJsonObject> generateContentPlanDrafts(int days, bool generateImages,
-                                                              QStringList platforms,
+                                                              QList<QJsonObject> platforms,
                                                               QString workspaceId);
     static QCoro::Task<QJsonObject> getPostAnalytics(QString workspaceId);
     static QCoro::Task<QJsonObject> syncLinkedInAnalytics(QString workspaceId);

@@ -150,12 +150,15 @@ QCoro::Task<QJsonObject> ApiService::getBestPostingTimes(QString workspaceId)
 }
 
 QCoro::Task<QJsonObject> ApiService::generateContentPlanDrafts(int days, bool generateImages,
-                                                               QStringList platforms,
+                                                               QList<QJsonObject> platforms,
                                                                QString workspaceId)
 {
+    QJsonArray platformList;
+    for (const QJsonObject &platform : std::as_const(platforms))
+        platformList.append(platform);
     const QJsonObject body{{u"workspace_id"_s, workspaceId},
                            {u"days"_s, days},
-                           {u"platforms"_s, QJsonArray::fromStringList(platforms)},
+                           {u"platforms"_s, platformList},
                            {u"generate_images"_s, generateImages}};
     const Request request{.method = "POST", .path = u"/content-plan/generate-drafts"_s, .body = body,
                           .timeout = g_plannerTimeout};

@@ -181,12 +181,16 @@ TEST_F(PlanningApiLive, AnalyticsBestTimesExportAndPostMortem)
 
 TEST_F(PlanningApiLive, ContentPlanVelocityAndSync)
 {
-    const QStringList platforms{u"linkedin"_s, u"myspace"_s, u"x"_s};
-    const auto plan = runTask(ApiService::generateContentPlanDrafts(3, false, platforms, workspace));
+    const auto platform = [](const QString &id, int perWeek) {
+        return QJsonObject{{u"platform"_s, id}, {u"posts_per_week"_s, perWeek}, {u"goal"_s, QJsonValue::Null},
+                           {u"content_pillars"_s, QJsonArray()}};
+    };
+    const QList<QJsonObject> platforms{platform(u"linkedin"_s, 3), platform(u"myspace"_s, 3), platform(u"x"_s, 3)};
+    const auto plan = runTask(ApiService::generateContentPlanDrafts(7, false, platforms, workspace));
     EXPECT_EQ(plan.value(u"drafts"_s).toArray().size(), 6);
     EXPECT_EQ(plan.value(u"failed_platforms"_s).toArray(), QJsonArray{u"myspace"_s});
     EXPECT_EQ(runTask(ApiService::getSocialPosts(workspace, u"draft"_s)).size(), 6);
-    const QStringList none;
+    const QList<QJsonObject> none;
     EXPECT_EQ(failure(ApiService::generateContentPlanDrafts(3, false, none, workspace)),
               "platforms must list at least one platform.");
 
@@ -215,6 +219,6 @@ TEST_F(PlanningApiLive, AnotherUsersWorkspaceIsRefused)
     EXPECT_EQ(failure(ApiService::pauseCadenceUntil(workspace, id, std::nullopt)), "Workspace not found.");
     EXPECT_EQ(failure(ApiService::exportAnalyticsCSV(workspace)), "Workspace not found.");
     EXPECT_EQ(failure(ApiService::runPostMortem(workspace)), "Workspace not found.");
-    const QStringList platforms{u"x"_s};
+    const QList<QJsonObject> platforms{QJsonObject{{u"platform"_s, u"x"_s}}};
     EXPECT_EQ(failure(ApiService::generateContentPlanDrafts(1, false, platforms, workspace)), "Workspace not found.");
 }

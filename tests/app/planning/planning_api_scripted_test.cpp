@@ -1,5 +1,6 @@
 #include "Services/Api/api_service.h"
 #include "Services/Backend/backend_request.h"
+#include "Services/State/studio_privacy_service.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 
@@ -94,7 +95,7 @@ TEST_F(PlanningApiScripted, ErrorTextsOfTheChanges)
         std::string message;
     };
     const auto plan = [] () -> QCoro::Task<> {
-        const QStringList platforms{u"x"_s};
+        const QList<QJsonObject> platforms{QJsonObject{{u"platform"_s, u"x"_s}}};
         co_await ApiService::generateContentPlanDrafts(7, false, platforms, u"w-1"_s);
     };
     const auto postMortem = [] () -> QCoro::Task<> { co_await ApiService::runPostMortem(u"w-1"_s); };
@@ -155,13 +156,35 @@ TEST_F(PlanningApiScripted, PlannerAndPostMortemTimeOut)
     ApiService::setPlanningTimeoutsForTesting(600ms, 100ms);
     server.answer("POST", u"/content-plan/generate-drafts"_s, ScriptedAnswer::never());
     server.answer("POST", u"/workspaces/w-1/post-mortem/run"_s, ScriptedAnswer::never());
-    const QStringList platforms{u"x"_s};
+    const QJsonObject x{{u"platform"_s, u"x"_s}, {u"posts_per_week"_s, 2}, {u"goal"_s, QJsonValue::Null},
+                        {u"content_pillars"_s, QJsonArray{u"Tips"_s}}};
+    const QJsonObject linkedin{{u"platform"_s, u"linkedin"_s}, {u"posts_per_week"_s, 5}, {u"goal"_s, u"Hiring"_s},
+                               {u"content_pillars"_s, QJsonArray{}}};
+    const QList<QJsonObject> platforms{x, linkedin};
     EXPECT_THROW(runTask(ApiService::generateContentPlanDrafts(3, true, platforms, u"w-1"_s)),
                  backend_request::RequestTimeout);
     EXPECT_THROW(runTask(ApiService::runPostMortem(u"w-1"_s)), backend_request::RequestTimeout);
     const auto body = bodyOf(server.requests().at(0));
     EXPECT_EQ(body, (QJsonObject{{u"workspace_id"_s, u"w-1"_s}, {u"days"_s, 3},
-                                 {u"platforms"_s, QJsonArray{u"x"_s}}, {u"generate_images"_s, true}}));
+                                 {u"platforms"_s, QJsonArray{x, linkedin}}, {u"generate_images"_s, true}}));
+}
+
+TEST_F(PlanningApiScripted, ThePlanCarriesThePrivacySwitches)
+{
+    server.answer("POST", u"/content-plan/generate-drafts"_s, ScriptedAnswer::json(200, R"({"drafts":[]})"));
+    const QList<QJsonObject> platforms{QJsonObject{{u"platform"_s, u"x"_s}}};
+    runTask(StudioPrivacyService::instance().setIncognitoMode(true));
+    runTask(StudioPrivacyService::instance().setAiTrainingOptOut(true));
+    runTask(ApiService::generateContentPlanDrafts(7, false, platforms, u"w-1"_s));
+    runTask(StudioPrivacyService::instance().setIncognitoMode(false));
+    runTask(StudioPrivacyService::instance().setAiTrainingOptOut(false));
+    runTask(ApiService::generateContentPlanDrafts(7, false, platforms, u"w-1"_s));
+    StudioPrivacyService::instance().resetForTesting();
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests().at(0).header("x-incognito-mode"), "true");
+    EXPECT_EQ(server.requests().at(0).header("x-ai-data-retention"), "none");
+    EXPECT_FALSE(server.requests().at(1).hasHeader("x-incognito-mode"));
+    EXPECT_FALSE(server.requests().at(1).hasHeader("x-ai-data-retention"));
 }
 
 TEST_F(PlanningApiScripted, SignedOutSendsNothing)

@@ -1,5 +1,6 @@
 #include "workspace_switcher_fixture.h"
 
+#include "Routes/page_registry.h"
 #include "Workspace/Brand/workspace_quick_create_sheet.h"
 #include "animations.h"
 #include "support/hand_input.h"
@@ -149,6 +150,8 @@ TEST_F(QuickCreateSheet, AToolOpensOverTheSheetWithTheWorkspaceAndItsAnswerClose
 
 TEST_F(QuickCreateSheet, AToolThatIsNotBuiltLeavesTheSheetOpen)
 {
+    // Every tile's screen is built now; a build without the planner stands in for a missing one.
+    pages::unregisterForTesting(u"ContentPlanPage"_s);
     auto outcome = openQuickCreate(acme);
     for (const QString &title : {u"Plan my week"_s}) {
         openSheet()->findChild<QScrollArea *>()->ensureWidgetVisible(tile(title));
