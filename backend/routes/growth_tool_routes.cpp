@@ -6,6 +6,7 @@
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/creative_families.h"
+#include "routes/growth_families.h"
 #include "routes/multipart_form.h"
 #include "routes/workspace_access.h"
 #include "jobs/job_engine.h"
@@ -450,6 +451,8 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)},
                                           {u"post_ids"_s, postIds}});
     });
+
+    registerBusinessToolRoutes(router, context);
 }
 
 } // namespace backend
