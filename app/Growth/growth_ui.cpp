@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QFrame>
+#include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -50,7 +51,8 @@ QLabel *text(const QString &content, const QString &classes, QWidget *parent)
 
 QToolButton *choiceChip(const QString &label, std::function<void()> onPressed, QWidget *parent)
 {
-    auto *chip = long_form_ui::chip(label, parent);
+    // Doubled, so an ampersand in the label shows instead of marking a shortcut letter.
+    auto *chip = long_form_ui::chip(QString(label).replace(u'&', u"&&"_s), parent);
     QObject::connect(chip, &QToolButton::clicked, chip, [onPressed = std::move(onPressed)] {
         if (onPressed)
             onPressed();
@@ -191,6 +193,17 @@ void openWizard(QWidget *context, const QString &prompt)
 {
     detached_task::runDetached(push(context, u"PlatformPickerPage"_s, u"initialPrompt"_s, prompt),
                                u"growth_ui::openWizard"_s);
+}
+
+QString textOf(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? u"true"_s : u"false"_s;
+    return {};
 }
 
 void copyText(QWidget *context, const QString &content, const QString &message)
