@@ -51,8 +51,7 @@ QLabel *text(const QString &content, const QString &classes, QWidget *parent)
 
 QToolButton *choiceChip(const QString &label, std::function<void()> onPressed, QWidget *parent)
 {
-    // Doubled, so an ampersand in the label shows instead of marking a shortcut letter.
-    auto *chip = long_form_ui::chip(QString(label).replace(u'&', u"&&"_s), parent);
+    auto *chip = long_form_ui::chip(label, parent);
     QObject::connect(chip, &QToolButton::clicked, chip, [onPressed = std::move(onPressed)] {
         if (onPressed)
             onPressed();

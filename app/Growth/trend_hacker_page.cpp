@@ -164,7 +164,7 @@ void TrendHackerPage::updateChips()
 {
     const QString current = _nicheField->text().trimmed();
     for (QToolButton *chip : std::as_const(_chips)) {
-        chip->setChecked(chip->objectName() == u"niche:"_s + current);
+        chip->setChecked(chip->text() == current);
         chip->setEnabled(!isBusy());
     }
 }
