@@ -159,4 +159,25 @@ TEST_F(PitchDeckPageTest, AfterAResetOrANewCreateALateAnswerChangesNothing)
     findByObjectName<QLineEdit>(page, u"brandField"_s)->setText(u"Acme"_s);
 }
 
+TEST_F(PitchDeckPageTest, OnlyAWebLinkWithAHostIsOpened)
+{
+    auto *page = show(new Page());
+    const struct {
+        QString link;
+        bool opens;
+    } cases[] = {
+        {u"https://studio.example/deck/orbitly"_s, true},
+        {u"javascript:alert(1)"_s, false},
+        {u"file:///etc/passwd"_s, false},
+        {u"https://"_s, false},
+        {u"ftp://studio.example/deck"_s, false},
+    };
+    for (const auto &c : cases) {
+        facilities.urlLauncher->launched.clear();
+        page->_applyJobUpdate(u"completed"_s, c.link, std::nullopt);
+        page->_openDeckUrl();
+        EXPECT_EQ(facilities.urlLauncher->launched.size(), c.opens ? 1 : 0) << c.link.toStdString();
+    }
+}
+
 } // namespace

@@ -185,4 +185,25 @@ TEST_F(TrendHackerPageTest, JobReportsMoveTheBarOnlyForwardAndClosingStopsTheFol
     pump(100);
 }
 
+TEST_F(TrendHackerPageTest, OnlyAWebLinkWithAHostIsOpened)
+{
+    auto *page = show(new Page());
+    const struct {
+        QString link;
+        bool opens;
+    } cases[] = {
+        {u"https://studio.example/report/orbitly"_s, true},
+        {u"javascript:alert(1)"_s, false},
+        {u"file:///etc/passwd"_s, false},
+        {u"https://"_s, false},
+        {u"ftp://studio.example/report"_s, false},
+    };
+    for (const auto &c : cases) {
+        facilities.urlLauncher->launched.clear();
+        page->_applyJobUpdate(u"completed"_s, c.link, std::nullopt);
+        page->_openResultUrl();
+        EXPECT_EQ(facilities.urlLauncher->launched.size(), c.opens ? 1 : 0) << c.link.toStdString();
+    }
+}
+
 } // namespace
