@@ -382,6 +382,13 @@ void TrendHackerPage::_replaceHook(int index, const QString &hook)
     synthesis.insert(u"scripts"_s, list);
     meta.insert(u"synthesis"_s, synthesis);
     _jobMetadata->insert(u"meta"_s, meta);
+    // Only the hook's text changes: rebuilding the card would take the focus off the remix bar.
+    if (auto *card = findChild<QWidget *>(u"scriptCard:%1"_s.arg(index))) {
+        if (auto *shown = card->findChild<QLabel *>(u"scriptHook"_s)) {
+            shown->setText(hook);
+            return;
+        }
+    }
     render();
 }
 
@@ -604,11 +611,15 @@ QWidget *TrendHackerPage::buildScriptCard(const QJsonObject &script, int index)
     column->addWidget(remix);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    const QString copyText = scriptCopyText(script, position);
     auto *project = new QPushButton(u"New Project"_s, card);
     project->setObjectName(u"newProjectButton"_s);
     style::setClass(project, u"outlined small"_s);
-    connect(project, &QPushButton::clicked, this, [this, copyText] { growth_ui::openWizard(this, copyText); });
+    // Read when pressed, so a remixed hook goes along.
+    connect(project, &QPushButton::clicked, this, [this, index] {
+        const QJsonArray list = scripts();
+        if (index < list.size())
+            growth_ui::openWizard(this, scriptCopyText(list.at(index).toObject(), index + 1));
+    });
     auto *copy = new QPushButton(u"Copy Script"_s, card);
     copy->setObjectName(u"copyScriptButton"_s);
     style::setClass(copy, u"primary small"_s);

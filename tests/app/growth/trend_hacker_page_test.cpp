@@ -1,5 +1,8 @@
 #include "../media/media_fixture.h"
 #include "Growth/trend_hacker_page.h"
+#include "Routes/page_registry.h"
+#include "Services/State/studio_ergonomics_service.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "clock.h"
@@ -204,6 +207,42 @@ TEST_F(TrendHackerPageTest, OnlyAWebLinkWithAHostIsOpened)
         page->_openResultUrl();
         EXPECT_EQ(facilities.urlLauncher->launched.size(), c.opens ? 1 : 0) << c.link.toStdString();
     }
+}
+
+TEST_F(TrendHackerPageTest, ARemixedHookKeepsTheFocusAndGoesIntoTheNewProject)
+{
+    useScriptedBackend();
+    const QByteArray record = R"({"id":"job-1","status":"completed","result_url":"https://studio.example/trends/job-1",
+        "meta":{"synthesis":{"scripts":[{"title":"Fast fixes","hook":"Old hook","body":"B","cta":"C"}]}}})";
+    scripted->answer("POST", u"/trend-hacker/analyze"_s, ScriptedAnswer::json(200, R"({"job_id":"job-1"})"));
+    scripted->answer("GET", u"/jobs/job-1/stream"_s, ScriptedAnswer::json(404, "{}"));
+    scripted->answer("GET", u"/jobs/job-1"_s, ScriptedAnswer::json(200, record));
+    QString prompt;
+    pages::registerPage(u"PlatformPickerPage"_s, [&prompt](const pages::PageArgs &args) -> QWidget * {
+        prompt = args.extra.value(u"initialPrompt"_s).toString();
+        return new QWidget;
+    });
+    StudioErgonomicsService::instance().setReducedMotion(true);
+    auto *navigator = new PageNavigator;
+    auto *page = new Page();
+    navigator->setRootPage(page);
+    window = navigator;
+    showAndWait(navigator, QSize(1100, 900));
+    findByObjectName<QLineEdit>(page, u"nicheField"_s)->setText(u"Bike repair"_s);
+    page->_startTrendHacker();
+    ASSERT_TRUE(waitUntil([&] { return visibleTexts(page, u"scriptHook"_s) == QStringList{u"Old hook"_s}; }));
+
+    auto *remix = findByObjectName<QWidget>(page, u"hookRemix"_s);
+    remix->setFocus();
+    page->_replaceHook(0, u"New hook"_s);
+    pump();
+    EXPECT_EQ(visibleTexts(page, u"scriptHook"_s), QStringList{u"New hook"_s});
+    EXPECT_EQ(findByObjectName<QWidget>(page, u"hookRemix"_s), remix) << "the card is not rebuilt";
+    EXPECT_TRUE(remix->hasFocus());
+
+    findByObjectName<QPushButton>(page, u"newProjectButton"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !prompt.isEmpty(); }));
+    EXPECT_TRUE(prompt.contains(u"HOOK (0-3s):\nNew hook\n"_s)) << prompt.toStdString();
 }
 
 } // namespace
