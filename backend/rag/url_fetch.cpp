@@ -307,7 +307,7 @@ void resolveFetchTarget(const QUrl &url, std::function<void(std::optional<FetchT
 {
     const auto decide = [url, done](const QList<QHostAddress> &addresses) {
         if (addresses.isEmpty()) {
-            done(std::nullopt, u"Could not fetch the page: the host %1 was not found."_s.arg(url.host()));
+            done(std::nullopt, u"Could not fetch from %1: the host was not found."_s.arg(url.host()));
             return;
         }
         if (!privateFetchAllowed()) {
