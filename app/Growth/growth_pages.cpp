@@ -2,10 +2,13 @@
 
 #include "Growth/ab_hook_page.h"
 #include "Growth/carousel_page.h"
+#include "Growth/contract_scanner_page.h"
 #include "Growth/competitor_radar_page.h"
 #include "Growth/feed_explorer_pages.h"
+#include "Growth/pitch_deck_page.h"
 #include "Growth/publisher_page.h"
 #include "Growth/thumbnail_predictor_page.h"
+#include "Growth/trend_hacker_page.h"
 #include "Routes/page_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -25,6 +28,10 @@ void registerGrowthPages()
                  [](const PageArgs &args) -> QWidget * { return new CompetitorRadarPage(args.workspaceId); });
     registerPage(u"PublisherPage"_s, [](const PageArgs &) -> QWidget * { return new PublisherPage(); });
     registerPage(u"ThumbnailPredictorPage"_s, [](const PageArgs &) -> QWidget * { return new ThumbnailPredictorPage(); });
+    registerPage(u"ContractScannerPage"_s,
+                 [](const PageArgs &args) -> QWidget * { return new ContractScannerPage(args.workspaceId); });
+    registerPage(u"PitchDeckPage"_s, [](const PageArgs &args) -> QWidget * { return new PitchDeckPage(args.workspaceId); });
+    registerPage(u"TrendHackerPage"_s, [](const PageArgs &args) -> QWidget * { return new TrendHackerPage(args.workspaceId); });
 }
 
 } // namespace pages

@@ -2,8 +2,9 @@
 
 namespace pages {
 
-// The carousel builder, the hook generator, the competitor radar, the viral feed explorer and
-// the keyword research tool.
+// The growth and business tools: carousel builder, hook generator, competitor radar, viral feed
+// explorer, keyword research, thumbnail predictor, publisher, contract scanner, pitch deck and
+// trend research.
 void registerGrowthPages();
 
 } // namespace pages

@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QFrame>
+#include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -191,6 +192,17 @@ void openWizard(QWidget *context, const QString &prompt)
 {
     detached_task::runDetached(push(context, u"PlatformPickerPage"_s, u"initialPrompt"_s, prompt),
                                u"growth_ui::openWizard"_s);
+}
+
+QString textOf(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? u"true"_s : u"false"_s;
+    return {};
 }
 
 void copyText(QWidget *context, const QString &content, const QString &message)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QFrame;
+class QJsonValue;
 
 class VField;
 class QLabel;
@@ -40,6 +41,8 @@ QWidget *slot(QVBoxLayout **layout);
 // Pushes the teleprompter with a script, and the content-creation wizard with a starting text.
 void openTeleprompter(QWidget *context, const QString &script);
 void openWizard(QWidget *context, const QString &prompt);
+// A scalar of an answer as text (numbers and flags written out); anything else is empty.
+QString textOf(const QJsonValue &value);
 // Puts the text on the clipboard and confirms with a floating snackbar for two seconds.
 void copyText(QWidget *context, const QString &text, const QString &message);
 

@@ -9,6 +9,7 @@
 #include "UI/icon_view.h"
 #include "Utils/error_text.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -21,7 +22,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kSnackBarMs = 2000;
-}
+
+// Keeps a chip as wide as its label: the style sheet sets a small minimum width again on every
+// polish, which let a narrow row squeeze the labels instead of scrolling.
+class WholeLabel final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+            auto *widget = static_cast<QWidget *>(watched);
+            widget->setMinimumWidth(widget->sizeHint().width());
+        }
+        return false;
+    }
+};
+} // namespace
 
 const QList<RemixAction> &remixActions()
 {
@@ -103,6 +121,7 @@ ContentRemixBar::ContentRemixBar(QString content, Callback onRemixed, std::optio
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         style::addClass(chip, u"chip"_s);
+        chip->installEventFilter(new WholeLabel(chip));
         // The spinner sits over the chip's left edge, outside any layout, so the chip keeps
         // the width its text needs.
         auto *spinner = new ProgressSpinner(12, 2, ColorRole::secondary, chip);

@@ -119,6 +119,11 @@ PdfRead readPdf(const QByteArray &pdf, const PdfLimits &limits)
         return {{}, pdf.contains("/Encrypt") ? PdfProblem::encrypted : PdfProblem::notPdf};
     if (document->isLocked())
         return {{}, PdfProblem::encrypted};
+    if (limits.maxPages > 0 && document->numPages() > limits.maxPages)
+        throw PdfLimitError(QStringLiteral("The PDF has %1 pages; at most %2 are read.")
+                                .arg(document->numPages())
+                                .arg(limits.maxPages)
+                                .toStdString());
     const QDeadlineTimer deadline(limits.maxTime);
     QStringList pages;
     for (int i = 0; i < document->numPages(); ++i) {

@@ -15,6 +15,7 @@ struct PdfLimits {
     qsizetype maxStreamBytes = 32 * 1024 * 1024;  // one stream, inflated
     qsizetype maxTotalBytes = 64 * 1024 * 1024;   // all streams, inflated
     std::chrono::milliseconds maxTime{10'000};
+    int maxPages = 0;  // 0: any number
 };
 
 // A PDF that went past one of its limits; what() says which, for the person who sent it.

@@ -59,15 +59,22 @@ QString decodedBody(const QByteArray &body, const QByteArray &contentType, bool 
 
 const QString privateRefusal = u"Addresses on this machine or a private network cannot be fetched."_s;
 
-void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done, WorkerPool *readers);
+// One address fetched byte for byte: the noun names it in the errors ("page", "image").
+struct BodyFetch {
+    QString noun;
+    qint64 maxBytes = 0;
+    std::function<void(FetchedBody)> done;
+};
 
-void resolveAndFetch(const QUrl &url, int hopsLeft, std::function<void(FetchedPage)> done, WorkerPool *readers)
+void fetchBodyHop(const FetchTarget &target, int hopsLeft, std::shared_ptr<const BodyFetch> fetch);
+
+void resolveAndFetchBody(const QUrl &url, int hopsLeft, std::shared_ptr<const BodyFetch> fetch)
 {
-    resolveFetchTarget(url, [hopsLeft, done, readers](std::optional<FetchTarget> target, QString error) {
+    resolveFetchTarget(url, [hopsLeft, fetch](std::optional<FetchTarget> target, QString error) {
         if (!target)
-            done(FetchedPage{.error = error});
+            fetch->done(FetchedBody{.error = error});
         else
-            fetchHop(*target, hopsLeft, done, readers);
+            fetchBodyHop(*target, hopsLeft, fetch);
     });
 }
 
@@ -96,7 +103,7 @@ void readPage(QByteArray body, QByteArray contentType, std::function<void(Fetche
                  });
 }
 
-void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(FetchedPage)> done, WorkerPool *readers)
+void fetchBodyHop(const FetchTarget &target, int hopsLeft, std::shared_ptr<const BodyFetch> fetch)
 {
     auto *manager = new QNetworkAccessManager;
     // A proxy would look the name up again.
@@ -106,37 +113,56 @@ void fetchHop(const FetchTarget &target, int hopsLeft, std::function<void(Fetche
     request.setTransferTimeout(fetchTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, u"vantrel-knowledge-fetcher"_s);
     auto *reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maxPageBytes)
+    auto truncated = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, truncated, fetch](qint64 received, qint64) {
+        if (received > fetch->maxBytes) {
+            *truncated = true;
             reply->abort();
+        }
     });
     const QUrl url = target.url;
-    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, url, hopsLeft, done, readers] {
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply, url, hopsLeft, fetch, truncated] {
         manager->deleteLater();
+        const QString &noun = fetch->noun;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) {
             const auto location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
             if (hopsLeft <= 0) {
-                done(FetchedPage{.error = u"The page redirected too many times."_s});
+                fetch->done(FetchedBody{.error = u"The %1 redirected too many times."_s.arg(noun)});
                 return;
             }
             try {
-                resolveAndFetch(checkFetchUrl(url.resolved(location).toString()), hopsLeft - 1, done, readers);
+                resolveAndFetchBody(checkFetchUrl(url.resolved(location).toString()), hopsLeft - 1, fetch);
             } catch (const HttpError &error) {
-                done(FetchedPage{.error = error.body().value(u"detail"_s).toString()});
+                fetch->done(FetchedBody{.error = error.body().value(u"detail"_s).toString()});
             }
             return;
         }
         if (reply->error() != QNetworkReply::NoError && status == 0) {
-            done(FetchedPage{.error = u"Could not fetch the page: %1"_s.arg(reply->errorString())});
+            fetch->done(FetchedBody{.error = u"Could not fetch the %1: %2"_s.arg(noun, reply->errorString())});
             return;
         }
         if (status != 200) {
-            done(FetchedPage{.error = u"Could not fetch the page: it answered with status %1."_s.arg(status)});
+            fetch->done(FetchedBody{.error = u"Could not fetch the %1: it answered with status %2."_s.arg(noun).arg(status)});
             return;
         }
-        readPage(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), done, readers);
+        fetch->done(FetchedBody{.ok = true,
+                                .truncated = *truncated,
+                                .body = reply->readAll().left(fetch->maxBytes),
+                                .contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()});
     });
+}
+
+// A page's body goes on to be read; past the limit it is read as far as it came.
+std::shared_ptr<const BodyFetch> pageFetch(std::function<void(FetchedPage)> done, WorkerPool *readers)
+{
+    return std::make_shared<const BodyFetch>(BodyFetch{
+        .noun = u"page"_s, .maxBytes = maxPageBytes, .done = [done, readers](FetchedBody fetched) {
+            if (!fetched.ok)
+                done(FetchedPage{.error = fetched.error});
+            else
+                readPage(std::move(fetched.body), std::move(fetched.contentType), done, readers);
+        }});
 }
 
 // The IPv4 address written inside an IPv6 one by the embeddings that carry it unchanged
@@ -281,7 +307,7 @@ void resolveFetchTarget(const QUrl &url, std::function<void(std::optional<FetchT
 {
     const auto decide = [url, done](const QList<QHostAddress> &addresses) {
         if (addresses.isEmpty()) {
-            done(std::nullopt, u"Could not fetch the page: the host %1 was not found."_s.arg(url.host()));
+            done(std::nullopt, u"Could not fetch from %1: the host was not found."_s.arg(url.host()));
             return;
         }
         if (!privateFetchAllowed()) {
@@ -321,12 +347,17 @@ QNetworkRequest pinnedRequest(const FetchTarget &target)
 
 void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done, WorkerPool *readers)
 {
-    resolveAndFetch(url, maxRedirects, std::move(done), readers);
+    resolveAndFetchBody(url, maxRedirects, pageFetch(std::move(done), readers));
 }
 
 void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done, WorkerPool *readers)
 {
-    fetchHop(target, maxRedirects, std::move(done), readers);
+    fetchBodyHop(target, maxRedirects, pageFetch(std::move(done), readers));
+}
+
+void fetchBody(const QUrl &url, const QString &noun, qint64 maxBytes, std::function<void(FetchedBody)> done)
+{
+    resolveAndFetchBody(url, maxRedirects, std::make_shared<const BodyFetch>(BodyFetch{noun, maxBytes, std::move(done)}));
 }
 
 FetchedPage pageFromBody(const QByteArray &body, const QByteArray &contentType)

@@ -67,6 +67,20 @@ struct FetchedPage {
 void fetchPage(const QUrl &url, std::function<void(FetchedPage)> done, WorkerPool *readers = nullptr);
 void fetchPage(const FetchTarget &target, std::function<void(FetchedPage)> done, WorkerPool *readers = nullptr);
 
+// What an address answered, byte for byte; `truncated` when it sent more than was asked for
+// and the body stops at the limit.
+struct FetchedBody {
+    bool ok = false;
+    QString error{};   // for the user when not ok; `noun` names what was fetched
+    bool truncated = false;
+    QByteArray body{};
+    QByteArray contentType{};
+};
+
+// Fetches a checked address as fetchPage does (every hop checked, the same time-out) and gives
+// its body as it came, at most maxBytes of it; `done` runs on the event loop exactly once.
+void fetchBody(const QUrl &url, const QString &noun, qint64 maxBytes, std::function<void(FetchedBody)> done);
+
 // The readable text and the title of an HTML page, through Qt's HTML import, or the text
 // itself for plain text; decoded in the charset of its byte order mark, of the Content-Type or
 // of the page's meta tag (UTF-8 otherwise). Nothing the page names is opened or fetched. The

@@ -4,11 +4,15 @@
 #include "generate/thumbnail_measure.h"
 #include "http/event_stream.h"
 #include "http/http_error.h"
+#include "http/http_server.h"
+#include "http/responder.h"
 #include "http/router.h"
 #include "routes/creative_families.h"
+#include "routes/growth_families.h"
 #include "routes/multipart_form.h"
 #include "routes/workspace_access.h"
 #include "jobs/job_engine.h"
+#include "rag/url_fetch.h"
 #include "store/post_store.h"
 #include "store/publishing_store.h"
 #include "store/stored_values.h"
@@ -266,13 +270,18 @@ QImage decodedImage(const QByteArray &bytes)
     return image;
 }
 
+// Whether a link names this server itself, whose uploads and samples are read, not fetched.
+bool isOwnLink(const ServerContext &context, const QString &link)
+{
+    const QUrl url(link);
+    const QUrl base(context.baseUrl);
+    return url.scheme() == base.scheme() && url.host() == base.host() && url.port() == base.port();
+}
+
 // The picture a link names when it is one of this server's own: an upload or a sample.
 QImage ownImage(ServerContext &context, const QString &link)
 {
     const QUrl url(link);
-    const QUrl base(context.baseUrl);
-    if (url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
-        throw HttpError::unprocessable(u"Only uploaded images and this studio's own image links can be measured."_s);
     const QString path = url.path();
     if (path.startsWith(thumbnailSamplesPath)) {
         const QImage image = thumbnail_measure::sample(path.mid(thumbnailSamplesPath.size()));
@@ -390,6 +399,26 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
             title = text(body, u"title"_s, maxTitleLength);
             workspaceId = body.value(u"workspace_id"_s).toString();
             const QString link = text(body, u"image_url"_s, 2048, true);
+            if (!isOwnLink(context, link)) {
+                // Any other picture is fetched with the checks of the knowledge-base fetch:
+                // http(s) only, and no address on this machine or a private network.
+                const QUrl url = rag::checkFetchUrl(link);
+                readableWorkspace(context, request, workspaceId);
+                auto responder = std::make_shared<Responder>(request.takeResponder());
+                rag::fetchBody(url, u"image"_s, uploads::maxImageBytes, [responder, title](rag::FetchedBody fetched) {
+                    try {
+                        if (!fetched.ok)
+                            throw HttpError::unprocessable(fetched.error);
+                        if (fetched.truncated)
+                            throw HttpError(413, u"The image is larger than 10 MB."_s);
+                        const QImage picture = decodedImage(fetched.body);
+                        writeResponse(*responder, Response::json(thumbnail_measure::predict(thumbnail_measure::measure(picture), title)));
+                    } catch (const HttpError &error) {
+                        writeResponse(*responder, Response::json(error.body(), error.status()));
+                    }
+                });
+                return Response::takenOver();
+            }
             image = ownImage(context, link);
         }
         if (title.size() > maxTitleLength)
@@ -450,6 +479,8 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)},
                                           {u"post_ids"_s, postIds}});
     });
+
+    registerBusinessToolRoutes(router, context);
 }
 
 } // namespace backend

@@ -3,8 +3,11 @@
 // The connector stand-ins of the local backend, split by kind; registered together by
 // registerIntegrationRoutes.
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+
+class QDateTime;
 
 namespace backend {
 
@@ -29,6 +32,8 @@ QString textOf(const QJsonObject &body, const QString &key, bool required, qsize
 QString emailOf(Database &database, const QString &uid);
 // A page of the local stand-in; the title is escaped, the body must be escaped already.
 QString page(const QString &title, const QString &body);
+// The viral feed stand-in's local posts of a platform for a query, the same all day.
+QJsonArray sampleFeed(const QString &platform, const QString &query, int count, const QDateTime &now);
 
 } // namespace integration
 

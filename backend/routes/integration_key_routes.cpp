@@ -359,6 +359,11 @@ void registerBioLinkRoutes(Router &router, ServerContext &context)
 
 } // namespace
 
+QJsonArray integration::sampleFeed(const QString &platform, const QString &query, int count, const QDateTime &now)
+{
+    return feedItems(platform, query, count, now);
+}
+
 void registerKeyIntegrationRoutes(Router &router, ServerContext &context)
 {
     registerApifyRoutes(router, context);

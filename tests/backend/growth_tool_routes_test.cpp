@@ -1,6 +1,8 @@
 #include "http_client.h"
 
 #include "clock.h"
+#include "http/router.h"
+#include "rag/url_fetch.h"
 #include "server.h"
 #include "server_context.h"
 #include "support/task_runner.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -249,6 +252,54 @@ TEST_F(ThumbnailRoutes, LinksAreMeasuredOnlyWhenTheyNameThisServersOwnPictures)
     const Answer sample = http.send("GET", backend.baseUrl() + u"/thumbnail/samples/provocative-hook.png"_s, {}, {});
     ASSERT_EQ(sample.status, 200);
     EXPECT_EQ(QImage::fromData(sample.body).size(), QSize(1280, 720));
+}
+
+TEST_F(ThumbnailRoutes, OutsideLinksAreFetchedWithTheChecksOfTheKnowledgeBaseFetch)
+{
+    // Served by this backend but named "localhost", so the link is not read as one of its own.
+    const QByteArray poster = png(boldPoster());
+    auto &router = backend.server().router();
+    router.get(u"/test-images/poster"_s, [poster](backend::RequestContext &) { return backend::Response::bytes(poster, "image/png"); },
+               backend::Router::Access::Public);
+    router.get(u"/test-images/text"_s, [](backend::RequestContext &) { return backend::Response::bytes("plain words", "text/plain"); },
+               backend::Router::Access::Public);
+    router.get(u"/test-images/huge"_s, [](backend::RequestContext &) {
+        return backend::Response::bytes(QByteArray(10 * 1024 * 1024 + 1, 'x'), "image/png");
+    }, backend::Router::Access::Public);
+    const QString outside = u"http://localhost:%1/test-images/"_s.arg(QUrl(backend.baseUrl()).port());
+    const auto measure = [&](const QString &link) {
+        const QJsonObject body{{u"workspace_id"_s, workspace}, {u"title"_s, u"Win"_s}, {u"image_url"_s, link}};
+        return call(u"/thumbnail/predict-ctr"_s, owner, body);
+    };
+
+    const Answer refused = measure(outside + u"poster"_s);
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.detail(), u"Addresses on this machine or a private network cannot be fetched."_s);
+    EXPECT_EQ(measure(u"ftp://example.com/poster.png"_s).status, 422);
+
+    struct AllowPrivateFetch {
+        AllowPrivateFetch() { backend::rag::setPrivateFetchAllowed(true); }
+        ~AllowPrivateFetch() { backend::rag::setPrivateFetchAllowed(false); }
+    } allowed;
+    const struct {
+        const char *name;
+        QString path;
+        int status;
+    } cases[] = {
+        {"a picture", u"poster"_s, 200},
+        {"no picture", u"text"_s, 422},
+        {"a picture over 10 MB", u"huge"_s, 413},
+        {"a missing address", u"missing"_s, 422},
+    };
+    for (const auto &c : cases) {
+        const Answer answer = measure(outside + c.path);
+        EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body.left(200).toStdString();
+    }
+    const Answer fetched = measure(outside + u"poster"_s);
+    EXPECT_EQ(fetched.object(), upload(poster, u"Win"_s).object()) << "a fetched picture is measured like its upload";
+    EXPECT_TRUE(measure(outside + u"missing"_s).detail().startsWith(u"Could not fetch the image"_s));
+    const QJsonObject foreign{{u"workspace_id"_s, workspace}, {u"image_url"_s, QString(outside + u"poster"_s)}};
+    EXPECT_GE(call(u"/thumbnail/predict-ctr"_s, stranger, foreign).status, 403) << "checked before anything is fetched";
 }
 
 TEST_F(ThumbnailRoutes, UploadsThatAreNoPictureOrAStrangersWorkspaceAreRefused)

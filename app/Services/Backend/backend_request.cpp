@@ -334,6 +334,11 @@ QCoro::Task<Answer> send(const Request &requested)
         idle->start();
     }
 
+    // Queued: the waiting screen is half torn down when it signals, and must not see the answer.
+    if (request.cancelWith)
+        QObject::connect(request.cancelWith.data(), &QObject::destroyed, reply, [reply] { reply->abort(); },
+                         Qt::QueuedConnection);
+
     co_await reply;
     // The timers go first: progress signals still queued must not restart them.
     delete timer;

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -110,6 +111,8 @@ struct Request {
     // An absolute address the backend handed out (a result link), fetched as it is: no token,
     // no header, and only a web address.
     std::optional<QUrl> link{};
+    // Aborts the transfer when this object goes (the screen that waits for it closes).
+    QPointer<QObject> cancelWith{};
 };
 
 // The status and body of an answer, with the decoders the operations use. Every decoder that

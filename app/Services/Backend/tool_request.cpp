@@ -52,7 +52,7 @@ bool signedIn()
 backend_request::Request build(const ToolRequest &request)
 {
     backend_request::Request built;
-    built.method = "POST";
+    built.method = request.method;
     built.path = request.path;
     if (request.json)
         built.body = QJsonValue(*request.json);
@@ -61,6 +61,7 @@ backend_request::Request build(const ToolRequest &request)
     // Bearer and JSON only; the user's words carry the privacy headers whatever the set.
     built.headers = backend_request::HeaderSet::Plain;
     built.timeout = request.timeout;
+    built.cancelWith = request.cancelWith;
     return built;
 }
 

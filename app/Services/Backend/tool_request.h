@@ -64,6 +64,9 @@ struct ToolRequest {
     std::optional<backend_request::MultipartBody> multipart{};
     // The screen's time-out for the whole request; none waits as long as the transport does.
     std::optional<std::chrono::milliseconds> timeout{};
+    QByteArray method = "POST";
+    // Aborts the request when this object goes (the screen closes).
+    QPointer<QObject> cancelWith{};
 };
 
 // Whether somebody is signed in with the identity client.

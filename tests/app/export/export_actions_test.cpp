@@ -2,6 +2,8 @@
 #include "Components/export_service.h"
 #include "Services/Backend/api_config.h"
 #include "Services/Storage/save_file_io.h"
+#include "Theme/app_theme.h"
+#include "Theme/theme_controller.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "Utils/text_export_formatters.h"
 #include "Widgets/content_remix_bar.h"
@@ -274,6 +276,24 @@ TEST_F(ExportActionsTest, LimitCounterFollowsANewPlatformName)
     counter->setPlatformName(u"tiktok"_s);
     EXPECT_EQ(counter->activePlatform(), SocialPlatformLimit::tiktok);
     EXPECT_EQ(counter->chooser()->currentText(), u"TikTok"_s);
+}
+
+TEST_F(ExportActionsTest, RemixChipsKeepTheirLabelsWholeInANarrowRowEvenAfterARestyle)
+{
+    // The studio's style sheet gives push buttons a small minimum width, set again at each polish.
+    AppTheme::instance().apply(AppTheme::build(ThemeController::instance().activeDarkColors()));
+    struct Unthemed {
+        ~Unthemed() { AppTheme::instance().clearForTesting(); }
+    } unthemed;
+    auto *bar = place(new ContentRemixBar(u"Text."_s, [](const QString &) {}));
+    screen->resize(320, screen->height());
+    // A style sheet set above the bar polishes the chips again.
+    screen->setStyleSheet(u"QLabel { }"_s);
+    pump();
+    const QList<QPushButton *> chips = bar->findChildren<QPushButton *>();
+    ASSERT_EQ(chips.size(), remixActions().size());
+    for (QPushButton *chip : chips)
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->objectName().toStdString();
 }
 
 // The remix bar against the real local backend.

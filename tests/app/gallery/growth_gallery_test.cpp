@@ -1,9 +1,12 @@
 #include "Growth/ab_hook_page.h"
 #include "Growth/carousel_page.h"
+#include "Growth/contract_scanner_page.h"
 #include "Growth/competitor_radar_page.h"
 #include "Growth/feed_explorer_pages.h"
+#include "Growth/pitch_deck_page.h"
 #include "Growth/publisher_page.h"
 #include "Growth/thumbnail_predictor_page.h"
+#include "Growth/trend_hacker_page.h"
 #include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
 #include "UI/Inputs/v_field.h"
@@ -18,6 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +213,85 @@ TEST_F(GrowthGallery, Publisher)
         (void)waitUntil([page] { return !page->isScheduling(); });
         return page;
     }, screen(1000)));
+}
+
+TEST_F(GrowthGallery, TrendHacker)
+{
+    const QJsonArray scripts{
+        QJsonObject{{u"title"_s, u"Home baking: Mistake reveal in the first second"_s},
+                    {u"hook"_s, u"Stop. This one mistake is quietly killing your home baking results."_s},
+                    {u"body"_s, u"Name the mistake on screen, show the before, then the two-step fix."_s},
+                    {u"cta"_s, u"Comment \"FIX\" and I'll send you the checklist."_s},
+                    {u"target_duration"_s, u"35s"_s}, {u"estimated_retention_score"_s, 91}},
+        QJsonObject{{u"hook"_s, u"I tried home baking every day for 30 days."_s}, {u"body"_s, u"Day 1, day 10, day 17."_s}}};
+    const QJsonObject synthesis{
+        {u"viral_pattern_summary"_s, u"Across 12 short videos about \"Home baking\", the strongest open with a mistake reveal."_s},
+        {u"key_retention_triggers"_s, QJsonArray{u"Mistake reveal in the first second"_s, u"Personal experiment with a deadline"_s}},
+        {u"scripts"_s, scripts}};
+    server.answer("POST", u"/trend-hacker/analyze"_s, ScriptedAnswer::json(200, R"({"job_id":"job-t1"})"));
+    server.answer("GET", u"/jobs/job-t1/stream"_s, ScriptedAnswer::never());
+    server.answer("GET", u"/jobs/job-t1"_s,
+                  ScriptedAnswer::json(200, compact(QJsonObject{{u"id"_s, u"job-t1"_s}, {u"status"_s, u"processing"_s},
+                                                                {u"meta"_s, QJsonObject{{u"synthesis"_s, synthesis}}}})));
+    expectWritten(gallery::render(u"growth-trend"_s, [] { return new TrendHackerPage(u"ws-1"_s); }, screen(1100)));
+    expectWritten(gallery::render(u"growth-trend-done"_s, [] {
+        auto *page = new TrendHackerPage(u"ws-1"_s);
+        page->_selectNiche(u"Creator Economy & YouTube Growth"_s);
+        page->_startTrendHacker();
+        (void)waitUntil([page] { return page->isFollowingJob(); });
+        page->_applyJobUpdate(u"completed"_s, u"http://127.0.0.1:8710/trend-hacker/reports/job-t1"_s, std::nullopt);
+        (void)waitUntil([page] { return page->jobMetadata().has_value(); });
+        return page;
+    }, screen(2600)));
+}
+
+TEST_F(GrowthGallery, PitchDeck)
+{
+    expectWritten(gallery::render(u"growth-pitch"_s, [] {
+        auto *page = new PitchDeckPage(u"ws-1"_s);
+        page->_loadSampleProposal();
+        return page;
+    }, screen(1300)));
+    const auto answered = [] {
+        auto *page = new PitchDeckPage(u"ws-1"_s);
+        page->_loadSampleProposal();
+        page->_createPitchDeck();
+        (void)waitUntil([page] { return page->status() != PitchDeckPage::Status::loading; });
+        return page;
+    };
+    server.answer("POST", u"/pitch-deck/generate"_s,
+                  ScriptedAnswer::json(200, R"({"url":"http://127.0.0.1:8710/pitch/notewell-3fa9c1"})"));
+    expectWritten(gallery::render(u"growth-pitch-published"_s, answered, screen(900)));
+    server.answer("POST", u"/pitch-deck/generate"_s, ScriptedAnswer::json(200, R"({"status":"private_alpha","available":false})"));
+    expectWritten(gallery::render(u"growth-pitch-alpha"_s, answered, screen(1000)));
+}
+
+TEST_F(GrowthGallery, ContractScanner)
+{
+    const QJsonArray flags{
+        QJsonObject{{u"clause"_s, u"Perpetual Likeness & AI Rights"_s}, {u"severity"_s, u"high"_s},
+                    {u"description"_s, u"“Creator grants Brand a perpetual license to Creator's likeness and voice for AI "
+                                       "training.” It grants rights with no end date."_s}},
+        QJsonObject{{u"clause"_s, u"Payment Gates (Net-60/90)"_s}, {u"severity"_s, u"medium"_s},
+                    {u"description"_s, u"“Payment is due net 60 from the invoice date.” You carry the brand's cash flow."_s}},
+        QJsonObject{{u"clause"_s, u"Minor wording"_s}, {u"severity"_s, u"low"_s}, {u"description"_s, u"A small note."_s}}};
+    server.answer("POST", u"/contract-scanner/analyze"_s,
+                  ScriptedAnswer::json(200, compact(QJsonObject{
+                                                {u"status"_s, u"high_risk"_s}, {u"red_flags"_s, flags},
+                                                {u"negotiation_suggestions"_s, u"Reply with these changes before signing:\n1. Limit usage "
+                                                                               "rights to 12 months.\n2. Ask for Net-30."_s}})));
+    static QTemporaryDir dir;
+    QFile file(dir.filePath(u"Sponsorship Agreement - Notewell.pdf"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("%PDF-1.4\n") + QByteArray(180000, ' '));
+    file.close();
+    const QString path = file.fileName();
+    expectWritten(gallery::render(u"growth-contract"_s, [] { return new ContractScannerPage(u"ws-1"_s); }, screen(1100)));
+    expectWritten(gallery::render(u"growth-contract-results"_s, [path] {
+        auto *page = new ContractScannerPage(u"ws-1"_s);
+        page->_takeFile(path);
+        page->_analyzeContract();
+        (void)waitUntil([page] { return !page->isAnalyzing(); });
+        return page;
+    }, screen(1500)));
 }

@@ -79,7 +79,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     // Of the pages only the workspace list, the projects, the calendar, the brief engine, the post editor and the
     // LinkedIn, Reddit and YouTube publishers, the media tools, the writing tools, the video
     // studios, the teleprompter, the shorts factory, the long-form wizard, the caption, repurposing
-    // and B-roll tools, the competitor radar, the thumbnail predictor, the carousel builder, the hook generator, Home, the
+    // and B-roll tools, the competitor radar, the contract scanner, the thumbnail predictor, the carousel builder, the hook generator, Home, the
     // chat list, the developer page, the history, the insights and the skills hub are built here; the commands that act in place
     // (Settings among them) and the workspace rows remain.
     // Compared as text, so a failure names the ids.
@@ -92,7 +92,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_title_gen"_s, u"tool_image_to_image"_s, u"tool_aspect_ratio"_s,
                                 u"tool_description"_s, u"tool_hashtags"_s, u"tool_editing_assistant"_s,
                                 u"tool_teleprompter"_s, u"tool_kinetic_captions"_s, u"tool_repurpose_video"_s,
-                                u"tool_competitor_radar"_s, u"tool_thumbnail_predictor"_s, u"tool_b_roll_assembler"_s, u"tool_carousel_gen"_s,
+                                u"tool_competitor_radar"_s, u"tool_contract_scanner"_s, u"tool_thumbnail_predictor"_s, u"tool_b_roll_assembler"_s, u"tool_carousel_gen"_s,
                                 u"tool_ab_hooks"_s, u"tool_shorts_factory"_s, u"tool_long_form"_s,
                                 u"tool_content_repurposing"_s, u"tool_brief_engine"_s, u"tool_draft_composer"_s,
                                 u"tool_linkedin_scheduler"_s, u"tool_reddit_scheduler"_s, u"tool_youtube_upload"_s,
@@ -115,11 +115,11 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     EXPECT_EQ(palette->findChild<QScrollArea *>(u"paletteResults"_s)->verticalScrollBar()->maximum(), 0)
         << "a short list shows whole, without scrolling";
 
-    typeQuery(palette, u"contract scanner"_s);
+    typeQuery(palette, u"guardrails"_s);
     EXPECT_TRUE(shownIds(palette).isEmpty());
-    registerStandIn(u"ContractScannerPage"_s);
-    typeQuery(palette, u"contract scanner"_s);
-    EXPECT_EQ(shownIds(palette), QStringList{u"tool_contract_scanner"_s}) << "a page registered while open shows at the next rebuild";
+    registerStandIn(u"StudioSafetySettingsPage"_s);
+    typeQuery(palette, u"guardrails"_s);
+    EXPECT_EQ(shownIds(palette), QStringList{u"nav_studio_safety"_s}) << "a page registered while open shows at the next rebuild";
 }
 
 TEST_F(CommandPaletteTest, UserWithoutWorkspacesSeesNoWorkspacesHeader)
@@ -463,7 +463,7 @@ TEST_F(CommandPaletteTest, ProjectsWorkspacesAndHomeSelectTheShellsTabAboveNothi
 TEST_F(CommandPaletteTest, APastedToolLinkOpensItsToolAndAnUnbuiltOneSaysSo)
 {
     GlobalCommandPalette *palette = openPalette();
-    typeQuery(palette, u"https://studio.example/tools/contract-scanner"_s);
+    typeQuery(palette, u"https://studio.example/tools/admin-console"_s);
     sendKey(palette->searchField(), Qt::Key_Return);
     EXPECT_EQ(GlobalCommandPalette::current(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return snackText() == animations::kNotAvailableText; }));
