@@ -1,9 +1,13 @@
 #include "Pages/Settings/integration_pages.h"
 
 #include "Pages/Settings/calendly_setup_page.h"
+#include "Pages/Settings/drive_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
+#include "Pages/Settings/linkedin_connected_app_page.h"
 #include "Pages/Settings/notion_setup_page.h"
+#include "Pages/Settings/slack_setup_page.h"
+#include "Pages/Settings/zapier_setup_page.h"
 #include "Routes/page_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +33,12 @@ void registerIntegrationPages()
     registerPage(u"GCalendarSetupPage"_s, [](const PageArgs &args) -> QWidget * {
         return new GCalendarSetupPage(args.workspaceId, workspaceName(args));
     });
+    registerPage(u"GoogleDriveSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new GoogleDriveSetupPage(args.workspaceId, workspaceName(args));
+    });
+    registerPage(u"ZapierSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new ZapierSetupPage(args.workspaceId); });
+    registerPage(u"SlackSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new SlackSetupPage(args.workspaceId); });
+    registerPage(u"LinkedinConnectedAppPage"_s, [](const PageArgs &) -> QWidget * { return new LinkedinConnectedAppPage; });
 }
 
 } // namespace pages
