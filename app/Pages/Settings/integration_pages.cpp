@@ -7,6 +7,7 @@
 #include "Pages/Settings/linkedin_connected_app_page.h"
 #include "Pages/Settings/notion_setup_page.h"
 #include "Pages/Settings/slack_setup_page.h"
+#include "Pages/Settings/social_channel_setup_page.h"
 #include "Pages/Settings/zapier_setup_page.h"
 #include "Routes/page_registry.h"
 
@@ -38,6 +39,16 @@ void registerIntegrationPages()
     });
     registerPage(u"ZapierSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new ZapierSetupPage(args.workspaceId); });
     registerPage(u"SlackSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new SlackSetupPage(args.workspaceId); });
+    // Opened from a channel's connect sheet: "channelId", "initiallyConnected" and the callback
+    // "onStatusChanged" (a std::function<void(bool)>) in the extra.
+    registerPage(u"SocialChannelSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        const auto config = social_channels::find(args.extra.value(u"channelId"_s).toString());
+        if (!config)
+            return nullptr;
+        auto onStatusChanged = args.extra.value(u"onStatusChanged"_s).value<std::function<void(bool)>>();
+        return new SocialChannelSetupPage(*config, args.workspaceId, args.extra.value(u"initiallyConnected"_s).toBool(),
+                                          std::move(onStatusChanged));
+    });
     registerPage(u"LinkedinConnectedAppPage"_s, [](const PageArgs &) -> QWidget * { return new LinkedinConnectedAppPage; });
 }
 

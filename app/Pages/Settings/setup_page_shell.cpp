@@ -42,7 +42,16 @@ SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, 
     _refresh->setAutoRaise(true);
     _refresh->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textSecondary));
     connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
-    root->addWidget(long_form_ui::appBar(this, title, [this] { animations::safePop(this); }, _refresh));
+    auto *trailing = new QWidget;
+    auto *trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->addWidget(_refresh);
+    auto *spinner = new ProgressSpinner(18, 2, ColorRole::primary, trailing);
+    spinner->setObjectName(u"refreshSpinner"_s);
+    spinner->hide();
+    _refreshSpinner = spinner;
+    trailingRow->addWidget(spinner);
+    root->addWidget(long_form_ui::appBar(this, title, [this] { back(); }, trailing));
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"setupScroll"_s);
@@ -66,6 +75,8 @@ SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, 
     scroll->setWidget(_body);
     root->addWidget(scroll, 1);
 }
+
+void SetupPageShell::back() { animations::safePop(this); }
 
 void SetupPageShell::setBodyMaxWidth(int width) { _column->setMaximumWidth(width); }
 
@@ -115,6 +126,9 @@ void SetupPageShell::redraw()
         delete item;
     }
     _refresh->setEnabled(refreshEnabled());
+    const bool spinning = refreshSpinning();
+    _refresh->setVisible(!spinning);
+    _refreshSpinner->setVisible(spinning);
     if (showsSpinner()) {
         auto *spinner = new ProgressSpinner(36, 3, ColorRole::primary);
         spinner->setObjectName(u"pageSpinner"_s);

@@ -33,6 +33,10 @@ protected:
     virtual void buildBody(QVBoxLayout *column) = 0;
     virtual void refresh() = 0;
     virtual bool refreshEnabled() const { return !showsSpinner(); }
+    // While true a small spinner stands in the refresh button's place.
+    virtual bool refreshSpinning() const { return false; }
+    // The app bar's back arrow.
+    virtual void back();
 
     void redraw();
     // The snackbar: the error colour behind a failure.
@@ -68,6 +72,7 @@ private:
     QString _lastMessage;
     bool _lastMessageWasError = false;
     QToolButton *_refresh = nullptr;
+    QWidget *_refreshSpinner = nullptr;
     QWidget *_body = nullptr;
     QWidget *_column = nullptr;
     QVBoxLayout *_columnLayout = nullptr;
