@@ -62,15 +62,22 @@ QStringList GoogleDriveSetupPage::folderTree(const QString &workspaceName)
             u"    └── Deals/ (Brand sponsorships & contracts)"_s};
 }
 
-QString GoogleDriveSetupPage::countsText(const QJsonValue &counts)
+QString GoogleDriveSetupPage::countsText(const QJsonValue &counts, const QStringList &order)
 {
     if (!counts.isObject() || counts.toObject().isEmpty())
         return u"0"_s;
-    // The answer's own order: QJsonObject sorts its keys, the text of the answer does not.
-    QStringList parts;
     const QJsonObject object = counts.toObject();
+    // The answer's own order where the client kept it; a parsed object alone sorts its keys.
+    QStringList keys;
+    for (const QString &key : order)
+        if (object.contains(key) && !keys.contains(key))
+            keys << key;
     for (auto it = object.begin(); it != object.end(); ++it)
-        parts << it.key() + u": "_s + valueText(it.value(), u"0"_s);
+        if (!keys.contains(it.key()))
+            keys << it.key();
+    QStringList parts;
+    for (const QString &key : std::as_const(keys))
+        parts << key + u": "_s + valueText(object.value(key), u"0"_s);
     return parts.join(u" · "_s);
 }
 
@@ -223,13 +230,16 @@ void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
                                      : u"Connect your Google account to auto-backup published posts, drafts, knowledge base docs, and portable ZIP snapshots."_s,
                                  u"body-md text-secondary"_s, status));
     if (isConnected) {
+        QStringList countsOrder;
+        for (const QJsonValue &key : _status.value(u"counts_order"_s).toArray())
+            countsOrder << key.toString();
         auto *folder = kv(u"Folder"_s, valueText(_status.value(u"folder_path"_s), u"—"_s), status);
         folder->setObjectName(u"folderRow"_s);
         statusColumn->addWidget(folder);
         auto *sync = kv(u"Last sync"_s, valueText(_status.value(u"last_sync_at"_s), u"Never"_s), status);
         sync->setObjectName(u"lastSyncRow"_s);
         statusColumn->addWidget(sync);
-        auto *items = kv(u"Items backed up"_s, countsText(_status.value(u"counts"_s)), status);
+        auto *items = kv(u"Items backed up"_s, countsText(_status.value(u"counts"_s), countsOrder), status);
         items->setObjectName(u"countsRow"_s);
         statusColumn->addWidget(items);
     }

@@ -21,8 +21,8 @@ public:
     const std::optional<QString> &errorText() const { return _error; }
     // The folder tree the page shows, line by line.
     static QStringList folderTree(const QString &workspaceName);
-    // "posts: 12 · drafts: 3", or "0" for no counts.
-    static QString countsText(const QJsonValue &counts);
+    // "posts: 12 · drafts: 3" with the keys in `order` first, or "0" for no counts.
+    static QString countsText(const QJsonValue &counts, const QStringList &order = {});
 
     QCoro::Task<> checkStatus();
     QCoro::Task<> connectDrive();
