@@ -224,15 +224,17 @@ QPushButton *SetupPageShell::actionButton(const QString &label, AppIcon icon, bo
     return button;
 }
 
-QWidget *SetupPageShell::card(QWidget *parent, int radius) const
+QWidget *SetupPageShell::card(QWidget *parent, int radius, const QString &name) const
 {
     const AppColors colors = AppThemeContext::colors(this);
     auto *frame = new QFrame(parent);
-    frame->setObjectName(u"statusCard"_s);
+    frame->setObjectName(name);
     QColor border = colors.textPrimary;
     border.setAlphaF(0.08f);
-    frame->setStyleSheet(u"QFrame#statusCard { border: 1px solid %1; border-radius: %2px; }"_s
+    // By name, so that the labels inside (frames too) keep no border.
+    frame->setStyleSheet(u"QFrame#%3 { border: 1px solid %1; border-radius: %2px; }"_s
                              .arg(border.name(QColor::HexArgb))
-                             .arg(radius));
+                             .arg(radius)
+                             .arg(name));
     return frame;
 }

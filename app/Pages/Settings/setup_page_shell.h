@@ -62,7 +62,7 @@ protected:
     QWidget *kv(const QString &label, const QString &value, QWidget *parent) const;
     // A full-width button with its icon; while busy a small spinner takes the icon's place.
     QPushButton *actionButton(const QString &label, AppIcon icon, bool filled, bool busy, QWidget *parent) const;
-    QWidget *card(QWidget *parent, int radius = 16) const;
+    QWidget *card(QWidget *parent, int radius = 16, const QString &name = QStringLiteral("statusCard")) const;
 
     void resizeEvent(QResizeEvent *event) override;
 

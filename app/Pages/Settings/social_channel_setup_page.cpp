@@ -277,7 +277,10 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
         column->addWidget(spinner, 0, Qt::AlignHCenter);
     } else {
         const bool destructive = _connected;
-        auto *action = new QPushButton((destructive ? u"Disconnect "_s : u"Connect "_s) + _config.name, owner);
+        // A button reads "&" as a shortcut mark: "YouTube & Shorts" needs it doubled.
+        const QString label = (destructive ? u"Disconnect "_s : u"Connect "_s) + _config.name;
+        auto *action = new QPushButton(QString(label).replace(u'&', u"&&"_s), owner);
+        action->setAccessibleName(label);
         action->setObjectName(u"channelActionButton"_s);
         action->setMinimumHeight(48);
         action->setCursor(Qt::PointingHandCursor);

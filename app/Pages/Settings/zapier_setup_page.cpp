@@ -235,8 +235,7 @@ void ZapierSetupPage::buildBody(QVBoxLayout *column)
     }
     for (const QJsonObject &hook : std::as_const(_hooks)) {
         const QString id = hookText(hook, u"id"_s);
-        auto *row = card(owner, 14);
-        row->setObjectName(u"hookCard"_s);
+        auto *row = card(owner, 14, u"hookCard"_s);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(14, 10, 8, 10);
         auto *texts = new QVBoxLayout;

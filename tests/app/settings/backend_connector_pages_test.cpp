@@ -536,7 +536,7 @@ TEST_F(BackendConnectorPages, SocialChannelCountsConnectedOnlyWhenTheWorkspaceSa
     EXPECT_EQ(find<QLabel>(u"statusPillText"_s)->text(), u"Disconnected"_s);
     EXPECT_EQ(find<QLabel>(u"authBadge"_s)->text(), u"X API v2"_s);
     EXPECT_EQ(window->topPage()->findChildren<QLabel *>(u"permissionRow"_s).size(), 3);
-    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->text(), u"Connect X (Twitter)"_s);
+    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->accessibleName(), u"Connect X (Twitter)"_s);
     EXPECT_FALSE(findByTextContaining(window.get(), u"@creator"_s)) << "no invented handle";
 
     server.answer("POST", u"/workspaces/w-acme/channels/x_twitter/connect-link"_s, ScriptedAnswer::json(500, R"({"detail":"Only editors can connect channels."})"));
@@ -583,7 +583,8 @@ TEST_F(BackendConnectorPages, SocialChannelDisconnectsThroughTheBackendAndCloses
     const SocialChannelConfig youtube = *social_channels::find(u"youtube"_s);
     auto *page = show(new SocialChannelSetupPage(youtube, u"w-acme"_s, true, [this](bool on) { heard << on; }));
     EXPECT_EQ(find<QLabel>(u"statusPillText"_s)->text(), u"Live"_s);
-    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->text(), u"Disconnect YouTube & Shorts"_s);
+    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->accessibleName(), u"Disconnect YouTube & Shorts"_s);
+    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->text(), u"Disconnect YouTube && Shorts"_s) << "one & shown, not a shortcut";
 
     const QString path = u"/workspaces/w-acme/channels/youtube"_s;
     click(find<QPushButton>(u"channelActionButton"_s));
@@ -604,7 +605,7 @@ TEST_F(BackendConnectorPages, SocialChannelDisconnectsThroughTheBackendAndCloses
     ASSERT_TRUE(waitUntil([page] { return !page->connected() && !page->busy(); }));
     EXPECT_EQ(page->lastMessage(), u"YouTube & Shorts disconnected."_s);
     EXPECT_EQ(heard, QList<bool>{false});
-    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->text(), u"Connect YouTube & Shorts"_s);
+    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->accessibleName(), u"Connect YouTube & Shorts"_s);
 
     click(find(u"backButton"_s));
     ASSERT_TRUE(waitUntil([this] { return closedWith().has_value(); }));

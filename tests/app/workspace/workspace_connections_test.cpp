@@ -311,5 +311,5 @@ TEST_F(ConnectionsTest, SetupAndPermissionsConnectsOnlyOnceTheConnectPageWasAllo
 
     ASSERT_TRUE(clickShown(page, u"backButton"_s));
     ASSERT_TRUE(waitUntil([&] { return snackText(holderPage) == u"TikTok for Business connected successfully."_s; }));
-    EXPECT_TRUE(cardSaysConnected(u"tiktok"_s));
+    EXPECT_TRUE(waitUntil([&] { return cardSaysConnected(u"tiktok"_s); }));
 }
