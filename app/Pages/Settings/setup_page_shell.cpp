@@ -112,19 +112,27 @@ void SetupPageShell::placeFloatingButton()
     _floating->raise();
 }
 
-void SetupPageShell::redraw()
+namespace {
+// Empties a layout and its inner rows: a row's widgets belong to the column, not to the row,
+// so deleting the row alone would leave them on screen.
+void clearLayout(QLayout *layout)
 {
-    while (QLayoutItem *item = _columnLayout->takeAt(0)) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();
             old->setParent(nullptr);
             old->deleteLater();
-        } else if (QLayout *layout = item->layout()) {
-            delete layout;
-            continue;
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
         }
         delete item;
     }
+}
+} // namespace
+
+void SetupPageShell::redraw()
+{
+    clearLayout(_columnLayout);
     _refresh->setEnabled(refreshEnabled());
     const bool spinning = refreshSpinning();
     _refresh->setVisible(!spinning);

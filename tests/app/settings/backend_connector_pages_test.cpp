@@ -342,6 +342,8 @@ TEST_F(BackendConnectorPages, SlackChecksTheLinkBeforeTheEventsAndSendsEventsInT
     click(chip(u"generation.done"_s));
     click(chip(u"generation.done"_s));
     EXPECT_EQ(page->selectedEvents(), (QStringList{u"post.published"_s, u"generation.done"_s}));
+    EXPECT_EQ(window->topPage()->findChildren<QLineEdit *>(u"webhookField"_s).size(), 1) << "a redraw leaves no old field behind";
+    EXPECT_EQ(window->topPage()->findChildren<QToolButton *>(u"webhookHelpButton"_s).size(), 1);
     EXPECT_TRUE(chip(u"post.published"_s)->isChecked());
     EXPECT_FALSE(chip(u"deal.closed"_s)->isChecked());
 
