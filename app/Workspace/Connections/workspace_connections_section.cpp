@@ -398,7 +398,7 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig co
         column->addWidget(confirm);
     }
 
-    auto *setup = actionButton(u"Setup && Permissions"_s, u"ghost"_s, u"setupPermissionsButton"_s, content);
+    auto *setup = actionButton(u"Setup & Permissions"_s, u"ghost"_s, u"setupPermissionsButton"_s, content);
     setup->setIcon(icons::icon(AppIcon::lock, AppThemeContext::colors().textPrimary, 18));
     connect(setup, &QPushButton::clicked, content, [content] { VSheet::close(content, QVariant(kSetupAnswer)); });
     column->addWidget(setup);
