@@ -246,24 +246,13 @@ void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
     column->addWidget(status);
 
     if (isConnected) {
-        auto *backup = actionButton(u"Back up entire workspace to Drive now"_s, AppIcon::upload, true, _busy, owner);
-        backup->setObjectName(u"backupButton"_s);
-        backup->setEnabled(!_busy);
-        connect(backup, &QPushButton::clicked, this, [this] { detached_task::runDetached(backupNow(), u"DriveSetup.backup"_s); });
-        column->addWidget(backup);
-        auto *off = actionButton(u"Disconnect"_s, AppIcon::link, false, false, owner);
-        off->setObjectName(u"disconnectButton"_s);
-        off->setEnabled(!_busy);
-        connect(off, &QPushButton::clicked, this,
-                [this] { detached_task::runDetached(disconnectDrive(), u"DriveSetup.disconnect"_s); });
-        column->addWidget(off);
+        addAction(column, {u"backupButton"_s, u"Back up entire workspace to Drive now"_s, AppIcon::upload, true, true,
+                           [this] { return backupNow(); }}, _busy);
+        addAction(column, {u"disconnectButton"_s, u"Disconnect"_s, AppIcon::link, false, false,
+                           [this] { return disconnectDrive(); }}, _busy);
     } else {
-        auto *connectButton = actionButton(u"Connect Google Drive"_s, AppIcon::link, true, _busy, owner);
-        connectButton->setObjectName(u"connectButton"_s);
-        connectButton->setEnabled(!_busy);
-        connect(connectButton, &QPushButton::clicked, this,
-                [this] { detached_task::runDetached(connectDrive(), u"DriveSetup.connect"_s); });
-        column->addWidget(connectButton);
+        addAction(column, {u"connectButton"_s, u"Connect Google Drive"_s, AppIcon::link, true, true,
+                           [this] { return connectDrive(); }}, _busy);
     }
 
     column->addSpacing(6);

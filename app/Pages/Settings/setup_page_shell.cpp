@@ -8,6 +8,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
+#include "Utils/detached_task.h"
 #include "animations.h"
 
 #include <QFrame>
@@ -229,6 +230,18 @@ QPushButton *SetupPageShell::actionButton(const QString &label, AppIcon icon, bo
     } else {
         button->setIcon(icons::icon(icon, iconColor));
     }
+    return button;
+}
+
+QPushButton *SetupPageShell::addAction(QVBoxLayout *column, const Action &action, bool busy)
+{
+    auto *button = actionButton(action.label, action.icon, action.filled, busy && action.spins, column->parentWidget());
+    button->setObjectName(action.name);
+    button->setEnabled(!busy);
+    const auto run = action.run;
+    const QString where = objectName() + u"."_s + action.name;
+    connect(button, &QPushButton::clicked, this, [run, where] { detached_task::runDetached(run(), where); });
+    column->addWidget(button);
     return button;
 }
 

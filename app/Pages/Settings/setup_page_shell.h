@@ -4,7 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoroTask>
+
 #include <exception>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -63,6 +66,17 @@ protected:
     // A full-width button with its icon; while busy a small spinner takes the icon's place.
     QPushButton *actionButton(const QString &label, AppIcon icon, bool filled, bool busy, QWidget *parent) const;
     QWidget *card(QWidget *parent, int radius = 16, const QString &name = QStringLiteral("statusCard")) const;
+    // One of the page's operations as a full-width button under the column: it starts `run` as a
+    // task of its own and waits while the page is busy (with the spinner when `spins`).
+    struct Action {
+        QString name;
+        QString label;
+        AppIcon icon;
+        bool filled = true;
+        bool spins = true;
+        std::function<QCoro::Task<>()> run;
+    };
+    QPushButton *addAction(QVBoxLayout *column, const Action &action, bool busy);
 
     void resizeEvent(QResizeEvent *event) override;
 

@@ -267,23 +267,12 @@ void SlackSetupPage::buildBody(QVBoxLayout *column)
     column->addWidget(chips);
 
     if (isConnected) {
-        auto *test = actionButton(u"Send test message"_s, AppIcon::send, true, _busy, owner);
-        test->setObjectName(u"testButton"_s);
-        test->setEnabled(!_busy);
-        connect(test, &QPushButton::clicked, this, [this] { detached_task::runDetached(testSlack(), u"Slack.test"_s); });
-        column->addWidget(test);
-        auto *off = actionButton(u"Disconnect"_s, AppIcon::link, false, false, owner);
-        off->setObjectName(u"disconnectButton"_s);
-        off->setEnabled(!_busy);
-        connect(off, &QPushButton::clicked, this,
-                [this] { detached_task::runDetached(disconnectSlack(), u"Slack.disconnect"_s); });
-        column->addWidget(off);
+        addAction(column, {u"testButton"_s, u"Send test message"_s, AppIcon::send, true, true, [this] { return testSlack(); }},
+                  _busy);
+        addAction(column, {u"disconnectButton"_s, u"Disconnect"_s, AppIcon::link, false, false,
+                           [this] { return disconnectSlack(); }}, _busy);
     } else {
-        auto *connectButton = actionButton(u"Connect Slack"_s, AppIcon::link, true, _busy, owner);
-        connectButton->setObjectName(u"connectButton"_s);
-        connectButton->setEnabled(!_busy);
-        connect(connectButton, &QPushButton::clicked, this,
-                [this] { detached_task::runDetached(connectSlack(), u"Slack.connect"_s); });
-        column->addWidget(connectButton);
+        addAction(column, {u"connectButton"_s, u"Connect Slack"_s, AppIcon::link, true, true, [this] { return connectSlack(); }},
+                  _busy);
     }
 }
