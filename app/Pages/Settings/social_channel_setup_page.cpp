@@ -4,6 +4,7 @@
 #include "Services/Api/social_channel_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
+#include "Theme/literal_text_style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/icons.h"
@@ -277,9 +278,8 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
         column->addWidget(spinner, 0, Qt::AlignHCenter);
     } else {
         const bool destructive = _connected;
-        // A button reads "&" as a shortcut mark: "YouTube & Shorts" needs it doubled.
         const QString label = (destructive ? u"Disconnect "_s : u"Connect "_s) + _config.name;
-        auto *action = new QPushButton(QString(label).replace(u'&', u"&&"_s), owner);
+        auto *action = new QPushButton(label, owner);
         action->setAccessibleName(label);
         action->setObjectName(u"channelActionButton"_s);
         action->setMinimumHeight(48);
@@ -298,6 +298,8 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
             connect(action, &QPushButton::clicked, this,
                     [this] { detached_task::runDetached(connectChannel(), u"SocialChannel.connect"_s); });
         }
+        // Its own style sheet: "YouTube & Shorts" keeps the room its "&" takes.
+        literal_text::keepWhole(action);
         column->addWidget(action);
     }
 

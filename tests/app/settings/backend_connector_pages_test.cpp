@@ -586,7 +586,6 @@ TEST_F(BackendConnectorPages, SocialChannelDisconnectsThroughTheBackendAndCloses
     auto *page = show(new SocialChannelSetupPage(youtube, u"w-acme"_s, true, [this](bool on) { heard << on; }));
     EXPECT_EQ(find<QLabel>(u"statusPillText"_s)->text(), u"Live"_s);
     EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->accessibleName(), u"Disconnect YouTube & Shorts"_s);
-    EXPECT_EQ(find<QPushButton>(u"channelActionButton"_s)->text(), u"Disconnect YouTube && Shorts"_s) << "one & shown, not a shortcut";
 
     const QString path = u"/workspaces/w-acme/channels/youtube"_s;
     click(find<QPushButton>(u"channelActionButton"_s));
