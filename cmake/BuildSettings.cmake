@@ -18,6 +18,11 @@ set(VANTREL_SUPPORT_EMAIL "support@vantrel.example" CACHE STRING "Support contac
 set(VANTREL_BUSINESS_EMAIL "partners@vantrel.example" CACHE STRING "Business contact address shown on the about page")
 set(VANTREL_CAREERS_URL "https://vantrel.example/careers" CACHE STRING "Careers page opened from the about page")
 set(VANTREL_SAMPLE_MEDIA_URL "" CACHE STRING "Host of the video tools' sample clips; empty for the backend, which makes them itself")
+set(VANTREL_WEB_APP_URL "http://127.0.0.1:8710" CACHE STRING "Web app whose /connect/<channel> pages connect a social channel, without a trailing slash")
+set(VANTREL_ZAPIER_WEBHOOKS_URL "https://zapier.com/apps/webhook/integrations" CACHE STRING "Zapier's page of webhook integrations")
+set(VANTREL_SLACK_WEBHOOK_HOST "hooks.slack.com" CACHE STRING "Host of Slack incoming webhooks")
+set(VANTREL_SLACK_DOCS_URL "https://api.slack.com" CACHE STRING "Slack's documentation site, without a trailing slash")
+set(VANTREL_LINKEDIN_URL "https://www.linkedin.com" CACHE STRING "LinkedIn's web site, without a trailing slash")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

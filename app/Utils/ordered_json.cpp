@@ -128,4 +128,65 @@ QByteArray pretty(const QJsonValue &value)
     return out;
 }
 
+namespace {
+
+// The end of the string that starts with the quote at `start`: the index after its closing quote.
+qsizetype stringEnd(const QByteArray &json, qsizetype start)
+{
+    qsizetype i = start + 1;
+    while (i < json.size() && json[i] != '"')
+        i += json[i] == '\\' ? 2 : 1;
+    return i + 1;
+}
+
+qsizetype skipBlanks(const QByteArray &json, qsizetype i)
+{
+    while (i < json.size() && (json[i] == ' ' || json[i] == '\n' || json[i] == '\r' || json[i] == '\t'))
+        ++i;
+    return i;
+}
+
+QString decoded(const QByteArray &quoted)
+{
+    const QJsonDocument document = QJsonDocument::fromJson("[" + quoted + "]");
+    return document.array().at(0).toString();
+}
+
+} // namespace
+
+QStringList memberKeys(const QByteArray &json, const QString &member)
+{
+    QStringList keys;
+    int depth = 0;
+    bool inMember = false;
+    for (qsizetype i = 0; i < json.size();) {
+        const char c = json[i];
+        if (c == '"') {
+            const qsizetype end = stringEnd(json, i);
+            const qsizetype next = skipBlanks(json, end);
+            if (next < json.size() && json[next] == ':') {
+                const QString key = decoded(json.mid(i, end - i));
+                if (inMember && depth == 2) {
+                    keys << key;
+                } else if (depth == 1 && key == member) {
+                    const qsizetype value = skipBlanks(json, next + 1);
+                    if (value < json.size() && json[value] == '{')
+                        inMember = true;
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+            if (inMember && depth < 2)
+                return keys;
+        }
+        ++i;
+    }
+    return inMember ? keys : QStringList();
+}
+
 } // namespace ordered_json

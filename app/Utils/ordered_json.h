@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <utility>
@@ -44,5 +45,9 @@ private:
 
 // A plain JSON value pretty-printed the same way (object keys in QJsonObject's order).
 QByteArray pretty(const QJsonValue &value);
+
+// The keys of the object under `member` of the top-level object of `json`, in the order the
+// text gives them (a parsed QJsonObject sorts them); empty when there is no such object.
+QStringList memberKeys(const QByteArray &json, const QString &member);
 
 } // namespace ordered_json

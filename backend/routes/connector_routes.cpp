@@ -18,6 +18,7 @@
 #include "store/sharing_store.h"
 #include "store/stored_secrets.h"
 #include "store/stored_values.h"
+#include "store/workspace_store.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -324,6 +325,150 @@ void registerDriveRoutes(Router &router, ServerContext &context)
     });
 }
 
+// The backups as files: the list, and one backup's bytes as it was stored.
+void registerDriveFileRoutes(Router &router, ServerContext &context)
+{
+    router.get(u"/integrations/gdrive/{workspace}/files"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        return Response::json(QJsonObject{{u"files"_s, ConnectorStore(context.database).backups(workspaceId)},
+                                          {u"note"_s, localNote}});
+    });
+
+    router.get(u"/integrations/gdrive/{workspace}/files/{backup}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+        const auto backup = ConnectorStore(context.database).backupFile(workspaceId, request.param(u"backup"_s));
+        if (!backup)
+            throw HttpError::notFound(u"No such backup in this workspace."_s);
+        // The stored name is the server's own; nothing the client sent reaches the path.
+        QFile file(QDir(connectorFolder(context)).filePath(backup->storedName));
+        if (!file.open(QIODevice::ReadOnly))
+            throw HttpError::notFound(u"The backup file is gone."_s);
+        const QByteArray bytes = file.readAll();
+        const QByteArray type = bytes.startsWith("PK\x03\x04") ? "application/zip" : "application/json";
+        const QByteArray encodedName = QUrl::toPercentEncoding(backup->fileName);
+        return Response::bytes(bytes, type)
+            .withHeader("Content-Disposition", "attachment; filename*=UTF-8''" + encodedName)
+            .withHeader("X-Content-Type-Options", "nosniff");
+    });
+}
+
+// ---- social channels ----
+
+const QStringList &socialChannelIds()
+{
+    static const QStringList ids{u"youtube"_s, u"instagram"_s, u"tiktok"_s, u"x_twitter"_s, u"facebook"_s, u"reddit"_s};
+    return ids;
+}
+
+QString channelName(const QString &id)
+{
+    static const QHash<QString, QString> names{{u"youtube"_s, u"YouTube"_s},     {u"instagram"_s, u"Instagram"_s},
+                                               {u"tiktok"_s, u"TikTok"_s},       {u"x_twitter"_s, u"X (Twitter)"_s},
+                                               {u"facebook"_s, u"Facebook"_s},   {u"reddit"_s, u"Reddit"_s}};
+    return names.value(id, id);
+}
+
+QString requireChannel(const QString &id)
+{
+    if (!socialChannelIds().contains(id))
+        throw HttpError::notFound(u"Unknown channel."_s);
+    return id;
+}
+
+// The workspace's connected accounts with the channel (and "twitter" beside "x_twitter") set.
+void setChannel(ServerContext &context, const QString &workspaceId, const QString &uid, const QString &channel,
+                bool connected)
+{
+    WorkspaceStore store(context.database);
+    QJsonObject accounts = store.getFor(workspaceId, uid).value(u"connected_accounts"_s).toObject();
+    accounts.insert(channel, connected);
+    if (channel == u"x_twitter"_s)
+        accounts.insert(u"twitter"_s, connected);
+    store.update(workspaceId, QJsonObject{{u"connected_accounts"_s, accounts}}, context.clock.now());
+}
+
+void registerChannelRoutes(Router &router, ServerContext &context)
+{
+    router.post(u"/workspaces/{workspace}/channels/{channel}/connect-link"_s, {}, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        const auto channel = requireChannel(request.param(u"channel"_s));
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        const auto state = ConnectorStore(context.database)
+                               .createState(request.user().uid, workspaceId, u"channel:"_s + channel,
+                                            context.clock.nowMs() + consentStateLifetimeMs);
+        QUrl url(context.baseUrl + u"/connect/"_s + channel);
+        QUrlQuery query;
+        query.addQueryItem(u"state"_s, state);
+        url.setQuery(query);
+        return Response::json(QJsonObject{{u"state"_s, state}, {u"url"_s, url.toString(QUrl::FullyEncoded)},
+                                          {u"note"_s, localNote}});
+    });
+
+    router.del(u"/workspaces/{workspace}/channels/{channel}"_s, [&context](RequestContext &request) {
+        const auto workspaceId = request.param(u"workspace"_s);
+        const auto channel = requireChannel(request.param(u"channel"_s));
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        setChannel(context, workspaceId, request.user().uid, channel, false);
+        return Response::json(QJsonObject{{u"success"_s, true}, {u"connected"_s, false}});
+    });
+
+    // The web app's connect page, stood in for locally: opened in the browser without a bearer
+    // token, so the one-use state names the user, the workspace and the channel.
+    const auto stateFor = [&context](const QString &stateText, const QString &channel) {
+        const auto state = usableState(context, stateText);
+        if (state.service != u"channel:"_s + channel)
+            throw HttpError::badRequest(u"This connection link is not valid or has expired. Start again from Vantrel AI."_s);
+        return state;
+    };
+    router.get(u"/connect/{channel}"_s, [&context, stateFor](RequestContext &request) {
+        const auto channel = request.param(u"channel"_s);
+        const auto stateText = request.queryValue(u"state"_s);
+        try {
+            requireChannel(channel);
+            const auto state = stateFor(stateText, channel);
+            const auto name = channelName(channel);
+            const QString body =
+                u"<p>Vantrel AI asks to publish to "_s + name.toHtmlEscaped() + u" for the workspace “"_s
+                + workspaceName(context.database, state.workspaceId).toHtmlEscaped() + u"” of "_s
+                + userSummary(context.database, state.uid).value(u"email"_s).toString().toHtmlEscaped()
+                + u".</p><form method=\"post\" action=\"/connect/"_s + channel.toHtmlEscaped()
+                + u"\"><input type=\"hidden\" name=\"state\" value=\""_s + stateText.toHtmlEscaped()
+                + u"\"><button name=\"decision\" value=\"allow\">Allow</button>"
+                  "<button name=\"decision\" value=\"deny\">Cancel</button></form>"_s;
+            return Response::html(consentPage(u"Connect %1"_s.arg(name), body));
+        } catch (const HttpError &error) {
+            const auto detail = error.body().value(u"detail"_s).toString();
+            return Response::html(consentPage(u"Connect"_s, u"<p>"_s + detail.toHtmlEscaped() + u"</p>"_s),
+                                  error.status());
+        }
+    }, Router::Access::Public);
+
+    router.post(u"/connect/{channel}"_s, BodyFields::raw(limits::formBody), [&context, stateFor](RequestContext &request) {
+        const auto channel = request.param(u"channel"_s);
+        const auto form = request.form();
+        const auto stateText = form.value(u"state"_s);
+        try {
+            requireChannel(channel);
+            const auto state = stateFor(stateText, channel);
+            const auto name = channelName(channel);
+            if (!ConnectorStore(context.database).consumeState(stateText))
+                throw HttpError::badRequest(u"This connection link has already been used."_s);
+            if (form.value(u"decision"_s) != u"allow"_s)
+                return Response::html(consentPage(u"%1 not connected"_s.arg(name),
+                                                  u"<p>Nothing was changed. You can close this window.</p>"_s));
+            setChannel(context, state.workspaceId, state.uid, channel, true);
+            return Response::html(consentPage(u"%1 connected"_s.arg(name),
+                                              u"<p>You can close this window, return to Vantrel AI and refresh the status.</p>"_s));
+        } catch (const HttpError &error) {
+            const auto detail = error.body().value(u"detail"_s).toString();
+            return Response::html(consentPage(u"Connect"_s, u"<p>"_s + detail.toHtmlEscaped() + u"</p>"_s),
+                                  error.status());
+        }
+    }, Router::Access::Public);
+}
+
 // ---- Slack ----
 
 void registerSlackRoutes(Router &router, ServerContext &context)
@@ -624,6 +769,8 @@ void registerConnectorRoutes(Router &router, ServerContext &context)
 {
     registerConsentRoutes(router, context);
     registerDriveRoutes(router, context);
+    registerDriveFileRoutes(router, context);
+    registerChannelRoutes(router, context);
     registerSlackRoutes(router, context);
     registerWebhookRoutes(router, context);
     registerDesignRoutes(router, context);

@@ -200,6 +200,30 @@ QStringList ConnectorStore::backupFiles(const QString &workspaceId)
     return names;
 }
 
+QJsonArray ConnectorStore::backups(const QString &workspaceId)
+{
+    auto query = _db.exec(u"SELECT id, kind, file_name, size, created_at FROM drive_backups WHERE workspace_id = ? "
+                          "ORDER BY created_at DESC, rowid DESC"_s,
+                          {workspaceId});
+    QJsonArray list;
+    while (query.next())
+        list.append(QJsonObject{{u"id"_s, query.value(0).toString()},
+                                {u"kind"_s, query.value(1).toString()},
+                                {u"file_name"_s, query.value(2).toString()},
+                                {u"size"_s, query.value(3).toLongLong()},
+                                {u"created_at"_s, query.value(4).toString()}});
+    return list;
+}
+
+std::optional<ConnectorStore::BackupFile> ConnectorStore::backupFile(const QString &workspaceId, const QString &backupId)
+{
+    auto query = _db.exec(u"SELECT file_name, stored_name FROM drive_backups WHERE workspace_id = ? AND id = ?"_s,
+                          {workspaceId, backupId});
+    if (!query.next())
+        return std::nullopt;
+    return BackupFile{query.value(0).toString(), query.value(1).toString()};
+}
+
 QJsonObject ConnectorStore::addAsset(const QString &workspaceId, const QString &provider, QJsonObject asset,
                                      const QString &now)
 {

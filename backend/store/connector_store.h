@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -60,6 +61,14 @@ public:
     QJsonObject backupCounts(const QString &workspaceId);
     std::optional<QString> lastBackupAt(const QString &workspaceId);
     QStringList backupFiles(const QString &workspaceId);
+    // The workspace's backups, newest first: "id", "kind", "file_name", "size", "created_at".
+    QJsonArray backups(const QString &workspaceId);
+    // The shown and the stored file name of one of the workspace's backups.
+    struct BackupFile {
+        QString fileName{};
+        QString storedName{};
+    };
+    std::optional<BackupFile> backupFile(const QString &workspaceId, const QString &backupId);
 
     QJsonObject addAsset(const QString &workspaceId, const QString &provider, QJsonObject asset, const QString &now);
     QList<QJsonObject> assets(const QString &workspaceId);

@@ -6,6 +6,7 @@
 #include "store/workspace_store.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
 
@@ -93,6 +94,9 @@ TEST_F(ConnectorRoutes, EveryWorkspaceRouteRefusesStrangersAndWritesNeedWriteAcc
         {"GET", u"/integrations/gdrive/auth-url/%1"_s, true},
         {"DELETE", u"/integrations/gdrive/%1"_s, true},
         {"POST", u"/integrations/gdrive/%1/backup-now"_s, true},
+        {"GET", u"/integrations/gdrive/%1/files"_s, false},
+        {"POST", u"/workspaces/%1/channels/tiktok/connect-link"_s, true},
+        {"DELETE", u"/workspaces/%1/channels/tiktok"_s, true},
         {"GET", u"/integrations/slack/status/%1"_s, false},
         {"DELETE", u"/integrations/slack/disconnect/%1"_s, true},
         {"GET", u"/webhooks/list/%1"_s, false},
@@ -195,6 +199,80 @@ TEST_F(ConnectorRoutes, DriveUploadChecksTypeAndSize)
     ASSERT_EQ(stored.status, 200) << stored.body.toStdString();
     EXPECT_EQ(stored.object().value(u"file_name"_s).toString(), u"evil.zip"_s);
     EXPECT_EQ(upload(path, reader, QByteArray("PK\x03\x04", 4), "b.zip").status, 403);
+}
+
+TEST_F(ConnectorRoutes, StoredBackupsAreListedAndHandedBackAsTheyWereStoredInTheirWorkspaceOnly)
+{
+    const auto link = call("GET", u"/integrations/gdrive/auth-url/"_s + workspace, owner).object().value(u"auth_url"_s).toString();
+    ASSERT_EQ(decide(stateOf(link), "allow").status, 200);
+    const QByteArray zip = QByteArray("PK\x03\x04", 4) + "the archive";
+    ASSERT_EQ(upload(u"/integrations/gdrive/%1/upload-backup"_s.arg(workspace), owner, zip, "acme_backup.zip").status, 200);
+    ASSERT_EQ(call("POST", u"/integrations/gdrive/%1/backup-now"_s.arg(workspace), owner).status, 200);
+
+    const auto listed = call("GET", u"/integrations/gdrive/%1/files"_s.arg(workspace), reader);
+    ASSERT_EQ(listed.status, 200) << listed.body.toStdString();
+    const QJsonArray files = listed.object().value(u"files"_s).toArray();
+    ASSERT_EQ(files.size(), 2);
+    QString uploadId;
+    for (const QJsonValue &file : files)
+        if (file[u"kind"_s].toString() == u"upload"_s)
+            uploadId = file[u"id"_s].toString();
+    ASSERT_FALSE(uploadId.isEmpty());
+    const auto fetched = call("GET", u"/integrations/gdrive/%1/files/%2"_s.arg(workspace, uploadId), owner);
+    ASSERT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.body, zip);
+    EXPECT_EQ(fetched.header("Content-Type"), "application/zip");
+    EXPECT_TRUE(fetched.header("Content-Disposition").contains("acme_backup.zip"));
+
+    // Another workspace's id does not reach this one's files.
+    const auto other = call("POST", u"/workspaces/create"_s, stranger, QJsonObject{{u"name"_s, u"Other"_s}});
+    const QString otherWorkspace = other.object().value(u"id"_s).toString();
+    EXPECT_EQ(call("GET", u"/integrations/gdrive/%1/files/%2"_s.arg(otherWorkspace, uploadId), stranger).status, 404);
+    EXPECT_EQ(call("GET", u"/integrations/gdrive/%1/files/no-such"_s.arg(workspace), owner).status, 404);
+}
+
+TEST_F(ConnectorRoutes, ChannelConnectPageIsBoundToItsChannelAndWorkspaceAndConnectsOnce)
+{
+    const auto pathOf = [this](const QString &channel) {
+        return u"/workspaces/%1/channels/%2/connect-link"_s.arg(workspace, channel);
+    };
+    EXPECT_EQ(call("POST", pathOf(u"myspace"_s), owner).status, 404);
+    const auto linked = call("POST", pathOf(u"x_twitter"_s), owner);
+    ASSERT_EQ(linked.status, 200) << linked.body.toStdString();
+    QString state = linked.object().value(u"state"_s).toString();
+    ASSERT_FALSE(state.isEmpty());
+    EXPECT_EQ(stateOf(linked.object().value(u"url"_s).toString()), state);
+    const auto page = [this, &state](const QString &channel) {
+        return http.send("GET", backend.baseUrl() + u"/connect/"_s + channel + u"?state="_s + QString::fromLatin1(QUrl::toPercentEncoding(state)), {}, {});
+    };
+    const auto post = [this, &state](const QString &channel, const QByteArray &decision) {
+        return http.send("POST", backend.baseUrl() + u"/connect/"_s + channel,
+                         "state=" + QUrl::toPercentEncoding(state) + "&decision=" + decision,
+                         {{"Content-Type", "application/x-www-form-urlencoded"}});
+    };
+    const auto shown = page(u"x_twitter"_s);
+    ASSERT_EQ(shown.status, 200);
+    EXPECT_TRUE(shown.body.contains("&lt;script&gt;")) << "the workspace name is escaped";
+    EXPECT_FALSE(shown.body.contains("<script>"));
+    EXPECT_EQ(page(u"youtube"_s).status, 400) << "a state opens only its own channel";
+    EXPECT_EQ(post(u"youtube"_s, "allow").status, 400);
+
+    const auto accounts = [this] {
+        return call("GET", u"/workspaces/"_s + workspace, owner).object().value(u"connected_accounts"_s).toObject();
+    };
+    ASSERT_EQ(post(u"x_twitter"_s, "allow").status, 200);
+    EXPECT_EQ(accounts().value(u"x_twitter"_s), QJsonValue(true));
+    EXPECT_EQ(accounts().value(u"twitter"_s), QJsonValue(true));
+    EXPECT_EQ(post(u"x_twitter"_s, "allow").status, 400) << "the link works once";
+
+    EXPECT_EQ(call("DELETE", u"/workspaces/%1/channels/x_twitter"_s.arg(workspace), owner).status, 200);
+    EXPECT_EQ(accounts().value(u"x_twitter"_s), QJsonValue(false));
+    EXPECT_EQ(accounts().value(u"twitter"_s), QJsonValue(false));
+
+    // A refused consent changes nothing.
+    state = call("POST", pathOf(u"reddit"_s), owner).object().value(u"state"_s).toString();
+    ASSERT_EQ(post(u"reddit"_s, "deny").status, 200);
+    EXPECT_FALSE(accounts().contains(u"reddit"_s));
 }
 
 TEST_F(ConnectorRoutes, DealsPageAndRefuseBadInput)

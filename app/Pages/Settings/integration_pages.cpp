@@ -1,9 +1,14 @@
 #include "Pages/Settings/integration_pages.h"
 
 #include "Pages/Settings/calendly_setup_page.h"
+#include "Pages/Settings/drive_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
+#include "Pages/Settings/linkedin_connected_app_page.h"
 #include "Pages/Settings/notion_setup_page.h"
+#include "Pages/Settings/slack_setup_page.h"
+#include "Pages/Settings/social_channel_setup_page.h"
+#include "Pages/Settings/zapier_setup_page.h"
 #include "Routes/page_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +34,22 @@ void registerIntegrationPages()
     registerPage(u"GCalendarSetupPage"_s, [](const PageArgs &args) -> QWidget * {
         return new GCalendarSetupPage(args.workspaceId, workspaceName(args));
     });
+    registerPage(u"GoogleDriveSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new GoogleDriveSetupPage(args.workspaceId, workspaceName(args));
+    });
+    registerPage(u"ZapierSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new ZapierSetupPage(args.workspaceId); });
+    registerPage(u"SlackSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new SlackSetupPage(args.workspaceId); });
+    // Opened from a channel's connect sheet: "channelId", "initiallyConnected" and the callback
+    // "onStatusChanged" (a std::function<void(bool)>) in the extra.
+    registerPage(u"SocialChannelSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        const auto config = social_channels::find(args.extra.value(u"channelId"_s).toString());
+        if (!config)
+            return nullptr;
+        auto onStatusChanged = args.extra.value(u"onStatusChanged"_s).value<std::function<void(bool)>>();
+        return new SocialChannelSetupPage(*config, args.workspaceId, args.extra.value(u"initiallyConnected"_s).toBool(),
+                                          std::move(onStatusChanged));
+    });
+    registerPage(u"LinkedinConnectedAppPage"_s, [](const PageArgs &) -> QWidget * { return new LinkedinConnectedAppPage; });
 }
 
 } // namespace pages

@@ -29,6 +29,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <functional>
@@ -914,6 +915,34 @@ QWidget *IntegrationsPage::buildViewModeToggle()
     return frame;
 }
 
+void IntegrationsPage::animateToggleTint(QToolButton *button, qreal target, const QColor &primary)
+{
+    const auto paint = [button, primary](qreal tint) {
+        button->setProperty("tint", tint);
+        button->setStyleSheet(tint <= 0.0 ? QString()
+                                          : u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+                                                faded(primary, 0.15 * tint).name(QColor::HexArgb),
+                                                faded(primary, 0.5 * tint).name(QColor::HexArgb)));
+    };
+    const qreal from = button->property("tint").isValid() ? button->property("tint").toReal() : 0.0;
+    if (auto *running = button->findChild<QVariantAnimation *>(u"tintAnimation"_s, Qt::FindDirectChildrenOnly))
+        delete running;
+    if (qFuzzyCompare(from + 1.0, target + 1.0) || animations::reducedMotion() || !button->isVisible()) {
+        paint(target);
+        return;
+    }
+    // The tint moves from the old button to the new one over 180 ms.
+    auto *animation = new QVariantAnimation(button);
+    animation->setObjectName(u"tintAnimation"_s);
+    animation->setDuration(180);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(from);
+    animation->setEndValue(target);
+    connect(animation, &QVariantAnimation::valueChanged, button, [paint](const QVariant &value) { paint(value.toReal()); });
+    connect(animation, &QVariantAnimation::finished, button, [paint, target] { paint(target); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void IntegrationsPage::rebuildContent()
 {
     if (!_hub || !_grid) {
@@ -931,9 +960,7 @@ void IntegrationsPage::rebuildContent()
     for (auto *button : _toggle->findChildren<QToolButton *>(u"layoutButton"_s)) {
         const bool on = button->property("layout").toString() == current;
         button->setChecked(on);
-        button->setStyleSheet(on ? u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-                                       faded(primary, 0.15).name(QColor::HexArgb), faded(primary, 0.5).name(QColor::HexArgb))
-                                 : QString());
+        animateToggleTint(button, on ? 1.0 : 0.0, primary);
     }
     qDeleteAll(_tiles);
     _tiles.clear();

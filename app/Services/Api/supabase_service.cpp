@@ -1,6 +1,7 @@
 #include "Services/Api/supabase_service.h"
 
 #include "Services/Backend/backend_request.h"
+#include "Utils/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,7 +85,12 @@ QCoro::Task<QJsonObject> SupabaseService::getGDriveStatus(QString workspaceId)
 {
     const auto answer = co_await sendRequest("GET", backend_request::path(u"/integrations/gdrive/status/%1"_s, workspaceId));
     require200(answer, u"Could not load the Drive status."_s);
-    co_return objectOrEmptyStrict(answer);
+    QJsonObject status = objectOrEmptyStrict(answer);
+    // A parsed object sorts its keys; the counts are listed in the answer's own order.
+    const QStringList order = ordered_json::memberKeys(answer.body, u"counts"_s);
+    if (!order.isEmpty())
+        status.insert(u"counts_order"_s, QJsonArray::fromStringList(order));
+    co_return status;
 }
 
 QCoro::Task<QString> SupabaseService::startGDriveAuth(QString workspaceId)

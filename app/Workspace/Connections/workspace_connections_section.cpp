@@ -1,6 +1,8 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 
 #include "Components/link_opener.h"
+#include "Routes/page_registry.h"
+#include "animations.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
@@ -32,6 +34,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What the connect sheet closes with when the user asks for the channel's setup page.
+const QString kSetupAnswer = u"setup"_s;
 const QColor kGreenAccent(0x69, 0xF0, 0xAE);
 const QColor kDisconnectRed(0xF4, 0x43, 0x36);
 constexpr double kPlaceholderOpacity = 0.55;
@@ -49,14 +53,7 @@ QJsonObject accountsJson(const QMap<QString, bool> &accounts)
     return map;
 }
 
-QString twinOf(const QString &id)
-{
-    if (id == u"x_twitter"_s)
-        return u"twitter"_s;
-    if (id == u"twitter"_s)
-        return u"x_twitter"_s;
-    return {};
-}
+QString twinOf(const QString &id) { return social_channels::twinOf(id); }
 
 bool hasStatusRead(const QString &id)
 {
@@ -113,41 +110,7 @@ QFrame *channelCard(const QString &name, bool connected, QWidget *parent)
 
 namespace connections {
 
-const QList<SocialChannelConfig> &socialChannels()
-{
-    static const QList<SocialChannelConfig> list = {
-        {u"youtube"_s, u"YouTube & Shorts"_s,
-         u"Publish long-form videos, Shorts, and custom thumbnails directly to your channel."_s, QColor(0xEF, 0x44, 0x44),
-         std::nullopt, u"Official OAuth"_s,
-         {u"Upload videos, Shorts & thumbnails"_s, u"Read channel analytics (views, watch-time)"_s,
-          u"Manage video metadata (title, description, tags)"_s}},
-        {u"instagram"_s, u"Instagram Reels & Feed"_s,
-         u"Schedule Reels, carousel posts, and stories via the official Meta Graph API."_s, QColor(0xE1, 0x30, 0x6C),
-         QColor(0xF5, 0x85, 0x29), u"Meta Graph API"_s,
-         {u"Publish Reels, carousels & stories"_s, u"Read post engagement (likes, reach, saves)"_s,
-          u"Auto-post first comment for hashtags"_s}},
-        {u"tiktok"_s, u"TikTok for Business"_s,
-         u"Push 9:16 vertical videos with trending sounds, captions and sound copyright checks."_s,
-         QColor(0x01, 0x01, 0x01), QColor(0x69, 0xC9, 0xD0), u"Creator API"_s,
-         {u"Publish videos to your Creator profile"_s, u"Run automated sound copyright pre-checks"_s,
-          u"Target audience location tags"_s}},
-        {u"x_twitter"_s, u"X (Twitter)"_s,
-         u"Post native video tweets, auto-threads, and launch teasers with hashtag clusters."_s, QColor(0x1A, 0x1A, 0x1A),
-         QColor(0x1D, 0x9B, 0xF0), u"X API v2"_s,
-         {u"Post native video tweets up to 1080p"_s, u"Auto-split long scripts into threads"_s,
-          u"Read engagement metrics in real-time"_s}},
-        {u"facebook"_s, u"Facebook Pages & Reels"_s,
-         u"Publish videos, Reels and text posts to your Facebook Page or Group."_s, QColor(0x18, 0x77, 0xF2), std::nullopt,
-         u"Meta Graph API"_s,
-         {u"Publish videos & Reels to your Page"_s, u"Post to Groups you manage"_s, u"Read Page insights & engagement"_s}},
-        {u"reddit"_s, u"Reddit Communities"_s,
-         u"Publish discussions, media links, and cross-promotions to your subreddits."_s, QColor(0xFF, 0x45, 0x00),
-         std::nullopt, u"Reddit OAuth"_s,
-         {u"Submit links and posts to authorized subreddits"_s, u"Read discussion engagement and replies"_s,
-          u"Manage scheduled submissions"_s}},
-    };
-    return list;
-}
+const QList<SocialChannelConfig> &socialChannels() { return social_channels::all(); }
 
 bool isPlatformConnected(const QMap<QString, bool> &overrides, const QMap<QString, bool> &accounts, const QString &id)
 {
@@ -435,15 +398,62 @@ QCoro::Task<> WorkspaceConnectionsSection::_connectSocial(SocialChannelConfig co
         column->addWidget(confirm);
     }
 
+    auto *setup = actionButton(u"Setup & Permissions"_s, u"ghost"_s, u"setupPermissionsButton"_s, content);
+    setup->setIcon(icons::icon(AppIcon::lock, AppThemeContext::colors().textPrimary, 18));
+    connect(setup, &QPushButton::clicked, content, [content] { VSheet::close(content, QVariant(kSetupAnswer)); });
+    column->addWidget(setup);
+
     VSheet::Options options;
     options.label = u"Connect "_s + config.name;
     const std::optional<QVariant> answer = co_await VSheet::open(this, content, options);
-    if (!self || !answer || !answer->toBool())
+    if (!self || !answer)
+        co_return;
+    if (answer->toString() == kSetupAnswer) {
+        co_await _openChannelSetup(config);
+        co_return;
+    }
+    if (!answer->toBool())
         co_return;
     if (oauth)
         co_await _checkAndSyncStatus(config.id, true);
     else
         co_await _markPlatformConnected(config.id, config.name);
+}
+
+QCoro::Task<> WorkspaceConnectionsSection::_openChannelSetup(SocialChannelConfig config)
+{
+    QPointer self = this;
+    const QString id = config.id;
+    // The page tells each change as it happens; the card follows it at once.
+    const std::function<void(bool)> onStatusChanged = [self, id](bool connected) {
+        if (!self)
+            return;
+        self->_connectionOverrides.insert(id, connected);
+        if (const QString twin = twinOf(id); !twin.isEmpty())
+            self->_connectionOverrides.insert(twin, connected);
+        self->rebuild();
+    };
+    pages::PageArgs args;
+    args.workspaceId = _workspace.id;
+    args.extra = {{u"channelId"_s, id},
+                  {u"initiallyConnected"_s, isPlatformConnected(id)},
+                  {u"onStatusChanged"_s, QVariant::fromValue(onStatusChanged)}};
+    QWidget *page = pages::create(u"SocialChannelSetupPage"_s, args);
+    if (!page) {
+        snack(animations::kNotAvailableText, QColor(0x21, 0x21, 0x21));
+        co_return;
+    }
+    const std::optional<QVariant> result = co_await animations::navigateTo(this, page);
+    if (!self || !result || !result->toBool())
+        co_return;
+    // The backend recorded the channel when the user allowed it on the connect page; this copy
+    // of the workspace only catches up.
+    const auto accounts = connections::withChannel(_workspace.connectedAccounts, id, true);
+    setWorkspace(_workspace.copyWith(accounts));
+    WorkspaceContextService::instance().applyUpdate(_workspace);
+    snack(u"%1 connected successfully."_s.arg(config.name), QColor(0x2E, 0x7D, 0x32));
+    if (hasStatusRead(id))
+        co_await _checkAndSyncStatus(id, false);
 }
 
 QCoro::Task<> WorkspaceConnectionsSection::_markPlatformConnected(QString id, QString name)

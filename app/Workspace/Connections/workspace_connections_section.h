@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/social_channel.h"
 #include "Models/workspace.h"
 
 #include <QColor>
@@ -15,16 +16,7 @@ class QVBoxLayout;
 
 namespace connections {
 
-// The constant description of one social channel.
-struct SocialChannelConfig {
-    QString id;
-    QString name;
-    QString description;
-    QColor color;
-    std::optional<QColor> accentColor;
-    QString authLabel;
-    QStringList permissions;
-};
+using ::SocialChannelConfig;
 // youtube, instagram, tiktok, x_twitter, facebook, reddit, in the order of their cards.
 const QList<SocialChannelConfig> &socialChannels();
 
@@ -70,6 +62,8 @@ private:
     QWidget *_buildEditorBlock();
 
     QCoro::Task<> _connectSocial(connections::SocialChannelConfig config);
+    // The channel's setup page; it reports each change of the connection and closes with it.
+    QCoro::Task<> _openChannelSetup(connections::SocialChannelConfig config);
     QCoro::Task<> _markPlatformConnected(QString id, QString name);
     QCoro::Task<> _disconnectSocial(QString id, QString name);
     QCoro::Task<> _connectLinkedIn();

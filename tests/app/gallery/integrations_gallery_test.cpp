@@ -1,7 +1,13 @@
+#include "Models/social_channel.h"
 #include "Pages/Settings/calendly_setup_page.h"
+#include "Pages/Settings/drive_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
+#include "Pages/Settings/linkedin_connected_app_page.h"
 #include "Pages/Settings/notion_setup_page.h"
+#include "Pages/Settings/slack_setup_page.h"
+#include "Pages/Settings/social_channel_setup_page.h"
+#include "Pages/Settings/zapier_setup_page.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
 #include "app/services/services_fixture.h"
@@ -87,4 +93,41 @@ TEST_F(IntegrationsGallery, ConnectorSetupFrame)
         (void)waitUntil([page] { return !page->loading() && !page->eventTypes().isEmpty(); });
         return page;
     }, screen(700)));
+}
+
+TEST_F(IntegrationsGallery, BackendConnectorPages)
+{
+    server.answer("GET", u"/integrations/gdrive/status/w-acme"_s,
+                  ScriptedAnswer::json(200, R"({"is_connected":true,"folder_path":"/VantrelAI-Backup/Acme Studio","last_sync_at":"2026-12-01 10:00","counts":{"posts":12,"drafts":3}})"));
+    expectWritten(gallery::render(u"integrations-drive-connected"_s, [] {
+        auto *page = new GoogleDriveSetupPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(900)));
+    server.answer("GET", u"/webhooks/list/w-acme"_s,
+                  ScriptedAnswer::json(200, R"([{"id":1,"event_type":"post.published","hook_url":"https://hooks.zapier.com/hooks/catch/1/a/","last_triggered_at":"2026-12-01T08:00:00Z"},{"id":2,"event_type":"deal.closed","hook_url":"https://hooks.zapier.com/hooks/catch/1/b/"}])"));
+    server.answer("GET", u"/webhooks/event-types"_s, ScriptedAnswer::json(200, R"(["post.published","deal.closed","generation.done"])"));
+    expectWritten(gallery::render(u"integrations-zapier"_s, [] {
+        auto *page = new ZapierSetupPage(u"w-acme"_s);
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(800)));
+    server.answer("GET", u"/integrations/slack/status/w-acme"_s,
+                  ScriptedAnswer::json(200, R"({"is_connected":true,"event_types":["post.published","deal.closed"],"last_used_at":"2026-12-01 09:30","webhook_url":"https://hooks.slack.com/services/T1/B1/x"})"));
+    expectWritten(gallery::render(u"integrations-slack-connected"_s, [] {
+        auto *page = new SlackSetupPage(u"w-acme"_s);
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(800)));
+    server.answer("GET", u"/linkedin/status"_s, ScriptedAnswer::json(200, R"({"connected":false})"));
+    expectWritten(gallery::render(u"integrations-linkedin"_s, [] {
+        auto *page = new LinkedinConnectedAppPage;
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(1250)));
+    for (const auto &[channel, connected] : {std::pair{u"instagram"_s, true}, std::pair{u"reddit"_s, false}}) {
+        expectWritten(gallery::render(u"integrations-channel-"_s + channel, [channel, connected] {
+            return new SocialChannelSetupPage(*social_channels::find(channel), u"w-acme"_s, connected);
+        }, screen(1000)));
+    }
 }

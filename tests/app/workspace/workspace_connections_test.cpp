@@ -1,5 +1,8 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 
+#include "Pages/Settings/integration_pages.h"
+#include "Pages/Settings/social_channel_setup_page.h"
+#include "Routes/page_registry.h"
 #include "Services/State/desktop_nle_bridge.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
@@ -270,4 +273,43 @@ TEST_F(ConnectionsTest, EditorCardsShowTheScanAndOpenTheGuide)
     ASSERT_TRUE(finalCut);
     finalCut->tap();
     EXPECT_TRUE(waitShown(navigator, u"guide_final_cut_pro"_s));
+}
+
+TEST_F(ConnectionsTest, SetupAndPermissionsConnectsOnlyOnceTheConnectPageWasAllowed)
+{
+    pages::registerIntegrationPages();
+    const QString id = createWorkspace(u"Bakery"_s);
+    open(fetch(id));
+    ASSERT_TRUE(clickIn(u"tiktok"_s, u"connectButton"_s));
+    ASSERT_TRUE(clickInSheet(u"setupPermissionsButton"_s));
+    SocialChannelSetupPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = findWidget<SocialChannelSetupPage>(navigator)) && onTop(page); }))
+        << snackText(holderPage).toStdString() << " top: " << navigator->topPage()->metaObject()->className();
+    EXPECT_EQ(page->cfg().id, u"tiktok"_s);
+    EXPECT_FALSE(page->connected());
+
+    ASSERT_TRUE(clickShown(page, u"channelActionButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return !facilities.urlLauncher->launched.isEmpty() && !page->busy(); }));
+    const QUrl opened = facilities.urlLauncher->launched.first();
+    EXPECT_TRUE(opened.path().endsWith(u"/connect/tiktok"_s)) << opened.toString().toStdString();
+    EXPECT_FALSE(page->connected()) << "opening the connect page connects nothing";
+    EXPECT_FALSE(storedAccounts(id).value(u"tiktok"_s));
+
+    // The user allows it on the connect page, as the browser would post it.
+    const QString state = QUrlQuery(opened).queryItemValue(u"state"_s, QUrl::FullyDecoded);
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + u"/connect/tiktok"_s));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = network.post(request, "state=" + QUrl::toPercentEncoding(state) + "&decision=allow");
+    runTask([](QNetworkReply *reply) -> QCoro::Task<> { co_await reply; }(reply));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+    EXPECT_TRUE(storedAccounts(id).value(u"tiktok"_s));
+
+    ASSERT_TRUE(clickShown(page, u"refreshButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return page->connected() && !page->busy(); }));
+
+    ASSERT_TRUE(clickShown(page, u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return snackText(holderPage) == u"TikTok for Business connected successfully."_s; }));
+    EXPECT_TRUE(waitUntil([&] { return cardSaysConnected(u"tiktok"_s); }));
 }
