@@ -18,6 +18,11 @@ set(VANTREL_SUPPORT_EMAIL "support@vantrel.example" CACHE STRING "Support contac
 set(VANTREL_BUSINESS_EMAIL "partners@vantrel.example" CACHE STRING "Business contact address shown on the about page")
 set(VANTREL_CAREERS_URL "https://vantrel.example/careers" CACHE STRING "Careers page opened from the about page")
 set(VANTREL_SAMPLE_MEDIA_URL "" CACHE STRING "Host of the video tools' sample clips; empty for the backend, which makes them itself")
+set(VANTREL_ADOBE_EXPRESS_URL "https://new.express.adobe.com" CACHE STRING "Adobe Express web app, opened by the design tools page")
+set(VANTREL_APIFY_CONSOLE_URL "https://console.apify.com" CACHE STRING "Apify console, whose /account/integrations page shows the API token")
+set(VANTREL_SEMRUSH_PORTAL_URL "https://developer.semrush.com" CACHE STRING "Semrush developer portal, where API keys are issued")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/connector_links.h.in
+               ${CMAKE_BINARY_DIR}/generated/connector_links.h @ONLY)

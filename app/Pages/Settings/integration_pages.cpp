@@ -1,9 +1,12 @@
 #include "Pages/Settings/integration_pages.h"
 
+#include "Pages/Settings/apify_setup_page.h"
 #include "Pages/Settings/calendly_setup_page.h"
+#include "Pages/Settings/design_integrations_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
 #include "Pages/Settings/notion_setup_page.h"
+#include "Pages/Settings/semrush_setup_page.h"
 #include "Routes/page_registry.h"
 
 using namespace Qt::StringLiterals;
@@ -29,6 +32,13 @@ void registerIntegrationPages()
     registerPage(u"GCalendarSetupPage"_s, [](const PageArgs &args) -> QWidget * {
         return new GCalendarSetupPage(args.workspaceId, workspaceName(args));
     });
+    // The tab to open on comes as the extra "provider" (a design tool's id).
+    registerPage(u"DesignIntegrationsPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new DesignIntegrationsPage(args.workspaceId, workspaceName(args),
+                                          args.extra.value(u"provider"_s, u"all"_s).toString());
+    });
+    registerPage(u"ApifySetupPage"_s, [](const PageArgs &args) -> QWidget * { return new ApifySetupPage(args.workspaceId); });
+    registerPage(u"SemrushSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new SemrushSetupPage(args.workspaceId); });
 }
 
 } // namespace pages
