@@ -4,6 +4,7 @@
 #include "Components/long_form_common.h"
 #include "Routes/page_registry.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -211,6 +212,7 @@ QPushButton *ApiKeySetupPage::brandButton(const QString &text, const QColor &fil
                           " font-weight: 600; padding: 8px 16px; }"
                           "QPushButton:disabled { background: %2; }"_s
                               .arg(fill.name(), rgba(fill, 0.55)));
+    literal_text::keepWhole(button);
     return button;
 }
 

@@ -6,6 +6,7 @@
 #include "Pages/Settings/integration_logo.h"
 #include "Services/Api/supabase_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/dialog_result.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -298,12 +299,22 @@ void DesignIntegrationsPage::redraw()
     introLabel->setObjectName(u"introText"_s);
     _body->addWidget(introLabel);
 
-    for (const design_tools::Provider &provider : design_tools::providers())
-        if (_selectedTab == kAll || _selectedTab == provider.id)
-            _body->addWidget(providerCard(provider));
+    for (const design_tools::Provider &provider : design_tools::providers()) {
+        if (_selectedTab != kAll && _selectedTab != provider.id)
+            continue;
+        QWidget *card = providerCard(provider);
+        _body->addWidget(card);
+        // Measured in the page's font, which the card takes once it is in the page.
+        for (auto *button : card->findChildren<QPushButton *>())
+            literal_text::keepWhole(button);
+    }
 
     const QList<QJsonObject> shown = shownAssets();
-    auto *heading = new QHBoxLayout;
+    // In a widget of its own, so that clearing the body takes its labels too.
+    auto *headingRow = new QWidget;
+    style::addClass(headingRow, u"transparent"_s);
+    auto *heading = new QHBoxLayout(headingRow);
+    heading->setContentsMargins(0, 0, 0, 0);
     auto *headingLabel = long_form_ui::label(
         _selectedTab == kAll ? u"Asset library"_s : spaced(_selectedTab).toUpper() + u" Assets"_s, u"title-md"_s);
     headingLabel->setObjectName(u"libraryHeading"_s);
@@ -313,7 +324,7 @@ void DesignIntegrationsPage::redraw()
     count->setObjectName(u"libraryCount"_s);
     heading->addWidget(count);
     _body->addSpacing(6);
-    _body->addLayout(heading);
+    _body->addWidget(headingRow);
 
     if (shown.isEmpty()) {
         auto *box = new QFrame;
@@ -509,6 +520,7 @@ QWidget *DesignIntegrationsPage::assetGrid(const QList<QJsonObject> &assets)
         more->setAutoRaise(true);
         more->setIcon(icons::icon(AppIcon::moreHorizontal, colors.textSecondary));
         more->setPopupMode(QToolButton::InstantPopup);
+        more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
         auto *menu = new QMenu(more);
         menu->setObjectName(u"assetMenu"_s);
         QString original = textOf(asset, u"source_url"_s);

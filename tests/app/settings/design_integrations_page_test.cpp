@@ -268,7 +268,10 @@ TEST_F(DesignPageTest, AFailedReloadKeepsTheLastGoodLoadAndDeletionReloads)
     runTask(page->deleteAsset(u"f2"_s));
     EXPECT_FALSE(page->errorText());
     EXPECT_EQ(page->assets().size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(find<QLabel>(u"loadError"_s));
+    EXPECT_EQ(window->findChildren<QLabel *>(u"libraryCount"_s).size(), 1) << "a redraw leaves no old heading behind";
+    EXPECT_EQ(find<QLabel>(u"libraryCount"_s)->text(), u"1"_s);
 
     server.answer("DELETE", u"/integrations/design/assets/f2"_s, ScriptedAnswer::json(404, R"({"detail":"Asset not found."})"));
     runTask(page->deleteAsset(u"f2"_s));
