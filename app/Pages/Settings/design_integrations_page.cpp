@@ -637,41 +637,42 @@ QCoro::Task<> DesignIntegrationsPage::_connectFigmaToken()
         field->clear();
     if (!self || result != QDialog::Accepted)
         co_return;
-    _busy = true;
-    redraw();
-    try {
-        const QString workspace = _workspaceId;
+    const QString workspace = _workspaceId;
+    std::function<QCoro::Task<QString>()> step = [&token, workspace]() -> QCoro::Task<QString> {
         const std::optional<QString> account = co_await SupabaseService::connectFigmaToken(token, workspace);
         token.clear();
-        if (!self)
-            co_return;
-        showMessage(account && !account->isEmpty() ? u"Figma connected as "_s + *account + u"."_s : u"Figma connected."_s,
-                    false);
-        co_await _load();
-    } catch (...) {
-        if (!self)
-            co_return;
-        showMessage(describeError(std::current_exception()), true);
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    redraw();
+        const QString message =
+            account && !account->isEmpty() ? u"Figma connected as "_s + *account + u"."_s : u"Figma connected."_s;
+        co_return message;
+    };
+    co_await whileBusy(std::move(step));
+    token.clear();
 }
 
 QCoro::Task<> DesignIntegrationsPage::_disconnect(QString providerId)
 {
-    QPointer self = this;
     const design_tools::Provider provider = design_tools::provider(providerId);
+    const QString workspace = _workspaceId;
+    std::function<QCoro::Task<QString>()> step = [provider, workspace]() -> QCoro::Task<QString> {
+        const QString id = provider.id;
+        co_await SupabaseService::disconnectDesign(id, workspace);
+        co_return provider.name + u" disconnected."_s;
+    };
+    co_await whileBusy(std::move(step));
+}
+
+// One acting step under the busy flag: on success its message and a reload of status and
+// library, on failure the failure's message alone.
+QCoro::Task<> DesignIntegrationsPage::whileBusy(std::function<QCoro::Task<QString>()> step)
+{
+    QPointer self = this;
     _busy = true;
     redraw();
     try {
-        const QString id = provider.id;
-        const QString workspace = _workspaceId;
-        co_await SupabaseService::disconnectDesign(id, workspace);
+        const QString message = co_await step();
         if (!self)
             co_return;
-        showMessage(provider.name + u" disconnected."_s, false);
+        showMessage(message, false);
         co_await _load();
     } catch (...) {
         if (!self)
@@ -700,25 +701,13 @@ QCoro::Task<> DesignIntegrationsPage::_importUrl(QString providerId)
     const QString link = linkField->text().trimmed();
     const QString titleText = titleField->text().trimmed();
     const std::optional<QString> title = titleText.isEmpty() ? std::nullopt : std::optional(titleText);
-    _busy = true;
-    redraw();
-    try {
-        const QString id = provider.id;
-        const QString workspace = _workspaceId;
+    const QString id = provider.id;
+    const QString workspace = _workspaceId;
+    std::function<QCoro::Task<QString>()> step = [id, title, link, workspace]() -> QCoro::Task<QString> {
         co_await SupabaseService::importDesignUrl(id, title, link, workspace);
-        if (!self)
-            co_return;
-        showMessage(u"Imported into your asset library."_s, false);
-        co_await _load();
-    } catch (...) {
-        if (!self)
-            co_return;
-        showMessage(describeError(std::current_exception()), true);
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    redraw();
+        co_return u"Imported into your asset library."_s;
+    };
+    co_await whileBusy(std::move(step));
 }
 
 QCoro::Task<> DesignIntegrationsPage::_browse(QString providerId)

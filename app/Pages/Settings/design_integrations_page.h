@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -44,6 +45,7 @@ Q_SIGNALS:
 
 private:
     void redraw();
+    QCoro::Task<> whileBusy(std::function<QCoro::Task<QString>()> step);
     QWidget *buildTabs();
     QToolButton *_buildTabChip(const QString &tabId, const QString &label, const QString &logoType,
                                const std::optional<QColor> &color);

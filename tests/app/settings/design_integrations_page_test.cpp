@@ -179,7 +179,27 @@ TEST_F(DesignPageTest, CardButtonsFollowConnectionAndConfiguration)
     open(u"all"_s);
     EXPECT_EQ(button(u"canva"_s, u"browseButton"_s)->text(), u"Browse & import"_s);
     EXPECT_EQ(button(u"adobe_express"_s, u"browseButton"_s)->text(), u"Import link"_s);
-    EXPECT_TRUE(button(u"canva"_s, u"disconnectButton"_s));
+    ASSERT_TRUE(button(u"canva"_s, u"disconnectButton"_s));
+
+    // A disconnection reloads on success; a refusal keeps the cards and clears the busy flag.
+    auto *page = static_cast<DesignIntegrationsPage *>(find(u"DesignIntegrationsPage"_s));
+    server.answer("DELETE", u"/integrations/design/canva/w1"_s, ScriptedAnswer::json(200, R"({"success":true})"));
+    answerLoad(R"({"canva":{"is_connected":false,"configured":true}})", R"({})");
+    server.clearRequests();
+    QTest::mouseClick(button(u"canva"_s, u"disconnectButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->busy() && !page->loading() && !page->lastMessage().isEmpty(); }));
+    EXPECT_EQ(page->lastMessage(), u"Canva disconnected."_s);
+    EXPECT_FALSE(page->lastMessageWasError());
+    EXPECT_EQ(bodiesTo(u"/integrations/design/status/w1"_s).size(), 1) << "a disconnection reloads";
+    EXPECT_FALSE(button(u"canva"_s, u"disconnectButton"_s));
+
+    server.answer("DELETE", u"/integrations/design/figma/w1"_s, ScriptedAnswer::text(500, "down"));
+    server.clearRequests();
+    runTask(page->_disconnect(u"figma"_s));
+    EXPECT_EQ(page->lastMessage(), u"Could not disconnect."_s);
+    EXPECT_TRUE(page->lastMessageWasError());
+    EXPECT_FALSE(page->busy());
+    EXPECT_EQ(server.requests().size(), 1) << "a refused disconnection reloads nothing";
 }
 
 TEST_F(DesignPageTest, AFigmaTokenIsMaskedSentTrimmedOnceAndLeavesNoTrace)
