@@ -23,6 +23,11 @@ set(VANTREL_ZAPIER_WEBHOOKS_URL "https://zapier.com/apps/webhook/integrations" C
 set(VANTREL_SLACK_WEBHOOK_HOST "hooks.slack.com" CACHE STRING "Host of Slack incoming webhooks")
 set(VANTREL_SLACK_DOCS_URL "https://api.slack.com" CACHE STRING "Slack's documentation site, without a trailing slash")
 set(VANTREL_LINKEDIN_URL "https://www.linkedin.com" CACHE STRING "LinkedIn's web site, without a trailing slash")
+set(VANTREL_ADOBE_EXPRESS_URL "https://new.express.adobe.com" CACHE STRING "Adobe Express web app, opened by the design tools page")
+set(VANTREL_APIFY_CONSOLE_URL "https://console.apify.com" CACHE STRING "Apify console, whose /account/integrations page shows the API token")
+set(VANTREL_SEMRUSH_PORTAL_URL "https://developer.semrush.com" CACHE STRING "Semrush developer portal, where API keys are issued")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/connector_links.h.in
+               ${CMAKE_BINARY_DIR}/generated/connector_links.h @ONLY)

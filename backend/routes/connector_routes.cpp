@@ -10,6 +10,7 @@
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/multipart_form.h"
+#include "routes/painted_answer.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/connector_store.h"
@@ -609,22 +610,22 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
 
 // ---- design tools ----
 
-QJsonObject designItem(const QString &id, const QString &title, int page)
+QJsonObject designItem(const QString &id, const QString &title, const QString &page)
 {
     return QJsonObject{{u"id"_s, id}, {u"title"_s, title}, {u"thumbnail_url"_s, QString()}, {u"page"_s, page},
                        {u"local_sample"_s, true}};
 }
 
 // Fixed sample items: there is no outside account to browse.
-QList<QJsonObject> sampleItems(const QString &provider, const QString &fileKey)
+QList<QJsonObject> sampleItems(const QString &provider)
 {
     if (provider == u"figma"_s)
-        return {designItem(fileKey + u":1"_s, u"Frame 1 (local sample)"_s, 1),
-                designItem(fileKey + u":2"_s, u"Frame 2 (local sample)"_s, 1)};
+        return {designItem(u"1:2"_s, u"Frame 1 (local sample)"_s, u"Page 1"_s),
+                designItem(u"1:3"_s, u"Frame 2 (local sample)"_s, u"Page 1"_s)};
     const QString prefix = provider + u"-sample-"_s;
-    return {designItem(prefix + u"1"_s, u"Launch banner (local sample)"_s, 1),
-            designItem(prefix + u"2"_s, u"Story template (local sample)"_s, 1),
-            designItem(prefix + u"3"_s, u"Video thumbnail (local sample)"_s, 1)};
+    return {designItem(prefix + u"1"_s, u"Launch banner (local sample)"_s, {}),
+            designItem(prefix + u"2"_s, u"Story template (local sample)"_s, {}),
+            designItem(prefix + u"3"_s, u"Video thumbnail (local sample)"_s, {})};
 }
 
 QString optionalTitle(const QJsonObject &body, const QString &fallback)
@@ -633,6 +634,22 @@ QString optionalTitle(const QJsonObject &body, const QString &fallback)
     if (title.size() > maxTitleLength)
         throw HttpError::unprocessable(u"The title is too long."_s);
     return title.isEmpty() ? fallback : title;
+}
+
+// The asset's file: the outside service cannot be reached from here, so a picture is painted
+// for the design and stored, and the asset points at it like an imported export.
+Response answerWithAssetFile(ServerContext &context, RequestContext &request, const QString &workspaceId,
+                             const QString &provider, QJsonObject asset, const QString &seed)
+{
+    Draft draft;
+    draft.pictures = {picture::Order{provider + u" "_s + seed, QSize(1080, 1080)}};
+    draft.finish = [&context, workspaceId, provider, asset](const QStringList &links) mutable {
+        asset.insert(u"thumbnail_url"_s, links.value(0));
+        asset.insert(u"file_url"_s, links.value(0));
+        asset = ConnectorStore(context.database).addAsset(workspaceId, provider, asset, nowText(context));
+        return QJsonObject{{u"asset"_s, asset}};
+    };
+    return answerWhenPainted(context, request, std::move(draft));
 }
 
 void registerDesignRoutes(Router &router, ServerContext &context)
@@ -700,13 +717,10 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         const auto body = request.jsonObject();
         const auto provider = requireProvider(body.value(u"provider"_s).toString());
         const auto url = requireHttpsUrl(body.value(u"url"_s).toString(), u"The design link"_s);
-        QJsonObject asset{{u"title"_s, optionalTitle(body, serviceName(provider) + u" design"_s)},
-                          {u"thumbnail_url"_s, QString()},
-                          {u"file_url"_s, QString()},
-                          {u"source_url"_s, url},
-                          {u"note"_s, u"Saved as a link by the local backend; the file was not fetched."_s}};
-        asset = ConnectorStore(context.database).addAsset(workspaceId, provider, asset, nowText(context));
-        return Response::json(QJsonObject{{u"asset"_s, asset}});
+        const QJsonObject asset{{u"title"_s, optionalTitle(body, serviceName(provider) + u" design"_s)},
+                                {u"source_url"_s, url},
+                                {u"note"_s, u"The local backend cannot fetch outside links: the file is a picture it painted for this one."_s}};
+        return answerWithAssetFile(context, request, workspaceId, provider, asset, url);
     });
 
     router.del(u"/integrations/design/assets/{asset}"_s, [&context](RequestContext &request) {
@@ -729,7 +743,7 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         if (provider == u"figma"_s && fileKey.isEmpty())
             throw HttpError::unprocessable(u"Paste a Figma file key first."_s);
         QJsonArray items;
-        for (const auto &item : sampleItems(provider, fileKey))
+        for (const auto &item : sampleItems(provider))
             items.append(item);
         return Response::json(QJsonObject{{u"items"_s, items}, {u"note"_s, localNote}});
     });
@@ -752,14 +766,11 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         } else if (itemId.isEmpty()) {
             throw HttpError::unprocessable(u"design_id is required."_s);
         }
-        QJsonObject asset{{u"title"_s, optionalTitle(body, serviceName(provider) + u" design"_s)},
-                          {u"thumbnail_url"_s, QString()},
-                          {u"file_url"_s, QString()},
-                          {u"source_url"_s, QString()},
-                          {u"source_item"_s, itemId},
-                          {u"note"_s, u"Imported from the local backend's sample data."_s}};
-        asset = ConnectorStore(context.database).addAsset(workspaceId, provider, asset, nowText(context));
-        return Response::json(QJsonObject{{u"asset"_s, asset}});
+        const QJsonObject asset{{u"title"_s, optionalTitle(body, serviceName(provider) + u" design"_s)},
+                                {u"source_url"_s, QString()},
+                                {u"source_item"_s, itemId},
+                                {u"note"_s, u"Imported from the local backend's sample data."_s}};
+        return answerWithAssetFile(context, request, workspaceId, provider, asset, itemId);
     });
 }
 

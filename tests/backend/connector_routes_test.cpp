@@ -369,3 +369,35 @@ TEST_F(ConnectorRoutes, DealDownloadLinksExpireAndStayInTheirWorkspace)
     EXPECT_EQ(call("DELETE", u"/brand-deals/"_s + deal + u"?workspace_id="_s + other, stranger).status, 404);
     EXPECT_EQ(call("GET", u"/brand-deals/"_s + deal + query, owner).status, 200);
 }
+
+TEST_F(ConnectorRoutes, DesignImportsAddAPictureFileTheLibraryServesAndLists)
+{
+    const auto base = u"/integrations/design/"_s;
+    const auto link = call("GET", base + u"canva/auth-url/"_s + workspace, owner).object().value(u"auth_url"_s).toString();
+    ASSERT_EQ(decide(stateOf(link), "allow").status, 200);
+    const auto fromLink = call("POST", base + workspace + u"/import-url"_s, owner,
+                               QJsonObject{{u"provider"_s, u"adobe_express"_s}, {u"url"_s, u"https://express.adobe.com/id/abc"_s}});
+    ASSERT_EQ(fromLink.status, 200) << fromLink.body.toStdString();
+    const auto fromItem = call("POST", base + u"canva/"_s + workspace + u"/import"_s, owner,
+                               QJsonObject{{u"design_id"_s, u"canva-sample-1"_s}, {u"title"_s, u"Banner"_s}});
+    ASSERT_EQ(fromItem.status, 200) << fromItem.body.toStdString();
+    for (const auto *answer : {&fromLink, &fromItem}) {
+        const auto asset = answer->object().value(u"asset"_s).toObject();
+        const auto file = asset.value(u"file_url"_s).toString();
+        ASSERT_TRUE(file.startsWith(backend.baseUrl())) << file.toStdString();
+        EXPECT_EQ(asset.value(u"thumbnail_url"_s).toString(), file);
+        const auto served = http.get(file);
+        EXPECT_EQ(served.status, 200);
+        EXPECT_TRUE(served.body.startsWith("\x89PNG")) << "the asset is a real picture";
+    }
+    EXPECT_EQ(fromLink.object().value(u"asset"_s).toObject().value(u"source_url"_s).toString(),
+              u"https://express.adobe.com/id/abc"_s);
+    const auto listed = call("GET", base + workspace + u"/assets"_s, owner).object().value(u"assets"_s).toArray();
+    ASSERT_EQ(listed.size(), 2);
+    const auto id = fromItem.object().value(u"asset"_s).toObject().value(u"id"_s).toString();
+    EXPECT_EQ(call("DELETE", base + u"assets/"_s + id, reader).status, 403);
+    EXPECT_EQ(call("DELETE", base + u"assets/"_s + id, owner).status, 200);
+    EXPECT_EQ(call("GET", base + workspace + u"/assets"_s, owner).object().value(u"assets"_s).toArray().size(), 1);
+    EXPECT_EQ(call("POST", base + workspace + u"/import-url"_s, owner,
+                   QJsonObject{{u"provider"_s, u"canva"_s}, {u"url"_s, u"file:///etc/passwd"_s}}).status, 422);
+}

@@ -1,11 +1,14 @@
 #include "Pages/Settings/integration_pages.h"
 
+#include "Pages/Settings/apify_setup_page.h"
 #include "Pages/Settings/calendly_setup_page.h"
+#include "Pages/Settings/design_integrations_page.h"
 #include "Pages/Settings/drive_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
 #include "Pages/Settings/linkedin_connected_app_page.h"
 #include "Pages/Settings/notion_setup_page.h"
+#include "Pages/Settings/semrush_setup_page.h"
 #include "Pages/Settings/slack_setup_page.h"
 #include "Pages/Settings/social_channel_setup_page.h"
 #include "Pages/Settings/zapier_setup_page.h"
@@ -50,6 +53,13 @@ void registerIntegrationPages()
                                           std::move(onStatusChanged));
     });
     registerPage(u"LinkedinConnectedAppPage"_s, [](const PageArgs &) -> QWidget * { return new LinkedinConnectedAppPage; });
+    // The tab to open on comes as the extra "provider" (a design tool's id).
+    registerPage(u"DesignIntegrationsPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new DesignIntegrationsPage(args.workspaceId, workspaceName(args),
+                                          args.extra.value(u"provider"_s, u"all"_s).toString());
+    });
+    registerPage(u"ApifySetupPage"_s, [](const PageArgs &args) -> QWidget * { return new ApifySetupPage(args.workspaceId); });
+    registerPage(u"SemrushSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new SemrushSetupPage(args.workspaceId); });
 }
 
 } // namespace pages

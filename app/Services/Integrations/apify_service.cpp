@@ -8,8 +8,9 @@ QCoro::Task<QJsonObject> ApifyService::verifyToken(QString apiToken)
 {
     const QJsonObject body{{u"token"_s, apiToken}};
     const auto answer = co_await integration_request::post(u"/apify/verify-token"_s, body);
+    // The refusal's own body may echo what was sent: only its detail is shown.
     if (!answer.ok())
-        throw AppError(QString(u"Failed to verify token: "_s + answer.text()));
+        throw AppError(integration_request::errorText(answer, u"Failed to verify the Apify token."_s));
     co_return answer.object();
 }
 

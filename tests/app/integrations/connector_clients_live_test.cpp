@@ -141,7 +141,7 @@ TEST_F(ConnectorClientsLive, KeyBasedConnectorsCheckTheKeyAndServeLocalData)
 {
     EXPECT_FALSE(runTask(ApifyService::getStatus(workspace)).value(u"configured"_s).toBool());
     EXPECT_TRUE(QString::fromStdString(failure(ApifyService::verifyToken(u"not-a-token"_s)))
-                    .startsWith(u"Failed to verify token: "_s));
+                    .startsWith(u"That is not an Apify API token"_s));
     const auto check = runTask(ApifyService::verifyToken(u"apify_api_abcdefghij0123456789XYZ"_s));
     EXPECT_EQ(check.value(u"valid"_s), true);
     EXPECT_EQ(check.value(u"email"_s).toString(), user.email);
