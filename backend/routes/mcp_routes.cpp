@@ -331,7 +331,7 @@ QJsonArray toolsOf(const QJsonObject &result)
         tools.append(QJsonObject{
             {u"name"_s, object.value(u"name"_s)},
             {u"description"_s, object.value(u"description"_s).toString()},
-            {u"input_schema"_s, object.value(u"inputSchema"_s)},
+            {u"inputSchema"_s, object.value(u"inputSchema"_s)},
         });
     }
     return tools;
@@ -346,7 +346,16 @@ QJsonObject serverOf(QSqlQuery &query)
     const auto tools = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).array();
     server.insert(u"id"_s, query.value(0).toString());
     server.insert(u"status"_s, query.value(2).toString());
-    server.insert(u"tools"_s, tools);
+    // Tools kept under their MCP names; rows stored before carry "input_schema".
+    QJsonArray cached;
+    for (const auto &tool : tools) {
+        auto object = tool.toObject();
+        if (!object.contains(u"inputSchema"_s) && object.contains(u"input_schema"_s))
+            object.insert(u"inputSchema"_s, object.take(u"input_schema"_s));
+        cached.append(object);
+    }
+    server.insert(u"tools"_s, cached);
+    server.insert(u"tools_cache"_s, cached);
     server.insert(u"tools_count"_s, tools.size());
     server.insert(u"is_active"_s, query.value(4).toInt() != 0);
     server.insert(u"created_at"_s, query.value(5).toString());
@@ -376,20 +385,30 @@ StoredServer serverOrNotFound(Database &database, const SecretBox &secrets, cons
 
 QJsonArray templates()
 {
-    const auto entry = [](const QString &id, const QString &name, const QString &description,
-                          const QString &authType, const QString &headerName) {
-        return QJsonObject{
-            {u"id"_s, id}, {u"name"_s, name}, {u"description"_s, description},
-            {u"server_url"_s, QString()}, {u"transport"_s, u"streamable_http"_s},
-            {u"auth_type"_s, authType}, {u"auth_header_name"_s, headerName},
-        };
+    struct Preset {
+        QString id, name, description, category, color, authType, headerName, tokenHint;
     };
-    return {
-        entry(u"open"_s, u"Open server"_s, u"A streamable HTTP server that needs no credentials."_s, u"none"_s, {}),
-        entry(u"bearer"_s, u"Bearer token"_s, u"A server that takes a token in the Authorization header."_s, u"bearer"_s, {}),
-        entry(u"api_key"_s, u"API key header"_s, u"A server that takes a key in a header of its own."_s, u"api_key"_s, u"X-API-Key"_s),
-        entry(u"query_param"_s, u"Key in the address"_s, u"A server that takes a key as a query parameter."_s, u"query_param"_s, u"api_key"_s),
+    const Preset presets[] = {
+        {u"open"_s, u"Open server"_s, u"A streamable HTTP server that needs no credentials."_s, u"Tools"_s,
+         u"#6366F1"_s, u"none"_s, u"Authorization"_s, u"Paste secret token here"_s},
+        {u"bearer"_s, u"Bearer token"_s, u"A server that takes a token in the Authorization header."_s,
+         u"Developer"_s, u"#0EA5E9"_s, u"bearer"_s, u"Authorization"_s, u"Paste the server's bearer token"_s},
+        {u"api_key"_s, u"API key header"_s, u"A server that takes a key in a header of its own."_s, u"Data"_s,
+         u"#10B981"_s, u"api_key"_s, u"X-API-Key"_s, u"Paste the key the server issued"_s},
+        {u"query_param"_s, u"Key in the address"_s, u"A server that takes a key as a query parameter."_s,
+         u"Productivity"_s, u"#F59E0B"_s, u"query_param"_s, u"api_key"_s, u"Paste the key for ?api_key="_s},
     };
+    QJsonArray list;
+    for (const auto &preset : presets) {
+        list.append(QJsonObject{
+            {u"id"_s, preset.id}, {u"name"_s, preset.name}, {u"description"_s, preset.description},
+            {u"category"_s, preset.category}, {u"color"_s, preset.color},
+            {u"default_url"_s, QString()}, {u"transport"_s, u"streamable_http"_s},
+            {u"auth_type"_s, preset.authType}, {u"auth_header_name"_s, preset.headerName},
+            {u"token_hint"_s, preset.tokenHint},
+        });
+    }
+    return list;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Pages/Settings/developer_pages.h"
 
+#include "Pages/Settings/custom_mcp_page.h"
 #include "Pages/Settings/developer_mcp_page.h"
 #include "Routes/page_registry.h"
 
@@ -10,6 +11,7 @@ namespace pages {
 void registerDeveloperPages()
 {
     registerPage(u"DeveloperMcpPage"_s, [](const PageArgs &) -> QWidget * { return new DeveloperMcpPage; });
+    registerPage(u"CustomMcpPage"_s, [](const PageArgs &) -> QWidget * { return new CustomMcpPage; });
 }
 
 } // namespace pages
