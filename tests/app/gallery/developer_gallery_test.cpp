@@ -1,8 +1,10 @@
+#include "Pages/Settings/custom_mcp_page.h"
 #include "Pages/Settings/developer_mcp_page.h"
 #include "support/gallery.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,49 @@ TEST(DeveloperGallery, DeveloperMcpPage)
             QJsonObject{{u"id"_s, u"b"_s}, {u"name"_s, u"Old script bot"_s}, {u"is_active"_s, false},
                         {u"scopes"_s, QJsonArray{u"media:render"_s, u"publish:social"_s}}},
         });
+        return page;
+    }, kScreen));
+}
+
+TEST(DeveloperGallery, ConnectAiAgentsTab)
+{
+    expectWritten(gallery::render(u"developer-mcp-agents"_s, [] {
+        auto *page = new DeveloperMcpPage(nullptr, false);
+        page->showLoaded({});
+        page->selectTab(1);
+        return page;
+    }, kScreen));
+    expectWritten(gallery::render(u"developer-mcp-agents-config"_s, [] {
+        auto *page = new DeveloperMcpPage(nullptr, false);
+        page->showLoaded({});
+        page->selectTab(1);
+        page->findChild<QLineEdit *>(u"savedKey"_s)->setText(u"vak_3fQx9aLmR2"_s);
+        page->selectPlatform(3);
+        return page;
+    }, kScreen));
+}
+
+TEST(DeveloperGallery, CustomMcpPage)
+{
+    expectWritten(gallery::render(u"custom-mcp-empty"_s, [] {
+        auto *page = new CustomMcpPage(nullptr, false);
+        page->showLoaded({}, {});
+        return page;
+    }, kScreen));
+    expectWritten(gallery::render(u"custom-mcp-servers"_s, [] {
+        auto *page = new CustomMcpPage(nullptr, false);
+        const auto preset = [](const QString &name, const QString &category, const QString &colour) {
+            return QJsonObject{{u"name"_s, name}, {u"category"_s, category}, {u"color"_s, colour},
+                               {u"description"_s, u"A server that takes a token in the Authorization header."_s}};
+        };
+        page->showLoaded(
+            {QJsonObject{{u"id"_s, u"1"_s}, {u"name"_s, u"Notion Marketing DB"_s}, {u"description"_s, u"Campaign notes"_s},
+                         {u"server_url"_s, u"https://mcp.notion.example/mcp"_s}, {u"status"_s, u"connected"_s},
+                         {u"tools_count"_s, 12}, {u"is_active"_s, true}},
+             QJsonObject{{u"id"_s, u"2"_s}, {u"name"_s, u"Legacy tools"_s}, {u"transport"_s, u"sse"_s},
+                         {u"server_url"_s, u"http://127.0.0.1:9000/sse"_s}, {u"status"_s, u"error"_s}}},
+            {preset(u"GitHub"_s, u"Developer"_s, u"#0EA5E9"_s), preset(u"Postgres"_s, u"Data"_s, u"#10B981"_s),
+             preset(u"Slack"_s, QString(), QString())});
         return page;
     }, kScreen));
 }
