@@ -257,13 +257,17 @@ void CustomMcpPage::_render()
         _body->addWidget(strip);
     }
 
-    auto *heading = new QHBoxLayout;
+    // In a widget of its own, so that the next render's clearing takes the row away too.
+    auto *headingRow = new QWidget;
+    style::addClass(headingRow, u"transparent"_s);
+    auto *heading = new QHBoxLayout(headingRow);
+    heading->setContentsMargins(0, 0, 0, 0);
     auto *count = label(u"Connected MCP Servers (%1)"_s.arg(_servers.size()), u"title-sm text-primary"_s);
     count->setObjectName(u"serverCount"_s);
     heading->addWidget(count, 1);
     if (!_servers.isEmpty())
         heading->addWidget(label(u"Active in Vantrel AI"_s, u"caption text-secondary"_s));
-    _body->addLayout(heading);
+    _body->addWidget(headingRow);
     if (_servers.isEmpty())
         _body->addWidget(_buildEmptyView());
     for (const auto &server : _servers)
@@ -389,7 +393,7 @@ QWidget *CustomMcpPage::_buildServerCard(const QJsonObject &server)
     connect(sandbox, &QPushButton::clicked, this, [this, server] { _showToolSandboxDialog(server); });
     actions->addWidget(sandbox);
     const bool syncing = !_syncingId.isEmpty() && _syncingId == id;
-    auto *sync = button(syncing ? u"Syncing..."_s : u"Sync & Test"_s, u"syncServer"_s);
+    auto *sync = button(syncing ? u"Syncing..."_s : u"Sync && Test"_s, u"syncServer"_s);
     sync->setIcon(icons::icon(AppIcon::refresh, colors.textSecondary, 16));
     sync->setEnabled(!syncing);
     connect(sync, &QPushButton::clicked, this,
@@ -561,7 +565,7 @@ void CustomMcpPage::_showAddCustomMcpDialog(const std::optional<QJsonObject> &pr
     result->setObjectName(u"testResult"_s);
     result->setVisible(false);
     rows->addWidget(result);
-    auto *test = button(u"Test Connection & Discover Tools"_s, u"testConnection"_s);
+    auto *test = button(u"Test Connection && Discover Tools"_s, u"testConnection"_s);
     test->setIcon(icons::icon(AppIcon::sparkles, AppThemeContext::colors(this).textSecondary, 16));
     const auto testable = [test, url] { test->setEnabled(test->property("testing").toBool() == false &&
                                                          !url->text().trimmed().isEmpty()); };
@@ -632,7 +636,7 @@ QCoro::Task<> CustomMcpPage::_test(QPointer<QDialog> dialog)
     if (!dialog || !test || !result)
         co_return;
     test->setProperty("testing", false);
-    test->setText(u"Test Connection & Discover Tools"_s);
+    test->setText(u"Test Connection && Discover Tools"_s);
     test->setEnabled(!dialog->findChild<QLineEdit *>(u"serverUrl"_s)->text().trimmed().isEmpty());
     const bool connected = answer.value(u"status"_s).toString() == u"connected"_s;
     if (connected)

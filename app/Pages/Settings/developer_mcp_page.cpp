@@ -148,7 +148,7 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     _tabs->setObjectName(u"tabs"_s);
     _tabs->setDrawBase(false);
     _tabs->setExpanding(false);
-    _tabs->addTab(icons::icon(AppIcon::lock, colors.textSecondary, 18), u"Apps & API Keys"_s);
+    _tabs->addTab(icons::icon(AppIcon::lock, colors.textSecondary, 18), u"Apps && API Keys"_s);
     _tabs->addTab(icons::icon(AppIcon::link, colors.textSecondary, 18), u"Connect AI Agents"_s);
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(20, 4, 20, 0);
@@ -526,7 +526,7 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
     actions->addStretch(1);
     auto *cancel = new QPushButton(u"Cancel"_s);
     cancel->setObjectName(u"cancel"_s);
-    auto *submit = new QPushButton(u"Create & Get Connectors"_s);
+    auto *submit = new QPushButton(u"Create && Get Connectors"_s);
     submit->setObjectName(u"submit"_s);
     style::addClass(submit, u"primary"_s);
     actions->addWidget(cancel);
@@ -576,7 +576,7 @@ QCoro::Task<> DeveloperMcpPage::_submitCreate(QPointer<QDialog> dialog)
         if (submit && cancel) {
             submit->setEnabled(true);
             cancel->setEnabled(true);
-            submit->setText(u"Create & Get Connectors"_s);
+            submit->setText(u"Create && Get Connectors"_s);
         }
         showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
         co_return;
@@ -848,7 +848,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     });
     layout->addWidget(configBox);
 
-    auto *docs = button(u"View Step-by-Step Connection Guides & Documentation"_s, u"docs"_s, u"ghost"_s);
+    auto *docs = button(u"View Step-by-Step Connection Guides && Documentation"_s, u"docs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     layout->addWidget(docs);
     auto *done = accentButton(u"I Have Securely Saved My Credentials"_s, u"done"_s, green);
@@ -1155,7 +1155,7 @@ QWidget *DeveloperMcpPage::_buildPlatformCard(const QString &accent, const QList
                       SnackBarOptions{}.withIsSuccess(true).withDurationMs(3000));
     });
     rows->addWidget(copy);
-    auto *docs = button(u"View Step-by-Step Web Guide & Docs"_s, u"cardDocs"_s, u"ghost"_s);
+    auto *docs = button(u"View Step-by-Step Web Guide && Docs"_s, u"cardDocs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     rows->addWidget(docs, 0, Qt::AlignLeft);
     return frame;
@@ -1201,7 +1201,7 @@ QWidget *DeveloperMcpPage::_buildCodeCard(const QString &accent, const QString &
                       SnackBarOptions{}.withIsSuccess(true).withDurationMs(2000));
     });
     rows->addWidget(copy);
-    auto *docs = button(u"View Step-by-Step Web Guide & Docs"_s, u"cardDocs"_s, u"ghost"_s);
+    auto *docs = button(u"View Step-by-Step Web Guide && Docs"_s, u"cardDocs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     rows->addWidget(docs, 0, Qt::AlignLeft);
     return frame;
