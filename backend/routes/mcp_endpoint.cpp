@@ -100,7 +100,7 @@ QList<Tool> makeTools()
          u"finance:deals"_s, 0, false,
          {workspaceArgument(Place::Query, true), {u"status"_s, u"string"_s, u"Only deals in this stage."_s, false,
                                                   Place::Query}}},
-        {u"get_best_times"_s, u"The best times to post, from the workspace's past posts."_s, Method::Get,
+        {u"get_optimal_posting_times"_s, u"The best times to post, from the workspace's past posts."_s, Method::Get,
          u"/analytics/workspace/{workspace}/best-times"_s, u"read:workspace"_s, 0, false,
          {workspaceArgument(Place::Path, true)}},
     };

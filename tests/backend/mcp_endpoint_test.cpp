@@ -131,7 +131,7 @@ TEST_F(McpEndpoint, InitializeNegotiatesTheVersionAndOpensASession)
     }
     EXPECT_EQ(names, (QStringList{u"generate_script"_s, u"generate_ideas"_s, u"generate_titles"_s,
                                   u"generate_hashtags"_s, u"list_workspaces"_s, u"list_projects"_s,
-                                  u"create_project"_s, u"list_brand_deals"_s, u"get_best_times"_s}));
+                                  u"create_project"_s, u"list_brand_deals"_s, u"get_optimal_posting_times"_s}));
     EXPECT_FALSE(list.contains(u"nextCursor"_s));
 }
 
@@ -243,7 +243,7 @@ TEST_F(McpEndpoint, ToolsRunTheirRoutesUnderTheKeysScopesAndLock)
     EXPECT_EQ(created.value(u"workspace_id"_s).toString(), workspace) << QJsonDocument(created).toJson().toStdString();
     EXPECT_EQ(created.value(u"status"_s).toString(), u"awaiting_approval"_s);
 
-    const auto best = callTool(locked, lockedSession, u"get_best_times"_s, {}).value(u"result"_s).toObject();
+    const auto best = callTool(locked, lockedSession, u"get_optimal_posting_times"_s, {}).value(u"result"_s).toObject();
     EXPECT_FALSE(best.value(u"isError"_s).toBool()) << QJsonDocument(best).toJson().toStdString();
 
     // Switched off, the key opens nothing, not even its live session.
@@ -319,7 +319,7 @@ TEST_F(McpEndpoint, OpenApiDocumentDescribesExactlyTheToolsRoutes)
         {u"/projects"_s, u"get"_s, u"list_projects"_s},
         {u"/projects/create"_s, u"post"_s, u"create_project"_s},
         {u"/brand-deals"_s, u"get"_s, u"list_brand_deals"_s},
-        {u"/analytics/workspace/{workspace}/best-times"_s, u"get"_s, u"get_best_times"_s},
+        {u"/analytics/workspace/{workspace}/best-times"_s, u"get"_s, u"get_optimal_posting_times"_s},
     };
     const auto paths = document.value(u"paths"_s).toObject();
     int operations = 0;

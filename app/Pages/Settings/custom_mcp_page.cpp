@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -115,7 +117,8 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
             [this] { detached_task::runDetached(_load(), u"CustomMcpPage.load"_s); });
     bar->addWidget(refresh);
     outer->addLayout(bar);
-    outer->addWidget(scrolling(&_body), 1);
+    _scroll = scrolling(&_body);
+    outer->addWidget(_scroll, 1);
     _render();
 }
 
@@ -164,7 +167,13 @@ void CustomMcpPage::showLoaded(QList<QJsonObject> servers, QList<QJsonObject> te
     _servers = std::move(servers);
     _templates = std::move(templates);
     _loading = false;
+    _shownOnce = true;
+    const int scrolledTo = _scroll->verticalScrollBar()->value();
     _render();
+    QTimer::singleShot(0, _scroll, [scroll = QPointer<QScrollArea>(_scroll), scrolledTo] {
+        if (scroll)
+            scroll->verticalScrollBar()->setValue(scrolledTo);
+    });
 }
 
 QCoro::Task<> CustomMcpPage::_load()
@@ -200,7 +209,8 @@ void CustomMcpPage::_openDocs()
 void CustomMcpPage::_render()
 {
     layout_utils::clearLayout(_body);
-    if (_loading) {
+    // A reload after a sync, switch or delete keeps the cards and the place the user scrolled to.
+    if (_loading && !_shownOnce) {
         auto *wait = label(u"Loading MCP servers…"_s, u"body-md text-secondary"_s);
         wait->setObjectName(u"loading"_s);
         wait->setAlignment(Qt::AlignCenter);
@@ -393,7 +403,7 @@ QWidget *CustomMcpPage::_buildServerCard(const QJsonObject &server)
     connect(sandbox, &QPushButton::clicked, this, [this, server] { _showToolSandboxDialog(server); });
     actions->addWidget(sandbox);
     const bool syncing = !_syncingId.isEmpty() && _syncingId == id;
-    auto *sync = button(syncing ? u"Syncing..."_s : u"Sync && Test"_s, u"syncServer"_s);
+    auto *sync = button(syncing ? u"Syncing..."_s : u"Sync & Test"_s, u"syncServer"_s);
     sync->setIcon(icons::icon(AppIcon::refresh, colors.textSecondary, 16));
     sync->setEnabled(!syncing);
     connect(sync, &QPushButton::clicked, this,
@@ -565,7 +575,7 @@ void CustomMcpPage::_showAddCustomMcpDialog(const std::optional<QJsonObject> &pr
     result->setObjectName(u"testResult"_s);
     result->setVisible(false);
     rows->addWidget(result);
-    auto *test = button(u"Test Connection && Discover Tools"_s, u"testConnection"_s);
+    auto *test = button(u"Test Connection & Discover Tools"_s, u"testConnection"_s);
     test->setIcon(icons::icon(AppIcon::sparkles, AppThemeContext::colors(this).textSecondary, 16));
     const auto testable = [test, url] { test->setEnabled(test->property("testing").toBool() == false &&
                                                          !url->text().trimmed().isEmpty()); };
@@ -636,7 +646,7 @@ QCoro::Task<> CustomMcpPage::_test(QPointer<QDialog> dialog)
     if (!dialog || !test || !result)
         co_return;
     test->setProperty("testing", false);
-    test->setText(u"Test Connection && Discover Tools"_s);
+    test->setText(u"Test Connection & Discover Tools"_s);
     test->setEnabled(!dialog->findChild<QLineEdit *>(u"serverUrl"_s)->text().trimmed().isEmpty());
     const bool connected = answer.value(u"status"_s).toString() == u"connected"_s;
     if (connected)

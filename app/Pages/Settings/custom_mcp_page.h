@@ -10,6 +10,7 @@
 #include <optional>
 
 class QDialog;
+class QScrollArea;
 class QVBoxLayout;
 
 // The user's own remote MCP servers, whose tools the backend discovers and calls: add one (from
@@ -53,11 +54,13 @@ private:
     QCoro::Task<> _save(QPointer<QDialog> dialog);
     QCoro::Task<> _execute(QPointer<QDialog> dialog, QString serverId);
 
+    QScrollArea *_scroll = nullptr;
     QVBoxLayout *_body = nullptr;
     QList<QJsonObject> _servers;
     QList<QJsonObject> _templates;
     QString _syncingId;
     bool _loading = false;
+    bool _shownOnce = false;
     bool _loadWhenShown = true;
     bool _started = false;
 };

@@ -148,7 +148,7 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     _tabs->setObjectName(u"tabs"_s);
     _tabs->setDrawBase(false);
     _tabs->setExpanding(false);
-    _tabs->addTab(icons::icon(AppIcon::lock, colors.textSecondary, 18), u"Apps && API Keys"_s);
+    _tabs->addTab(icons::icon(AppIcon::lock, colors.textSecondary, 18), u"Apps & API Keys"_s);
     _tabs->addTab(icons::icon(AppIcon::link, colors.textSecondary, 18), u"Connect AI Agents"_s);
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(20, 4, 20, 0);
@@ -526,9 +526,7 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
     actions->addStretch(1);
     auto *cancel = new QPushButton(u"Cancel"_s);
     cancel->setObjectName(u"cancel"_s);
-    auto *submit = new QPushButton(u"Create && Get Connectors"_s);
-    submit->setObjectName(u"submit"_s);
-    style::addClass(submit, u"primary"_s);
+    auto *submit = button(u"Create & Get Connectors"_s, u"submit"_s, u"primary"_s);
     actions->addWidget(cancel);
     actions->addWidget(submit);
     layout->addLayout(actions);
@@ -576,7 +574,7 @@ QCoro::Task<> DeveloperMcpPage::_submitCreate(QPointer<QDialog> dialog)
         if (submit && cancel) {
             submit->setEnabled(true);
             cancel->setEnabled(true);
-            submit->setText(u"Create && Get Connectors"_s);
+            submit->setText(u"Create & Get Connectors"_s);
         }
         showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
         co_return;
@@ -782,7 +780,9 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     auto *dialog = modal(this, u"oneTimeKeyDialog"_s, u"Your New API Key"_s, 520, &layout);
 
     auto *warning = new QFrame;
-    warning->setStyleSheet(u"QFrame { border: 1px solid %1; border-radius: 10px; }"_s.arg(amber));
+    warning->setObjectName(u"oneTimeWarning"_s);
+    // By name: labels are frames too and would each get the border.
+    warning->setStyleSheet(u"QFrame#oneTimeWarning { border: 1px solid %1; border-radius: 10px; }"_s.arg(amber));
     auto *warningRows = new QVBoxLayout(warning);
     warningRows->addWidget(label(u"Save Your API Key Now (One-Time View)"_s, u"title-sm text-primary"_s));
     warningRows->addWidget(label(u"This secret key will NEVER be shown again. Copy the Universal MCP URL below or "
@@ -848,7 +848,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     });
     layout->addWidget(configBox);
 
-    auto *docs = button(u"View Step-by-Step Connection Guides && Documentation"_s, u"docs"_s, u"ghost"_s);
+    auto *docs = button(u"View Step-by-Step Connection Guides & Documentation"_s, u"docs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     layout->addWidget(docs);
     auto *done = accentButton(u"I Have Securely Saved My Credentials"_s, u"done"_s, green);
@@ -970,14 +970,10 @@ QWidget *DeveloperMcpPage::_buildUniversalAgentHubTab()
     connect(_savedKey, &QLineEdit::textChanged, this, [this] { _renderPlatformDetails(); });
 
     column->addWidget(label(u"Select Your AI Platform:"_s, u"title-sm text-primary"_s));
-    auto *chipScroll = new QScrollArea;
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(56);
+    // The chips wrap on a narrow window rather than squeeze their names.
     auto *chipStrip = new QWidget;
     style::addClass(chipStrip, u"transparent"_s);
-    auto *chips = new QHBoxLayout(chipStrip);
+    auto *chips = new FlowLayout(chipStrip);
     chips->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < platformTable().size(); ++i) {
         auto *chip = button(platformTable().at(i).label, u"platform:"_s + QString::number(i));
@@ -986,9 +982,7 @@ QWidget *DeveloperMcpPage::_buildUniversalAgentHubTab()
         chips->addWidget(chip);
         _platformChips << chip;
     }
-    chips->addStretch(1);
-    chipScroll->setWidget(chipStrip);
-    column->addWidget(chipScroll);
+    column->addWidget(chipStrip);
 
     auto *details = new QWidget;
     details->setObjectName(u"platformDetails"_s);
@@ -1155,7 +1149,7 @@ QWidget *DeveloperMcpPage::_buildPlatformCard(const QString &accent, const QList
                       SnackBarOptions{}.withIsSuccess(true).withDurationMs(3000));
     });
     rows->addWidget(copy);
-    auto *docs = button(u"View Step-by-Step Web Guide && Docs"_s, u"cardDocs"_s, u"ghost"_s);
+    auto *docs = button(u"View Step-by-Step Web Guide & Docs"_s, u"cardDocs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     rows->addWidget(docs, 0, Qt::AlignLeft);
     return frame;
@@ -1201,7 +1195,7 @@ QWidget *DeveloperMcpPage::_buildCodeCard(const QString &accent, const QString &
                       SnackBarOptions{}.withIsSuccess(true).withDurationMs(2000));
     });
     rows->addWidget(copy);
-    auto *docs = button(u"View Step-by-Step Web Guide && Docs"_s, u"cardDocs"_s, u"ghost"_s);
+    auto *docs = button(u"View Step-by-Step Web Guide & Docs"_s, u"cardDocs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     rows->addWidget(docs, 0, Qt::AlignLeft);
     return frame;

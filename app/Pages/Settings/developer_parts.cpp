@@ -3,6 +3,7 @@
 #include "Pages/Settings/settings_page_parts.h"
 #include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "build_settings.h"
 
@@ -94,6 +95,8 @@ QPushButton *button(const QString &text, const QString &name, const QString &cla
     pressed->setCursor(Qt::PointingHandCursor);
     if (!classes.isEmpty())
         style::setClass(pressed, classes);
+    if (text.contains(u'&'))
+        literal_text::keepWhole(pressed);
     return pressed;
 }
 
