@@ -1,5 +1,6 @@
 #include "Theme/literal_text_style.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QStyleOption>
@@ -16,6 +17,20 @@ int ampersandWidth(const QString &text, const QFontMetrics &metrics)
         return 0;
     return qMax(0, metrics.horizontalAdvance(text) - metrics.size(Qt::TextShowMnemonic, text).width());
 }
+
+class WholeOnPolish final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) {
+            auto *button = static_cast<QPushButton *>(watched);
+            button->setMinimumWidth(0);
+            literal_text::keepWhole(button);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -57,6 +72,12 @@ void keepWhole(QPushButton *button)
     const int extra = ampersandWidth(button->text(), button->fontMetrics());
     if (extra > 0)
         button->setMinimumWidth(button->sizeHint().width() + extra);
+}
+
+void keepWholeAsPolished(QPushButton *button)
+{
+    button->installEventFilter(new WholeOnPolish(button));
+    keepWhole(button);
 }
 
 } // namespace literal_text

@@ -29,7 +29,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -168,12 +167,18 @@ void CustomMcpPage::showLoaded(QList<QJsonObject> servers, QList<QJsonObject> te
     _templates = std::move(templates);
     _loading = false;
     _shownOnce = true;
-    const int scrolledTo = _scroll->verticalScrollBar()->value();
+    auto *bar = _scroll->verticalScrollBar();
+    const int scrolledTo = bar->value();
+    disconnect(_scrollRestore);
     _render();
-    QTimer::singleShot(0, _scroll, [scroll = QPointer<QScrollArea>(_scroll), scrolledTo] {
-        if (scroll)
-            scroll->verticalScrollBar()->setValue(scrolledTo);
-    });
+    // The new cards are laid out later: go back to the place once the range reaches it again.
+    if (scrolledTo > 0) {
+        _scrollRestore = connect(bar, &QScrollBar::rangeChanged, this, [this, bar, scrolledTo](int, int maximum) {
+            bar->setValue(scrolledTo);
+            if (maximum >= scrolledTo)
+                disconnect(_scrollRestore);
+        });
+    }
 }
 
 QCoro::Task<> CustomMcpPage::_load()

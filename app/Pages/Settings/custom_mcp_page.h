@@ -55,6 +55,7 @@ private:
     QCoro::Task<> _execute(QPointer<QDialog> dialog, QString serverId);
 
     QScrollArea *_scroll = nullptr;
+    QMetaObject::Connection _scrollRestore;
     QVBoxLayout *_body = nullptr;
     QList<QJsonObject> _servers;
     QList<QJsonObject> _templates;

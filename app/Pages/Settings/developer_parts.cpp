@@ -96,7 +96,7 @@ QPushButton *button(const QString &text, const QString &name, const QString &cla
     if (!classes.isEmpty())
         style::setClass(pressed, classes);
     if (text.contains(u'&'))
-        literal_text::keepWhole(pressed);
+        literal_text::keepWholeAsPolished(pressed);
     return pressed;
 }
 

@@ -7,6 +7,7 @@
 #include "support/task_runner.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -90,6 +93,27 @@ TEST(CustomMcpPageViews, UnnamedToolsAndTheirProperties)
     auto *sandbox = page.findChild<QDialog *>(u"sandboxDialog"_s);
     ASSERT_NE(sandbox, nullptr);
     EXPECT_EQ(sandbox->findChild<QComboBox *>(u"toolPicker"_s)->currentText(), u"unnamed"_s);
+}
+
+TEST(CustomMcpPageViews, ARedrawKeepsTheScrollPlace)
+{
+    CustomMcpPage page{nullptr, false};
+    QList<QJsonObject> many;
+    for (int i = 0; i < 8; ++i)
+        many << QJsonObject{{u"id"_s, QString::number(i)}, {u"name"_s, u"Server %1"_s.arg(i)},
+                            {u"server_url"_s, u"https://mcp%1.example/mcp"_s.arg(i)}};
+    page.resize(700, 500);
+    page.showLoaded(many, {});
+    page.show();
+    QCoreApplication::processEvents();
+    auto *bar = page.findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int scrolledTo = bar->value();
+
+    // What a sync or a switch ends with: the servers drawn again.
+    page.showLoaded(many, {});
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == scrolledTo; })) << bar->value() << " of " << bar->maximum();
 }
 
 class CustomMcpPageLive : public LiveBackend {
