@@ -9,7 +9,6 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
-#include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 
@@ -42,6 +41,7 @@ using developer_parts::label;
 using developer_parts::modal;
 using developer_parts::scrolling;
 using developer_parts::tinted;
+using developer_parts::topBar;
 
 namespace {
 
@@ -99,15 +99,7 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, 8);
-    auto *back = iconButton(AppIcon::chevronLeft, u"Back"_s, u"back"_s, this);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (auto *navigator = PageNavigator::of(this))
-            navigator->pop();
-    });
-    bar->addWidget(back);
-    bar->addWidget(label(u"Custom MCP Servers"_s, u"title-md text-primary"_s), 1);
+    auto *bar = topBar(this, u"Custom MCP Servers"_s, 8);
     auto *docs = iconButton(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s, this);
     connect(docs, &QToolButton::clicked, this, &CustomMcpPage::_openDocs);
     bar->addWidget(docs);

@@ -10,7 +10,6 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
-#include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -46,6 +45,7 @@ using developer_parts::modal;
 using developer_parts::scrolling;
 using developer_parts::label;
 using developer_parts::tinted;
+using developer_parts::topBar;
 
 namespace {
 
@@ -122,15 +122,7 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, 0);
-    auto *back = iconButton(AppIcon::chevronLeft, u"Back"_s, u"back"_s, this);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (auto *navigator = PageNavigator::of(this))
-            navigator->pop();
-    });
-    bar->addWidget(back);
-    bar->addWidget(label(u"Developer & AI Agents (MCP)"_s, u"title-md text-primary"_s), 1);
+    auto *bar = topBar(this, u"Developer & AI Agents (MCP)"_s, 0);
     auto *custom = iconButton(AppIcon::build, u"Custom MCP Servers"_s, u"customMcpServers"_s, this);
     connect(custom, &QToolButton::clicked, this, &DeveloperMcpPage::_openCustomMcp);
     bar->addWidget(custom);

@@ -7,6 +7,7 @@
 #include <exception>
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -23,6 +24,9 @@ QLabel *label(const QString &text, const QString &classes);
 QLabel *tinted(const QString &text, const QString &colour);
 QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, QWidget *context);
 QPushButton *button(const QString &text, const QString &name, const QString &classes = {});
+// A page's top bar: a back arrow that leaves the page, then the title taking the room left;
+// the page adds its own buttons after it.
+QHBoxLayout *topBar(QWidget *page, const QString &title, int bottomMargin);
 // A scrolling column; gives its layout.
 QScrollArea *scrolling(QVBoxLayout **column);
 // A modal dialog of the width whose content scrolls; gives the content's layout.

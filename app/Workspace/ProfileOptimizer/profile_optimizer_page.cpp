@@ -41,22 +41,6 @@ using namespace profile_logic;
 
 namespace {
 
-// Sizes a button again whenever its font changes: a page takes the window's font only once it is shown,
-// and the room an "&" needs is measured in that font.
-class WholeLabel final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish) {
-            auto *button = static_cast<QPushButton *>(watched);
-            button->setMinimumWidth(0);
-            literal_text::keepWhole(button);
-        }
-        return false;
-    }
-};
-
 constexpr int kRingSize = 116;
 constexpr qreal kWideFrom = 900;
 constexpr double kHistoryHeight = 0.7;
@@ -565,8 +549,7 @@ QWidget *PlatformPanel::currentBioSection(const Audit &audit)
     row->addStretch();
     const AppColors c = AppThemeContext::colors(this);
     auto *save = button(u"Save & re-score"_s, u"ghost small"_s, u"saveRescore"_s, AppIcon::diagnostics, c.primary, panel);
-    save->installEventFilter(new WholeLabel(save));
-    literal_text::keepWhole(save);
+    literal_text::keepWholeAsPolished(save);
     connect(save, &QPushButton::clicked, this, [this] { run(saveManual(), u"PlatformPanel.save"_s); });
     row->addWidget(save);
     column->addLayout(row);
