@@ -10,6 +10,7 @@ set(VANTREL_HOSTED_SIGN_IN_URL "http://127.0.0.1:8710/desktop-sign-in" CACHE STR
 set(VANTREL_DOWNLOAD_URL "http://127.0.0.1:8710/download" CACHE STRING "Download page")
 set(VANTREL_COMMUNITY_INVITE_URL "https://chat.whatsapp.com/VantrelStudioCreators" CACHE STRING "Group invite of the creators' community, opened by the workspace overview")
 set(VANTREL_PRODUCT_SITE_URL "http://127.0.0.1:8710/" CACHE STRING "Public web site of the product, linked from the public preview")
+set(VANTREL_CLAUDE_WEB_URL "https://claude.ai" CACHE STRING "Claude web app, named in the developer page's connection guide")
 set(VANTREL_DEVICE_PLATFORM "linux" CACHE STRING "Platform this studio registers its device sessions under")
 set(VANTREL_DEVICE_NAME "Linux PC" CACHE STRING "Device name of this studio's device sessions")
 set(VANTREL_APP_VERSION "1.0.36+37" CACHE STRING "Application version with build number")

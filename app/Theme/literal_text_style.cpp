@@ -18,7 +18,7 @@ int ampersandWidth(const QString &text, const QFontMetrics &metrics)
     return qMax(0, metrics.horizontalAdvance(text) - metrics.size(Qt::TextShowMnemonic, text).width());
 }
 
-class WholeLabel final : public QObject {
+class WholeOnPolish final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -74,10 +74,10 @@ void keepWhole(QPushButton *button)
         button->setMinimumWidth(button->sizeHint().width() + extra);
 }
 
-void keepWholeAsFontChanges(QPushButton *button)
+void keepWholeAsPolished(QPushButton *button)
 {
+    button->installEventFilter(new WholeOnPolish(button));
     keepWhole(button);
-    button->installEventFilter(new WholeLabel(button));
 }
 
 } // namespace literal_text

@@ -26,8 +26,8 @@ namespace literal_text {
 // A button with a box of its own in a style sheet is sized by the style sheet, which measures
 // its text as a mnemonic and never asks the style above: this gives it the room its "&"s take.
 void keepWhole(QPushButton *button);
-// The same, again whenever the button's font changes: a page takes the window's font only once
-// it is shown, and the room an "&" needs is measured in that font.
-void keepWholeAsFontChanges(QPushButton *button);
+// The same, again whenever the button is polished or its font changes: a widget takes the
+// window's font only once it is placed and shown, and the room is measured in that font.
+void keepWholeAsPolished(QPushButton *button);
 
 } // namespace literal_text

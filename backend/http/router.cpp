@@ -64,6 +64,18 @@ void Router::patch(const QString &p, BodyFields b, Handler h, Access a)
 }
 void Router::del(const QString &p, Handler h, Access a) { add(Method::Delete, p, std::move(h), a); }
 
+namespace {
+QString guardKey(Method method, const QString &pattern)
+{
+    return QString::number(int(method)) + u' ' + pattern;
+}
+} // namespace
+
+void Router::guard(Method method, const QString &pattern, Guard guard)
+{
+    _guards.insert(guardKey(method, pattern), std::move(guard));
+}
+
 QList<Router::Entry> Router::entries() const
 {
     QList<Entry> list;
@@ -128,16 +140,24 @@ Response Router::run(RequestContext &context) const
     if (_gate)
         _gate(context, best->pattern.text());
 
+    const auto guarded = _guards.constFind(guardKey(best->method, best->pattern.text()));
+    const bool takesKey = best->access == Access::Agent || guarded != _guards.constEnd();
     if (best->access != Access::Public) {
-        const auto token = bearerTokenOf(context.header("authorization"));
+        auto token = bearerTokenOf(context.header("authorization"));
+        // Only a developer key may ride in the address; sign-in tokens stay in the header.
+        const bool fromQuery = token.isEmpty() && takesKey;
+        if (fromQuery)
+            token = context.queryValue(u"key"_s);
         if (token.isEmpty())
             throw HttpError::unauthorized(u"Not authenticated"_s);
         std::optional<AuthUser> keyUser;
-        if (best->access == Access::Agent && _apiKeyVerifier)
+        if (takesKey && _apiKeyVerifier)
             keyUser = _apiKeyVerifier(token);
         if (keyUser) {
             context.setUser(std::move(*keyUser));
         } else {
+            if (fromQuery)
+                throw HttpError::unauthorized(u"The key query parameter takes a developer application's API key."_s);
             if (!_verifier)
                 throw HttpError::unauthorized(u"Token verification is not available"_s);
             context.setUser(_verifier(token));
@@ -147,6 +167,8 @@ Response Router::run(RequestContext &context) const
         context.setJson(best->body->check(context.jsonObject()));
     else if (context.declaresJson())
         context.json(); // malformed JSON is refused before any handler sees it
+    if (guarded != _guards.constEnd())
+        return (*guarded)(context, best->handler);
     return best->handler(context);
 }
 

@@ -51,6 +51,13 @@ public:
     };
     QList<Entry> entries() const;
 
+    // Runs before a route's handler and decides whether and how it runs.
+    using Guard = std::function<Response(RequestContext &, const Handler &route)>;
+    // Puts a guard before the route of the method and pattern, added before or after: the
+    // route then also takes a developer application's API key, as the bearer or the query
+    // item "key", like the agent routes.
+    void guard(Method method, const QString &pattern, Guard guard);
+
     void setTokenVerifier(TokenVerifier verifier) { _verifier = std::move(verifier); }
     const TokenVerifier &tokenVerifier() const { return _verifier; }
     void setApiKeyVerifier(ApiKeyVerifier verifier) { _apiKeyVerifier = std::move(verifier); }
@@ -88,6 +95,7 @@ private:
     TokenVerifier _verifier;
     ApiKeyVerifier _apiKeyVerifier;
     Gate _gate;
+    QHash<QString, Guard> _guards;   // by method and pattern text
     qint64 _maxBodyBytes = defaultMaxBodyBytes;
 };
 

@@ -100,7 +100,7 @@ QList<Tool> makeTools()
          u"finance:deals"_s, 0, false,
          {workspaceArgument(Place::Query, true), {u"status"_s, u"string"_s, u"Only deals in this stage."_s, false,
                                                   Place::Query}}},
-        {u"get_best_times"_s, u"The best times to post, from the workspace's past posts."_s, Method::Get,
+        {u"get_optimal_posting_times"_s, u"The best times to post, from the workspace's past posts."_s, Method::Get,
          u"/analytics/workspace/{workspace}/best-times"_s, u"read:workspace"_s, 0, false,
          {workspaceArgument(Place::Path, true)}},
     };
@@ -345,7 +345,16 @@ private:
     Response answer(const QJsonObject &message, const AuthUser &user, const QString &sessionId);
     QJsonObject initialize(const QJsonValue &id, const QJsonObject &params, const AuthUser &user, QString *sessionId);
     QJsonObject callTool(const QJsonObject &params, const AuthUser &user);
-    Response runRoute(const Tool &tool, const QJsonObject &arguments, const AuthUser &user);
+    // Runs the tool's route for a key after its scope, workspace lock and credits; a refusal is
+    // an HttpError (403, 429). A REST call's own body goes along under the arguments.
+    Response runAsKey(const Tool &tool, QJsonObject arguments, const AuthUser &user, const QJsonObject &body);
+    Response runRoute(const Tool &tool, const QJsonObject &arguments, const AuthUser &user, QJsonObject body);
+
+public:
+    // A REST call of a tool's route: with a developer key it runs as the tool would.
+    Response rest(const Tool &tool, RequestContext &request, const Router::Handler &route);
+
+private:
 
     ServerContext &_context;
     std::shared_ptr<Passes> _passes;
@@ -535,67 +544,110 @@ QJsonObject Endpoint::callTool(const QJsonObject &params, const AuthUser &user)
             throw RpcError{rpc::invalidParams, u"%1 must be of type %2."_s.arg(it.key(), known->type)};
     }
 
-    const auto scopes = user.claims.value(u"scopes"_s).toArray();
-    if (!scopes.contains(QJsonValue(tool->scope)))
-        return toolResult(u"This API key lacks the scope %1."_s.arg(tool->scope), {}, true);
-
-    // A locked key works in its workspace only: it fills the workspace in and refuses another.
-    const auto locked = user.claims.value(u"locked_workspace_id"_s).toString();
-    const bool takesWorkspace = std::any_of(tool->arguments.begin(), tool->arguments.end(), [](const Argument &a) {
-        return a.name == u"workspace_id"_s;
-    });
-    if (!locked.isEmpty() && takesWorkspace) {
-        const auto asked = arguments.value(u"workspace_id"_s).toString();
-        if (!asked.isEmpty() && asked != locked)
-            return toolResult(u"This API key is locked to another workspace."_s, {}, true);
-        arguments.insert(u"workspace_id"_s, locked);
-    }
-    for (const auto &argument : tool->arguments) {
-        if (argument.required && !arguments.contains(argument.name))
-            throw RpcError{rpc::invalidParams, u"Missing required argument: %1"_s.arg(argument.name)};
-    }
-    if (tool->gated && user.claims.value(u"approval_required"_s).toBool())
-        arguments.insert(u"status"_s, u"awaiting_approval"_s);
-
-    const auto appId = user.claims.value(u"developer_app_id"_s).toString();
-    if (tool->credits > 0) {
-        try {
-            requireCredits(_context, appId, tool->credits);
-        } catch (const HttpError &error) {
-            if (error.status() != 429)
-                throw;
-            throw RpcError{rpc::limitReached, error.body().value(u"detail"_s).toString(), 429};
-        }
-    }
-
-    const auto response = runRoute(*tool, arguments, user);
-    const bool ok = response.status >= 200 && response.status < 300;
-    if (!ok)
-        return toolResult(detailOf(response.body), {}, true);
-    if (tool->credits > 0)
-        spendCredits(_context, appId, tool->credits);
-    auto structured = QJsonDocument::fromJson(response.body).isArray()
-                          ? QJsonValue(QJsonDocument::fromJson(response.body).array())
-                          : QJsonValue(QJsonDocument::fromJson(response.body).object());
-    if (tool->name == u"list_workspaces"_s && !locked.isEmpty()) {
-        QJsonArray visible;
-        for (const auto &workspace : structured.toArray()) {
-            if (workspace.toObject().value(u"id"_s).toString() == locked)
-                visible.append(workspace);
-        }
-        structured = visible;
+    QJsonValue structured;
+    try {
+        const auto response = runAsKey(*tool, arguments, user, {});
+        if (response.status < 200 || response.status >= 300)
+            return toolResult(detailOf(response.body), {}, true);
+        structured = QJsonDocument::fromJson(response.body).isArray()
+                         ? QJsonValue(QJsonDocument::fromJson(response.body).array())
+                         : QJsonValue(QJsonDocument::fromJson(response.body).object());
+    } catch (const HttpError &error) {
+        const auto detail = error.body().value(u"detail"_s).toString();
+        if (error.status() == 429)
+            throw RpcError{rpc::limitReached, detail, 429};
+        if (error.status() == 403)
+            return toolResult(detail, {}, true);
+        throw;
     }
     const auto text = structured.isArray() ? QJsonDocument(structured.toArray()).toJson(QJsonDocument::Compact)
                                            : QJsonDocument(structured.toObject()).toJson(QJsonDocument::Compact);
     return toolResult(QString::fromUtf8(text), structured, false);
 }
 
-Response Endpoint::runRoute(const Tool &tool, const QJsonObject &arguments, const AuthUser &user)
+Response Endpoint::runAsKey(const Tool &tool, QJsonObject arguments, const AuthUser &user, const QJsonObject &body)
+{
+    const auto scopes = user.claims.value(u"scopes"_s).toArray();
+    if (!scopes.contains(QJsonValue(tool.scope)))
+        throw HttpError::forbidden(u"This API key lacks the scope %1."_s.arg(tool.scope));
+
+    // A locked key works in its workspace only: it fills the workspace in and refuses another.
+    const auto locked = user.claims.value(u"locked_workspace_id"_s).toString();
+    const bool takesWorkspace = std::any_of(tool.arguments.begin(), tool.arguments.end(), [](const Argument &a) {
+        return a.name == u"workspace_id"_s;
+    });
+    if (!locked.isEmpty() && takesWorkspace) {
+        const auto asked = arguments.value(u"workspace_id"_s).toString();
+        if (!asked.isEmpty() && asked != locked)
+            throw HttpError::forbidden(u"This API key is locked to another workspace."_s);
+        arguments.insert(u"workspace_id"_s, locked);
+    }
+    for (const auto &argument : tool.arguments) {
+        if (argument.required && !arguments.contains(argument.name))
+            throw RpcError{rpc::invalidParams, u"Missing required argument: %1"_s.arg(argument.name)};
+    }
+    if (tool.gated && user.claims.value(u"approval_required"_s).toBool())
+        arguments.insert(u"status"_s, u"awaiting_approval"_s);
+
+    const auto appId = user.claims.value(u"developer_app_id"_s).toString();
+    if (tool.credits > 0)
+        requireCredits(_context, appId, tool.credits);
+
+    auto response = runRoute(tool, arguments, user, body);
+    if (response.status < 200 || response.status >= 300)
+        return response;
+    if (tool.credits > 0)
+        spendCredits(_context, appId, tool.credits);
+    if (tool.name == u"list_workspaces"_s && !locked.isEmpty()) {
+        QJsonArray visible;
+        for (const auto &workspace : QJsonDocument::fromJson(response.body).array()) {
+            if (workspace.toObject().value(u"id"_s).toString() == locked)
+                visible.append(workspace);
+        }
+        response = Response::json(visible, response.status);
+    }
+    return response;
+}
+
+Response Endpoint::rest(const Tool &tool, RequestContext &request, const Router::Handler &route)
+{
+    // Identity tokens, and the passes a tool call runs its route with, reach the route as ever.
+    const auto bearer = bearerTokenOf(request.header("authorization"));
+    if (!request.user().claims.contains(u"developer_app_id"_s) || bearer.startsWith(Passes::prefix))
+        return route(request);
+    checkOrigin(request);
+    QJsonObject arguments;
+    const QJsonObject body = request.declaresJson() ? request.jsonObject() : QJsonObject{};
+    for (const auto &argument : tool.arguments) {
+        QJsonValue value;
+        switch (argument.place) {
+        case Place::Path:
+            value = request.param(pathParameterOf(argument));
+            break;
+        case Place::Query:
+            if (const auto text = request.queryValue(argument.name); !text.isEmpty())
+                value = text;
+            break;
+        case Place::Body:
+            value = body.value(argument.name);
+            break;
+        }
+        if (!value.isUndefined() && !value.isNull())
+            arguments.insert(argument.name, value);
+    }
+    try {
+        return runAsKey(tool, arguments, request.user(), body);
+    } catch (const RpcError &error) {
+        throw HttpError::unprocessable(error.message);
+    }
+}
+
+Response Endpoint::runRoute(const Tool &tool, const QJsonObject &arguments, const AuthUser &user,
+                            QJsonObject body)
 {
     RequestContext::Raw raw;
     raw.method = tool.method;
     QString path = tool.path;
-    QJsonObject body;
     for (const auto &argument : tool.arguments) {
         if (!arguments.contains(argument.name))
             continue;
@@ -654,6 +706,11 @@ void registerMcpEndpoint(Router &router, ServerContext &context)
     router.add(Method::Get, u"/mcp/openapi.json"_s, [&context](RequestContext &) {
         return Response::json(openApiDocument(context.router, context.baseUrl));
     }, Router::Access::Public);
+    for (const auto &tool : tools()) {
+        router.guard(tool.method, tool.path, [endpoint, &tool](RequestContext &request, const Router::Handler &route) {
+            return endpoint->rest(tool, request, route);
+        });
+    }
     // This server sends nothing unasked, so there is no stream to open.
     router.add(Method::Get, u"/mcp"_s, [](RequestContext &) {
         return Response::error(405, u"Method Not Allowed"_s).withHeader("Allow", "POST, DELETE");

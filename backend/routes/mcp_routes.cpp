@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/http_server.h"
+#include "http/loopback_host.h"
 #include "http/router.h"
 #include "log.h"
 #include "rag/url_fetch.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -46,7 +48,18 @@ struct McpTarget {
     QString authType = u"none"_s;
     QString authHeaderName{};
     QString authToken{};
+    QString transport = u"streamable_http"_s;
 };
+
+// A server address as fetching allows it, and in addition https, or http only on this machine:
+// the token and the tools' data would otherwise cross the network in the clear.
+QUrl checkedServerUrl(const QString &text)
+{
+    QUrl url = rag::checkFetchUrl(text);
+    if (url.scheme() == u"http"_s && !isLoopbackHost(url.host().toUtf8()))
+        throw HttpError::unprocessable(u"An MCP server address must use https (plain http only on this machine)."_s);
+    return url;
+}
 
 QString checkedTransport(const QJsonValue &value)
 {
@@ -102,7 +115,8 @@ BodyFields serverFields(bool creating)
 McpTarget targetOf(const QJsonObject &body)
 {
     McpTarget target;
-    target.url = rag::checkFetchUrl(body.value(u"server_url"_s).toString());
+    target.url = checkedServerUrl(body.value(u"server_url"_s).toString());
+    target.transport = checkedTransport(body.value(u"transport"_s));
     target.authType = checkedAuthType(body.value(u"auth_type"_s));
     target.authHeaderName = checkedAuthName(body.value(u"auth_header_name"_s), target.authType);
     target.authToken = checkedSecret(body.value(u"auth_token"_s));
@@ -164,7 +178,12 @@ public:
             self->end();
             done(std::move(result), std::move(error));
         };
-        send(u"initialize"_s, hello, [self, method, params, finish](std::optional<QJsonObject> result, QString error) {
+        open([self, hello, method, params, finish](QString failed) {
+        if (!failed.isEmpty()) {
+            finish(std::nullopt, failed);
+            return;
+        }
+        self->send(u"initialize"_s, hello, [self, method, params, finish](std::optional<QJsonObject> result, QString error) {
             if (!result) {
                 finish(std::nullopt, error);
                 return;
@@ -182,12 +201,125 @@ public:
                     self->send(method, params, finish);
             });
         });
+        });
     }
 
 private:
+    bool overSse() const { return _target.transport == u"sse"_s; }
+
+    // Streamable HTTP needs nothing first. The older HTTP+SSE transport opens the event stream,
+    // whose first event names the address the messages are posted to; answers come back on it.
+    void open(std::function<void(QString failed)> ready)
+    {
+        if (!overSse()) {
+            ready({});
+            return;
+        }
+        auto request = requestFor();
+        request.setRawHeader("Accept", "text/event-stream");
+        // The stream stays open while the session lasts; only silence ends it.
+        _stream = _network->get(request);
+        auto shared = std::make_shared<std::function<void(QString)>>(std::move(ready));
+        const auto once = [shared](QString failed) {
+            if (!*shared)
+                return;
+            auto call = std::move(*shared);
+            *shared = nullptr;
+            call(std::move(failed));
+        };
+        std::weak_ptr<McpSession> weak = weak_from_this();
+        QObject::connect(_stream, &QNetworkReply::readyRead, _network, [weak, once] {
+            if (auto self = weak.lock())
+                self->readStream(once);
+        });
+        QObject::connect(_stream, &QNetworkReply::finished, _network, [weak, once] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            const int status = self->_stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QString why = status == 0 || status >= 300
+                ? u"Could not open the MCP server's event stream (%1)."_s.arg(status == 0 ? self->_stream->errorString()
+                                                                                       : u"status %1"_s.arg(status))
+                : u"The MCP server closed its event stream."_s;
+            self->_stream->deleteLater();
+            self->_stream = nullptr;
+            once(why);
+            self->failPending(why);
+        });
+        QTimer::singleShot(mcpTimeoutMs, _network, [weak, once] {
+            if (auto self = weak.lock(); self && self->_endpoint.isEmpty())
+                once(u"The MCP server's event stream named no message endpoint in time."_s);
+        });
+    }
+
+    void readStream(const std::function<void(QString)> &ready)
+    {
+        _streamBuffer.append(_stream->readAll());
+        if (_streamBuffer.size() > maxMcpAnswerBytes) {
+            _stream->abort();
+            return;
+        }
+        qsizetype end = 0;
+        while ((end = _streamBuffer.indexOf("\n\n")) >= 0 || (end = _streamBuffer.indexOf("\r\n\r\n")) >= 0) {
+            const QByteArray block = _streamBuffer.left(end);
+            _streamBuffer.remove(0, end + (_streamBuffer.at(end) == '\r' ? 4 : 2));
+            QByteArray event = "message";
+            QByteArray data;
+            for (QByteArray line : block.split('\n')) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                if (line.startsWith("event:"))
+                    event = line.mid(6).trimmed();
+                else if (line.startsWith("data:"))
+                    data.append(data.isEmpty() ? QByteArray() : QByteArray("\n")).append(line.mid(5).trimmed());
+            }
+            if (event == "endpoint" && _endpoint.isEmpty()) {
+                const QUrl endpoint = _target.url.resolved(QUrl(QString::fromUtf8(data)));
+                // Posting elsewhere would carry the token to a host nobody checked.
+                if (endpoint.scheme() != _target.url.scheme() || endpoint.host() != _target.url.host()
+                    || endpoint.port() != _target.url.port()) {
+                    ready(u"The MCP server named a message endpoint on another origin."_s);
+                    if (_stream)
+                        _stream->abort();
+                    return;
+                }
+                _endpoint = endpoint;
+                ready({});
+            } else if (event == "message") {
+                const auto message = QJsonDocument::fromJson(data).object();
+                const int id = message.value(u"id"_s).toInt(-1);
+                if (auto pending = _pending.take(id))
+                    deliver(message, pending);
+            }
+            if (!_stream)
+                return;
+        }
+    }
+
+    void failPending(const QString &why)
+    {
+        const auto pending = std::exchange(_pending, {});
+        for (const auto &done : pending)
+            done(std::nullopt, why);
+    }
+
+    static void deliver(const QJsonObject &message, const Done &done)
+    {
+        if (message.contains(u"error"_s)) {
+            const auto error = message.value(u"error"_s).toObject();
+            done(std::nullopt, u"The MCP server refused the request: %1"_s.arg(error.value(u"message"_s).toString()));
+            return;
+        }
+        if (!message.value(u"result"_s).isObject()) {
+            done(std::nullopt, u"The MCP server gave no valid JSON-RPC answer."_s);
+            return;
+        }
+        done(message.value(u"result"_s).toObject(), {});
+    }
+
     QNetworkRequest requestFor() const
     {
-        QUrl url = _target.url;
+        QUrl url = overSse() && !_endpoint.isEmpty() ? _endpoint : _target.url;
         if (_target.authType == u"query_param"_s && !_target.authToken.isEmpty()) {
             QUrlQuery query(url);
             query.addQueryItem(_target.authHeaderName, QString::fromLatin1(QUrl::toPercentEncoding(_target.authToken)));
@@ -254,6 +386,10 @@ private:
     // Ends the server's session, when it gave one; nothing waits for the answer.
     void end()
     {
+        if (_stream) {
+            failPending(u"The session ended."_s);
+            _stream->abort();
+        }
         if (_sessionId.isEmpty())
             return;
         auto *reply = _network->sendCustomRequest(requestFor(), "DELETE");
@@ -268,6 +404,10 @@ private:
     {
         const int id = ++_lastId;
         const QJsonObject message{{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, id}, {u"method"_s, method}, {u"params"_s, params}};
+        if (overSse()) {
+            sendOverSse(id, message, std::move(done));
+            return;
+        }
         auto *reply = _network->post(requestFor(), QJsonDocument(message).toJson(QJsonDocument::Compact));
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
             if (received > maxMcpAnswerBytes)
@@ -288,21 +428,45 @@ private:
             if (const auto session = reply->rawHeader("Mcp-Session-Id"); !session.isEmpty())
                 self->_sessionId = session;
             const auto message = messageOf(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), id);
-            if (message.contains(u"error"_s)) {
-                const auto error = message.value(u"error"_s).toObject();
-                done(std::nullopt, u"The MCP server refused the request: %1"_s.arg(error.value(u"message"_s).toString()));
+            deliver(message, done);
+        });
+    }
+
+    // The post is only accepted; the answer with the same id arrives on the event stream.
+    void sendOverSse(int id, const QJsonObject &message, Done done)
+    {
+        if (!_stream) {
+            done(std::nullopt, u"The MCP server's event stream is closed."_s);
+            return;
+        }
+        _pending.insert(id, std::move(done));
+        auto *reply = _network->post(requestFor(), QJsonDocument(message).toJson(QJsonDocument::Compact));
+        std::weak_ptr<McpSession> weak = weak_from_this();
+        QObject::connect(reply, &QNetworkReply::finished, _network, [weak, reply, id] {
+            reply->deleteLater();
+            auto self = weak.lock();
+            if (!self)
                 return;
-            }
-            if (!message.value(u"result"_s).isObject()) {
-                done(std::nullopt, u"The MCP server gave no valid JSON-RPC answer."_s);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status >= 200 && status < 300)
                 return;
-            }
-            done(message.value(u"result"_s).toObject(), {});
+            if (auto pending = self->_pending.take(id))
+                pending(std::nullopt, status == 0 ? u"Could not reach the MCP server: %1"_s.arg(reply->errorString())
+                                                  : u"The MCP server answered with status %1."_s.arg(status));
+        });
+        QTimer::singleShot(mcpTimeoutMs, _network, [weak, id] {
+            if (auto self = weak.lock())
+                if (auto pending = self->_pending.take(id))
+                    pending(std::nullopt, u"The MCP server did not answer in time."_s);
         });
     }
 
     McpTarget _target;
     QNetworkAccessManager *_network;
+    QNetworkReply *_stream = nullptr;
+    QByteArray _streamBuffer;
+    QUrl _endpoint;
+    QHash<int, Done> _pending;
     QByteArray _sessionId;
     QString _version;
     int _lastId = 0;
@@ -331,7 +495,7 @@ QJsonArray toolsOf(const QJsonObject &result)
         tools.append(QJsonObject{
             {u"name"_s, object.value(u"name"_s)},
             {u"description"_s, object.value(u"description"_s).toString()},
-            {u"input_schema"_s, object.value(u"inputSchema"_s)},
+            {u"inputSchema"_s, object.value(u"inputSchema"_s)},
         });
     }
     return tools;
@@ -346,7 +510,16 @@ QJsonObject serverOf(QSqlQuery &query)
     const auto tools = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).array();
     server.insert(u"id"_s, query.value(0).toString());
     server.insert(u"status"_s, query.value(2).toString());
-    server.insert(u"tools"_s, tools);
+    // Tools kept under their MCP names; rows stored before carry "input_schema".
+    QJsonArray cached;
+    for (const auto &tool : tools) {
+        auto object = tool.toObject();
+        if (!object.contains(u"inputSchema"_s) && object.contains(u"input_schema"_s))
+            object.insert(u"inputSchema"_s, object.take(u"input_schema"_s));
+        cached.append(object);
+    }
+    server.insert(u"tools"_s, cached);
+    server.insert(u"tools_cache"_s, cached);
     server.insert(u"tools_count"_s, tools.size());
     server.insert(u"is_active"_s, query.value(4).toInt() != 0);
     server.insert(u"created_at"_s, query.value(5).toString());
@@ -369,6 +542,7 @@ StoredServer serverOrNotFound(Database &database, const SecretBox &secrets, cons
     server.visible = serverOf(query);
     server.target.url = QUrl(server.visible.value(u"server_url"_s).toString());
     server.target.authType = server.visible.value(u"auth_type"_s).toString(u"none"_s);
+    server.target.transport = server.visible.value(u"transport"_s).toString(u"streamable_http"_s);
     server.target.authHeaderName = server.visible.value(u"auth_header_name"_s).toString();
     server.target.authToken = secrets.openOrEmpty(query.value(7).toString(), secret_label::mcpToken(id));
     return server;
@@ -376,20 +550,30 @@ StoredServer serverOrNotFound(Database &database, const SecretBox &secrets, cons
 
 QJsonArray templates()
 {
-    const auto entry = [](const QString &id, const QString &name, const QString &description,
-                          const QString &authType, const QString &headerName) {
-        return QJsonObject{
-            {u"id"_s, id}, {u"name"_s, name}, {u"description"_s, description},
-            {u"server_url"_s, QString()}, {u"transport"_s, u"streamable_http"_s},
-            {u"auth_type"_s, authType}, {u"auth_header_name"_s, headerName},
-        };
+    struct Preset {
+        QString id, name, description, category, color, authType, headerName, tokenHint;
     };
-    return {
-        entry(u"open"_s, u"Open server"_s, u"A streamable HTTP server that needs no credentials."_s, u"none"_s, {}),
-        entry(u"bearer"_s, u"Bearer token"_s, u"A server that takes a token in the Authorization header."_s, u"bearer"_s, {}),
-        entry(u"api_key"_s, u"API key header"_s, u"A server that takes a key in a header of its own."_s, u"api_key"_s, u"X-API-Key"_s),
-        entry(u"query_param"_s, u"Key in the address"_s, u"A server that takes a key as a query parameter."_s, u"query_param"_s, u"api_key"_s),
+    const Preset presets[] = {
+        {u"open"_s, u"Open server"_s, u"A streamable HTTP server that needs no credentials."_s, u"Tools"_s,
+         u"#6366F1"_s, u"none"_s, u"Authorization"_s, u"Paste secret token here"_s},
+        {u"bearer"_s, u"Bearer token"_s, u"A server that takes a token in the Authorization header."_s,
+         u"Developer"_s, u"#0EA5E9"_s, u"bearer"_s, u"Authorization"_s, u"Paste the server's bearer token"_s},
+        {u"api_key"_s, u"API key header"_s, u"A server that takes a key in a header of its own."_s, u"Data"_s,
+         u"#10B981"_s, u"api_key"_s, u"X-API-Key"_s, u"Paste the key the server issued"_s},
+        {u"query_param"_s, u"Key in the address"_s, u"A server that takes a key as a query parameter."_s,
+         u"Productivity"_s, u"#F59E0B"_s, u"query_param"_s, u"api_key"_s, u"Paste the key for ?api_key="_s},
     };
+    QJsonArray list;
+    for (const auto &preset : presets) {
+        list.append(QJsonObject{
+            {u"id"_s, preset.id}, {u"name"_s, preset.name}, {u"description"_s, preset.description},
+            {u"category"_s, preset.category}, {u"color"_s, preset.color},
+            {u"default_url"_s, QString()}, {u"transport"_s, u"streamable_http"_s},
+            {u"auth_type"_s, preset.authType}, {u"auth_header_name"_s, preset.headerName},
+            {u"token_hint"_s, preset.tokenHint},
+        });
+    }
+    return list;
 }
 
 } // namespace
@@ -487,7 +671,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         const auto server = serverOrNotFound(context.database, context.secrets, id, uid);
         // The stored address is checked again: what was allowed when saved may not be now.
         McpTarget target = server.target;
-        target.url = rag::checkFetchUrl(server.target.url.toString());
+        target.url = checkedServerUrl(server.target.url.toString());
         auto responder = std::make_shared<Responder>(request.takeResponder());
         Database *database = &context.database;
         Clock *clock = &context.clock;
@@ -527,7 +711,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         if (!arguments.isUndefined() && !arguments.isNull() && !arguments.isObject())
             throw HttpError::unprocessable(u"arguments must be a map."_s);
         McpTarget target = server.target;
-        target.url = rag::checkFetchUrl(server.target.url.toString());
+        target.url = checkedServerUrl(server.target.url.toString());
         auto responder = std::make_shared<Responder>(request.takeResponder());
         const QJsonObject params{{u"name"_s, toolName}, {u"arguments"_s, arguments.toObject()}};
         runMcp(target, u"tools/call"_s, params, [responder](std::optional<QJsonObject> result, QString error) {

@@ -11,7 +11,9 @@
 #include "support/mcp_test_server.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -367,6 +369,59 @@ TEST_F(DeveloperRoutes, McpServersTestSyncAndCallToolsOnARealServer)
     EXPECT_EQ(call("DELETE", u"/api/custom-mcps/"_s + id, stranger.idToken).status, 404);
     ASSERT_EQ(call("PUT", u"/api/custom-mcps/"_s + id, owner.idToken, QJsonObject{{u"is_active"_s, false}}).status, 200);
     EXPECT_EQ(call("POST", u"/api/custom-mcps/"_s + id + u"/call"_s, owner.idToken, echo).status, 409);
+}
+
+TEST_F(DeveloperRoutes, McpServersOverTheOlderSseTransportPostWhereTheStreamSaysAndReadAnswersFromIt)
+{
+    testing_support::McpTestServer mcp;
+    QJsonObject server{{u"name"_s, u"Legacy"_s}, {u"server_url"_s, mcp.sseUrl()}, {u"transport"_s, u"sse"_s},
+                       {u"auth_type"_s, u"none"_s}};
+    const auto tested = call("POST", u"/api/custom-mcps/test-connection"_s, owner.idToken, server).object();
+    EXPECT_EQ(tested.value(u"status"_s).toString(), u"connected"_s) << tested.value(u"error"_s).toString().toStdString();
+    EXPECT_EQ(tested.value(u"tools_count"_s).toInt(), 3);
+    EXPECT_EQ(mcp.methods().mid(0, 3), (QList<QString>{u"initialize"_s, u"notifications/initialized"_s, u"tools/list"_s}));
+
+    const auto created = call("POST", u"/api/custom-mcps"_s, owner.idToken, server).object();
+    const auto id = created.value(u"id"_s).toString();
+    ASSERT_EQ(call("POST", u"/api/custom-mcps/"_s + id + u"/sync"_s, owner.idToken).status, 200);
+    const auto listed = call("GET", u"/api/custom-mcps"_s, owner.idToken).object().value(u"servers"_s).toArray();
+    const auto cached = listed.first().toObject().value(u"tools_cache"_s).toArray();
+    ASSERT_EQ(cached.size(), 3);
+    EXPECT_TRUE(cached.first().toObject().value(u"inputSchema"_s).isObject());
+    const QJsonObject add{{u"tool_name"_s, u"add"_s}, {u"arguments"_s, QJsonObject{{u"a"_s, 2}, {u"b"_s, 3}}}};
+    const auto called = call("POST", u"/api/custom-mcps/"_s + id + u"/call"_s, owner.idToken, add).object();
+    EXPECT_TRUE(called.value(u"success"_s).toBool());
+    EXPECT_EQ(called.value(u"content"_s).toArray().first().toObject().value(u"text"_s).toString(), u"5"_s);
+
+    // An endpoint on another origin would carry the token somewhere nobody checked.
+    const int postsBefore = mcp.ssePosts();
+    mcp.nameSseEndpoint("http://127.0.0.2:1/messages");
+    const auto foreign = call("POST", u"/api/custom-mcps/test-connection"_s, owner.idToken, server).object();
+    EXPECT_EQ(foreign.value(u"status"_s).toString(), u"error"_s);
+    EXPECT_TRUE(foreign.value(u"error"_s).toString().contains(u"another origin"_s));
+    EXPECT_EQ(mcp.ssePosts(), postsBefore);
+}
+
+TEST_F(DeveloperRoutes, McpServerAddressesAreHttpsOrThisMachineAndPresetsCarryTheirLook)
+{
+    const struct {
+        QString url;
+        int status;
+    } cases[] = {{u"http://mcp.example.com/mcp"_s, 422}, {u"https://mcp.example.com/mcp"_s, 200},
+                 {u"http://localhost:9/mcp"_s, 200},     {u"http://127.0.0.1:9/mcp"_s, 200}};
+    for (const auto &c : cases) {
+        const QJsonObject body{{u"name"_s, u"S"_s}, {u"server_url"_s, c.url}, {u"transport"_s, u"sse"_s},
+                               {u"auth_type"_s, u"none"_s}};
+        EXPECT_EQ(call("POST", u"/api/custom-mcps"_s, owner.idToken, body).status, c.status) << c.url.toStdString();
+    }
+    const auto presets = call("GET", u"/api/custom-mcps/templates"_s, owner.idToken).object().value(u"templates"_s).toArray();
+    ASSERT_FALSE(presets.isEmpty());
+    for (const auto &entry : presets) {
+        const auto preset = entry.toObject();
+        for (const auto &key : {u"category"_s, u"color"_s, u"default_url"_s, u"token_hint"_s})
+            EXPECT_TRUE(preset.value(key).isString()) << key.toStdString();
+        EXPECT_TRUE(QRegularExpression(u"^#[0-9A-F]{6}$"_s).match(preset.value(u"color"_s).toString()).hasMatch());
+    }
 }
 
 TEST_F(DeveloperRoutes, McpAddressesOfThisMachineAreRefusedByDefault)

@@ -131,7 +131,7 @@ TEST_F(McpEndpoint, InitializeNegotiatesTheVersionAndOpensASession)
     }
     EXPECT_EQ(names, (QStringList{u"generate_script"_s, u"generate_ideas"_s, u"generate_titles"_s,
                                   u"generate_hashtags"_s, u"list_workspaces"_s, u"list_projects"_s,
-                                  u"create_project"_s, u"list_brand_deals"_s, u"get_best_times"_s}));
+                                  u"create_project"_s, u"list_brand_deals"_s, u"get_optimal_posting_times"_s}));
     EXPECT_FALSE(list.contains(u"nextCursor"_s));
 }
 
@@ -243,7 +243,7 @@ TEST_F(McpEndpoint, ToolsRunTheirRoutesUnderTheKeysScopesAndLock)
     EXPECT_EQ(created.value(u"workspace_id"_s).toString(), workspace) << QJsonDocument(created).toJson().toStdString();
     EXPECT_EQ(created.value(u"status"_s).toString(), u"awaiting_approval"_s);
 
-    const auto best = callTool(locked, lockedSession, u"get_best_times"_s, {}).value(u"result"_s).toObject();
+    const auto best = callTool(locked, lockedSession, u"get_optimal_posting_times"_s, {}).value(u"result"_s).toObject();
     EXPECT_FALSE(best.value(u"isError"_s).toBool()) << QJsonDocument(best).toJson().toStdString();
 
     // Switched off, the key opens nothing, not even its live session.
@@ -319,7 +319,7 @@ TEST_F(McpEndpoint, OpenApiDocumentDescribesExactlyTheToolsRoutes)
         {u"/projects"_s, u"get"_s, u"list_projects"_s},
         {u"/projects/create"_s, u"post"_s, u"create_project"_s},
         {u"/brand-deals"_s, u"get"_s, u"list_brand_deals"_s},
-        {u"/analytics/workspace/{workspace}/best-times"_s, u"get"_s, u"get_best_times"_s},
+        {u"/analytics/workspace/{workspace}/best-times"_s, u"get"_s, u"get_optimal_posting_times"_s},
     };
     const auto paths = document.value(u"paths"_s).toObject();
     int operations = 0;
@@ -355,6 +355,79 @@ TEST_F(McpEndpoint, OpenApiDocumentDescribesExactlyTheToolsRoutes)
     EXPECT_EQ(schemes.value(u"apiKey"_s).toObject(),
               (QJsonObject{{u"type"_s, u"apiKey"_s}, {u"in"_s, u"query"_s}, {u"name"_s, u"key"_s}}));
     EXPECT_EQ(schemes.value(u"bearer"_s).toObject().value(u"scheme"_s).toString(), u"bearer"_s);
+}
+
+// The tools' routes take the key directly, as the key query item or the bearer, under the
+// same scopes, lock, approval gate and credit cap as a tool call.
+TEST_F(McpEndpoint, TheToolsRoutesTakeTheKeyDirectly)
+{
+    const auto locked = createApp({{u"locked_workspace_id"_s, workspace}, {u"approval_required"_s, true},
+                                   {u"daily_credit_limit"_s, 6}})
+                            .value(u"api_key"_s).toString();
+    const auto narrow = createApp({{u"scopes"_s, QJsonArray{u"generate"_s}}}).value(u"api_key"_s).toString();
+    const auto inAddress = [](const QString &path, const QString &key) -> QString {
+        return path + (path.contains(u'?') ? u"&key="_s : u"?key="_s) + QString::fromLatin1(QUrl::toPercentEncoding(key));
+    };
+
+    const QString otherProjects = u"/projects?workspace_id="_s + other;
+    const QString otherTimes = u"/analytics/workspace/"_s + other + u"/best-times"_s;
+    const QString ownTimes = u"/analytics/workspace/"_s + workspace + u"/best-times"_s;
+    const QString ownDeals = u"/brand-deals?workspace_id="_s + workspace;
+    const QJsonObject prompt{{u"prompt"_s, u"Bread"_s}};
+    struct Case {
+        QByteArray verb;
+        QString path;
+        QString key;
+        bool asBearer;
+        QJsonObject body;
+        int status;
+    };
+    const QList<Case> cases = {
+        {"GET", u"/workspaces"_s, locked, false, {}, 200},
+        {"GET", u"/workspaces"_s, locked, true, {}, 200},
+        {"GET", u"/workspaces"_s, narrow, false, {}, 403},  // lacks read:workspace
+        {"GET", otherProjects, locked, false, {}, 403},
+        {"GET", otherTimes, locked, true, {}, 403},
+        {"GET", ownTimes, locked, false, {}, 200},
+        {"GET", ownDeals, locked, false, {}, 403},  // lacks finance:deals
+        {"POST", u"/generate/script"_s, narrow, true, prompt, 200},
+        {"POST", u"/generate/script"_s, narrow, false, {}, 422},
+        // Not one of the tools' routes: the key opens nothing else.
+        {"GET", u"/developer/apps"_s, locked, true, {}, 401},
+        {"GET", u"/developer/apps"_s, locked, false, {}, 401},
+        // Unknown keys, and sign-in tokens in the address, are refused.
+        {"GET", u"/workspaces"_s, u"vak_nothing"_s, false, {}, 401},
+        {"GET", u"/workspaces"_s, owner.idToken, false, {}, 401},
+    };
+    for (const auto &c : cases) {
+        const auto answer = c.asBearer ? call(c.verb, c.path, c.key, c.body)
+                                       : call(c.verb, inAddress(c.path, c.key), {}, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.verb.toStdString() << ' ' << c.path.toStdString() << ' '
+                                           << answer.body.toStdString();
+    }
+
+    // A locked key sees only its workspace, and what it creates lands there, waiting for approval.
+    const auto listed = call("GET", inAddress(u"/workspaces"_s, locked), {}).array();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.at(0).toObject().value(u"id"_s).toString(), workspace);
+    const auto created = call("POST", inAddress(u"/projects/create"_s, locked), {}, {{u"name"_s, u"By REST"_s}});
+    ASSERT_EQ(created.status, 200) << created.body.toStdString();
+    EXPECT_EQ(created.object().value(u"workspace_id"_s).toString(), workspace);
+    EXPECT_EQ(created.object().value(u"status"_s).toString(), u"awaiting_approval"_s);
+    EXPECT_EQ(call("POST", inAddress(u"/projects/create"_s, locked), {},
+                   {{u"name"_s, u"Elsewhere"_s}, {u"workspace_id"_s, other}}).status,
+              403);
+
+    // The cap counts REST calls too: one script (5) fits in 6, a second does not; a title (1) does.
+    EXPECT_EQ(call("POST", u"/generate/script"_s, locked, {{u"prompt"_s, u"One"_s}}).status, 200);
+    EXPECT_EQ(call("POST", u"/generate/script"_s, locked, {{u"prompt"_s, u"Two"_s}}).status, 429);
+    EXPECT_EQ(call("POST", u"/generate/title"_s, locked, {{u"topic"_s, u"Three"_s}}).status, 200);
+
+    // A web page elsewhere cannot drive the key.
+    Headers foreign{qMakePair(QByteArray("Origin"), QByteArray("https://evil.example"))};
+    EXPECT_EQ(http.send("GET", backend.baseUrl() + inAddress(u"/workspaces"_s, locked), {}, foreign).status, 403);
+    // The owner's own sign-in still reaches every workspace.
+    EXPECT_EQ(call("GET", u"/workspaces"_s, owner.idToken).array().size(), 2);
 }
 
 // The backend's own client for outside servers speaks to its own endpoint as to any other:

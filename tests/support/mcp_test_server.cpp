@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 
@@ -39,34 +41,10 @@ McpTestServer::McpTestServer()
         if (!_token.isEmpty() && _lastAuthorization != "Bearer " + _token.toUtf8())
             return QHttpServerResponse(QHttpServerResponse::StatusCode::Unauthorized);
         const auto message = QJsonDocument::fromJson(request.body()).object();
-        const auto method = message.value(u"method"_s).toString();
-        _methods.append(method);
-        if (!message.contains(u"id"_s))
+        const auto json = answerTo(message);
+        if (json.isEmpty())
             return QHttpServerResponse(QHttpServerResponse::StatusCode::Accepted);
-        QJsonObject answer{{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, message.value(u"id"_s)}};
-        const auto params = message.value(u"params"_s).toObject();
-        if (method == u"initialize"_s) {
-            answer.insert(u"result"_s, QJsonObject{{u"protocolVersion"_s, params.value(u"protocolVersion"_s)},
-                                                   {u"capabilities"_s, QJsonObject{{u"tools"_s, QJsonObject{}}}},
-                                                   {u"serverInfo"_s, QJsonObject{{u"name"_s, u"test"_s}}}});
-        } else if (method == u"tools/list"_s) {
-            answer.insert(u"result"_s, QJsonObject{{u"tools"_s, toolList()}});
-        } else if (method == u"tools/call"_s) {
-            const auto name = params.value(u"name"_s).toString();
-            const auto arguments = params.value(u"arguments"_s).toObject();
-            if (name == u"echo"_s)
-                answer.insert(u"result"_s, textResult(arguments.value(u"text"_s).toString()));
-            else if (name == u"add"_s)
-                answer.insert(u"result"_s, textResult(QString::number(arguments.value(u"a"_s).toDouble()
-                                                                      + arguments.value(u"b"_s).toDouble())));
-            else if (name == u"fail"_s)
-                answer.insert(u"result"_s, textResult(u"The tool broke."_s, true));
-            else
-                answer.insert(u"error"_s, QJsonObject{{u"code"_s, -32602}, {u"message"_s, QString(u"Unknown tool: "_s + name)}});
-        } else {
-            answer.insert(u"error"_s, QJsonObject{{u"code"_s, -32601}, {u"message"_s, u"Method not found"_s}});
-        }
-        const auto json = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        const auto method = message.value(u"method"_s).toString();
         QHttpServerResponse response = _eventStream
             ? QHttpServerResponse("text/event-stream", QByteArray("event: message\ndata: " + json + "\n\n"))
             : QHttpServerResponse("application/json", json);
@@ -75,9 +53,94 @@ McpTestServer::McpTestServer()
         return response;
     });
     _port = _server->listen(QHostAddress::LocalHost, 0);
+    _sseServer = std::make_unique<QTcpServer>();
+    _sseServer->listen(QHostAddress::LocalHost, 0);
+    QObject::connect(_sseServer.get(), &QTcpServer::newConnection, _sseServer.get(), [this] {
+        while (auto *socket = _sseServer->nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { readSse(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                if (_sseStream == socket)
+                    _sseStream = nullptr;
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+QByteArray McpTestServer::answerTo(const QJsonObject &message)
+{
+    const auto method = message.value(u"method"_s).toString();
+    _methods.append(method);
+    if (!message.contains(u"id"_s))
+        return {};
+    QJsonObject answer{{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, message.value(u"id"_s)}};
+    const auto params = message.value(u"params"_s).toObject();
+    if (method == u"initialize"_s) {
+        answer.insert(u"result"_s, QJsonObject{{u"protocolVersion"_s, params.value(u"protocolVersion"_s)},
+                                               {u"capabilities"_s, QJsonObject{{u"tools"_s, QJsonObject{}}}},
+                                               {u"serverInfo"_s, QJsonObject{{u"name"_s, u"test"_s}}}});
+    } else if (method == u"tools/list"_s) {
+        answer.insert(u"result"_s, QJsonObject{{u"tools"_s, toolList()}});
+    } else if (method == u"tools/call"_s) {
+        const auto name = params.value(u"name"_s).toString();
+        const auto arguments = params.value(u"arguments"_s).toObject();
+        if (name == u"echo"_s)
+            answer.insert(u"result"_s, textResult(arguments.value(u"text"_s).toString()));
+        else if (name == u"add"_s)
+            answer.insert(u"result"_s, textResult(QString::number(arguments.value(u"a"_s).toDouble()
+                                                                  + arguments.value(u"b"_s).toDouble())));
+        else if (name == u"fail"_s)
+            answer.insert(u"result"_s, textResult(u"The tool broke."_s, true));
+        else
+            answer.insert(u"error"_s, QJsonObject{{u"code"_s, -32602}, {u"message"_s, QString(u"Unknown tool: "_s + name)}});
+    } else {
+        answer.insert(u"error"_s, QJsonObject{{u"code"_s, -32601}, {u"message"_s, u"Method not found"_s}});
+    }
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+void McpTestServer::readSse(QTcpSocket *socket)
+{
+    const QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    socket->setProperty("buffer", buffer);
+    const auto headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+    const auto head = buffer.left(headEnd);
+    const auto lines = head.split('\n');
+    const auto requestLine = lines.first().trimmed().split(' ');
+    qsizetype length = 0;
+    for (const auto &line : lines) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    if (buffer.size() < headEnd + 4 + length)
+        return;
+    const auto body = buffer.mid(headEnd + 4, length);
+    socket->setProperty("buffer", QByteArray());
+    if (requestLine.value(0) == "GET" && requestLine.value(1) == "/sse") {
+        _sseStream = socket;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n\r\n"
+                      "event: endpoint\ndata: " + _sseEndpoint + "\n\n");
+        return;
+    }
+    if (requestLine.value(0) == "POST" && requestLine.value(1).startsWith("/messages")) {
+        ++_ssePosts;
+        const auto answer = answerTo(QJsonDocument::fromJson(body).object());
+        socket->write("HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n");
+        if (!answer.isEmpty() && _sseStream)
+            _sseStream->write("event: message\ndata: " + answer + "\n\n");
+        return;
+    }
+    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
 }
 
 McpTestServer::~McpTestServer() = default;
+
+QString McpTestServer::sseUrl() const
+{
+    return u"http://127.0.0.1:%1/sse"_s.arg(_sseServer->serverPort());
+}
 
 QString McpTestServer::url() const
 {

@@ -549,7 +549,7 @@ QWidget *PlatformPanel::currentBioSection(const Audit &audit)
     row->addStretch();
     const AppColors c = AppThemeContext::colors(this);
     auto *save = button(u"Save & re-score"_s, u"ghost small"_s, u"saveRescore"_s, AppIcon::diagnostics, c.primary, panel);
-    literal_text::keepWholeAsFontChanges(save);
+    literal_text::keepWholeAsPolished(save);
     connect(save, &QPushButton::clicked, this, [this] { run(saveManual(), u"PlatformPanel.save"_s); });
     row->addWidget(save);
     column->addLayout(row);

@@ -539,7 +539,7 @@ void RecurringTemplateEditSheet::rebuildBannedWords()
     layout_utils::clearLayout(_bannedHost->layout());
     for (const QString &word : std::as_const(_draft.bannedWords)) {
         auto *chip = new QPushButton(word, _bannedHost);
-        literal_text::keepWholeAsFontChanges(chip);
+        literal_text::keepWholeAsPolished(chip);
         chip->setObjectName(u"banned_"_s + word);
         chip->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors(this).textSecondary, 12));
         chip->setLayoutDirection(Qt::RightToLeft);

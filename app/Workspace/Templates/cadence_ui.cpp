@@ -94,7 +94,7 @@ ChoiceChips::ChoiceChips(const QList<CadenceChoice> &choices, std::function<QStr
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         style::addClass(button, u"chip solid"_s);
-        literal_text::keepWholeAsFontChanges(button);   // "&" is a character here, not a mnemonic
+        literal_text::keepWholeAsPolished(button);   // "&" is a character here, not a mnemonic
         flow->addWidget(button);
         _chips.append({choice.id, button});
         connect(button, &QPushButton::clicked, this, [this, id = choice.id, choose] {
