@@ -1,5 +1,6 @@
 #include "routes/integration_families.h"
 
+#include "build_settings.h"
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
@@ -120,9 +121,12 @@ QJsonArray keywordIdeas(const QString &query, const QString &country)
     return keywords;
 }
 
+// On the public bio domain when the build names one, else on this backend.
 QString publicUrl(const ServerContext &context, const QString &handle)
 {
-    return context.baseUrl + u"/bio/"_s + QString::fromUtf8(QUrl::toPercentEncoding(handle));
+    const auto domain = QString::fromUtf8(build_settings::bioPublicDomain);
+    const auto origin = domain.isEmpty() ? context.baseUrl : u"https://"_s + domain;
+    return origin + u"/bio/"_s + QString::fromUtf8(QUrl::toPercentEncoding(handle));
 }
 
 bool isWebLink(const QString &text)
@@ -289,14 +293,14 @@ void registerBioLinkRoutes(Router &router, ServerContext &context)
                               field::name(u"theme_color"_s), field::name(u"bio_title"_s),
                               field::text(u"bio_description"_s, 2000), field::list(u"links"_s, 100'000)};
     router.post(u"/bio-link/save"_s, saveBody, [&context](RequestContext &request) {
-        static const QRegularExpression handleForm(u"^[a-z0-9][a-z0-9_-]{1,29}$"_s);
+        static const QRegularExpression handleForm(u"^[a-z0-9-]{3,30}$"_s);
         static const QRegularExpression colourForm(u"^#[0-9A-Fa-f]{6}$"_s);
         const auto body = request.jsonObject();
         const auto workspace = integration::workspaceIdOf(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
-        const auto handle = integration::textOf(body, u"handle"_s, true, 30).toLower();
+        const auto handle = integration::textOf(body, u"handle"_s, true, 100).toLower();
         if (!handleForm.match(handle).hasMatch())
-            throw HttpError::unprocessable(u"A handle is 2 to 30 letters, digits, \"-\" or \"_\"."_s);
+            throw HttpError::unprocessable(u"A handle is 3 to 30 lower-case letters, digits or \"-\"."_s);
         auto colour = integration::textOf(body, u"theme_color"_s, false, 7);
         if (colour.isEmpty())
             colour = u"#6C5CE7"_s;
