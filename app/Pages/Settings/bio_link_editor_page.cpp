@@ -649,7 +649,7 @@ void BioLinkEditorPage::_drawMediaKit()
 void BioLinkEditorPage::_drawPublish()
 {
     _publish->setEnabled(!_saving && !_loading && _loadError.isEmpty());
-    _publish->setText(_saving ? QString() : u"Publish & Save Bio Link Page"_s);
+    _publish->setText(_saving ? QString() : u"Publish && Save Bio Link Page"_s);
     if (auto *spinner = _publish->findChild<ProgressSpinner *>(u"publishSpinner"_s)) {
         spinner->setVisible(_saving);
         spinner->move((_publish->width() - spinner->width()) / 2, (_publish->height() - spinner->height()) / 2);

@@ -322,7 +322,7 @@ QWidget *NleSetupPage::_buildPanelCard()
     } else {
         install->setIcon(icons::icon(installed ? AppIcon::check : AppIcon::download, Qt::white, 18));
         install->setText(installed ? u"Re-install / Update In-App Panel"_s
-                                   : u"Install Premiere & After Effects Extension (1-Click)"_s);
+                                   : u"Install Premiere && After Effects Extension (1-Click)"_s);
         connect(install, &QPushButton::clicked, this,
                 [this] { detached_task::runDetached(_runInstaller(), u"NleSetupPage.install"_s); });
     }
@@ -346,6 +346,8 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
     header->setAccessibleName(editor.title);
     header->setStyleSheet(u"QPushButton { background: transparent; border: none; text-align: left; }"_s);
     auto *row = new QHBoxLayout(header);
+    // A button does not size itself by its layout: the layout keeps it tall enough once styled.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
     row->addWidget(new BrandLogo(editor.id, 36));
@@ -364,7 +366,6 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
     titles->addWidget(text(editor.versions, u"body-sm text-secondary"_s));
     row->addLayout(titles, 1);
     row->addWidget(new IconView(expanded ? AppIcon::chevronUp : AppIcon::chevronDown, ColorRole::textSecondary, 18));
-    header->setMinimumHeight(row->sizeHint().height());
     connect(header, &QPushButton::clicked, this, [this, id = editor.id] { setExpanded(id, !_expanded.contains(id)); });
     column->addWidget(header);
     if (!expanded)

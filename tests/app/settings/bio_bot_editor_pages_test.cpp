@@ -400,7 +400,7 @@ TEST_F(NleSetupTest, ThePanelInstallSaysTheAdobeEditorsDoNotRunHere)
     window = std::make_unique<NleSetupPage>(u"premiere"_s);
     showAndWait(window.get(), {900, 900});
     auto *install = window->findChild<QPushButton *>(u"installButton"_s);
-    EXPECT_EQ(install->text(), u"Install Premiere & After Effects Extension (1-Click)"_s);
+    EXPECT_EQ(install->text().replace(u"&&"_s, u"&"_s), u"Install Premiere & After Effects Extension (1-Click)"_s);
     runTask(window->_runInstaller());
     EXPECT_FALSE(window->installing());
     VSnackBar *bar = currentVSnackBar(window.get());
