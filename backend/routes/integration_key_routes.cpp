@@ -168,10 +168,9 @@ QJsonArray checkedLinks(const QJsonValue &value)
 
 QJsonObject configAnswer(const ServerContext &context, const std::optional<QJsonObject> &stored)
 {
+    // A page never saved has no colour or media kit of its own: the editor offers its defaults.
     QJsonObject config = stored.value_or(QJsonObject{{u"handle"_s, QString()}, {u"bio_title"_s, QString()},
-                                                     {u"bio_description"_s, QString()},
-                                                     {u"theme_color"_s, u"#6C5CE7"_s}, {u"links"_s, QJsonArray()},
-                                                     {u"media_kit"_s, QJsonObject()}});
+                                                     {u"bio_description"_s, QString()}, {u"links"_s, QJsonArray()}});
     const auto handle = config.value(u"handle"_s).toString();
     config.insert(u"public_url"_s, handle.isEmpty() ? QJsonValue() : QJsonValue(publicUrl(context, handle)));
     config.insert(u"configured"_s, stored.has_value());

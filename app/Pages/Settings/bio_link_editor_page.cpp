@@ -20,6 +20,7 @@
 #include "animations.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -393,8 +394,9 @@ QCoro::Task<> BioLinkEditorPage::_load()
             if (_links[i].id.isEmpty() || indexOf(_links[i].id) != i)
                 _links[i].id = u"link-loaded-"_s + QString::number(i + 1);
         }
-        if (config.value(u"media_kit"_s).isObject())
-            _mediaKit = config.value(u"media_kit"_s).toObject();
+        // An empty kit holds no figure to show: the card keeps offering "Generate".
+        if (const QJsonObject kit = config.value(u"media_kit"_s).toObject(); !kit.isEmpty())
+            _mediaKit = kit;
         _loading = false;
         _redraw();
     } catch (...) {
@@ -466,6 +468,19 @@ QCoro::Task<> BioLinkEditorPage::_generateMediaKit()
 
 void BioLinkEditorPage::_redraw()
 {
+    // A rebuilt control loses the focus to the page, not to the next field down, which would
+    // scroll the page away from where the user was.
+    const auto rebuilt = [this](const QWidget *widget) {
+        if (_swatchRow->isAncestorOf(widget) || _mediaKitBody->parentWidget()->isAncestorOf(widget))
+            return true;
+        for (int i = 0; i < _linkList->count(); ++i) {
+            if (const QWidget *card = _linkList->itemAt(i)->widget(); card && card->isAncestorOf(widget))
+                return true;
+        }
+        return false;
+    };
+    if (QWidget *focused = QApplication::focusWidget(); focused && rebuilt(focused))
+        setFocus(Qt::OtherFocusReason);
     _stack->setCurrentIndex(_loading ? 0 : 1);
     _drawHeader();
     _drawSwatches();
@@ -649,7 +664,7 @@ void BioLinkEditorPage::_drawMediaKit()
 void BioLinkEditorPage::_drawPublish()
 {
     _publish->setEnabled(!_saving && !_loading && _loadError.isEmpty());
-    _publish->setText(_saving ? QString() : u"Publish && Save Bio Link Page"_s);
+    _publish->setText(_saving ? QString() : u"Publish & Save Bio Link Page"_s);
     if (auto *spinner = _publish->findChild<ProgressSpinner *>(u"publishSpinner"_s)) {
         spinner->setVisible(_saving);
         spinner->move((_publish->width() - spinner->width()) / 2, (_publish->height() - spinner->height()) / 2);

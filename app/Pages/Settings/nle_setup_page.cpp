@@ -14,6 +14,7 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -188,6 +189,10 @@ QCoro::Task<> NleSetupPage::_runInstaller()
 
 void NleSetupPage::_render()
 {
+    // The control that had the focus is rebuilt: the focus goes to the page rather than to the
+    // next control down the list, which would scroll the list away from where the user was.
+    if (QWidget *focused = QApplication::focusWidget(); focused && _body->parentWidget()->isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
     layout_utils::clearLayout(_body);
     _body->addWidget(_buildHeader());
     _body->addWidget(_buildPanelCard());
@@ -322,7 +327,7 @@ QWidget *NleSetupPage::_buildPanelCard()
     } else {
         install->setIcon(icons::icon(installed ? AppIcon::check : AppIcon::download, Qt::white, 18));
         install->setText(installed ? u"Re-install / Update In-App Panel"_s
-                                   : u"Install Premiere && After Effects Extension (1-Click)"_s);
+                                   : u"Install Premiere & After Effects Extension (1-Click)"_s);
         connect(install, &QPushButton::clicked, this,
                 [this] { detached_task::runDetached(_runInstaller(), u"NleSetupPage.install"_s); });
     }

@@ -98,8 +98,9 @@ TEST_F(BioLinkEditorTest, ColoursOfThemeTexts)
 
 TEST_F(BioLinkEditorTest, AnUnsavedPageGetsTheDefaultsAndPublishSendsTheLinksByTheirIds)
 {
-    server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
+    server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(200, R"({"handle":"","links":[],"media_kit":{}})"));
     auto *page = open();
+    EXPECT_FALSE(page->mediaKit().has_value());   // an empty kit shows nothing
     EXPECT_EQ(find<QLineEdit>(u"handleField"_s)->text(), u"my-brand-studio"_s);
     EXPECT_EQ(find<QLineEdit>(u"titleField"_s)->text(), u"My Brand Studio"_s);
     EXPECT_EQ(page->themeColor(), u"#00C6FF"_s);
@@ -400,7 +401,7 @@ TEST_F(NleSetupTest, ThePanelInstallSaysTheAdobeEditorsDoNotRunHere)
     window = std::make_unique<NleSetupPage>(u"premiere"_s);
     showAndWait(window.get(), {900, 900});
     auto *install = window->findChild<QPushButton *>(u"installButton"_s);
-    EXPECT_EQ(install->text().replace(u"&&"_s, u"&"_s), u"Install Premiere & After Effects Extension (1-Click)"_s);
+    EXPECT_EQ(install->text(), u"Install Premiere & After Effects Extension (1-Click)"_s);
     runTask(window->_runInstaller());
     EXPECT_FALSE(window->installing());
     VSnackBar *bar = currentVSnackBar(window.get());
