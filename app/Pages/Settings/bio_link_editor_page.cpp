@@ -6,6 +6,7 @@
 #include "Models/workspace.h"
 #include "Services/Backend/api_config.h"
 #include "Services/Integrations/bio_link_service.h"
+#include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -47,10 +48,9 @@ QLabel *text(const QString &value, const QString &classes, QWidget *parent = nul
     return long_form_ui::label(value, classes, parent);
 }
 
-QString rgba(QColor colour, qreal alpha)
+QString rgba(const QColor &colour, qreal alpha)
 {
-    colour.setAlphaF(float(alpha));
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
+    return color_math::css(color_math::withOpacity(colour, alpha));
 }
 
 // A media-kit value as text; a value the kit does not hold is shown as missing, never guessed.

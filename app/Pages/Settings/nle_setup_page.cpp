@@ -2,6 +2,7 @@
 
 #include "Components/long_form_common.h"
 #include "Components/tint_panel.h"
+#include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -36,10 +37,9 @@ const QColor kFinalCut(0x22, 0xD3, 0xEE);
 const QColor kInstalled(0x10, 0xB9, 0x81);
 const QColor kIndigo(0x63, 0x66, 0xF1);
 
-QString rgba(QColor colour, qreal alpha)
+QString rgba(const QColor &colour, qreal alpha)
 {
-    colour.setAlphaF(float(alpha));
-    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
+    return color_math::css(color_math::withOpacity(colour, alpha));
 }
 
 QLabel *text(const QString &value, const QString &classes, QWidget *parent = nullptr)
