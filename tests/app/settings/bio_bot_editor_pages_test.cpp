@@ -7,6 +7,7 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -393,17 +395,27 @@ TEST_F(NleSetupTest, ChipsFollowTheScansAndTheInitialEditorStartsExpanded)
     ASSERT_TRUE(waitUntil([this] { return chipLabels(window.get()).first() == u"Resolve: Offline"_s; }));
     window->findChild<QPushButton *>(u"editorHeader_davinci"_s)->click();
     EXPECT_TRUE(window->isExpanded(u"davinci"_s));
-    EXPECT_FALSE(NleSetupPage(u"unknown"_s).isExpanded(u"davinci"_s));
+    // Its scan ends before the test does, so no scan outlives the test's process source.
+    QSignalSpy scanned(&DesktopNleBridge::instance(), &DesktopNleBridge::statusChanged);
+    NleSetupPage other(u"unknown"_s);
+    EXPECT_FALSE(other.isExpanded(u"davinci"_s));
+    EXPECT_TRUE(waitUntil([&scanned] { return scanned.count() > 0; }));
 }
 
 TEST_F(NleSetupTest, ThePanelInstallSaysTheAdobeEditorsDoNotRunHere)
 {
     window = std::make_unique<NleSetupPage>(u"premiere"_s);
     showAndWait(window.get(), {900, 900});
+    ASSERT_TRUE(waitUntil([this] { return window->status().supported; }));
     auto *install = window->findChild<QPushButton *>(u"installButton"_s);
     EXPECT_EQ(install->text(), u"Install Premiere & After Effects Extension (1-Click)"_s);
+    window->activateWindow();
+    install->setFocus();
+    ASSERT_TRUE(waitUntil([install] { return install->hasFocus(); }));
     runTask(window->_runInstaller());
     EXPECT_FALSE(window->installing());
+    // The rebuilt button's focus goes to the page, not on down the list (which scrolls it away).
+    EXPECT_EQ(QApplication::focusWidget(), window.get());
     VSnackBar *bar = currentVSnackBar(window.get());
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->message().contains(u"do not run on Linux"_s));
