@@ -18,6 +18,8 @@ set(VANTREL_COPYRIGHT_NOTICE "© 2026 VantrelAI" CACHE STRING "Copyright line of
 set(VANTREL_SUPPORT_EMAIL "support@vantrel.example" CACHE STRING "Support contact address shown on the about page")
 set(VANTREL_BUSINESS_EMAIL "partners@vantrel.example" CACHE STRING "Business contact address shown on the about page")
 set(VANTREL_CAREERS_URL "https://vantrel.example/careers" CACHE STRING "Careers page opened from the about page")
+set(VANTREL_WEBHOOK_PUBLIC_BASE_URL "" CACHE STRING "Public base URL of the messaging-bot webhooks; empty for the backend's own address")
+set(VANTREL_BIO_PUBLIC_DOMAIN "" CACHE STRING "Public domain of hosted link-in-bio pages (host[:port]); empty for the backend's own address")
 set(VANTREL_SAMPLE_MEDIA_URL "" CACHE STRING "Host of the video tools' sample clips; empty for the backend, which makes them itself")
 set(VANTREL_WEB_APP_URL "http://127.0.0.1:8710" CACHE STRING "Web app whose /connect/<channel> pages connect a social channel, without a trailing slash")
 set(VANTREL_ZAPIER_WEBHOOKS_URL "https://zapier.com/apps/webhook/integrations" CACHE STRING "Zapier's page of webhook integrations")

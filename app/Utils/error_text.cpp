@@ -45,4 +45,17 @@ QString sentence(const std::exception_ptr &error)
     }
 }
 
+QString raised(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError &appError) {
+        return u"Exception: "_s + appError.message();
+    } catch (const std::exception &other) {
+        return u"Exception: "_s + QString::fromUtf8(other.what());
+    } catch (...) {
+        return u"Exception: Something went wrong."_s;
+    }
+}
+
 } // namespace error_text

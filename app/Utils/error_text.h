@@ -13,5 +13,7 @@ QString sentence(const QString &text);
 // The message of the app's own error, else the failure's text, as a sentence.
 QString sentence(const std::exception &error);
 QString sentence(const std::exception_ptr &error);
+// The raised form that pages show after a fixed prefix: "Exception: " and the message.
+QString raised(const std::exception_ptr &error);
 
 } // namespace error_text

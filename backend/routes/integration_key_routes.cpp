@@ -1,5 +1,6 @@
 #include "routes/integration_families.h"
 
+#include "build_settings.h"
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
@@ -120,9 +121,12 @@ QJsonArray keywordIdeas(const QString &query, const QString &country)
     return keywords;
 }
 
+// On the public bio domain when the build names one, else on this backend.
 QString publicUrl(const ServerContext &context, const QString &handle)
 {
-    return context.baseUrl + u"/bio/"_s + QString::fromUtf8(QUrl::toPercentEncoding(handle));
+    const auto domain = QString::fromUtf8(build_settings::bioPublicDomain);
+    const auto origin = domain.isEmpty() ? context.baseUrl : u"https://"_s + domain;
+    return origin + u"/bio/"_s + QString::fromUtf8(QUrl::toPercentEncoding(handle));
 }
 
 bool isWebLink(const QString &text)
@@ -164,10 +168,9 @@ QJsonArray checkedLinks(const QJsonValue &value)
 
 QJsonObject configAnswer(const ServerContext &context, const std::optional<QJsonObject> &stored)
 {
+    // A page never saved has no colour or media kit of its own: the editor offers its defaults.
     QJsonObject config = stored.value_or(QJsonObject{{u"handle"_s, QString()}, {u"bio_title"_s, QString()},
-                                                     {u"bio_description"_s, QString()},
-                                                     {u"theme_color"_s, u"#6C5CE7"_s}, {u"links"_s, QJsonArray()},
-                                                     {u"media_kit"_s, QJsonObject()}});
+                                                     {u"bio_description"_s, QString()}, {u"links"_s, QJsonArray()}});
     const auto handle = config.value(u"handle"_s).toString();
     config.insert(u"public_url"_s, handle.isEmpty() ? QJsonValue() : QJsonValue(publicUrl(context, handle)));
     config.insert(u"configured"_s, stored.has_value());
@@ -289,14 +292,14 @@ void registerBioLinkRoutes(Router &router, ServerContext &context)
                               field::name(u"theme_color"_s), field::name(u"bio_title"_s),
                               field::text(u"bio_description"_s, 2000), field::list(u"links"_s, 100'000)};
     router.post(u"/bio-link/save"_s, saveBody, [&context](RequestContext &request) {
-        static const QRegularExpression handleForm(u"^[a-z0-9][a-z0-9_-]{1,29}$"_s);
+        static const QRegularExpression handleForm(u"^[a-z0-9-]{3,30}$"_s);
         static const QRegularExpression colourForm(u"^#[0-9A-Fa-f]{6}$"_s);
         const auto body = request.jsonObject();
         const auto workspace = integration::workspaceIdOf(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
-        const auto handle = integration::textOf(body, u"handle"_s, true, 30).toLower();
+        const auto handle = integration::textOf(body, u"handle"_s, true, 100).toLower();
         if (!handleForm.match(handle).hasMatch())
-            throw HttpError::unprocessable(u"A handle is 2 to 30 letters, digits, \"-\" or \"_\"."_s);
+            throw HttpError::unprocessable(u"A handle is 3 to 30 lower-case letters, digits or \"-\"."_s);
         auto colour = integration::textOf(body, u"theme_color"_s, false, 7);
         if (colour.isEmpty())
             colour = u"#6C5CE7"_s;

@@ -256,61 +256,6 @@ TEST_F(DeveloperRoutes, GenerationsHoldingAModerationTermAreFlaggedAndRemovable)
     EXPECT_TRUE(call("GET", u"/admin/content/flags"_s, operatorUser.idToken).object().value(u"flags"_s).toArray().isEmpty());
 }
 
-TEST_F(DeveloperRoutes, BotTokensAreMaskedAndRepliesStayInTheirWorkspace)
-{
-    const QString settingsPath = u"/bot-webhooks/settings/"_s + workspace;
-    const QJsonObject settings{{u"telegram_enabled"_s, true}, {u"telegram_bot_token"_s, u"123456:SECRET-TOKEN-abcd"_s},
-                               {u"telegram_chat_id"_s, u"42"_s}, {u"whatsapp_access_token"_s, u"short"_s}};
-    const auto saved = call("POST", settingsPath, owner.idToken, settings);
-    ASSERT_EQ(saved.status, 200) << saved.body.toStdString();
-    EXPECT_FALSE(saved.body.contains("SECRET"));
-    EXPECT_FALSE(saved.body.contains("short"));
-    EXPECT_EQ(saved.object().value(u"telegram_bot_token"_s).toString(), u"••••abcd"_s);
-    EXPECT_TRUE(saved.object().value(u"has_whatsapp_access_token"_s).toBool());
-
-    // Saving the masked form back keeps the token.
-    auto echoed = saved.object();
-    echoed.insert(u"telegram_chat_id"_s, u"43"_s);
-    ASSERT_EQ(call("POST", settingsPath, owner.idToken, echoed).status, 200);
-    auto stored = backend.server().database().exec(u"SELECT data FROM bot_settings"_s);
-    ASSERT_TRUE(stored.next());
-    // Kept sealed: the database alone does not give it away.
-    EXPECT_FALSE(stored.value(0).toString().contains(u"SECRET-TOKEN-abcd"_s));
-    const auto kept = QJsonDocument::fromJson(stored.value(0).toString().toUtf8()).object();
-    EXPECT_EQ(backend.server().context().secrets.open(kept.value(u"telegram_bot_token"_s).toString(),
-                                                      backend::secret_label::botSetting(workspace, u"telegram_bot_token"_s)),
-              u"123456:SECRET-TOKEN-abcd"_s);
-    EXPECT_FALSE(call("GET", settingsPath, owner.idToken).body.contains("SECRET"));
-    EXPECT_EQ(call("GET", settingsPath, stranger.idToken).status, 404);
-
-    const QJsonObject review{{u"workspace_id"_s, workspace}, {u"resource_title"_s, u"Launch post"_s},
-                             {u"recipient_phone"_s, QString()}, {u"channel"_s, u"telegram"_s}, {u"custom_note"_s, u"Today"_s}};
-    EXPECT_EQ(call("POST", u"/bot-webhooks/dispatch-review"_s, stranger.idToken, review).status, 404);
-    const QJsonObject whatsapp{{u"workspace_id"_s, workspace}, {u"channel"_s, u"whatsapp"_s}};
-    EXPECT_EQ(call("POST", u"/bot-webhooks/dispatch-review"_s, owner.idToken, whatsapp).status, 409);
-    const auto dispatched = call("POST", u"/bot-webhooks/dispatch-review"_s, owner.idToken, review);
-    ASSERT_EQ(dispatched.status, 200) << dispatched.body.toStdString();
-    EXPECT_EQ(dispatched.object().value(u"recipient"_s).toString(), u"43"_s);
-    const auto token = dispatched.object().value(u"token"_s).toString();
-
-    const QJsonObject reply{{u"channel"_s, u"telegram"_s}, {u"token"_s, token}, {u"action"_s, u"approve"_s},
-                            {u"comment"_s, u"ok"_s}, {u"sender_phone_or_user"_s, u"@client"_s}};
-    EXPECT_EQ(call("POST", u"/bot-webhooks/simulate-incoming"_s, stranger.idToken, reply).status, 404);
-    auto wrong = reply;
-    wrong.insert(u"token"_s, QString(token + u"0"_s));
-    EXPECT_EQ(call("POST", u"/bot-webhooks/simulate-incoming"_s, owner.idToken, wrong).status, 404);
-    const auto approved = call("POST", u"/bot-webhooks/simulate-incoming"_s, owner.idToken, reply);
-    ASSERT_EQ(approved.status, 200) << approved.body.toStdString();
-    EXPECT_EQ(approved.object().value(u"review_status"_s).toString(), u"approved"_s);
-
-    const auto history = call("GET", u"/bot-webhooks/history/"_s + workspace, owner.idToken).object()
-                             .value(u"events"_s).toArray();
-    ASSERT_EQ(history.size(), 2);
-    EXPECT_EQ(history.at(0).toObject().value(u"type"_s).toString(), u"incoming_message"_s);
-    EXPECT_EQ(history.at(1).toObject().value(u"type"_s).toString(), u"review_dispatched"_s);
-    EXPECT_EQ(call("GET", u"/bot-webhooks/history/"_s + workspace, stranger.idToken).status, 404);
-}
-
 TEST_F(DeveloperRoutes, McpServersTestSyncAndCallToolsOnARealServer)
 {
     testing_support::McpTestServer mcp;

@@ -236,9 +236,15 @@ TEST_F(IntegrationRoutes, FeedsAndKeywordsAreDeterministicLocalData)
 
 TEST_F(IntegrationRoutes, BioPageChecksItsLinksAndHandleAndServesAnEscapedPage)
 {
+    // Never saved: no colour or kit of the backend's own, so the editor's defaults apply.
+    const auto unsaved = call("GET", inWorkspace(u"/bio-link/config"_s), owner).object();
+    EXPECT_FALSE(unsaved.contains(u"theme_color"_s));
+    EXPECT_FALSE(unsaved.contains(u"media_kit"_s));
     const QJsonArray badLinks{QJsonObject{{u"title"_s, u"x"_s}, {u"url"_s, u"javascript:alert(1)"_s}}};
     EXPECT_EQ(call("POST", u"/bio-link/save"_s, owner, withWorkspace({{u"handle"_s, u"maker"_s}, {u"links"_s, badLinks}})).status, 422);
-    EXPECT_EQ(call("POST", u"/bio-link/save"_s, owner, withWorkspace({{u"handle"_s, u"a b"_s}})).status, 422);
+    for (const auto *handle : {"a b", "ab", "my_brand", "a/b", "abcdefghijklmnopqrstuvwxyz01234"})
+        EXPECT_EQ(call("POST", u"/bio-link/save"_s, owner, withWorkspace({{u"handle"_s, QString::fromLatin1(handle)}})).status, 422)
+            << handle;
     EXPECT_EQ(call("POST", u"/bio-link/save"_s, owner, withWorkspace({{u"handle"_s, u"maker"_s}, {u"theme_color"_s, u"red"_s}})).status, 422);
     EXPECT_EQ(call("POST", u"/bio-link/media-kit/generate?workspace_id="_s + workspace, owner).status, 400);
 

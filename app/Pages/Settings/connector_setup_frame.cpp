@@ -11,6 +11,7 @@
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
+#include "Utils/error_text.h"
 #include "animations.h"
 
 #include <QDesktopServices>
@@ -95,15 +96,7 @@ void ConnectorSetupFrame::begin()
 
 QString ConnectorSetupFrame::errorText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &appError) {
-        return u"Exception: "_s + appError.message();
-    } catch (const std::exception &other) {
-        return u"Exception: "_s + QString::fromUtf8(other.what());
-    } catch (...) {
-        return u"Exception: Something went wrong."_s;
-    }
+    return error_text::raised(error);
 }
 
 void ConnectorSetupFrame::showMessage(const QString &message)

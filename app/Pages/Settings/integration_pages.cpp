@@ -1,12 +1,15 @@
 #include "Pages/Settings/integration_pages.h"
 
 #include "Pages/Settings/apify_setup_page.h"
+#include "Pages/Settings/bio_link_editor_page.h"
 #include "Pages/Settings/calendly_setup_page.h"
 #include "Pages/Settings/design_integrations_page.h"
 #include "Pages/Settings/drive_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
 #include "Pages/Settings/linkedin_connected_app_page.h"
+#include "Pages/Settings/messaging_bot_settings_page.h"
+#include "Pages/Settings/nle_setup_page.h"
 #include "Pages/Settings/notion_setup_page.h"
 #include "Pages/Settings/semrush_setup_page.h"
 #include "Pages/Settings/slack_setup_page.h"
@@ -60,6 +63,15 @@ void registerIntegrationPages()
     });
     registerPage(u"ApifySetupPage"_s, [](const PageArgs &args) -> QWidget * { return new ApifySetupPage(args.workspaceId); });
     registerPage(u"SemrushSetupPage"_s, [](const PageArgs &args) -> QWidget * { return new SemrushSetupPage(args.workspaceId); });
+    registerPage(u"BioLinkEditorPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new BioLinkEditorPage(args.workspaceId, workspaceName(args));
+    });
+    registerPage(u"NleSetupPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new NleSetupPage(args.extra.value(u"editorKey"_s).toString());
+    });
+    registerPage(u"MessagingBotSettingsPage"_s, [](const PageArgs &args) -> QWidget * {
+        return new MessagingBotSettingsPage(args.workspaceId);
+    });
 }
 
 } // namespace pages

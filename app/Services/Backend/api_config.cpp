@@ -96,6 +96,21 @@ QString ApiConfig::hostedSignInUrl()
     return page.toString();
 }
 
+QString ApiConfig::webhookPublicBaseUrl()
+{
+    const QString built = QString::fromUtf8(build_settings::webhookPublicBaseUrl);
+    return withoutTrailingSlash(built.isEmpty() ? baseUrl() : built);
+}
+
+QString ApiConfig::bioPublicDomain()
+{
+    const QString built = QString::fromUtf8(build_settings::bioPublicDomain);
+    if (!built.isEmpty())
+        return built;
+    const QUrl base(baseUrl());
+    return base.port() < 0 ? base.host() : base.host() + u':' + QString::number(base.port());
+}
+
 QString ApiConfig::downloadUrl()
 {
     return QString::fromUtf8(build_settings::downloadUrl);

@@ -27,6 +27,10 @@ public:
     static QString communityInviteUrl();
     static QString appVersion();
     static QString copyrightNotice();
+    // Where the messaging services reach the bot webhooks: the build setting, else the backend.
+    static QString webhookPublicBaseUrl();
+    // The host (and port) of the hosted bio pages: the build setting, else the backend's.
+    static QString bioPublicDomain();
 
     // Points every client at another base URL (a loopback test server); an empty text goes
     // back to the environment and build settings.

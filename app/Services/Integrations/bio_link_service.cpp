@@ -9,8 +9,12 @@ using namespace Qt::StringLiterals;
 QCoro::Task<QJsonObject> BioLinkService::getConfig(QString workspaceId)
 {
     const auto answer = co_await integration_request::get(u"/bio-link/config"_s, workspaceId);
-    if (!answer.ok())
+    // No page yet reads as the defaults; any other refusal must not, or a save of those
+    // defaults would replace the stored page.
+    if (answer.status == 404)
         co_return QJsonObject{};
+    if (!answer.ok())
+        throw AppError(integration_request::errorText(answer, u"Failed to load Bio Link configuration"_s));
     co_return answer.object();
 }
 

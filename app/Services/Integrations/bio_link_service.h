@@ -12,7 +12,7 @@ class BioLinkService {
 public:
     BioLinkService() = delete;
 
-    // Degrades to an empty map on a refusal.
+    // An empty map when the workspace has no page (404); another refusal raises.
     static QCoro::Task<QJsonObject> getConfig(QString workspaceId);
     static QCoro::Task<QJsonObject> saveConfig(QString description, QString title, QString handle,
                                                QList<BioLinkItemModel> links, QString themeColor,

@@ -1,9 +1,12 @@
 #include "Models/social_channel.h"
+#include "Pages/Settings/bio_link_editor_page.h"
 #include "Pages/Settings/calendly_setup_page.h"
 #include "Pages/Settings/drive_setup_page.h"
 #include "Pages/Settings/gsheets_setup_page.h"
 #include "Pages/Settings/integrations_page.h"
 #include "Pages/Settings/linkedin_connected_app_page.h"
+#include "Pages/Settings/messaging_bot_settings_page.h"
+#include "Pages/Settings/nle_setup_page.h"
 #include "Pages/Settings/notion_setup_page.h"
 #include "Pages/Settings/slack_setup_page.h"
 #include "Pages/Settings/social_channel_setup_page.h"
@@ -129,5 +132,33 @@ TEST_F(IntegrationsGallery, BackendConnectorPages)
         expectWritten(gallery::render(u"integrations-channel-"_s + channel, [channel, connected] {
             return new SocialChannelSetupPage(*social_channels::find(channel), u"w-acme"_s, connected);
         }, screen(1000)));
+TEST_F(IntegrationsGallery, BioLinkEditorNleAndApprovalBots)
+{
+    server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(200, R"({"handle":"acme-studio","bio_title":"Acme Studio",
+        "bio_description":"Official creator link page for content & sponsorships.","theme_color":"#A259FF",
+        "public_url":"http://127.0.0.1:8710/bio/acme-studio",
+        "links":[{"id":"a","title":"Shop the drop","url":"https://shop.example","is_featured":true,"clicks_count":42},
+                 {"id":"b","title":"Latest video","url":"https://video.example/1","clicks_count":7}],
+        "media_kit":{"estimated_monthly_reach":"48K","suggested_rate_dedicated":"$900"}})"));
+    expectWritten(gallery::render(u"integrations-bio-link-editor"_s, [] {
+        auto *page = new BioLinkEditorPage(u"w-acme"_s, u"Acme Studio"_s);
+        (void)waitUntil([page] { return !page->loading(); });
+        return page;
+    }, screen(1500)));
+    expectWritten(gallery::render(u"integrations-nle-setup"_s, [] { return new NleSetupPage(u"premiere"_s); }, screen(1500)));
+
+    server.answer("GET", u"/bot-webhooks/settings/w-acme"_s, ScriptedAnswer::json(200, R"({"whatsapp_enabled":true,
+        "whatsapp_verify_token":"Zq8mW2rT5yXb7nKc4vLp1A","whatsapp_webhook_url":"http://127.0.0.1:8710/bot-webhooks/whatsapp/w-acme",
+        "telegram_webhook_url":"http://127.0.0.1:8710/bot-webhooks/telegram/w-acme","whatsapp_access_token_masked":"••••abcd"})"));
+    server.answer("GET", u"/bot-webhooks/history/w-acme"_s, ScriptedAnswer::json(200, R"({"events":[
+        {"action":"approved","channel":"whatsapp","comment":"Approved! Looks ready for publication."},
+        {"action":"dispatched","channel":"whatsapp","comment":"Review card for \"Brand Launch Video Draft\" sent to +1 415 555 0199"}]})"));
+    for (int tab : {0, 1, 2, 3}) {
+        expectWritten(gallery::render(u"integrations-approval-bots-tab"_s + QString::number(tab), [tab] {
+            auto *page = new MessagingBotSettingsPage(u"w-acme"_s);
+            (void)waitUntil([page] { return !page->settingsLoading() && !page->historyLoading(); });
+            page->selectTab(tab);
+            return page;
+        }, screen(900)));
     }
 }

@@ -79,6 +79,8 @@ TEST_F(ConnectorClientsScripted, FailuresTakeTheDetailOrTheFixedTextEvenForBodie
         {"bio save", "POST", u"/bio-link/save"_s, ScriptedAnswer::json(409, R"({"detail":"That handle is already taken."})"),
          [] () -> QCoro::Task<> { co_await BioLinkService::saveConfig({}, {}, u"h"_s, {}, u"#000000"_s, u"w1"_s); },
          "That handle is already taken."},
+        {"bio read", "GET", u"/bio-link/config"_s, ScriptedAnswer::text(500, "down"),
+         [] () -> QCoro::Task<> { co_await BioLinkService::getConfig(u"w1"_s); }, "Failed to load Bio Link configuration"},
         {"media kit", "POST", u"/bio-link/media-kit/generate"_s, ScriptedAnswer::text(500, "down"),
          [] () -> QCoro::Task<> { co_await BioLinkService::generateMediaKit(u"w1"_s); }, "Failed to generate media kit"},
         {"apify refusal detail", "POST", u"/apify/verify-token"_s, ScriptedAnswer::json(422, R"({"detail":"bad"})"),
@@ -104,7 +106,7 @@ TEST_F(ConnectorClientsScripted, DegradingAndIgnoringOperationsNeverRaiseOnARefu
         server.answer("POST", path, refused);
     for (const auto &path : {u"/gsheets/status"_s, u"/gcalendar/status"_s, u"/calendly/status"_s, u"/apify/status"_s,
                              u"/semrush/status"_s, u"/notion/databases"_s, u"/calendly/event-types"_s,
-                             u"/semrush/keywords"_s, u"/bio-link/config"_s, u"/stock-images/search"_s})
+                             u"/semrush/keywords"_s, u"/stock-images/search"_s})
         server.answer("GET", path, refused);
     server.answer("POST", u"/calendly/book-call"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
 
@@ -121,8 +123,10 @@ TEST_F(ConnectorClientsScripted, DegradingAndIgnoringOperationsNeverRaiseOnARefu
     EXPECT_TRUE(runTask(NotionService::getDatabases(u"w1"_s)).isEmpty());
     EXPECT_TRUE(runTask(CalendlyService::getEventTypes(u"w1"_s)).isEmpty());
     EXPECT_TRUE(runTask(SemrushService::getKeywords(u"q"_s, u"w1"_s)).isEmpty());
-    EXPECT_TRUE(runTask(BioLinkService::getConfig(u"w1"_s)).isEmpty());
     EXPECT_TRUE(runTask(StockImagesService::searchImages(u"q"_s)).isEmpty());
+    // A workspace without a page reads as the defaults.
+    server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(404, R"({"detail":"Not Found"})"));
+    EXPECT_TRUE(runTask(BioLinkService::getConfig(u"w1"_s)).isEmpty());
     EXPECT_EQ(runTask(CalendlyService::bookCall(std::nullopt, u"Brand"_s, std::nullopt, u"w1"_s)),
               (QJsonObject{{u"success"_s, false}}));
     const auto book = bodyOf(server.requests().last());
