@@ -132,6 +132,9 @@ TEST_F(IntegrationsGallery, BackendConnectorPages)
         expectWritten(gallery::render(u"integrations-channel-"_s + channel, [channel, connected] {
             return new SocialChannelSetupPage(*social_channels::find(channel), u"w-acme"_s, connected);
         }, screen(1000)));
+    }
+}
+
 TEST_F(IntegrationsGallery, BioLinkEditorNleAndApprovalBots)
 {
     server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(200, R"({"handle":"acme-studio","bio_title":"Acme Studio",
