@@ -322,7 +322,7 @@ TEST(Storage, CredentialsAndCodesKeptInTheClearBeforeAreSealedAtStart)
 
     // Everything still works with what was kept.
     const auto bot = call("GET", u"/bot-webhooks/settings/"_s + workspace).object();
-    EXPECT_EQ(bot.value(u"telegram_bot_token"_s).toString(), u"••••"_s + botToken.right(4));
+    EXPECT_EQ(bot.value(u"telegram_bot_token_masked"_s).toString(), u"••••"_s + botToken.right(4));
     EXPECT_TRUE(bot.value(u"has_telegram_bot_token"_s).toBool());
     EXPECT_EQ(call("GET", u"/integrations/slack/status/"_s + workspace).object().value(u"webhook_url"_s).toString(),
               u"https://hooks.slack.com/••••"_s);

@@ -87,6 +87,7 @@ SkillItemCard::SkillItemCard(WorkspaceSkill skill, QColor accent, Actions action
     more->setAccessibleName(u"Skill actions"_s);
     more->setIcon(icons::icon(AppIcon::moreHorizontal, c.textSecondary, 18));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     more->setCursor(Qt::PointingHandCursor);
     style::addClass(more, u"ghost"_s);
     auto *menu = new QMenu(more);

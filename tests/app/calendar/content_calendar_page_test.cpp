@@ -454,6 +454,8 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
     auto *morningCard = findByObjectName(todayGroup, u"agendaCard_"_s + morning);
     auto *eveningCard = findByObjectName(todayGroup, u"agendaCard_"_s + evening);
     ASSERT_TRUE(morningCard && eveningCard);
+    // A rebuilt group is laid out from the event loop.
+    EXPECT_TRUE(waitUntil([&] { return morningCard->y() != eveningCard->y(); }));
     EXPECT_LT(morningCard->y(), eveningCard->y());
     EXPECT_EQ(textOf(findByObjectName(morningCard, u"agendaTime"_s)), u"9:00 AM"_s);
 

@@ -113,8 +113,9 @@ TEST_F(DeveloperApiLive, MessagingBotsOfAWorkspace)
                                {u"default_client_phone"_s, u"+4915112345678"_s}};
     const auto saved = runTask(ApiService::updateMessagingBotSettings(workspace, settings));
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->value(u"whatsapp_access_token"_s).toString(), u"••••9876"_s);
-    EXPECT_EQ(runTask(ApiService::getMessagingBotSettings(workspace))->value(u"whatsapp_access_token"_s).toString(),
+    EXPECT_EQ(saved->value(u"whatsapp_access_token_masked"_s).toString(), u"••••9876"_s);
+    EXPECT_FALSE(saved->contains(u"whatsapp_access_token"_s));
+    EXPECT_EQ(runTask(ApiService::getMessagingBotSettings(workspace))->value(u"whatsapp_access_token_masked"_s).toString(),
               u"••••9876"_s);
 
     const QJsonObject review{{u"workspace_id"_s, workspace}, {u"resource_title"_s, u"Reel"_s},

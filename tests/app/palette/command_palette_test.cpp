@@ -462,6 +462,7 @@ TEST_F(CommandPaletteTest, ProjectsWorkspacesAndHomeSelectTheShellsTabAboveNothi
 
 TEST_F(CommandPaletteTest, APastedToolLinkOpensItsToolAndAnUnbuiltOneSaysSo)
 {
+    pages::unregisterForTesting(u"AdminConsolePage"_s);   // stands for a tool not built
     GlobalCommandPalette *palette = openPalette();
     typeQuery(palette, u"https://studio.example/tools/admin-console"_s);
     sendKey(palette->searchField(), Qt::Key_Return);
