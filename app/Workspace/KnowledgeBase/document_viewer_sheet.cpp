@@ -3,6 +3,7 @@
 #include "Services/Api/rag_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
@@ -392,6 +393,7 @@ QWidget *DocumentViewerSheet::buildEditor()
     _saveButton = new QPushButton(_saving ? u"Saving & Re-indexing..."_s : u"Save & Re-index"_s, box);
     _saveButton->setObjectName(u"saveReindex"_s);
     style::setClass(_saveButton, u"primary"_s);
+    literal_text::keepWholeAsPolished(_saveButton);   // its "&" is drawn, and needs the room
     _saveButton->setEnabled(!_saving);
     if (!_saving)
         _saveButton->setIcon(icons::icon(AppIcon::check, Qt::white, 16));
