@@ -1073,15 +1073,15 @@ void DeveloperMcpPage::_renderPlatformDetails()
     case 5:
         shown = _buildPlatformCard(
             accent,
-            {{u"OpenAPI Specification URL"_s, openApi},
+            {{u"OpenAPI Document URL"_s, openApi},
              {u"Authentication Query Param"_s, u"key="_s + encodedKey},
              {u"Or as a header"_s, u"Authorization: Bearer "_s + key}},
-            u"Copy OpenAPI 3.1 Spec URL"_s, openApi,
+            u"Copy OpenAPI 3.1 Document URL"_s, openApi,
             {u"In ChatGPT Custom GPT Editor ➔ Configure ➔ Actions, click \"Import from URL\"."_s,
-             u"Paste the OpenAPI Spec URL below."_s,
+             u"Paste the OpenAPI document URL below."_s,
              u"Under Authentication, choose \"API Key\" in Query parameter with name \"key\"."_s,
              u"All %1 VantrelAI endpoints become available to your custom GPT model!"_s.arg(advertisedTools().size())},
-            u"OpenAPI 3.1.0 Specification for LangChain, AutoGen, CrewAI & GPTs"_s,
+            u"OpenAPI 3.1.0 document for LangChain, AutoGen, CrewAI & GPTs"_s,
             u"OpenAI / Custom GPT Actions & REST Agents"_s);
         break;
     default:
