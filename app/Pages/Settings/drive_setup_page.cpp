@@ -203,28 +203,12 @@ void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
     QWidget *owner = column->parentWidget();
     const AppColors colors = AppThemeContext::colors(this);
     if (_error) {
-        auto *error = text(*_error, u"body-md"_s, owner);
-        error->setObjectName(u"statusError"_s);
-        error->setStyleSheet(u"color: %1;"_s.arg(colors.error.name()));
-        column->addWidget(error);
+        column->addWidget(errorLine(*_error, u"statusError"_s, owner));
     }
 
     const bool isConnected = connected();
-    auto *status = card(owner);
-    auto *statusColumn = new QVBoxLayout(status);
-    statusColumn->setContentsMargins(18, 16, 18, 16);
-    statusColumn->setSpacing(6);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    auto *mark = new QLabel(status);
-    QColor faint = colors.textPrimary;
-    faint.setAlphaF(0.4f);
-    mark->setPixmap(icons::pixmap(isConnected ? AppIcon::checkCircle : AppIcon::close, isConnected ? kGoogleGreen : faint, 22));
-    head->addWidget(mark);
-    auto *state = text(isConnected ? u"Connected"_s : u"Not connected"_s, u"title-sm"_s, status);
-    state->setObjectName(u"connectionState"_s);
-    head->addWidget(state, 1);
-    statusColumn->addLayout(head);
+    QVBoxLayout *statusColumn = nullptr;
+    QWidget *status = connectionCard(owner, isConnected, AppIcon::close, kGoogleGreen, &statusColumn);
     statusColumn->addWidget(text(isConnected
                                      ? u"Everything in this workspace (ZIP bundle, posts, drafts, knowledge base docs, and brand settings) is synced and organized in your Google Drive."_s
                                      : u"Connect your Google account to auto-backup published posts, drafts, knowledge base docs, and portable ZIP snapshots."_s,

@@ -259,3 +259,34 @@ QWidget *SetupPageShell::card(QWidget *parent, int radius, const QString &name) 
                              .arg(name));
     return frame;
 }
+
+QWidget *SetupPageShell::connectionCard(QWidget *parent, bool connected, AppIcon idleIcon, const QColor &accent,
+                                        QVBoxLayout **column, int radius) const
+{
+    const AppColors colors = AppThemeContext::colors(this);
+    QWidget *status = card(parent, radius);
+    auto *statusColumn = new QVBoxLayout(status);
+    statusColumn->setContentsMargins(18, 16, 18, 16);
+    statusColumn->setSpacing(6);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    auto *mark = new QLabel(status);
+    QColor faint = colors.textPrimary;
+    faint.setAlphaF(0.4f);
+    mark->setPixmap(icons::pixmap(connected ? AppIcon::checkCircle : idleIcon, connected ? accent : faint, 22));
+    head->addWidget(mark);
+    auto *state = text(connected ? u"Connected"_s : u"Not connected"_s, u"title-sm"_s, status);
+    state->setObjectName(u"connectionState"_s);
+    head->addWidget(state, 1);
+    statusColumn->addLayout(head);
+    *column = statusColumn;
+    return status;
+}
+
+QLabel *SetupPageShell::errorLine(const QString &message, const QString &name, QWidget *parent) const
+{
+    auto *error = text(message, u"body-md"_s, parent);
+    error->setObjectName(name);
+    error->setStyleSheet(u"color: %1;"_s.arg(AppThemeContext::colors(this).error.name()));
+    return error;
+}

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 
+class QColor;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -66,6 +67,12 @@ protected:
     // A full-width button with its icon; while busy a small spinner takes the icon's place.
     QPushButton *actionButton(const QString &label, AppIcon icon, bool filled, bool busy, QWidget *parent) const;
     QWidget *card(QWidget *parent, int radius = 16, const QString &name = QStringLiteral("statusCard")) const;
+    // The status card of a connector: a head with a check in the accent and "Connected", or the
+    // idle icon, faint, and "Not connected"; gives the card's column for what follows the head.
+    QWidget *connectionCard(QWidget *parent, bool connected, AppIcon idleIcon, const QColor &accent,
+                            QVBoxLayout **column, int radius = 16) const;
+    // A failure line in the error colour, above the column's cards.
+    QLabel *errorLine(const QString &message, const QString &name, QWidget *parent) const;
     // One of the page's operations as a full-width button under the column: it starts `run` as a
     // task of its own and waits while the page is busy (with the spinner when `spins`).
     struct Action {

@@ -181,28 +181,12 @@ void SlackSetupPage::buildBody(QVBoxLayout *column)
     QWidget *owner = column->parentWidget();
     const AppColors colors = AppThemeContext::colors(this);
     if (_loadError) {
-        auto *error = text(*_loadError, u"body-md"_s, owner);
-        error->setObjectName(u"loadError"_s);
-        error->setStyleSheet(u"color: %1;"_s.arg(colors.error.name()));
-        column->addWidget(error);
+        column->addWidget(errorLine(*_loadError, u"loadError"_s, owner));
     }
 
     const bool isConnected = connected();
-    auto *status = card(owner, 18);
-    auto *statusColumn = new QVBoxLayout(status);
-    statusColumn->setContentsMargins(18, 16, 18, 16);
-    statusColumn->setSpacing(6);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    auto *mark = new QLabel(status);
-    QColor faint = colors.textPrimary;
-    faint.setAlphaF(0.4f);
-    mark->setPixmap(icons::pixmap(isConnected ? AppIcon::checkCircle : AppIcon::forum, isConnected ? kSlackAubergine : faint, 22));
-    head->addWidget(mark);
-    auto *state = text(isConnected ? u"Connected"_s : u"Not connected"_s, u"title-sm"_s, status);
-    state->setObjectName(u"connectionState"_s);
-    head->addWidget(state, 1);
-    statusColumn->addLayout(head);
+    QVBoxLayout *statusColumn = nullptr;
+    QWidget *status = connectionCard(owner, isConnected, AppIcon::forum, kSlackAubergine, &statusColumn, 18);
     statusColumn->addWidget(text(u"Send VantrelAI events to a Slack channel using an incoming webhook. Great for team notifications when posts go live or AI content is ready."_s,
                                  u"body-md text-secondary"_s, status));
     if (isConnected) {
