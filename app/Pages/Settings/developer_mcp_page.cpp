@@ -108,6 +108,37 @@ void fillWorkspaces(QComboBox *box, const QList<QJsonObject> &workspaces, const 
     box->setCurrentIndex(at < 0 ? 0 : at);
 }
 
+
+// What the create and policy dialogs both set: the checked scopes, the workspace lock and the
+// approval gate.
+struct DialogPolicy {
+    QStringList scopes;
+    std::optional<QString> lock;
+    bool gate = false;
+};
+
+DialogPolicy policyOf(const QWidget *dialog)
+{
+    QList<bool> checked;
+    for (const auto &scope : DeveloperMcpPage::offeredScopes())
+        checked << dialog->findChild<QCheckBox *>(u"scope:"_s + scope.id)->isChecked();
+    const QString lockId = dialog->findChild<QComboBox *>(u"lockedWorkspace"_s)->currentData().toString();
+    return {DeveloperMcpPage::scopesToSend(checked), lockId.isEmpty() ? std::nullopt : std::optional(lockId),
+            dialog->findChild<QCheckBox *>(u"approvalGate"_s)->isChecked()};
+}
+
+// While its request runs a dialog's buttons wait, and the submit button says so; a refusal gives
+// them back under the submit button's own label.
+void setSubmitting(const QPointer<QPushButton> &submit, const QPointer<QPushButton> &cancel, bool running,
+                   const QString &label)
+{
+    if (!submit || !cancel)
+        return;
+    submit->setEnabled(!running);
+    cancel->setEnabled(!running);
+    submit->setText(label);
+}
+
 } // namespace
 
 DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
@@ -538,21 +569,16 @@ QCoro::Task<> DeveloperMcpPage::_submitCreate(QPointer<QDialog> dialog)
     const QString name = dialog->findChild<QLineEdit *>(u"appName"_s)->text().trimmed();
     if (name.isEmpty())
         co_return;
-    QList<bool> checked;
-    for (const auto &scope : offeredScopes())
-        checked << dialog->findChild<QCheckBox *>(u"scope:"_s + scope.id)->isChecked();
-    const QStringList scopes = scopesToSend(checked);
+    const DialogPolicy policy = policyOf(dialog);
+    const QStringList scopes = policy.scopes;
+    const std::optional<QString> lock = policy.lock;
+    const bool gate = policy.gate;
     const QString about = dialog->findChild<QPlainTextEdit *>(u"appDescription"_s)->toPlainText().trimmed();
-    const QString lockId = dialog->findChild<QComboBox *>(u"lockedWorkspace"_s)->currentData().toString();
-    const std::optional<QString> lock = lockId.isEmpty() ? std::nullopt : std::optional(lockId);
-    const bool gate = dialog->findChild<QCheckBox *>(u"approvalGate"_s)->isChecked();
     const int cap = dialog->findChild<QComboBox *>(u"creditLimit"_s)->currentData().toInt();
     QPointer<QPushButton> submit = dialog->findChild<QPushButton *>(u"submit"_s);
     QPointer<QPushButton> cancel = dialog->findChild<QPushButton *>(u"cancel"_s);
     // The only guard against a second submission.
-    submit->setEnabled(false);
-    cancel->setEnabled(false);
-    submit->setText(u"Creating…"_s);
+    setSubmitting(submit, cancel, true, u"Creating…"_s);
     std::optional<QJsonObject> created;
     QString failure;
     try {
@@ -563,11 +589,7 @@ QCoro::Task<> DeveloperMcpPage::_submitCreate(QPointer<QDialog> dialog)
     if (!self)
         co_return;
     if (!created) {
-        if (submit && cancel) {
-            submit->setEnabled(true);
-            cancel->setEnabled(true);
-            submit->setText(u"Create & Get Connectors"_s);
-        }
+        setSubmitting(submit, cancel, false, u"Create & Get Connectors"_s);
         showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
         co_return;
     }
@@ -653,20 +675,15 @@ QCoro::Task<> DeveloperMcpPage::_submitPolicy(QPointer<QDialog> dialog, QString 
     QPointer<DeveloperMcpPage> self = this;
     if (!dialog)
         co_return;
-    QList<bool> checked;
-    for (const auto &scope : offeredScopes())
-        checked << dialog->findChild<QCheckBox *>(u"scope:"_s + scope.id)->isChecked();
-    const QStringList scopes = scopesToSend(checked);
+    const DialogPolicy policy = policyOf(dialog);
+    const QStringList scopes = policy.scopes;
+    const std::optional<QString> lock = policy.lock;
+    const bool gate = policy.gate;
     auto *cap = dialog->findChild<QComboBox *>(u"creditLimit"_s);
     const int limit = cap->currentIndex() < 0 ? keptLimit : cap->currentData().toInt();
-    const QString lockId = dialog->findChild<QComboBox *>(u"lockedWorkspace"_s)->currentData().toString();
-    const std::optional<QString> lock = lockId.isEmpty() ? std::nullopt : std::optional(lockId);
-    const bool gate = dialog->findChild<QCheckBox *>(u"approvalGate"_s)->isChecked();
     QPointer<QPushButton> save = dialog->findChild<QPushButton *>(u"submit"_s);
     QPointer<QPushButton> cancel = dialog->findChild<QPushButton *>(u"cancel"_s);
-    save->setEnabled(false);
-    cancel->setEnabled(false);
-    save->setText(u"Saving…"_s);
+    setSubmitting(save, cancel, true, u"Saving…"_s);
     bool saved = false;
     QString failure;
     try {
@@ -678,11 +695,7 @@ QCoro::Task<> DeveloperMcpPage::_submitPolicy(QPointer<QDialog> dialog, QString 
     if (!self)
         co_return;
     if (!saved) {
-        if (save && cancel) {
-            save->setEnabled(true);
-            cancel->setEnabled(true);
-            save->setText(u"Save Policy"_s);
-        }
+        setSubmitting(save, cancel, false, u"Save Policy"_s);
         showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
         co_return;
     }
