@@ -360,6 +360,22 @@ QCoro::Task<> RecurringTemplateEditSheet::loadFormatsFor(QString platform)
         applyFormats(platform, formats);
 }
 
+ChoiceChips *RecurringTemplateEditSheet::draftChips(const QList<CadenceChoice> &choices, QString CadenceDraft::*field,
+                                                   bool redraws, const QString &name, QWidget *parent)
+{
+    auto *chips = new ChoiceChips(
+        choices, [this, field] { return _draft.*field; },
+        [this, field, redraws](const QString &id) {
+            _draft.*field = id;
+            if (redraws)
+                refresh();
+        },
+        parent);
+    chips->setObjectName(name);
+    _choiceRows.append(chips);
+    return chips;
+}
+
 void RecurringTemplateEditSheet::buildSourcingSection(QVBoxLayout *column)
 {
     auto *body = section(column, AppIcon::lightbulb, u"2. Cadence AI Brain & Sourcing Mode"_s,
@@ -367,16 +383,7 @@ void RecurringTemplateEditSheet::buildSourcingSection(QVBoxLayout *column)
     auto *inner = new QVBoxLayout(body);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(10);
-    auto *modes = new ChoiceChips(
-        cadence_logic::sourcingModes(), [this] { return _draft.sourcingMode; },
-        [this](const QString &id) {
-            _draft.sourcingMode = id;
-            refresh();
-        },
-        body);
-    modes->setObjectName(u"sourcingChips"_s);
-    _choiceRows.append(modes);
-    inner->addWidget(modes);
+    inner->addWidget(draftChips(cadence_logic::sourcingModes(), &CadenceDraft::sourcingMode, true, u"sourcingChips"_s, body));
 
     _pillarCard = card(body);
     _pillarCard->setObjectName(u"pillarCard"_s);
@@ -514,12 +521,7 @@ void RecurringTemplateEditSheet::buildGuardrailsSection(QVBoxLayout *column)
                            const QString &name) {
         inner->addSpacing(4);
         inner->addWidget(cadence_ui::label(heading, u"body-sm-medium"_s, frame));
-        auto *chips = new ChoiceChips(
-            choices, [this, field] { return _draft.*field; }, [this, field](const QString &id) { _draft.*field = id; },
-            frame);
-        chips->setObjectName(name);
-        _choiceRows.append(chips);
-        inner->addWidget(chips);
+        inner->addWidget(draftChips(choices, field, false, name, frame));
     };
     group(u"Tone of Voice"_s, cadence_logic::tones(), &CadenceDraft::tone, u"toneChips"_s);
     group(u"First-Line Hook Style"_s, cadence_logic::hookStyles(), &CadenceDraft::hookStyle, u"hookChips"_s);
@@ -563,30 +565,18 @@ void RecurringTemplateEditSheet::buildMediaSection(QVBoxLayout *column)
     auto *inner = new QVBoxLayout(frame);
     inner->setContentsMargins(14, 12, 14, 14);
     inner->setSpacing(8);
-    auto *types = new ChoiceChips(
-        cadence_logic::visualTypes(), [this] { return _draft.visualType; },
-        [this](const QString &id) {
-            _draft.visualType = id;
-            refresh();
-        },
-        frame);
-    types->setObjectName(u"visualChips"_s);
+    auto *types = draftChips(cadence_logic::visualTypes(), &CadenceDraft::visualType, true, u"visualChips"_s, frame);
     for (const CadenceChoice &choice : cadence_logic::visualTypes())
         types->chip(choice.id)->setIcon(
             cadence_ui::chipIcon(visualIcon(choice.id), AppThemeContext::colors(this).textSecondary));
-    _choiceRows.append(types);
     inner->addWidget(types);
     _styleBlock = new QWidget(frame);
     auto *styleColumn = new QVBoxLayout(_styleBlock);
     styleColumn->setContentsMargins(0, 4, 0, 0);
     styleColumn->setSpacing(8);
     styleColumn->addWidget(cadence_ui::label(u"Visual Style Directive:"_s, u"body-sm-medium"_s, _styleBlock));
-    auto *styles = new ChoiceChips(
-        cadence_logic::visualStyles(), [this] { return _draft.visualStyle; },
-        [this](const QString &id) { _draft.visualStyle = id; }, _styleBlock);
-    styles->setObjectName(u"styleChips"_s);
-    _choiceRows.append(styles);
-    styleColumn->addWidget(styles);
+    styleColumn->addWidget(draftChips(cadence_logic::visualStyles(), &CadenceDraft::visualStyle, false, u"styleChips"_s,
+                                      _styleBlock));
     inner->addWidget(_styleBlock);
 }
 

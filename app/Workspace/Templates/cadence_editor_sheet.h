@@ -53,6 +53,10 @@ private:
     void rebuildPlatformChips();
     void rebuildFormats();
     void buildSourcingSection(QVBoxLayout *column);
+    // A row of chips bound to one text field of the draft; `redraws` when the choice changes
+    // what the sheet shows.
+    ChoiceChips *draftChips(const QList<CadenceChoice> &choices, QString cadence_logic::CadenceDraft::*field,
+                            bool redraws, const QString &name, QWidget *parent);
     void rebuildIdeas();
     void buildGuardrailsSection(QVBoxLayout *column);
     void rebuildBannedWords();
