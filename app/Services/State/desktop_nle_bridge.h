@@ -97,8 +97,8 @@ private:
     std::unique_ptr<QTemporaryDir> _editFolder;
     bool _scanning = false;
     QThread *_reader = nullptr;   // the thread of the scan in flight, owned by that scan
-    int _generation = 0;
-    int _scans = 0;               // numbers the scans, so each wakes on its own reading only          // counts resets, so a scan begun before one keeps out
+    int _generation = 0;          // counts resets, so a scan begun before one keeps out
+    int _scans = 0;               // numbers the scans, so each wakes on its own reading only
 };
 
 // Pure pieces of the editor bridge, including the Windows forms of the scan and the panel, kept

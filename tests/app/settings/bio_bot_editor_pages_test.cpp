@@ -368,9 +368,12 @@ protected:
 
 QStringList chipLabels(QWidget *page)
 {
+    // A re-render leaves the old chips hidden until their deferred delete: only shown ones count.
     QStringList labels;
-    for (auto *label : page->findChildren<QLabel *>(u"statusChipLabel"_s))
-        labels << label->text();
+    for (auto *label : page->findChildren<QLabel *>(u"statusChipLabel"_s)) {
+        if (label->isVisibleTo(page))
+            labels << label->text();
+    }
     return labels;
 }
 
