@@ -166,8 +166,10 @@ void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
 {
     auto row = _database.exec(u"SELECT workspace_id, title, text FROM kb_documents WHERE id = ? AND index_generation = ?"_s,
                               {documentId, generation});
-    if (!row.next())
-        return;  // removed, or handed over again meanwhile
+    if (!row.next()) {
+        emit finished(documentId);  // removed, or handed over again meanwhile
+        return;
+    }
     const QString workspace = row.value(0).toString();
     const QString title = row.value(1).toString();
     const QString text = row.value(2).toString();
@@ -182,8 +184,10 @@ void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
                   auto &db = self->_database;
                   try {
                       if (db.scalar(u"SELECT index_generation FROM kb_documents WHERE id = ?"_s, {documentId}).toLongLong()
-                          != generation)
-                          return;  // a newer text is on its way
+                          != generation) {
+                          emit self->finished(documentId);  // removed, or a newer text is on its way
+                          return;
+                      }
                       if (failure)
                           std::rethrow_exception(failure);
                       if (chunks->isEmpty()) {

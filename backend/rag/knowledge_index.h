@@ -49,6 +49,7 @@ public:
     void fail(const QString &documentId, const QString &error);
 
 signals:
+    // A hand-over has ended: indexed, failed, or given up for a newer one or a removed document.
     void finished(const QString &documentId);
 
 private:

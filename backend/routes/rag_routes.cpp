@@ -30,7 +30,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +44,7 @@ using namespace knowledge_fields;
 
 constexpr qsizetype maxDocumentBytes = 10 * 1024 * 1024;
 constexpr int inspirationExamples = 6;
+constexpr std::chrono::seconds indexWaitLimit{20};
 
 QJsonObject documentOrNotFound(KnowledgeStore &store, const QString &workspace, const QString &id)
 {
@@ -229,12 +232,34 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             if (text->toUtf8().size() > maxDocumentBytes)
                 throw HttpError(413, u"The text is larger than 10 MB."_s);
         }
-        store.update(request.param(u"id"_s), title, text ? &*text : nullptr, context.clock.now());
+        const auto id = request.param(u"id"_s);
+        store.update(id, title, text ? &*text : nullptr, context.clock.now());
         // The chunks carry the title too. A document whose file gave no text stays failed
         // until it is given some.
-        if (text || existing.value(u"status"_s).toString() != u"failed"_s)
-            indexer->index(request.param(u"id"_s));
-        return Response::json(store.getFull(workspace, request.param(u"id"_s)));
+        if (!text && existing.value(u"status"_s).toString() == u"failed"_s)
+            return Response::json(store.getFull(workspace, id));
+        indexer->index(id);
+        // The answer waits for the new chunks, so that what the editor shows after a save is what
+        // the chat now cites rather than the chunks of the text before it.
+        auto responder = std::make_shared<Responder>(request.takeResponder());
+        auto *waiter = new QObject(indexer);
+        auto answered = std::make_shared<bool>(false);
+        const auto answer = [&context, responder, waiter, answered, workspace, id] {
+            if (std::exchange(*answered, true))
+                return;
+            waiter->deleteLater();
+            KnowledgeStore reader(context.database);
+            const auto document = reader.getFull(workspace, id);
+            writeResponse(*responder, document.isEmpty() ? Response::error(404, u"Document not found."_s)
+                                                         : Response::json(document));
+        };
+        QObject::connect(indexer, &KnowledgeIndexer::finished, waiter, [answer, id](const QString &done) {
+            if (done == id)
+                answer();
+        });
+        // Indexing that never reports back still gets an answer, with the status it has then.
+        QTimer::singleShot(indexWaitLimit, waiter, answer);
+        return Response::takenOver();
     });
 
     router.del(u"/kb/documents/{id}"_s, [&context](RequestContext &request) {

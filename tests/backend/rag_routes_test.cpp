@@ -11,6 +11,9 @@
 #include <QHttpPart>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -369,15 +372,40 @@ TEST_F(RagRoutes, ASavedTextReplacesItsChunksAndOnlyTheLatestSaveIsIndexed)
                              .toJson(),
                          {{"Authorization", "Bearer " + owner.idToken.toLatin1()}, {"Content-Type", "application/json"}});
     };
-    // Two saves before either is indexed: the first one's chunks must never land over the second.
-    EXPECT_EQ(put(u"The bakery opens at eight."_s).object().value(u"status"_s).toString(), u"pending"_s);
-    EXPECT_EQ(put(u"The bakery opens at nine on weekdays."_s).status, 200);
+    const auto contentsOf = [](const QJsonObject &document) {
+        QStringList contents;
+        for (const auto &chunk : document.value(u"chunks"_s).toArray())
+            contents.append(chunk.toObject().value(u"content"_s).toString());
+        return contents;
+    };
+    // A save answers once its text is indexed, so the answer holds the new chunks, not the old.
+    const auto saved = put(u"The bakery opens at eight."_s).object();
+    EXPECT_EQ(saved.value(u"status"_s).toString(), u"indexed"_s);
+    EXPECT_EQ(contentsOf(saved), QStringList{u"The bakery opens at eight."_s});
+
+    // Two saves at once (two windows on one document): the chunks are those of the text that
+    // was stored last, never the other's landing over it.
+    QNetworkAccessManager network;
+    QList<QNetworkReply *> replies;
+    for (const auto &text : {u"The bakery opens at nine."_s, u"The bakery opens at nine on weekdays."_s}) {
+        QNetworkRequest request(QUrl(url(u"/kb/documents/"_s + id)));
+        request.setRawHeader("Authorization", "Bearer " + owner.idToken.toLatin1());
+        request.setRawHeader("Content-Type", "application/json");
+        const auto body =
+            QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"title"_s, u"Hours"_s}, {u"text"_s, text}}).toJson();
+        replies.append(network.sendCustomRequest(request, "PUT", body));
+    }
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return std::all_of(replies.cbegin(), replies.cend(), [](auto *reply) { return reply->isFinished(); }); }));
+    for (auto *reply : std::as_const(replies)) {
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
     const auto document = indexed(id);
     EXPECT_EQ(document.value(u"status"_s).toString(), u"indexed"_s);
-    QStringList contents;
-    for (const auto &chunk : document.value(u"chunks"_s).toArray())
-        contents.append(chunk.toObject().value(u"content"_s).toString());
-    EXPECT_EQ(contents, QStringList{u"The bakery opens at nine on weekdays."_s});
+    EXPECT_EQ(contentsOf(document), QStringList{document.value(u"full_text"_s).toString()});
+    // The second save settles the question asked below.
+    EXPECT_EQ(put(u"The bakery opens at nine on weekdays."_s).status, 200);
 
     // The chat reads the same index: the new text, not the old.
     const auto conversation = newConversation();
