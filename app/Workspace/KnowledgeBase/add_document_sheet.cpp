@@ -167,6 +167,8 @@ void AddDocumentSheet::setMode(AddMode mode)
         _title->setPlaceholderText(u"Title (optional — uses page title if blank)"_s);
         _urlPart->insertWidget(2, _title);
     }
+    // The upload mode has no title; unplaced, the field would sit over the heading.
+    _title->setVisible(mode != AddMode::file);
     _typeLabel->setVisible(mode != AddMode::url);
     _chips->setVisible(mode != AddMode::url);
     rebuildChips();

@@ -165,6 +165,8 @@ void InspirationPage::rebuildChips()
             QMetaObject::invokeMethod(this, [this, id] { setPlatform(id); }, Qt::QueuedConnection);
         });
         row->addWidget(chip);
+        // Shown now rather than on the layout's later turn, so the row's size below counts it.
+        chip->show();
     }
     _chips->adjustSize();
 }

@@ -28,9 +28,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/facilities.h"
@@ -44,6 +48,8 @@ constexpr int kColumnGap = 12;
 constexpr int kRowGap = 10;
 constexpr int kListPadding = 16;
 constexpr int kFabSize = 56;
+constexpr int kScrollRestoreMs = 2000;
+constexpr const char *kScrollTarget = "kbScrollTarget";  // where a rebuilt list is still headed
 const QColor kRedAccent(0xFF, 0x52, 0x52);
 
 QString textOf(const QJsonObject &object, const QString &key)
@@ -70,6 +76,28 @@ QCoro::Task<> openSheet(QPointer<QWidget> context, QWidget *content, VSheetOptio
         co_return;
     }
     co_await VSheet::open(context, content, options);
+}
+
+void restoreScroll(QScrollBar *bar, int value)
+{
+    // The new list's height is known only once its layouts have run, so the place is taken
+    // as the range grows; it stops once reached, when the reader scrolls, or after a moment.
+    auto follow = std::make_shared<QMetaObject::Connection>();
+    QPointer<QScrollBar> guarded = bar;
+    auto stop = [follow, guarded] {
+        QObject::disconnect(*follow);
+        if (guarded)
+            guarded->setProperty(kScrollTarget, QVariant());
+    };
+    bar->setProperty(kScrollTarget, value);
+    *follow = QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar, value, stop](int, int maximum) {
+        bar->setValue(std::min(value, maximum));
+        if (bar->value() == value)
+            stop();
+    });
+    QObject::connect(bar, &QScrollBar::actionTriggered, bar, stop, Qt::SingleShotConnection);
+    QTimer::singleShot(kScrollRestoreMs, bar, stop);
+    bar->setValue(value);
 }
 
 } // namespace
@@ -203,6 +231,13 @@ void KnowledgeBasePage::openInspiration()
 
 void KnowledgeBasePage::render()
 {
+    // A reload rebuilds the list (a spinner stands in meanwhile); the reader comes back to where
+    // they were in it.
+    if (auto *previous = qobject_cast<QScrollArea *>(_body)) {
+        const QScrollBar *bar = previous->verticalScrollBar();
+        const QVariant headed = bar->property(kScrollTarget);
+        _keptScroll = headed.isValid() ? headed.toInt() : bar->value();
+    }
     if (_body) {
         _bodyLayout->removeWidget(_body);
         _body->hide();
@@ -233,6 +268,8 @@ void KnowledgeBasePage::render()
         _body = scroll;
     }
     _bodyLayout->addWidget(_body);
+    if (auto *scroll = qobject_cast<QScrollArea *>(_body); scroll && _keptScroll > 0)
+        restoreScroll(scroll->verticalScrollBar(), std::exchange(_keptScroll, 0));
     placeFab();
 }
 

@@ -79,6 +79,7 @@ private:
 
     QVBoxLayout *_bodyLayout = nullptr;
     QWidget *_body = nullptr;
+    int _keptScroll = 0;  // where the list stood before a reload replaced it
     QPushButton *_fab = nullptr;
     ProgressSpinner *_fabSpinner = nullptr;
     QPointer<AddDocumentSheet> _sheet;

@@ -15,6 +15,7 @@
 #include "clock.h"
 #include "rag/url_fetch.h"
 #include "server.h"
+#include "store/knowledge_store.h"
 #include "store/workspace_store.h"
 #include "support/fake_facilities.h"
 #include "support/in_process_backend.h"
@@ -262,8 +263,11 @@ TEST_F(KnowledgeLive, AFailedWebAddressComesBackInTheSheetAsTyped)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->mode(), AddMode::file);
     EXPECT_EQ(sheet->sourceType(), u"note"_s);
+    auto *title = named<QLineEdit>(sheet, u"titleField"_s);
+    EXPECT_FALSE(title->isVisibleTo(sheet)) << "the upload mode has no title to lie over the heading";
     sheet->setMode(AddMode::text);
-    named<QLineEdit>(sheet, u"titleField"_s)->setText(u"About"_s);
+    EXPECT_TRUE(title->isVisibleTo(sheet));
+    title->setText(u"About"_s);
     sheet->setMode(AddMode::url);
     EXPECT_EQ(named<QLineEdit>(sheet, u"titleField"_s)->text(), u"About"_s) << "one title for both modes";
     // The backend refuses this machine's addresses.
@@ -360,6 +364,31 @@ TEST_F(KnowledgeLive, TheViewerRefusesAnEmptiedTextAndSavesAnEditedOne)
     EXPECT_EQ(snack(viewer), u"Document updated and re-indexed successfully!"_s);
     EXPECT_EQ(viewer->document().value(u"full_text"_s).toString(), u"We open at eight."_s);
     EXPECT_EQ(viewer->document().value(u"title"_s).toString(), u"Opening hours"_s);
+    // What shows after the save is the new index, not the chunks of the old text.
+    EXPECT_EQ(named<QLabel>(viewer, u"statusBadge"_s)->text(), u"INDEXED"_s);
+    const auto chunks = viewer->findChildren<QWidget *>(u"chunkCard"_s);
+    ASSERT_EQ(chunks.size(), 1);
+    QStringList shown;
+    for (auto *label : chunks.first()->findChildren<QLabel *>())
+        shown.append(label->text());
+    EXPECT_TRUE(shown.join(u'|').contains(u"We open at eight."_s)) << shown.join(u'|').toStdString();
+}
+
+TEST_F(KnowledgeLive, AReloadKeepsTheListWhereTheReaderLeftIt)
+{
+    backend::KnowledgeStore store(backend.server().database());
+    for (int i = 0; i < 30; ++i)
+        store.create(workspace.id, user.uid, {.title = u"Note %1"_s.arg(i), .sourceType = u"note"_s, .text = u"Fact %1."_s.arg(i)},
+                     backend.server().clock().now());
+    auto *kb = openPage();
+    auto *bar = named<QScrollArea>(kb, u"kbScroll"_s)->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 100; }));
+    bar->setValue(bar->maximum() - 20);
+    const int where = bar->value();
+    // As after a delete or a save in the viewer: the list is rebuilt under the reader.
+    runTask(kb->reload());
+    auto *rebuilt = named<QScrollArea>(kb, u"kbScroll"_s)->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return rebuilt->value() == where; })) << rebuilt->value() << " of " << where;
 }
 
 class InspirationScripted : public BackendFixture {};
@@ -383,6 +412,12 @@ TEST_F(InspirationScripted, OnlyTheLatestOfOverlappingSearchesIsShown)
     auto first = page.search();
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
     page.setPlatform(u"x"_s);
+    QPushButton *chip = nullptr;  // the rebuilt one; the old row waits for its deletion
+    for (auto *candidate : page.findChildren<QPushButton *>(u"platform_x"_s))
+        chip = candidate->isChecked() ? candidate : chip;
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_GE(chip->parentWidget()->width(), chip->geometry().right()) << "the row keeps room for its chips";
     runTask(page.search());
     server.releaseHeld();
     runTask(std::move(first));
