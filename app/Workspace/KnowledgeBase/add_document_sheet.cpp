@@ -159,6 +159,10 @@ void AddDocumentSheet::setMode(AddMode mode)
     for (int i = 0; i < _modeButtons.size(); ++i)
         _modeButtons.at(i)->setChecked(i == int(mode));
     _parts->setCurrentIndex(int(mode));
+    // The sheet takes the height of the mode shown, not of the tallest one.
+    for (int i = 0; i < _parts->count(); ++i)
+        _parts->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                         i == int(mode) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     // One title field serves the text and the web-address modes.
     if (mode == AddMode::text) {
         _title->setPlaceholderText(u"Title"_s);

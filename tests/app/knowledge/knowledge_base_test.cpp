@@ -265,8 +265,10 @@ TEST_F(KnowledgeLive, AFailedWebAddressComesBackInTheSheetAsTyped)
     EXPECT_EQ(sheet->sourceType(), u"note"_s);
     auto *title = named<QLineEdit>(sheet, u"titleField"_s);
     EXPECT_FALSE(title->isVisibleTo(sheet)) << "the upload mode has no title to lie over the heading";
+    const int uploadHeight = sheet->sizeHint().height();
     sheet->setMode(AddMode::text);
     EXPECT_TRUE(title->isVisibleTo(sheet));
+    EXPECT_GT(sheet->sizeHint().height(), uploadHeight) << "each mode takes its own height";
     title->setText(u"About"_s);
     sheet->setMode(AddMode::url);
     EXPECT_EQ(named<QLineEdit>(sheet, u"titleField"_s)->text(), u"About"_s) << "one title for both modes";
