@@ -441,6 +441,7 @@ QWidget *KnowledgeBasePage::buildDocCard(const QJsonObject &document)
     const auto view = kb_logic::DocumentView::of(document);
     auto *card = new ClickableCard;
     card->setObjectName(u"docCard"_s);
+    style::addClass(card, u"card"_s);
     card->setProperty("documentId", view.id);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 8, 12);
