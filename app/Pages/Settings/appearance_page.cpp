@@ -84,15 +84,17 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
 }
 
 // A whole-row button whose look comes from its own style sheet; its labels let the press through.
-QPushButton *rowButton(const QString &name, const QString &accessible, const QString &look, const QColor &focus)
+QPushButton *rowButton(const QString &name, const QString &accessible, const QString &look, const QColor &focus, int height)
 {
     auto *button = new QPushButton;
     button->setObjectName(name);
     button->setAccessibleName(accessible);
     button->setCursor(Qt::PointingHandCursor);
-    // Its own sheet outranks the application's, so the keyboard focus is drawn here too.
-    button->setStyleSheet(u"QPushButton#%1 { text-align: left; padding: 0; %2 } QPushButton#%1:focus { border-color: %3; }"_s.arg(
-        name, look, color_math::css(focus)));
+    // Its own sheet outranks the application's, so the keyboard focus is drawn here too; the
+    // height is the sheet's as well, which wins over a minimum set on the widget.
+    button->setStyleSheet(
+        u"QPushButton#%1 { text-align: left; padding: 0; min-height: %4px; %2 } QPushButton#%1:focus { border-color: %3; }"_s.arg(
+            name, look, color_math::css(focus), QString::number(height)));
     return button;
 }
 
@@ -356,6 +358,7 @@ void AppearancePage::rebuild()
     // The new body goes in before the old one leaves, so the column keeps its height and the
     // scroll position stays where the user was.
     _host->addWidget(_body);
+    _body->show();   // at once, not on the next turn of the event loop
     if (!focusName.isEmpty()) {
         if (auto *same = _body->findChild<QWidget *>(focusName))
             same->setFocus(Qt::OtherFocusReason);
@@ -447,9 +450,8 @@ void AppearancePage::addModes(QVBoxLayout *column, const Look &look)
                                            color_math::css(color_math::withOpacity(c.primary, 0.10)), color_math::css(c.primary))
                                      : u"background: %1; border: 1px solid %2; border-radius: 16px;"_s.arg(
                                            color_math::css(c.card), color_math::css(c.cardBorder));
-        QPushButton *row = rowButton(name, option.title, frame, c.textSecondary);
+        QPushButton *row = rowButton(name, option.title, frame, c.textSecondary, 68);
         row->setProperty("chosen", chosen);
-        row->setMinimumHeight(72);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(16, 12, 16, 12);
         layout->setSpacing(14);
@@ -552,9 +554,8 @@ void AppearancePage::addShades(QVBoxLayout *column, const Look &look)
         const QString name = u"shade_"_s + QString::number(index++);
         const QString frame = u"background: %1; border: %2px solid %3; border-radius: 12px;"_s.arg(
             color_math::css(shade.color), marked ? u"2"_s : u"1"_s, color_math::css(marked ? c.primary : c.cardBorder));
-        QPushButton *row = rowButton(name, shade.name, frame, marked ? c.primary : c.textSecondary);
+        QPushButton *row = rowButton(name, shade.name, frame, QColor(255, 255, 255, 160), 54);
         row->setProperty("chosen", marked);
-        row->setMinimumHeight(58);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(14, 8, 14, 8);
         layout->setSpacing(12);
