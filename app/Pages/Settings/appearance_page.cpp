@@ -90,6 +90,7 @@ QPushButton *rowButton(const QString &name, const QString &accessible, const QSt
     button->setObjectName(name);
     button->setAccessibleName(accessible);
     button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);   // a click chooses; it leaves no focus frame behind
     // Its own sheet outranks the application's, so the keyboard focus is drawn here too; the
     // height is the sheet's as well, which wins over a minimum set on the widget.
     button->setStyleSheet(
@@ -120,7 +121,7 @@ public:
     {
         setFixedSize(kSide, kSide);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(u"Accent "_s + color.name(QColor::HexRgb).toUpper());
         setProperty("chosen", marked);
     }
@@ -195,7 +196,7 @@ _PresetChip::_PresetChip(const AppThemePreset &preset, bool selected, std::funct
     setText(preset.name);
     setAccessibleName(preset.name);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);
     setProperty("chosen", selected);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });

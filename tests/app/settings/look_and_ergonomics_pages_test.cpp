@@ -8,6 +8,7 @@
 #include "Theme/theme_controller.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/kit_settings.h"
+#include "UI/motion_effect.h"
 #include "animations.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -399,4 +400,27 @@ TEST_F(LookAndErgonomics, TheHubOpensBothPagesInItsPaneWithoutABackArrowAndPushe
         pump();
         EXPECT_EQ(window->topPage(), hub);
     }
+}
+
+TEST_F(LookAndErgonomics, TheAppearanceBlocksFadeInOnceUnlessMotionIsReduced)
+{
+    const auto fading = [](QWidget *page) {
+        QStringList names;
+        for (const QString &name : {u"mode_system"_s, u"preset_studio"_s, u"accentCard"_s, u"shadeCard"_s, u"livePreview"_s,
+                                    u"resetToDefault"_s}) {
+            QWidget *block = findWidget<QWidget>(page, [&](QWidget *w) { return w->objectName() == name && isShown(w); });
+            if (block && qobject_cast<MotionEffect *>(block->graphicsEffect()))
+                names << name;
+        }
+        return names;
+    };
+    auto *page = open<AppearancePage>();
+    EXPECT_EQ(fading(page).size(), 6);
+    // A rebuild during or after the entrance brings no second one.
+    ThemeController::instance().setPreset(u"amber"_s);
+    EXPECT_TRUE(fading(page).isEmpty());
+
+    KitSettings::instance().setReducedMotion(true);
+    page = open<AppearancePage>();
+    EXPECT_TRUE(fading(page).isEmpty());
 }
