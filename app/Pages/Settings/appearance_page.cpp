@@ -99,9 +99,21 @@ QPushButton *rowButton(const QString &name, const QString &accessible, const QSt
     return button;
 }
 
-void letPressesThrough(QWidget *button)
+// Lays a choice row out: its leading mark, the title over the line, and the check when chosen.
+void fillOptionRow(QPushButton *row, QMargins margins, QWidget *lead, QLabel *title, QLabel *line, QLabel *check)
 {
-    for (QLabel *label : button->findChildren<QLabel *>())
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(margins.left() - 2);
+    layout->addWidget(lead);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(title);
+    texts->addWidget(line);
+    layout->addLayout(texts, 1);
+    if (check)
+        layout->addWidget(check);
+    for (QLabel *label : row->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -165,22 +177,16 @@ private:
 // The circle of the preview card's badge: the set's brand gradient and a white sparkle.
 QLabel *brandBadge(const AppColors &colors, int size)
 {
-    constexpr qreal dpr = 2.0;
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF area(0, 0, size, size);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors.brandGradient(area));
-    p.drawEllipse(area);
-    const qreal icon = size * 0.5;
-    icons::paint(p, QRectF((size - icon) / 2, (size - icon) / 2, icon, icon), AppIcon::sparkles, Qt::white);
-    p.end();
     auto *badge = new QLabel;
     badge->setFixedSize(size, size);
-    badge->setPixmap(pixmap);
+    badge->setPixmap(preference_kit::painted(size, [&](QPainter &p) {
+        const QRectF area(0, 0, size, size);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.brandGradient(area));
+        p.drawEllipse(area);
+        const qreal icon = size * 0.5;
+        icons::paint(p, QRectF((size - icon) / 2, (size - icon) / 2, icon, icon), AppIcon::sparkles, Qt::white);
+    }));
     return badge;
 }
 
@@ -453,28 +459,18 @@ void AppearancePage::addModes(QVBoxLayout *column, const Look &look)
                                            color_math::css(c.card), color_math::css(c.cardBorder));
         QPushButton *row = rowButton(name, option.title, frame, c.textSecondary, 68);
         row->setProperty("chosen", chosen);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(16, 12, 16, 12);
-        layout->setSpacing(14);
         auto *circle = new QLabel;
         circle->setFixedSize(40, 40);
         circle->setAlignment(Qt::AlignCenter);
         circle->setPixmap(preference_kit::glyph(option.glyph, chosen ? QColor(Qt::white) : c.textPrimary, 20));
         circle->setStyleSheet(u"background: %1; border-radius: 20px; border: none;"_s.arg(
             color_math::css(chosen ? c.primary : c.surface)));
-        layout->addWidget(circle);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
         auto *titleText = settings_parts::label(option.title, u"body-md-medium"_s);
         titleText->setStyleSheet(u"border: none; background: transparent;"_s);
         auto *description = settings_parts::label(option.description, u"caption text-secondary"_s);
         description->setStyleSheet(u"border: none; background: transparent;"_s);
-        texts->addWidget(titleText);
-        texts->addWidget(description);
-        layout->addLayout(texts, 1);
-        if (chosen)
-            layout->addWidget(checkMark(AppIcon::checkCircle, c.primary, 22));
-        letPressesThrough(row);
+        fillOptionRow(row, QMargins(16, 12, 16, 12), circle, titleText, description,
+                      chosen ? checkMark(AppIcon::checkCircle, c.primary, 22) : nullptr);
         const ThemeMode mode = option.mode;
         connect(row, &QPushButton::clicked, this, [mode] { ThemeController::instance().setMode(mode); });
         column->addWidget(row);
@@ -557,26 +553,16 @@ void AppearancePage::addShades(QVBoxLayout *column, const Look &look)
             color_math::css(shade.color), marked ? u"2"_s : u"1"_s, color_math::css(marked ? c.primary : c.cardBorder));
         QPushButton *row = rowButton(name, shade.name, frame, QColor(255, 255, 255, 160), 54);
         row->setProperty("chosen", marked);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(14, 8, 14, 8);
-        layout->setSpacing(12);
         auto *dot = new QLabel;
         dot->setFixedSize(16, 16);
         dot->setStyleSheet(u"background: %1; border: 1px solid rgba(255, 255, 255, 70); border-radius: 8px;"_s.arg(
             color_math::css(shade.color)));
-        layout->addWidget(dot);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(1);
         auto *shadeName = settings_parts::label(shade.name, u"body-md-medium"_s);
         shadeName->setStyleSheet(u"color: #FFFFFF; background: transparent; border: none;"_s);
         auto *description = settings_parts::label(shade.description, u"caption"_s);
         description->setStyleSheet(u"color: rgba(255, 255, 255, 128); background: transparent; border: none;"_s);
-        texts->addWidget(shadeName);
-        texts->addWidget(description);
-        layout->addLayout(texts, 1);
-        if (marked)
-            layout->addWidget(checkMark(AppIcon::check, c.primary, 20));
-        letPressesThrough(row);
+        fillOptionRow(row, QMargins(14, 8, 14, 8), dot, shadeName, description,
+                      marked ? checkMark(AppIcon::check, c.primary, 20) : nullptr);
         const QColor color = shade.color;
         connect(row, &QPushButton::clicked, this, [color] { ThemeController::instance().setCustomBg(color); });
         rows->addWidget(row);

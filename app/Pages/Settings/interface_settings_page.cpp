@@ -112,14 +112,24 @@ QWidget *previewCaption(Glyph glyph, const QString &text)
     return box;
 }
 
-QWidget *compactPreview()
+// The preview under its caption, inset like the card's rows.
+QWidget *previewBox(const QString &name, Glyph glyph, const QString &caption, QWidget *content)
 {
     auto *box = new QWidget;
-    box->setObjectName(u"compactPreview"_s);
+    box->setObjectName(name);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
-    column->addWidget(previewCaption(Glyph::rows, u"PREVIEW: HIGH DENSITY COMPACT ROW"_s));
+    column->addWidget(previewCaption(glyph, caption));
+    auto *inset = new QHBoxLayout;
+    inset->setContentsMargins(16, 0, 16, 0);
+    inset->addWidget(content);
+    column->addLayout(inset);
+    return box;
+}
+
+QWidget *compactPreview()
+{
     auto *line = new QFrame;
     line->setObjectName(u"compactRow"_s);
     style::addClass(line, u"surface radius-sm"_s);
@@ -135,21 +145,11 @@ QWidget *compactPreview()
     text->setObjectName(u"compactText"_s);
     row->addWidget(text, 1);
     row->addWidget(label(u"Just now"_s, u"caption text-tertiary"_s));
-    auto *inset = new QHBoxLayout;
-    inset->setContentsMargins(16, 0, 16, 0);
-    inset->addWidget(line);
-    column->addLayout(inset);
-    return box;
+    return previewBox(u"compactPreview"_s, Glyph::rows, u"PREVIEW: HIGH DENSITY COMPACT ROW"_s, line);
 }
 
 QWidget *spaciousPreview()
 {
-    auto *box = new QWidget;
-    box->setObjectName(u"spaciousPreview"_s);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 12);
-    column->setSpacing(0);
-    column->addWidget(previewCaption(Glyph::agenda, u"PREVIEW: SPACIOUS CARD VIEW"_s));
     auto *card = new QFrame;
     card->setObjectName(u"spaciousCard"_s);
     style::addClass(card, u"surface"_s);
@@ -169,11 +169,7 @@ QWidget *spaciousPreview()
     body->setObjectName(u"spaciousText"_s);
     style::addClass(body, u"body-sm text-secondary"_s);
     inner->addWidget(body);
-    auto *inset = new QHBoxLayout;
-    inset->setContentsMargins(16, 0, 16, 0);
-    inset->addWidget(card);
-    column->addLayout(inset);
-    return box;
+    return previewBox(u"spaciousPreview"_s, Glyph::agenda, u"PREVIEW: SPACIOUS CARD VIEW"_s, card);
 }
 
 QPushButton *testButton(Glyph glyph, const QString &text, const QString &name)

@@ -125,7 +125,7 @@ void paintGlyph(QPainter &p, Glyph glyph, const QColor &color)
 
 } // namespace
 
-QPixmap glyph(Glyph glyph, const QColor &color, int size)
+QPixmap painted(int size, const std::function<void(QPainter &)> &paint)
 {
     constexpr qreal dpr = 2.0;
     QPixmap pixmap(QSize(size, size) * dpr);
@@ -133,10 +133,17 @@ QPixmap glyph(Glyph glyph, const QColor &color, int size)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    paintGlyph(p, glyph, color);
+    paint(p);
     p.end();
     return pixmap;
+}
+
+QPixmap glyph(Glyph which, const QColor &color, int size)
+{
+    return painted(size, [&](QPainter &p) {
+        p.scale(size / 24.0, size / 24.0);
+        paintGlyph(p, which, color);
+    });
 }
 
 QIcon glyphIcon(Glyph which, const QColor &color, int size)

@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <functional>
+
+class QPainter;
 class QWidget;
 
 // What the look and ergonomics pages draw beyond the app's icon set, and their page frame rule.
@@ -13,6 +16,8 @@ namespace preference_kit {
 enum class Glyph { sun, moon, autoBrightness, palette, tune, play, vibration, rows, agenda, note, grid };
 
 QPixmap glyph(Glyph glyph, const QColor &color, int size);
+// A square transparent pixmap of the size at twice its pixels, antialiased, painted by the function.
+QPixmap painted(int size, const std::function<void(QPainter &)> &paint);
 QIcon glyphIcon(Glyph glyph, const QColor &color, int size = 18);
 
 // Shows the page's back arrow only when it lies above another page of its navigator: the first
