@@ -428,26 +428,34 @@ QWidget *AppearancePage::buildBody(const Look &look)
     return body;
 }
 
-namespace {
-
-// The heading and its line, each entering at its own time.
-QWidget *heading(const QString &title, const QString &line, QLabel **titleLabel, QLabel **lineLabel)
+void AppearancePage::addHeading(QVBoxLayout *column, const QString &title, const QString &line, int titleMs, int lineMs)
 {
+    if (column->count() > 0)
+        column->addSpacing(8);
     QWidget *header = settings_parts::sectionHeader(title, line);
+    // The heading and its line enter each at its own time; a negative time shows it at once.
     const auto labels = header->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
-    *titleLabel = labels.value(0);
-    *lineLabel = labels.value(1);
-    return header;
+    if (titleMs >= 0 && !labels.isEmpty())
+        enter(labels.first(), titleMs);
+    if (lineMs >= 0 && labels.size() > 1)
+        enter(labels.at(1), lineMs);
+    column->addWidget(header);
 }
 
-} // namespace
+QFrame *AppearancePage::addCard(QVBoxLayout *column, const QString &name, int inset, QVBoxLayout **rows, int enterMs)
+{
+    QFrame *card = settings_parts::card(rows);
+    card->setObjectName(name);
+    (*rows)->setContentsMargins(inset, inset, inset, inset);
+    (*rows)->setSpacing(8);
+    column->addWidget(card);
+    enter(card, enterMs);
+    return card;
+}
 
 void AppearancePage::addModes(QVBoxLayout *column, const Look &look)
 {
-    QLabel *title = nullptr;
-    QLabel *line = nullptr;
-    column->addWidget(heading(u"Theme Mode"_s, u"Choose how VantrelAI looks to you."_s, &title, &line));
-    enter(line, 100);
+    addHeading(column, u"Theme Mode"_s, u"Choose how VantrelAI looks to you."_s, -1, 100);
     const AppColors &c = look.colors;
     int delay = 150;
     for (const ModeOption &option : modeOptions()) {
@@ -481,12 +489,7 @@ void AppearancePage::addModes(QVBoxLayout *column, const Look &look)
 
 void AppearancePage::addPresets(QVBoxLayout *column, const Look &)
 {
-    QLabel *title = nullptr;
-    QLabel *line = nullptr;
-    column->addSpacing(8);
-    column->addWidget(heading(u"Color Presets"_s, u"Pick an accent theme preset. Your choice persists across sessions."_s, &title, &line));
-    enter(title, 300);
-    enter(line, 350);
+    addHeading(column, u"Color Presets"_s, u"Pick an accent theme preset. Your choice persists across sessions."_s, 300, 350);
     auto *chips = new QWidget;
     chips->setObjectName(u"presetChips"_s);
     auto *flow = new FlowLayout(chips, 12, 12);
@@ -506,16 +509,9 @@ void AppearancePage::addPresets(QVBoxLayout *column, const Look &)
 
 void AppearancePage::addAccents(QVBoxLayout *column, const Look &look)
 {
-    QLabel *title = nullptr;
-    QLabel *line = nullptr;
-    column->addSpacing(8);
-    column->addWidget(heading(u"Custom Accent Color"_s, u"Override your primary accent color across the app."_s, &title, &line));
-    enter(title, 500);
-    enter(line, 550);
+    addHeading(column, u"Custom Accent Color"_s, u"Override your primary accent color across the app."_s, 500, 550);
     QVBoxLayout *rows = nullptr;
-    QFrame *card = settings_parts::card(&rows);
-    card->setObjectName(u"accentCard"_s);
-    rows->setContentsMargins(10, 10, 10, 10);
+    addCard(column, u"accentCard"_s, 10, &rows, 600);
     auto *circles = new QWidget;
     auto *flow = new FlowLayout(circles, 4, 4);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -527,23 +523,13 @@ void AppearancePage::addAccents(QVBoxLayout *column, const Look &look)
         flow->addWidget(swatch);
     }
     rows->addWidget(circles);
-    column->addWidget(card);
-    enter(card, 600);
 }
 
 void AppearancePage::addShades(QVBoxLayout *column, const Look &look)
 {
-    QLabel *title = nullptr;
-    QLabel *line = nullptr;
-    column->addSpacing(8);
-    column->addWidget(heading(u"Background Shade"_s, u"Customize the dark canvas tone for your studio sessions."_s, &title, &line));
-    enter(title, 650);
-    enter(line, 700);
+    addHeading(column, u"Background Shade"_s, u"Customize the dark canvas tone for your studio sessions."_s, 650, 700);
     QVBoxLayout *rows = nullptr;
-    QFrame *card = settings_parts::card(&rows);
-    card->setObjectName(u"shadeCard"_s);
-    rows->setContentsMargins(12, 12, 12, 12);
-    rows->setSpacing(8);
+    addCard(column, u"shadeCard"_s, 12, &rows, 750);
     const AppColors &c = look.colors;
     int index = 0;
     for (const appearance::BackgroundShade &shade : appearance::backgroundShades()) {
@@ -567,18 +553,11 @@ void AppearancePage::addShades(QVBoxLayout *column, const Look &look)
         connect(row, &QPushButton::clicked, this, [color] { ThemeController::instance().setCustomBg(color); });
         rows->addWidget(row);
     }
-    column->addWidget(card);
-    enter(card, 750);
 }
 
 void AppearancePage::addPreview(QVBoxLayout *column, const Look &look)
 {
-    QLabel *title = nullptr;
-    QLabel *line = nullptr;
-    column->addSpacing(8);
-    QWidget *header = heading(u"Live Preview"_s, QString(), &title, &line);
-    column->addWidget(header);
-    enter(header, 800);
+    addHeading(column, u"Live Preview"_s, QString(), 800, -1);
     auto *card = new _LivePreviewCard(look.colors);
     column->addWidget(card);
     enter(card, 850);

@@ -100,6 +100,8 @@ private:
     void addAccents(QVBoxLayout *column, const Look &look);
     void addShades(QVBoxLayout *column, const Look &look);
     void addPreview(QVBoxLayout *column, const Look &look);
+    void addHeading(QVBoxLayout *column, const QString &title, const QString &line, int titleMs, int lineMs);
+    QFrame *addCard(QVBoxLayout *column, const QString &name, int inset, QVBoxLayout **rows, int enterMs);
     // The block fades in this long after the page is first shown.
     void enter(QWidget *block, int delayMs);
 
