@@ -181,10 +181,15 @@ QPushButton *testButton(Glyph glyph, const QString &text, const QString &name)
     return button;
 }
 
-// The services raise when the preference store cannot be written; the value stays changed.
-void call(const std::function<void()> &setter, const QString &where)
+using Setter = void (StudioErgonomicsService::*)(bool);
+
+// The box calls the service's setter with its new state. The service raises when the preference
+// store cannot be written; the value stays changed for the run and the page shows nothing.
+void bind(QCheckBox *box, Setter set, const QString &where)
 {
-    detached_task::guarded(setter, where);
+    QObject::connect(box, &QCheckBox::clicked, box, [set, where](bool on) {
+        detached_task::guarded([set, on] { (StudioErgonomicsService::instance().*set)(on); }, where);
+    });
 }
 
 } // namespace
@@ -243,9 +248,7 @@ void InterfaceSettingsPage::buildMotion(QVBoxLayout *column)
                               u"effects. Recommended for battery saving or older devices."_s,
                               &_reducedMotion));
     column->addWidget(frame);
-    connect(_reducedMotion, &QCheckBox::clicked, this, [](bool on) {
-        call([on] { StudioErgonomicsService::instance().setReducedMotion(on); }, u"setReducedMotion"_s);
-    });
+    bind(_reducedMotion, &StudioErgonomicsService::setReducedMotion, u"setReducedMotion"_s);
 }
 
 void InterfaceSettingsPage::buildDensity(QVBoxLayout *column)
@@ -264,9 +267,7 @@ void InterfaceSettingsPage::buildDensity(QVBoxLayout *column)
     _previewHost->setContentsMargins(0, 10, 0, 0);
     rows->addWidget(host);
     column->addWidget(frame);
-    connect(_compactGrid, &QCheckBox::clicked, this, [](bool on) {
-        call([on] { StudioErgonomicsService::instance().setCompactAssetGrid(on); }, u"setCompactAssetGrid"_s);
-    });
+    bind(_compactGrid, &StudioErgonomicsService::setCompactAssetGrid, u"setCompactAssetGrid"_s);
 }
 
 void InterfaceSettingsPage::buildFeedback(QVBoxLayout *column)
@@ -292,12 +293,8 @@ void InterfaceSettingsPage::buildFeedback(QVBoxLayout *column)
     row->addWidget(haptics, 1);
     rows->addWidget(buttons);
     column->addWidget(frame);
-    connect(_sounds, &QCheckBox::clicked, this, [](bool on) {
-        call([on] { StudioErgonomicsService::instance().setUiSoundEffects(on); }, u"setUiSoundEffects"_s);
-    });
-    connect(_haptics, &QCheckBox::clicked, this, [](bool on) {
-        call([on] { StudioErgonomicsService::instance().setHapticFeedback(on); }, u"setHapticFeedback"_s);
-    });
+    bind(_sounds, &StudioErgonomicsService::setUiSoundEffects, u"setUiSoundEffects"_s);
+    bind(_haptics, &StudioErgonomicsService::setHapticFeedback, u"setHapticFeedback"_s);
     // Without an audio device the platform plays nothing and reports nothing.
     connect(chime, &QPushButton::clicked, this, [] {
         StudioErgonomicsService::instance().feedbackTap();
@@ -328,9 +325,7 @@ void InterfaceSettingsPage::buildWorkflow(QVBoxLayout *column)
     connect(_draftAutoSave, &QCheckBox::clicked, this, [](bool on) {
         detached_task::runDetached(DraftAutoSaveService::instance().setEnabled(on), u"DraftAutoSaveService.setEnabled"_s);
     });
-    connect(_autoScroll, &QCheckBox::clicked, this, [](bool on) {
-        call([on] { StudioErgonomicsService::instance().setAutoScrollOutput(on); }, u"setAutoScrollOutput"_s);
-    });
+    bind(_autoScroll, &StudioErgonomicsService::setAutoScrollOutput, u"setAutoScrollOutput"_s);
 }
 
 void InterfaceSettingsPage::sync()

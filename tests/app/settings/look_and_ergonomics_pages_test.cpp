@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -423,4 +425,22 @@ TEST_F(LookAndErgonomics, TheAppearanceBlocksFadeInOnceUnlessMotionIsReduced)
     KitSettings::instance().setReducedMotion(true);
     page = open<AppearancePage>();
     EXPECT_TRUE(fading(page).isEmpty());
+}
+
+TEST_F(LookAndErgonomics, ASwitchThatCannotBeStoredStaysFlippedForTheRun)
+{
+    auto *page = open<InterfaceSettingsPage>();
+    QTemporaryDir dir;
+    // A folder where the preference file should be cannot be written.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"blocked"_s)));
+    Preferences::instance().reopen(dir.filePath(u"blocked"_s));
+    for (const QString &title : {u"Reduced Motion / Performance Mode"_s, u"Instant Auto-Save & Crash Recovery"_s}) {
+        auto *box = findWidget<QCheckBox>(page, [&](QCheckBox *b) { return b->accessibleName() == title; });
+        const bool before = box->isChecked();
+        click(box);
+        pump();
+        EXPECT_EQ(box->isChecked(), !before) << title.toStdString();
+    }
+    EXPECT_TRUE(StudioErgonomicsService::instance().reducedMotion());
+    EXPECT_FALSE(DraftAutoSaveService::instance().isEnabled());
 }
