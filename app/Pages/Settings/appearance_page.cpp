@@ -217,7 +217,6 @@ _PresetChip::_PresetChip(const AppThemePreset &preset, bool selected, std::funct
             _look = value.toReal();
             update();
         });
-        _animation = animation;
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace appearance {
 
@@ -53,7 +52,6 @@ private:
     AppThemePreset _preset;
     bool _selected;
     qreal _look;   // 0 unchosen .. 1 chosen
-    QPointer<QVariantAnimation> _animation;
 };
 
 // The colour set in force drawn as a small card: brand badge, a strip of the roles and two
