@@ -9,8 +9,10 @@
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Onboarding/onboarding_pages.h"
 #include "Pages/Settings/account_data_pages.h"
+#include "Pages/Settings/appearance_page.h"
 #include "Pages/Settings/developer_pages.h"
 #include "Pages/Settings/integration_pages.h"
+#include "Pages/Settings/interface_settings_page.h"
 #include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
@@ -69,6 +71,8 @@ void registerBuiltInPages()
     registerProfileOptimizerPages();
     registerIntegrationPages();
     registerDeveloperPages();
+    registerPage(u"AppearancePage"_s, [](const PageArgs &) -> QWidget * { return new AppearancePage; });
+    registerPage(u"InterfaceSettingsPage"_s, [](const PageArgs &) -> QWidget * { return new InterfaceSettingsPage; });
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+// What the look and ergonomics pages draw beyond the app's icon set, and their page frame rule.
+namespace preference_kit {
+
+// Line glyphs on the icon set's 24-unit grid.
+enum class Glyph { sun, moon, autoBrightness, palette, tune, play, vibration, rows, agenda, note, grid };
+
+QPixmap glyph(Glyph glyph, const QColor &color, int size);
+// A square transparent pixmap of the size at twice its pixels, antialiased, painted by the function.
+QPixmap painted(int size, const std::function<void(QPainter &)> &paint);
+QIcon glyphIcon(Glyph glyph, const QColor &color, int size = 18);
+
+// Shows the page's back arrow only when it lies above another page of its navigator: the first
+// page of the settings hub's pane has nothing to go back to.
+void showBackArrowWhenPushed(QWidget *page);
+
+} // namespace preference_kit
