@@ -38,6 +38,16 @@ using namespace settings_parts;
 
 namespace {
 
+// The style sheet sets sizes in pixels, where a font's point size reads -1: scale whichever is set.
+QFont scaledFont(QFont font, qreal factor)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    else
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
+}
+
 QColor faded(QColor color, qreal alpha)
 {
     color.setAlphaF(alpha);
@@ -120,8 +130,7 @@ protected:
         const AppColors colors = AppThemeContext::colors();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QFont figure = font();
-        figure.setPointSizeF(font().pointSizeF() * 0.9);
+        const QFont figure = scaledFont(font(), 0.9);
         for (int i = 0; i < _items.size(); ++i) {
             const WeeklyActivityItem &item = _items[i];
             const QRectF c = column(i).adjusted(6, 0, -6, 0);
@@ -236,9 +245,7 @@ protected:
         const AppColors colors = AppThemeContext::colors();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QFont small = font();
-        small.setPointSizeF(font().pointSizeF() * 0.78);
-        p.setFont(small);
+        p.setFont(scaledFont(font(), 0.78));
         p.setPen(colors.textTertiary);
         const QStringList rows = {u"Sun"_s, u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s};
         const qreal step = kCell + 2 * kMargin;
