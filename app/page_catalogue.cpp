@@ -11,6 +11,7 @@
 #include "Pages/Settings/account_data_pages.h"
 #include "Pages/Settings/developer_pages.h"
 #include "Pages/Settings/integration_pages.h"
+#include "Pages/Settings/support_pages.h"
 #include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
@@ -69,6 +70,7 @@ void registerBuiltInPages()
     registerProfileOptimizerPages();
     registerIntegrationPages();
     registerDeveloperPages();
+    registerSupportPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.
