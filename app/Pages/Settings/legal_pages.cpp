@@ -2,6 +2,7 @@
 
 #include "Components/clickable_card.h"
 #include "Components/link_opener.h"
+#include "Components/long_form_common.h"
 #include "Pages/Settings/legal_documents.h"
 #include "Pages/Settings/settings_page_parts.h"
 #include "Theme/app_theme.h"
@@ -9,13 +10,14 @@
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
 #include "animations.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
-#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -27,7 +29,7 @@
 #include <QTextTable>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
+#include <QScrollBar>
 
 #include <cmath>
 #include <vector>
@@ -39,6 +41,7 @@ namespace {
 constexpr int kHubWidth = 640;
 constexpr int kDocumentWidth = 700;
 constexpr int kDocumentMargin = 16;
+constexpr int kBodyInset = 16;   // the page body's space above and below
 constexpr int kEntranceMs = 400;
 constexpr qreal kEntranceSlide = 0.15;
 constexpr qreal kLineHeightPercent = 165;
@@ -124,7 +127,8 @@ void restyleBlock(QTextDocument &document, const QTextBlock &block, const AppCol
             format.setAlignment(Qt::AlignLeft);
     } else {
         format.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
-        format.setBottomMargin(format.bottomMargin() > 0 ? 10 : format.bottomMargin());
+        // Paragraphs stand apart; the items of a list follow one another closely.
+        format.setBottomMargin(block.textList() ? 2 : 10);
     }
     if (isQuote(format)) {
         // The quote's box is drawn around its blocks; the text keeps clear of the box's edge.
@@ -177,8 +181,10 @@ void restyleTables(QTextFrame *frame, const AppColors &colors)
     }
 }
 
-// The document's body: not a scroller of its own (the page scrolls), as tall as its text at
-// its width. Quote boxes and rules are painted under the text.
+// The document's one scrolling view. Its text column follows the page body's rule (the adaptive
+// width of 700 between the breakpoint's gutters, 16 above and below) through the margins of the
+// document's frame, so the scroll bar and the wheel work over the whole width. Quote boxes and
+// rules are painted under the text.
 class LegalMarkdownView final : public QTextBrowser {
 public:
     explicit LegalMarkdownView(QWidget *parent = nullptr) : QTextBrowser(parent)
@@ -187,14 +193,10 @@ public:
         setFrameShape(QFrame::NoFrame);
         setOpenLinks(false);
         setOpenExternalLinks(false);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setContextMenuPolicy(Qt::NoContextMenu);
         style::addClass(this, u"bare"_s);
         document()->setDocumentMargin(0);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
     }
 
     void setMarkdownText(const QString &markdown, const AppColors &colors)
@@ -210,43 +212,45 @@ public:
         _quoteBorder = colors.primary;
         _quoteBorder.setAlphaF(0.22);
         _rule = colors.cardBorder;
-        _heights.clear();
-        updateGeometry();
+        _side = -1;
+        placeColumn();
         viewport()->update();
     }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        if (const auto found = _heights.constFind(width); found != _heights.cend())
-            return *found;
-        QTextDocument *doc = document();
-        const qreal before = doc->textWidth();
-        doc->setTextWidth(width);
-        const int height = int(std::ceil(doc->size().height()));
-        doc->setTextWidth(before);
-        _heights.insert(width, height);
-        return height;
-    }
-    QSize sizeHint() const override { return QSize(kDocumentWidth, heightForWidth(kDocumentWidth)); }
-    QSize minimumSizeHint() const override { return QSize(120, 0); }
+    // Where the text column starts, from the left edge of the view.
+    int columnLeft() const { return _side + kDocumentMargin; }
 
 protected:
-    // The page around scrolls; this view never does.
-    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
-    void scrollContentsBy(int, int) override {}
+    void resizeEvent(QResizeEvent *event) override
+    {
+        placeColumn();
+        QTextBrowser::resizeEvent(event);
+    }
+
+    // The app's ways back belong to the page stack, not to the browser's own history.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (PageNavigator::isBackKey(event)) {
+            event->ignore();
+            return;
+        }
+        QTextBrowser::keyPressEvent(event);
+    }
 
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(viewport());
         p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
         QAbstractTextDocumentLayout *layout = document()->documentLayout();
-        const qreal width = viewport()->width();
+        const qreal left = columnLeft();
+        const qreal right = viewport()->width() - columnLeft();
         QRectF quote;
         const auto flushQuote = [&] {
             if (quote.isNull())
                 return;
-            const QRectF box(0.5, quote.top() - kQuotePadding + 0.5, width - 1, quote.height() + 2 * kQuotePadding - 1);
+            const QRectF box(left + 0.5, quote.top() - kQuotePadding + 0.5, right - left - 1,
+                             quote.height() + 2 * kQuotePadding - 1);
             p.setPen(QPen(_quoteBorder, 1));
             p.setBrush(_quote);
             p.drawRoundedRect(box, kQuoteRadius, kQuoteRadius);
@@ -256,16 +260,15 @@ protected:
             const QTextBlockFormat format = block.blockFormat();
             const QRectF rect = layout->blockBoundingRect(block);
             if (isQuote(format)) {
-                const QRectF text(rect.left(), rect.top() + format.topMargin(), rect.width(),
-                                  rect.height() - format.topMargin() - format.bottomMargin());
-                quote = quote.isNull() ? text : quote.united(text);
+                // The block's rectangle holds its lines; its margins lie outside it.
+                quote = quote.isNull() ? rect : quote.united(rect);
                 continue;
             }
             flushQuote();
             if (format.boolProperty(legal_markdown::kRuleProperty)) {
                 const qreal y = std::round(rect.center().y()) + 0.5;
                 p.setPen(QPen(_rule, 1));
-                p.drawLine(QPointF(0, y), QPointF(width, y));
+                p.drawLine(QPointF(left, y), QPointF(right, y));
             }
         }
         flushQuote();
@@ -273,18 +276,28 @@ protected:
         QTextBrowser::paintEvent(event);
     }
 
-    void resizeEvent(QResizeEvent *event) override
+private:
+    void placeColumn()
     {
-        QTextBrowser::resizeEvent(event);
-        if (height() != heightForWidth(width()))
-            updateGeometry();
+        const int gutter = ResponsiveContext::of(this).gutter();
+        const int available = std::max(0, width() - 2 * gutter);
+        const int column = std::min(available, int(responsive::adaptiveMaxWidth(this, kDocumentWidth)));
+        const int side = gutter + (available - column) / 2;
+        if (side == _side)
+            return;
+        _side = side;
+        QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+        frame.setLeftMargin(side + kDocumentMargin);
+        frame.setRightMargin(side + kDocumentMargin);
+        frame.setTopMargin(kBodyInset + kDocumentMargin);
+        frame.setBottomMargin(kBodyInset + kDocumentMargin);
+        document()->rootFrame()->setFrameFormat(frame);
     }
 
-private:
     QColor _quote;
     QColor _quoteBorder;
     QColor _rule;
-    mutable QHash<int, int> _heights;
+    int _side = -1;
 };
 
 } // namespace
@@ -369,12 +382,17 @@ LegalDocumentPage::LegalDocumentPage(QString title, QString body, QWidget *paren
     : QWidget(parent), _title(std::move(title)), _body(std::move(body))
 {
     setObjectName(u"LegalDocumentPage"_s);
-    QVBoxLayout *column = settings_parts::scaffold(this, _title, kDocumentWidth);
-    column->setContentsMargins(kDocumentMargin, kDocumentMargin, kDocumentMargin, kDocumentMargin + 16);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<QWidget> self = this;
+    column->addWidget(long_form_ui::appBar(this, _title, [self] {
+        if (self)
+            animations::safePop(self);
+    }));
     auto *view = new LegalMarkdownView;
     _view = view;
-    column->addWidget(view);
-    column->addStretch(1);
+    column->addWidget(view, 1);
     renderBody();
     connect(view, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) { openLink(link); });
     connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { renderBody(); });
