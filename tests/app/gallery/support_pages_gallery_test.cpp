@@ -42,24 +42,9 @@ protected:
     }
     void shootFeedback(const QString &name, const std::function<void(FeedbackSheet *)> &arrange)
     {
-        showWindow(QSize(1440, 900));
-        for (bool dark : {true, false}) {
-            const AppColors colors = dark ? ThemeController::instance().activeDarkColors()
-                                          : ThemeController::instance().activeLightColors();
-            AppTheme::instance().apply(AppTheme::build(colors));
-            for (int width : {1440, 700}) {
-                window->resize(width, 900);
-                pump(20);
-                detached_task::runDetached(FeedbackSheet::open(home), u"gallery.feedback"_s);
-                ASSERT_TRUE(waitUntil([this] { return openSheet() != nullptr; }));
-                arrange(openSheet()->findChild<FeedbackSheet *>());
-                pump(80);
-                const QString file = u"%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width);
-                EXPECT_GT(QFileInfo(gallery::snapshot(file, window.get())).size(), 500) << file.toStdString();
-                openSheet()->closeWith(std::nullopt);
-                ASSERT_TRUE(waitUntil([this] { return noSheetLeft(); }));
-            }
-        }
+        shootSheetInEachLook(
+            name, [this] { detached_task::runDetached(FeedbackSheet::open(home), u"gallery.feedback"_s); },
+            [this, arrange] { arrange(openSheet()->findChild<FeedbackSheet *>()); });
     }
 };
 
