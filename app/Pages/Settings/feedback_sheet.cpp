@@ -123,6 +123,8 @@ FeedbackSheet::FeedbackSheet(QWidget *parent) : QWidget(parent)
     _spinner->hide();
     connect(_send, &QPushButton::clicked, this, [this] { _submit(); });
     layout->addWidget(_send);
+    // The form's fields come first for the keyboard; the cross after them (Escape closes too).
+    setTabOrder(_send, close);
 }
 
 QCoro::Task<> FeedbackSheet::open(QWidget *anchor)

@@ -206,7 +206,10 @@ public:
         shown.setColor(QPalette::Link, colors.primary);
         setPalette(shown);
         document()->setDefaultFont(AppTypography::bodyMd().font());
+        // A document opens at its top; a new look keeps the place the reader was at.
+        const int at = _side < 0 ? 0 : verticalScrollBar()->value();
         legal_markdown::render(*document(), markdown, colors);
+        setTextCursor(QTextCursor(document()));
         _quote = colors.primary;
         _quote.setAlphaF(0.08);
         _quoteBorder = colors.primary;
@@ -214,6 +217,7 @@ public:
         _rule = colors.cardBorder;
         _side = -1;
         placeColumn();
+        verticalScrollBar()->setValue(at);
         viewport()->update();
     }
 

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -363,6 +364,9 @@ TEST_F(LegalPages, InTheSettingsPaneADocumentStaysInThePaneAndBackReturnsToTheHu
                                                            : pane->topPage());
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->title(), u"Terms of Service"_s);
+    // It opens at its top, the text column beside the sidebar.
+    EXPECT_EQ(document->view()->verticalScrollBar()->value(), 0);
+    EXPECT_GT(document->view()->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(textOf(findByObjectName<QLabel>(document, u"appBarTitle"_s)), u"Terms of Service"_s);
 
     click(findByObjectName<QToolButton>(document, u"backButton"_s));
