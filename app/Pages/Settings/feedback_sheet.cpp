@@ -82,6 +82,8 @@ FeedbackSheet::FeedbackSheet(QWidget *parent) : QWidget(parent)
     close->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textSecondary, 20));
     close->setIconSize(QSize(20, 20));
     close->setFixedSize(36, 36);
+    // Not a stop of the keyboard, which starts in the form: Escape closes the sheet.
+    close->setFocusPolicy(Qt::ClickFocus);
     connect(close, &QToolButton::clicked, this, [this] { VSheet::close(this); });
     head->addWidget(close);
     layout->addLayout(head);
@@ -123,8 +125,6 @@ FeedbackSheet::FeedbackSheet(QWidget *parent) : QWidget(parent)
     _spinner->hide();
     connect(_send, &QPushButton::clicked, this, [this] { _submit(); });
     layout->addWidget(_send);
-    // The form's fields come first for the keyboard; the cross after them (Escape closes too).
-    setTabOrder(_send, close);
 }
 
 QCoro::Task<> FeedbackSheet::open(QWidget *anchor)
