@@ -13,6 +13,7 @@
 #include "Pages/Settings/developer_pages.h"
 #include "Pages/Settings/integration_pages.h"
 #include "Pages/Settings/interface_settings_page.h"
+#include "Pages/Settings/support_pages.h"
 #include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
@@ -73,6 +74,7 @@ void registerBuiltInPages()
     registerDeveloperPages();
     registerPage(u"AppearancePage"_s, [](const PageArgs &) -> QWidget * { return new AppearancePage; });
     registerPage(u"InterfaceSettingsPage"_s, [](const PageArgs &) -> QWidget * { return new InterfaceSettingsPage; });
+    registerSupportPages();
 
     // The tour opens over the page of whatever asks for it: the shell on a first start, the app
     // bar's tour button.

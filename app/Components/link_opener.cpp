@@ -97,6 +97,18 @@ bool openLink(QWidget *screen, const QString &link, Kind kind)
     return false;
 }
 
+bool openMailTo(QWidget *screen, const QString &link, const QString &address)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!web_link::isMailTo(url, address))
+        return false;
+    if (launch(url))
+        return true;
+    if (screen)
+        offerCopy(screen, QString::fromUtf16(mailNotOpened), address, u"Copy address"_s);
+    return false;
+}
+
 bool openLocalFile(QWidget *screen, const QString &path)
 {
     if (!path.isEmpty() && launch(QUrl::fromLocalFile(path)))

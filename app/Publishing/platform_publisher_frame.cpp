@@ -15,6 +15,7 @@
 #include "UI/icons.h"
 #include "Utils/error_text.h"
 #include "Utils/iso_time.h"
+#include "Utils/web_link.h"
 #include "animations.h"
 
 #include <QHBoxLayout>
@@ -327,7 +328,7 @@ QCoro::Task<> PlatformPublisherFrame::_connect()
         if (!self)
             co_return;
         // A consent link is opened only when it is a web page.
-        if (!post_composer::isWebLink(link))
+        if (!web_link::isWebLink(link))
             throw std::runtime_error("Invalid URL");
         link_opener::openLink(this, link);
         _statusText = _platform.afterBrowserText;

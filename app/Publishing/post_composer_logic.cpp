@@ -4,7 +4,6 @@
 
 #include <QJsonValue>
 #include <QLocale>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -167,12 +166,6 @@ QString scheduledText(const QJsonObject &answer)
     const QJsonValue job = answer.value(u"job_id"_s);
     const QString id = job.isString() ? job.toString() : job.isDouble() ? QString::number(job.toDouble()) : QString();
     return u"Scheduled. Job ID: "_s + (id.isEmpty() ? u"-"_s : id);
-}
-
-bool isWebLink(const QString &link)
-{
-    const QUrl url(link, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s) && !url.host().isEmpty();
 }
 
 QString subredditName(const QString &typed)

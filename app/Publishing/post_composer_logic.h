@@ -77,9 +77,6 @@ QJsonObject publishedRecord(const QString &workspaceId, const QString &text, con
 // "Scheduled. Job ID: " and the schedule answer's "job_id", "-" when it has none.
 QString scheduledText(const QJsonObject &answer);
 
-// A link that may be opened or fetched: http or https, with a host.
-bool isWebLink(const QString &link);
-
 // The subreddit as sent: trimmed, without a leading "r/" or "/r/".
 QString subredditName(const QString &typed);
 // Why a Reddit submission cannot go out yet; none when it can.

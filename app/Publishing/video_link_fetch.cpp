@@ -2,6 +2,7 @@
 
 #include "Publishing/post_composer_logic.h"
 #include "Services/Backend/backend_request.h"
+#include "Utils/web_link.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -36,7 +37,7 @@ QString statusProblem(QNetworkReply *reply)
 QCoro::Task<VideoLinkFetch::Video> download(std::shared_ptr<VideoLinkFetch::State> state, QString link,
                                             qint64 maxBytes)
 {
-    if (!post_composer::isWebLink(link))
+    if (!web_link::isWebLink(QUrl(link, QUrl::StrictMode)))
         throw std::runtime_error("only http and https links can be fetched");
     QTemporaryFile file;
     if (!file.open())

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +18,21 @@ bool isWebLink(const QUrl &url)
 bool isWebLink(const QString &link)
 {
     return isWebLink(QUrl(link.trimmed(), QUrl::StrictMode));
+}
+
+bool isMailTo(const QUrl &url, const QString &address)
+{
+    if (!url.isValid() || url.scheme() != u"mailto"_s || address.isEmpty())
+        return false;
+    if (url.path(QUrl::FullyDecoded).trimmed().compare(address, Qt::CaseInsensitive) != 0)
+        return false;
+    const QUrlQuery query(url);
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+        const QString name = item.first.toLower();
+        if (name == u"to"_s || name == u"cc"_s || name == u"bcc"_s)
+            return false;
+    }
+    return true;
 }
 
 } // namespace web_link

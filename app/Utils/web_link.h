@@ -11,5 +11,8 @@ namespace web_link {
 bool isWebLink(const QUrl &url);
 // The text without surrounding blanks, read strictly: a link that needs repairs is no link.
 bool isWebLink(const QString &link);
+// Whether a link starts a mail to that one address alone: mailto with exactly that recipient
+// (in any case) and no others added through "to", "cc" or "bcc" in its query.
+bool isMailTo(const QUrl &url, const QString &address);
 
 } // namespace web_link

@@ -13,6 +13,7 @@
 #include "UI/icons.h"
 #include "Theme/app_theme.h"
 #include "Utils/json_read.h"
+#include "Utils/web_link.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
 
@@ -121,7 +122,7 @@ std::optional<QString> VideoJobToolPage::checkedLink()
         showMessage(_tool.emptyLinkText);
         return std::nullopt;
     }
-    if (_tool.webSchemeOnly && !video_job_tool::isWebSchemeLink(link)) {
+    if (_tool.webSchemeOnly && !web_link::isWebLink(link)) {
         showMessage(u"Please enter a valid HTTP or HTTPS video URL."_s);
         return std::nullopt;
     }
@@ -464,7 +465,7 @@ void VideoJobToolPage::openResult(const QString &link)
     if (link.isEmpty())
         return;
     // Only a web link opens; there is no other way of opening to fall back on.
-    if (!link_opener::openLink(this, link, link_opener::Kind::file) && !video_job_tool::isWebSchemeLink(link))
+    if (!link_opener::openLink(this, link, link_opener::Kind::file) && !web_link::isWebLink(link))
         showMessage(_tool.openFailureText.contains(u"%1"_s)
                         ? _tool.openFailureText.arg(u"not a web link"_s)
                         : _tool.openFailureText);

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -232,15 +231,6 @@ QString transportFailure(const ToolColumn &tool, const QString &errorText)
             text.remove(at, 11);
     }
     return tool.transportFailureText.arg(text);
-}
-
-bool isWebSchemeLink(const QString &link)
-{
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return false;
-    const auto scheme = url.scheme().toLower();
-    return scheme == u"http"_s || scheme == u"https"_s;
 }
 
 ResultLinks resultLinks(const QString &resultText, bool resultIsJson)

@@ -87,9 +87,6 @@ QString httpFailure(const ToolColumn &tool, int status);
 // The failure text of a transport error with its raw text.
 QString transportFailure(const ToolColumn &tool, const QString &errorText);
 
-// Whether a trimmed link parses strictly with the scheme http or https (any letter case).
-bool isWebSchemeLink(const QString &link);
-
 // The links a finished caption job hands back. A JSON object gives its three links; a text that
 // is not JSON is the video link itself; any other JSON gives none.
 struct ResultLinks {

@@ -82,28 +82,9 @@ protected:
         SheetWindowFixture::TearDown();
     }
 
-    // Opens a sheet with the given call in each theme and width and writes its picture.
     void shoot(const QString &name, const std::function<void()> &open, const std::function<void()> &arrange = {})
     {
-        showWindow(QSize(1440, 900));
-        for (bool dark : {true, false}) {
-            const AppColors colors = dark ? ThemeController::instance().activeDarkColors()
-                                          : ThemeController::instance().activeLightColors();
-            AppTheme::instance().apply(AppTheme::build(colors));
-            for (int width : {1440, 700}) {
-                window->resize(width, 900);
-                pump(20);
-                open();
-                ASSERT_TRUE(waitUntil([this] { return openSheet() != nullptr; }));
-                if (arrange)
-                    arrange();
-                pump(80);
-                const QString file = u"%1-%2-%3"_s.arg(name, dark ? u"dark"_s : u"light"_s).arg(width);
-                EXPECT_GT(QFileInfo(gallery::snapshot(file, window.get())).size(), 500) << file.toStdString();
-                openSheet()->closeWith(std::nullopt);
-                ASSERT_TRUE(waitUntil([this] { return noSheetLeft(); }));
-            }
-        }
+        shootSheetInEachLook(name, open, arrange);
     }
 };
 

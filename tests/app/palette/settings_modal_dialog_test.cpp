@@ -201,6 +201,7 @@ TEST_F(SettingsModalDialogTest, AccountAndWorkspaceCardsReadTheirSourcesOnEachBu
 TEST_F(SettingsModalDialogTest, LinksOpenRegisteredPagesOverTheDialog)
 {
     registerStandIn(u"ChangePasswordScreen"_s);
+    pages::unregisterForTesting(u"LegalHubPage"_s);
     SettingsModalDialog *dialog = openDialog();
     chooseTab(dialog, u"account"_s);
     auto *change = dialog->findChild<QPushButton *>(u"settingsLink:ChangePasswordScreen"_s);

@@ -1,4 +1,5 @@
 #include "Publishing/post_composer_logic.h"
+#include "Utils/web_link.h"
 
 #include <QJsonArray>
 
@@ -176,7 +177,7 @@ TEST(PostComposerLogic, LinksAreWebLinksAndNameTheirFile)
         {u""_s, false, u""_s},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(isWebLink(c.link), c.web) << c.link.toStdString();
+        EXPECT_EQ(web_link::isWebLink(c.link), c.web) << c.link.toStdString();
         EXPECT_EQ(fileNameFromLink(c.link), c.fileName) << c.link.toStdString();
     }
 }

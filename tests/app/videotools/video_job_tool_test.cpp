@@ -10,6 +10,7 @@
 #include "VideoTools/ghost_editor_page.h"
 #include "VideoTools/kinetic_captions_page.h"
 #include "VideoTools/repurpose_video_page.h"
+#include "Utils/web_link.h"
 #include "VideoTools/video_job_tool_table.h"
 #include "support/widget_helpers.h"
 
@@ -247,7 +248,7 @@ TEST(VideoJobToolTable, SmallTexts)
     };
     for (const auto &c : {Link{"https://a.b/v", true}, Link{"HTTP://a.b/v", true}, Link{"ftp://a.b/v", false},
                           Link{"a.b/watch?v=1", false}, Link{"javascript:alert(1)", false}, Link{"", false}})
-        EXPECT_EQ(video_job_tool::isWebSchemeLink(QString::fromLatin1(c.text)), c.web) << c.text;
+        EXPECT_EQ(web_link::isWebLink(QString::fromLatin1(c.text)), c.web) << c.text;
     EXPECT_EQ(video_job_tool::transportFailure(video_job_tool::repurposing(), u"Exception: gone"_s), u"Network error: gone"_s);
     EXPECT_EQ(video_job_tool::transportFailure(video_job_tool::kineticCaptions(), u"Exception: gone"_s),
               u"Connection error: Exception: gone. Please verify network and backend connectivity."_s);

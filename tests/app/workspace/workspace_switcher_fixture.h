@@ -6,16 +6,20 @@
 #include "Services/Backend/api_config.h"
 #include "Services/State/studio_privacy_service.h"
 #include "Services/State/workspace_context_service.h"
+#include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "Theme/theme_controller.h"
 #include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Layout/page_navigator.h"
 #include "app/ui/ui_test_fixture.h"
 #include "support/fake_identity_client.h"
+#include "support/gallery.h"
 #include "support/in_process_backend.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +119,33 @@ protected:
     }
 
     bool noSheetLeft() const { return !window || window->findChildren<VSheet *>().isEmpty(); }
+
+    // For the gallery: opens a sheet with `open` in each theme at 1440 and 700 pixels wide, lets
+    // `arrange` fill it in, writes the window's picture <name>-<dark|light>-<width>.png and
+    // closes the sheet again.
+    void shootSheetInEachLook(const QString &name, const std::function<void()> &open,
+                              const std::function<void()> &arrange = {}, int settleMs = 80)
+    {
+        showWindow(QSize(1440, 900));
+        for (bool dark : {true, false}) {
+            const AppColors colors = dark ? ThemeController::instance().activeDarkColors()
+                                          : ThemeController::instance().activeLightColors();
+            AppTheme::instance().apply(AppTheme::build(colors));
+            for (int width : {1440, 700}) {
+                window->resize(width, 900);
+                pump(20);
+                open();
+                ASSERT_TRUE(waitUntil([this] { return openSheet() != nullptr; }));
+                if (arrange)
+                    arrange();
+                pump(settleMs);
+                const QString file = QStringLiteral("%1-%2-%3").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
+                EXPECT_GT(QFileInfo(gallery::snapshot(file, window.get())).size(), 500) << file.toStdString();
+                openSheet()->closeWith(std::nullopt);
+                ASSERT_TRUE(waitUntil([this] { return noSheetLeft(); }));
+            }
+        }
+    }
 
     // A stand-in page for the name; the factory records what it was built with.
     void registerStandIn(const QString &name)
