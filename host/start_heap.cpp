@@ -43,7 +43,15 @@ StartHeap::StartHeap()
     _range = {begin, after};
     // Present and writable without being written: safe while the main thread already allocates
     // from them. A kernel without the call (before 5.14) leaves the pages to fault as usual.
-    _populating = std::jthread([begin, after] { madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE); });
+    // Under a hypervisor that shadows the guest's page tables, a page the kernel made present
+    // still traps on its first access from user space, at a cost close to that of the fault
+    // itself: one read a page, here, takes that trap off the main thread. Reads never change
+    // what the main thread writes, and their values are dropped.
+    _populating = std::jthread([begin, after, page] {
+        madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE);
+        for (const char *at = begin; at < after; at += page)
+            (void)__atomic_load_n(at, __ATOMIC_RELAXED);
+    });
 #endif
 }
 

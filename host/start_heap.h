@@ -8,7 +8,8 @@
 // the kernel's fault path is slow, as under virtualisation, where one fault costs over ten
 // microseconds, those faults are the largest single cost of the start. StartHeap grows the
 // heap once, before the application object, by what a start writes, and makes its pages
-// present on another core, so that the main thread writes into memory that is already there.
+// present and touches them on another core, so that the main thread writes into memory that
+// is already there.
 class StartHeap {
 public:
     // What a start writes before its first frame, the backing store included, with room.
