@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
         });
 
         engine::holdFillThreadsUntilFirstPainted(&window);
-        engine::whenFirstPainted(&window, &StartHeap::release);
+        engine::whenFirstPainted(&window, [&startHeap] { startHeap.release(); });
 
         fontListing.join();
         // The app may make its root view after an await of its start, so it is only missed at the end.

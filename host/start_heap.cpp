@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include <malloc.h>
@@ -14,8 +15,12 @@ namespace {
 // the window's backing store (1280 × 720 × 4 bytes) lands in the memory made present. glibc
 // raises its own threshold to such sizes once the first large block is freed.
 constexpr int kMmapThreshold = 4 << 20;
-// glibc's own padding of each heap growth.
+// glibc's own padding of each heap growth, and its own threshold for giving the top of the heap
+// back to the system.
 constexpr int kUsualTopPad = 128 << 10;
+constexpr int kUsualTrimThreshold = 128 << 10;
+// Never reached: the heap keeps its top, and the pages read on the other core stay mapped.
+constexpr int kNoTrim = std::numeric_limits<int>::max();
 // Taken until the heap grows: below the default threshold, so they come from the heap.
 constexpr std::size_t kProbeBlock = std::size_t(120) << 10;
 constexpr int kMostProbes = 128;
@@ -27,6 +32,9 @@ StartHeap::StartHeap()
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     mallopt(M_TOP_PAD, int(kHeadroom));
+    // A read of a page the heap has just given back would be a crash: until release(), freed
+    // memory at the top stays in the heap.
+    mallopt(M_TRIM_THRESHOLD, kNoTrim);
     // The next growth of the heap brings the padding: small blocks are taken until it grows.
     char *const before = static_cast<char *>(sbrk(0));
     std::vector<void *> blocks;
@@ -47,9 +55,11 @@ StartHeap::StartHeap()
     // still traps on its first access from user space, at a cost close to that of the fault
     // itself: one read a page, here, takes that trap off the main thread. Reads never change
     // what the main thread writes, and their values are dropped.
-    _populating = std::jthread([begin, after, page] {
-        madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE);
-        for (const char *at = begin; at < after; at += page)
+    _populating = std::jthread([begin, after, page](std::stop_token stop) {
+        // Without the pages made present, a read would only map the zero page.
+        if (madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE) != 0)
+            return;
+        for (const char *at = begin; at < after && !stop.stop_requested(); at += page)
             (void)__atomic_load_n(at, __ATOMIC_RELAXED);
     });
 #endif
@@ -57,8 +67,14 @@ StartHeap::StartHeap()
 
 void StartHeap::release()
 {
+    // The reading ends (at once, if it had not) before the heap may shrink again.
+    if (_populating.joinable()) {
+        _populating.request_stop();
+        _populating.join();
+    }
 #if defined(__GLIBC__)
     mallopt(M_TOP_PAD, kUsualTopPad);
+    mallopt(M_TRIM_THRESHOLD, kUsualTrimThreshold);
 #endif
 }
 

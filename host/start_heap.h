@@ -16,13 +16,14 @@ public:
     static constexpr std::size_t kHeadroom = std::size_t(8) << 20;
 
     StartHeap();
-    ~StartHeap() = default;   // waits for the pages
+    ~StartHeap() = default;   // stops touching the pages
     StartHeap(const StartHeap &) = delete;
     StartHeap &operator=(const StartHeap &) = delete;
 
-    // Back to the allocator's usual padding, so that freed memory goes back to the system
-    // again; for once the first frame is painted.
-    static void release();
+    // Ends the touching of the pages and brings back the allocator's usual padding and
+    // trimming, so that freed memory goes back to the system again; for once the first frame
+    // is painted. Until then the heap never shrinks, as the other core may still read it.
+    void release();
 
     // The part of the heap made present (empty when the heap could not be grown), once the
     // pages are there.
