@@ -32,8 +32,8 @@ StartHeap::StartHeap()
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     mallopt(M_TOP_PAD, int(kHeadroom));
-    // A read of a page the heap has just given back would be a crash: until release(), freed
-    // memory at the top stays in the heap.
+    // A read of a page the heap has just given back would be a crash: until the reading has
+    // ended and the heap is released, freed memory at the top stays in the heap.
     mallopt(M_TRIM_THRESHOLD, kNoTrim);
     // The next growth of the heap brings the padding: small blocks are taken until it grows.
     char *const before = static_cast<char *>(sbrk(0));
@@ -55,26 +55,39 @@ StartHeap::StartHeap()
     // still traps on its first access from user space, at a cost close to that of the fault
     // itself: one read a page, here, takes that trap off the main thread. Reads never change
     // what the main thread writes, and their values are dropped.
-    _populating = std::jthread([begin, after, page](std::stop_token stop) {
+    _reading = true;
+    _populating = std::jthread([this, begin, after, page](std::stop_token stop) {
         // Without the pages made present, a read would only map the zero page.
-        if (madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE) != 0)
-            return;
-        for (const char *at = begin; at < after && !stop.stop_requested(); at += page)
-            (void)__atomic_load_n(at, __ATOMIC_RELAXED);
+        if (madvise(begin, std::size_t(after - begin), MADV_POPULATE_WRITE) == 0) {
+            for (const char *at = begin; at < after && !stop.stop_requested(); at += page)
+                (void)__atomic_load_n(at, __ATOMIC_RELAXED);
+        }
+        const std::lock_guard lock(_handOff);
+        _reading = false;
+        if (_released)
+            giveBackTheTop();
     });
 #endif
 }
 
 void StartHeap::release()
 {
-    // The reading ends (at once, if it had not) before the heap may shrink again.
-    if (_populating.joinable()) {
-        _populating.request_stop();
-        _populating.join();
-    }
+    // The reading stops at its next page; whichever of the two ends last lets the heap shrink,
+    // so the first frame never waits for the other core.
+    _populating.request_stop();
+    const std::lock_guard lock(_handOff);
+    _released = true;
+    if (!_reading)
+        giveBackTheTop();
+}
+
+void StartHeap::giveBackTheTop()
+{
 #if defined(__GLIBC__)
     mallopt(M_TOP_PAD, kUsualTopPad);
+#if defined(MADV_POPULATE_WRITE)
     mallopt(M_TRIM_THRESHOLD, kUsualTrimThreshold);
+#endif
 #endif
 }
 

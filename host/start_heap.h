@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <thread>
 
 // A start writes several megabytes of fresh heap before its first frame (widgets, style data,
@@ -16,13 +17,14 @@ public:
     static constexpr std::size_t kHeadroom = std::size_t(8) << 20;
 
     StartHeap();
-    ~StartHeap() = default;   // stops touching the pages
+    ~StartHeap() = default;   // stops reading the pages
     StartHeap(const StartHeap &) = delete;
     StartHeap &operator=(const StartHeap &) = delete;
 
     // Ends the touching of the pages and brings back the allocator's usual padding and
     // trimming, so that freed memory goes back to the system again; for once the first frame
-    // is painted. Until then the heap never shrinks, as the other core may still read it.
+    // is painted. Until then, and until the other core has stopped reading it, the heap never
+    // shrinks. Never waits for that core.
     void release();
 
     // The part of the heap made present (empty when the heap could not be grown), once the
@@ -34,6 +36,12 @@ public:
     Range waitForPages();
 
 private:
+    static void giveBackTheTop();
+
     Range _range;
+    // Who ends last, the reading or the release, gives the heap its usual trimming back.
+    std::mutex _handOff;
+    bool _reading = false;
+    bool _released = false;
     std::jthread _populating;
 };

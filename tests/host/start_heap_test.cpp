@@ -33,17 +33,17 @@ TEST(StartHeap, TheHeapGrowsByItsHeadroomAndItsPagesArePresentBeforeTheyAreWritt
 }
 
 // Until the first frame releases the heap, its top stays, as the other core may still read it;
-// releasing ends that reading, and from then on freed memory at the top goes back to the system.
-TEST(StartHeap, OnceReleasedTheHeapGivesItsFreedTopBackAgain)
+// the release does not wait for that core, and once its reading has ended, freed memory at the
+// top goes back to the system again.
+TEST(StartHeap, OnceReleasedAndReadTheHeapGivesItsFreedTopBackAgain)
 {
     StartHeap heap;
     const char *const grown = static_cast<char *>(sbrk(0));
     heap.release();
+    heap.waitForPages();
     void *block = std::malloc(std::size_t(1) << 20);
     std::free(block);
     EXPECT_LT(static_cast<char *>(sbrk(0)), grown);
-    // No reading is left to reach the pages given back.
-    heap.waitForPages();
 }
 
 } // namespace
