@@ -77,11 +77,15 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        // The icon theme's when the studio is installed, else the logo the app carries.
-        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrelai-studio"), QIcon(QStringLiteral(":/assets/logo.png"))));
+        // The icon theme's when the studio is installed, else the logo the app carries. Reading
+        // the logo loads every image-format plugin there is, and no part of the first frame
+        // shows the icon: it waits for that frame.
+        engine::whenFirstPainted(&window, [] {
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrelai-studio"), QIcon(QStringLiteral(":/assets/logo.png"))));
+        });
 
         engine::holdFillThreadsUntilFirstPainted(&window);
-        engine::whenFirstPainted(&window, &StartHeap::release);
+        engine::whenFirstPainted(&window, [&startHeap] { startHeap.release(); });
 
         fontListing.join();
         // The app may make its root view after an await of its start, so it is only missed at the end.

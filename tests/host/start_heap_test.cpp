@@ -1,6 +1,7 @@
 #include "host/start_heap.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <sys/mman.h>
@@ -28,7 +29,21 @@ TEST(StartHeap, TheHeapGrowsByItsHeadroomAndItsPagesArePresentBeforeTheyAreWritt
     for (unsigned char flags : resident)
         present += flags & 1;
     EXPECT_EQ(present, resident.size());
-    StartHeap::release();
+    heap.release();
+}
+
+// Until the first frame releases the heap, its top stays, as the other core may still read it;
+// the release does not wait for that core, and once its reading has ended, freed memory at the
+// top goes back to the system again.
+TEST(StartHeap, OnceReleasedAndReadTheHeapGivesItsFreedTopBackAgain)
+{
+    StartHeap heap;
+    const char *const grown = static_cast<char *>(sbrk(0));
+    heap.release();
+    heap.waitForPages();
+    void *block = std::malloc(std::size_t(1) << 20);
+    std::free(block);
+    EXPECT_LT(static_cast<char *>(sbrk(0)), grown);
 }
 
 } // namespace
