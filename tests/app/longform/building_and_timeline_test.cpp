@@ -356,6 +356,24 @@ TEST_F(Editor, AVideoThatCannotBePlayedSaysSoInsteadOfSpinning)
         << "the preview still spins over a file it cannot play";
 }
 
+TEST_F(Editor, ThePosterPlaysOnOnceClicked)
+{
+    // The preview holds its first frame as the poster; a click plays the video from there.
+    answerTimeline();
+    auto *page = open(QUrl::fromLocalFile(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4")).toString());
+    auto *preview = findByObjectName<QWidget>(page, u"videoPreview"_s);
+    ASSERT_NE(preview, nullptr);
+    auto *spinner = preview->findChild<ProgressSpinner *>();
+    ASSERT_TRUE(waitUntil([&] { preview->repaint(); return !spinner->isVisible(); }, std::chrono::seconds(30)));
+    auto *player = page->findChild<media::Player *>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return player->playbackState() == media::PlaybackState::Paused; }));
+    pump(100);
+    click(preview);
+    EXPECT_TRUE(waitUntil([&] { return player->position() > 500; }, std::chrono::seconds(10)))
+        << "the video stays on its poster";
+}
+
 TEST_F(Editor, ClosingWhileTheVideoPlaysLetsGoOfItsPictureFirst)
 {
     // Letting go of the preview's sink hands it a last frame; the page once closed with the
