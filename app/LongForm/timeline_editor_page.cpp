@@ -121,7 +121,12 @@ public:
             _frame = _sink->picture(media::VideoSink::Conversion::Cpu420);
             if (_pauseOnFrame && _player) {
                 _pauseOnFrame = false;
-                _player->pause();
+                // Paused a turn later: a pause inside the first frame's own delivery breaks the
+                // stream ("Internal data stream error") and a later play shows nothing.
+                QTimer::singleShot(0, _player, [player = _player] {
+                    if (player)
+                        player->pause();
+                });
             }
             update();
         });

@@ -37,8 +37,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVariantMap>
 
@@ -73,29 +71,6 @@ QString jsonText(const QJsonValue &value, const QString &fallback)
         return value.toBool() ? u"true"_s : u"false"_s;
     return QString::fromUtf8(QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
 }
-
-// The speed slider: a press on the groove puts the handle where it was pressed, not one page
-// step towards it.
-class SpeedSlider final : public QSlider {
-public:
-    explicit SpeedSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            QStyleOptionSlider option;
-            initStyleOption(&option);
-            const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-            if (!handle.contains(event->position().toPoint())) {
-                const int span = width() - handle.width();
-                const int at = int(event->position().x()) - handle.width() / 2;
-                setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), at, span, option.upsideDown));
-            }
-        }
-        QSlider::mousePressEvent(event);
-    }
-};
 
 // The video preview: the painted frame, the picked name, the "Voiceover Added" badge and the
 // bar naming the chosen voice.
@@ -381,7 +356,7 @@ VoiceoverGeneratorPage::VoiceoverGeneratorPage(QWidget *parent) : QWidget(parent
     _speedChip->setObjectName(u"speedChip"_s);
     speedTop->addWidget(_speedChip);
     speedColumn->addLayout(speedTop);
-    _speedSlider = new SpeedSlider(speedCard);
+    _speedSlider = new QSlider(Qt::Horizontal, speedCard);
     _speedSlider->setObjectName(u"speedSlider"_s);
     _speedSlider->setRange(0, 6);
     _speedSlider->setValue(2);

@@ -61,6 +61,9 @@ int LiteralTextStyle::styleHint(StyleHint hint, const QStyleOption *option, cons
 {
     if (hint == SH_UnderlineShortcut)
         return 0;
+    // A press on a slider's groove puts the handle where it was pressed, not one page step towards it.
+    if (hint == SH_Slider_AbsoluteSetButtons)
+        return Qt::LeftButton;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

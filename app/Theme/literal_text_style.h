@@ -7,6 +7,7 @@ class QPushButton;
 // The studio's style under its style sheet: text on buttons, chips, check boxes and tabs is
 // drawn as it was typed, so "R & D" shows its "&" instead of taking it as a keyboard mnemonic
 // (labels and names come from users and from the screens' own texts, never with mnemonics).
+// A press on a slider's groove sets the value under the pointer.
 class LiteralTextStyle final : public QProxyStyle {
     Q_OBJECT
 public:

@@ -101,6 +101,9 @@ MultiTrackTimelineEditorPage::MultiTrackTimelineEditorPage(std::optional<Workspa
     setObjectName(u"MultiTrackTimelineEditorPage"_s);
     style::addClass(this, u"page"_s);
     setAttribute(Qt::WA_StyledBackground);
+    // A click anywhere in the page that lands on nothing focusable (the preview, the empty
+    // lanes' surround) gives the page the keyboard, so Delete, Space and Ctrl+Z reach it.
+    setFocusPolicy(Qt::ClickFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -434,7 +434,7 @@ void BRollAssemblerPage::rebuildTimeline()
         exports->addWidget(button, 1);
     }
     column->addLayout(exports);
-    auto *guide = new QPushButton(u"NLE Setup Guide (DaVinci, Premiere, After Effects && FCP)"_s, header);
+    auto *guide = new QPushButton(u"NLE Setup Guide (DaVinci, Premiere, After Effects & FCP)"_s, header);
     guide->setObjectName(u"guideButton"_s);
     guide->setIcon(icons::icon(AppIcon::infoOutline, c.accent, 16));
     guide->setMinimumHeight(40);

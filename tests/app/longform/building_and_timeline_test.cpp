@@ -49,6 +49,18 @@ protected:
         return page;
     }
     void answerTimeline() { server.answer("GET", kPlan + u"/timeline"_s, ScriptedAnswer::json(200, kTimeline)); }
+    // The editor over the shipped clip, once its preview shows the first frame; nullptr if it never does.
+    QWidget *openShippedClip(TimelineEditorPage *&page)
+    {
+        answerTimeline();
+        page = open(QUrl::fromLocalFile(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4")).toString());
+        auto *preview = findByObjectName<QWidget>(page, u"videoPreview"_s);
+        if (!preview)
+            return nullptr;
+        auto *spinner = preview->findChild<ProgressSpinner *>();
+        const bool shown = waitUntil([&] { preview->repaint(); return !spinner->isVisible(); }, std::chrono::seconds(30));
+        return shown ? preview : nullptr;
+    }
     // A regeneration whose job ends with the given status, followed by polling.
     void answerRegeneration(int scene, const QByteArray &jobId, const QByteArray &status)
     {
@@ -356,17 +368,28 @@ TEST_F(Editor, AVideoThatCannotBePlayedSaysSoInsteadOfSpinning)
         << "the preview still spins over a file it cannot play";
 }
 
+TEST_F(Editor, ThePosterPlaysOnOnceClicked)
+{
+    // The preview holds its first frame as the poster; a click plays the video from there.
+    TimelineEditorPage *page = nullptr;
+    QWidget *preview = openShippedClip(page);
+    ASSERT_NE(preview, nullptr) << "the shipped clip shows no frame";
+    auto *player = page->findChild<media::Player *>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return player->playbackState() == media::PlaybackState::Paused; }));
+    pump(100);
+    click(preview);
+    EXPECT_TRUE(waitUntil([&] { return player->position() > 500; }, std::chrono::seconds(10)))
+        << "the video stays on its poster";
+}
+
 TEST_F(Editor, ClosingWhileTheVideoPlaysLetsGoOfItsPictureFirst)
 {
     // Letting go of the preview's sink hands it a last frame; the page once closed with the
     // panel's picture already destroyed under that frame, and the heap broke.
-    answerTimeline();
-    auto *page = open(QUrl::fromLocalFile(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4")).toString());
-    auto *preview = findByObjectName<QWidget>(page, u"videoPreview"_s);
-    ASSERT_NE(preview, nullptr);
-    auto *spinner = preview->findChild<ProgressSpinner *>();
-    ASSERT_TRUE(waitUntil([&] { preview->repaint(); return !spinner->isVisible(); }, std::chrono::seconds(30)))
-        << "the shipped clip shows no frame";
+    TimelineEditorPage *page = nullptr;
+    QWidget *preview = openShippedClip(page);
+    ASSERT_NE(preview, nullptr) << "the shipped clip shows no frame";
     auto *player = page->findChild<media::Player *>();
     ASSERT_NE(player, nullptr);
     click(preview);

@@ -2,6 +2,7 @@
 #include "Services/State/desktop_nle_bridge.h"
 #include "Timeline/media_pool.h"
 #include "Timeline/multi_track_editor_page.h"
+#include "Timeline/timeline_preview.h"
 #include "Timeline/timeline_state.h"
 #include "Timeline/timeline_view.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -239,6 +240,17 @@ TEST_F(MultiTrackPage, DeleteSpaceAndUndoKeysWorkAnywhereInThePage)
     pressKey(timeline, Qt::Key_Space);
     EXPECT_TRUE(state->isPlaying());
     pressKey(timeline, Qt::Key_Space);
+    EXPECT_FALSE(state->isPlaying());
+
+    // A click on the preview, which takes no keyboard of its own, hands it to the page.
+    auto *preview = page->findChild<NlePreviewCanvas *>();
+    ASSERT_TRUE(preview);
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(4, 4));
+    pressKey(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Space);
+    EXPECT_TRUE(state->isPlaying()) << "Space plays after a click on the preview";
+    pressKey(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Space);
     EXPECT_FALSE(state->isPlaying());
 
     // Typing in a field keeps its keys: a space in the director's prompt is a space.

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -127,6 +128,32 @@ TEST(WheelPolicy, OnlyControlsWhoseValueTheWheelChanges)
     EXPECT_FALSE(wheel_policy::changesValueOnWheel(&bar));
     EXPECT_FALSE(wheel_policy::changesValueOnWheel(&button));
     EXPECT_FALSE(wheel_policy::changesValueOnWheel(nullptr));
+}
+
+// A click on a slider's groove takes the value under the pointer, not one page step towards it.
+TEST(LiteralTextStyle, ASliderTakesTheValueWhereItsGrooveIsClicked)
+{
+    LiteralTextStyle style;
+    QSlider slider(Qt::Horizontal);
+    slider.setStyle(&style);
+    slider.setRange(3, 12);
+    slider.setPageStep(10);
+    slider.setValue(6);
+    slider.resize(910, 24);
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.value();
+    option.orientation = Qt::Horizontal;
+    const int handle = style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider).width();
+    const int span = slider.width() - handle;
+    const int four = QStyle::sliderPositionFromValue(3, 12, 4, span) + handle / 2;
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(four, 12));
+    EXPECT_EQ(slider.value(), 4);
+    const int eleven = QStyle::sliderPositionFromValue(3, 12, 11, span) + handle / 2;
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(eleven, 12));
+    EXPECT_EQ(slider.value(), 11);
 }
 
 // Text drawn by the style is the text as typed: "&" is a character, not a mnemonic.

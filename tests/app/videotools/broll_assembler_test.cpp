@@ -135,6 +135,9 @@ TEST_F(BRollAssembler, AssemblesTheTrimmedScriptAndShowsTheTimelineFirstInTheStr
     EXPECT_TRUE(findByText(&page, u"Cut Decision List (1 Scenes)"_s));
     EXPECT_TRUE(findByText(&page, u"B-Roll Timeline"_s));
     EXPECT_TRUE(findByText(&page, u"00:00:00:00 -> 00:00:02:15 (2.5s)"_s));
+    // Buttons draw "&" as typed, so the label holds one.
+    EXPECT_EQ(findByObjectName<QPushButton>(&page, u"guideButton"_s)->text(),
+              u"NLE Setup Guide (DaVinci, Premiere, After Effects & FCP)"_s);
     EXPECT_FALSE(findByObjectName<QWidget>(&page, u"hookBadge"_s));
     EXPECT_FALSE(findByObjectName<QWidget>(&page, u"sceneThumbnail"_s));
 
