@@ -460,9 +460,7 @@ void VoiceDictationSettingsPage::buildVoiceTest(QVBoxLayout *column)
     _rawText->setObjectName(u"rawTranscript"_s);
     _rawText->setWordWrap(true);
     _rawText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont italic = _rawText->font();
-    italic.setItalic(true);
-    _rawText->setFont(italic);
+    _rawText->setStyleSheet(u"font-style: italic;"_s);   // the text classes set the font, so italics go here too
     raw->addWidget(_rawText);
     auto *line = new QFrame;
     style::addClass(line, u"divider"_s);

@@ -56,7 +56,9 @@ VoiceEngineCard::VoiceEngineCard(AppIcon icon, QColor accent, const QString &tit
     texts->setSpacing(3);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(settings_parts::label(title, u"body-md-medium"_s));
+    auto *heading = settings_parts::label(title, u"body-md-medium"_s);
+    heading->setWordWrap(false);   // a short title stays on one line beside its badge
+    head->addWidget(heading);
     if (badge)
         head->addWidget(badgeLabel(*badge));
     head->addStretch(1);
