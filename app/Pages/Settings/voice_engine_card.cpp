@@ -45,7 +45,7 @@ VoiceEngineCard::VoiceEngineCard(AppIcon icon, QColor accent, const QString &tit
     : QAbstractButton(parent), _accent(accent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);   // the ring marks keyboard focus only, not the last click
     setAccessibleName(title);
     setText(title);
     auto *row = new QHBoxLayout(this);
