@@ -132,14 +132,18 @@ QLabel *note(const QString &text)
     return shown;
 }
 
-QWidget *spaced(QVBoxLayout **column)
+// A card whose one padded column of fields the caller fills.
+QFrame *fieldsCard(QVBoxLayout **body)
 {
+    QVBoxLayout *rows = nullptr;
+    QFrame *frame = card(&rows);
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(8);
-    *column = layout;
-    return box;
+    rows->addWidget(box);
+    *body = layout;
+    return frame;
 }
 
 // A label with an icon before it, for the result panel's two headings.
@@ -290,10 +294,8 @@ void VoiceDictationSettingsPage::buildSpeechSwitches(QVBoxLayout *column)
 void VoiceDictationSettingsPage::buildApiConfig(QVBoxLayout *column)
 {
     column->addWidget(sectionHeader(u"Rizad Orid & Cloud API Config"_s, u"Connect your own keys or use default studio engines"_s));
-    QVBoxLayout *rows = nullptr;
-    QFrame *frame = card(&rows);
     QVBoxLayout *body = nullptr;
-    rows->addWidget(spaced(&body));
+    QFrame *frame = fieldsCard(&body);
     const AppColors colors = AppThemeContext::colors();
 
     body->addWidget(fieldLabel(u"Direct Whisper / Rizad Orid Endpoint URL"_s));
@@ -402,10 +404,8 @@ void VoiceDictationSettingsPage::buildCompanion(QVBoxLayout *column)
 void VoiceDictationSettingsPage::buildVoiceTest(QVBoxLayout *column)
 {
     column->addWidget(sectionHeader(u"Interactive Voice Test"_s, u"Speak into the mic to test AI Rizad Orid polish"_s));
-    QVBoxLayout *rows = nullptr;
-    QFrame *frame = card(&rows);
     QVBoxLayout *body = nullptr;
-    rows->addWidget(spaced(&body));
+    QFrame *frame = fieldsCard(&body);
 
     _testField = new VField(VFieldOptions{}
                                 .withLabel(u"Tap the mic above and speak: \"Um like I basically want a viral video script...\""_s)

@@ -2,6 +2,7 @@
 
 #include "Pages/Settings/settings_page_parts.h"
 #include "Theme/app_colors.h"
+#include "Theme/color_mix.h"
 #include "Theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -19,13 +20,6 @@ constexpr int kRadius = 16;
 constexpr int kRadioSize = 20;
 constexpr qreal kChosenBorder = 1.6;
 constexpr qreal kChosenTint = 0.10;
-
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
 
 } // namespace
 
@@ -106,8 +100,8 @@ void VoiceEngineCard::paintEvent(QPaintEvent *)
     const qreal border = 1.0 + (kChosenBorder - 1.0) * t;
     const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     const QColor tint = color_math::blendOver(color_math::withOpacity(_accent, kChosenTint), colors.card);
-    p.setPen(QPen(mix(colors.cardBorder, _accent, t), border));
-    p.setBrush(mix(colors.card, tint, t));
+    p.setPen(QPen(color_math::mix(colors.cardBorder, _accent, t), border));
+    p.setBrush(color_math::mix(colors.card, tint, t));
     p.drawRoundedRect(frame, kRadius, kRadius);
     if (hasFocus()) {
         p.setPen(QPen(color_math::withOpacity(_accent, 0.6), 1.0, Qt::DashLine));
@@ -116,7 +110,7 @@ void VoiceEngineCard::paintEvent(QPaintEvent *)
     }
 
     const QRectF radio(width() - 14 - kRadioSize, (height() - kRadioSize) / 2.0, kRadioSize, kRadioSize);
-    p.setPen(QPen(mix(colors.textTertiary, _accent, t), 2.0));
+    p.setPen(QPen(color_math::mix(colors.textTertiary, _accent, t), 2.0));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(radio.adjusted(1, 1, -1, -1));
     if (t > 0) {
