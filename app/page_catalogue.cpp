@@ -13,7 +13,9 @@
 #include "Pages/Settings/developer_pages.h"
 #include "Pages/Settings/integration_pages.h"
 #include "Pages/Settings/interface_settings_page.h"
+#include "Pages/Settings/studio_safety_page.h"
 #include "Pages/Settings/support_pages.h"
+#include "Pages/Settings/voice_dictation_page.h"
 #include "Publishing/publishing_pages.h"
 #include "Routes/page_registry.h"
 #include "Shell/shell_pages.h"
@@ -65,6 +67,8 @@ void registerBuiltInPages()
     registerVideoToolPages();
     registerBRollPages();
     registerAccountDataPages();
+    registerPage(u"StudioSafetySettingsPage"_s, [](const PageArgs &) -> QWidget * { return new StudioSafetySettingsPage; });
+    registerPage(u"VoiceDictationSettingsPage"_s, [](const PageArgs &) -> QWidget * { return new VoiceDictationSettingsPage; });
     registerGrowthPages();
     registerKnowledgeBasePages();
     registerSkillsPages();

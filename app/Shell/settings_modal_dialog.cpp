@@ -574,8 +574,10 @@ QWidget *SettingsModalDialog::_buildSubpageLink(AppIcon icon, const QString &lab
     h->addWidget(text, 1);
     h->addWidget(chevron);
     link->setMinimumHeight(44);
-    // A page that is not built yet is not offered.
-    link->setVisible(pages::has(pageName));
+    // A page that is not built yet is not offered. Only hidden here: showing the button before
+    // it has a parent would open it as a window of its own for a moment and take the focus.
+    if (!pages::has(pageName))
+        link->hide();
     QPointer<QWidget> context = _context;
     connect(link, &QPushButton::clicked, this, [context, pageName] {
         if (!context)

@@ -219,6 +219,7 @@ const Exception kFeatureExceptions[] = {
     {"VideoStudio/faceless_video_page.cpp", "Console/model_selectors.h"},
     {"VideoStudio/faceless_video_page.cpp", "Console/prompt_field.h"},
     {"VideoStudio/faceless_video_page.cpp", "Console/prompt_history_button.h"},
+    {"Pages/Settings/voice_dictation_page.cpp", "Console/mic_input_button.h"},
     // The skill sheet opened from a finished content flow.
     {"ContentFlow/result_page.cpp", "Console/create_skill_sheet.h"},
 

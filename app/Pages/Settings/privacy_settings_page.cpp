@@ -57,24 +57,8 @@ PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
     QVBoxLayout *column = scaffold(this, u"Privacy & Data Retention"_s);
     auto &privacy = StudioPrivacyService::instance();
 
-    {
-        QVBoxLayout *rows = nullptr;
-        QFrame *intro = card(&rows);
-        auto *row = new QWidget;
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(16, 14, 16, 14);
-        layout->setSpacing(14);
-        layout->addWidget(iconTile(AppIcon::lock, QColor(0x6366F1), 44), 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->addWidget(label(u"Studio Privacy & Ephemeral Mode"_s, u"title-sm"_s));
-        auto *line = label(u"Manage incognito generations, telemetry, AI training opt-outs, and export your personal studio data."_s,
-                           u"body-sm text-secondary"_s);
-        line->setWordWrap(true);
-        texts->addWidget(line);
-        layout->addLayout(texts, 1);
-        rows->addWidget(row);
-        column->addWidget(intro);
-    }
+    column->addWidget(headerCard(AppIcon::lock, QColor(0x6366F1), u"Studio Privacy & Ephemeral Mode"_s,
+                                 u"Manage incognito generations, telemetry, AI training opt-outs, and export your personal studio data."_s));
 
     column->addWidget(sectionHeader(u"Incognito & Ephemeral Generation"_s, u"Keep confidential client work and private drafts unlogged"_s));
     {

@@ -2,6 +2,7 @@
 
 #include "Components/long_form_common.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
 #include "animations.h"
 
@@ -11,13 +12,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace settings_parts {
 
-QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth)
+QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth, QWidget *action)
 {
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -26,7 +28,7 @@ QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth)
     outer->addWidget(long_form_ui::appBar(page, title, [self] {
         if (self)
             animations::safePop(self);
-    }));
+    }, action));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 32);
@@ -40,6 +42,15 @@ QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth)
     scroll->setWidget(new ResponsiveBody(body, maxWidth));
     outer->addWidget(scroll, 1);
     return column;
+}
+
+void showBackArrowWhenPushed(QWidget *page)
+{
+    auto *back = page->findChild<QToolButton *>(u"backButton"_s);
+    if (!back)
+        return;
+    const PageNavigator *navigator = PageNavigator::of(page);
+    back->setVisible(navigator && navigator->depth() > 1 && navigator->pageAt(0) != page);
 }
 
 QLabel *label(const QString &text, const QString &classes)
@@ -64,6 +75,25 @@ QWidget *sectionHeader(const QString &title, const QString &caption)
     if (!caption.isEmpty())
         column->addWidget(label(caption, u"caption text-tertiary"_s));
     return box;
+}
+
+QFrame *headerCard(AppIcon icon, const QColor &color, const QString &title, const QString &line)
+{
+    QVBoxLayout *rows = nullptr;
+    QFrame *frame = card(&rows);
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(14);
+    layout->addWidget(iconTile(icon, color, 44), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(label(title, u"title-sm"_s));
+    auto *purpose = label(line, u"body-sm text-secondary"_s);
+    purpose->setWordWrap(true);
+    texts->addWidget(purpose);
+    layout->addLayout(texts, 1);
+    rows->addWidget(row);
+    return frame;
 }
 
 QFrame *card(QVBoxLayout **rows)

@@ -17,11 +17,18 @@ class QWidget;
 // upper-case section heading with its caption, a card of rows and a switch row.
 namespace settings_parts {
 
-// Lays out the page: a top bar with a back arrow that closes it and the title, and a scrolling
-// column of the width. Gives the column's layout.
-QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth = 760);
+// Lays out the page: a top bar with a back arrow that closes it, the title and an optional
+// action at the right, and a scrolling column of the width. Gives the column's layout.
+QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth = 760, QWidget *action = nullptr);
+
+// Shows the scaffold's back arrow only while the page lies above another on its navigator: as
+// the first page of a pane or alone there is nothing to go back to. Called when it is shown.
+void showBackArrowWhenPushed(QWidget *page);
 
 QWidget *sectionHeader(const QString &title, const QString &caption);
+
+// The card at the top of a page: a large icon tile, a title and one line on the page's purpose.
+QFrame *headerCard(AppIcon icon, const QColor &color, const QString &title, const QString &line);
 
 // A card whose rows the caller adds to the layout given back.
 QFrame *card(QVBoxLayout **rows);

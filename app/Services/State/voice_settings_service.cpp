@@ -5,9 +5,12 @@
 #include "Utils/app_error.h"
 #include "engine/facilities.h"
 
+#include <QCoroSignal>
 #include <QDebug>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <exception>
 
@@ -67,7 +70,11 @@ QCoro::Task<> VoiceSettingsService::ensureLoaded()
 {
     if (_loaded)
         co_return;
-    _loaded = true;
+    if (_loading) {
+        co_await qCoro(this, &VoiceSettingsService::loadFinished);
+        co_return;
+    }
+    _loading = true;
     try {
         Preferences &store = Preferences::instance();
         if (!store.isReadable())
@@ -93,6 +100,9 @@ QCoro::Task<> VoiceSettingsService::ensureLoaded()
     } catch (const std::exception &error) {
         logLine(u"load failed, defaults stay: "_s + QString::fromUtf8(error.what()));
     }
+    _loading = false;
+    _loaded = true;
+    Q_EMIT loadFinished();
     Q_EMIT changed();
 }
 
@@ -175,8 +185,11 @@ QCoro::Task<QString> VoiceSettingsService::polishTranscript(QString raw)
         co_return trimmed;
     if (_engine == VoiceEngine::nativeDevice && !_removeFillers && !_smartPunctuation)
         co_return trimmed;
-    // The user's key belongs to the outside service only; other engines never send it.
-    const bool sendKey = _engine == VoiceEngine::wisprFlow && !_wisprApiKey.isEmpty();
+    // The user's key belongs to the outside service only; other engines never send it, and it
+    // never crosses a network in the clear.
+    const QString path = u"/voice-dictation/polish"_s;
+    const bool sendKey = _engine == VoiceEngine::wisprFlow && !_wisprApiKey.isEmpty()
+                         && mayCarryApiKey(backend_request::url(path));
     QJsonObject body;
     body.insert(u"raw_text"_s, trimmed);
     body.insert(u"remove_fillers"_s, _removeFillers);
@@ -187,7 +200,7 @@ QCoro::Task<QString> VoiceSettingsService::polishTranscript(QString raw)
     body.insert(u"language"_s, _languageCode);
     body.insert(u"context"_s, QJsonValue(QJsonValue::Null));
     const backend_request::Request request{.method = "POST",
-                                           .path = u"/voice-dictation/polish"_s,
+                                           .path = path,
                                            .body = body,
                                            .headers = backend_request::HeaderSet::Common,
                                            .timeout = _polishTimeout};
@@ -202,6 +215,19 @@ QCoro::Task<QString> VoiceSettingsService::polishTranscript(QString raw)
         // the local rules below always give text
     }
     co_return _localPolish(trimmed);
+}
+
+bool VoiceSettingsService::mayCarryApiKey(const QUrl &backend)
+{
+    if (!backend.isValid() || backend.host().isEmpty())
+        return false;
+    const QString scheme = backend.scheme().toLower();
+    if (scheme == u"https"_s)
+        return true;
+    if (scheme != u"http"_s)
+        return false;
+    const QString host = backend.host();
+    return host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
 }
 
 QString VoiceSettingsService::_localPolish(const QString &text) const
@@ -235,5 +261,6 @@ void VoiceSettingsService::resetForTesting()
     _selectedModel = u"wispr-flow-v1"_s;
     _languageCode = u"en"_s;
     _loaded = false;
+    _loading = false;
     _polishTimeout = polishTimeout;
 }

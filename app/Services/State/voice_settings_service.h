@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+class QUrl;
+
 // The dictation engine choice, stored as its name.
 struct VoiceEngine {
     enum Value { wisprFlow, nativeDevice, cloudWhisper };
@@ -27,6 +29,7 @@ public:
     static constexpr std::chrono::milliseconds polishTimeout{3500};
     static inline const QString apiKeySecureKey = QStringLiteral("voice_wispr_api_key");
 
+    // Reads the stored values once per run; a call while that read runs waits for it.
     QCoro::Task<> ensureLoaded();
     bool isLoaded() const { return _loaded; }
 
@@ -52,6 +55,9 @@ public:
     // Clean text from a raw transcript: the backend's polish within its time limit, else the
     // local rules. Never raises.
     QCoro::Task<QString> polishTranscript(QString raw);
+    // Whether the user's key may travel to this backend: over https, or over plain http only
+    // to this machine's loopback, so that no network on the way can read it.
+    static bool mayCarryApiKey(const QUrl &backend);
     QString _localPolish(const QString &text) const;
 
     void setPolishTimeoutForTesting(std::chrono::milliseconds limit) { _polishTimeout = limit; }
@@ -59,6 +65,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void loadFinished();
 
 private:
     VoiceSettingsService() = default;
@@ -73,5 +80,6 @@ private:
     QString _selectedModel = QStringLiteral("wispr-flow-v1");
     QString _languageCode = QStringLiteral("en");
     bool _loaded = false;
+    bool _loading = false;
     std::chrono::milliseconds _polishTimeout = polishTimeout;
 };

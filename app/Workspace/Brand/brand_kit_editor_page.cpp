@@ -4,6 +4,7 @@
 #include "Services/Api/api_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_mix.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_toast.h"
@@ -50,12 +51,6 @@ constexpr int kFadeMs = 400;
 constexpr int kChipSpacing = 10;
 constexpr int kColumnGap = 32;
 constexpr int kStackGap = 24;
-
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 
 // The error's text as a screen shows it, as a sentence.
 QString cleanError(const std::exception &error)
@@ -201,14 +196,14 @@ void BrandToneChip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal border = 1.0 + _mix;
     const QRectF r = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    const QColor fill = mix(c.card, color_math::blendOver(withOpacity(accent, 0.15), c.card), _mix);
-    p.setPen(QPen(mix(c.cardBorder, accent, _mix), border));
+    const QColor fill = color_math::mix(c.card, color_math::blendOver(withOpacity(accent, 0.15), c.card), _mix);
+    p.setPen(QPen(color_math::mix(c.cardBorder, accent, _mix), border));
     p.setBrush(fill);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     QFont f = font();
     f.setWeight(_selected ? QFont::Bold : QFont::Medium);
     p.setFont(f);
-    p.setPen(isEnabled() ? mix(c.textPrimary, accent, _mix) : c.textTertiary);
+    p.setPen(isEnabled() ? color_math::mix(c.textPrimary, accent, _mix) : c.textTertiary);
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -1,6 +1,7 @@
 #include "Workspace/Calendar/content_plan_widgets.h"
 
 #include "Theme/app_colors.h"
+#include "Theme/color_mix.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "UI/icons.h"
@@ -23,14 +24,6 @@ constexpr QRgb kConnectedGreen = 0xFF10B981;
 constexpr qreal kTintOpacity = 0.12;
 constexpr int kIconSize = 28;
 constexpr int kCheckSize = 18;
-
-QColor mixed(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
 
 } // namespace
 
@@ -85,8 +78,8 @@ void PlatformTile::paintEvent(QPaintEvent *)
     tint.setAlphaF(float(kTintOpacity * brand.alphaF()));
     const qreal border = 1.0 + 0.5 * _mix;
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    p.setBrush(mixed(c.card, color_math::blendOver(tint, c.card), _mix));
-    p.setPen(QPen(mixed(c.cardBorder, brand, _mix), border));
+    p.setBrush(color_math::mix(c.card, color_math::blendOver(tint, c.card), _mix));
+    p.setPen(QPen(color_math::mix(c.cardBorder, brand, _mix), border));
     p.drawRoundedRect(box, 14, 14);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);

@@ -80,10 +80,10 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     // LinkedIn, Reddit and YouTube publishers, the media tools, the writing tools, the video
     // studios, the teleprompter, the shorts factory, the long-form wizard, the caption, repurposing
     // and B-roll tools, the competitor radar, the contract scanner, the thumbnail predictor, the carousel builder, the hook generator, Home, the
-    // chat list, the developer page, the history, the insights and the skills hub are built here; the commands that act in place
+    // chat list, the developer page, the history, the insights, the audio and safety settings and the skills hub are built here; the commands that act in place
     // (Settings among them) and the workspace rows remain.
     // Compared as text, so a failure names the ids.
-    EXPECT_EQ(ids.join(u", "_s).toStdString(), (QStringList{u"copy_last_prompt"_s, u"attach_skill"_s, u"studio_insights"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
+    EXPECT_EQ(ids.join(u", "_s).toStdString(), (QStringList{u"copy_last_prompt"_s, u"attach_skill"_s, u"audio_voice_settings"_s, u"studio_insights"_s, u"toggle_theme"_s, u"ws_w-acme"_s, u"ws_w-nike"_s,
                                 u"tool_script"_s, u"tool_remove_bg"_s, u"tool_video_ideas"_s, u"tool_captions"_s,
                                 u"tool_text_to_image"_s, u"tool_voiceover"_s, u"tool_faceless_video"_s,
                                 u"tool_motion_graphics"_s, u"tool_avatar_studio"_s, u"tool_storyboard_studio"_s, u"tool_viral_cloner"_s,
@@ -98,7 +98,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
                                 u"tool_linkedin_scheduler"_s, u"tool_reddit_scheduler"_s, u"tool_youtube_upload"_s,
                                 u"nav_home"_s, u"nav_chat"_s,
                                 u"nav_settings"_s, u"nav_calendar"_s, u"nav_projects"_s, u"nav_workspaces"_s,
-                                u"nav_developer_mcp"_s, u"nav_history"_s}).join(u", "_s).toStdString());
+                                u"nav_studio_safety"_s, u"nav_developer_mcp"_s, u"nav_history"_s}).join(u", "_s).toStdString());
     const QStringList headers = [&] {
         QStringList texts;
         for (auto *label : palette->findChildren<QLabel *>()) {
@@ -115,6 +115,7 @@ TEST_F(CommandPaletteTest, ShowsEveryCommandGroupedWithWorkspaceRows)
     EXPECT_EQ(palette->findChild<QScrollArea *>(u"paletteResults"_s)->verticalScrollBar()->maximum(), 0)
         << "a short list shows whole, without scrolling";
 
+    pages::unregisterForTesting(u"StudioSafetySettingsPage"_s);
     typeQuery(palette, u"guardrails"_s);
     EXPECT_TRUE(shownIds(palette).isEmpty());
     registerStandIn(u"StudioSafetySettingsPage"_s);
