@@ -364,5 +364,5 @@ void InterfaceSettingsPage::showPreview(bool compact)
 void InterfaceSettingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    preference_kit::showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenPushed(this);
 }

@@ -56,18 +56,6 @@ bool isQuote(const QTextBlockFormat &format)
     return format.intProperty(QTextFormat::BlockQuoteLevel) > 0;
 }
 
-// A page shows its back arrow only where there is a page under it to go back to: as the first
-// page of the settings hub's pane the hub's own back handling closes the pane instead.
-void showBackWhenPushed(QWidget *page)
-{
-    auto *back = page->findChild<QToolButton *>(u"backButton"_s);
-    if (!back)
-        return;
-    const PageNavigator *navigator = PageNavigator::of(page);
-    const QWidget *first = navigator ? navigator->pageAt(0) : nullptr;
-    back->setVisible(!first || (first != page && !first->isAncestorOf(page)));
-}
-
 struct CharRun {
     int position;
     int length;
@@ -372,7 +360,7 @@ QWidget *LegalHubPage::_buildTile(const legal_documents::_LegalItem &item)
 void LegalHubPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    showBackWhenPushed(this);
+    settings_parts::showBackArrowWhenPushed(this);
     if (_entered)
         return;
     _entered = true;
@@ -421,5 +409,5 @@ bool LegalDocumentPage::openLink(const QUrl &link)
 void LegalDocumentPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    showBackWhenPushed(this);
+    settings_parts::showBackArrowWhenPushed(this);
 }

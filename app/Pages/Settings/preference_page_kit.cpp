@@ -151,13 +151,5 @@ QIcon glyphIcon(Glyph which, const QColor &color, int size)
     return QIcon(glyph(which, color, size));
 }
 
-void showBackArrowWhenPushed(QWidget *page)
-{
-    auto *back = page->findChild<QToolButton *>(u"backButton"_s);
-    if (!back)
-        return;
-    const PageNavigator *navigator = PageNavigator::of(page);
-    back->setVisible(navigator && navigator->pageAt(0) != page && navigator->canPop());
-}
 
 } // namespace preference_kit

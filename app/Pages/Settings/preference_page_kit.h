@@ -9,7 +9,7 @@
 class QPainter;
 class QWidget;
 
-// What the look and ergonomics pages draw beyond the app's icon set, and their page frame rule.
+// What the look and ergonomics pages draw beyond the app's icon set.
 namespace preference_kit {
 
 // Line glyphs on the icon set's 24-unit grid.
@@ -20,8 +20,5 @@ QPixmap glyph(Glyph glyph, const QColor &color, int size);
 QPixmap painted(int size, const std::function<void(QPainter &)> &paint);
 QIcon glyphIcon(Glyph glyph, const QColor &color, int size = 18);
 
-// Shows the page's back arrow only when it lies above another page of its navigator: the first
-// page of the settings hub's pane has nothing to go back to.
-void showBackArrowWhenPushed(QWidget *page);
 
 } // namespace preference_kit

@@ -50,7 +50,8 @@ void showBackArrowWhenPushed(QWidget *page)
     if (!back)
         return;
     const PageNavigator *navigator = PageNavigator::of(page);
-    back->setVisible(navigator && navigator->depth() > 1 && navigator->pageAt(0) != page);
+    const QWidget *first = navigator ? navigator->pageAt(0) : nullptr;
+    back->setVisible(first && first != page && !first->isAncestorOf(page));
 }
 
 QLabel *label(const QString &text, const QString &classes)
