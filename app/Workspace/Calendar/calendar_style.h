@@ -41,7 +41,6 @@ public:
     void draw(QPainter &painter, const QRect &rect, const SocialPost &post, const QFont &font);
     // Lays a label out before its first paint; false when it was laid out already.
     bool prepare(const SocialPost &post, const QFont &font, int width, Qt::LayoutDirection direction);
-    qsizetype size() const { return _labels.size(); }
     // The text a chip of this width shows for the post.
     static QString labelText(const SocialPost &post, const QFont &font, int width);
 
