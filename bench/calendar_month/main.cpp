@@ -1,7 +1,9 @@
 // Fills the content calendar with 5,000 posts of one month (or --posts N) over four platforms
 // and every status, then pages to the next month and back, and narrows to each platform and
 // back to all, and reports the work of each pass of the event loop: the rebuild of the grid and
-// the insight cards, their layout and their paint.
+// the insight cards, their layout and their paint. Between those steps it repaints the whole
+// page with nothing changed, a floor measured under the same load as the steps, and prints each
+// step's median as a ratio of the floor's (below 1: the step costs less than one such repaint).
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Theme/app_theme.h"
@@ -68,13 +70,17 @@ struct Frames {
     }
     void print(const char *what) const
     {
-        std::vector<double> sorted = cpu;
-        std::sort(sorted.begin(), sorted.end());
         const double longestWall = *std::max_element(wall.begin(), wall.end());
-        std::printf("%s: %zu frames, frame CPU p50 %.3f ms, longest %.3f ms (wall %.3f ms)\n", what, sorted.size(),
-                    sorted[sorted.size() / 2], sorted.back(), longestWall);
+        std::printf("%s: %zu frames, frame CPU p50 %.3f ms, longest %.3f ms (wall %.3f ms)\n", what, cpu.size(),
+                    medianCpu(), longestCpu(), longestWall);
     }
     double longestCpu() const { return *std::max_element(cpu.begin(), cpu.end()); }
+    double medianCpu() const
+    {
+        std::vector<double> sorted = cpu;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
 };
 
 } // namespace
@@ -105,25 +111,38 @@ int main(int argc, char **argv)
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
 
+    // Interleaved with the steps, so that the floor sees the same load as they do.
+    Frames floor;
+    const auto repaint = [&] { floor.measure([&] { page.repaint(); }); };
     Frames paging;
     for (int round = 0; round < 10; ++round) {
         paging.measure([&] { page._navigateNext(); });
+        repaint();
         paging.measure([&] { page._navigatePrevious(); });
+        repaint();
     }
     Frames filtering;
     for (const char *platform : {"linkedin", "instagram", "twitter", "tiktok"}) {
         filtering.measure([&] { page._setPlatformFilter(QString::fromLatin1(platform)); });
+        repaint();
         filtering.measure([&] { page._setPlatformFilter(std::nullopt); });
+        repaint();
     }
     Frames reloading;
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 5; ++round) {
         reloading.measure([&] { page.setLoadedForTesting(workspace, posts); });
+        repaint();
+    }
 
     std::printf("calendar_month: %d posts in one month\n", count);
     build.print("first build (before the first show)");
     paging.print("paging away and back");
     filtering.print("platform filter on and off");
     reloading.print("lists replaced, as after a load");
+    floor.print("floor: the whole page repainted unchanged");
+    std::printf("median over the floor: paging %.2f, platform filter %.2f, lists replaced %.2f\n",
+                paging.medianCpu() / floor.medianCpu(), filtering.medianCpu() / floor.medianCpu(),
+                reloading.medianCpu() / floor.medianCpu());
     const double longest = std::max({paging.longestCpu(), filtering.longestCpu(), reloading.longestCpu()});
     const bool pass = longest <= kFrameBudgetMs;
     std::printf("%s\n", pass ? "PASS: no frame needed over 16 ms of work" : "FAIL: a frame needed over 16 ms of work");

@@ -44,7 +44,7 @@ QHBoxLayout *headerRow(AppIcon icon, const QString &title, QWidget *card)
 }
 
 // One figure of the week: a dot, the count and its label on a tint of the colour.
-QWidget *summaryStat(const QString &label, int count, const QColor &colour, QWidget *parent)
+QWidget *summaryStat(const QString &label, const QColor &colour, QWidget *parent)
 {
     const AppColors c = calendar_style::colors();
     auto *stat = new QFrame(parent);
@@ -58,7 +58,7 @@ QWidget *summaryStat(const QString &label, int count, const QColor &colour, QWid
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(colour.name()));
     row->addWidget(dot);
-    auto *figure = new QLabel(QString::number(count), stat);
+    auto *figure = new QLabel(stat);
     figure->setObjectName(u"statCount"_s);
     figure->setStyleSheet(u"font-weight: 700; color: %1;"_s.arg(c.textPrimary.name()));
     row->addWidget(figure);
@@ -68,21 +68,48 @@ QWidget *summaryStat(const QString &label, int count, const QColor &colour, QWid
     return stat;
 }
 
+// What decides the card's widgets: whether it shows failures, and how many notes.
+QString summaryShape(const content_calendar::WeekSummary &summary)
+{
+    return u"%1/%2"_s.arg(summary.failed > 0).arg(summary.notes.size());
+}
+
+constexpr const char *kShapeProperty = "summaryShape";
+
+// The texts of a card whose widgets fit the summary.
+void fillWeeklySummary(QWidget *card, const content_calendar::WeekSummary &summary)
+{
+    card->findChild<QLabel *>(u"summaryWeek"_s)->setText(u"Week of "_s + content_calendar::prettyDay(summary.start));
+    card->findChild<QLabel *>(u"summaryTotal"_s)->setText(content_calendar::itemsText(summary.total()));
+    const std::pair<QString, int> figures[] = {{u"Scheduled"_s, summary.scheduled},
+                                               {u"Drafts"_s, summary.drafts},
+                                               {u"Published"_s, summary.published},
+                                               {u"Failed"_s, summary.failed}};
+    for (const auto &[label, count] : figures) {
+        if (auto *stat = card->findChild<QWidget *>(u"summaryStat_"_s + label))
+            stat->findChild<QLabel *>(u"statCount"_s)->setText(QString::number(count));
+    }
+    const QList<QLabel *> notes = card->findChildren<QLabel *>(u"summaryNote"_s);
+    for (qsizetype i = 0; i < notes.size() && i < summary.notes.size(); ++i)
+        notes[i]->setText(summary.notes[i]);
+}
+
 } // namespace
 
 QWidget *weeklySummaryCard(const content_calendar::WeekSummary &summary, QWidget *parent)
 {
     const AppColors c = calendar_style::colors();
     auto *card = cardFrame(u"weeklySummary"_s, parent);
+    card->setProperty(kShapeProperty, summaryShape(summary));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     auto *header = new QHBoxLayout;
-    auto *week = new QLabel(u"Week of "_s + content_calendar::prettyDay(summary.start), card);
+    auto *week = new QLabel(card);
     week->setObjectName(u"summaryWeek"_s);
     style::addClass(week, u"title-md"_s);
     header->addWidget(week, 1);
-    auto *total = new QLabel(content_calendar::itemsText(summary.total()), card);
+    auto *total = new QLabel(card);
     total->setObjectName(u"summaryTotal"_s);
     style::addClass(total, u"body-sm text-secondary"_s);
     header->addWidget(total);
@@ -91,27 +118,36 @@ QWidget *weeklySummaryCard(const content_calendar::WeekSummary &summary, QWidget
     auto *figures = new QWidget(card);
     auto *flow = new FlowLayout(figures, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(summaryStat(u"Scheduled"_s, summary.scheduled, c.primary, figures));
-    flow->addWidget(summaryStat(u"Drafts"_s, summary.drafts, c.textTertiary, figures));
-    flow->addWidget(summaryStat(u"Published"_s, summary.published, c.success, figures));
+    flow->addWidget(summaryStat(u"Scheduled"_s, c.primary, figures));
+    flow->addWidget(summaryStat(u"Drafts"_s, c.textTertiary, figures));
+    flow->addWidget(summaryStat(u"Published"_s, c.success, figures));
     if (summary.failed > 0)
-        flow->addWidget(summaryStat(u"Failed"_s, summary.failed, c.error, figures));
+        flow->addWidget(summaryStat(u"Failed"_s, c.error, figures));
     layout->addWidget(figures);
 
-    for (const QString &note : summary.notes) {
+    for (qsizetype i = 0; i < summary.notes.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
         auto *icon = new QLabel(card);
         icon->setPixmap(icons::pixmap(AppIcon::infoOutline, c.warning, 14, card->devicePixelRatioF()));
         row->addWidget(icon);
-        auto *text = new QLabel(note, card);
+        auto *text = new QLabel(card);
         text->setObjectName(u"summaryNote"_s);
         text->setWordWrap(true);
         style::addClass(text, u"body-sm"_s);
         row->addWidget(text, 1);
         layout->addLayout(row);
     }
+    fillWeeklySummary(card, summary);
     return card;
+}
+
+bool updateWeeklySummaryCard(QWidget *card, const content_calendar::WeekSummary &summary)
+{
+    if (!card || card->objectName() != u"weeklySummary" || card->property(kShapeProperty).toString() != summaryShape(summary))
+        return false;
+    fillWeeklySummary(card, summary);
+    return true;
 }
 
 QWidget *bestTimeCard(const QList<QJsonObject> &bestSlots, QWidget *parent)

@@ -16,6 +16,10 @@ struct WeekSummary;
 namespace calendar_insights {
 
 QWidget *weeklySummaryCard(const content_calendar::WeekSummary &summary, QWidget *parent);
+// Writes another week's figures and notes into a card built above when it shows the same kinds
+// of figure and as many notes (a new filter mostly changes the counts alone); false, with the
+// card left as it was, when it must be built anew.
+bool updateWeeklySummaryCard(QWidget *card, const content_calendar::WeekSummary &summary);
 // Never built for an empty list: the screen shows no card then.
 QWidget *bestTimeCard(const QList<QJsonObject> &bestSlots, QWidget *parent);
 // None when there are no posts, so the card takes no space.

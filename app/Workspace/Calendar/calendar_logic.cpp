@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +33,38 @@ namespace {
 // The zone of the innermost live scope, and how many scopes are live (they nest).
 std::optional<QTimeZone> scopedZone;
 int scopeDepth = 0;
+
+// A stretch of UTC time, between two of the zone's transitions, over which its offset holds.
+struct OffsetSpan {
+    qint64 from = 0, until = 0;   // milliseconds since the epoch, [from, until)
+    int offset = 0;               // seconds east of UTC
+};
+// The stretches already looked up in this scope: a month's posts mostly share one, a year's a
+// few, and each lookup in the zone costs as much as converting the time would.
+constexpr qsizetype kMaxSpans = 8;
+QList<OffsetSpan> scopedSpans;
+
+int scopedOffset(const QDateTime &at)
+{
+    if (!at.isValid())
+        return scopedZone->offsetFromUtc(at);
+    const qint64 msecs = at.toMSecsSinceEpoch();
+    for (const OffsetSpan &span : std::as_const(scopedSpans)) {
+        if (msecs >= span.from && msecs < span.until)
+            return span.offset;
+    }
+    OffsetSpan span;
+    span.offset = scopedZone->offsetFromUtc(at);
+    // The last transition at or before the time, and the first after it.
+    const QTimeZone::OffsetData before = scopedZone->previousTransition(at.addMSecs(1));
+    const QTimeZone::OffsetData after = scopedZone->nextTransition(at);
+    span.from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    span.until = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    if (scopedSpans.size() >= kMaxSpans)
+        scopedSpans.removeFirst();
+    scopedSpans.append(span);
+    return span.offset;
+}
 } // namespace
 
 LocalZoneScope::LocalZoneScope()
@@ -42,8 +75,10 @@ LocalZoneScope::LocalZoneScope()
 
 LocalZoneScope::~LocalZoneScope()
 {
-    if (--scopeDepth == 0)
+    if (--scopeDepth == 0) {
         scopedZone.reset();
+        scopedSpans.clear();
+    }
 }
 
 QDateTime postDate(const SocialPost &post)
@@ -51,7 +86,7 @@ QDateTime postDate(const SocialPost &post)
     const QDateTime raw = post.scheduledAt.value_or(post.publishedAt.value_or(post.plannedDate.value_or(post.createdAt)));
     // As a fixed offset: a time in a zone would go back to the C library for its fields.
     if (scopedZone && scopedZone->isValid())
-        return raw.toOffsetFromUtc(scopedZone->offsetFromUtc(raw));
+        return raw.toOffsetFromUtc(scopedOffset(raw));
     return raw.toLocalTime();
 }
 
@@ -170,13 +205,18 @@ QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day)
     return found;
 }
 
+bool onPlatform(const SocialPost &post, const std::optional<QString> &platform)
+{
+    return !platform || post.platform == *platform;
+}
+
 QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform)
 {
     if (!platform)
         return posts;
     QList<SocialPost> kept;
     for (const SocialPost &post : posts) {
-        if (post.platform == *platform)
+        if (onPlatform(post, platform))
             kept.append(post);
     }
     return kept;
@@ -235,13 +275,20 @@ QList<QJsonObject> bestTimeSlots(const QJsonObject &answer)
 
 WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference)
 {
+    return weekSummary(visible, std::nullopt, reference);
+}
+
+WeekSummary weekSummary(const QList<SocialPost> &posts, const std::optional<QString> &platform, const QDate &reference)
+{
     WeekSummary summary;
     summary.start = weekStart(reference);
     QStringList overloaded;
     int empty = 0;
     // One pass over the posts, counted by day of the week (in calendar days, so seven dates).
     int perDay[7] = {};
-    for (const SocialPost &post : visible) {
+    for (const SocialPost &post : posts) {
+        if (!onPlatform(post, platform))
+            continue;
         const qint64 index = summary.start.daysTo(postDate(post).date());
         if (index < 0 || index > 6)
             continue;

@@ -64,6 +64,8 @@ QString utcText(const QDateTime &time);
 
 // The posts whose post date lies on the day, earliest first.
 QList<SocialPost> postsForDay(const QList<SocialPost> &posts, const QDate &day);
+// Whether the platform filter (exact id, or none for all) shows the post.
+bool onPlatform(const SocialPost &post, const std::optional<QString> &platform);
 // Posts narrowed to one platform (exact id), or all of them.
 QList<SocialPost> visiblePosts(const QList<SocialPost> &posts, const std::optional<QString> &platform);
 // The distinct platform ids, in character-code order.
@@ -85,6 +87,8 @@ struct WeekSummary {
     int total() const { return scheduled + drafts + published + failed; }
 };
 WeekSummary weekSummary(const QList<SocialPost> &visible, const QDate &reference);
+// The same of the posts the platform filter shows, without making a list of them.
+WeekSummary weekSummary(const QList<SocialPost> &posts, const std::optional<QString> &platform, const QDate &reference);
 
 struct VolumeBar {
     QString id;      // lower-cased platform id

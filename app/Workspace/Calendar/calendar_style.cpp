@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
+#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,83 @@ AppIcon platformIcon(const QString &id)
     return AppIcon::globe;
 }
 
-void paintChip(QPainter &p, const QRect &rect, const SocialPost &post, const QColor &status, const QFont &font)
+struct ChipLabels::Label {
+    QString source;   // the post's text the label was made from
+    int width = 0;
+    QFont font;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QTextLayout layout;
+};
+
+ChipLabels::ChipLabels() = default;
+ChipLabels::~ChipLabels() = default;
+
+QString ChipLabels::labelText(const SocialPost &post, const QFont &font, int width)
+{
+    const QString text = post.text.trimmed().isEmpty() ? u"Untitled"_s : post.text.simplified();
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+}
+
+std::pair<std::shared_ptr<ChipLabels::Label>, bool> ChipLabels::labelFor(const SocialPost &post, const QFont &font, int width,
+                                                                         Qt::LayoutDirection direction)
+{
+    std::shared_ptr<Label> label = _labels.value(post.id);
+    if (label && label->source == post.text && label->width == width && label->font == font && label->direction == direction)
+        return {label, false};
+    if (_labels.size() >= kCapacity)
+        _labels.clear();
+    label = std::make_shared<Label>();
+    label->source = post.text;
+    label->width = width;
+    label->font = font;
+    label->direction = direction;
+    // Laid out as QPainter::drawText lays out one unwrapped line, so that the chip looks exactly
+    // as it did when it shaped its text at every paint.
+    label->layout.setText(labelText(post, font, width));
+    label->layout.setFont(font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    label->layout.setTextOption(option);
+    label->layout.setCacheEnabled(true);
+    label->layout.beginLayout();
+    QTextLine line = label->layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    label->layout.endLayout();
+    _labels.insert(post.id, label);
+    return {label, true};
+}
+
+bool ChipLabels::prepare(const SocialPost &post, const QFont &font, int width, Qt::LayoutDirection direction)
+{
+    return labelFor(post, font, width, direction).second;
+}
+
+void ChipLabels::draw(QPainter &p, const QRect &rect, const SocialPost &post, const QFont &font)
+{
+    const std::shared_ptr<Label> label = labelFor(post, font, rect.width(), p.layoutDirection()).first;
+    if (label->layout.lineCount() == 0)
+        return;
+    const QTextLine line = label->layout.lineAt(0);
+    // Centred on the unrounded height of the line, and clipped only when it overflows, as
+    // drawText does.
+    const qreal height = line.ascent() + line.descent();
+    const QPointF at(rect.left(), rect.top() + (rect.height() - height) / 2);
+    const bool clip = !QRectF(rect).contains(QRectF(at, QSizeF(line.naturalTextWidth(), height)));
+    if (clip) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(&p, at);
+    if (clip)
+        p.restore();
+}
+
+QRect chipTextRect(const QRect &chip) { return chip.adjusted(22, 0, -4, 0); }
+
+void paintChip(QPainter &p, const QRect &rect, const SocialPost &post, const QColor &status, const QFont &font, ChipLabels &labels)
 {
     const AppColors c = calendar_style::colors();
     p.save();
@@ -53,11 +130,8 @@ void paintChip(QPainter &p, const QRect &rect, const SocialPost &post, const QCo
     p.setBrush(status);
     p.drawRect(QRect(rect.left(), rect.top(), 3, rect.height()));
     icons::paint(p, QRectF(rect.left() + 6, rect.center().y() - 6, 12, 12), platformIcon(post.platform), status);
-    p.setFont(font);
     p.setPen(c.textPrimary);
-    const QRect textRect = rect.adjusted(22, 0, -4, 0);
-    const QString text = post.text.trimmed().isEmpty() ? u"Untitled"_s : post.text.simplified();
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+    labels.draw(p, chipTextRect(rect), post, font);
     p.restore();
 }
 

@@ -4,7 +4,11 @@
 #include "UI/icons.h"
 
 #include <QColor>
+#include <QHash>
 #include <QPixmap>
+
+#include <memory>
+#include <utility>
 
 class QFont;
 class QPainter;
@@ -18,9 +22,42 @@ namespace calendar_style {
 AppColors colors();
 QColor statusColor(const AppColors &colors, PostStatus status);
 AppIcon platformIcon(const QString &id);
+// The one-line labels of the month chips, each elided to its width and laid out once. Eliding
+// and shaping a post's text is most of a chip's paint; a repaint of the same chip at the same
+// width and font draws the glyphs already shaped. A label follows the post's text, the width,
+// the font and the direction, so a changed post or a resized grid never shows a stale one.
+class ChipLabels {
+public:
+    // Enough for the chips of a month under every platform filter; beyond it all are dropped.
+    static constexpr qsizetype kCapacity = 1024;
+
+    ChipLabels();
+    ~ChipLabels();
+    ChipLabels(const ChipLabels &) = delete;
+    ChipLabels &operator=(const ChipLabels &) = delete;
+
+    // Draws the post's text in the font and the painter's pen as QPainter::drawText(rect,
+    // Qt::AlignLeft | Qt::AlignVCenter, …) draws it elided to the rectangle's width.
+    void draw(QPainter &painter, const QRect &rect, const SocialPost &post, const QFont &font);
+    // Lays a label out before its first paint; false when it was laid out already.
+    bool prepare(const SocialPost &post, const QFont &font, int width, Qt::LayoutDirection direction);
+    // The text a chip of this width shows for the post.
+    static QString labelText(const SocialPost &post, const QFont &font, int width);
+
+private:
+    struct Label;
+    // The post's label, and whether it was laid out just now.
+    std::pair<std::shared_ptr<Label>, bool> labelFor(const SocialPost &post, const QFont &font, int width,
+                                                     Qt::LayoutDirection direction);
+    QHash<QString, std::shared_ptr<Label>> _labels;   // by post id
+};
+
+// Where a chip's text goes inside the chip.
+QRect chipTextRect(const QRect &chip);
 // A month chip: tinted with the status colour, a bar on its left, the platform icon and one
 // line of the text ("Untitled" when empty).
-void paintChip(QPainter &painter, const QRect &rect, const SocialPost &post, const QColor &status, const QFont &font);
+void paintChip(QPainter &painter, const QRect &rect, const SocialPost &post, const QColor &status, const QFont &font,
+               ChipLabels &labels);
 // The picture under the pointer while a post is dragged.
 QPixmap ghostPixmap(const SocialPost &post, qreal devicePixelRatio);
 

@@ -318,15 +318,28 @@ void ContentCalendarPage::_run(QCoro::Task<> task, const QString &where)
 
 QList<SocialPost> ContentCalendarPage::visiblePosts() const
 {
-    // Kept while neither the lists nor the filter change: the views then share one list, and
-    // the month grid sees that nothing needs grouping again. Any change to _posts detaches it
-    // from the copy held here, so a stale list is never handed out.
+    // Kept while neither the lists nor the filter change, so that the views share one list. Any
+    // change to _posts detaches it from the copy held here, so a stale list is never handed out.
     if (!_posts.isSharedWith(_visibleFrom) || _visibleFilter != _platformFilter || _posts.isEmpty()) {
         _visibleFrom = _posts;
         _visibleFilter = _platformFilter;
         _visible = content_calendar::visiblePosts(_posts, _platformFilter);
     }
     return _visible;
+}
+
+const ContentCalendarPage::ListFacts &ContentCalendarPage::_listFacts() const
+{
+    // As visiblePosts(): any change to _posts detaches it from the copy held here.
+    if (!_posts.isSharedWith(_facts.from) || _posts.isEmpty()) {
+        _facts.from = _posts;
+        _facts.platforms = content_calendar::availablePlatforms(_posts);
+        _facts.drafts = content_calendar::draftCount(_posts);
+        _facts.volume = QString::number(_posts.size());
+        for (const content_calendar::VolumeBar &bar : content_calendar::volumeCounts(_posts))
+            _facts.volume += u'|' + bar.id + u'=' + QString::number(bar.count);
+    }
+    return _facts;
 }
 
 QString ContentCalendarPage::dateTitle() const { return content_calendar::dateTitle(_viewMode, _focusedDay.date()); }
@@ -436,25 +449,34 @@ void ContentCalendarPage::_refresh()
     _relayoutTopBar();
     _todayButton->setEnabled(_focusedDay.date() != QDate::currentDate());
 
-    _workspaceSelector->clear();
-    for (const Workspace &w : _workspaces) {
-        _workspaceSelector->addItem(workspaceLabel(w), w.id);
-        if (_workspace && w.id == _workspace->id)
-            _workspaceSelector->setCurrentIndex(_workspaceSelector->count() - 1);
+    // Filled again only when the workspaces change: a refill resizes the box and lays the bar out anew.
+    bool sameWorkspaces = _workspaceSelector->count() == _workspaces.size();
+    for (int i = 0; sameWorkspaces && i < _workspaces.size(); ++i)
+        sameWorkspaces = _workspaceSelector->itemData(i).toString() == _workspaces[i].id
+                         && _workspaceSelector->itemText(i) == workspaceLabel(_workspaces[i]);
+    if (!sameWorkspaces) {
+        _workspaceSelector->clear();
+        for (const Workspace &w : _workspaces)
+            _workspaceSelector->addItem(workspaceLabel(w), w.id);
     }
-    if (!_workspace || _workspaceSelector->findData(_workspace->id) < 0)
-        _workspaceSelector->setCurrentIndex(-1);
+    int currentWorkspace = -1;
+    for (int i = 0; _workspace && i < _workspaces.size(); ++i) {
+        if (_workspaces[i].id == _workspace->id)
+            currentWorkspace = i;
+    }
+    _workspaceSelector->setCurrentIndex(currentWorkspace);
 
     for (int i = 0; i < _viewPills.size(); ++i)
         _viewPills[i]->setChecked(int(_viewMode) == i);
 
-    _draftsButton->setText(u"Drafts (%1)"_s.arg(content_calendar::draftCount(_posts)));
+    _draftsButton->setText(u"Drafts (%1)"_s.arg(_listFacts().drafts));
     _column->setMaximumWidth(_viewMode == ViewMode::week ? 1200 : 960);
     _rebuildPlatformFilters();
     _rebuildInsights();
     _grid->setMonth(_focusedDay.date());
     _grid->setSelectedDay(_selectedDay);
-    _grid->setPosts(visiblePosts());
+    _grid->setPosts(_posts);
+    _grid->setPlatformFilter(_platformFilter);
     if (_viewMode == ViewMode::week) {
         _rebuildWeekView();
         _body->setCurrentWidget(_weekHost);
@@ -720,7 +742,7 @@ void ContentCalendarPage::_showRescheduleDatePicker(const SocialPost &post, QWid
 
 void ContentCalendarPage::_rebuildPlatformFilters()
 {
-    const QStringList platforms = content_calendar::availablePlatforms(_posts);
+    const QStringList platforms = _listFacts().platforms;
     // The same platforms keep their chips; only the chosen one changes.
     if (platforms == _chipPlatforms && !platforms.isEmpty()) {
         for (QPushButton *chip : _platformRow->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
@@ -958,11 +980,18 @@ void ContentCalendarPage::_rebuildInsights()
     const QString theme = c.primary.name() + c.background.name();
     // Each card is rebuilt only when what it shows, in words, has changed: a step to another
     // month or a new filter leaves the others standing, which keeps a large workspace smooth.
-    const auto place = [this](int slot, const QString &key, const std::function<QWidget *(QWidget *)> &build) {
+    const auto place = [this, &theme](int slot, const QString &key, const std::function<QWidget *(QWidget *)> &build,
+                                      const std::function<bool(QWidget *)> &update = {}) {
         QWidget *host = _insightSlots[slot];
         if (key == _insightKeys[slot])
             return;
+        // A card of the same theme takes new figures in place where it can, rather than being
+        // built, polished and laid out again.
+        const bool sameTheme = !_insightKeys[slot].isEmpty() && _insightKeys[slot].startsWith(theme);
         _insightKeys[slot] = key;
+        QLayoutItem *item = host->layout()->itemAt(0);
+        if (update && sameTheme && !key.isEmpty() && item && item->widget() && update(item->widget()))
+            return;
         _clearHost(host);
         QWidget *card = key.isEmpty() ? nullptr : build(host);
         if (card)
@@ -970,23 +999,19 @@ void ContentCalendarPage::_rebuildInsights()
         host->setVisible(card != nullptr);
     };
 
-    QString volumeKey;
-    if (month) {
-        volumeKey = theme + QString::number(_posts.size());
-        for (const content_calendar::VolumeBar &bar : content_calendar::volumeCounts(_posts))
-            volumeKey += u'|' + bar.id + u'=' + QString::number(bar.count);
-    }
+    const QString volumeKey = month ? theme + _listFacts().volume : QString();
     place(0, volumeKey, [this](QWidget *host) { return calendar_insights::postingVolumeCard(_posts, host); });
 
     QString summaryKey;
     content_calendar::WeekSummary summary;
     if (shown) {
-        summary = content_calendar::weekSummary(visiblePosts(), _selectedDay.value_or(QDate::currentDate()));
+        summary = content_calendar::weekSummary(_posts, _platformFilter, _selectedDay.value_or(QDate::currentDate()));
         summaryKey = theme + summary.start.toString(Qt::ISODate)
                      + u" %1 %2 %3 %4 "_s.arg(summary.scheduled).arg(summary.drafts).arg(summary.published).arg(summary.failed)
                      + summary.notes.join(u'|');
     }
-    place(1, summaryKey, [&summary](QWidget *host) { return calendar_insights::weeklySummaryCard(summary, host); });
+    place(1, summaryKey, [&summary](QWidget *host) { return calendar_insights::weeklySummaryCard(summary, host); },
+          [&summary](QWidget *card) { return calendar_insights::updateWeeklySummaryCard(card, summary); });
 
     QString bestKey;
     if (month && !_bestTimeSlots.isEmpty()) {

@@ -122,6 +122,16 @@ private:
     // The last answer of visiblePosts() and what it was made from.
     mutable QList<SocialPost> _visible, _visibleFrom;
     mutable std::optional<QString> _visibleFilter;
+    // What the screen shows of the whole list, worked out again only when the list changes: a
+    // new filter, month or selection leaves it standing.
+    struct ListFacts {
+        QList<SocialPost> from;
+        QStringList platforms;
+        int drafts = 0;
+        QString volume;   // the posting volume's bars, as text
+    };
+    mutable ListFacts _facts;
+    const ListFacts &_listFacts() const;
     // The hosts of the three insight cards and what each was last built from.
     QWidget *_insightSlots[3] = {};
     QString _insightKeys[3];

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +48,9 @@ namespace {
 constexpr int kChipHeight = 22;
 constexpr int kPad = 6;
 constexpr int kMaxDots = 6;
+constexpr int kChipsPerDay = 2;
+// The most label work one pass of the idle loop takes on.
+constexpr qint64 kWarmSliceMs = 3;
 } // namespace
 
 MonthGrid::MonthGrid(QWidget *parent) : QWidget(parent), _month(QDate::currentDate())
@@ -56,6 +61,10 @@ MonthGrid::MonthGrid(QWidget *parent) : QWidget(parent), _month(QDate::currentDa
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    _warmup = new QTimer(this);
+    _warmup->setSingleShot(true);
+    _warmup->setInterval(0);
+    connect(_warmup, &QTimer::timeout, this, &MonthGrid::warmLabels);
 }
 
 void MonthGrid::setPosts(const QList<SocialPost> &posts)
@@ -64,16 +73,54 @@ void MonthGrid::setPosts(const QList<SocialPost> &posts)
     if (posts.isSharedWith(_source) && !posts.isEmpty())
         return;
     _source = posts;
-    _byDay.clear();
+    _allByDay.clear();
     // Each post's time once, sorted together; the days then fill in that order.
-    QList<std::pair<QDateTime, const SocialPost *>> dated;
-    dated.reserve(posts.size());
-    for (const SocialPost &post : posts)
-        dated.append({content_calendar::postDate(post), &post});
+    QList<std::pair<QDateTime, qsizetype>> dated;
+    dated.reserve(_source.size());
+    for (qsizetype i = 0; i < _source.size(); ++i)
+        dated.append({content_calendar::postDate(_source.at(i)), i});
     std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[at, post] : dated)
-        _byDay[at.date()].append(*post);
+    for (const auto &[at, index] : dated)
+        _allByDay[at.date()].append(index);
+    labelsMayBeCold();
+    narrow();
+}
+
+void MonthGrid::setPlatformFilter(const std::optional<QString> &platform)
+{
+    if (platform == _platform)
+        return;
+    _platform = platform;
+    narrow();
+}
+
+void MonthGrid::narrow()
+{
+    // A day keeps its time order when narrowed, so the order is that of grouping the
+    // platform's posts alone.
+    if (!_platform) {
+        _byDay = _allByDay;
+    } else {
+        _byDay.clear();
+        for (auto it = _allByDay.cbegin(); it != _allByDay.cend(); ++it) {
+            Day kept;
+            for (const qsizetype index : it.value()) {
+                if (content_calendar::onPlatform(_source.at(index), _platform))
+                    kept.append(index);
+            }
+            if (!kept.isEmpty())
+                _byDay.insert(it.key(), kept);
+        }
+    }
     update();
+}
+
+QList<SocialPost> MonthGrid::postsOn(const QDate &day) const
+{
+    QList<SocialPost> posts;
+    for (const qsizetype index : _byDay.value(day))
+        posts.append(_source[index]);
+    return posts;
 }
 
 void MonthGrid::setMonth(const QDate &anyDay)
@@ -82,6 +129,7 @@ void MonthGrid::setMonth(const QDate &anyDay)
     if (first == _month)
         return;
     _month = first;
+    labelsMayBeCold();
     updateGeometry();
     update();
 }
@@ -135,17 +183,27 @@ std::optional<QDate> MonthGrid::dayAt(const QPoint &pos) const
     return QDate(_month.year(), _month.month(), day);
 }
 
+QFont MonthGrid::chipFont() const
+{
+    QFont chip = font();
+    chip.setPixelSize(11);
+    return chip;
+}
+
+QRect MonthGrid::chipRectIn(const QRect &cell, int index)
+{
+    return {cell.left() + kPad, cell.top() + 26 + index * (kChipHeight + 3), cell.width() - 2 * kPad, kChipHeight};
+}
+
 QList<MonthGrid::Chip> MonthGrid::chipsOf(const QDate &day) const
 {
     QList<Chip> chips;
     if (isCompact())
         return chips;
     const QRect cell = cellRect(day);
-    const QList<SocialPost> posts = _byDay.value(day);
-    for (int i = 0; i < std::min<qsizetype>(2, posts.size()); ++i) {
-        const QRect rect(cell.left() + kPad, cell.top() + 26 + i * (kChipHeight + 3), cell.width() - 2 * kPad, kChipHeight);
-        chips.append({rect, posts[i]});
-    }
+    const Day posts = _byDay.value(day);
+    for (int i = 0; i < std::min<qsizetype>(kChipsPerDay, posts.size()); ++i)
+        chips.append({chipRectIn(cell, i), &_source[posts[i]]});
     return chips;
 }
 
@@ -153,7 +211,7 @@ QRect MonthGrid::chipRect(const QString &postId) const
 {
     for (auto it = _byDay.cbegin(); it != _byDay.cend(); ++it) {
         for (const Chip &chip : chipsOf(it.key())) {
-            if (chip.post.id == postId)
+            if (chip.post->id == postId)
                 return chip.rect;
         }
     }
@@ -187,12 +245,11 @@ void MonthGrid::paintEvent(QPaintEvent *)
     const QDate today = QDate::currentDate();
     QFont dayFont = font();
     dayFont.setPixelSize(12);
-    QFont chipFont = font();
-    chipFont.setPixelSize(11);
+    const QFont chipFont = this->chipFont();
     for (int d = 1; d <= _month.daysInMonth(); ++d) {
         const QDate day(_month.year(), _month.month(), d);
         const QRect cell = cellRect(day);
-        const QList<SocialPost> posts = _byDay.value(day);
+        const Day posts = _byDay.value(day);
         const bool selected = _selected && *_selected == day;
         const bool isToday = day == today;
         const bool hovered = _hovered && *_hovered == day;
@@ -239,15 +296,15 @@ void MonthGrid::paintEvent(QPaintEvent *)
                 const int x = cell.left() + kPad + (i % 4) * 10;
                 const int y = cell.top() + 28 + (i / 4) * 10;
                 p.setPen(Qt::NoPen);
-                p.setBrush(calendar_style::statusColor(c, posts[i].status));
+                p.setBrush(calendar_style::statusColor(c, _source[posts[i]].status));
                 p.drawEllipse(QRect(x, y, 6, 6));
             }
             continue;
         }
         for (const Chip &chip : chipsOf(day)) {
-            const QColor status = calendar_style::statusColor(c, chip.post.status);
-            p.setOpacity(chip.post.id == _draggingId ? 0.3 : 1.0);
-            calendar_style::paintChip(p, chip.rect, chip.post, status, chipFont);
+            const QColor status = calendar_style::statusColor(c, chip.post->status);
+            p.setOpacity(chip.post->id == _draggingId ? 0.3 : 1.0);
+            calendar_style::paintChip(p, chip.rect, *chip.post, status, chipFont, _labels);
             p.setOpacity(1.0);
         }
         if (posts.size() > 2) {
@@ -258,6 +315,64 @@ void MonthGrid::paintEvent(QPaintEvent *)
                        u"+%1 more"_s.arg(posts.size() - 2));
         }
     }
+    if (!compact && !_labelsWarm && !_warmup->isActive())
+        _warmup->start();
+}
+
+void MonthGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    labelsMayBeCold();
+}
+
+void MonthGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        labelsMayBeCold();
+}
+
+void MonthGrid::labelsMayBeCold()
+{
+    // The next paint starts the warming again; it skips what is laid out already.
+    _labelsWarm = false;
+}
+
+void MonthGrid::warmLabels()
+{
+    if (isCompact() || !isVisible())
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    const QFont font = chipFont();
+    qsizetype candidates = 0;
+    for (int d = 1; d <= _month.daysInMonth(); ++d) {
+        const QDate day(_month.year(), _month.month(), d);
+        const auto posts = _allByDay.constFind(day);
+        if (posts == _allByDay.cend())
+            continue;
+        const int width = calendar_style::chipTextRect(chipRectIn(cellRect(day), 0)).width();
+        // The day's first chips with no filter, and with each platform's.
+        QHash<QString, int> perPlatform;
+        for (qsizetype at = 0; at < posts->size(); ++at) {
+            const SocialPost &post = _source.at(posts->at(at));
+            int &shown = perPlatform[post.platform];
+            const bool chip = at < kChipsPerDay || shown < kChipsPerDay;
+            ++shown;
+            if (!chip)
+                continue;
+            // More than the labels can hold: the rest are laid out when first painted.
+            if (++candidates > calendar_style::ChipLabels::kCapacity / 2) {
+                _labelsWarm = true;
+                return;
+            }
+            if (_labels.prepare(post, font, width, layoutDirection()) && slice.elapsed() >= kWarmSliceMs) {
+                _warmup->start();
+                return;
+            }
+        }
+    }
+    _labelsWarm = true;
 }
 
 void MonthGrid::mousePressEvent(QMouseEvent *event)
@@ -266,8 +381,8 @@ void MonthGrid::mousePressEvent(QMouseEvent *event)
     _pressedPost.reset();
     if (const std::optional<QDate> day = dayAt(_pressPos)) {
         for (const Chip &chip : chipsOf(*day)) {
-            if (chip.rect.contains(_pressPos) && chip.post.status != PostStatus::published) {
-                _pressedPost = chip.post;
+            if (chip.rect.contains(_pressPos) && chip.post->status != PostStatus::published) {
+                _pressedPost = *chip.post;
                 _pressedChip = chip.rect;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/social_post.h"
+#include "Workspace/Calendar/calendar_style.h"
 
 #include <QDate>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class QMimeData;
+class QTimer;
 
 // The dragged post's id travels under this type, so that only the calendar's own drags land.
 namespace calendar_drag {
@@ -35,8 +37,10 @@ public:
 
     explicit MonthGrid(QWidget *parent = nullptr);
 
-    // The visible posts, grouped by day here once per change.
+    // Every post, grouped by day here once per change of the list.
     void setPosts(const QList<SocialPost> &posts);
+    // Shows only the posts of one platform (or all): each day's group is narrowed, not built anew.
+    void setPlatformFilter(const std::optional<QString> &platform);
     void setMonth(const QDate &anyDay);
     void setSelectedDay(std::optional<QDate> day);
     // Looks a dragged post up by id (drags may come from outside the grid).
@@ -47,7 +51,8 @@ public:
     QRect cellRect(const QDate &day) const;
     // The chip of a post shown in its cell, or an empty rectangle.
     QRect chipRect(const QString &postId) const;
-    QList<SocialPost> postsOn(const QDate &day) const { return _byDay.value(day); }
+    // The shown posts of the day, in time order.
+    QList<SocialPost> postsOn(const QDate &day) const;
     std::optional<QDate> dayAt(const QPoint &pos) const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -61,6 +66,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -73,19 +80,33 @@ protected:
 private:
     struct Chip {
         QRect rect;
-        SocialPost post;
+        const SocialPost *post;   // in _source
     };
+    // Positions in _source, in time order.
+    using Day = QList<qsizetype>;
     int rowsNeeded() const;
     qreal cellHeight(int width) const;
     QList<Chip> chipsOf(const QDate &day) const;
     QRect createRect(const QDate &day) const;   // the plus icon or the "+ Create" slot
     bool accepts(const QMimeData *mime) const;
     void startDrag(const SocialPost &post, const QRect &chip);
+    void narrow();
+    QFont chipFont() const;
+    static QRect chipRectIn(const QRect &cell, int index);
+    // Lays out, a slice at a time while the loop is idle, the labels of the chips that each
+    // platform filter would show this month, so that choosing one paints no new label.
+    void warmLabels();
+    void labelsMayBeCold();
 
     QDate _month;
     std::optional<QDate> _selected;
-    QList<SocialPost> _source;   // the list _byDay was grouped from
-    QHash<QDate, QList<SocialPost>> _byDay;
+    QList<SocialPost> _source;   // the list _allByDay was grouped from
+    QHash<QDate, Day> _allByDay;
+    std::optional<QString> _platform;
+    QHash<QDate, Day> _byDay;   // _allByDay narrowed to the platform
+    calendar_style::ChipLabels _labels;
+    QTimer *_warmup = nullptr;
+    bool _labelsWarm = false;   // every chip of the month, under every filter, is laid out
     std::function<std::optional<SocialPost>(const QString &)> _lookup;
     std::optional<QDate> _hovered;
     std::optional<QDate> _dragOver;
