@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
@@ -169,9 +170,20 @@ RecentsSection::RecentsSection(QWidget *parent)
     detached_task::runDetached(_load(), u"RecentsSection._load"_s);
 }
 
+void RecentsSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Home stays alive under the pages opened over it: coming back to it lists what was made
+    // there. The rows shown stay until the new answer replaces them.
+    if (_shown && !_loading && !event->spontaneous())
+        detached_task::runDetached(_load(), u"RecentsSection._load"_s);
+    _shown = true;
+}
+
 QCoro::Task<> RecentsSection::_load()
 {
     QPointer self = this;
+    _loading = true;
     const QList<recents::TypeMeta> &table = recents::typeTable();
     // All eight at once; each type that fails adds nothing.
     std::vector<QCoro::Task<QList<QJsonObject>>> requests;

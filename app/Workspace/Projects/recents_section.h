@@ -57,12 +57,16 @@ public:
 Q_SIGNALS:
     void loaded();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QCoro::Task<> _load();
     void showItems();
     QWidget *row(const recents::RecentItem &item);
 
     bool _loading = true;
+    bool _shown = false;
     QList<recents::RecentItem> _items;
     QVBoxLayout *_layout = nullptr;
     QWidget *_body = nullptr;

@@ -226,7 +226,7 @@ TEST_F(HomeTabTest, RecentActivityListsNewProjectResultsBesideTheGenerations)
     EXPECT_EQ(recents::pageOf(u"hashtags"_s), u"HashtagGeneratorPage"_s);
 }
 
-TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCard)
+TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCardUntilHomeIsShownAgainAfterAResult)
 {
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Ed"})"));
     server.answer("GET", u"/generations"_s, ScriptedAnswer::json(500, "{}"));
@@ -235,4 +235,17 @@ TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCard)
     auto *section = findWidget<RecentsSection>(window.get());
     ASSERT_TRUE(waitUntil([section] { return !section->isLoading(); }));
     EXPECT_NE(findLabel(section, u"Nothing generated yet \u2014 your recent activity will show up here."_s), nullptr);
+    const int generationsAsked = count("GET", u"/generations"_s);
+
+    // A page opened over Home made a project; back on Home it is listed.
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    server.answer("GET", u"/projects"_s,
+                  ScriptedAnswer::json(200, QStringLiteral(R"([{"id": "p1", "project_name": "Made meanwhile", "created_at": "%1"}])")
+                                                .arg(now).toUtf8()));
+    page->setVisible(false);
+    page->setVisible(true);
+    ASSERT_TRUE(waitUntil([section] { return !section->items().isEmpty(); }));
+    EXPECT_EQ(section->items().first().result, u"Made meanwhile"_s);
+    EXPECT_EQ(findLabel(section, u"Nothing generated yet \u2014 your recent activity will show up here."_s), nullptr);
+    EXPECT_EQ(count("GET", u"/generations"_s), generationsAsked + 8);
 }
