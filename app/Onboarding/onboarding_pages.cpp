@@ -3,6 +3,7 @@
 #include "Onboarding/get_started_page.h"
 #include "Onboarding/quickstart_page.h"
 #include "Onboarding/vantrel_onboarding_page.h"
+#include "UI/Layout/page_navigator.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
 
@@ -35,6 +36,15 @@ void openPage(QWidget *context, const QString &name, const pages::PageArgs &args
 
 void openShellHome(QWidget *context)
 {
+    // Once the address is verified the shell already lies beneath the onboarding pages: closing
+    // them shows it, and no way back from it leads into onboarding again.
+    if (PageNavigator *navigator = PageNavigator::rootOf(context);
+        navigator && navigator->depth() > 1 && navigator->pageAt(0)
+        && navigator->pageAt(0)->objectName() == u"MainPage"_s) {
+        while (navigator->pop()) {
+        }
+        return;
+    }
     pages::PageArgs args;
     args.extra.insert(u"initialIndex"_s, 0);
     openPage(context, u"MainPage"_s, args);
