@@ -3,6 +3,7 @@
 #include "Onboarding/get_started_page.h"
 #include "Onboarding/quickstart_page.h"
 #include "Onboarding/vantrel_onboarding_page.h"
+#include "Routes/app_router.h"
 #include "UI/Layout/page_navigator.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -36,14 +37,15 @@ void openPage(QWidget *context, const QString &name, const pages::PageArgs &args
 
 void openShellHome(QWidget *context)
 {
-    // Once the address is verified the shell already lies beneath the onboarding pages: closing
-    // them shows it, and no way back from it leads into onboarding again.
-    if (PageNavigator *navigator = PageNavigator::rootOf(context);
-        navigator && navigator->depth() > 1 && navigator->pageAt(0)
-        && navigator->pageAt(0)->objectName() == u"MainPage"_s) {
+    // On the studio's own stack onboarding ends on Home as its only page, so that no way back
+    // from Home leads into onboarding or to the verification screen again.
+    PageNavigator *navigator = PageNavigator::rootOf(context);
+    if (navigator && navigator->objectName() == AppRouter::rootNavigatorKey) {
         while (navigator->pop()) {
         }
-        return;
+        AppRouter::router().go(u"/home"_s);
+        if (const QWidget *root = navigator->pageAt(0); root && root->objectName() == u"MainPage"_s)
+            return;
     }
     pages::PageArgs args;
     args.extra.insert(u"initialIndex"_s, 0);

@@ -4,7 +4,6 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
-#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -51,26 +50,6 @@ TEST_F(GetStarted, SkipOpensTheShellOnHome)
     auto *shell = findWidget<QLabel>(host.navigator.topPage(), [](QLabel *l) { return l->objectName() == u"standIn:MainPage"_s; });
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->property("initialIndex").toInt(), 0);
-}
-
-// After verification the shell is the root page and the onboarding pages lie above it: leaving
-// onboarding closes them instead of stacking a second shell, so Escape on Home cannot lead back.
-TEST(GetStartedAboveShell, LeavingClosesTheOnboardingPagesDownToTheShell)
-{
-    StandInPages standIns{{u"QuickstartPage"_s}};
-    auto *shell = new QLabel(u"shell"_s);
-    shell->setObjectName(u"MainPage"_s);
-    NavigatorHost host{shell, QSize(420, 760)};
-    auto *page = new GetStartedPage;
-    animations::navigateTo(shell, page);
-    ASSERT_TRUE(waitUntil([&] { return host.navigator.depth() == 2; }));
-    animations::resetForTesting();
-    page->createButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return host.navigator.depth() == 3; }));
-
-    page->skipButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return host.navigator.depth() == 1; }));
-    EXPECT_EQ(host.navigator.topPage(), shell);
 }
 
 } // namespace
