@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace backend::post_text {
@@ -127,6 +129,13 @@ QString subjectOf(const QString &request)
             words.append(token);
     }
     const auto isJoiner = [](const QString &token) { return wordsOf(token).isEmpty(); };
+    // "Write a punchy script about X" is about X: what comes before "about" says what to make.
+    const auto about = std::find_if(words.begin(), words.end(),
+                                    [](const QString &word) { return word.compare(u"about"_s, Qt::CaseInsensitive) == 0; });
+    if (about != words.end()
+        && std::any_of(std::next(about), words.end(),
+                       [&](const QString &word) { return !isJoiner(word) && !isFillerWord(word); }))
+        words.erase(words.begin(), std::next(about));
     QStringList subject;
     int kept = 0;
     for (const auto &word : words) {
