@@ -263,6 +263,7 @@ TEST(PostText, SubjectsKeepTheWordsAsTyped)
         {"Write 5 hooks about Coffee & Code", "Coffee & Code"},
         {"Write a punchy YouTube script about cold fermentation & crust", "cold fermentation & crust"},
         {"a video about", "a video about"},
+        {"Announce our weekend sourdough workshop for beginners", "weekend sourdough workshop"},
         {"Coffee & Code", "Coffee & Code"},
         {"& more", "more"},
         {"tips &", "tips"},
