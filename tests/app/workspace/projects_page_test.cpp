@@ -104,6 +104,20 @@ TEST_F(ProjectsLive, ComingBackToTheTabShowsProjectsMadeMeanwhile)
     EXPECT_TRUE(cardNames().contains(u"Teaser"_s));
 }
 
+// The shell builds its tabs when it opens: a Projects tab first shown later lists what was
+// made since (a New Project result during onboarding, say), not the list it loaded then.
+TEST_F(ProjectsLive, AFirstShowAfterAHiddenLoadShowsProjectsMadeMeanwhile)
+{
+    window = std::make_unique<PageNavigator>();
+    page = new ProjectsPage;
+    window->setRootPage(page);
+    ASSERT_TRUE(waitUntil([this] { return !page->list()->isLoading(); }));
+    makeProject({{u"project_name"_s, u"Teaser"_s}});
+    showAndWait(window.get(), QSize(1280, 860));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(cardNames(), QStringList{u"Teaser"_s});
+}
+
 TEST_F(ProjectsScripted, AFailedListAnswerKeepsWhatIsShownAndCached)
 {
     const QList<QVariantMap> cached{{{u"id"_s, u"p1"_s}, {u"project_name"_s, u"Cached one"_s}}};
