@@ -50,7 +50,7 @@ bool isFillerWord(const QString &word)
         u"produce"_s, u"draft"_s,   u"design"_s,  u"give"_s,   u"please"_s, u"remake"_s,  u"reframe"_s, u"plan"_s,
         u"about"_s,  u"with"_s,     u"from"_s,    u"into"_s,   u"for"_s,    u"and"_s,     u"of"_s,     u"to"_s,
         u"in"_s,     u"on"_s,       u"me"_s,      u"us"_s,     u"post"_s,    u"video"_s,  u"videos"_s,
-        u"high"_s,   u"converting"_s, u"viral"_s, u"announce"_s, u"promote"_s, u"introduce"_s};
+        u"high"_s,   u"converting"_s, u"viral"_s, u"announce"_s, u"promote"_s, u"introduce"_s, u"share"_s};
     return words.contains(word.toLower());
 }
 

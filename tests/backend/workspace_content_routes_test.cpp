@@ -264,6 +264,7 @@ TEST(PostText, SubjectsKeepTheWordsAsTyped)
         {"Write a punchy YouTube script about cold fermentation & crust", "cold fermentation & crust"},
         {"a video about", "a video about"},
         {"Announce our weekend sourdough workshop for beginners", "weekend sourdough workshop"},
+        {"Share our rye & spelt bake schedule", "rye & spelt bake schedule"},
         {"Coffee & Code", "Coffee & Code"},
         {"& more", "more"},
         {"tips &", "tips"},
