@@ -41,7 +41,7 @@ QPushButton *filledButton(const QString &text, const QColor &color, std::optiona
                      "font-weight: 600; } QPushButton:hover { background: %2; }"_s.arg(color.name(), color.lighter(112).name()));
     if (icon)
         b->setIcon(icons::icon(*icon, Qt::white, 16));
-    literal_text::keepWhole(b);
+    literal_text::keepWholeAsPolished(b);
     return b;
 }
 

@@ -15,10 +15,11 @@ namespace pages {
 void registerContentFlowPages()
 {
     // "workspace" a Workspace; "initialPrompt" the description to start from; "attachedFiles"
-    // the paths of files to attach.
+    // the paths of files to attach; "platform" the platform already chosen.
     registerPage(u"PlatformPickerPage"_s, [](const PageArgs &args) -> QWidget * {
         return new PlatformPickerPage(workspaceOf(args), optionalText(args, u"initialPrompt"_s),
-                                      args.extra.value(u"attachedFiles"_s).toStringList());
+                                      args.extra.value(u"attachedFiles"_s).toStringList(),
+                                      args.extra.value(u"platform"_s).toString());
     });
     // "description", "contentType" (ZodezerOvudType), "workspace", "fixedQuestions", "aiQuestions".
     registerPage(u"ZodezerOvudQuestionsPage"_s, [](const PageArgs &args) -> QWidget * {

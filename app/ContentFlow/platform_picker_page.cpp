@@ -124,9 +124,9 @@ void _PlatformTile::keyPressEvent(QKeyEvent *event)
 }
 
 PlatformPickerPage::PlatformPickerPage(std::optional<Workspace> workspace, std::optional<QString> prefilledDescription,
-                                       QStringList attachedFiles, QWidget *parent)
+                                       QStringList attachedFiles, QString chosenPlatform, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace)), _prefilledDescription(std::move(prefilledDescription)),
-      _attachedFiles(std::move(attachedFiles))
+      _attachedFiles(std::move(attachedFiles)), _chosenPlatform(chosenPlatform.trimmed())
 {
     setObjectName(u"PlatformPickerPage"_s);
     style::addClass(this, u"page"_s);
@@ -214,6 +214,16 @@ void PlatformPickerPage::showPlatforms()
     _columns = 0;
     arrangeTiles();
     _views->setCurrentIndex(2);
+    // The platform picked before this page opened is the one asked for: its formats come next,
+    // and going back from them leaves this list to choose another.
+    for (const auto &platform : *_platforms) {
+        if (!_chosenPlatform.isEmpty()
+            && (platform.id.compare(_chosenPlatform, Qt::CaseInsensitive) == 0
+                || platform.displayName.compare(_chosenPlatform, Qt::CaseInsensitive) == 0)) {
+            openFormats(platform);
+            break;
+        }
+    }
 }
 
 void PlatformPickerPage::arrangeTiles()

@@ -17,9 +17,10 @@ class QLabel;
 class PlatformPickerPage final : public QWidget {
     Q_OBJECT
 public:
-    // The attached files go on to the format page with the description.
+    // The attached files go on to the format page with the description. A platform already
+    // chosen (the console's, by id or name) opens its formats as soon as the platforms are known.
     PlatformPickerPage(std::optional<Workspace> workspace, std::optional<QString> prefilledDescription,
-                       QStringList attachedFiles = {}, QWidget *parent = nullptr);
+                       QStringList attachedFiles = {}, QString chosenPlatform = {}, QWidget *parent = nullptr);
 
     const std::optional<QList<ContentPlatform>> &platforms() const { return _platforms; }
     const std::optional<QString> &error() const { return _error; }
@@ -39,6 +40,7 @@ private:
     std::optional<Workspace> _workspace;
     std::optional<QString> _prefilledDescription;
     QStringList _attachedFiles;
+    QString _chosenPlatform;
     std::optional<QList<ContentPlatform>> _platforms;
     std::optional<QString> _error;
     int _columns = 0;

@@ -3,6 +3,8 @@
 #include "Onboarding/get_started_page.h"
 #include "Onboarding/quickstart_page.h"
 #include "Onboarding/vantrel_onboarding_page.h"
+#include "Routes/app_router.h"
+#include "UI/Layout/page_navigator.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
 
@@ -35,6 +37,16 @@ void openPage(QWidget *context, const QString &name, const pages::PageArgs &args
 
 void openShellHome(QWidget *context)
 {
+    // On the studio's own stack onboarding ends on Home as its only page, so that no way back
+    // from Home leads into onboarding or to the verification screen again.
+    PageNavigator *navigator = PageNavigator::rootOf(context);
+    if (navigator && navigator->objectName() == AppRouter::rootNavigatorKey) {
+        while (navigator->pop()) {
+        }
+        AppRouter::router().go(u"/home"_s);
+        if (const QWidget *root = navigator->pageAt(0); root && root->objectName() == u"MainPage"_s)
+            return;
+    }
     pages::PageArgs args;
     args.extra.insert(u"initialIndex"_s, 0);
     openPage(context, u"MainPage"_s, args);

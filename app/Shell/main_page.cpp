@@ -216,38 +216,14 @@ QWidget *MainPage::buildBottomSection()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    if (const auto workspace = WorkspaceContextService::instance().activeWorkspace()) {
-        auto *card = new QToolButton(section);
-        card->setObjectName(u"ActiveWorkspaceCard"_s);
-        card->setToolTip(workspace->name);
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        style::addClass(card, u"chip"_s);
-        auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(10, 6, 10, 6);
-        row->setSpacing(8);
-        auto *avatar = new WorkspaceAvatar(*workspace, 20, card);
-        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(avatar);
-        auto *workspaceName = new QLabel(workspace->name, card);
-        workspaceName->setObjectName(u"ActiveWorkspaceName"_s);
-        workspaceName->setAttribute(Qt::WA_TransparentForMouseEvents);
-        workspaceName->setTextFormat(Qt::PlainText);
-        workspaceName->setMinimumWidth(0);
-        workspaceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        style::addClass(workspaceName, u"label-md text-primary"_s);
-        row->addWidget(workspaceName, 1);
-        auto *expand = new QLabel(card);
-        expand->setPixmap(icons::pixmap(AppIcon::chevronDown, AppThemeContext::colors().textTertiary, 16));
-        expand->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(expand);
-        card->setMinimumHeight(36);
-        _expandedOnly << workspaceName << expand;
-        connect(card, &QToolButton::clicked, this, [this] {
-            animations::navigateTo(this, u"/WorkspaceListPage"_s,
-                                   [] { return pages::create(u"WorkspaceListPage"_s); });
-        });
-        layout->addWidget(card);
-    }
+    // The active workspace's card follows the workspace context: a workspace made or switched
+    // to after the shell was built, or renamed, shows here as in the header.
+    _workspaceSlot = new QWidget(section);
+    auto *slotLayout = new QVBoxLayout(_workspaceSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_workspaceSlot);
+    syncWorkspaceCard();
+    connect(&WorkspaceContextService::instance(), &WorkspaceContextService::changed, this, &MainPage::syncWorkspaceCard);
 
     const auto user = [] () -> std::optional<engine::IdentityUser> {
         if (auto *identity = engine::Engine::instance().find<engine::IdentityClient>())
@@ -291,6 +267,59 @@ QWidget *MainPage::buildBottomSection()
     _railLabels << profile;
     layout->addWidget(profile);
     return section;
+}
+
+void MainPage::syncWorkspaceCard()
+{
+    const auto workspace = WorkspaceContextService::instance().activeWorkspace();
+    const QStringList shown = workspace
+        ? QStringList{workspace->id, workspace->name, workspace->logoUrl.value_or(QString()), workspace->brandColor.value_or(QString())}
+        : QStringList{};
+    if (_workspaceCard && shown == _workspaceCard->property("shownWorkspace").toStringList())
+        return;
+    if (_workspaceCard) {
+        for (QWidget *part : _workspaceCard->findChildren<QWidget *>())
+            _expandedOnly.removeAll(part);
+        delete _workspaceCard;
+    }
+    _workspaceCard = nullptr;
+    _workspaceSlot->setVisible(workspace.has_value());
+    if (!workspace)
+        return;
+    auto *card = new QToolButton(_workspaceSlot);
+    card->setObjectName(u"ActiveWorkspaceCard"_s);
+    card->setToolTip(workspace->name);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    style::addClass(card, u"chip"_s);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    auto *avatar = new WorkspaceAvatar(*workspace, 20, card);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(avatar);
+    auto *workspaceName = new QLabel(workspace->name, card);
+    workspaceName->setObjectName(u"ActiveWorkspaceName"_s);
+    workspaceName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    workspaceName->setTextFormat(Qt::PlainText);
+    workspaceName->setMinimumWidth(0);
+    workspaceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    style::addClass(workspaceName, u"label-md text-primary"_s);
+    row->addWidget(workspaceName, 1);
+    auto *expand = new QLabel(card);
+    expand->setPixmap(icons::pixmap(AppIcon::chevronDown, AppThemeContext::colors().textTertiary, 16));
+    expand->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(expand);
+    card->setMinimumHeight(36);
+    _expandedOnly << workspaceName << expand;
+    connect(card, &QToolButton::clicked, this, [this] {
+        animations::navigateTo(this, u"/WorkspaceListPage"_s,
+                               [] { return pages::create(u"WorkspaceListPage"_s); });
+    });
+    card->setProperty("shownWorkspace", shown);
+    workspaceName->setVisible(_expanded);
+    expand->setVisible(_expanded);
+    _workspaceSlot->layout()->addWidget(card);
+    _workspaceCard = card;
 }
 
 QWidget *MainPage::buildBottomBar()

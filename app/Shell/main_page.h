@@ -39,6 +39,7 @@ private:
     QWidget *buildSideNav();
     QWidget *buildBottomBar();
     QWidget *buildBottomSection();
+    void syncWorkspaceCard();
 
     int _selected = 0;
     bool _sideNavShown = false;
@@ -46,6 +47,8 @@ private:
     QStackedWidget *_stack = nullptr;
     QWidget *_sideNav = nullptr;
     QWidget *_bottomBar = nullptr;
+    QWidget *_workspaceSlot = nullptr;
+    QWidget *_workspaceCard = nullptr;    // in the slot while a workspace is active
     QList<QAbstractButton *> _railLabels;   // icon only while the rail is collapsed
     QList<QWidget *> _expandedOnly;          // hidden while the rail is collapsed
     std::array<QAbstractButton *, kTabCount> _railItems{};

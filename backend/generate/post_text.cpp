@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace backend::post_text {
@@ -48,7 +50,7 @@ bool isFillerWord(const QString &word)
         u"produce"_s, u"draft"_s,   u"design"_s,  u"give"_s,   u"please"_s, u"remake"_s,  u"reframe"_s, u"plan"_s,
         u"about"_s,  u"with"_s,     u"from"_s,    u"into"_s,   u"for"_s,    u"and"_s,     u"of"_s,     u"to"_s,
         u"in"_s,     u"on"_s,       u"me"_s,      u"us"_s,     u"post"_s,    u"video"_s,  u"videos"_s,
-        u"high"_s,   u"converting"_s, u"viral"_s};
+        u"high"_s,   u"converting"_s, u"viral"_s, u"announce"_s, u"promote"_s, u"introduce"_s, u"share"_s};
     return words.contains(word.toLower());
 }
 
@@ -127,6 +129,13 @@ QString subjectOf(const QString &request)
             words.append(token);
     }
     const auto isJoiner = [](const QString &token) { return wordsOf(token).isEmpty(); };
+    // "Write a punchy script about X" is about X: what comes before "about" says what to make.
+    const auto about = std::find_if(words.begin(), words.end(),
+                                    [](const QString &word) { return word.compare(u"about"_s, Qt::CaseInsensitive) == 0; });
+    if (about != words.end()
+        && std::any_of(std::next(about), words.end(),
+                       [&](const QString &word) { return !isJoiner(word) && !isFillerWord(word); }))
+        words.erase(words.begin(), std::next(about));
     QStringList subject;
     int kept = 0;
     for (const auto &word : words) {

@@ -2,6 +2,7 @@
 #include "routes/sharing_families.h"
 
 #include "clock.h"
+#include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/workspace_access.h"
@@ -124,10 +125,24 @@ ProjectSharingStore::PublicShare livePublicShare(ServerContext &context, const Q
 }
 
 // The project as a public viewer may see it: its fields without who owns it or where it lives.
+// The request as the owner wrote it: the attached files' names and contents that the studio
+// sent along with it are not for whoever holds a public link.
+void keepOwnRequest(QJsonObject &object)
+{
+    if (object.value(u"description"_s).isString())
+        object.insert(u"description"_s, post_text::requestOf(object.value(u"description"_s).toString()));
+}
+
 QJsonObject publicProject(QJsonObject project)
 {
     project.remove(u"owner_uid"_s);
     project.remove(u"workspace_id"_s);
+    keepOwnRequest(project);
+    auto data = project.value(u"data"_s).toObject();
+    if (data.contains(u"description"_s)) {
+        keepOwnRequest(data);
+        project.insert(u"data"_s, data);
+    }
     return project;
 }
 
@@ -161,6 +176,7 @@ QJsonObject previewFields(Database &database, const QJsonObject &project)
     const auto variants = pick(u"variants"_s);
     if (variants.isArray())
         fields.insert(u"variants"_s, variants);
+    keepOwnRequest(fields);
     return fields;
 }
 

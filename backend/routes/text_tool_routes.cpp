@@ -90,16 +90,17 @@ QString scriptText(const QJsonObject &in)
     const auto platform = orElse(in.value(u"platform"_s).toString(), u"any platform"_s);
     const auto kind = orElse(in.value(u"content_type"_s).toString(), u"video"_s);
     const int minutes = qMax(1, int(std::lround(in.value(u"duration"_s).toDouble(10))));
+    // What the script is about, not the request that asked for it.
+    const auto subject = post_text::subjectOf(topic);
     QStringList out;
     out << u"## Hook (0-5 sec):"_s
-        << u"Stop scrolling if %1 matters to you — here is what nobody tells %2."_s.arg(post_text::subjectOf(topic),
-                                                                                          audienceLine(c))
+        << u"Stop scrolling if %1 matters to you — here is what nobody tells %2."_s.arg(subject, audienceLine(c))
         << QString()
         << u"## Intro:"_s
         << u"In the next %1 minute%2 of this %3 for %4, we cover %5."_s.arg(minutes).arg(minutes == 1 ? u""_s : u"s"_s,
-                                                                           kind.toLower(), platform, gist(topic, 12))
+                                                                           kind.toLower(), platform, subject)
         << QString() << u"## Main Points:"_s
-        << u"1. Why %1 is changing in %2 right now"_s.arg(gist(topic, 5), nicheLine(c))
+        << u"1. Why %1 is changing in %2 right now"_s.arg(subject, nicheLine(c))
         << u"2. The one mistake most creators make with it"_s
         << u"3. A simple routine you can start today"_s << QString() << u"## Call to Action:"_s
         << u"- Follow for more on %1"_s.arg(nicheLine(c)) << u"- Comment your biggest question below"_s;

@@ -392,6 +392,22 @@ TEST_F(SharingRoutes, OnlyTheOwnerPublishesDeletesOrManagesMembers)
     EXPECT_EQ(call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).toObject().value(u"id"_s).toString(), id);
 }
 
+// The files attached to a request travel inside its description; a public link shows the
+// request alone, never their names or contents.
+TEST_F(SharingRoutes, APublicPreviewKeepsTheAttachedFilesOutOfTheRequest)
+{
+    const QString sent = u"Five calm habits\n\n--- Attached Reference Materials ---\n\n[File: notes.txt (TXT)]\nContent:\nprivate plans"_s;
+    const auto created = call("POST", u"/projects/create"_s, owner, QJsonObject{{u"name"_s, u"Habits"_s}, {u"description"_s, sent}});
+    ASSERT_EQ(created.status, 200);
+    projectId = created.object().value(u"id"_s).toString();
+    const auto preview = http.get(backend.baseUrl() + u"/projects/preview/"_s + publicShare(u"7d"_s).value(u"token"_s).toString());
+    ASSERT_EQ(preview.status, 200);
+    EXPECT_EQ(preview.object().value(u"description"_s).toString(), u"Five calm habits"_s);
+    EXPECT_EQ(preview.object().value(u"project"_s).toObject().value(u"description"_s).toString(), u"Five calm habits"_s);
+    EXPECT_FALSE(preview.body.contains("private plans"));
+    EXPECT_FALSE(preview.body.contains("notes.txt"));
+}
+
 TEST_F(SharingRoutes, PreviewNamesTheProjectByWhicheverNameFieldItWasSavedWith)
 {
     struct Case { const char *name; QJsonObject fields; QString expected; };

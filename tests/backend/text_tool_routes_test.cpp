@@ -124,6 +124,14 @@ TEST_F(TextToolRoutes, HooksNameTheSubjectAndHashtagsAreShortWords)
         EXPECT_LT(line.size(), 90) << line.toStdString();
     }
 
+    // A script asked for in a sentence is about its subject, not the sentence pasted into it.
+    const auto script = finished(u"/generate/script"_s,
+                                 {{u"prompt"_s, u"Write a punchy YouTube script about cold fermentation & crust"_s}})
+                            .value(u"result_text"_s).toString();
+    EXPECT_FALSE(script.contains(u"Write a"_s)) << script.toStdString();
+    EXPECT_FALSE(script.contains(u"script cold"_s)) << script.toStdString();
+    EXPECT_TRUE(script.contains(u"we cover cold fermentation & crust."_s)) << script.toStdString();
+
     const auto tags = finished(u"/generate/hashtags"_s, {{u"prompt"_s, request}, {u"count"_s, 8}})
                           .value(u"result_text"_s).toString().split(u' ');
     EXPECT_EQ(tags.size(), 8);

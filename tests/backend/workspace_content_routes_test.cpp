@@ -260,13 +260,17 @@ TEST(PostText, SubjectsKeepTheWordsAsTyped)
     };
     const Case cases[] = {
         {"Five tips & tricks", "Five tips & tricks"},
-        {"Write 5 hooks about Coffee & Code", "hooks Coffee & Code"},
+        {"Write 5 hooks about Coffee & Code", "Coffee & Code"},
+        {"Write a punchy YouTube script about cold fermentation & crust", "cold fermentation & crust"},
+        {"a video about", "a video about"},
+        {"Announce our weekend sourdough workshop for beginners", "weekend sourdough workshop"},
+        {"Share our rye & spelt bake schedule", "rye & spelt bake schedule"},
         {"Coffee & Code", "Coffee & Code"},
         {"& more", "more"},
         {"tips &", "tips"},
         {"R&D budgets for startups", "R&D budgets"},
         {"step-by-step guide to the creator's toolkit.", "step-by-step guide"},
-        {"Create a carousel about \"remote work\"", "carousel remote work"},
+        {"Create a carousel about \"remote work\"", "remote work"},
         {"the 3 of us", "the 3 of us"},
     };
     for (const Case &c : cases)

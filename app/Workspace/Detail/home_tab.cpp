@@ -95,9 +95,21 @@ HomePage::HomePage(QWidget *parent)
         });
     if (signedIn())
         startAccountLoad();
+    // The line naming the active workspace follows it: one made or switched to while Home is
+    // open, or renamed, shows at once.
+    connect(&WorkspaceContextService::instance(), &WorkspaceContextService::changed, this, [this] {
+        if (auto *subtitle = findChild<QLabel *>(u"homeSubtitle"_s))
+            subtitle->setText(subtitleText());
+    });
     detached_task::runDetached(WorkspaceContextService::instance().ensureLoaded(),
                                     u"HomePage.ensureLoaded"_s);
     rebuild();
+}
+
+QString HomePage::subtitleText()
+{
+    const auto active = WorkspaceContextService::instance().activeWorkspace();
+    return active ? u"Ready to create \u00b7 "_s + active->name : u"Welcome to your Creator Command Center"_s;
 }
 
 HomePage::~HomePage() = default;
@@ -329,10 +341,7 @@ QWidget *HomePage::_buildHeader(const QString &name)
     line->addWidget(_sparkle);
     line->addStretch();
     column->addLayout(line);
-    const auto active = WorkspaceContextService::instance().activeWorkspace();
-    auto *second = textLabel(active ? u"Ready to create \u00b7 "_s + active->name
-                                    : u"Welcome to your Creator Command Center"_s,
-                             u"text-secondary"_s, 12);
+    auto *second = textLabel(subtitleText(), u"text-secondary"_s, 12);
     second->setStyleSheet(u"font-size: 13px;"_s);
     second->setObjectName(u"homeSubtitle"_s);
     column->addWidget(second);

@@ -37,6 +37,8 @@ public:
     View view() const { return _view; }
 
     static QString greetingFor(int hour);
+    // "Ready to create · " and the active workspace's name, or the welcome line without one.
+    static QString subtitleText();
     static bool isWide(qreal screenWidth);
     static int maxContent(qreal screenWidth);
 

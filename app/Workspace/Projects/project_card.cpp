@@ -13,6 +13,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
+#include "Utils/prompt_scaffolding.h"
 #include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Projects/project_hooks.h"
 #include "Workspace/Projects/projects_client.h"
@@ -271,7 +272,8 @@ void ProjectCard::buildHeader(QVBoxLayout *layout)
 void ProjectCard::buildBody(QVBoxLayout *layout)
 {
     const QJsonObject &p = _in.project;
-    const QString description = projects::asText(p.value(u"description"_s));
+    // The user's own request, without the attachments the studio added when sending it.
+    const QString description = prompt_scaffolding::userRequest(projects::asText(p.value(u"description"_s))).trimmed();
     if (!description.isEmpty()) {
         auto *text = new ClampedLabel(description, 2, u"body-sm text-secondary"_s);
         text->setObjectName(u"projectDescription"_s);

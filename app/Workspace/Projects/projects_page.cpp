@@ -632,8 +632,9 @@ void ProjectsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshLayout();
-    // Back on the tab: projects made elsewhere since then show up (the cached list stays meanwhile).
-    if (_shownBefore && !event->spontaneous())
+    // Back on the tab, or first shown after the list loaded while hidden (the shell builds its
+    // tabs at once): projects made elsewhere since then show up (the cached list stays meanwhile).
+    if (!event->spontaneous() && (_shownBefore || !_list->isLoading()))
         _list->reload();
     _shownBefore = true;
 }

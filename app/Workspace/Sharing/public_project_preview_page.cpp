@@ -13,6 +13,7 @@
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/json_read.h"
+#include "Utils/prompt_scaffolding.h"
 #include "Utils/web_link.h"
 #include "build_settings.h"
 #include "engine/engine.h"
@@ -336,7 +337,9 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
     auto *heading = textLabel(projectName(), u"heading-lg"_s, body);
     heading->setObjectName(u"previewHeading"_s);
     content->addWidget(heading);
-    const QString description = fieldOr(u"description"_s, QString()).trimmed();
+    // The request as the user wrote it: the attached files' names and contents that the studio
+    // sent with it are not for whoever holds the link.
+    const QString description = prompt_scaffolding::userRequest(fieldOr(u"description"_s, QString())).trimmed();
     if (!description.isEmpty()) {
         auto *text = textLabel(description, u"body-md"_s, body, true);
         text->setObjectName(u"previewDescription"_s);

@@ -1,3 +1,4 @@
+#include "Chat/chat_cards.h"
 #include "Chat/chat_input.h"
 #include "Chat/chat_list_page.h"
 #include "Chat/chat_page.h"
@@ -21,6 +22,9 @@
 #include "support/widget_helpers.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QAbstractButton>
 #include <QMenu>
 #include <QTest>
@@ -439,4 +443,25 @@ TEST_F(ChatScreen, TheListOpensDeletesWithUndoAndRenames)
         EXPECT_EQ(ChatListPage::columnsFor(w.width), w.columns) << w.width;
     EXPECT_EQ(MessageBubble::maxBubbleWidth(900), 760);
     EXPECT_EQ(MessageBubble::maxBubbleWidth(899), int(0.82 * 899));
+}
+
+// The window's font reaches a card only once it is placed and shown; the confirm button then
+// still holds its whole label, "&" included.
+TEST(ChatCards, TheConfirmButtonKeepsItsWholeLabelInTheWindowsFont)
+{
+    ChatMessage message(u"assistant"_s, u"Drafted."_s);
+    message.action = QJsonDocument::fromJson(R"({"id": "a1", "action_type": "schedule_social_post",
+        "payload": {"platform": "linkedin", "content": "Launch"}})").object();
+    QWidget window;
+    QFont font = window.font();
+    font.setPixelSize(18);
+    window.setFont(font);
+    auto *layout = new QVBoxLayout(&window);
+    auto *card = new ActionConfirmCard(message, QColor(0x06, 0xB6, 0xD4), {}, {});
+    layout->addWidget(card);
+    window.resize(800, 300);
+    showAndWait(&window, QSize(800, 300));
+    auto *confirm = card->findChild<QPushButton *>(u"actionConfirm"_s);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_GE(confirm->width(), confirm->fontMetrics().horizontalAdvance(u"Confirm & Execute"_s) + 2 * 14);
 }

@@ -7,6 +7,7 @@
 #include "ContentFlow/result_export_buttons.h"
 #include "ContentFlow/result_page.h"
 #include "LongForm/format_picker_page.h"
+#include "Routes/page_registry.h"
 #include "Services/Backend/job_follower.h"
 #include "Services/Integrations/gcalendar_service.h"
 #include "Services/Integrations/notion_service.h"
@@ -281,6 +282,30 @@ TEST_F(ContentFlowScreens, FilesAttachedInTheConsoleReachTheFormatPage)
     ASSERT_TRUE(formats);
     ASSERT_TRUE(waitUntil([&] { return formats->attachments().size() == 1; }));
     EXPECT_EQ(formats->attachments().first().name(), u"brief.txt"_s);
+}
+
+TEST_F(ContentFlowScreens, APlatformChosenInTheConsoleOpensItsFormats)
+{
+    server.answer("GET", u"/content-flow/platforms"_s,
+                  ScriptedAnswer::json(200, R"j({"platforms":[{"id":"linkedin","display_name":"LinkedIn","format_count":1},
+                      {"id":"twitter","display_name":"X (Twitter)","format_count":1}]})j"));
+    server.answer("GET", u"/content-flow/platforms/twitter/formats"_s,
+                  ScriptedAnswer::json(200, R"({"formats":[{"content_type":"x_post","label":"Post","kind":"text"}]})"));
+    pages::PageArgs args;
+    args.extra.insert(u"initialPrompt"_s, u"Launch day"_s);
+    args.extra.insert(u"platform"_s, u"X (Twitter)"_s);
+    auto *page = host(pages::create(u"PlatformPickerPage"_s, args));
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    ASSERT_TRUE(topAs<FormatPickerPage>(navigator.get()));
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    EXPECT_TRUE(isShown(findByObjectName<QWidget>(page, u"platformTile:linkedin"_s))) << "back leaves the list to choose from";
+
+    args.extra.insert(u"platform"_s, u"All Platforms"_s);   // no such platform: the list alone
+    auto *all = host(pages::create(u"PlatformPickerPage"_s, args));
+    ASSERT_TRUE(waitUntil([&] { return static_cast<PlatformPickerPage *>(all)->platforms().has_value(); }));
+    pump(5);
+    EXPECT_EQ(navigator->depth(), 1);
 }
 
 TEST_F(ContentFlowScreens, TheReviewShowsTheRequestWithoutTheStudiosAdditions)

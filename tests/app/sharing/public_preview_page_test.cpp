@@ -84,12 +84,17 @@ TEST_F(PublicPreviewPage, ShowsAProjectWithItsVersionsSignedOut)
 TEST_F(PublicPreviewPage, AnAnswerWithoutVersionsOrNamesUsesItsDefaults)
 {
     useScripted();
-    scripted.answer("GET", u"/projects/preview/tok"_s, ScriptedAnswer::json(200, R"({"variants": [], "script": "", "result_text": "Hidden"})"));
+    scripted.answer("GET", u"/projects/preview/tok"_s, ScriptedAnswer::json(200, R"({"variants": [], "script": "", "result_text": "Hidden",
+        "description": "Spring drop\n\n--- Attached Reference Materials ---\n[File: notes.txt (TXT)]\nContent:\nprivate"})"));
     openPage(u"tok"_s);
     ASSERT_EQ(page->state(), State::loaded);
     EXPECT_NE(findLabel(page.get(), u"PROJECT"_s), nullptr);
     EXPECT_NE(findLabel(page.get(), u"Created by VantrelAI User"_s), nullptr);
     EXPECT_NE(findLabel(page.get(), u"Generated Project"_s), nullptr);
+    // The request shows as the user wrote it, never the files the studio sent along with it.
+    auto *description = page->findChild<QLabel *>(u"previewDescription"_s);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->text(), u"Spring drop"_s);
     EXPECT_EQ(page->findChild<QWidget *>(u"previewVersionsBox"_s), nullptr);
     EXPECT_NE(page->findChild<QWidget *>(u"variantPlain"_s), nullptr);
     EXPECT_EQ(findLabel(page.get(), u"Generated Content"_s), nullptr) << "an empty script hides result_text";

@@ -4,7 +4,9 @@
 #include "Models/workspace.h"
 #include "Onboarding/feature_onboarding_guide.h"
 #include "Routes/page_registry.h"
+#include "Services/Backend/api_config.h"
 #include "Services/Backend/network_image_loader.h"
+#include "Services/State/workspace_context_service.h"
 #include "Shell/main_page.h"
 #include "app/services/services_fixture.h"
 #include "support/fake_identity_client.h"
@@ -138,6 +140,38 @@ TEST_F(MainPageTest, UnbuiltTabsShowACalmNoteAndTheProfileFallsBack)
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->text(), u"Creator"_s);
     EXPECT_EQ(profile->property("initial").toString(), u"C"_s);
+}
+
+// A workspace made or renamed after the shell was built shows on the rail's card.
+TEST_F(MainPageTest, TheRailsWorkspaceCardFollowsTheActiveWorkspace)
+{
+    ScriptedServer server;
+    ApiConfig::setBaseUrlForTesting(server.baseUrl());
+    WorkspaceContextService::instance().resetForTesting();
+    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, "[]"));
+    auto page = shellAt(1600);
+    EXPECT_EQ(button(page.get(), u"ActiveWorkspaceCard"_s), nullptr);
+
+    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, R"([{"id": "ws-1", "name": "Salt & Pine"}])"));
+    runTask(WorkspaceContextService::instance().refresh());
+    auto *name = page->findChild<QLabel *>(u"ActiveWorkspaceName"_s);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), u"Salt & Pine"_s);
+    EXPECT_TRUE(name->isVisible());
+
+    Workspace renamed = *WorkspaceContextService::instance().activeWorkspace();
+    renamed.name = u"Salt & Pine Bakery"_s;
+    WorkspaceContextService::instance().applyUpdate(renamed);
+    name = page->findChild<QLabel *>(u"ActiveWorkspaceName"_s);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), u"Salt & Pine Bakery"_s);
+    EXPECT_EQ(page->findChildren<QLabel *>(u"ActiveWorkspaceName"_s).size(), 1);
+
+    page->resize(1000, 700);   // collapsed rail: the name hides with the other labels
+    EXPECT_FALSE(name->isVisible());
+    page.reset();
+    WorkspaceContextService::instance().resetForTesting();
+    ApiConfig::setBaseUrlForTesting({});
 }
 
 TEST(ShellFeatureTour, OpensOnceAfterTheFirstFrameAndMapsStepsToTabs)

@@ -1,3 +1,4 @@
+#include "Onboarding/get_started_page.h"
 #include "Routes/app_router.h"
 #include "Routes/page_registry.h"
 #include "Services/State/app_config_service.h"
@@ -106,6 +107,27 @@ TEST_F(MyAppTest, VerifyingKeepsTheRoadTheVerificationScreenOpened)
     identity->setSignedOut();
     EXPECT_EQ(app->navigator()->depth(), 1) << "a sign-out still clears everything";
     EXPECT_EQ(rootName(*app), u"VantrelOnboardingPage"_s);
+}
+
+// The verification screen may carry on to onboarding before the identity says the address is
+// verified; leaving onboarding then still ends on Home alone, with no way back to those screens.
+TEST_F(MyAppTest, LeavingOnboardingEndsOnHomeAlone)
+{
+    runTask(identity->signInWithEmailAndPassword(u"new@example.com"_s, u"secret"_s));   // not verified
+    auto app = shown();
+    ASSERT_EQ(rootName(*app), u"VerifyEmailScreen"_s);
+    {
+        const QSignalBlocker quiet(&identity.client());
+        identity->signInAs();   // verified, but no one has been told yet
+    }
+    auto *onboarding = new GetStartedPage;
+    animations::navigateTo(app->navigator()->topPage(), onboarding);
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 2; }));
+
+    onboarding->skipButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 1; }));
+    EXPECT_NE(qobject_cast<MainPage *>(app->navigator()->pageAt(0)), nullptr);
+    EXPECT_EQ(AppRouter::router().location(), u"/home"_s);
 }
 
 TEST_F(MyAppTest, SettingsRouteOpensTheHubAboveTheShell)

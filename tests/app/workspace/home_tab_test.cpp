@@ -105,6 +105,18 @@ TEST_F(HomeTabTest, AFirstAnswerShowsTheContentAtOnce)
     EXPECT_EQ(findByObjectName(window.get(), u"homeGreeting"_s)->property("large").toBool(), header->width() >= 840);
 }
 
+TEST_F(HomeTabTest, TheSubtitleFollowsAWorkspaceMadeWhileHomeIsOpen)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Ana"})"));
+    open();
+    ASSERT_TRUE(settles());
+    ASSERT_EQ(textOf(findByObjectName(window.get(), u"homeSubtitle"_s)), u"Welcome to your Creator Command Center"_s);
+
+    server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, R"([{"id": "ws-1", "name": "Salt & Pine"}])"));
+    runTask(WorkspaceContextService::instance().refresh());
+    EXPECT_EQ(textOf(findByObjectName(window.get(), u"homeSubtitle"_s)), u"Ready to create \u00b7 Salt & Pine"_s);
+}
+
 TEST_F(HomeTabTest, TriesSixTimesWithOneSyncThenOffersARetry)
 {
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(503, R"({"detail": "starting"})"));

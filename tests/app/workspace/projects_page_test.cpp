@@ -1,6 +1,7 @@
 #include "projects_page_fixture.h"
 
 #include "Services/Session/session_service.h"
+#include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Projects/repurpose_sheet.h"
 #include "clock.h"
 #include "server.h"
@@ -102,6 +103,30 @@ TEST_F(ProjectsLive, ComingBackToTheTabShowsProjectsMadeMeanwhile)
     page->show();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(cardNames().contains(u"Teaser"_s));
+}
+
+// The shell builds its tabs when it opens: a Projects tab first shown later lists what was
+// made since (a New Project result during onboarding, say), not the list it loaded then.
+TEST_F(ProjectsLive, AFirstShowAfterAHiddenLoadShowsProjectsMadeMeanwhile)
+{
+    window = std::make_unique<PageNavigator>();
+    page = new ProjectsPage;
+    window->setRootPage(page);
+    ASSERT_TRUE(waitUntil([this] { return !page->list()->isLoading(); }));
+    makeProject({{u"project_name"_s, u"Teaser"_s}});
+    showAndWait(window.get(), QSize(1280, 860));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(cardNames(), QStringList{u"Teaser"_s});
+}
+
+TEST_F(ProjectsLive, ACardShowsTheRequestWithoutTheAttachmentsSentWithIt)
+{
+    makeProject({{u"project_name"_s, u"Workshop"_s},
+                 {u"description"_s, u"Announce the workshop\n\n--- Attached Reference Materials ---\n[File: a.png (PNG)]"_s}});
+    open();
+    auto *description = page->findChild<ClampedLabel *>(u"projectDescription"_s);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->text(), u"Announce the workshop"_s);
 }
 
 TEST_F(ProjectsScripted, AFailedListAnswerKeepsWhatIsShownAndCached)
