@@ -186,7 +186,18 @@ QString applyInstruction(const QString &reply, const QString &instruction)
             steps.append(u"%1. %2"_s.arg(i + 1).arg(sentences[i]));
         shaped = steps.join(u'\n');
     } else if (wish.contains(u"punchier"_s)) {
-        shaped = u"**Short version:** "_s + lead;
+        // Short lines without the hedges, at most three of them.
+        static const QRegularExpression hedges(
+            u"\\b(?:really|very|just|basically|actually|quite|kind of|sort of|I think that|I think)\\s+"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList lines;
+        for (const QString &sentence : sentences.mid(0, 3)) {
+            QString line = QString(sentence).replace(hedges, QString()).trimmed();
+            if (!line.isEmpty())
+                line[0] = line[0].toUpper();
+            lines.append(line);
+        }
+        shaped = u"**Short version:** "_s + lines.join(u'\n');
     } else if (wish.contains(u"professional"_s) || wish.contains(u"executive"_s)) {
         shaped = u"**Summary.** "_s + lead;
     }

@@ -468,13 +468,17 @@ TEST(RagChatReply, ARegenerationInstructionReshapesTheLeadAndLeavesBlocksWhole)
         {"Make it much more concise, direct, and under 120 words.", u"We open at seven. We close at six."_s},
         {"Format the response into an actionable step-by-step numbered checklist.",
          u"1. We open at seven.\n2. We close at six.\n3. Sundays are off."_s},
-        {"Make it punchier, bolder, and more engaging.", u"**Short version:** We open at seven. We close at six. Sundays are off."_s},
+        {"Make it punchier, bolder, and more engaging.", u"**Short version:** We open at seven.\nWe close at six.\nSundays are off."_s},
         {"Rewrite in an authoritative, polished executive tone.", u"**Summary.** We open at seven. We close at six. Sundays are off."_s},
     };
     for (const auto &c : cases) {
         const auto shaped = applyInstruction(reply, QString::fromLatin1(c.instruction));
         EXPECT_EQ(shaped, c.lead + u"\n\n```brand_proposal\n{}\n```"_s) << c.instruction;
     }
+    // Punchier drops the hedges and keeps three short lines.
+    EXPECT_EQ(applyInstruction(u"We basically bake really good bread. I think you will love it. Come by. Bring friends."_s,
+                               u"punchier"_s),
+              u"**Short version:** We bake good bread.\nYou will love it.\nCome by."_s);
     // A reply that opens with a block is left as it is.
     EXPECT_EQ(applyInstruction(u"```artifact\n{}\n```"_s, u"concise"_s), u"```artifact\n{}\n```"_s);
 }
