@@ -10,9 +10,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +37,16 @@ QString snapshot(const QString &name, QWidget *widget)
     const QString path = QDir(outputDir()).filePath(name + u".png"_s);
     widget->grab().save(path, "PNG");
     return path;
+}
+
+void expectWritten(const QStringList &paths, int count, qint64 minBytes)
+{
+    if (count > 0)
+        ASSERT_EQ(paths.size(), count);
+    else
+        ASSERT_FALSE(paths.isEmpty());
+    for (const QString &path : paths)
+        EXPECT_GT(QFileInfo(path).size(), minBytes) << path.toStdString();
 }
 
 QStringList render(const QString &name, const std::function<QWidget *()> &build, Options options)

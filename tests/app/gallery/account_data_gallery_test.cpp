@@ -32,12 +32,6 @@ protected:
         EmailNotificationSettingsService::instance().resetForTesting();
         BackendFixture::TearDown();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -55,39 +49,39 @@ TEST_F(AccountDataGallery, HistoryFullCompactAndDetail)
                   ScriptedAnswer::json(200, (u"[{\"id\":\"s1\",\"result\":\"Hook: Stop scrolling if you bake bread at home.\\nMain points: cold proofing & scoring\",\"platform\":\"youtube\",\"content_type\":\"Tutorial\",\"prompt\":\"Sourdough & rye\",\"count\":3,\"created_at\":\""_s
                                              + hour + u"\"},{\"id\":\"s2\",\"result\":\"Three lessons from a year of baking\",\"created_at\":\""_s + days + u"\"}]"_s)
                                                 .toUtf8()));
-    expectWritten(gallery::render(u"history-list"_s, [] {
+    gallery::expectWritten(gallery::render(u"history-list"_s, [] {
         auto *page = new HistoryPage;
         (void)waitUntil([page] { return !page->isLoading(); });
         return page;
-    }, screen(900).withFullPage(true)));
-    expectWritten(gallery::render(u"history-empty"_s, [this] {
+    }, screen(900).withFullPage(true)), 0);
+    gallery::expectWritten(gallery::render(u"history-empty"_s, [this] {
         server.answer("GET", u"/generations"_s, ScriptedAnswer::json(200, "[]"));
         auto *page = new HistoryPage;
         (void)waitUntil([page] { return !page->isLoading(); });
         return page;
-    }, screen(700).withFullPage(true)));
+    }, screen(700).withFullPage(true)), 0);
     history::HistoryItem item;
     item.type = history::GenType::repurpose;
     item.result = u"**Thread opener:**\nThree lessons from a year of baking.\n**Body**\n- Start small\n- Stay consistent"_s;
     item.meta = QJsonObject{{u"platform"_s, u"X"_s}, {u"prompt"_s, u"A year of sourdough & rye"_s}};
-    expectWritten(gallery::render(u"history-detail-sections"_s, [item] { return historyDetailContent(nullptr, item); }, screen(700)));
+    gallery::expectWritten(gallery::render(u"history-detail-sections"_s, [item] { return historyDetailContent(nullptr, item); }, screen(700)), 0);
 }
 
 TEST_F(AccountDataGallery, PreferencePagesAndAbout)
 {
-    expectWritten(gallery::render(u"email-notifications"_s, [] { return new EmailNotificationsPage; },
-                                  screen(1900).withFullPage(true)));
-    expectWritten(gallery::render(u"privacy-settings"_s, [] { return new PrivacySettingsPage; }, screen(1500).withFullPage(true)));
-    expectWritten(gallery::render(u"about-page"_s, [] { return new AboutPage; }, screen(2600).withFullPage(true)));
-    expectWritten(gallery::render(u"insights-dashboard"_s, [] { return new InsightsPage; }, screen(1300).withFullPage(true)));
+    gallery::expectWritten(gallery::render(u"email-notifications"_s, [] { return new EmailNotificationsPage; },
+                                  screen(1900).withFullPage(true)), 0);
+    gallery::expectWritten(gallery::render(u"privacy-settings"_s, [] { return new PrivacySettingsPage; }, screen(1500).withFullPage(true)), 0);
+    gallery::expectWritten(gallery::render(u"about-page"_s, [] { return new AboutPage; }, screen(2600).withFullPage(true)), 0);
+    gallery::expectWritten(gallery::render(u"insights-dashboard"_s, [] { return new InsightsPage; }, screen(1300).withFullPage(true)), 0);
 }
 
 TEST_F(AccountDataGallery, SettingsHubNarrowAndWide)
 {
-    expectWritten(gallery::render(u"settings-hub"_s, [] { return new SettingsPage; }, screen(1000).withFullPage(true)));
-    expectWritten(gallery::render(u"settings-hub-preferences"_s, [] {
+    gallery::expectWritten(gallery::render(u"settings-hub"_s, [] { return new SettingsPage; }, screen(1000).withFullPage(true)), 0);
+    gallery::expectWritten(gallery::render(u"settings-hub-preferences"_s, [] {
         auto *hub = new SettingsPage;
         hub->setSegment(1);
         return hub;
-    }, screen(1700).withFullPage(true)));
+    }, screen(1700).withFullPage(true)), 0);
 }

@@ -53,12 +53,6 @@ protected:
         identity->setToken(user.idToken);
         identity->setUser(signedIn);
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
     ScopedFakeIdentity identity;
     FakeFacilities facilities;
@@ -74,21 +68,21 @@ TEST_F(AccountGallery, Screens)
 {
     runTask(ApiService::updateCredentials({{u"name"_s, u"Ada Lovelace"_s}, {u"dob"_s, u"9/2/2001"_s},
                                            {u"country_code"_s, u"+44"_s}, {u"phone"_s, u"7700900123"_s}}));
-    expectWritten(gallery::render(u"account-info"_s, [] {
+    gallery::expectWritten(gallery::render(u"account-info"_s, [] {
         auto *page = new AccountInfoPage;
         waitUntil([page] { return page->state() == AccountInfoPage::State::content; });
         page->setEditingPhone(true);
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"account-change-email"_s, [] { return new ChangeEmailScreen; }, kScreen));
-    expectWritten(gallery::render(u"account-change-password"_s, [] { return new ChangePasswordScreen; }, kScreen));
-    expectWritten(gallery::render(u"account-delete"_s, [] { return new DeleteAccountPage; }, kScreen));
-    expectWritten(gallery::render(u"account-logout"_s, [] { return new LogoutPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"account-change-email"_s, [] { return new ChangeEmailScreen; }, kScreen));
+    gallery::expectWritten(gallery::render(u"account-change-password"_s, [] { return new ChangePasswordScreen; }, kScreen));
+    gallery::expectWritten(gallery::render(u"account-delete"_s, [] { return new DeleteAccountPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"account-logout"_s, [] { return new LogoutPage; }, kScreen));
 
     SessionService sessions;
     runTask(sessions.registerSession());
     runTask(sessions.registerSession());
-    expectWritten(gallery::render(u"account-sessions"_s, [] {
+    gallery::expectWritten(gallery::render(u"account-sessions"_s, [] {
         auto *page = new ActiveSessionsScreen;
         waitUntil([page] { return page->state() == ActiveSessionsScreen::State::content; });
         return page;
@@ -98,6 +92,6 @@ TEST_F(AccountGallery, Screens)
 TEST_F(AccountGallery, ProviderAccounts)
 {
     signIn({u"google.com"_s});
-    expectWritten(gallery::render(u"account-set-password"_s, [] { return new ChangePasswordScreen; }, kScreen));
-    expectWritten(gallery::render(u"account-delete-google"_s, [] { return new DeleteAccountPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"account-set-password"_s, [] { return new ChangePasswordScreen; }, kScreen));
+    gallery::expectWritten(gallery::render(u"account-delete-google"_s, [] { return new DeleteAccountPage; }, kScreen));
 }

@@ -32,12 +32,6 @@ protected:
         ThemeController::instance().resetForTesting();
         identity->setSignedOut();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
     ScopedFakeIdentity identity;
 };
@@ -48,20 +42,20 @@ const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900);
 
 TEST_F(AuthenticationGallery, Screens)
 {
-    expectWritten(gallery::render(u"auth-login-screen"_s, [] { return new LoginScreen; }, kScreen));
-    expectWritten(gallery::render(u"auth-sign-up-screen"_s, [] { return new SignUpScreen; }, kScreen.withHeight(1250)));
-    expectWritten(gallery::render(u"auth-sign-up-date-picker"_s, [] {
+    gallery::expectWritten(gallery::render(u"auth-login-screen"_s, [] { return new LoginScreen; }, kScreen));
+    gallery::expectWritten(gallery::render(u"auth-sign-up-screen"_s, [] { return new SignUpScreen; }, kScreen.withHeight(1250)));
+    gallery::expectWritten(gallery::render(u"auth-sign-up-date-picker"_s, [] {
         auto *screen = new SignUpScreen;
         screen->setDateOfBirthText(u"14/03/1992"_s);
         QTimer::singleShot(0, screen, [screen] { screen->_pickDOB(); });
         return screen;
     }, kScreen.withHeight(1250)));
-    expectWritten(gallery::render(u"auth-verify-email-screen"_s, [] { return new VerifyEmailScreen; }, kScreen));
+    gallery::expectWritten(gallery::render(u"auth-verify-email-screen"_s, [] { return new VerifyEmailScreen; }, kScreen));
 }
 
 TEST_F(AuthenticationGallery, LoginScreenWithError)
 {
-    expectWritten(gallery::render(u"auth-login-screen-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"auth-login-screen-error"_s, [] {
         auto *screen = new LoginScreen;
         screen->_login();  // empty fields: the error strip shows at once
         return screen;
@@ -70,7 +64,7 @@ TEST_F(AuthenticationGallery, LoginScreenWithError)
 
 TEST_F(AuthenticationGallery, Controls)
 {
-    expectWritten(gallery::render(u"auth-controls"_s, [] {
+    gallery::expectWritten(gallery::render(u"auth-controls"_s, [] {
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setSpacing(16);
@@ -98,7 +92,7 @@ TEST_F(AuthenticationGallery, Controls)
 
 TEST_F(AuthenticationGallery, Showcase)
 {
-    expectWritten(gallery::render(u"auth-showcase"_s, [] {
+    gallery::expectWritten(gallery::render(u"auth-showcase"_s, [] {
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->addWidget(new KineticHeadline(u"One workspace."_s, {u"Every creator tool."_s}, 44));

@@ -22,13 +22,6 @@ namespace {
 
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 QByteArray portrait(QColor colour)
 {
     QImage image(240, 240, QImage::Format_RGB32);
@@ -99,7 +92,7 @@ Page *settled(Page *page, const std::function<bool(Page *)> &ready)
 
 TEST_F(AvatarGallery, StudioHome)
 {
-    expectWritten(gallery::render(u"avatar-studio-home"_s, [] {
+    gallery::expectWritten(gallery::render(u"avatar-studio-home"_s, [] {
         return settled(new AvatarStudioPage, std::function<bool(AvatarStudioPage *)>([](AvatarStudioPage *p) {
             return !p->isAvatarsLoading() && !p->isRecentLoading();
         }));
@@ -108,14 +101,14 @@ TEST_F(AvatarGallery, StudioHome)
 
 TEST_F(AvatarGallery, Picker)
 {
-    expectWritten(gallery::render(u"avatar-picker"_s, [] {
+    gallery::expectWritten(gallery::render(u"avatar-picker"_s, [] {
         return settled(new AvatarPickerPage, std::function<bool(AvatarPickerPage *)>([](AvatarPickerPage *p) { return !p->isLoading(); }));
     }, kScreen));
 }
 
 TEST_F(AvatarGallery, GenerateForm)
 {
-    expectWritten(gallery::render(u"avatar-generate-form"_s, [this] {
+    gallery::expectWritten(gallery::render(u"avatar-generate-form"_s, [this] {
         auto *page = new GenerateVideoPage(avatar());
         pump(400);
         return page;
@@ -128,7 +121,7 @@ TEST_F(AvatarGallery, GenerateProgressAndResult)
     // Answered, not left hanging: each of the four renders polls, and requests that never end
     // would hold every connection to the server.
     server.answer("GET", u"/avatar/status/job-42"_s, ScriptedAnswer::json(200, R"({"id": "job-42", "status": "queued"})"));
-    expectWritten(gallery::render(u"avatar-generate-progress"_s, [this] {
+    gallery::expectWritten(gallery::render(u"avatar-generate-progress"_s, [this] {
         auto *page = new GenerateVideoPage(avatar());
         page->findChild<AvatarTextField *>(u"promptField"_s)->setText(u"A 60-second video about morning routines"_s);
         page->_submit();
@@ -140,7 +133,7 @@ TEST_F(AvatarGallery, GenerateProgressAndResult)
     server.answer("GET", u"/avatar/status/job-43"_s,
                   ScriptedAnswer::json(200, R"({"id": "job-43", "status": "completed", "video_url": "https://cdn.example/v.mp4"})"));
     server.answer("POST", u"/avatar/generate"_s, ScriptedAnswer::json(200, R"({"generation": {"id": "job-43", "status": "queued"}})"));
-    expectWritten(gallery::render(u"avatar-generate-done"_s, [this] {
+    gallery::expectWritten(gallery::render(u"avatar-generate-done"_s, [this] {
         auto *page = new GenerateVideoPage(avatar());
         page->findChild<AvatarTextField *>(u"promptField"_s)->setText(u"A video"_s);
         page->_submit();
@@ -153,7 +146,7 @@ TEST_F(AvatarGallery, GenerateProgressAndResult)
 TEST_F(AvatarGallery, GenerateError)
 {
     server.answer("POST", u"/avatar/generate"_s, ScriptedAnswer::json(403, R"({"detail": "Your plan allows 3 avatar videos a month."})"));
-    expectWritten(gallery::render(u"avatar-generate-error"_s, [this] {
+    gallery::expectWritten(gallery::render(u"avatar-generate-error"_s, [this] {
         auto *page = new GenerateVideoPage(avatar());
         page->findChild<AvatarTextField *>(u"promptField"_s)->setText(u"A video"_s);
         page->_submit();
@@ -165,14 +158,14 @@ TEST_F(AvatarGallery, GenerateError)
 
 TEST_F(AvatarGallery, History)
 {
-    expectWritten(gallery::render(u"avatar-history"_s, [] {
+    gallery::expectWritten(gallery::render(u"avatar-history"_s, [] {
         return settled(new AvatarHistoryPage, std::function<bool(AvatarHistoryPage *)>([](AvatarHistoryPage *p) { return !p->isLoading(); }));
     }, kScreen));
 }
 
 TEST_F(AvatarGallery, CreateAvatar)
 {
-    expectWritten(gallery::render(u"avatar-create-form"_s, [] {
+    gallery::expectWritten(gallery::render(u"avatar-create-form"_s, [] {
         auto *page = new CreateAvatarPage;
         page->nameField()->setText(u"My Professional Avatar"_s);
         page->setPhoto(u"front"_s, {portrait(QColor(245, 158, 11)), u"front.png"_s});
@@ -183,7 +176,7 @@ TEST_F(AvatarGallery, CreateAvatar)
     }, kScreen));
 
     server.answer("POST", u"/avatar/create"_s, ScriptedAnswer::json(200, R"({"avatar": {"id": "n1", "avatar_name": "My Professional Avatar", "avatar_type": "custom"}})"));
-    expectWritten(gallery::render(u"avatar-create-done"_s, [] {
+    gallery::expectWritten(gallery::render(u"avatar-create-done"_s, [] {
         auto *page = new CreateAvatarPage;
         page->nameField()->setText(u"My Professional Avatar"_s);
         for (const QString &side : {u"front"_s, u"left"_s, u"right"_s})
@@ -197,7 +190,7 @@ TEST_F(AvatarGallery, CreateAvatar)
 
 TEST_F(AvatarGallery, Controls)
 {
-    expectWritten(gallery::render(u"avatar-controls"_s, [] {
+    gallery::expectWritten(gallery::render(u"avatar-controls"_s, [] {
         return gallery::column({
             gallery::caption(u"Voice"_s), new AvatarVoicePicker(u"en_uk_female_1"_s, {}),
             gallery::caption(u"Status"_s),

@@ -86,12 +86,6 @@ protected:
         out.write(bytes);
         return path;
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -114,27 +108,27 @@ protected:
 
 TEST_F(BrandDealsGallery, Dashboard)
 {
-    expectWritten(gallery::render(u"brand-deals-dashboard"_s,
+    gallery::expectWritten(gallery::render(u"brand-deals-dashboard"_s,
                                   [this] { return settled(new BrandDealsDashboardPage(workspace)); }, screen(1100)));
 }
 
 TEST_F(BrandDealsGallery, DealList)
 {
-    expectWritten(gallery::render(u"brand-deals-list"_s, [this] { return settled(new BrandDealsListPage(workspace)); },
+    gallery::expectWritten(gallery::render(u"brand-deals-list"_s, [this] { return settled(new BrandDealsListPage(workspace)); },
                                   screen(1000)));
     BrandDealsListPage::Opening opening;
     opening.status = u"lead"_s;
-    expectWritten(gallery::render(u"brand-deals-list-filtered"_s,
+    gallery::expectWritten(gallery::render(u"brand-deals-list-filtered"_s,
                                   [this, opening] { return settled(new BrandDealsListPage(workspace, opening)); },
                                   screen(500)));
 }
 
 TEST_F(BrandDealsGallery, DealEditor)
 {
-    expectWritten(gallery::render(u"brand-deal-new"_s,
+    gallery::expectWritten(gallery::render(u"brand-deal-new"_s,
                                   [this] { return settled(new BrandDealDetailPage(workspace, std::nullopt)); },
                                   screen(1250)));
-    expectWritten(gallery::render(u"brand-deal-saved"_s,
+    gallery::expectWritten(gallery::render(u"brand-deal-saved"_s,
                                   [this] { return settled(new BrandDealDetailPage(workspace, firstDeal)); },
                                   screen(1900)));
 }

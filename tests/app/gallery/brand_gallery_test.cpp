@@ -94,12 +94,6 @@ protected:
         image.save(&buffer, "PNG");
         return bytes;
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -122,18 +116,18 @@ protected:
 
 TEST_F(BrandGallery, BrandSettingsWithoutAndWithLogo)
 {
-    expectWritten(gallery::render(u"brand-settings-plain"_s, [this] { return settled(new BrandSettingsPage(plain)); },
+    gallery::expectWritten(gallery::render(u"brand-settings-plain"_s, [this] { return settled(new BrandSettingsPage(plain)); },
                                   screen(3300)));
-    expectWritten(gallery::render(u"brand-settings-logo"_s, [this] { return settled(new BrandSettingsPage(branded)); },
+    gallery::expectWritten(gallery::render(u"brand-settings-logo"_s, [this] { return settled(new BrandSettingsPage(branded)); },
                                   screen(3350)));
 }
 
 TEST_F(BrandGallery, BrandKitEditor)
 {
-    expectWritten(gallery::render(u"brand-kit-editor"_s,
+    gallery::expectWritten(gallery::render(u"brand-kit-editor"_s,
                                   [this] { return new BrandKitEditorPage(plainId, u"Northwind Studio"_s); },
                                   screen(900)));
-    expectWritten(gallery::render(u"brand-kit-editor-logo"_s,
+    gallery::expectWritten(gallery::render(u"brand-kit-editor-logo"_s,
                                   [this] { return new BrandKitEditorPage(brandedId, u"Maya Creates"_s); },
                                   screen(900)));
 }

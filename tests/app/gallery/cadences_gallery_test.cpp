@@ -21,12 +21,6 @@ protected:
         PublishingScreen::SetUp();
         ThemeController::instance().resetForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     RecurringTemplate save(RecurringTemplate cadence)
     {
         cadence.workspaceId = workspaceId;
@@ -57,26 +51,26 @@ TEST_F(CadencesGallery, Screen)
     off = save(off);
     runTask(RecurringTemplateService::toggleActive(workspaceId, off.id, false));
     const Workspace shown = workspace();
-    expectWritten(gallery::render(u"cadences-screen"_s, [shown] {
+    gallery::expectWritten(gallery::render(u"cadences-screen"_s, [shown] {
         auto *page = new RecurringTemplatesPage(shown);
         waitUntil([page] { return !page->isLoading(); });
         return page;
-    }, gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(1500)));
-    expectWritten(gallery::render(u"cadences-empty"_s, [] {
+    }, gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(1500)), 0);
+    gallery::expectWritten(gallery::render(u"cadences-empty"_s, [] {
         Workspace empty;
         empty.id = u"no-such-workspace"_s;
         auto *page = new RecurringTemplatesPage(empty);
         waitUntil([page] { return !page->isLoading(); });
         return page;
-    }, gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(1000)));
+    }, gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(1000)), 0);
 }
 
 TEST_F(CadencesGallery, EditorSheet)
 {
     const Workspace shown = workspace();
-    expectWritten(gallery::render(u"cadence-editor-recipe"_s, [shown] {
+    gallery::expectWritten(gallery::render(u"cadence-editor-recipe"_s, [shown] {
         return new RecurringTemplateEditSheet(shown, std::nullopt, RecurringPreset::all().at(2));
-    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)));
+    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)), 0);
     RecurringTemplate pillars;
     pillars.id = u"c-1"_s;
     pillars.title = u"Founder frameworks"_s;
@@ -84,9 +78,9 @@ TEST_F(CadencesGallery, EditorSheet)
     pillars.visualType = u"ai_image"_s;
     pillars.automationLevel = u"auto_publish"_s;
     pillars.cadenceType = CadenceType::monthly;
-    expectWritten(gallery::render(u"cadence-editor-edit"_s, [shown, pillars] {
+    gallery::expectWritten(gallery::render(u"cadence-editor-edit"_s, [shown, pillars] {
         return new RecurringTemplateEditSheet(shown, pillars, std::nullopt);
-    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)));
+    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)), 0);
 }
 
 TEST_F(CadencesGallery, HistorySheet)
@@ -95,7 +89,7 @@ TEST_F(CadencesGallery, HistorySheet)
     cadence.id = u"c-1"_s;
     cadence.title = u"Founder frameworks"_s;
     const Workspace shown = workspace();
-    expectWritten(gallery::render(u"cadence-history"_s, [shown, cadence] {
+    gallery::expectWritten(gallery::render(u"cadence-history"_s, [shown, cadence] {
         auto *sheet = new CadenceHistorySheet(shown, cadence, {});
         waitUntil([sheet] { return !sheet->isLoading(); });
         sheet->showRuns({
@@ -108,10 +102,10 @@ TEST_F(CadencesGallery, HistorySheet)
                         {u"error_message"_s, u"The LinkedIn account is not connected."_s}},
         });
         return sheet;
-    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)));
-    expectWritten(gallery::render(u"cadence-history-empty"_s, [shown, cadence] {
+    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)), 0);
+    gallery::expectWritten(gallery::render(u"cadence-history-empty"_s, [shown, cadence] {
         auto *sheet = new CadenceHistorySheet(shown, cadence, {});
         sheet->showRuns({});
         return sheet;
-    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)));
+    }, gallery::Options{}.withNarrowWidth(420).withWideWidth(760)), 0);
 }

@@ -38,12 +38,6 @@ protected:
                 {u"scheduled_at"_s, content_calendar::utcText(at)}}));
         }
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -54,22 +48,22 @@ protected:
 
 TEST_F(CalendarGallery, Month)
 {
-    expectWritten(gallery::render(u"calendar-month"_s, [] {
+    gallery::expectWritten(gallery::render(u"calendar-month"_s, [] {
         auto *page = new ContentCalendarPage;
         runTask(page->_loadData());
         return page;
-    }, screen(1000)));
+    }, screen(1000)), 0);
 }
 
 TEST_F(CalendarGallery, Week)
 {
-    expectWritten(gallery::render(u"calendar-week"_s, [] {
+    gallery::expectWritten(gallery::render(u"calendar-week"_s, [] {
         auto *page = new ContentCalendarPage;
         runTask(page->_loadData());
         page->_setViewMode(content_calendar::ViewMode::week);
         pump(10);
         return page;
-    }, screen(800)));
+    }, screen(800)), 0);
 }
 
 TEST_F(CalendarGallery, DayAndAgenda)
@@ -77,7 +71,7 @@ TEST_F(CalendarGallery, DayAndAgenda)
     const struct { const char *name; content_calendar::ViewMode mode; } views[] = {
         {"calendar-day", content_calendar::ViewMode::day}, {"calendar-agenda", content_calendar::ViewMode::agenda}};
     for (const auto &view : views) {
-        expectWritten(gallery::render(QString::fromLatin1(view.name), [mode = view.mode] {
+        gallery::expectWritten(gallery::render(QString::fromLatin1(view.name), [mode = view.mode] {
             auto *page = new ContentCalendarPage;
             runTask(page->_loadData());
             page->_openDayPanel(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 12));
@@ -85,25 +79,25 @@ TEST_F(CalendarGallery, DayAndAgenda)
             page->_setViewMode(mode);
             pump(10);
             return page;
-        }, screen(900)));
+        }, screen(900)), 0);
     }
 }
 
 TEST_F(CalendarGallery, DaySheetAndDraftsDrawer)
 {
-    expectWritten(gallery::render(u"calendar-day-sheet"_s, [] {
+    gallery::expectWritten(gallery::render(u"calendar-day-sheet"_s, [] {
         auto *page = new ContentCalendarPage;
         runTask(page->_loadData());
         page->_openDayPanel(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 12));
         pump(10);
         return page;
-    }, screen(900)));
-    expectWritten(gallery::render(u"calendar-drafts-drawer"_s, [] {
+    }, screen(900)), 0);
+    gallery::expectWritten(gallery::render(u"calendar-drafts-drawer"_s, [] {
         auto *page = new ContentCalendarPage;
         runTask(page->_loadData());
         page->_setViewMode(content_calendar::ViewMode::week);
         page->_setShowDrafts(true);
         pump(10);
         return page;
-    }, screen(800)));
+    }, screen(800)), 0);
 }

@@ -25,13 +25,6 @@ namespace {
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 const auto kWidget = gallery::Options{}.withNarrowWidth(700).withWideWidth(1440);
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 Workspace sampleWorkspace()
 {
     Workspace w;
@@ -108,12 +101,12 @@ protected:
 
 TEST_F(ChatGallery, ChatList)
 {
-    expectWritten(gallery::render(u"chat-list-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-list-empty"_s, [] {
         auto *page = new ChatListPage(sampleWorkspace(), nullptr, false);
         page->showLoaded({});
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"chat-list-loaded"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-list-loaded"_s, [] {
         auto *page = new ChatListPage(sampleWorkspace(), nullptr, false);
         const QString now = QDateTime::currentDateTimeUtc().addSecs(-300).toString(Qt::ISODate);
         const QString old = QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODate);
@@ -124,7 +117,7 @@ TEST_F(ChatGallery, ChatList)
                           QJsonObject{{u"id"_s, u"3"_s}}, QJsonObject{{u"id"_s, u"4"_s}, {u"title"_s, u"Brand voice"_s}}});
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"chat-list-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-list-error"_s, [] {
         auto *page = new ChatListPage(sampleWorkspace(), nullptr, false);
         page->showLoaded({}, u"Could not reach the assistant."_s);
         return page;
@@ -133,17 +126,17 @@ TEST_F(ChatGallery, ChatList)
 
 TEST_F(ChatGallery, ChatPage)
 {
-    expectWritten(gallery::render(u"chat-page-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-page-empty"_s, [] {
         auto *page = new ChatPage(sampleWorkspace(), u"c1"_s, u"New conversation"_s, std::nullopt, nullptr, false);
         page->showMessagesForTesting({});
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"chat-page-conversation"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-page-conversation"_s, [] {
         auto *page = new ChatPage(sampleWorkspace(), u"c1"_s, u"Spring menu launch plan"_s, std::nullopt, nullptr, false);
         page->showMessagesForTesting(sampleConversation());
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"chat-page-streaming"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-page-streaming"_s, [] {
         auto *page = new ChatPage(sampleWorkspace(), u"c1"_s, u"Spring menu"_s, std::nullopt, nullptr, false);
         QList<ChatMessage> messages{ChatMessage(u"user"_s, u"/hook sourdough"_s)};
         messages[0].command = u"hook"_s;
@@ -156,10 +149,10 @@ TEST_F(ChatGallery, ChatPage)
 
 TEST_F(ChatGallery, Cards)
 {
-    expectWritten(gallery::render(u"chat-analytics-card"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-analytics-card"_s, [] {
         return new AnalyticsCardWidget(AnalyticsCardData::fromJson(QJsonDocument::fromJson(kAnalytics).object()), QColor(0xF9, 0x73, 0x16), {});
     }, kWidget));
-    expectWritten(gallery::render(u"chat-action-and-proposal-cards"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-action-and-proposal-cards"_s, [] {
         const auto messages = sampleConversation();
         ChatMessage done = messages[3];
         done.pendingActionStatus = u"executed"_s;
@@ -169,7 +162,7 @@ TEST_F(ChatGallery, Cards)
                                 new ApplyToWorkspaceCard(*messages[3].brandProposal, u"applied"_s, {}, {}),
                                 new ApplyToWorkspaceCard(*messages[3].brandProposal, u"failed"_s, {}, {})});
     }, kWidget));
-    expectWritten(gallery::render(u"chat-sheets"_s, [] {
+    gallery::expectWritten(gallery::render(u"chat-sheets"_s, [] {
         return gallery::column({new CitationInspectionSheet(QJsonObject{{u"title"_s, u"Brand guidelines"_s}, {u"source_type"_s, u"pdf"_s},
                                                                          {u"similarity"_s, 0.999},
                                                                          {u"content"_s, u"Warm, practical and never pushy."_s}},
@@ -191,10 +184,10 @@ TEST_F(ChatGallery, Canvas)
             return p;
         };
     };
-    expectWritten(gallery::render(u"chat-canvas-document"_s, panel(0, u"linkedin"_s, false), kWidget));
-    expectWritten(gallery::render(u"chat-canvas-source"_s, panel(0, u"linkedin"_s, true), kWidget));
-    expectWritten(gallery::render(u"chat-canvas-linkedin"_s, panel(1, u"linkedin"_s, false), kWidget));
-    expectWritten(gallery::render(u"chat-canvas-x"_s, panel(1, u"twitter"_s, false), kWidget));
-    expectWritten(gallery::render(u"chat-canvas-instagram"_s, panel(1, u"instagram"_s, false), kWidget));
-    expectWritten(gallery::render(u"chat-canvas-items"_s, panel(2, u"linkedin"_s, false), kWidget));
+    gallery::expectWritten(gallery::render(u"chat-canvas-document"_s, panel(0, u"linkedin"_s, false), kWidget));
+    gallery::expectWritten(gallery::render(u"chat-canvas-source"_s, panel(0, u"linkedin"_s, true), kWidget));
+    gallery::expectWritten(gallery::render(u"chat-canvas-linkedin"_s, panel(1, u"linkedin"_s, false), kWidget));
+    gallery::expectWritten(gallery::render(u"chat-canvas-x"_s, panel(1, u"twitter"_s, false), kWidget));
+    gallery::expectWritten(gallery::render(u"chat-canvas-instagram"_s, panel(1, u"instagram"_s, false), kWidget));
+    gallery::expectWritten(gallery::render(u"chat-canvas-items"_s, panel(2, u"linkedin"_s, false), kWidget));
 }

@@ -22,13 +22,6 @@ namespace {
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 const ZodezerOvudType kPost{u"linkedin_post"_s, u"LinkedIn Post"_s, u"linkedin"_s};
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 Workspace sunrise()
 {
     Workspace w;
@@ -72,7 +65,7 @@ protected:
 
 TEST_F(ContentFlowGallery, PlatformPicker)
 {
-    expectWritten(gallery::render(u"content-flow-platform-picker"_s, [] {
+    gallery::expectWritten(gallery::render(u"content-flow-platform-picker"_s, [] {
         auto *page = new PlatformPickerPage(std::nullopt, std::nullopt);
         waitUntil([page] { return page->platforms().has_value(); });
         return page;
@@ -84,7 +77,7 @@ TEST_F(ContentFlowGallery, Questions)
     QList<FixedQuestion> questions;
     for (const auto &value : QJsonDocument::fromJson(kQuestions).array())
         questions.append(FixedQuestion::fromJson(value.toObject()));
-    expectWritten(gallery::render(u"content-flow-questions"_s, [questions] {
+    gallery::expectWritten(gallery::render(u"content-flow-questions"_s, [questions] {
         return new ZodezerOvudQuestionsPage(u"Our autumn menu launch"_s, kPost, sunrise(), questions,
                                             {u"Who is this for?"_s, u"Anything we must mention?"_s});
     }, kScreen));
@@ -92,13 +85,13 @@ TEST_F(ContentFlowGallery, Questions)
 
 TEST_F(ContentFlowGallery, ReviewAndGenerating)
 {
-    expectWritten(gallery::render(u"content-flow-review"_s, [] {
+    gallery::expectWritten(gallery::render(u"content-flow-review"_s, [] {
         return new ZodezerOvudEstimatePage(
             u"Announcing our autumn menu: three new single-origin pour-overs, a maple oat latte and a pumpkin loaf "
             "baked every morning. Focus on the tasting evening on Friday and the loyalty card double stamps."_s,
             kPost, sunrise(), {}, {});
     }, kScreen));
-    expectWritten(gallery::render(u"content-flow-generating"_s, [] {
+    gallery::expectWritten(gallery::render(u"content-flow-generating"_s, [] {
         auto *page = new ZodezerOvudGeneratingPage(kPost, sunrise(), u"social_posts"_s, u"r1"_s, u"j1"_s);
         page->_onSocketFrame({.stage = u"painting"_s, .progress = 62, .message = u"Painting your slides"_s});
         return page;
@@ -112,10 +105,10 @@ TEST_F(ContentFlowGallery, Result)
                                        "a maple oat latte and a pumpkin loaf baked every morning.\n\nJoin us Friday for "
                                        "the tasting evening — double stamps all week.\n\n#coffee #autumn #sunrisecoffee"_s},
                            {u"workspace_id"_s, u"w1"_s}};
-    expectWritten(gallery::render(u"content-flow-result"_s, [post] {
+    gallery::expectWritten(gallery::render(u"content-flow-result"_s, [post] {
         return new ZodezerOvudResultPage(kPost, {post}, sunrise(), u"social_posts"_s);
     }, kScreen));
-    expectWritten(gallery::render(u"content-flow-result-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"content-flow-result-empty"_s, [] {
         return new ZodezerOvudResultPage(kPost, {}, std::nullopt, u"user_projects"_s);
     }, kScreen));
 }

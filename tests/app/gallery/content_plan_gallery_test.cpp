@@ -20,12 +20,6 @@ protected:
         PublishingScreen::SetUp();
         ThemeController::instance().resetForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -47,8 +41,8 @@ protected:
 TEST_F(ContentPlanGallery, Steps)
 {
     const Workspace ws = planned();
-    expectWritten(gallery::render(u"content-plan-pick"_s, [ws] { return new ContentPlanPage(ws); }, screen(760)));
-    expectWritten(gallery::render(u"content-plan-configure"_s, [ws] {
+    gallery::expectWritten(gallery::render(u"content-plan-pick"_s, [ws] { return new ContentPlanPage(ws); }, screen(760)), 0);
+    gallery::expectWritten(gallery::render(u"content-plan-configure"_s, [ws] {
         auto *page = new ContentPlanPage(ws);
         toConfigure(page);
         auto *goal = findByObjectName<QPlainTextEdit>(page, u"planGoal"_s);
@@ -59,24 +53,24 @@ TEST_F(ContentPlanGallery, Steps)
             Q_EMIT pillar->returnPressed();
         }
         return page;
-    }, screen(1000)));
-    expectWritten(gallery::render(u"content-plan-results"_s, [ws] {
+    }, screen(1000)), 0);
+    gallery::expectWritten(gallery::render(u"content-plan-results"_s, [ws] {
         auto *page = new ContentPlanPage(ws);
         toConfigure(page);
         runTask(page->generate());
         return page;
-    }, screen(900)));
+    }, screen(900)), 0);
 }
 
 TEST_F(ContentPlanGallery, ErrorAndNoWorkspace)
 {
     Workspace elsewhere = planned();
     elsewhere.id = u"someone-elses"_s;
-    expectWritten(gallery::render(u"content-plan-error"_s, [elsewhere] {
+    gallery::expectWritten(gallery::render(u"content-plan-error"_s, [elsewhere] {
         auto *page = new ContentPlanPage(elsewhere);
         toConfigure(page);
         runTask(page->generate());
         return page;
-    }, screen(900)));
-    expectWritten(gallery::render(u"content-plan-no-workspace"_s, [] { return new ContentPlanPage; }, screen(600)));
+    }, screen(900)), 0);
+    gallery::expectWritten(gallery::render(u"content-plan-no-workspace"_s, [] { return new ContentPlanPage; }, screen(600)), 0);
 }

@@ -56,12 +56,6 @@ protected:
         AppTheme::instance().clearForTesting();
         BackendFixture::TearDown();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1280).withHeight(height);
@@ -84,13 +78,13 @@ TEST_F(DesignConnectorsGallery, DesignToolsPageAndBrowser)
         {"id":"4","provider":"figma"}]})";
     server.answer("GET", u"/integrations/design/w1/assets"_s, ScriptedAnswer::json(200, assets));
     server.answer("GET", u"/pictures/missing.png"_s, ScriptedAnswer::text(404, "no"));
-    expectWritten(gallery::render(u"design-tools-all"_s, [] {
+    gallery::expectWritten(gallery::render(u"design-tools-all"_s, [] {
         auto *page = new DesignIntegrationsPage(u"w1"_s, u"Acme Studio"_s, u"all"_s);
         (void)waitUntil([page] { return !page->loading(); });
         pump(300);
         return page;
     }, screen(1300)));
-    expectWritten(gallery::render(u"design-tools-figma"_s, [] {
+    gallery::expectWritten(gallery::render(u"design-tools-figma"_s, [] {
         auto *page = new DesignIntegrationsPage(u"w1"_s, u"Acme Studio"_s, u"figma"_s);
         (void)waitUntil([page] { return !page->loading(); });
         pump(300);
@@ -99,7 +93,7 @@ TEST_F(DesignConnectorsGallery, DesignToolsPageAndBrowser)
     server.answer("GET", u"/integrations/design/canva/w1/items"_s,
                   ScriptedAnswer::json(200, R"({"items":[{"id":"c1","title":"Launch banner","thumbnail_url":")"
                                                 + server.baseUrl().toUtf8() + R"(/pictures/a.png"},{"id":"c2","title":"Story template"}]})"));
-    expectWritten(gallery::render(u"design-browser-canva"_s, [] {
+    gallery::expectWritten(gallery::render(u"design-browser-canva"_s, [] {
         auto *page = new DesignBrowserModal(u"w1"_s, u"canva"_s);
         (void)waitUntil([page] { return !page->loading(); });
         pump(300);
@@ -111,13 +105,13 @@ TEST_F(DesignConnectorsGallery, ApiKeyPages)
 {
     server.answer("GET", u"/apify/status"_s,
                   ScriptedAnswer::json(200, R"({"configured":true,"user_info":{"username":"ana","plan":"Creator"}})"));
-    expectWritten(gallery::render(u"apify-setup-connected"_s, [] {
+    gallery::expectWritten(gallery::render(u"apify-setup-connected"_s, [] {
         auto *page = new ApifySetupPage(u"w1"_s);
         (void)waitUntil([page] { return !page->loading(); });
         return page;
     }, screen(800)));
     server.answer("GET", u"/semrush/status"_s, ScriptedAnswer::json(200, R"({"configured":false})"));
-    expectWritten(gallery::render(u"semrush-setup-curated"_s, [] {
+    gallery::expectWritten(gallery::render(u"semrush-setup-curated"_s, [] {
         auto *page = new SemrushSetupPage(u"w1"_s);
         (void)waitUntil([page] { return !page->loading(); });
         return page;

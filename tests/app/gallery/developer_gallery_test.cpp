@@ -15,13 +15,6 @@ using namespace testing_support;
 
 namespace {
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(760);
 // Dialogs keep their own minimum width, so both pictures are at least that wide.
 const auto kDialog = gallery::Options{}.withNarrowWidth(680).withWideWidth(820).withHeight(720);
@@ -54,12 +47,12 @@ const QJsonObject kServer{
 
 TEST(DeveloperGallery, DeveloperMcpPage)
 {
-    expectWritten(gallery::render(u"developer-mcp-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"developer-mcp-empty"_s, [] {
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({});
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"developer-mcp-apps"_s, [] {
+    gallery::expectWritten(gallery::render(u"developer-mcp-apps"_s, [] {
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({
             QJsonObject{{u"id"_s, u"a"_s}, {u"name"_s, u"Claude Connector"_s}, {u"description"_s, u"Scripts at night"_s},
@@ -77,13 +70,13 @@ TEST(DeveloperGallery, DeveloperMcpPage)
 
 TEST(DeveloperGallery, ConnectAiAgentsTab)
 {
-    expectWritten(gallery::render(u"developer-mcp-agents"_s, [] {
+    gallery::expectWritten(gallery::render(u"developer-mcp-agents"_s, [] {
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({});
         page->selectTab(1);
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"developer-mcp-agents-config"_s, [] {
+    gallery::expectWritten(gallery::render(u"developer-mcp-agents-config"_s, [] {
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({});
         page->selectTab(1);
@@ -95,12 +88,12 @@ TEST(DeveloperGallery, ConnectAiAgentsTab)
 
 TEST(DeveloperGallery, CustomMcpPage)
 {
-    expectWritten(gallery::render(u"custom-mcp-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"custom-mcp-empty"_s, [] {
         auto *page = new CustomMcpPage(nullptr, false);
         page->showLoaded({}, {});
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"custom-mcp-servers"_s, [] {
+    gallery::expectWritten(gallery::render(u"custom-mcp-servers"_s, [] {
         auto *page = new CustomMcpPage(nullptr, false);
         const auto preset = [](const QString &name, const QString &category, const QString &colour) {
             return QJsonObject{{u"name"_s, name}, {u"category"_s, category}, {u"color"_s, colour},
@@ -120,7 +113,7 @@ TEST(DeveloperGallery, CustomMcpPage)
 
 TEST(DeveloperGallery, CustomMcpDialogs)
 {
-    expectWritten(gallery::render(u"custom-mcp-add-dialog"_s, [] {
+    gallery::expectWritten(gallery::render(u"custom-mcp-add-dialog"_s, [] {
         auto *page = new CustomMcpPage(nullptr, false);
         page->showLoaded({}, {});
         page->_showAddCustomMcpDialog(QJsonObject{{u"name"_s, u"Bearer token"_s}, {u"auth_type"_s, u"bearer"_s},
@@ -128,13 +121,13 @@ TEST(DeveloperGallery, CustomMcpDialogs)
                                                   {u"token_hint"_s, u"Your personal access token"_s}});
         return dialogOf(page, u"addServerDialog"_s);
     }, kDialog));
-    expectWritten(gallery::render(u"custom-mcp-tools-dialog"_s, [] {
+    gallery::expectWritten(gallery::render(u"custom-mcp-tools-dialog"_s, [] {
         auto *page = new CustomMcpPage(nullptr, false);
         page->showLoaded({kServer}, {});
         page->_showDiscoveredToolsDialog(kServer);
         return dialogOf(page, u"toolsDialog"_s);
     }, kDialog));
-    expectWritten(gallery::render(u"custom-mcp-sandbox-dialog"_s, [] {
+    gallery::expectWritten(gallery::render(u"custom-mcp-sandbox-dialog"_s, [] {
         auto *page = new CustomMcpPage(nullptr, false);
         page->showLoaded({kServer}, {});
         page->_showToolSandboxDialog(kServer, u"add"_s);
@@ -144,7 +137,7 @@ TEST(DeveloperGallery, CustomMcpDialogs)
 
 TEST(DeveloperGallery, ConnectionSheet)
 {
-    expectWritten(gallery::render(u"developer-mcp-connect-sheet"_s, [] {
+    gallery::expectWritten(gallery::render(u"developer-mcp-connect-sheet"_s, [] {
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({QJsonObject{{u"id"_s, u"a"_s}, {u"name"_s, u"Research bot"_s},
                                       {u"api_key_prefix"_s, u"vak_3fQx9a"_s}}});

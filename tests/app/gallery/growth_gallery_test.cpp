@@ -95,12 +95,6 @@ protected:
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -115,7 +109,7 @@ protected:
 
 TEST_F(GrowthGallery, Carousel)
 {
-    expectWritten(gallery::render(u"growth-carousel"_s, [] { return new CarouselPage(u"ws-1"_s); }, screen(1300)));
+    gallery::expectWritten(gallery::render(u"growth-carousel"_s, [] { return new CarouselPage(u"ws-1"_s); }, screen(1300)));
     const auto generated = [](const QString &platform, const QString &palette, int slide) {
         auto *page = new CarouselPage(u"ws-1"_s);
         page->setPlatform(platform);
@@ -126,11 +120,11 @@ TEST_F(GrowthGallery, Carousel)
         page->showSlide(slide);
         return page;
     };
-    expectWritten(gallery::render(u"growth-carousel-linkedin"_s,
+    gallery::expectWritten(gallery::render(u"growth-carousel-linkedin"_s,
                                   [generated] { return generated(u"linkedin"_s, u"Obsidian Violet"_s, 0); }, screen(2300)));
-    expectWritten(gallery::render(u"growth-carousel-instagram"_s,
+    gallery::expectWritten(gallery::render(u"growth-carousel-instagram"_s,
                                   [generated] { return generated(u"instagram"_s, u"Sunset Orange"_s, 4); }, screen(2500)));
-    expectWritten(gallery::render(u"growth-carousel-palettes"_s, [generated] {
+    gallery::expectWritten(gallery::render(u"growth-carousel-palettes"_s, [generated] {
         auto *page = generated(u"linkedin"_s, u"Emerald Growth"_s, 2);
         page->setPalette(u"Minimal Dark"_s);
         return page;
@@ -139,8 +133,8 @@ TEST_F(GrowthGallery, Carousel)
 
 TEST_F(GrowthGallery, AbHooks)
 {
-    expectWritten(gallery::render(u"growth-hooks"_s, [] { return new AbHookPage(u"ws-1"_s); }, screen(1100)));
-    expectWritten(gallery::render(u"growth-hooks-results"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-hooks"_s, [] { return new AbHookPage(u"ws-1"_s); }, screen(1100)));
+    gallery::expectWritten(gallery::render(u"growth-hooks-results"_s, [] {
         auto *page = new AbHookPage(u"ws-1"_s);
         findByObjectName<VField>(page, u"topicField"_s)->setText(u"Proofing dough at home"_s);
         page->_generateHooks();
@@ -152,8 +146,8 @@ TEST_F(GrowthGallery, AbHooks)
 
 TEST_F(GrowthGallery, CompetitorRadar)
 {
-    expectWritten(gallery::render(u"growth-radar"_s, [] { return new CompetitorRadarPage(u"ws-1"_s); }, screen(1300)));
-    expectWritten(gallery::render(u"growth-radar-results"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-radar"_s, [] { return new CompetitorRadarPage(u"ws-1"_s); }, screen(1300)));
+    gallery::expectWritten(gallery::render(u"growth-radar-results"_s, [] {
         auto *page = new CompetitorRadarPage(u"ws-1"_s);
         page->_scanCompetitorVelocity();
         (void)waitUntil([page] { return !page->isScanning(); });
@@ -166,12 +160,12 @@ TEST_F(GrowthGallery, CompetitorRadar)
 
 TEST_F(GrowthGallery, FeedExplorerAndKeywordTool)
 {
-    expectWritten(gallery::render(u"growth-feeds"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-feeds"_s, [] {
         auto *page = new ApifyContentExplorerPage(u"ws-1"_s);
         (void)waitUntil([page] { return !page->isLoading(); });
         return page;
     }, screen(1100)));
-    expectWritten(gallery::render(u"growth-keywords"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-keywords"_s, [] {
         auto *page = new SemrushKeywordToolPage(u"ws-1"_s);
         (void)waitUntil([page] { return !page->isLoading(); });
         return page;
@@ -188,8 +182,8 @@ TEST_F(GrowthGallery, ThumbnailPredictor)
                                                                    u"Shorten the title to under 70 characters."_s}},
                              {u"feedback"_s, u"Measured contrast 31/100 and text-like edges on 4.2% of the picture."_s}};
     server.answer("POST", u"/thumbnail/predict-ctr"_s, ScriptedAnswer::json(200, compact(answer)));
-    expectWritten(gallery::render(u"growth-thumbnail"_s, [] { return new ThumbnailPredictorPage(); }, screen(1200)));
-    expectWritten(gallery::render(u"growth-thumbnail-result"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-thumbnail"_s, [] { return new ThumbnailPredictorPage(); }, screen(1200)));
+    gallery::expectWritten(gallery::render(u"growth-thumbnail-result"_s, [] {
         auto *page = new ThumbnailPredictorPage();
         page->_loadSample(ThumbnailPredictorPage::samples().first());
         page->_analyzeThumbnail();
@@ -201,12 +195,12 @@ TEST_F(GrowthGallery, ThumbnailPredictor)
 TEST_F(GrowthGallery, Publisher)
 {
     server.answer("POST", u"/publisher/schedule"_s, ScriptedAnswer::json(200, R"({"job_id":"job-7"})"));
-    expectWritten(gallery::render(u"growth-publisher"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-publisher"_s, [] {
         auto *page = new PublisherPage();
         page->_loadSamplePost();
         return page;
     }, screen(1300)));
-    expectWritten(gallery::render(u"growth-publisher-scheduled"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-publisher-scheduled"_s, [] {
         auto *page = new PublisherPage();
         page->_loadSamplePost();
         page->_schedulePost();
@@ -233,8 +227,8 @@ TEST_F(GrowthGallery, TrendHacker)
     server.answer("GET", u"/jobs/job-t1"_s,
                   ScriptedAnswer::json(200, compact(QJsonObject{{u"id"_s, u"job-t1"_s}, {u"status"_s, u"processing"_s},
                                                                 {u"meta"_s, QJsonObject{{u"synthesis"_s, synthesis}}}})));
-    expectWritten(gallery::render(u"growth-trend"_s, [] { return new TrendHackerPage(u"ws-1"_s); }, screen(1100)));
-    expectWritten(gallery::render(u"growth-trend-done"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-trend"_s, [] { return new TrendHackerPage(u"ws-1"_s); }, screen(1100)));
+    gallery::expectWritten(gallery::render(u"growth-trend-done"_s, [] {
         auto *page = new TrendHackerPage(u"ws-1"_s);
         page->_selectNiche(u"Creator Economy & YouTube Growth"_s);
         page->_startTrendHacker();
@@ -247,7 +241,7 @@ TEST_F(GrowthGallery, TrendHacker)
 
 TEST_F(GrowthGallery, PitchDeck)
 {
-    expectWritten(gallery::render(u"growth-pitch"_s, [] {
+    gallery::expectWritten(gallery::render(u"growth-pitch"_s, [] {
         auto *page = new PitchDeckPage(u"ws-1"_s);
         page->_loadSampleProposal();
         return page;
@@ -261,9 +255,9 @@ TEST_F(GrowthGallery, PitchDeck)
     };
     server.answer("POST", u"/pitch-deck/generate"_s,
                   ScriptedAnswer::json(200, R"({"url":"http://127.0.0.1:8710/pitch/notewell-3fa9c1"})"));
-    expectWritten(gallery::render(u"growth-pitch-published"_s, answered, screen(900)));
+    gallery::expectWritten(gallery::render(u"growth-pitch-published"_s, answered, screen(900)));
     server.answer("POST", u"/pitch-deck/generate"_s, ScriptedAnswer::json(200, R"({"status":"private_alpha","available":false})"));
-    expectWritten(gallery::render(u"growth-pitch-alpha"_s, answered, screen(1000)));
+    gallery::expectWritten(gallery::render(u"growth-pitch-alpha"_s, answered, screen(1000)));
 }
 
 TEST_F(GrowthGallery, ContractScanner)
@@ -286,8 +280,8 @@ TEST_F(GrowthGallery, ContractScanner)
     file.write(QByteArray("%PDF-1.4\n") + QByteArray(180000, ' '));
     file.close();
     const QString path = file.fileName();
-    expectWritten(gallery::render(u"growth-contract"_s, [] { return new ContractScannerPage(u"ws-1"_s); }, screen(1100)));
-    expectWritten(gallery::render(u"growth-contract-results"_s, [path] {
+    gallery::expectWritten(gallery::render(u"growth-contract"_s, [] { return new ContractScannerPage(u"ws-1"_s); }, screen(1100)));
+    gallery::expectWritten(gallery::render(u"growth-contract-results"_s, [path] {
         auto *page = new ContractScannerPage(u"ws-1"_s);
         page->_takeFile(path);
         page->_analyzeContract();

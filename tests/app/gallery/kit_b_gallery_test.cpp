@@ -54,18 +54,12 @@ protected:
         WorkspaceContextService::instance().resetForTesting();
         ConnectorPermissionService::instance().resetForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
 };
 
 TEST_F(KitBGallery, ExportBarAndPresetPills)
 {
-    expectWritten(gallery::render(u"kit-b-export-and-presets"_s, [] {
+    gallery::expectWritten(gallery::render(u"kit-b-export-and-presets"_s, [] {
         auto *prompt = new QLineEdit(u"Write a post about saving for a first home"_s);
         return column({caption(u"Export action bar"_s),
                        new ExportActionBar(u"Result"_s, u"trend_report.txt"_s, u"Trend report"_s),
@@ -75,7 +69,7 @@ TEST_F(KitBGallery, ExportBarAndPresetPills)
 
 TEST_F(KitBGallery, ConnectorApprovalCards)
 {
-    expectWritten(gallery::render(u"kit-b-connector-approval"_s, [] {
+    gallery::expectWritten(gallery::render(u"kit-b-connector-approval"_s, [] {
         const QVariantMap parameters{{u"database"_s, u"Content Calendar"_s}, {u"title"_s, u"Launch week plan"_s},
                                      {u"limit"_s, 10}};
         return column({
@@ -94,7 +88,7 @@ TEST_F(KitBGallery, ConnectorApprovalCards)
 
 TEST_F(KitBGallery, ProjectAttachmentsSection)
 {
-    expectWritten(gallery::render(u"kit-b-project-attachments"_s, [] {
+    gallery::expectWritten(gallery::render(u"kit-b-project-attachments"_s, [] {
         auto skill = [](QString id, QString name, QString icon) {
             WorkspaceSkill s;
             s.id = std::move(id);

@@ -18,13 +18,6 @@ namespace {
 
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1280);
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 QList<QJsonObject> objects(const char *json)
 {
     QList<QJsonObject> list;
@@ -64,17 +57,17 @@ protected:
 
 TEST_F(KnowledgeBaseGallery, KnowledgeBase)
 {
-    expectWritten(gallery::render(u"knowledge-base-loaded"_s, [] {
+    gallery::expectWritten(gallery::render(u"knowledge-base-loaded"_s, [] {
         auto *page = new KnowledgeBasePage(sample(), nullptr, false);
         page->showLoaded(objects(kDocuments), objects(kRecommendations));
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"knowledge-base-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"knowledge-base-empty"_s, [] {
         auto *page = new KnowledgeBasePage(sample(), nullptr, false);
         page->showLoaded({}, objects(kRecommendations));
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"knowledge-base-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"knowledge-base-error"_s, [] {
         auto *page = new KnowledgeBasePage(sample(), nullptr, false);
         page->showLoaded({}, {}, u"Could not reach the server."_s);
         return page;
@@ -85,7 +78,7 @@ TEST_F(KnowledgeBaseGallery, Sheets)
 {
     const auto sheetOptions = gallery::Options{}.withNarrowWidth(390).withWideWidth(720);
     for (const auto &[name, mode] : {std::pair{"file", AddMode::file}, {"text", AddMode::text}, {"url", AddMode::url}}) {
-        expectWritten(gallery::render(u"kb-add-sheet-"_s + QLatin1StringView(name), [mode] {
+        gallery::expectWritten(gallery::render(u"kb-add-sheet-"_s + QLatin1StringView(name), [mode] {
             AddDocumentDraft draft;
             draft.mode = mode;
             draft.sourceType = mode == AddMode::file ? u"pdf"_s : u"faq"_s;
@@ -100,7 +93,7 @@ TEST_F(KnowledgeBaseGallery, Sheets)
                   {"chunk_index":1,"content":"Avoid exclamation marks."}],
         "chunk_count":2,"created_at":"2026-03-01T09:30:00Z"})").object();
     for (const bool editing : {false, true}) {
-        expectWritten(gallery::render(editing ? u"kb-document-editor"_s : u"kb-document-viewer"_s, [document, editing] {
+        gallery::expectWritten(gallery::render(editing ? u"kb-document-editor"_s : u"kb-document-viewer"_s, [document, editing] {
             auto *viewer = new DocumentViewerSheet(u"w1"_s, document, {}, nullptr, false);
             viewer->showFetched(document);
             viewer->setEditing(editing);
@@ -111,8 +104,8 @@ TEST_F(KnowledgeBaseGallery, Sheets)
 
 TEST_F(KnowledgeBaseGallery, Inspiration)
 {
-    expectWritten(gallery::render(u"inspiration-prompt"_s, [] { return new InspirationPage(sample()); }, kScreen));
-    expectWritten(gallery::render(u"inspiration-results"_s, [] {
+    gallery::expectWritten(gallery::render(u"inspiration-prompt"_s, [] { return new InspirationPage(sample()); }, kScreen));
+    gallery::expectWritten(gallery::render(u"inspiration-results"_s, [] {
         auto *page = new InspirationPage(sample());
         page->showResults(objects(R"([
           {"account":"@quietcrumb.bakery","content_type":"Reel, 15 seconds","pattern":"Silent close-ups of dough being shaped, cut to a beat.","source_note":"Sample data: an invented account from the studio's built-in catalogue, not a live search."},
@@ -121,7 +114,7 @@ TEST_F(KnowledgeBaseGallery, Inspiration)
         ])"));
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"inspiration-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"inspiration-empty"_s, [] {
         auto *page = new InspirationPage(sample());
         page->showResults({});
         return page;

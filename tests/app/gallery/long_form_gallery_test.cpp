@@ -21,13 +21,6 @@ namespace {
 
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 const QByteArray kQuestions = R"({
   "fixed_questions": [
     {"id": "scene_count", "label": "How many scenes?", "type": "slider", "page": 2, "min": 3, "max": 12, "default": 6},
@@ -102,7 +95,7 @@ LongFormWizardPage *wizardAt(int page)
 
 TEST_F(LongFormGallery, FormatPicker)
 {
-    expectWritten(gallery::render(u"long-form-format-picker"_s, [] {
+    gallery::expectWritten(gallery::render(u"long-form-format-picker"_s, [] {
         auto *page = new FormatPickerPage(ContentPlatform{u"youtube"_s, u"YouTube"_s, 3}, std::nullopt,
                                           u"The history of the Roman aqueducts"_s);
         waitUntil([page] { return page->selectedFormat().has_value() || page->findChild<QToolButton *>() != nullptr; });
@@ -124,17 +117,17 @@ TEST_F(LongFormGallery, FormatPicker)
 
 TEST_F(LongFormGallery, Wizard)
 {
-    expectWritten(gallery::render(u"long-form-wizard-intro"_s, [] {
+    gallery::expectWritten(gallery::render(u"long-form-wizard-intro"_s, [] {
         return new LongFormWizardPage(std::nullopt, {});
     }, kScreen.withHeight(600)));
-    expectWritten(gallery::render(u"long-form-wizard-format"_s, [] { return wizardAt(2); }, kScreen.withHeight(700)));
-    expectWritten(gallery::render(u"long-form-wizard-visuals"_s, [] { return wizardAt(4); }, kScreen.withHeight(700)));
-    expectWritten(gallery::render(u"long-form-wizard-details"_s, [] { return wizardAt(5); }, kScreen.withHeight(700)));
+    gallery::expectWritten(gallery::render(u"long-form-wizard-format"_s, [] { return wizardAt(2); }, kScreen.withHeight(700)));
+    gallery::expectWritten(gallery::render(u"long-form-wizard-visuals"_s, [] { return wizardAt(4); }, kScreen.withHeight(700)));
+    gallery::expectWritten(gallery::render(u"long-form-wizard-details"_s, [] { return wizardAt(5); }, kScreen.withHeight(700)));
 }
 
 TEST_F(LongFormGallery, PlanReview)
 {
-    expectWritten(gallery::render(u"long-form-plan-review"_s, [] {
+    gallery::expectWritten(gallery::render(u"long-form-plan-review"_s, [] {
         auto *page = new PlanReviewPage(VideoPlan::fromJson(QJsonDocument::fromJson(kPlan).object()), std::nullopt);
         if (auto *header = page->findChild<QWidget *>(u"sceneCard1"_s)->findChild<QWidget *>(u"sceneHeader"_s))
             click(header);
@@ -149,14 +142,14 @@ TEST_F(LongFormGallery, Building)
         {"scene_num": 1, "status": "done"}, {"scene_num": 2, "status": "done"}, {"scene_num": 3, "status": "done"},
         {"scene_num": 4, "status": "rendering"}, {"scene_num": 5}, {"scene_num": 6}, {"scene_num": 7, "status": "failed"},
         {"scene_num": 8, "status": "pending"}]})"));
-    expectWritten(gallery::render(u"long-form-building"_s, [] {
+    gallery::expectWritten(gallery::render(u"long-form-building"_s, [] {
         auto *page = new BuildingVideoPage(u"p1"_s, std::nullopt, u"user_projects"_s, u"r1"_s, 8);
         waitUntil([page] { return page->progress().has_value(); });
         return page;
     }, kScreen.withHeight(1000)));
     server.answer("GET", u"/content-flow/plan/p2/progress"_s, ScriptedAnswer::json(200, R"({"plan_status": "done"})"));
     server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, R"({"broken": true})"));
-    expectWritten(gallery::render(u"long-form-building-record-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"long-form-building-record-error"_s, [] {
         auto *page = new BuildingVideoPage(u"p2"_s, std::nullopt, u"user_projects"_s, u"r1"_s, 4);
         waitUntil([page] { return !page->error().isEmpty(); });
         return page;
@@ -165,7 +158,7 @@ TEST_F(LongFormGallery, Building)
 
 TEST_F(LongFormGallery, TimelineEditor)
 {
-    expectWritten(gallery::render(u"long-form-timeline-editor"_s, [] {
+    gallery::expectWritten(gallery::render(u"long-form-timeline-editor"_s, [] {
         auto *page = new TimelineEditorPage(u"p1"_s, std::nullopt, std::nullopt, u"user_projects"_s, u"r1"_s, {});
         waitUntil([page] { return !page->loading(); });
         return page;

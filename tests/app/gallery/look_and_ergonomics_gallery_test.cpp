@@ -27,12 +27,6 @@ protected:
         StudioErgonomicsService::instance().resetForTesting();
         DraftAutoSaveService::instance().resetForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withNarrowWidth(700).withWideWidth(1150).withHeight(height).withFullPage(true);
@@ -44,21 +38,21 @@ protected:
 
 TEST_F(LookAndErgonomicsGallery, AppearanceDefaultAndCustomised)
 {
-    expectWritten(gallery::render(u"appearance-page"_s, [] { return new AppearancePage; }, screen(1900)));
+    gallery::expectWritten(gallery::render(u"appearance-page"_s, [] { return new AppearancePage; }, screen(1900)), 0);
     // A preset, then an accent and a shade over it: no chip marked, both customs marked.
     ThemeController::instance().setPreset(u"emerald"_s);
     ThemeController::instance().setCustomPrimary(QColor(0x3B82F6));
     ThemeController::instance().setCustomBg(QColor(0x0D070E));
-    expectWritten(gallery::render(u"appearance-page-custom"_s, [] { return new AppearancePage; }, screen(1900)));
+    gallery::expectWritten(gallery::render(u"appearance-page-custom"_s, [] { return new AppearancePage; }, screen(1900)), 0);
 }
 
 TEST_F(LookAndErgonomicsGallery, InterfaceSpaciousAndCompact)
 {
-    expectWritten(gallery::render(u"interface-settings"_s, [] { return new InterfaceSettingsPage; }, screen(1350)));
-    expectWritten(gallery::render(u"interface-settings-compact"_s, [] {
+    gallery::expectWritten(gallery::render(u"interface-settings"_s, [] { return new InterfaceSettingsPage; }, screen(1350)), 0);
+    gallery::expectWritten(gallery::render(u"interface-settings-compact"_s, [] {
         auto *page = new InterfaceSettingsPage;
         StudioErgonomicsService::instance().setCompactAssetGrid(true);
         StudioErgonomicsService::instance().setHapticFeedback(false);
         return page;
-    }, screen(1350)));
+    }, screen(1350)), 0);
 }

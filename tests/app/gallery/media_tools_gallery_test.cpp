@@ -79,12 +79,6 @@ protected:
         AppTheme::instance().clearForTesting();
     }
     std::function<PreviewPlayer *(QObject *)> realPlayer;
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -99,14 +93,14 @@ protected:
 
 TEST_F(MediaToolsGallery, ImageToolsEmptyGeneratingResultAndError)
 {
-    expectWritten(gallery::render(u"media-text-to-image"_s, [] { return new TextToImagePage; }, screen(1500)));
-    expectWritten(gallery::render(u"media-text-to-image-generating"_s, [] {
+    gallery::expectWritten(gallery::render(u"media-text-to-image"_s, [] { return new TextToImagePage; }, screen(1500)));
+    gallery::expectWritten(gallery::render(u"media-text-to-image-generating"_s, [] {
         auto *page = new SharedImageGeneratorPage({u"Text to Image"_s, u"Turn your words into stunning visuals with AI"_s,
                                                    {}, {}, {{AppIcon::edit, u"Write a detailed prompt"_s}}});
         page->setState(true, std::nullopt, std::nullopt);
         return page;
     }, screen(700)));
-    expectWritten(gallery::render(u"media-image-to-image-result"_s, [] {
+    gallery::expectWritten(gallery::render(u"media-image-to-image-result"_s, [] {
         auto *page = new SharedImageGeneratorPage({u"Image to Image"_s, u"Re-imagine any photo guided by your own words"_s,
                                                    {new ImagePickerBox(picture(640, 360, false), {}, u"Upload Source Image"_s)},
                                                    {},
@@ -115,13 +109,13 @@ TEST_F(MediaToolsGallery, ImageToolsEmptyGeneratingResultAndError)
         page->setState(false, picture(1024, 576, false), std::nullopt);
         return page;
     }, screen(1500)));
-    expectWritten(gallery::render(u"media-aspect-ratio"_s, [] { return new AspectRatioPage; }, screen(1100)));
-    expectWritten(gallery::render(u"media-remove-bg-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"media-aspect-ratio"_s, [] { return new AspectRatioPage; }, screen(1100)));
+    gallery::expectWritten(gallery::render(u"media-remove-bg-error"_s, [] {
         auto *page = new RemoveBgPage;
         page->setSourceImage(picture(480, 320, false), u"photo.png"_s);
         return page;
     }, screen(1000)));
-    expectWritten(gallery::render(u"media-remove-bg-result"_s, [] {
+    gallery::expectWritten(gallery::render(u"media-remove-bg-result"_s, [] {
         auto *page = new SharedImageGeneratorPage({u"Remove Background"_s, u"Instantly isolate your subject with AI precision"_s,
                                                    {}, {}, {}});
         page->setState(false, picture(600, 400, true), u"Failed to remove background. Please try again."_s);
@@ -131,12 +125,12 @@ TEST_F(MediaToolsGallery, ImageToolsEmptyGeneratingResultAndError)
 
 TEST_F(MediaToolsGallery, CaptionGeneratorStates)
 {
-    expectWritten(gallery::render(u"media-captions"_s, [] { return new CaptionGeneratorPage; }, screen(2000)));
+    gallery::expectWritten(gallery::render(u"media-captions"_s, [] { return new CaptionGeneratorPage; }, screen(2000)));
     server.answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"c1"})"));
     const QByteArray links = R"({\"video_url\":\"http://x/v.mp4\",\"srt_url\":\"http://x/a.srt\",\"vtt_url\":\"http://x/a.vtt\"})";
     server.answer("GET", u"/jobs/c1"_s, ScriptedAnswer::json(200, R"({"status":"done","result_url":")" + links + R"("})"));
     JobFollower::setPollIntervalForTesting(std::chrono::milliseconds(10));
-    expectWritten(gallery::render(u"media-captions-ready"_s, [] {
+    gallery::expectWritten(gallery::render(u"media-captions-ready"_s, [] {
         auto *page = new CaptionGeneratorPage;
         page->setVideo(u"summer_trip_final_cut_with_a_very_long_file_name.mp4"_s, "video", std::nullopt);
         page->_generate();
@@ -148,7 +142,7 @@ TEST_F(MediaToolsGallery, CaptionGeneratorStates)
 
 TEST_F(MediaToolsGallery, MusicSuggesterWithSuggestions)
 {
-    expectWritten(gallery::render(u"media-music"_s, [] { return new MusicSuggesterPage; }, screen(1100)));
+    gallery::expectWritten(gallery::render(u"media-music"_s, [] { return new MusicSuggesterPage; }, screen(1100)));
     QJsonArray list;
     const QStringList titles{u"Neon Sprint"_s, u"Sunday Market"_s, u"City Lines"_s};
     for (const auto &title : titles)
@@ -161,7 +155,7 @@ TEST_F(MediaToolsGallery, MusicSuggesterWithSuggestions)
                   ScriptedAnswer::json(200, QJsonDocument(QJsonObject{{u"vibe"_s, u"Upbeat & lively"_s},
                                                                       {u"suggestions"_s, list}})
                                                 .toJson()));
-    expectWritten(gallery::render(u"media-music-suggestions"_s, [] {
+    gallery::expectWritten(gallery::render(u"media-music-suggestions"_s, [] {
         auto *page = new MusicSuggesterPage;
         page->setVideo(u"launch_teaser.mp4"_s, QByteArray("video"), std::nullopt);
         runTask(page->_analyze());
@@ -172,10 +166,10 @@ TEST_F(MediaToolsGallery, MusicSuggesterWithSuggestions)
 
 TEST_F(MediaToolsGallery, VoiceoverGenerator)
 {
-    expectWritten(gallery::render(u"media-voiceover"_s, [] { return new VoiceoverGeneratorPage; }, screen(1700)));
+    gallery::expectWritten(gallery::render(u"media-voiceover"_s, [] { return new VoiceoverGeneratorPage; }, screen(1700)));
     server.answer("POST", u"/voiceover/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"v1"})"));
     server.answer("GET", u"/jobs/v1"_s, ScriptedAnswer::json(200, R"({"status":"completed","result_url":"http://x/v.mp4"})"));
-    expectWritten(gallery::render(u"media-voiceover-ready"_s, [] {
+    gallery::expectWritten(gallery::render(u"media-voiceover-ready"_s, [] {
         auto *page = new VoiceoverGeneratorPage;
         page->setVideo(u"product_walkthrough.mp4"_s, QByteArray("video"), std::nullopt);
         page->_selectVoice(page->_currentVoices()[1]);

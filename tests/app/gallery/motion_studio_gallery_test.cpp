@@ -45,12 +45,6 @@ protected:
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -71,15 +65,15 @@ protected:
 
 TEST_F(MotionStudioGallery, MotionGraphicsStates)
 {
-    expectWritten(gallery::render(u"motion-graphics-form"_s, [] { return loadedMotionPage(); }, screen(1100)));
-    expectWritten(gallery::render(u"motion-graphics-stat"_s, [] {
+    gallery::expectWritten(gallery::render(u"motion-graphics-form"_s, [] { return loadedMotionPage(); }, screen(1100)));
+    gallery::expectWritten(gallery::render(u"motion-graphics-stat"_s, [] {
         auto *page = loadedMotionPage();
         page->_selectTemplate(u"stat-callout"_s);
         return page;
     }, screen(1000)));
     server.answer("POST", u"/motion-graphics/render"_s, ScriptedAnswer::json(200, R"({"job_id":"r1"})"));
     server.answer("GET", u"/motion-graphics/status/r1"_s, ScriptedAnswer::json(200, R"({"status":"queued"})"));
-    expectWritten(gallery::render(u"motion-graphics-rendering"_s, [] {
+    gallery::expectWritten(gallery::render(u"motion-graphics-rendering"_s, [] {
         auto *page = loadedMotionPage();
         page->_selectTemplate(u"outro-cta"_s);
         runTask(page->_generate());
@@ -87,7 +81,7 @@ TEST_F(MotionStudioGallery, MotionGraphicsStates)
     }, screen(700)));
     server.answer("GET", u"/motion-graphics/status/r1"_s,
                   ScriptedAnswer::json(200, R"({"status":"done","result_url":"http://x/clip.mp4"})"));
-    expectWritten(gallery::render(u"motion-graphics-done"_s, [] {
+    gallery::expectWritten(gallery::render(u"motion-graphics-done"_s, [] {
         auto *page = loadedMotionPage();
         runTask(page->_generate());
         (void)waitUntil([page] { return page->state() == MotionGraphicsPage::_PageState::done; });
@@ -95,7 +89,7 @@ TEST_F(MotionStudioGallery, MotionGraphicsStates)
         return page;
     }, screen(800)));
     server.answer("GET", u"/motion-graphics/status/r1"_s, ScriptedAnswer::json(200, R"({"status":"failed"})"));
-    expectWritten(gallery::render(u"motion-graphics-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"motion-graphics-error"_s, [] {
         auto *page = loadedMotionPage();
         page->_selectTemplate(u"brand-showcase-loop"_s);
         runTask(page->_generate());
@@ -103,13 +97,13 @@ TEST_F(MotionStudioGallery, MotionGraphicsStates)
         return page;
     }, screen(1100)));
     server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, "[]"));
-    expectWritten(gallery::render(u"motion-graphics-no-workspace"_s, [] { return loadedMotionPage(); }, screen(700)));
+    gallery::expectWritten(gallery::render(u"motion-graphics-no-workspace"_s, [] { return loadedMotionPage(); }, screen(700)));
 }
 
 TEST_F(MotionStudioGallery, FacelessVideoStates)
 {
     server.answer("GET", u"/voice/clones"_s, ScriptedAnswer::json(200, R"({"voices":[{"voice_id":"v1","name":"Studio Me"}]})"));
-    expectWritten(gallery::render(u"faceless-video-form"_s, [] {
+    gallery::expectWritten(gallery::render(u"faceless-video-form"_s, [] {
         auto *page = new FacelessVideoPage;
         (void)waitUntil([page] { return page->voices().size() == 6; });
         return page;
@@ -122,17 +116,17 @@ TEST_F(MotionStudioGallery, FacelessVideoStates)
         runTask(page->_submit());
         return page;
     };
-    expectWritten(gallery::render(u"faceless-video-rendering"_s, submitted, screen(1000)));
+    gallery::expectWritten(gallery::render(u"faceless-video-rendering"_s, submitted, screen(1000)));
     server.answer("GET", u"/jobs/f-204"_s,
                   ScriptedAnswer::json(200, R"({"status":"completed","result_url":"http://x/faceless.mp4"})"));
-    expectWritten(gallery::render(u"faceless-video-done"_s, [submitted] {
+    gallery::expectWritten(gallery::render(u"faceless-video-done"_s, [submitted] {
         auto *page = submitted();
         (void)waitUntil([page] { return page->state() == FacelessVideoPage::_PageState::done; });
         pump(500);
         return page;
     }, screen(800)));
     server.answer("GET", u"/jobs/f-204"_s, ScriptedAnswer::json(200, R"({"status":"completed"})"));
-    expectWritten(gallery::render(u"faceless-video-error"_s, [submitted] {
+    gallery::expectWritten(gallery::render(u"faceless-video-error"_s, [submitted] {
         auto *page = submitted();
         (void)waitUntil([page] { return page->state() == FacelessVideoPage::_PageState::error; });
         return page;

@@ -37,12 +37,6 @@ protected:
         AnimatedCanvas::setFrozenClockForTesting(-1);
         LogoRevealVideoHero::setVideoPathForTesting({});
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
 };
 
@@ -65,7 +59,7 @@ QWidget *framed(QWidget *scene)
 TEST_F(OnboardingGallery, Introduction)
 {
     for (const int index : {0, 1, 4}) {
-        expectWritten(gallery::render(QStringLiteral("onboarding-intro-page%1").arg(index + 1), [index] {
+        gallery::expectWritten(gallery::render(QStringLiteral("onboarding-intro-page%1").arg(index + 1), [index] {
             auto *page = new VantrelOnboardingPage;
             page->_onPageChanged(index);
             return page;
@@ -75,7 +69,7 @@ TEST_F(OnboardingGallery, Introduction)
 
 TEST_F(OnboardingGallery, IntroductionHeroes)
 {
-    expectWritten(gallery::render(u"onboarding-hero-video-loading"_s, [] {
+    gallery::expectWritten(gallery::render(u"onboarding-hero-video-loading"_s, [] {
         auto *box = new QWidget;
         box->setStyleSheet(u"background: #05050D;"_s);
         auto *layout = new QVBoxLayout(box);
@@ -83,7 +77,7 @@ TEST_F(OnboardingGallery, IntroductionHeroes)
         layout->addWidget(hero);
         return box;
     }, gallery::Options{}.withHeight(320)));
-    expectWritten(gallery::render(u"onboarding-hero-video-fallback"_s, [] {
+    gallery::expectWritten(gallery::render(u"onboarding-hero-video-fallback"_s, [] {
         auto *box = new QWidget;
         box->setStyleSheet(u"background: #05050D;"_s);
         auto *layout = new QVBoxLayout(box);
@@ -92,7 +86,7 @@ TEST_F(OnboardingGallery, IntroductionHeroes)
         layout->addWidget(hero);
         return box;
     }, gallery::Options{}.withHeight(360)));
-    expectWritten(gallery::render(u"onboarding-hero-orbs"_s, [] {
+    gallery::expectWritten(gallery::render(u"onboarding-hero-orbs"_s, [] {
         auto *box = new QWidget;
         box->setStyleSheet(u"background: #05050D;"_s);
         auto *layout = new QHBoxLayout(box);
@@ -105,15 +99,15 @@ TEST_F(OnboardingGallery, IntroductionHeroes)
 
 TEST_F(OnboardingGallery, GetStartedPage)
 {
-    expectWritten(gallery::render(u"onboarding-get-started"_s, [] { return new GetStartedPage; }, kScreen));
-    expectWritten(gallery::render(u"onboarding-get-started-short"_s, [] { return new GetStartedPage; },
+    gallery::expectWritten(gallery::render(u"onboarding-get-started"_s, [] { return new GetStartedPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"onboarding-get-started-short"_s, [] { return new GetStartedPage; },
                                   kScreen.withHeight(520)));
 }
 
 TEST_F(OnboardingGallery, QuickstartPage)
 {
-    expectWritten(gallery::render(u"onboarding-quickstart"_s, [] { return new QuickstartPage; }, kScreen));
-    expectWritten(gallery::render(u"onboarding-quickstart-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"onboarding-quickstart"_s, [] { return new QuickstartPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"onboarding-quickstart-error"_s, [] {
         auto *page = new QuickstartPage;
         runTask(page->_createWorkspaceAndContinue());   // an empty brand name: nothing is sent
         return page;
@@ -123,7 +117,7 @@ TEST_F(OnboardingGallery, QuickstartPage)
 TEST_F(OnboardingGallery, FeatureTour)
 {
     for (const int index : {0, 4, 8}) {
-        expectWritten(gallery::render(QStringLiteral("onboarding-tour-step%1").arg(index + 1), [index] {
+        gallery::expectWritten(gallery::render(QStringLiteral("onboarding-tour-step%1").arg(index + 1), [index] {
             auto *box = new QWidget;
             box->setStyleSheet(u"background: rgba(0,0,0,0.82);"_s);
             auto *layout = new QVBoxLayout(box);
@@ -145,7 +139,7 @@ TEST_F(OnboardingGallery, FeatureTourDemoScenes)
     const auto builders = feature_tour_demos::builders();
     ASSERT_EQ(builders.size(), names.size());
     for (int i = 0; i < names.size(); ++i) {
-        expectWritten(gallery::render(QString(u"onboarding-demo-"_s + names[i]), [&, i] { return framed(builders[i]()); },
+        gallery::expectWritten(gallery::render(QString(u"onboarding-demo-"_s + names[i]), [&, i] { return framed(builders[i]()); },
                                       gallery::Options{}.withWideWidth(580).withHeight(228)));
     }
 }

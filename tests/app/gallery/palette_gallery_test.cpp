@@ -11,13 +11,6 @@ using namespace palette_testing;
 
 namespace {
 
-void expectWritten(const QStringList &paths)
-{
-    EXPECT_FALSE(paths.isEmpty());
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 500) << path.toStdString();
-}
-
 } // namespace
 
 class PaletteGallery : public PaletteFixture {
@@ -41,19 +34,19 @@ protected:
 TEST_F(PaletteGallery, CommandPalette)
 {
     const auto options = gallery::Options{}.withHeight(600).withNarrowWidth(430).withWideWidth(700);
-    expectWritten(gallery::render(u"palette-all"_s, [] { return new GlobalCommandPalette; }, options));
-    expectWritten(gallery::render(u"palette-filtered"_s, [] {
+    gallery::expectWritten(gallery::render(u"palette-all"_s, [] { return new GlobalCommandPalette; }, options), 0, 500);
+    gallery::expectWritten(gallery::render(u"palette-filtered"_s, [] {
         auto *palette = new GlobalCommandPalette;
         palette->searchField()->setText(u"switch"_s);
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         palette->_onKeyDown(&down);
         return palette;
-    }, options.withHeight(360)));
-    expectWritten(gallery::render(u"palette-empty"_s, [] {
+    }, options.withHeight(360)), 0, 500);
+    gallery::expectWritten(gallery::render(u"palette-empty"_s, [] {
         auto *palette = new GlobalCommandPalette;
         palette->searchField()->setText(u"zzzz"_s);
         return palette;
-    }, options.withHeight(300)));
+    }, options.withHeight(300)), 0, 500);
 }
 
 TEST_F(PaletteGallery, CommandPaletteOverTheWindow)
@@ -105,8 +98,8 @@ TEST_F(PaletteGallery, SettingsDialogTabs)
     };
     const auto options = gallery::Options{}.withHeight(580).withNarrowWidth(390).withWideWidth(860).withPadding(0);
     for (const auto &[tab, key] : tabs) {
-        expectWritten(gallery::render(QString(u"settings-"_s + key), [tab] {
+        gallery::expectWritten(gallery::render(QString(u"settings-"_s + key), [tab] {
             return new SettingsModalDialog(nullptr, tab);
-        }, options));
+        }, options), 0, 500);
     }
 }

@@ -24,12 +24,6 @@ protected:
         PublishingScreen::SetUp();
         ThemeController::instance().resetForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -62,7 +56,7 @@ protected:
 
 TEST_F(PostsGallery, InstagramComposer)
 {
-    expectWritten(gallery::render(u"instagram-composer-carousel"_s, [this] {
+    gallery::expectWritten(gallery::render(u"instagram-composer-carousel"_s, [this] {
         auto *page = new InstagramComposerPage(brand());
         page->addImage(picture(QColor(0xF58529), QColor(0x8134AF)));
         page->addImage(picture(QColor(0x1840A8), QColor(0xF09808)));
@@ -71,33 +65,33 @@ TEST_F(PostsGallery, InstagramComposer)
             u"Three fern prints, one quiet Sunday. Which one goes on your wall?"_s);
         findByObjectName<QPlainTextEdit>(page, u"hashtagsField"_s)->setPlainText(u"#botanical #printmaking #homedecor"_s);
         return page;
-    }, screen(1100)));
-    expectWritten(gallery::render(u"instagram-composer-empty-video"_s, [this] {
+    }, screen(1100)), 0);
+    gallery::expectWritten(gallery::render(u"instagram-composer-empty-video"_s, [this] {
         Workspace w = workspace();
         w.brandName = QString();
         auto *page = new InstagramComposerPage(w);
         page->setMode(InstagramComposerPage::Mode::video);
         return page;
-    }, screen(1000)));
+    }, screen(1000)), 0);
 }
 
 TEST_F(PostsGallery, TikTokComposer)
 {
-    expectWritten(gallery::render(u"tiktok-composer"_s, [this] {
+    gallery::expectWritten(gallery::render(u"tiktok-composer"_s, [this] {
         auto *page = new TikTokComposerPage(brand());
         page->setVideo("movie", u"fern-timelapse.mp4"_s);
         page->setCoverFrame(picture(QColor(0x064E3B), QColor(0x84CC16), QSize(540, 960)));
         findByObjectName<QPlainTextEdit>(page, u"captionField"_s)->setPlainText(
             u"Watch a fern unroll in 30 seconds — a week of growth, sped up. #plants #timelapse"_s);
         return page;
-    }, screen(1000)));
-    expectWritten(gallery::render(u"tiktok-composer-empty"_s, [this] { return new TikTokComposerPage(workspace()); },
-                                  screen(900)));
+    }, screen(1000)), 0);
+    gallery::expectWritten(gallery::render(u"tiktok-composer-empty"_s, [this] { return new TikTokComposerPage(workspace()); },
+                                  screen(900)), 0);
 }
 
 TEST_F(PostsGallery, TwitterComposer)
 {
-    expectWritten(gallery::render(u"twitter-composer-thread"_s, [this] {
+    gallery::expectWritten(gallery::render(u"twitter-composer-thread"_s, [this] {
         auto *page = new TwitterComposerPage(brand());
         (void)page->_setThreadMode(true);
         page->_addThreadPost();
@@ -105,17 +99,17 @@ TEST_F(PostsGallery, TwitterComposer)
         page->partField(0)->setPlainText(u"We printed 200 fern cards by hand this month. Here is what we learned 🧵"_s);
         page->partField(1)->setPlainText(QString(290, u'a'));
         return page;
-    }, screen(1200)));
-    expectWritten(gallery::render(u"twitter-composer-single"_s, [this] { return new TwitterComposerPage(workspace()); },
-                                  screen(800)));
+    }, screen(1200)), 0);
+    gallery::expectWritten(gallery::render(u"twitter-composer-single"_s, [this] { return new TwitterComposerPage(workspace()); },
+                                  screen(800)), 0);
 }
 
 TEST_F(PostsGallery, PublisherEntry)
 {
-    expectWritten(gallery::render(u"publisher-entry"_s, [this] {
+    gallery::expectWritten(gallery::render(u"publisher-entry"_s, [this] {
         auto *page = new PlatformPublisherEntryPage(workspace());
         (void)waitUntil([page] { return !page->isLoading(); });
         page->selectPlatform(u"instagram"_s);
         return page;
-    }, screen(700)));
+    }, screen(700)), 0);
 }

@@ -31,12 +31,6 @@ protected:
         ThemeController::instance().resetForTesting();
         NetworkImageLoader::instance().setCacheDirectory(dir.filePath(u"images"_s));
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -80,22 +74,22 @@ protected:
 
 TEST_F(PublishingGallery, DraftEditor)
 {
-    expectWritten(gallery::render(u"draft-editor-linkedin"_s, [this] {
+    gallery::expectWritten(gallery::render(u"draft-editor-linkedin"_s, [this] {
         auto *page = new DraftEditorPage(workspace(true), std::nullopt,
                                          {.suggestedText = u"Three lessons from shipping our first studio release."_s});
         page->attachImage(picture(), u"launch.png"_s);
         return settled(page);
-    }, screen(1000)));
-    expectWritten(gallery::render(u"draft-editor-x-over-limit"_s, [this] {
+    }, screen(1000)), 0);
+    gallery::expectWritten(gallery::render(u"draft-editor-x-over-limit"_s, [this] {
         auto *page = new DraftEditorPage(workspace(), std::nullopt,
                                          {.suggestedText = QString(300, u'a'), .platform = u"twitter"_s});
         return settled(page);
-    }, screen(900)));
+    }, screen(900)), 0);
 }
 
 TEST_F(PublishingGallery, ScheduleSheetAndBanner)
 {
-    expectWritten(gallery::render(u"smart-schedule-sheet"_s, [] {
+    gallery::expectWritten(gallery::render(u"smart-schedule-sheet"_s, [] {
         const OptimalTimeSuggestion history = suggestion(true);
         OptimalTimeSuggestion later = suggestion(false);
         later.dateTime = later.dateTime.addDays(1);
@@ -103,56 +97,56 @@ TEST_F(PublishingGallery, ScheduleSheetAndBanner)
         auto *sheet = new SmartScheduleSheet(history.dateTime, u"linkedin"_s, QString());
         sheet->showSuggestions({history, later});
         return sheet;
-    }, gallery::Options{}.withNarrowWidth(390).withWideWidth(640)));
-    expectWritten(gallery::render(u"optimal-time-banner"_s, [] {
+    }, gallery::Options{}.withNarrowWidth(390).withWideWidth(640)), 0);
+    gallery::expectWritten(gallery::render(u"optimal-time-banner"_s, [] {
         return gallery::column({gallery::caption(u"Suggested"_s),
                                 new OptimalTimeSuggestionBanner(suggestion(false), [] {}, false),
                                 gallery::caption(u"Applied, from the workspace's history"_s),
                                 new OptimalTimeSuggestionBanner(suggestion(true), [] {}, true)});
-    }));
+    }), 0);
 }
 
 TEST_F(PublishingGallery, LinkedInScheduler)
 {
     connect(u"linkedin"_s);
-    expectWritten(gallery::render(u"linkedin-scheduler"_s, [this] {
+    gallery::expectWritten(gallery::render(u"linkedin-scheduler"_s, [this] {
         auto *page = new LinkedInSchedulerPage(workspace(true));
         (void)waitUntil([page] { return page->openingFinished() && !page->isBusy() && page->suggestion(); });
         page->setImage(picture(), u"launch.png"_s);
         return page;
-    }, screen(1100)));
+    }, screen(1100)), 0);
 }
 
 TEST_F(PublishingGallery, RedditScheduler)
 {
     connect(u"reddit"_s);
-    expectWritten(gallery::render(u"reddit-scheduler"_s, [this] {
+    gallery::expectWritten(gallery::render(u"reddit-scheduler"_s, [this] {
         auto *page = new RedditSchedulerPage(workspace(), std::nullopt,
                                              {.url = u"https://example.com/launch"_s, .title = u"We shipped the studio"_s});
         (void)waitUntil([page] { return page->openingFinished() && !page->isBusy() && page->suggestion(); });
         findByObjectName<QLineEdit>(page, u"subredditField"_s)->setText(u"SideProject"_s);
         return page;
-    }, screen(1000)));
-    expectWritten(gallery::render(u"reddit-scheduler-text-post"_s, [this] {
+    }, screen(1000)), 0);
+    gallery::expectWritten(gallery::render(u"reddit-scheduler-text-post"_s, [this] {
         auto *page = new RedditSchedulerPage(workspace());
         (void)waitUntil([page] { return page->openingFinished() && !page->isBusy(); });
         return page;
-    }, screen(1000)));
+    }, screen(1000)), 0);
 }
 
 TEST_F(PublishingGallery, YoutubeUpload)
 {
     connect(u"youtube"_s);
-    expectWritten(gallery::render(u"youtube-upload"_s, [this] {
+    gallery::expectWritten(gallery::render(u"youtube-upload"_s, [this] {
         auto *page = new YoutubeUploadPage(workspace());
         (void)waitUntil([page] { return page->openingFinished() && !page->isBusy(); });
         return page;
-    }, screen(1200)));
-    expectWritten(gallery::render(u"youtube-upload-scheduled"_s, [this] {
+    }, screen(1200)), 0);
+    gallery::expectWritten(gallery::render(u"youtube-upload-scheduled"_s, [this] {
         auto *page = new YoutubeUploadPage(workspace(), std::nullopt, {.title = u"Studio tour"_s});
         (void)waitUntil([page] { return page->openingFinished() && !page->isBusy() && page->suggestion(); });
         page->setVideo("bytes", u"studio-tour-final-cut-with-a-very-long-file-name-for-the-box.mp4"_s);
         findByObjectName<QCheckBox>(page, u"scheduleSwitch"_s)->setChecked(true);
         return page;
-    }, screen(1300)));
+    }, screen(1300)), 0);
 }

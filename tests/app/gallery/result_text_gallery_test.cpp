@@ -35,18 +35,12 @@ protected:
         app_error_boundary::resetForTesting();
     }
     void TearDown() override { VToast::_dismiss(); }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
 };
 
 TEST_F(ResultTextGallery, CopyAndRemix)
 {
-    expectWritten(gallery::render(u"result-text-copy-remix"_s, [] {
+    gallery::expectWritten(gallery::render(u"result-text-copy-remix"_s, [] {
         auto *root = new QWidget;
         auto *layout = new QVBoxLayout(root);
         layout->setSpacing(12);
@@ -68,7 +62,7 @@ TEST_F(ResultTextGallery, CopyAndRemix)
 
 TEST_F(ResultTextGallery, LimitCounters)
 {
-    expectWritten(gallery::render(u"result-text-limit-counters"_s, [] {
+    gallery::expectWritten(gallery::render(u"result-text-limit-counters"_s, [] {
         auto *root = new QWidget;
         auto *layout = new QVBoxLayout(root);
         layout->setSpacing(10);

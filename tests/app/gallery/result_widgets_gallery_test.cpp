@@ -62,18 +62,12 @@ protected:
         WorkspaceContextService::instance().resetForTesting();
         DraftAutoSaveService::instance().resetForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
 };
 
 TEST_F(ResultWidgetsGallery, Charts)
 {
-    expectWritten(gallery::render(u"result-charts"_s, [] {
+    gallery::expectWritten(gallery::render(u"result-charts"_s, [] {
         const AppColors c = AppThemeContext::colors();
         auto *donut = new MiniDonutChart({{.value = 5, .color = c.primary}, {.value = 3, .color = c.accentGradientEnd},
                                           {.value = 0, .color = c.error}, {.value = 2, .color = c.success}},
@@ -165,7 +159,7 @@ TEST_F(ResultWidgetsGallery, PostThisSheet)
 
 TEST_F(ResultWidgetsGallery, Logos)
 {
-    expectWritten(gallery::render(u"result-logos"_s, [] {
+    gallery::expectWritten(gallery::render(u"result-logos"_s, [] {
         const QStringList names = {u"linkedin"_s, u"instagram"_s, u"youtube"_s, u"x"_s, u"tiktok"_s,
                                    u"facebook"_s, u"reddit"_s, u"Google Drive"_s, u"DaVinci Resolve"_s,
                                    u"Final Cut Pro"_s, u"Notion"_s};
@@ -187,12 +181,12 @@ TEST_F(ResultWidgetsGallery, Logos)
 
 TEST_F(ResultWidgetsGallery, VideoGenerationSkeletons)
 {
-    expectWritten(gallery::render(u"result-video-skeleton"_s, [] {
+    gallery::expectWritten(gallery::render(u"result-video-skeleton"_s, [] {
         auto *landscape = new VideoGenerationSkeleton(u"Kling-2.1"_s, 16.0 / 9.0, u"Job ID: 5f2c9a1e-77d0"_s);
         auto *stage = new VideoGenerationSkeleton(u"cinematic"_s, 16.0 / 9.0, u"Queued in cluster…"_s, u"Uploading references"_s);
         return column({caption(u"Landscape, time-based stage"_s), landscape, caption(u"Landscape, reported stage"_s), stage});
     }));
-    expectWritten(gallery::render(u"result-video-skeleton-portrait"_s, [] {
+    gallery::expectWritten(gallery::render(u"result-video-skeleton-portrait"_s, [] {
         return new VideoGenerationSkeleton(u"avatar"_s, 9.0 / 16.0, u"Job ID: 0a1b2c3d"_s);
     }));
 }
@@ -201,7 +195,7 @@ TEST_F(ResultWidgetsGallery, DraftWrapperVariantPickerAndTips)
 {
     runTask(DraftAutoSaveService::instance().saveDraftImmediately(u"gallery_post"_s,
                                                                   u"Three lessons from shipping a studio in a week…"_s));
-    expectWritten(gallery::render(u"result-drafts-variants-tips"_s, [] {
+    gallery::expectWritten(gallery::render(u"result-drafts-variants-tips"_s, [] {
         auto *field = new QPlainTextEdit;
         field->setFixedHeight(90);
         auto *wrapper = new AutoSaveDraftWrapper(u"gallery_post"_s, field);
@@ -244,11 +238,11 @@ TEST_F(ResultWidgetsGallery, LinkedFolder)
                             new LinkedFolderButton(ws, std::nullopt, {}, true),
                             new SaveToLinkedFolderButton(std::nullopt, u"text"_s, u"caption.txt"_s)})});
     };
-    expectWritten(gallery::render(u"result-linked-folder-buttons"_s, buttons));
+    gallery::expectWritten(gallery::render(u"result-linked-folder-buttons"_s, buttons));
     // The browser twice: the first look still marks the new upload, the multi-select one no more.
     Preferences::instance().setValue(LocalFolderService::lastCheckedKeyPrefix + ws,
                                      QDateTime::currentMSecsSinceEpoch() - 600'000);
-    expectWritten(gallery::render(u"result-linked-folder-browser"_s, [ws] {
+    gallery::expectWritten(gallery::render(u"result-linked-folder-browser"_s, [ws] {
         Preferences::instance().setValue(LocalFolderService::lastCheckedKeyPrefix + ws,
                                          QDateTime::currentMSecsSinceEpoch() - 600'000);
         auto *browser = new LinkedFolderBrowser(ws, true);

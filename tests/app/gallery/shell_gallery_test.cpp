@@ -46,12 +46,6 @@ protected:
         ConnectivityService::instance().resetForTesting();
         FeedbackPromptService::resetForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
     ScopedFakeIdentity identity;
 };
@@ -62,14 +56,14 @@ const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(760);
 
 TEST_F(ShellGallery, MainPage)
 {
-    expectWritten(gallery::render(u"shell-main-page"_s, [] { return new MainPage(1); }, kScreen));
-    expectWritten(gallery::render(u"shell-main-page-laptop"_s, [] { return new MainPage(0); },
+    gallery::expectWritten(gallery::render(u"shell-main-page"_s, [] { return new MainPage(1); }, kScreen));
+    gallery::expectWritten(gallery::render(u"shell-main-page-laptop"_s, [] { return new MainPage(0); },
                                   kScreen.withNarrowWidth(960).withWideWidth(1500)));
 }
 
 TEST_F(ShellGallery, ForcedUpdateScreen)
 {
-    expectWritten(gallery::render(u"shell-forced-update"_s, [] {
+    gallery::expectWritten(gallery::render(u"shell-forced-update"_s, [] {
         return new ForcedUpdateScreen(u"1.0.0"_s, u"2.4.0"_s, u"https://example.com/download"_s,
                                       u"• Faster renders\n• New caption styles"_s);
     }, kScreen));
@@ -77,8 +71,8 @@ TEST_F(ShellGallery, ForcedUpdateScreen)
 
 TEST_F(ShellGallery, ErrorAndStartUpPages)
 {
-    expectWritten(gallery::render(u"shell-not-found"_s, [] { return AppRouter::notFoundPage(u"/nowhere"_s); }, kScreen));
-    expectWritten(gallery::render(u"shell-startup-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"shell-not-found"_s, [] { return AppRouter::notFoundPage(u"/nowhere"_s); }, kScreen));
+    gallery::expectWritten(gallery::render(u"shell-startup-error"_s, [] {
         return new StartupErrorPage(u"The identity service cannot be reached."_s, [] {});
     }, kScreen));
 }
@@ -86,20 +80,20 @@ TEST_F(ShellGallery, ErrorAndStartUpPages)
 TEST_F(ShellGallery, GatesOverAPage)
 {
     ConnectivityService::instance()._updateStatus(QStringList{u"none"_s});
-    expectWritten(gallery::render(u"shell-offline-banner"_s, [] {
+    gallery::expectWritten(gallery::render(u"shell-offline-banner"_s, [] {
         auto *label = new QLabel(u"Page content"_s);
         label->setAlignment(Qt::AlignCenter);
         return new ConnectivityBanner(label);
     }, gallery::Options{}.withHeight(200)));
     FeedbackPromptService::shouldShowNotifier().setValue(true);
-    expectWritten(gallery::render(u"shell-feedback-prompt"_s, [] {
+    gallery::expectWritten(gallery::render(u"shell-feedback-prompt"_s, [] {
         return new FeedbackPromptGate(new QLabel(u"Page content"_s));
     }, kScreen));
 }
 
 TEST_F(ShellGallery, WorkspaceAvatars)
 {
-    expectWritten(gallery::render(u"shell-workspace-avatars"_s, [] {
+    gallery::expectWritten(gallery::render(u"shell-workspace-avatars"_s, [] {
         auto *row = new QWidget;
         auto *layout = new QHBoxLayout(row);
         for (const char *colour : {"#7C5CFC", "#10B981", "nonsense", "#E11D48"}) {
@@ -124,7 +118,7 @@ TEST_F(ShellGallery, AppBar)
         layout->addWidget(body, 1);
         return page;
     };
-    expectWritten(gallery::render(u"shell-app-bar"_s, [&] {
+    gallery::expectWritten(gallery::render(u"shell-app-bar"_s, [&] {
         auto *action = new QToolButton;
         action->setText(u"Export"_s);
         return bar({action});

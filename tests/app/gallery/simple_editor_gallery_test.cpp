@@ -17,13 +17,6 @@ namespace {
 
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 QJsonObject productResult()
 {
     QJsonArray scenes;
@@ -74,8 +67,8 @@ protected:
 
 TEST_F(SimpleEditorGallery, ClipEditor)
 {
-    expectWritten(gallery::render(u"simple-editor-samples"_s, [] { return new SimpleTimelineEditorPage; }, kScreen));
-    expectWritten(gallery::render(u"simple-editor-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"simple-editor-samples"_s, [] { return new SimpleTimelineEditorPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"simple-editor-empty"_s, [] {
         auto *page = new SimpleTimelineEditorPage;
         while (!page->clips().isEmpty())
             page->_deleteActiveClip();
@@ -85,8 +78,8 @@ TEST_F(SimpleEditorGallery, ClipEditor)
 
 TEST_F(SimpleEditorGallery, ProductToVideo)
 {
-    expectWritten(gallery::render(u"product-to-video-brief"_s, [] { return new ProductToVideoPage(u"w1"_s); }, kScreen));
-    expectWritten(gallery::render(u"product-to-video-results"_s, [] {
+    gallery::expectWritten(gallery::render(u"product-to-video-brief"_s, [] { return new ProductToVideoPage(u"w1"_s); }, kScreen));
+    gallery::expectWritten(gallery::render(u"product-to-video-results"_s, [] {
         auto *page = new ProductToVideoPage(u"w1"_s);
         page->showResult(productResult());
         return page;
@@ -95,13 +88,13 @@ TEST_F(SimpleEditorGallery, ProductToVideo)
 
 TEST_F(SimpleEditorGallery, StoryboardStudio)
 {
-    expectWritten(gallery::render(u"storyboard-brief"_s, [] { return new StoryboardStudioPage(u"w1"_s); }, kScreen));
-    expectWritten(gallery::render(u"storyboard-canvas"_s, [] {
+    gallery::expectWritten(gallery::render(u"storyboard-brief"_s, [] { return new StoryboardStudioPage(u"w1"_s); }, kScreen));
+    gallery::expectWritten(gallery::render(u"storyboard-canvas"_s, [] {
         auto *page = new StoryboardStudioPage(u"w1"_s);
         page->showStoryboard(storyboard());
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"storyboard-grid-playing"_s, [] {
+    gallery::expectWritten(gallery::render(u"storyboard-grid-playing"_s, [] {
         auto *page = new StoryboardStudioPage(u"w1"_s);
         page->showStoryboard(storyboard());
         page->toggleViewMode();

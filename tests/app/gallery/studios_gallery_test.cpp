@@ -59,12 +59,6 @@ protected:
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -79,10 +73,10 @@ protected:
 
 TEST_F(StudiosGallery, Teleprompter)
 {
-    expectWritten(gallery::render(u"studios-teleprompter"_s, [] { return new TeleprompterPage; }, screen(1400)));
-    expectWritten(gallery::render(u"studios-teleprompter-script"_s,
+    gallery::expectWritten(gallery::render(u"studios-teleprompter"_s, [] { return new TeleprompterPage; }, screen(1400)));
+    gallery::expectWritten(gallery::render(u"studios-teleprompter-script"_s,
                                   [] { return new TeleprompterPage(teleprompter::sampleScript()); }, screen(1400)));
-    expectWritten(gallery::render(u"studios-teleprompter-prompter"_s, [] {
+    gallery::expectWritten(gallery::render(u"studios-teleprompter-prompter"_s, [] {
         auto *page = new TeleprompterPage(teleprompter::sampleScript());
         page->setMirrorMode(false);
         page->_launchPrompter();
@@ -92,19 +86,19 @@ TEST_F(StudiosGallery, Teleprompter)
 
 TEST_F(StudiosGallery, ShortsFactory)
 {
-    expectWritten(gallery::render(u"studios-shorts"_s, [] {
+    gallery::expectWritten(gallery::render(u"studios-shorts"_s, [] {
         auto *page = new ShortsFactoryPage(u"ws-1"_s);
         (void)waitUntil([page] { return !page->loadingRecipes(); });
         return page;
     }, screen(1300)));
-    expectWritten(gallery::render(u"studios-shorts-result"_s, [] {
+    gallery::expectWritten(gallery::render(u"studios-shorts-result"_s, [] {
         auto *page = new ShortsFactoryPage(u"ws-1"_s);
         page->setTopic(u"Proofing dough at home"_s);
         page->runButton()->click();
         (void)waitUntil([page] { return !page->isRunning() && !page->loadingRecipes(); });
         return page;
     }, screen(2300)));
-    expectWritten(gallery::render(u"studios-shorts-recipes"_s, [] {
+    gallery::expectWritten(gallery::render(u"studios-shorts-recipes"_s, [] {
         auto *page = new ShortsFactoryPage(u"ws-1"_s);
         (void)waitUntil([page] { return !page->loadingRecipes(); });
         page->selectTab(1);
@@ -116,24 +110,24 @@ TEST_F(StudiosGallery, DigitalTwinStates)
 {
     server.answer("POST", u"/digital-twin/train"_s, ScriptedAnswer::json(200, R"({"job_id": "job-5f2c9a7e-1b"})"));
     server.answer("GET", u"/jobs/job-5f2c9a7e-1b/stream"_s, ScriptedAnswer::never());
-    expectWritten(gallery::render(u"studios-twin"_s, [] { return new DigitalTwinPage(u"ws-1"_s); }, screen(1300)));
+    gallery::expectWritten(gallery::render(u"studios-twin"_s, [] { return new DigitalTwinPage(u"ws-1"_s); }, screen(1300)));
     const auto started = [] {
         auto *page = new DigitalTwinPage(u"ws-1"_s);
         page->_loadSampleHandles();
         runTask(page->_startTraining());
         return page;
     };
-    expectWritten(gallery::render(u"studios-twin-progress"_s, [started] {
+    gallery::expectWritten(gallery::render(u"studios-twin-progress"_s, [started] {
         auto *page = started();
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         return page;
     }, screen(1100)));
-    expectWritten(gallery::render(u"studios-twin-completed"_s, [started] {
+    gallery::expectWritten(gallery::render(u"studios-twin-completed"_s, [started] {
         auto *page = started();
         page->_onJobUpdate(u"completed"_s, std::nullopt, std::nullopt);
         return page;
     }, screen(1200)));
-    expectWritten(gallery::render(u"studios-twin-failed"_s, [started] {
+    gallery::expectWritten(gallery::render(u"studios-twin-failed"_s, [started] {
         auto *page = started();
         page->_onJobUpdate(u"failed"_s, std::nullopt, u"The YouTube channel @vantrelstudio has no public videos."_s);
         return page;
@@ -142,7 +136,7 @@ TEST_F(StudiosGallery, DigitalTwinStates)
 
 TEST_F(StudiosGallery, RemakeErrorBox)
 {
-    expectWritten(gallery::render(u"studios-remake-error"_s, []() -> QWidget * {
+    gallery::expectWritten(gallery::render(u"studios-remake-error"_s, []() -> QWidget * {
         QWidget *longBox = new RemakeErrorBox(u"Network error: "_s
                                               + QStringList(8, u"the connection was reset by the peer"_s).join(u", "_s));
         QWidget *check = new RemakeErrorBox(u"Please paste a reference script or video description."_s);
@@ -154,12 +148,12 @@ TEST_F(StudiosGallery, RemakeErrorBox)
 
 TEST_F(StudiosGallery, RemakeStudio)
 {
-    expectWritten(gallery::render(u"studios-remake-form"_s, [] {
+    gallery::expectWritten(gallery::render(u"studios-remake-form"_s, [] {
         auto *page = new ViralVideoClonerPage(u"w1"_s);
         page->_applyPreset(2);
         return page;
     }, screen(2200)));
-    expectWritten(gallery::render(u"studios-remake-error-state"_s, [] {
+    gallery::expectWritten(gallery::render(u"studios-remake-error-state"_s, [] {
         auto *page = new ViralVideoClonerPage(u"w1"_s);
         page->_setSourceTab(1);
         runTask(page->_generateRemake());
@@ -184,7 +178,7 @@ TEST_F(StudiosGallery, RemakeStudio)
             "hashtags": ["#FitnessFatLoss", "#fyp", "#viral"]},
         "pacing_notes": "Cut every 1.5 s across 5 scenes. The reference link is not fetched.",
         "full_script": "Everything you've been told about late snacks is wrong.\n\nComment SNACK."})json";
-    expectWritten(gallery::render(u"studios-remake-results"_s, [answer] {
+    gallery::expectWritten(gallery::render(u"studios-remake-results"_s, [answer] {
         auto *page = new ViralVideoClonerPage(u"w1"_s);
         page->_applyPreset(0);
         page->showResult(QJsonDocument::fromJson(answer).object());

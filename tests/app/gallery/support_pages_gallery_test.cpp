@@ -18,13 +18,6 @@ using namespace workspace_testing;
 
 namespace {
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_FALSE(paths.isEmpty());
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 gallery::Options page(int height)
 {
     return gallery::Options{}.withNarrowWidth(700).withWideWidth(1440).withHeight(height).withFullPage(true);
@@ -60,7 +53,7 @@ TEST_F(SupportPagesGallery, FeedbackSheetEmptyAndFilledIn)
 
 TEST_F(SupportPagesGallery, LegalHubAndDocuments)
 {
-    expectWritten(gallery::render(u"legal-hub"_s, [] { return new LegalHubPage; }, page(520)));
+    gallery::expectWritten(gallery::render(u"legal-hub"_s, [] { return new LegalHubPage; }, page(520)), 0);
     const struct {
         const char *id;
         int height;
@@ -68,8 +61,8 @@ TEST_F(SupportPagesGallery, LegalHubAndDocuments)
     for (const auto &document : documents) {
         const legal_documents::_LegalItem *item = legal_documents::find(QString::fromLatin1(document.id));
         ASSERT_NE(item, nullptr);
-        expectWritten(gallery::render(u"legal-"_s + QString::fromLatin1(document.id),
+        gallery::expectWritten(gallery::render(u"legal-"_s + QString::fromLatin1(document.id),
                                       [item] { return new LegalDocumentPage(item->title, item->body); },
-                                      page(document.height)));
+                                      page(document.height)), 0);
     }
 }

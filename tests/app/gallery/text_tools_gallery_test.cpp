@@ -42,12 +42,6 @@ protected:
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -71,16 +65,16 @@ protected:
 
 TEST_F(TextToolsGallery, ScriptWriterIdleGeneratingAndResult)
 {
-    expectWritten(gallery::render(u"text-script-idle"_s, [] { return new ScriptGeneratorPage; }, screen(1500)));
+    gallery::expectWritten(gallery::render(u"text-script-idle"_s, [] { return new ScriptGeneratorPage; }, screen(1500)));
     server.answer("POST", u"/generate/script"_s, ScriptedAnswer::never());
-    expectWritten(gallery::render(u"text-script-generating"_s, [] {
+    gallery::expectWritten(gallery::render(u"text-script-generating"_s, [] {
         auto *page = new ScriptGeneratorPage;
         page->promptField()->setText(u"Cold proofing for beginners"_s);
         page->generateScripts();
         return settle(page, true);
     }, screen(1500)));
     server.answer("POST", u"/generate/script"_s, ScriptedAnswer::json(200, kScript));
-    expectWritten(gallery::render(u"text-script-result"_s, [] {
+    gallery::expectWritten(gallery::render(u"text-script-result"_s, [] {
         auto *page = new ScriptGeneratorPage;
         page->promptField()->setText(u"Cold proofing for beginners"_s);
         page->generateScripts();
@@ -94,7 +88,7 @@ TEST_F(TextToolsGallery, VariantsChipsRepurposeAndRetry)
         {"text":"Nobody is talking about cold proofing — and that is a mistake.","style":"Bold"},
         {"text":"What if everything you knew about sourdough was wrong?","style":"Question"},
         {"text":"Last year I almost quit baking. Then one trick changed everything.","style":"Story"}]}})"));
-    expectWritten(gallery::render(u"text-hooks-variants"_s, [] {
+    gallery::expectWritten(gallery::render(u"text-hooks-variants"_s, [] {
         auto *page = new HookGeneratorPage;
         page->ideaField()->setText(u"Cold proofing"_s);
         page->_generate();
@@ -102,7 +96,7 @@ TEST_F(TextToolsGallery, VariantsChipsRepurposeAndRetry)
     }, screen(1900)));
     server.answer("POST", u"/generate/hashtags"_s,
                   ScriptedAnswer::json(200, R"({"result":"#sourdough #bread #baking #homebaker #levain #crumbshot #breadmaking #realbread #slowfood #bakersofinstagram"})"));
-    expectWritten(gallery::render(u"text-hashtags-chips"_s, [] {
+    gallery::expectWritten(gallery::render(u"text-hashtags-chips"_s, [] {
         auto *page = new HashtagGeneratorPage;
         page->descriptionField()->setText(u"A rye loaf"_s);
         page->generateHashtags();
@@ -111,7 +105,7 @@ TEST_F(TextToolsGallery, VariantsChipsRepurposeAndRetry)
     server.answerInTurn("POST", u"/generate/repurpose"_s,
                         {ScriptedAnswer::json(200, R"({"result":"Three lessons from a year of baking:\n\n- Start small\n- Stay consistent"})"),
                          ScriptedAnswer::json(502, "{}")});
-    expectWritten(gallery::render(u"text-repurpose-result"_s, [] {
+    gallery::expectWritten(gallery::render(u"text-repurpose-result"_s, [] {
         auto *page = new ContentRepurposingPage(u"A year of sourdough"_s, u"Bakery launch"_s, std::nullopt);
         page->togglePlatform(u"LinkedIn"_s);
         page->togglePlatform(u"Twitter"_s);
@@ -121,7 +115,7 @@ TEST_F(TextToolsGallery, VariantsChipsRepurposeAndRetry)
     server.answer("POST", u"/generate/title"_s, ScriptedAnswer::json(200, R"({"job_id":"j1"})"));
     server.answer("GET", u"/jobs/j1/stream"_s, ScriptedAnswer::json(404, "{}"));
     JobFollower::setPollIntervalForTesting(std::chrono::milliseconds(10));
-    expectWritten(gallery::render(u"text-title-retry"_s, [this] {
+    gallery::expectWritten(gallery::render(u"text-title-retry"_s, [this] {
         // Each picture's job finishes once and its record is then missing.
         server.answerInTurn("GET", u"/jobs/j1"_s,
                             {ScriptedAnswer::json(200, R"({"status":"done"})"), ScriptedAnswer::json(404, "{}")});
@@ -136,13 +130,13 @@ TEST_F(TextToolsGallery, VariantsChipsRepurposeAndRetry)
 
 TEST_F(TextToolsGallery, PickerAndSaveSheet)
 {
-    expectWritten(gallery::render(u"text-context-picker"_s, [] {
+    gallery::expectWritten(gallery::render(u"text-context-picker"_s, [] {
         auto *picker = new WorkspaceContextPicker([](std::optional<QString>) {});
         (void)waitUntil([picker] { return picker->isLoaded(); });
         picker->_setUseWorkspace(true);
         return picker;
     }, gallery::Options{}.withNarrowWidth(700).withWideWidth(1440)));
-    expectWritten(gallery::render(u"text-save-sheet"_s, [] {
+    gallery::expectWritten(gallery::render(u"text-save-sheet"_s, [] {
         auto *sheet = new _SaveToWorkspaceSheet({u"Hook one"_s, u"Generated Hooks"_s});
         (void)waitUntil([sheet] { return !sheet->isLoading(); });
         sheet->select(u"wb"_s);

@@ -44,20 +44,13 @@ protected:
     ClipPlayer::Factory _saved;
 };
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
 } // namespace
 
 TEST_F(TimelineGallery, EditorPage)
 {
-    expectWritten(gallery::render(u"timeline-multi-track-editor"_s, [] {
+    gallery::expectWritten(gallery::render(u"timeline-multi-track-editor"_s, [] {
         auto *page = new MultiTrackTimelineEditorPage;
         MultiTrackTimelineNotifier *state = page->timelineState();
         state->seekTo(3.2);
@@ -70,7 +63,7 @@ TEST_F(TimelineGallery, EditorPage)
 
 TEST_F(TimelineGallery, EditorPageWithSafeZonesAndLandscape)
 {
-    expectWritten(gallery::render(u"timeline-multi-track-safe-zones"_s, [] {
+    gallery::expectWritten(gallery::render(u"timeline-multi-track-safe-zones"_s, [] {
         auto *page = new MultiTrackTimelineEditorPage;
         MultiTrackTimelineNotifier *state = page->timelineState();
         state->toggleSafeZones();
@@ -82,7 +75,7 @@ TEST_F(TimelineGallery, EditorPageWithSafeZonesAndLandscape)
 
 TEST_F(TimelineGallery, DirectorAndMediaPool)
 {
-    expectWritten(gallery::render(u"timeline-side-panels"_s, [] {
+    gallery::expectWritten(gallery::render(u"timeline-side-panels"_s, [] {
         auto *state = new MultiTrackTimelineNotifier;
         auto *director = new NleAiDirectorPanel(state);
         director->setFixedSize(320, 560);

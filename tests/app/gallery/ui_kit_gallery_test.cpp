@@ -96,18 +96,12 @@ protected:
         StudioPrivacyService::instance().resetForTesting();
         StudioErgonomicsService::instance().setPlatform(nullptr);
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     QTemporaryDir dir;
 };
 
 TEST_F(UiKitGallery, TypographyAndColours)
 {
-    expectWritten(gallery::render(u"theme-typography"_s, [] {
+    gallery::expectWritten(gallery::render(u"theme-typography"_s, [] {
         auto *swatches = new QWidget;
         auto *grid = new QGridLayout(swatches);
         grid->setSpacing(8);
@@ -145,7 +139,7 @@ TEST_F(UiKitGallery, TypographyAndColours)
 
 TEST_F(UiKitGallery, StockWidgetsInTheTheme)
 {
-    expectWritten(gallery::render(u"theme-stock-widgets"_s, [] {
+    gallery::expectWritten(gallery::render(u"theme-stock-widgets"_s, [] {
         auto *primary = new QPushButton(u"Publish now"_s);
         style::addClass(primary, u"primary"_s);
         auto *outlined = new QPushButton(u"Save draft"_s);
@@ -199,7 +193,7 @@ TEST_F(UiKitGallery, FieldsAndDropdowns)
         button->setIconSize(QSize(size, size));
         return button;
     });
-    expectWritten(gallery::render(u"ui-fields"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-fields"_s, [] {
         auto *focused = new VField(VFieldOptions{}.withLabel(u"Campaign name"_s).withIcon(AppIcon::edit).withInitialText(u"Spring launch"_s));
         QTimer::singleShot(0, focused, [focused] { focused->lineEdit()->setFocus(); });
         return column({
@@ -262,7 +256,7 @@ VCalendar *birthCalendar(const QDate &day, const QString &keys = {})
 
 TEST_F(UiKitGallery, Calendar)
 {
-    expectWritten(gallery::render(u"ui-calendar"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-calendar"_s, [] {
         auto *years = birthCalendar(QDate(1992, 3, 14));
         years->setShowsYears(true);
         auto *edge = birthCalendar({});
@@ -306,7 +300,7 @@ TEST_F(UiKitGallery, Calendar)
 
 TEST_F(UiKitGallery, ButtonsAndPlaceholders)
 {
-    expectWritten(gallery::render(u"ui-buttons-placeholders"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-buttons-placeholders"_s, [] {
         auto *loading = new GradientButton(u"Generate"_s, [] {});
         loading->setLoading(true, u"Generating…"_s);
         auto *checking = new GradientButton(u"I Have Verified"_s, [] {});
@@ -335,7 +329,7 @@ TEST_F(UiKitGallery, NoticesAndBanners)
     Q_UNUSED(identity);
     StudioPrivacyService::instance().resetForTesting();
     runTask(StudioPrivacyService::instance().setIncognitoMode(true));
-    expectWritten(gallery::render(u"ui-notices"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-notices"_s, [] {
         // Each snackbar belongs to a page of a navigator.
         const auto pageHost = [] {
             auto *navigator = new PageNavigator;
@@ -369,18 +363,18 @@ TEST_F(UiKitGallery, NoticesAndBanners)
         });
     }));
     runTask(StudioPrivacyService::instance().setIncognitoMode(false));
-    expectWritten(gallery::render(u"ui-incognito-off"_s, [] { return row({new IncognitoToggleChip, new IncognitoActiveBanner}); }));
+    gallery::expectWritten(gallery::render(u"ui-incognito-off"_s, [] { return row({new IncognitoToggleChip, new IncognitoActiveBanner}); }));
 }
 
 TEST_F(UiKitGallery, StateAndErrorViews)
 {
-    expectWritten(gallery::render(u"ui-state-views"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-state-views"_s, [] {
         return column({
             card(new AppLoadingView(u"Signing you in…"_s)),
             card(new AppErrorView(u"This part of the page couldn't be shown"_s)),
         });
     }, gallery::Options{}.withHeight(560)));
-    expectWritten(gallery::render(u"ui-global-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-global-error"_s, [] {
         auto *view = new GlobalErrorWidget(ErrorDetails::from(std::make_exception_ptr(AppError(u"Null check operator used on a null value"_s))));
         click(findButton(view, u"View Diagnostics"_s));
         return view;
@@ -389,7 +383,7 @@ TEST_F(UiKitGallery, StateAndErrorViews)
 
 TEST_F(UiKitGallery, VerificationDialog)
 {
-    expectWritten(gallery::render(u"ui-verification-dialog"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-verification-dialog"_s, [] {
         auto *dialog = new VerificationDialog;
         dialog->setWindowFlags(Qt::Widget);   // drawn inside the page for the picture
         auto *holder = new QWidget;
@@ -403,7 +397,7 @@ TEST_F(UiKitGallery, VerificationDialog)
 
 TEST_F(UiKitGallery, PlatformsAndPresets)
 {
-    expectWritten(gallery::render(u"ui-platforms-presets"_s, [] {
+    gallery::expectWritten(gallery::render(u"ui-platforms-presets"_s, [] {
         auto *platforms = new QWidget;
         auto *platformRow = new QHBoxLayout(platforms);
         platformRow->setSpacing(10);

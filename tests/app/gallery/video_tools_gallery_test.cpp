@@ -62,12 +62,6 @@ protected:
         ApiConfig::setBaseUrlForTesting({});
         AppTheme::instance().clearForTesting();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withFullPage(true).withNarrowWidth(700).withWideWidth(1440).withHeight(height);
@@ -119,22 +113,22 @@ GhostEditorPage *startedGhostEdit()
 
 TEST_F(VideoToolsGallery, Dubbing)
 {
-    expectWritten(gallery::render(u"video-tools-dubbing"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-dubbing"_s, [] {
         auto *page = new DubbingPage(u"ws-1"_s);
         page->selectLanguage(u"ja"_s);
         return page;
     }, screen(1700)));
-    expectWritten(gallery::render(u"video-tools-dubbing-progress"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-dubbing-progress"_s, [] {
         auto *page = startedDubbing();
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         return page;
     }, screen(700)));
-    expectWritten(gallery::render(u"video-tools-dubbing-completed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-dubbing-completed"_s, [] {
         auto *page = startedDubbing();
         page->_onJobUpdate(u"completed"_s, ApiConfig::baseUrl() + u"/editor/renders/dubbed.mp4"_s, std::nullopt);
         return page;
     }, screen(1000)));
-    expectWritten(gallery::render(u"video-tools-dubbing-failed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-dubbing-failed"_s, [] {
         auto *page = startedDubbing();
         page->_onJobUpdate(u"failed"_s, std::nullopt, std::nullopt);
         return page;
@@ -143,19 +137,19 @@ TEST_F(VideoToolsGallery, Dubbing)
 
 TEST_F(VideoToolsGallery, GhostEditor)
 {
-    expectWritten(gallery::render(u"video-tools-ghost-editor"_s, [] { return new GhostEditorPage(u"ws-1"_s); }, screen(1400)));
-    expectWritten(gallery::render(u"video-tools-ghost-editor-progress"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-ghost-editor"_s, [] { return new GhostEditorPage(u"ws-1"_s); }, screen(1400)));
+    gallery::expectWritten(gallery::render(u"video-tools-ghost-editor-progress"_s, [] {
         auto *page = startedGhostEdit();
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         return page;
     }, screen(900)));
-    expectWritten(gallery::render(u"video-tools-ghost-editor-completed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-ghost-editor-completed"_s, [] {
         auto *page = startedGhostEdit();
         page->_onJobUpdate(u"completed"_s, ApiConfig::baseUrl() + u"/editor/renders/edited.mp4"_s, std::nullopt);
         return page;
     }, screen(1100)));
-    expectWritten(gallery::render(u"video-tools-ghost-editor-failed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-ghost-editor-failed"_s, [] {
         auto *page = startedGhostEdit();
         page->_onJobUpdate(u"failed"_s, std::nullopt, u"The footage has no picture to edit."_s);
         return page;
@@ -164,7 +158,7 @@ TEST_F(VideoToolsGallery, GhostEditor)
 
 TEST_F(VideoToolsGallery, RenderQueue)
 {
-    expectWritten(gallery::render(u"video-tools-render-queue"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-render-queue"_s, [] {
         auto *page = new RenderQueuePage;
         waitUntil([page] { return !page->isLoading(); });
         return page;
@@ -173,20 +167,20 @@ TEST_F(VideoToolsGallery, RenderQueue)
 
 TEST_F(VideoToolsGallery, RepurposeVideo)
 {
-    expectWritten(gallery::render(u"video-tools-repurpose"_s, [] { return new RepurposeVideoPage(u"ws-1"_s); }, screen(1300)));
-    expectWritten(gallery::render(u"video-tools-repurpose-progress"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-repurpose"_s, [] { return new RepurposeVideoPage(u"ws-1"_s); }, screen(1300)));
+    gallery::expectWritten(gallery::render(u"video-tools-repurpose-progress"_s, [] {
         auto *page = startedRepurpose();
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         return page;
     }, screen(700)));
-    expectWritten(gallery::render(u"video-tools-repurpose-completed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-repurpose-completed"_s, [] {
         auto *page = startedRepurpose();
         page->_onJobUpdate(u"completed"_s, ApiConfig::baseUrl() + u"/editor/renders/short.mp4"_s, std::nullopt);
         return page;
     }, screen(1100)));
-    expectWritten(gallery::render(u"video-tools-repurpose-failed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-repurpose-failed"_s, [] {
         auto *page = startedRepurpose();
         page->_onJobUpdate(u"failed"_s, std::nullopt, u"No speech could be recognised in this video."_s);
         return page;
@@ -195,21 +189,21 @@ TEST_F(VideoToolsGallery, RepurposeVideo)
 
 TEST_F(VideoToolsGallery, KineticCaptions)
 {
-    expectWritten(gallery::render(u"video-tools-captions"_s, [] { return new KineticCaptionsPage(u"ws-1"_s); }, screen(1500)));
-    expectWritten(gallery::render(u"video-tools-captions-progress"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-captions"_s, [] { return new KineticCaptionsPage(u"ws-1"_s); }, screen(1500)));
+    gallery::expectWritten(gallery::render(u"video-tools-captions-progress"_s, [] {
         auto *page = startedCaptions();
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         page->_onJobUpdate(u"processing"_s, std::nullopt, std::nullopt);
         return page;
     }, screen(1700)));
-    expectWritten(gallery::render(u"video-tools-captions-completed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-captions-completed"_s, [] {
         auto *page = startedCaptions();
         page->_onJobUpdate(u"completed"_s,
                            uR"({"video_url":"http://127.0.0.1:8710/editor/renders/c.mp4","srt_url":"http://127.0.0.1:8710/captions/files/c.srt","vtt_url":"http://127.0.0.1:8710/captions/files/c.vtt"})"_s,
                            std::nullopt);
         return page;
     }, screen(1800)));
-    expectWritten(gallery::render(u"video-tools-captions-failed"_s, [] {
+    gallery::expectWritten(gallery::render(u"video-tools-captions-failed"_s, [] {
         auto *page = startedCaptions();
         page->_onJobUpdate(u"failed"_s, std::nullopt, std::nullopt);
         return page;

@@ -30,12 +30,6 @@ protected:
         VoiceSettingsService::instance().resetForTesting();
         BackendFixture::TearDown();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_FALSE(paths.isEmpty());
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
     static gallery::Options screen(int height)
     {
         return gallery::Options{}.withNarrowWidth(700).withWideWidth(1440).withHeight(height).withFullPage(true);
@@ -48,22 +42,22 @@ protected:
 TEST_F(VoiceSafetyGallery, StudioSafetyWithOneGuardOff)
 {
     runTask(StudioSafetyService::instance().setAutoFailover(false));
-    expectWritten(gallery::render(u"studio-safety"_s, [] { return new StudioSafetySettingsPage; }, screen(640)));
+    gallery::expectWritten(gallery::render(u"studio-safety"_s, [] { return new StudioSafetySettingsPage; }, screen(640)), 0);
 }
 
 TEST_F(VoiceSafetyGallery, AudioAndVoiceFreshAndWithAPolishedTest)
 {
-    expectWritten(gallery::render(u"audio-voice"_s, [] { return new VoiceDictationSettingsPage; }, screen(2300)));
+    gallery::expectWritten(gallery::render(u"audio-voice"_s, [] { return new VoiceDictationSettingsPage; }, screen(2300)), 0);
 
     auto &voice = VoiceSettingsService::instance();
     runTask(voice.setEngine(VoiceEngine::cloudWhisper));
     runTask(voice.setLanguage(u"hi"_s));
     runTask(voice.setSelectedModel(u"deepgram-nova-3"_s));
     runTask(voice.setWisprApiKey(u"ro_live_gallery"_s));
-    expectWritten(gallery::render(u"audio-voice-polished"_s, [] {
+    gallery::expectWritten(gallery::render(u"audio-voice-polished"_s, [] {
         auto *page = new VoiceDictationSettingsPage;
         page->findChild<VField *>(u"voiceTestField"_s)->setText(u"um like I basically want a viral video script"_s);
         runTask(page->_runTestPolish());
         return page;
-    }, screen(2500)));
+    }, screen(2500)), 0);
 }

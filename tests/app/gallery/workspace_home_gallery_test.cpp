@@ -95,19 +95,13 @@ protected:
             return tab;
         }, kTab);
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
 };
 
 } // namespace
 
 TEST_F(WorkspaceHomeGallery, FreshWorkspace)
 {
-    expectWritten(render(u"workspace-home-fresh"_s, u"ws-fresh"_s, std::nullopt, 200, kFresh));
+    gallery::expectWritten(render(u"workspace-home-fresh"_s, u"ws-fresh"_s, std::nullopt, 200, kFresh));
 }
 
 TEST_F(WorkspaceHomeGallery, BusyWorkspace)
@@ -122,10 +116,10 @@ TEST_F(WorkspaceHomeGallery, BusyWorkspace)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("x");
     }
-    expectWritten(render(u"workspace-home-busy"_s, u"ws-busy"_s, u"#E4572E"_s, 200, kBusy));
+    gallery::expectWritten(render(u"workspace-home-busy"_s, u"ws-busy"_s, u"#E4572E"_s, 200, kBusy));
 }
 
 TEST_F(WorkspaceHomeGallery, LoadError)
 {
-    expectWritten(render(u"workspace-home-error"_s, u"ws-error"_s, u"#0EA5E9"_s, 500, R"({"detail": "down"})"));
+    gallery::expectWritten(render(u"workspace-home-error"_s, u"ws-error"_s, u"#0EA5E9"_s, 500, R"({"detail": "down"})"));
 }

@@ -23,13 +23,6 @@ namespace {
 
 const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
-void expectWritten(const QStringList &paths)
-{
-    ASSERT_EQ(paths.size(), 4);
-    for (const QString &path : paths)
-        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-}
-
 Workspace workspace(const char *json)
 {
     return Workspace::fromJson(QJsonDocument::fromJson(json).object());
@@ -64,22 +57,22 @@ protected:
 
 TEST_F(WorkspaceListGallery, WorkspaceList)
 {
-    expectWritten(gallery::render(u"workspace-list-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"workspace-list-empty"_s, [] {
         auto *page = new WorkspaceListPage(nullptr, false);
         page->showLoaded(QList<Workspace>());
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"workspace-list-loaded"_s, [] {
+    gallery::expectWritten(gallery::render(u"workspace-list-loaded"_s, [] {
         auto *page = new WorkspaceListPage(nullptr, false);
         page->showLoaded(sampleList());
         return page;
     }, kScreen));
-    expectWritten(gallery::render(u"workspace-list-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"workspace-list-error"_s, [] {
         auto *page = new WorkspaceListPage(nullptr, false);
         page->showLoaded(std::nullopt, u"Could not load workspaces."_s);
         return page;
     }, kScreen.withHeight(600)));
-    expectWritten(gallery::render(u"workspace-list-loading"_s, [] { return new WorkspaceListPage(nullptr, false); },
+    gallery::expectWritten(gallery::render(u"workspace-list-loading"_s, [] { return new WorkspaceListPage(nullptr, false); },
                                   kScreen.withHeight(600)));
 }
 
@@ -91,14 +84,14 @@ TEST_F(WorkspaceListGallery, CreateWorkspace)
         waitUntil([page] { return !page->isLoadingConnections(); });
         return page;
     };
-    expectWritten(gallery::render(u"create-workspace-blank"_s, ready, kScreen.withHeight(1500)));
-    expectWritten(gallery::render(u"create-workspace-preset"_s, [ready] {
+    gallery::expectWritten(gallery::render(u"create-workspace-blank"_s, ready, kScreen.withHeight(1500)));
+    gallery::expectWritten(gallery::render(u"create-workspace-preset"_s, [ready] {
         CreateWorkspacePage *page = ready();
         page->_applyPreset(workspace_template_presets::byId(u"ecommerce"_s));
         return page;
     }, kScreen.withHeight(1500)));
     // The last preset chosen: on a narrow window the row scrolls to it.
-    expectWritten(gallery::render(u"create-workspace-preset-picker"_s, [ready] {
+    gallery::expectWritten(gallery::render(u"create-workspace-preset-picker"_s, [ready] {
         CreateWorkspacePage *page = ready();
         page->_applyPreset(workspace_template_presets::byId(u"creator_newsletter"_s));
         return page;

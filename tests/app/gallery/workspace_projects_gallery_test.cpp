@@ -77,12 +77,6 @@ protected:
         StudioErgonomicsService::instance().resetForTesting();
         BackendFixture::TearDown();
     }
-    static void expectWritten(const QStringList &paths)
-    {
-        ASSERT_EQ(paths.size(), 4);
-        for (const QString &path : paths)
-            EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
-    }
 
 private:
     QTemporaryDir _boxes;
@@ -97,7 +91,7 @@ TEST_F(ProjectsGallery, HomeContent)
     server.answer("GET", u"/generations"_s,
                   ScriptedAnswer::json(200, QStringLiteral(R"([{"result": "Five hooks for a bakery launch that make people stop scrolling and come in for a croissant before nine", "created_at": "%1"}])")
                                                 .arg(hour).toUtf8()));
-    expectWritten(gallery::render(u"home-content"_s, [] {
+    gallery::expectWritten(gallery::render(u"home-content"_s, [] {
         auto *page = new HomePage;
         auto *console = new QFrame;
         style::addClass(console, u"card"_s);
@@ -113,9 +107,9 @@ TEST_F(ProjectsGallery, HomeContent)
 TEST_F(ProjectsGallery, HomeLoadingAndError)
 {
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::never());
-    expectWritten(gallery::render(u"home-loading"_s, [] { return new HomePage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"home-loading"_s, [] { return new HomePage; }, kScreen));
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(503, "{}"));
-    expectWritten(gallery::render(u"home-error"_s, [] {
+    gallery::expectWritten(gallery::render(u"home-error"_s, [] {
         auto *page = new HomePage;
         EXPECT_TRUE(waitUntil([page] { return page->view() == HomePage::View::error; }));
         return page;
@@ -125,7 +119,7 @@ TEST_F(ProjectsGallery, HomeLoadingAndError)
 TEST_F(ProjectsGallery, ProjectsList)
 {
     server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, projectList()));
-    expectWritten(gallery::render(u"projects-list"_s, [] {
+    gallery::expectWritten(gallery::render(u"projects-list"_s, [] {
         auto *page = new ProjectsPage;
         EXPECT_TRUE(waitUntil([page] { return !page->list()->isLoading(); }));
         return page;
@@ -143,13 +137,13 @@ TEST_F(ProjectsGallery, ProjectsSplitView)
         page->_selectProject(list.at(1), list.at(1).value(u"id"_s).toString());
         return page;
     }, gallery::Options{}.withNarrowWidth(900).withWideWidth(1440).withFullPage(true).withHeight(1000));
-    expectWritten(paths);
+    gallery::expectWritten(paths);
 }
 
 TEST_F(ProjectsGallery, ProjectsEmpty)
 {
     server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, "[]"));
-    expectWritten(gallery::render(u"projects-empty"_s, [] {
+    gallery::expectWritten(gallery::render(u"projects-empty"_s, [] {
         auto *page = new ProjectsPage;
         EXPECT_TRUE(waitUntil([page] { return !page->list()->isLoading(); }));
         return page;
@@ -168,15 +162,15 @@ TEST_F(ProjectsGallery, Sheets)
     criteria.statuses = {u"Ready"_s};
     criteria.durationOp = u"<"_s;
     criteria.durationMinutes = 30;
-    expectWritten(gallery::render(u"projects-filter-sheet"_s, [=] {
+    gallery::expectWritten(gallery::render(u"projects-filter-sheet"_s, [=] {
         return new ProjectFilterSheet(criteria, facets, {});
     }, kSheet));
-    expectWritten(gallery::render(u"projects-sort-sheet"_s, [] {
+    gallery::expectWritten(gallery::render(u"projects-sort-sheet"_s, [] {
         return new ProjectSortSheet(u"Name (A-Z)"_s, true, {});
     }, kSheet));
     const QJsonObject project{{u"id"_s, u"p1"_s}, {u"project_name"_s, u"Spring launch announcement"_s},
                               {u"content_type"_s, u"linkedin_post"_s}};
-    expectWritten(gallery::render(u"projects-repurpose-sheet"_s, [project] {
+    gallery::expectWritten(gallery::render(u"projects-repurpose-sheet"_s, [project] {
         return new MultiBranchRepurposeSheet(project, u"We are live."_s, {});
     }, kSheet));
 }
