@@ -45,12 +45,21 @@ class MouseBackFilter final : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractScrollArea *>(watched)) {
+        if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
-                key->ignore();
-                return true;
+            if (qobject_cast<QAbstractScrollArea *>(watched)) {
+                if (key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+                    key->ignore();
+                    return true;
+                }
+                return false;
             }
+            // A focused control that was disabled or hidden (a button while its work runs)
+            // leaves the focus nowhere, and the keys then go to the window itself.
+            auto *window = qobject_cast<QWidget *>(watched);
+            if (window && window->isWindow() && !QApplication::focusWidget() && PageNavigator::isBackKey(key)
+                && !key->isAutoRepeat())
+                return PageNavigator::backFromWindow(window);
             return false;
         }
         if (event->type() != QEvent::MouseButtonPress
@@ -181,6 +190,28 @@ bool PageNavigator::isBackKey(const QKeyEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     return (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) || event->key() == Qt::Key_Back
         || (event->key() == Qt::Key_Left && mods == Qt::AltModifier);
+}
+
+bool PageNavigator::backFromWindow(QWidget *window)
+{
+    PageNavigator *innermost = nullptr;
+    int deepest = -1;
+    for (PageNavigator *nav : window->findChildren<PageNavigator *>()) {
+        if (!nav->isVisible() || !nav->canPop())
+            continue;
+        int depth = 0;
+        for (const QWidget *up = nav->parentWidget(); up; up = up->parentWidget())
+            ++depth;
+        if (depth > deepest) {
+            deepest = depth;
+            innermost = nav;
+        }
+    }
+    for (PageNavigator *nav = innermost; nav; nav = nav->parentWidget() ? of(nav->parentWidget()) : nullptr) {
+        if (nav->hasOverlay())
+            return false;
+    }
+    return innermost && innermost->pop();
 }
 
 void PageNavigator::keyPressEvent(QKeyEvent *event)

@@ -39,6 +39,10 @@ public:
     bool pop(std::optional<QVariant> result = std::nullopt);
     // Whether the key event is one of the ways back (Escape, Alt+Left, Back).
     static bool isBackKey(const QKeyEvent *event);
+    // A way back pressed while no control has the focus reaches the window, above every
+    // navigator: the innermost shown one that can close a page closes it, unless a sheet or
+    // dialog lies over it. Returns whether a page was closed.
+    static bool backFromWindow(QWidget *window);
 
     int depth() const { return int(_routes.size()); }   // pages, the root page included
     QWidget *topPage() const;

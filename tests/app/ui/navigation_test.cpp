@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <functional>
@@ -456,3 +457,46 @@ TEST_F(NavigationTest, ABarWithAnActionGivesWayToAPressElsewhereOnItsPage)
 } // namespace
 
 #include "navigation_test.moc"
+
+// A focused button that is disabled while its work runs leaves the focus nowhere; the ways back
+// then reach the window, not the page, and still close the innermost page, never one under a sheet.
+TEST(NavigationWithoutFocus, AWayBackWithNoFocusedControlClosesTheInnermostPage)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *outer = new PageNavigator;
+    layout->addWidget(outer);
+    outer->setRootPage(new QLabel(u"home"_s));
+    showAndWait(&window, QSize(800, 600));
+    auto *inner = new PageNavigator;
+    inner->setRootPage(new QLabel(u"inner"_s));
+    const auto push = [](PageNavigator *nav, QWidget *page) {
+        detached_task::runDetached([](PageNavigator *n, QWidget *p) -> QCoro::Task<> { co_await n->push(p, u"page"_s, 0); }(nav, page),
+                                   u"test"_s);
+    };
+    push(outer, inner);
+    push(inner, new QLabel(u"detail"_s));
+    pump();
+    ASSERT_EQ(outer->depth(), 2);
+    ASSERT_EQ(inner->depth(), 2);
+
+    const auto pressNowhere = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(&window, key, modifiers);
+    };
+    pressNowhere(Qt::Key_Escape);
+    EXPECT_EQ(inner->depth(), 1);
+    EXPECT_EQ(outer->depth(), 2);
+
+    auto *barrier = new ShellModalBarrier(outer, new QLabel(u"sheet"_s), {});
+    barrier->open();
+    pressNowhere(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(outer->depth(), 2) << "the page under an open sheet stays";
+    delete barrier;
+    pressNowhere(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(outer->depth(), 1);
+    pressNowhere(Qt::Key_Escape);
+    EXPECT_EQ(outer->depth(), 1);
+}
