@@ -319,6 +319,8 @@ void MainPage::syncWorkspaceCard()
     workspaceName->setVisible(_expanded);
     expand->setVisible(_expanded);
     _workspaceSlot->layout()->addWidget(card);
+    // At once: a layout shows a new child of a shown widget only on a later turn of the loop.
+    card->show();
     _workspaceCard = card;
 }
 
