@@ -209,7 +209,9 @@ TEST_F(RenderQueueTest, GoesLiveOverTheSocketDispatchesCancelsAndFilters)
     open();
     ASSERT_TRUE(waitUntil([&] { return !page()->isLoading(); }));
     EXPECT_TRUE(waitUntil([&] { return visibleTexts(page()).contains(u"No render tasks in this view"_s); }));
-    EXPECT_EQ(shown<QLabel>(u"connectionBadge"_s)->text(), u"Polling"_s);
+    // The socket may already be up by now: the badge reads one of the two.
+    const QString badge = shown<QLabel>(u"connectionBadge"_s)->text();
+    EXPECT_TRUE(badge == u"Polling"_s || badge == u"Live"_s) << badge.toStdString();
     for (int i = 0; i < 2; ++i) {
         shown<QPushButton>(u"dispatchButton"_s)->click();
         ASSERT_TRUE(waitUntil([&] { return !page()->isDispatching() && page()->jobs().size() == i + 1; }));
