@@ -63,12 +63,20 @@ protected:
             names << card->skill().name;
         return names;
     }
+    // A rebuilt list's new cards show on a later turn of the event loop: it waits for them.
     SkillItemCard *cardOf(SkillsTab *tab, const QString &name) const
     {
-        for (auto *card : cards(tab))
-            if (card->skill().name == name)
-                return card;
-        return nullptr;
+        SkillItemCard *found = nullptr;
+        waitUntil(
+            [&] {
+                for (auto *card : cards(tab)) {
+                    if (card->skill().name == name)
+                        found = card;
+                }
+                return found != nullptr;
+            },
+            std::chrono::seconds(5));
+        return found;
     }
     QStringList stored()
     {
