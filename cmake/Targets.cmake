@@ -43,6 +43,13 @@ vantrel_pch_owner(vantrel_widget_pch "${VANTREL_WIDGET_PCH_HEADERS}"
   Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core)
 # vantrel_test_pch is made in tests/, where the test frameworks are found.
 
+# Each target compiles its sources in batches, one compiler run per batch: the precompiled header,
+# and the inline functions and templates that every source instantiates, are then paid once per
+# batch rather than once per file. Tests are unoptimised, so their batches can be larger.
+option(VANTREL_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(VANTREL_UNITY_BATCH 8 CACHE STRING "Sources per compiler run of the app, the backend and the host (1: one run per source)")
+set(VANTREL_TEST_UNITY_BATCH 16 CACHE STRING "Sources per compiler run of the tests (1: one run per source)")
+
 # KIND picks the header: CORE (the default) for the backend, the host and small modules,
 # WIDGETS for the app, TESTS for test code, which is also built without optimisation.
 function(vantrel_setup_target target)
@@ -52,6 +59,15 @@ function(vantrel_setup_target target)
   endif()
   vantrel_compile_settings(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  if(VANTREL_UNITY_BUILD)
+    set(batch ${VANTREL_UNITY_BATCH})
+    if(kind STREQUAL "TESTS")
+      set(batch ${VANTREL_TEST_UNITY_BATCH})
+    endif()
+    if(batch GREATER 1)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    endif()
+  endif()
   if(kind STREQUAL "WIDGETS")
     target_precompile_headers(${target} REUSE_FROM vantrel_widget_pch)
   elseif(kind STREQUAL "TESTS")
