@@ -43,6 +43,18 @@ vantrel_pch_owner(vantrel_widget_pch "${VANTREL_WIDGET_PCH_HEADERS}"
   Qt6::Core Qt6::Gui Qt6::Widgets QCoro6::Core)
 # vantrel_test_pch is made in tests/, where the test frameworks are found.
 
+# moc reads every header it can reach through its include paths, and AUTOMOC hands it the
+# compiler's own folders as well. The standard library declares nothing moc acts on, yet reading it
+# is half of moc's time; the Qt folders stay, since their metatype declarations shape the output.
+get_target_property(VANTREL_QT_MOC Qt6::moc IMPORTED_LOCATION)
+set(VANTREL_MOC_SKIPPED_INCLUDES)
+foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+  string(APPEND VANTREL_MOC_SKIPPED_INCLUDES " '-I${dir}'")
+endforeach()
+set(VANTREL_MOC ${CMAKE_BINARY_DIR}/generated/moc)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/moc.in ${VANTREL_MOC} @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # Each target compiles its sources in batches, one compiler run per batch: the precompiled header,
 # and the inline functions and templates that every source instantiates, are then paid once per
 # batch rather than once per file. Tests are unoptimised, so their batches can be larger.
@@ -59,6 +71,7 @@ function(vantrel_setup_target target)
   endif()
   vantrel_compile_settings(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${VANTREL_MOC})
   if(VANTREL_UNITY_BUILD)
     set(batch ${VANTREL_UNITY_BATCH})
     if(kind STREQUAL "TESTS")
