@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "identity/identity_service.h"
+#include "identity_codes.h"
 #include "server.h"
 #include "support/fake_facilities.h"
 #include "support/in_process_backend.h"
@@ -19,30 +20,14 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using host_tests::codeOf;
 using testing_support::runTask;
 
 namespace {
 
-QCoro::Task<bool> finished(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
 QCoro::Task<> finishedVoid(QCoro::Task<QString> task)
 {
     co_await std::move(task);
-}
-
-// The code of the IdentityError an attempt raises; empty when it succeeds.
-QString codeOf(QCoro::Task<> task)
-{
-    try {
-        runTask(finished(std::move(task)));
-    } catch (const engine::IdentityError &error) {
-        return error.code();
-    }
-    return {};
 }
 
 class IdentityAccountSecurity : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "identity/identity_service.h"
+#include "identity_codes.h"
 #include "message_log.h"
 #include "server.h"
 #include "support/fake_facilities.h"
@@ -19,6 +20,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using host_tests::MessageLog;
+using host_tests::codeOf;
 using testing_support::runTask;
 using testing_support::waitUntil;
 
@@ -26,41 +28,6 @@ namespace {
 
 const QString kRefreshKey = QString::fromLatin1(IdentityPlugin::kRefreshTokenKey);
 const QString kUserKey = QString::fromLatin1(IdentityPlugin::kUserKey);
-
-QCoro::Task<bool> finishedOf(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
-template<typename T>
-QCoro::Task<bool> finishedOf(QCoro::Task<T> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-
-// The code of the IdentityError a task raises; empty when it succeeds or raises another type.
-template<typename Task>
-QString codeOf(Task task)
-{
-    try {
-        runTask(finishedOf(std::move(task)));
-    } catch (const engine::IdentityError &error) {
-        return error.code();
-    }
-    return {};
-}
-
-// A loopback port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 class IdentityClient : public ::testing::Test {
 protected:
@@ -74,7 +41,7 @@ protected:
         return made;
     }
 
-    QString unreachablePrefix() const { return u"http://127.0.0.1:%1/"_s.arg(closedPort()); }
+    QString unreachablePrefix() const { return u"http://127.0.0.1:%1/"_s.arg(testing_support::closedPort()); }
 
     // Moves the client's and the service's clocks together.
     void advance(std::chrono::seconds by)

@@ -17,12 +17,12 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened << url; }
 };
 
-struct Case {
+struct LaunchCase {
     const char *url;
     bool launchable;
 };
 
-const Case kCases[] = {
+const LaunchCase kLaunchCases[] = {
     {"https://vantrel.example/pricing", true},
     {"http://127.0.0.1:8710/download", true},
     {"HTTPS://Example.com/", true},
@@ -42,7 +42,7 @@ const Case kCases[] = {
 TEST(UrlLauncherPlugin, LaunchesOnlyWebMailAndFileUrls)
 {
     UrlLauncherPlugin launcher;
-    for (const auto &c : kCases) {
+    for (const auto &c : kLaunchCases) {
         const QUrl url(QString::fromUtf8(c.url));
         EXPECT_EQ(launcher.canLaunch(url), c.launchable) << c.url;
     }
@@ -55,7 +55,7 @@ TEST(UrlLauncherPlugin, HandsAcceptedUrlsToTheDesktopAndRefusesTheRest)
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
 
     UrlLauncherPlugin launcher;
-    for (const auto &c : kCases) {
+    for (const auto &c : kLaunchCases) {
         const QUrl url(QString::fromUtf8(c.url));
         catcher.opened.clear();
         EXPECT_EQ(launcher.launch(url), c.launchable) << c.url;

@@ -1,6 +1,8 @@
 #include "scripted_server.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -101,6 +103,20 @@ QList<std::pair<QString, QString>> ReceivedRequest::queryItems() const
     for (const auto &[key, value] : QUrlQuery(rawQuery).queryItems(QUrl::FullyDecoded))
         items.append({key, value});
     return items;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QJsonObject ReceivedRequest::jsonBody() const
+{
+    return QJsonDocument::fromJson(body).object();
 }
 
 ScriptedServer::ScriptedServer()

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <utility>
 
+class QJsonObject;
 class QTcpServer;
 class QTcpSocket;
 
@@ -50,7 +51,12 @@ struct ReceivedRequest {
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     // The query's items, decoded.
     QList<std::pair<QString, QString>> queryItems() const;
+    // The body read as a JSON object; empty when it is not one.
+    QJsonObject jsonBody() const;
 };
+
+// A loopback port on which nothing listens, so a connection to it is refused.
+quint16 closedPort();
 
 // A loopback HTTP/1.1 server that answers what a test declared per method and path and keeps
 // every request it received. Undeclared routes get 404 with a JSON detail.

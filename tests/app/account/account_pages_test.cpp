@@ -31,7 +31,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,15 +39,6 @@ using namespace Qt::StringLiterals;
 using namespace testing_support;
 
 namespace {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 class AccountPages : public ::testing::Test {
 protected:

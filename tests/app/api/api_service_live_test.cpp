@@ -15,8 +15,6 @@ using api_tests::LiveBackend;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 QString makeWorkspace(const QString &name = u"Sunrise Studio"_s)
 {
     const QJsonObject body{{u"name"_s, name},
@@ -92,26 +90,26 @@ TEST_F(ApiServiceLive, WorkspaceLifecycleReadsBackWhatWasWritten)
 
     runTask(ApiService::deleteWorkspace(id));
     EXPECT_TRUE(runTask(ApiService::getWorkspace(id)).isEmpty());
-    EXPECT_EQ(failure(ApiService::getWorkspaceSummary(id)), "Failed to load workspace summary (404).");
+    EXPECT_EQ(errorOf(ApiService::getWorkspaceSummary(id)), "Failed to load workspace summary (404).");
     EXPECT_TRUE(runTask(ApiService::getSocialPosts(id)).isEmpty());
 }
 
 TEST_F(ApiServiceLive, RefusedChangesAreReportedAsFailures)
 {
-    EXPECT_EQ(failure(ApiService::createWorkspace(QJsonObject{{u"name"_s, u"  "_s}})),
+    EXPECT_EQ(errorOf(ApiService::createWorkspace(QJsonObject{{u"name"_s, u"  "_s}})),
               "A workspace needs a name.");
-    EXPECT_EQ(failure(ApiService::updateSocialPost(u"no-such-post"_s, QJsonObject{{u"text"_s, u"x"_s}})),
+    EXPECT_EQ(errorOf(ApiService::updateSocialPost(u"no-such-post"_s, QJsonObject{{u"text"_s, u"x"_s}})),
               "Post not found.");
-    EXPECT_EQ(failure(ApiService::updateProject(u"no-such-project"_s, QJsonObject{})), "Project not found.");
-    EXPECT_EQ(failure(ApiService::deleteProject(u"no-such-project"_s)), "Project not found.");
-    EXPECT_EQ(failure(ApiService::deleteGeneration(u"no-such-generation"_s)), "Generation not found.");
-    EXPECT_EQ(failure(ApiService::deleteWorkspace(u"no-such-workspace"_s)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::createSocialPost(QJsonObject{{u"workspace_id"_s, u"nope"_s}, {u"platform"_s, u"linkedin"_s}})),
+    EXPECT_EQ(errorOf(ApiService::updateProject(u"no-such-project"_s, QJsonObject{})), "Project not found.");
+    EXPECT_EQ(errorOf(ApiService::deleteProject(u"no-such-project"_s)), "Project not found.");
+    EXPECT_EQ(errorOf(ApiService::deleteGeneration(u"no-such-generation"_s)), "Generation not found.");
+    EXPECT_EQ(errorOf(ApiService::deleteWorkspace(u"no-such-workspace"_s)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::createSocialPost(QJsonObject{{u"workspace_id"_s, u"nope"_s}, {u"platform"_s, u"linkedin"_s}})),
               "Failed to create post (404).");
 
     identity->setSignedOut();
-    EXPECT_EQ(failure(ApiService::getWorkspaces()), "Not authenticated");
-    EXPECT_EQ(failure(ApiService::deleteAllGenerations()), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::getWorkspaces()), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::deleteAllGenerations()), "Not authenticated");
 }
 
 TEST_F(ApiServiceLive, SecondUserCannotReachTheFirstUsersWorkspaceOrPosts)
@@ -123,13 +121,13 @@ TEST_F(ApiServiceLive, SecondUserCannotReachTheFirstUsersWorkspaceOrPosts)
     EXPECT_TRUE(runTask(ApiService::getWorkspaces()).isEmpty());
     EXPECT_TRUE(runTask(ApiService::getWorkspace(id)).isEmpty());
     EXPECT_TRUE(runTask(ApiService::getSocialPosts(id)).isEmpty());
-    EXPECT_EQ(failure(ApiService::updateWorkspace(id, QJsonObject{{u"name"_s, u"mine"_s}})),
+    EXPECT_EQ(errorOf(ApiService::updateWorkspace(id, QJsonObject{{u"name"_s, u"mine"_s}})),
               "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::deleteWorkspace(id)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::updateSocialPost(post, QJsonObject{{u"text"_s, u"hacked"_s}})),
+    EXPECT_EQ(errorOf(ApiService::deleteWorkspace(id)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::updateSocialPost(post, QJsonObject{{u"text"_s, u"hacked"_s}})),
               "Post not found.");
-    EXPECT_EQ(failure(ApiService::bulkSocialPostAction(u"delete"_s, {post})), "Bulk action failed (404).");
-    EXPECT_EQ(failure(ApiService::exportSocialPostsCSV(id)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::bulkSocialPostAction(u"delete"_s, {post})), "Bulk action failed (404).");
+    EXPECT_EQ(errorOf(ApiService::exportSocialPostsCSV(id)), "Workspace not found.");
 
     identity->signInAs(user.uid, user.idToken);
     const auto posts = runTask(ApiService::getSocialPosts(id));
@@ -168,7 +166,7 @@ TEST_F(ApiServiceLive, PostsFilterUpdateAndBulkActions)
 
     runTask(ApiService::bulkSocialPostAction(u"delete"_s, {b, c}));
     EXPECT_EQ(runTask(ApiService::getSocialPosts(id)).size(), 1);
-    EXPECT_EQ(failure(ApiService::bulkSocialPostAction(u"explode"_s, {a})), "Bulk action failed (422).");
+    EXPECT_EQ(errorOf(ApiService::bulkSocialPostAction(u"explode"_s, {a})), "Bulk action failed (422).");
 }
 
 TEST_F(ApiServiceLive, CsvExportReimportsUnchangedWithAwkwardValues)
@@ -207,7 +205,7 @@ TEST_F(ApiServiceLive, CsvImportRejectsBadRowsWithTheirNumbers)
                            "instagram,draft,fine\r\n"
                            "instagram,unknown,bad status\r\n"
                            ",draft,no platform\r\n";
-    EXPECT_EQ(failure(ApiService::importSocialPostsCSV(id, csv, u"p.csv"_s)),
+    EXPECT_EQ(errorOf(ApiService::importSocialPostsCSV(id, csv, u"p.csv"_s)),
               "Row 3: unknown status \"unknown\".\nRow 4: platform is empty.");
     EXPECT_TRUE(runTask(ApiService::getSocialPosts(id)).isEmpty());  // all rows or none
 }
@@ -285,7 +283,7 @@ TEST_F(ApiServiceLive, GeneratedPostUsesTopicPlatformAndBrand)
     EXPECT_TRUE(longer.contains(u"home bakers"_s)) << longer.toStdString();
     EXPECT_GE(longer.split(u'\n').size(), 6);
 
-    EXPECT_EQ(failure(ApiService::generatePostContent(u"x"_s, u"topic"_s, u"missing"_s)),
+    EXPECT_EQ(errorOf(ApiService::generatePostContent(u"x"_s, u"topic"_s, u"missing"_s)),
               "AI generation failed (404).");
 }
 
@@ -298,15 +296,15 @@ TEST_F(ApiServiceLive, ImagesAreCheckedStoredAndServedBack)
     EXPECT_EQ(fetch(url, &status), pngBytes());
     EXPECT_EQ(status, 200);
 
-    const auto refused = failure(ApiService::uploadAdhocImage(u"fake.png"_s, "not an image at all"));
+    const auto refused = errorOf(ApiService::uploadAdhocImage(u"fake.png"_s, "not an image at all"));
     EXPECT_TRUE(refused.starts_with("Image upload failed: ")) << refused;
     EXPECT_NE(refused.find("Only PNG, JPEG, WebP and GIF"), std::string::npos) << refused;
 
     const auto workspace = makeWorkspace();
     const auto logo = runTask(ApiService::uploadWorkspaceLogo(pngBytes(), u"image/png"_s, u"logo.png"_s, workspace));
     EXPECT_EQ(runTask(ApiService::getWorkspace(workspace)).value(u"logo_url"_s).toString(), logo);
-    const auto mismatch = failure(ApiService::uploadWorkspaceLogo(pngBytes(), u"image/gif"_s, u"l.gif"_s, workspace));
+    const auto mismatch = errorOf(ApiService::uploadWorkspaceLogo(pngBytes(), u"image/gif"_s, u"l.gif"_s, workspace));
     EXPECT_TRUE(mismatch.starts_with("Logo upload failed (415): ")) << mismatch;
-    EXPECT_EQ(failure(ApiService::uploadWorkspaceLogo(pngBytes(), u"not a type"_s, u"l.png"_s, workspace)),
+    EXPECT_EQ(errorOf(ApiService::uploadWorkspaceLogo(pngBytes(), u"not a type"_s, u"l.png"_s, workspace)),
               "Invalid media type: \"not a type\".");
 }

@@ -12,8 +12,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 const QJsonObject projectBody{{u"project_name"_s, u"Reel"_s}, {u"content_type"_s, u"reel"_s}};
 
 } // namespace
@@ -69,19 +67,19 @@ TEST_F(ApiServiceScripted, CreateProjectRetriesAfterTimeOutWithTheSameIdempotenc
 TEST_F(ApiServiceScripted, CreateProjectFailureMessages)
 {
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::never());
-    EXPECT_EQ(failure(ApiService::createProject(projectBody)),
+    EXPECT_EQ(errorOf(ApiService::createProject(projectBody)),
               "The server is taking too long to respond. It may be starting up \u2014 please try "
               "again in a few seconds.");
     EXPECT_EQ(server.requestCount(), 2);
 
     server.clearRequests();
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::text(500, "boom"));
-    EXPECT_EQ(failure(ApiService::createProject(projectBody)), "Server error (500): boom");
+    EXPECT_EQ(errorOf(ApiService::createProject(projectBody)), "Server error (500): boom");
     EXPECT_EQ(server.requestCount(), 1);
 
     server.clearRequests();
     server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(200, R"({"id":7})"));
-    EXPECT_EQ(failure(StudioInsightsService::instance().createAndRecordProject(projectBody)),
+    EXPECT_EQ(errorOf(StudioInsightsService::instance().createAndRecordProject(projectBody)),
               "Could not reach the server. Check your connection and try again.");
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_TRUE(StudioInsightsService::instance().records().isEmpty());
@@ -91,14 +89,14 @@ TEST_F(ApiServiceScripted, CreateProjectFailureMessages)
     const auto port = closed.serverPort();
     closed.close();
     ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(port));
-    EXPECT_EQ(failure(ApiService::createProject(projectBody)),
+    EXPECT_EQ(errorOf(ApiService::createProject(projectBody)),
               "Could not reach the server. Check your connection and try again.");
 }
 
 TEST_F(ApiServiceScripted, GeneratePostContentTimesOut)
 {
     server.answer("POST", u"/social-posts/generate"_s, ScriptedAnswer::never());
-    EXPECT_FALSE(failure(ApiService::generatePostContent(u"x"_s, u"t"_s, u"w"_s)).empty());
+    EXPECT_FALSE(errorOf(ApiService::generatePostContent(u"x"_s, u"t"_s, u"w"_s)).empty());
     server.answer("POST", u"/social-posts/generate"_s, ScriptedAnswer::json(200, "[1]"));
     EXPECT_TRUE(runTask(ApiService::generatePostContent(u"x"_s, u"t"_s, u"w"_s)).isEmpty());
     const auto body = QJsonDocument::fromJson(server.requests().last().body).object();
@@ -121,7 +119,7 @@ TEST_F(ApiServiceScripted, CsvImportErrorForms)
     };
     for (const auto &c : cases) {
         server.answer("POST", path, c.answer);
-        EXPECT_EQ(failure(ApiService::importSocialPostsCSV(u"w/1"_s, "a,b", u"f.csv"_s)), c.message);
+        EXPECT_EQ(errorOf(ApiService::importSocialPostsCSV(u"w/1"_s, "a,b", u"f.csv"_s)), c.message);
     }
     const auto &sent = server.requests().last();
     EXPECT_TRUE(sent.header("Content-Type").startsWith("multipart/form-data"));
@@ -131,11 +129,11 @@ TEST_F(ApiServiceScripted, CsvImportErrorForms)
 TEST_F(ApiServiceScripted, UploadAnswers)
 {
     server.answer("POST", u"/storage/upload-image"_s, ScriptedAnswer::json(200, R"({"path":"x"})"));
-    EXPECT_EQ(failure(ApiService::uploadAdhocImage(u"a.png"_s, "x")), "Upload succeeded but no URL was returned.");
+    EXPECT_EQ(errorOf(ApiService::uploadAdhocImage(u"a.png"_s, "x")), "Upload succeeded but no URL was returned.");
     server.answer("POST", u"/storage/upload-image"_s, ScriptedAnswer::text(413, "too big"));
-    EXPECT_EQ(failure(ApiService::uploadAdhocImage(u"a.png"_s, "x")), "Image upload failed: too big");
+    EXPECT_EQ(errorOf(ApiService::uploadAdhocImage(u"a.png"_s, "x")), "Image upload failed: too big");
     server.answer("POST", u"/workspaces/w/logo"_s, ScriptedAnswer::text(415, "nope"));
-    EXPECT_EQ(failure(ApiService::uploadWorkspaceLogo("x", u"image/png"_s, u"a.png"_s, u"w"_s)),
+    EXPECT_EQ(errorOf(ApiService::uploadWorkspaceLogo("x", u"image/png"_s, u"a.png"_s, u"w"_s)),
               "Logo upload failed (415): nope");
     EXPECT_EQ(server.requests().last().headers.contains("x-incognito-mode"), false);
 }
@@ -164,9 +162,9 @@ TEST_F(ApiServiceScripted, RequestShapes)
     server.answer("GET", u"/workspaces/w1"_s, ScriptedAnswer::json(404, R"({"detail":"x"})"));
     EXPECT_TRUE(runTask(ApiService::getWorkspace(u"w1"_s)).isEmpty());
     server.answer("GET", u"/workspaces/w1/summary"_s, ScriptedAnswer::json(404, "{}"));
-    EXPECT_EQ(failure(ApiService::getWorkspaceSummary(u"w1"_s)), "Failed to load workspace summary (404).");
+    EXPECT_EQ(errorOf(ApiService::getWorkspaceSummary(u"w1"_s)), "Failed to load workspace summary (404).");
     server.answer("PATCH", u"/social-posts/p1"_s, ScriptedAnswer::text(500, "oops"));
-    EXPECT_EQ(failure(ApiService::updateSocialPost(u"p1"_s, {})), "Failed to update post.");
+    EXPECT_EQ(errorOf(ApiService::updateSocialPost(u"p1"_s, {})), "Failed to update post.");
 }
 
 TEST_F(ApiServiceScripted, SaveGenerationTitlesWordsAndStatuses)

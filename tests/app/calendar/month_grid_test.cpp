@@ -23,7 +23,7 @@ namespace {
 
 QDate firstOfMonth() { return QDate(2029, 5, 1); }
 
-SocialPost post(int n, const QString &platform, int day, int hour, QString text = {})
+SocialPost numberedPost(int n, const QString &platform, int day, int hour, QString text = {})
 {
     SocialPost p;
     p.id = u"post-%1"_s.arg(n);
@@ -41,7 +41,7 @@ QList<SocialPost> samplePosts()
     const char *const platforms[] = {"linkedin", "twitter", "instagram"};
     QList<SocialPost> posts;
     for (int n = 0; n < 40; ++n)
-        posts.append(post(n, QString::fromLatin1(platforms[n % 3]), 1 + n % 6, 8 + (n * 5) % 4));
+        posts.append(numberedPost(n, QString::fromLatin1(platforms[n % 3]), 1 + n % 6, 8 + (n * 5) % 4));
     return posts;
 }
 

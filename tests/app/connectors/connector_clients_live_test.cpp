@@ -17,8 +17,6 @@ using api_tests::LiveBackend;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 struct Fetched {
     int status = 0;
     QByteArray body{};
@@ -81,7 +79,7 @@ protected:
 TEST_F(ConnectorLive, DriveConnectsBacksUpAndDisconnects)
 {
     EXPECT_FALSE(runTask(SupabaseService::getGDriveStatus(workspace)).value(u"is_connected"_s).toBool());
-    EXPECT_EQ(failure(SupabaseService::backupWorkspaceToGDrive(workspace)),
+    EXPECT_EQ(errorOf(SupabaseService::backupWorkspaceToGDrive(workspace)),
               "Google Drive is not connected for this workspace.");
 
     consent(runTask(SupabaseService::startGDriveAuth(workspace)));
@@ -95,7 +93,7 @@ TEST_F(ConnectorLive, DriveConnectsBacksUpAndDisconnects)
     const auto uploaded = runTask(SupabaseService::uploadWorkspaceBackupZipToGDrive(zipBytes, u"backup.zip"_s, workspace));
     EXPECT_TRUE(uploaded.value(u"success"_s).toBool());
     EXPECT_EQ(uploaded.value(u"file_name"_s).toString(), u"backup.zip"_s);
-    EXPECT_EQ(failure(SupabaseService::uploadWorkspaceBackupZipToGDrive("not a zip", u"backup.zip"_s, workspace)),
+    EXPECT_EQ(errorOf(SupabaseService::uploadWorkspaceBackupZipToGDrive("not a zip", u"backup.zip"_s, workspace)),
               "Could not sync backup to Google Drive: The backup must be a ZIP file.");
 
     status = runTask(SupabaseService::getGDriveStatus(workspace));
@@ -106,14 +104,14 @@ TEST_F(ConnectorLive, DriveConnectsBacksUpAndDisconnects)
     EXPECT_FALSE(runTask(SupabaseService::getGDriveStatus(workspace)).value(u"is_connected"_s).toBool());
 
     switchToNewUser();
-    EXPECT_EQ(failure(SupabaseService::getGDriveStatus(workspace)), "Workspace not found.");
+    EXPECT_EQ(errorOf(SupabaseService::getGDriveStatus(workspace)), "Workspace not found.");
 }
 
 TEST_F(ConnectorLive, SlackKeepsItsWebhookServerSideAndRecordsTests)
 {
-    EXPECT_EQ(failure(SupabaseService::connectSlack({u"post.published"_s}, u"http://hooks.example/x"_s, workspace)),
+    EXPECT_EQ(errorOf(SupabaseService::connectSlack({u"post.published"_s}, u"http://hooks.example/x"_s, workspace)),
               "The Slack webhook URL must be an https:// address.");
-    EXPECT_EQ(failure(SupabaseService::testSlack(workspace)), "Slack is not connected for this workspace.");
+    EXPECT_EQ(errorOf(SupabaseService::testSlack(workspace)), "Slack is not connected for this workspace.");
     runTask(SupabaseService::connectSlack({u"post.published"_s, u"post.failed"_s},
                                           u"https://hooks.slack.example/services/T1/B2/secret"_s, workspace));
     auto status = runTask(SupabaseService::getSlackStatus(workspace));
@@ -131,7 +129,7 @@ TEST_F(ConnectorLive, ZapTriggersRegisterTestAndGo)
 {
     const auto types = runTask(SupabaseService::getWebhookEventTypes());
     ASSERT_TRUE(types.contains(u"post.published"_s));
-    EXPECT_EQ(failure(SupabaseService::registerWebhook(u"nope"_s, u"https://hooks.zapier.example/1"_s, workspace)),
+    EXPECT_EQ(errorOf(SupabaseService::registerWebhook(u"nope"_s, u"https://hooks.zapier.example/1"_s, workspace)),
               "Unknown event type.");
     const auto saved =
         runTask(SupabaseService::registerWebhook(u"post.published"_s, u"https://hooks.zapier.example/a/secret"_s, workspace));
@@ -144,12 +142,12 @@ TEST_F(ConnectorLive, ZapTriggersRegisterTestAndGo)
     EXPECT_FALSE(runTask(SupabaseService::listWebhooks(workspace)).first().value(u"last_triggered_at"_s).isNull());
 
     switchToNewUser();
-    EXPECT_EQ(failure(SupabaseService::deleteWebhook(id)), "Workspace not found.");
+    EXPECT_EQ(errorOf(SupabaseService::deleteWebhook(id)), "Workspace not found.");
     EXPECT_TRUE(runTask(SupabaseService::listWebhooks(workspace)).isEmpty());  // refused, degrades
     identity->signInAs(user.uid, user.idToken);
     runTask(SupabaseService::deleteWebhook(id));
     EXPECT_TRUE(runTask(SupabaseService::listWebhooks(workspace)).isEmpty());
-    EXPECT_EQ(failure(SupabaseService::testWebhook(id)), "Zap trigger not found.");
+    EXPECT_EQ(errorOf(SupabaseService::testWebhook(id)), "Zap trigger not found.");
 }
 
 TEST_F(ConnectorLive, DesignToolsConnectBrowseAndImport)
@@ -159,7 +157,7 @@ TEST_F(ConnectorLive, DesignToolsConnectBrowseAndImport)
         EXPECT_TRUE(status.value(provider).toObject().value(u"configured"_s).toBool());
         EXPECT_FALSE(status.value(provider).toObject().value(u"is_connected"_s).toBool());
     }
-    EXPECT_EQ(failure(SupabaseService::connectFigmaToken(u"bad token"_s, workspace)),
+    EXPECT_EQ(errorOf(SupabaseService::connectFigmaToken(u"bad token"_s, workspace)),
               "That does not look like a Figma personal access token.");
     EXPECT_TRUE(runTask(SupabaseService::connectFigmaToken(u"figd_0123456789abcdefghij"_s, workspace)).has_value());
     const auto frames = runTask(SupabaseService::listFigmaFrames(workspace, u"FILEKEY"_s));
@@ -169,7 +167,7 @@ TEST_F(ConnectorLive, DesignToolsConnectBrowseAndImport)
     EXPECT_EQ(frame.value(u"title"_s).toString(), u"Hero"_s);
     EXPECT_EQ(frame.value(u"provider"_s).toString(), u"figma"_s);
 
-    EXPECT_EQ(failure(SupabaseService::listCanvaDesigns(workspace)), "Canva is not connected for this workspace.");
+    EXPECT_EQ(errorOf(SupabaseService::listCanvaDesigns(workspace)), "Canva is not connected for this workspace.");
     consent(runTask(SupabaseService::startDesignAuth(u"canva"_s, workspace)));
     const auto designs = runTask(SupabaseService::listCanvaDesigns(workspace));
     ASSERT_FALSE(designs.isEmpty());
@@ -177,7 +175,7 @@ TEST_F(ConnectorLive, DesignToolsConnectBrowseAndImport)
     const auto linked = runTask(SupabaseService::importDesignUrl(u"adobe_express"_s, u"Flyer"_s,
                                                                  u"https://express.example/d/1"_s, workspace));
     EXPECT_EQ(linked.value(u"source_url"_s).toString(), u"https://express.example/d/1"_s);
-    EXPECT_EQ(failure(SupabaseService::importDesignUrl(u"canva"_s, std::nullopt, u"javascript:alert(1)"_s, workspace)),
+    EXPECT_EQ(errorOf(SupabaseService::importDesignUrl(u"canva"_s, std::nullopt, u"javascript:alert(1)"_s, workspace)),
               "The design link must be an https:// address.");
 
     EXPECT_EQ(runTask(SupabaseService::listDesignAssets(workspace)).size(), 3);
@@ -189,7 +187,7 @@ TEST_F(ConnectorLive, DesignToolsConnectBrowseAndImport)
     runTask(SupabaseService::disconnectDesign(u"figma"_s, workspace));
     status = runTask(SupabaseService::getDesignStatus(workspace));
     EXPECT_FALSE(status.value(u"figma"_s).toObject().value(u"is_connected"_s).toBool());
-    EXPECT_EQ(failure(SupabaseService::startDesignAuth(u"sketch"_s, workspace)), "Unknown design tool.");
+    EXPECT_EQ(errorOf(SupabaseService::startDesignAuth(u"sketch"_s, workspace)), "Unknown design tool.");
 }
 
 TEST_F(ConnectorLive, ForwardsReachApiService)
@@ -213,7 +211,7 @@ TEST_F(ConnectorLive, DealsRoundTripWithFiltersAndDashboard)
     runTask(BrandDealsService::createDeal(second, workspace));
     runTask(BrandDealsService::createDeal(third, workspace));
     EXPECT_EQ(created.value(u"workspace_id"_s).toString(), workspace);
-    EXPECT_EQ(failure(BrandDealsService::createDeal(QJsonObject{{u"brand_name"_s, u"X"_s}}, workspace)),
+    EXPECT_EQ(errorOf(BrandDealsService::createDeal(QJsonObject{{u"brand_name"_s, u"X"_s}}, workspace)),
               "campaign_name is required.");
 
     const auto names = [](const QJsonObject &answer) {
@@ -258,7 +256,7 @@ TEST_F(ConnectorLive, DealsRoundTripWithFiltersAndDashboard)
     EXPECT_EQ(updated.value(u"brand_name"_s).toString(), u"Acme"_s);
     EXPECT_EQ(runTask(BrandDealsService::getDeal(id, workspace)).value(u"notes"_s).toString(), u"Renewal"_s);
     runTask(BrandDealsService::deleteDeal(id, workspace));
-    EXPECT_EQ(failure(BrandDealsService::getDeal(id, workspace)), "Brand deal not found.");
+    EXPECT_EQ(errorOf(BrandDealsService::getDeal(id, workspace)), "Brand deal not found.");
 }
 
 TEST_F(ConnectorLive, DealFilesAreCheckedStoredAndServedThroughScopedLinks)
@@ -280,7 +278,7 @@ TEST_F(ConnectorLive, DealFilesAreCheckedStoredAndServedThroughScopedLinks)
     EXPECT_EQ(fetch(link + u"x"_s).status, 404);
 
     const auto program = pickedFile(dir, u"setup.exe"_s, QByteArray("MZ\x90\x00 program", 12));
-    EXPECT_EQ(failure(BrandDealsService::addAttachment(program, deal, u"setup.exe"_s, workspace)),
+    EXPECT_EQ(errorOf(BrandDealsService::addAttachment(program, deal, u"setup.exe"_s, workspace)),
               "This file type is not accepted. Use PDF, Word, Excel, an image or plain text.");
 
     const auto contract = pickedFile(dir, u"contract.pdf"_s, pdfBytes);
@@ -293,8 +291,8 @@ TEST_F(ConnectorLive, DealFilesAreCheckedStoredAndServedThroughScopedLinks)
     const auto owner = user;
     switchToNewUser();
     const auto otherWorkspace = runTask(ApiService::createWorkspace(QJsonObject{{u"name"_s, u"Other"_s}}));
-    EXPECT_EQ(failure(BrandDealsService::getContractDownloadUrl(deal, otherWorkspace)), "Brand deal not found.");
-    EXPECT_EQ(failure(BrandDealsService::getAttachmentDownloadUrl(attachmentId, deal, workspace)), "Workspace not found.");
+    EXPECT_EQ(errorOf(BrandDealsService::getContractDownloadUrl(deal, otherWorkspace)), "Brand deal not found.");
+    EXPECT_EQ(errorOf(BrandDealsService::getAttachmentDownloadUrl(attachmentId, deal, workspace)), "Workspace not found.");
     identity->signInAs(owner.uid, owner.idToken);
 
     runTask(BrandDealsService::deleteContract(deal, workspace));

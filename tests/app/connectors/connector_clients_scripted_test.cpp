@@ -14,13 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 using Items = QList<std::pair<QString, QString>>;
 
 } // namespace
@@ -32,7 +25,7 @@ TEST_F(ConnectorScripted, FailedDriveUploadIsReportedAndTriggersNoServerBackup)
     server.answer("POST", u"/integrations/gdrive/ws-1/upload-backup"_s,
                   ScriptedAnswer::json(500, R"({"detail":"Drive quota exceeded"})"));
     server.answer("POST", u"/integrations/gdrive/ws-1/backup-now"_s, ScriptedAnswer::json(200, R"({"queued":3})"));
-    EXPECT_EQ(failure(SupabaseService::uploadWorkspaceBackupZipToGDrive("PK\x03\x04zip", u"b.zip"_s, u"ws-1"_s)),
+    EXPECT_EQ(errorOf(SupabaseService::uploadWorkspaceBackupZipToGDrive("PK\x03\x04zip", u"b.zip"_s, u"ws-1"_s)),
               "Could not sync backup to Google Drive: Drive quota exceeded");
     ASSERT_EQ(server.requestCount(), 1);
     const auto &upload = server.requests().first();
@@ -41,7 +34,7 @@ TEST_F(ConnectorScripted, FailedDriveUploadIsReportedAndTriggersNoServerBackup)
     EXPECT_TRUE(upload.body.contains("name=\"file\"; filename=\"b.zip\""));
 
     server.answer("POST", u"/integrations/gdrive/ws-1/upload-backup"_s, ScriptedAnswer::text(502, "<html>bad</html>"));
-    EXPECT_EQ(failure(SupabaseService::uploadWorkspaceBackupZipToGDrive("PK", u"b.zip"_s, u"ws-1"_s)),
+    EXPECT_EQ(errorOf(SupabaseService::uploadWorkspaceBackupZipToGDrive("PK", u"b.zip"_s, u"ws-1"_s)),
               "Could not sync backup to Google Drive: the upload was refused.");
 }
 
@@ -88,17 +81,17 @@ TEST_F(ConnectorScripted, DriveAuthUrlTakesTheTextFormOrNothing)
 TEST_F(ConnectorScripted, FailureBodiesGiveTheDetailOrTheFixedText)
 {
     server.answer("GET", u"/integrations/slack/status/ws-1"_s, ScriptedAnswer::text(500, "Internal Server Error"));
-    EXPECT_EQ(failure(SupabaseService::getSlackStatus(u"ws-1"_s)), "Could not load Slack status.");
+    EXPECT_EQ(errorOf(SupabaseService::getSlackStatus(u"ws-1"_s)), "Could not load Slack status.");
     server.answer("POST", u"/integrations/slack/connect"_s,
                   ScriptedAnswer::json(422, R"({"detail":[{"loc":"webhook_url","msg":"bad"}]})"));
-    EXPECT_EQ(failure(SupabaseService::connectSlack({u"post.published"_s}, u"https://hooks.example/x"_s, u"ws-1"_s)),
+    EXPECT_EQ(errorOf(SupabaseService::connectSlack({u"post.published"_s}, u"https://hooks.example/x"_s, u"ws-1"_s)),
               "[{loc: webhook_url, msg: bad}]");
     server.answer("DELETE", u"/webhooks/h-1"_s, ScriptedAnswer::text(503, "<html>down</html>", "text/html"));
-    EXPECT_EQ(failure(SupabaseService::deleteWebhook(u"h-1"_s)), "Could not remove the Zap trigger.");
+    EXPECT_EQ(errorOf(SupabaseService::deleteWebhook(u"h-1"_s)), "Could not remove the Zap trigger.");
     server.answer("GET", u"/integrations/design/status/ws-1"_s, ScriptedAnswer::json(200, "[]"));
-    EXPECT_FALSE(failure(SupabaseService::getDesignStatus(u"ws-1"_s)).empty());
+    EXPECT_FALSE(errorOf(SupabaseService::getDesignStatus(u"ws-1"_s)).empty());
     server.answer("GET", u"/integrations/design/figma/auth-url/ws-1"_s, ScriptedAnswer::json(200, "{}"));
-    EXPECT_FALSE(failure(SupabaseService::startDesignAuth(u"figma"_s, u"ws-1"_s)).empty());
+    EXPECT_FALSE(errorOf(SupabaseService::startDesignAuth(u"figma"_s, u"ws-1"_s)).empty());
 }
 
 TEST_F(ConnectorScripted, WebhookListsDegradeAndTakeEitherShape)
@@ -126,7 +119,7 @@ TEST_F(ConnectorScripted, DesignRequestsSendOnlyTheGivenKeys)
     EXPECT_EQ(runTask(SupabaseService::importDesignUrl(u"canva"_s, std::nullopt, u"https://canva.example/d"_s, u"ws-1"_s))
                   .value(u"id"_s).toString(),
               u"a-1"_s);
-    EXPECT_EQ(bodyOf(server.requests().last()),
+    EXPECT_EQ(server.requests().last().jsonBody(),
               (QJsonObject{{u"url"_s, u"https://canva.example/d"_s}, {u"provider"_s, u"canva"_s}}));
 
     server.answer("GET", u"/integrations/design/figma/ws-1/items"_s, ScriptedAnswer::json(200, R"({})"));
@@ -138,10 +131,10 @@ TEST_F(ConnectorScripted, DesignRequestsSendOnlyTheGivenKeys)
 
     server.answer("POST", u"/integrations/design/figma/ws-1/import"_s, ScriptedAnswer::json(200, R"({"asset":{"id":"a-2"}})"));
     runTask(SupabaseService::importFigmaFrame(u"K"_s, u"1:2"_s, u"Hero"_s, u"ws-1"_s));
-    EXPECT_EQ(bodyOf(server.requests().last()),
+    EXPECT_EQ(server.requests().last().jsonBody(),
               (QJsonObject{{u"file_key"_s, u"K"_s}, {u"node_id"_s, u"1:2"_s}, {u"title"_s, u"Hero"_s}}));
     server.answer("POST", u"/integrations/design/figma/ws-1/import"_s, ScriptedAnswer::json(200, R"({"asset":null})"));
-    EXPECT_FALSE(failure(SupabaseService::importFigmaFrame(u"K"_s, u"1:2"_s, std::nullopt, u"ws-1"_s)).empty());
+    EXPECT_FALSE(errorOf(SupabaseService::importFigmaFrame(u"K"_s, u"1:2"_s, std::nullopt, u"ws-1"_s)).empty());
 
     server.answer("POST", u"/integrations/design/figma/connect-token"_s, ScriptedAnswer::json(200, R"({"success":true})"));
     EXPECT_FALSE(runTask(SupabaseService::connectFigmaToken(u"figd_token"_s, u"ws-1"_s)).has_value());
@@ -173,8 +166,8 @@ TEST_F(ConnectorScripted, PrivacyHeadersGoWithConnectorCallsButNotWithBrandDeals
 TEST_F(ConnectorScripted, SignedOutConnectorCallSendsNothing)
 {
     identity->setSignedOut();
-    EXPECT_EQ(failure(SupabaseService::getGDriveStatus(u"ws-1"_s)), "Not authenticated");
-    EXPECT_EQ(failure(BrandDealsService::getDeal(u"d-1"_s, u"ws-1"_s)), "Not authenticated");
+    EXPECT_EQ(errorOf(SupabaseService::getGDriveStatus(u"ws-1"_s)), "Not authenticated");
+    EXPECT_EQ(errorOf(BrandDealsService::getDeal(u"d-1"_s, u"ws-1"_s)), "Not authenticated");
     EXPECT_EQ(server.requestCount(), 0);
 }
 
@@ -219,11 +212,11 @@ TEST_F(ConnectorScripted, DealFilesTheBackendWouldRefuseAreNeverSent)
     // Sparse: the size is there without writing (or, in the client, reading) its bytes.
     ASSERT_TRUE(large.resize(BrandDealsService::maxFileBytes + 1));
     large.close();
-    EXPECT_EQ(failure(BrandDealsService::addAttachment(large.fileName(), u"d-1"_s, u"big.pdf"_s, u"ws-1"_s)),
+    EXPECT_EQ(errorOf(BrandDealsService::addAttachment(large.fileName(), u"d-1"_s, u"big.pdf"_s, u"ws-1"_s)),
               "The file is larger than 20 MB.");
-    EXPECT_EQ(failure(BrandDealsService::uploadContract(large.fileName(), u"d-1"_s, u"big.pdf"_s, u"ws-1"_s)),
+    EXPECT_EQ(errorOf(BrandDealsService::uploadContract(large.fileName(), u"d-1"_s, u"big.pdf"_s, u"ws-1"_s)),
               "The file is larger than 20 MB.");
-    EXPECT_EQ(failure(BrandDealsService::uploadContract(dir.filePath(u"gone.pdf"_s), u"d-1"_s, u"gone.pdf"_s, u"ws-1"_s)),
+    EXPECT_EQ(errorOf(BrandDealsService::uploadContract(dir.filePath(u"gone.pdf"_s), u"d-1"_s, u"gone.pdf"_s, u"ws-1"_s)),
               "The file could not be read.");
     EXPECT_EQ(server.requestCount(), 0);
 
@@ -249,11 +242,11 @@ TEST_F(ConnectorScripted, DealFailuresCarryTheDetailOrTheWholeBody)
         EXPECT_EQ(error.detail(), u"Brand deal not found."_s);
     }
     server.answer("DELETE", u"/brand-deals/d-1"_s, ScriptedAnswer::text(502, "<html>Bad gateway</html>", "text/html"));
-    EXPECT_EQ(failure(BrandDealsService::deleteDeal(u"d-1"_s, u"ws-1"_s)), "<html>Bad gateway</html>");
+    EXPECT_EQ(errorOf(BrandDealsService::deleteDeal(u"d-1"_s, u"ws-1"_s)), "<html>Bad gateway</html>");
     server.answer("DELETE", u"/brand-deals/d-1/contract"_s, ScriptedAnswer::text(500, ""));
     EXPECT_THROW(runTask(BrandDealsService::deleteContract(u"d-1"_s, u"ws-1"_s)), BrandDealsApiException);
     server.answer("GET", u"/brand-deals/d-1/contract/download"_s, ScriptedAnswer::json(200, R"({"filename":"c.pdf"})"));
-    EXPECT_FALSE(failure(BrandDealsService::getContractDownloadUrl(u"d-1"_s, u"ws-1"_s)).empty());
+    EXPECT_FALSE(errorOf(BrandDealsService::getContractDownloadUrl(u"d-1"_s, u"ws-1"_s)).empty());
     server.answer("GET", u"/brand-deals/dashboard"_s, ScriptedAnswer::json(201, R"({})"));
     EXPECT_THROW(runTask(BrandDealsService::dashboard(u"ws-1"_s)), BrandDealsApiException);
 }
@@ -263,7 +256,7 @@ TEST_F(ConnectorScripted, DealUpdateSendsTheArgumentWorkspaceAndLeavesTheCallers
     server.answer("PATCH", u"/brand-deals/d-1"_s, ScriptedAnswer::json(200, R"({"id":"d-1"})"));
     const QJsonObject fields{{u"brand_name"_s, u"Acme"_s}, {u"workspace_id"_s, u"other"_s}};
     runTask(BrandDealsService::updateDeal(u"d-1"_s, fields, u"ws-1"_s));
-    EXPECT_EQ(bodyOf(server.requests().last()).value(u"workspace_id"_s).toString(), u"ws-1"_s);
+    EXPECT_EQ(server.requests().last().jsonBody().value(u"workspace_id"_s).toString(), u"ws-1"_s);
     EXPECT_EQ(fields.value(u"workspace_id"_s).toString(), u"other"_s);
     EXPECT_EQ(server.requests().last().queryItems(), Items());
 }

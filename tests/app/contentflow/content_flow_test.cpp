@@ -214,7 +214,7 @@ TEST_F(ContentFlowClient, GenerateSendsItsBodyAndReadsTheAnswer)
     EXPECT_EQ(result.status, u"done"_s);
     EXPECT_TRUE(result.records.isEmpty());
     EXPECT_EQ(result.jobId, std::nullopt);
-    const auto body = bodyOf(server.requests().last());
+    const auto body = server.requests().last().jsonBody();
     EXPECT_FALSE(body.contains(u"workspace_id"_s));
     EXPECT_EQ(body.value(u"ai_answers"_s), QJsonValue(QJsonObject()));
     EXPECT_EQ(body.value(u"content_type"_s).toString(), u"linkedin_post"_s);
@@ -222,7 +222,7 @@ TEST_F(ContentFlowClient, GenerateSendsItsBodyAndReadsTheAnswer)
 
     server.answer("POST", u"/content-flow/generate"_s, ScriptedAnswer::json(500, R"({"detail":"boom"})"));
     EXPECT_EQ(errorText(ZodezerOvudService::generate({}, {}, kPost, u"About"_s, u"w1"_s)), "Generation failed (500).");
-    EXPECT_EQ(bodyOf(server.requests().last()).value(u"workspace_id"_s).toString(), u"w1"_s);
+    EXPECT_EQ(server.requests().last().jsonBody().value(u"workspace_id"_s).toString(), u"w1"_s);
 }
 
 TEST_F(ContentFlowClient, ExportsRaiseNotAuthenticatedWhenSignedOutAndSendNothing)
@@ -352,7 +352,7 @@ TEST_F(ContentFlowScreens, QuestionsCollectAnswersForTheReview)
 
     server.answer("POST", u"/content-flow/generate"_s, ScriptedAnswer::json(200, R"({"status":"done","table":"user_projects"})"));
     runTask(review->_generate());
-    const auto body = bodyOf(server.requests().last());
+    const auto body = server.requests().last().jsonBody();
     EXPECT_EQ(body.value(u"ai_answers"_s).toObject(), (QJsonObject{{u"Who is it for?"_s, u"Founders"_s}}));
     EXPECT_EQ(body.value(u"answers"_s).toObject().value(u"notes"_s).toString(), QString());
 }

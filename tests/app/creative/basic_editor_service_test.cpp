@@ -38,11 +38,6 @@ QJsonObject parse(const char *json)
     return QJsonDocument::fromJson(json).object();
 }
 
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 // ---- records ----
 
 TEST(EditorRecords, ProjectIdFallsBackAndWrongKindsFail)
@@ -198,15 +193,15 @@ TEST_F(EditorClientScripted, SendsTheBodiesOfTheConvention)
 
     const auto &requests = server.requests();
     ASSERT_EQ(requests.size(), 4);
-    const auto created = bodyOf(requests[0]);
+    const auto created = requests[0].jsonBody();
     ASSERT_TRUE(created.contains(u"workspace_id"_s));
     EXPECT_TRUE(created.value(u"workspace_id"_s).isNull());
     EXPECT_EQ(created.value(u"clips"_s).toArray().first().toObject().value(u"asset_url"_s).toString(), u"a.mp4"_s);
-    EXPECT_FALSE(bodyOf(requests[1]).contains(u"workspace_id"_s));
-    EXPECT_EQ(bodyOf(requests[1]).value(u"title"_s).toString(), u"Cut 2"_s);
-    EXPECT_FALSE(bodyOf(requests[2]).contains(u"workspace_id"_s));
-    EXPECT_EQ(bodyOf(requests[2]).value(u"output_format"_s).toString(), u"mp4"_s);
-    EXPECT_EQ(bodyOf(requests[3]).value(u"workspace_id"_s).toString(), u"w9"_s);
+    EXPECT_FALSE(requests[1].jsonBody().contains(u"workspace_id"_s));
+    EXPECT_EQ(requests[1].jsonBody().value(u"title"_s).toString(), u"Cut 2"_s);
+    EXPECT_FALSE(requests[2].jsonBody().contains(u"workspace_id"_s));
+    EXPECT_EQ(requests[2].jsonBody().value(u"output_format"_s).toString(), u"mp4"_s);
+    EXPECT_EQ(requests[3].jsonBody().value(u"workspace_id"_s).toString(), u"w9"_s);
     for (const auto &request : requests) {
         EXPECT_EQ(request.header("authorization"), "Bearer token-1");
         EXPECT_EQ(request.header("content-type"), "application/json");

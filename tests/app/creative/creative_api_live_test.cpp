@@ -15,12 +15,6 @@ using namespace testing_support;
 using namespace std::chrono_literals;
 using api_tests::LiveBackend;
 
-namespace {
-
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
-} // namespace
-
 // Every creative pipeline operation against the in-process backend.
 class CreativeApiLive : public LiveBackend {
 protected:
@@ -59,7 +53,7 @@ TEST_F(CreativeApiLive, StoryboardAndScene)
     EXPECT_EQ(scene.value(u"scene_id"_s).toInt(), 1);
     EXPECT_FALSE(scene.value(u"visual_url"_s).toString().isEmpty());
 
-    EXPECT_EQ(failure(ApiService::generateStoryboard(u"16:9"_s, u"AIDA"_s, u"fast"_s, u""_s, std::nullopt, workspace)),
+    EXPECT_EQ(errorOf(ApiService::generateStoryboard(u"16:9"_s, u"AIDA"_s, u"fast"_s, u""_s, std::nullopt, workspace)),
               "topic is required.");
 }
 
@@ -87,7 +81,7 @@ TEST_F(CreativeApiLive, ShortsFactoryAndTheRenderQueue)
     EXPECT_EQ(jobs.first().value(u"status"_s).toString(), u"cancelled"_s);
     EXPECT_EQ(jobs.last().value(u"status"_s).toString(), u"completed"_s);
 
-    EXPECT_EQ(failure(ApiService::runShortsFactory(false, 30, {}, u"tiktok"_s, {}, u"x"_s, u"no-such-workspace"_s)),
+    EXPECT_EQ(errorOf(ApiService::runShortsFactory(false, 30, {}, u"tiktok"_s, {}, u"x"_s, u"no-such-workspace"_s)),
               "Workspace not found.");
 }
 
@@ -102,7 +96,7 @@ TEST_F(CreativeApiLive, BRollTimelineAndExport)
     EXPECT_TRUE(exported.value(u"fcpxml"_s).toString().contains(u"<fcpxml"_s));
     EXPECT_FALSE(exported.value(u"filename_premiere_xml"_s).toString().isEmpty());
     EXPECT_EQ(runTask(ApiService::getBRollTimelines(workspace)).size(), 1);
-    EXPECT_EQ(failure(ApiService::exportBRollEdl(u"missing"_s)), "Timeline not found.");
+    EXPECT_EQ(errorOf(ApiService::exportBRollEdl(u"missing"_s)), "Timeline not found.");
 }
 
 TEST_F(CreativeApiLive, ClonedVoices)
@@ -116,7 +110,7 @@ TEST_F(CreativeApiLive, ClonedVoices)
     EXPECT_EQ(voices.first().value(u"name"_s).toString(), u"Studio voice"_s);
     EXPECT_TRUE(runTask(ApiService::deleteClonedVoice(voiceId)));
     EXPECT_FALSE(runTask(ApiService::deleteClonedVoice(voiceId)));
-    EXPECT_EQ(failure(ApiService::cloneVoice("plain text", {}, u"a.mp3"_s, u"Bad"_s)).rfind("The voice sample must be", 0),
+    EXPECT_EQ(errorOf(ApiService::cloneVoice("plain text", {}, u"a.mp3"_s, u"Bad"_s)).rfind("The voice sample must be", 0),
               0u);
 }
 
@@ -160,6 +154,6 @@ TEST_F(CreativeApiLive, ProfileBiosFromAuditToApply)
     EXPECT_FALSE(applied.value(u"message"_s).toString().isEmpty());
     EXPECT_EQ(applied.value(u"audit"_s).toObject().value(u"fields"_s).toObject().value(u"bio"_s),
               options[1].value(u"text"_s));
-    EXPECT_EQ(failure(ApiService::applyProfileBio(workspace, u"linkedin"_s, false, u""_s, std::nullopt)),
+    EXPECT_EQ(errorOf(ApiService::applyProfileBio(workspace, u"linkedin"_s, false, u""_s, std::nullopt)),
               "text is required.");
 }

@@ -14,13 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 const QString bioBase = u"/profile/w-1/linkedin"_s;
 
 } // namespace
@@ -53,27 +46,27 @@ protected:
 TEST_F(CreativeApiScripted, StoryboardFailuresAreRaisedNotFaked)
 {
     server.answer("POST", u"/storyboard/generate"_s, ScriptedAnswer::json(500, R"({"detail":"Model overloaded"})"));
-    EXPECT_EQ(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"slow"_s, u"bread"_s, std::nullopt, u"w-1"_s)),
+    EXPECT_EQ(errorOf(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"slow"_s, u"bread"_s, std::nullopt, u"w-1"_s)),
               "Model overloaded");
-    const auto sent = bodyOf(server.requests().last());
+    const auto sent = server.requests().last().jsonBody();
     EXPECT_EQ(sent.value(u"scene_count"_s).toInt(), 4);
     EXPECT_TRUE(sent.value(u"voice_id"_s).isNull());
 
     server.answer("POST", u"/storyboard/generate"_s, ScriptedAnswer::json(200, R"([1, 2])"));
-    EXPECT_EQ(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"slow"_s, u"bread"_s, u"v-1"_s, u"w-1"_s)),
+    EXPECT_EQ(errorOf(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"slow"_s, u"bread"_s, u"v-1"_s, u"w-1"_s)),
               "Failed to generate storyboard.");
 
     server.answer("POST", u"/storyboard/regenerate-scene"_s, ScriptedAnswer::text(500, "<html>oops</html>"));
-    EXPECT_EQ(failure(ApiService::regenerateStoryboardScene(u"9:16"_s, u"Old line"_s, u"Old prompt"_s, std::nullopt,
+    EXPECT_EQ(errorOf(ApiService::regenerateStoryboardScene(u"9:16"_s, u"Old line"_s, u"Old prompt"_s, std::nullopt,
                                                             std::nullopt, u"Hook"_s, 1, u"bread"_s)),
               "Failed to regenerate this scene.");
-    const auto scene = bodyOf(server.requests().last());
+    const auto scene = server.requests().last().jsonBody();
     EXPECT_TRUE(scene.value(u"prompt_override"_s).isNull());
     EXPECT_EQ(scene.value(u"target"_s).toString(), u"all"_s);
 
     identity->setSignedOut();
     const auto before = server.requestCount();
-    EXPECT_EQ(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"fast"_s, u"bread"_s, std::nullopt, u"w-1"_s)),
+    EXPECT_EQ(errorOf(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"fast"_s, u"bread"_s, std::nullopt, u"w-1"_s)),
               "Not authenticated");
     EXPECT_EQ(server.requestCount(), before);
 }
@@ -81,7 +74,7 @@ TEST_F(CreativeApiScripted, StoryboardFailuresAreRaisedNotFaked)
 TEST_F(CreativeApiScripted, StoryboardUnreachableBackendRaises)
 {
     ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:1"_s);
-    EXPECT_FALSE(failure(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"fast"_s, u"bread"_s, std::nullopt,
+    EXPECT_FALSE(errorOf(ApiService::generateStoryboard(u"9:16"_s, u"PAS"_s, u"fast"_s, u"bread"_s, std::nullopt,
                                                         u"w-1"_s)).empty());
 }
 
@@ -97,7 +90,7 @@ TEST_F(CreativeApiScripted, BioPollingEndsAsTheJobDoes)
     EXPECT_EQ(options[1].value(u"text"_s).toString(), u"B"_s);
     // Three polls until the job ended, then one read of its record.
     EXPECT_EQ(pollsOf(u"j-1"_s), 4);
-    const auto sent = bodyOf(server.requests().first());
+    const auto sent = server.requests().first().jsonBody();
     EXPECT_TRUE(sent.value(u"extra_notes"_s).isNull());
     EXPECT_EQ(sent.value(u"current_bio"_s).toString(), u"Old"_s);
 
@@ -120,7 +113,7 @@ TEST_F(CreativeApiScripted, BioPollingEndsAsTheJobDoes)
     for (const auto &c : failures) {
         server.answer("POST", bioBase + u"/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j-3"})"));
         server.answer("GET", u"/jobs/j-3"_s, ScriptedAnswer::json(200, c.job));
-        EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)), c.error)
+        EXPECT_EQ(errorOf(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)), c.error)
             << c.name;
     }
 
@@ -128,7 +121,7 @@ TEST_F(CreativeApiScripted, BioPollingEndsAsTheJobDoes)
     ApiService::setCreativeTimingForTesting(300ms, 2ms);
     server.answer("POST", bioBase + u"/generate"_s, ScriptedAnswer::json(200, R"({"job_id":"j-4"})"));
     server.answer("GET", u"/jobs/j-4"_s, ScriptedAnswer::json(200, R"({"status":"processing"})"));
-    EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)),
+    EXPECT_EQ(errorOf(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)),
               "Bio generation timed out. Please try again.");
     // Polls the client gave up on may still reach the server late: let those land first.
     qsizetype polled = pollsOf(u"j-4"_s);
@@ -163,7 +156,7 @@ TEST_F(CreativeApiScripted, BioGenerationAnswersWithoutAJob)
             EXPECT_EQ(runTask(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)).size(),
                       c.options) << c.name;
         else
-            EXPECT_EQ(failure(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)),
+            EXPECT_EQ(errorOf(ApiService::generateProfileBios(u"w-1"_s, u"linkedin"_s, std::nullopt, std::nullopt)),
                       c.error) << c.name;
     }
 }
@@ -186,20 +179,20 @@ TEST_F(CreativeApiScripted, ReadsDegradeAndActionsAnswerFalse)
     EXPECT_TRUE(runTask(ApiService::listClonedVoices()).isEmpty());
 
     server.answer("GET", bioBase + u"/audit"_s, ScriptedAnswer::json(200, R"([1])"));
-    EXPECT_EQ(failure(ApiService::auditProfile(u"w-1"_s, u"linkedin"_s)), "Failed to audit this profile.");
+    EXPECT_EQ(errorOf(ApiService::auditProfile(u"w-1"_s, u"linkedin"_s)), "Failed to audit this profile.");
     server.answer("POST", u"/b-roll/timeline/t%2F1/export-edl"_s, ScriptedAnswer::json(500, "{}"));
-    EXPECT_EQ(failure(ApiService::exportBRollEdl(u"t/1"_s)), "Failed to export timeline EDL.");
+    EXPECT_EQ(errorOf(ApiService::exportBRollEdl(u"t/1"_s)), "Failed to export timeline EDL.");
 }
 
 TEST_F(CreativeApiScripted, BriefPipelineBodyAndErrors)
 {
     server.answer("POST", u"/pipeline/brief"_s, ScriptedAnswer::json(200, R"([])"));
     EXPECT_TRUE(runTask(ApiService::runBriefPipeline({u"x"_s}, u"Launch"_s, u""_s)).isEmpty());
-    auto sent = bodyOf(server.requests().last());
+    auto sent = server.requests().last().jsonBody();
     EXPECT_FALSE(sent.contains(u"workspace_id"_s));
     EXPECT_EQ(sent.value(u"target_platforms"_s).toArray(), QJsonArray{u"x"_s});
     runTask(ApiService::runBriefPipeline({}, u"Launch"_s, u"w-1"_s));
-    EXPECT_EQ(bodyOf(server.requests().last()).value(u"workspace_id"_s).toString(), u"w-1"_s);
+    EXPECT_EQ(server.requests().last().jsonBody().value(u"workspace_id"_s).toString(), u"w-1"_s);
 
     struct Case {
         const char *name;
@@ -213,8 +206,8 @@ TEST_F(CreativeApiScripted, BriefPipelineBodyAndErrors)
     };
     for (const auto &c : cases) {
         server.answer("POST", u"/pipeline/brief"_s, c.answer);
-        EXPECT_EQ(failure(ApiService::runBriefPipeline({}, u"Launch"_s, std::nullopt)), c.error) << c.name;
+        EXPECT_EQ(errorOf(ApiService::runBriefPipeline({}, u"Launch"_s, std::nullopt)), c.error) << c.name;
     }
     server.answer("POST", u"/pipeline/brief"_s, ScriptedAnswer::never());
-    EXPECT_FALSE(failure(ApiService::runBriefPipeline({}, u"Launch"_s, std::nullopt)).empty());
+    EXPECT_FALSE(errorOf(ApiService::runBriefPipeline({}, u"Launch"_s, std::nullopt)).empty());
 }

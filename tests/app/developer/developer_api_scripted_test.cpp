@@ -11,15 +11,6 @@
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 
-namespace {
-
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
-} // namespace
-
 // Exact answers forced by the scripted server: shapes, refusals and what goes out.
 class DeveloperApiScripted : public BackendFixture {};
 
@@ -39,12 +30,12 @@ TEST_F(DeveloperApiScripted, LockedWorkspaceIsNullWithoutOneAndTheLimitGoesOut)
     EXPECT_EQ(runTask(ApiService::createDeveloperApp(false, 25, u"d"_s, std::nullopt, u"n"_s, {u"generate"_s}))
                   .value(u"api_key"_s).toString(), u"k"_s);
     runTask(ApiService::updateDeveloperApp(u"a"_s, true, 500, std::nullopt, {}));
-    const auto create = bodyOf(server.requests().at(0));
+    const auto create = server.requests().at(0).jsonBody();
     EXPECT_TRUE(create.contains(u"locked_workspace_id"_s));
     EXPECT_TRUE(create.value(u"locked_workspace_id"_s).isNull());
     EXPECT_FALSE(create.value(u"approval_required"_s).toBool());
     EXPECT_EQ(create.value(u"daily_credit_limit"_s).toInt(), 25);
-    const auto update = bodyOf(server.requests().at(1));
+    const auto update = server.requests().at(1).jsonBody();
     EXPECT_TRUE(update.contains(u"locked_workspace_id"_s));
     EXPECT_TRUE(update.value(u"locked_workspace_id"_s).isNull());
     EXPECT_EQ(update.value(u"daily_credit_limit"_s).toInt(), 500);
@@ -120,9 +111,9 @@ TEST_F(DeveloperApiScripted, MaintenanceReasonOnlyWhenGiven)
 {
     server.answer("POST", u"/admin/maintenance/cutoff"_s, ScriptedAnswer::json(200, "{}"));
     EXPECT_TRUE(runTask(ApiService::toggleAdminMaintenance(true)));
-    EXPECT_EQ(bodyOf(server.requests().last()), (QJsonObject{{u"cutoff"_s, true}}));
+    EXPECT_EQ(server.requests().last().jsonBody(), (QJsonObject{{u"cutoff"_s, true}}));
     EXPECT_TRUE(runTask(ApiService::toggleAdminMaintenance(false, u"done"_s)));
-    EXPECT_EQ(bodyOf(server.requests().last()).value(u"reason"_s).toString(), u"done"_s);
+    EXPECT_EQ(server.requests().last().jsonBody().value(u"reason"_s).toString(), u"done"_s);
 }
 
 TEST_F(DeveloperApiScripted, BotAndAccountReadsDegrade)

@@ -60,7 +60,7 @@ protected:
     InProcessBackend::TestUser user;
 };
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900);
+const auto kAccountScreen = gallery::Options{}.withFullPage(true).withHeight(900);
 
 } // namespace
 
@@ -73,11 +73,11 @@ TEST_F(AccountGallery, Screens)
         waitUntil([page] { return page->state() == AccountInfoPage::State::content; });
         page->setEditingPhone(true);
         return page;
-    }, kScreen));
-    gallery::expectWritten(gallery::render(u"account-change-email"_s, [] { return new ChangeEmailScreen; }, kScreen));
-    gallery::expectWritten(gallery::render(u"account-change-password"_s, [] { return new ChangePasswordScreen; }, kScreen));
-    gallery::expectWritten(gallery::render(u"account-delete"_s, [] { return new DeleteAccountPage; }, kScreen));
-    gallery::expectWritten(gallery::render(u"account-logout"_s, [] { return new LogoutPage; }, kScreen));
+    }, kAccountScreen));
+    gallery::expectWritten(gallery::render(u"account-change-email"_s, [] { return new ChangeEmailScreen; }, kAccountScreen));
+    gallery::expectWritten(gallery::render(u"account-change-password"_s, [] { return new ChangePasswordScreen; }, kAccountScreen));
+    gallery::expectWritten(gallery::render(u"account-delete"_s, [] { return new DeleteAccountPage; }, kAccountScreen));
+    gallery::expectWritten(gallery::render(u"account-logout"_s, [] { return new LogoutPage; }, kAccountScreen));
 
     SessionService sessions;
     runTask(sessions.registerSession());
@@ -86,12 +86,12 @@ TEST_F(AccountGallery, Screens)
         auto *page = new ActiveSessionsScreen;
         waitUntil([page] { return page->state() == ActiveSessionsScreen::State::content; });
         return page;
-    }, kScreen));
+    }, kAccountScreen));
 }
 
 TEST_F(AccountGallery, ProviderAccounts)
 {
     signIn({u"google.com"_s});
-    gallery::expectWritten(gallery::render(u"account-set-password"_s, [] { return new ChangePasswordScreen; }, kScreen));
-    gallery::expectWritten(gallery::render(u"account-delete-google"_s, [] { return new DeleteAccountPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"account-set-password"_s, [] { return new ChangePasswordScreen; }, kAccountScreen));
+    gallery::expectWritten(gallery::render(u"account-delete-google"_s, [] { return new DeleteAccountPage; }, kAccountScreen));
 }

@@ -36,21 +36,21 @@ protected:
     ScopedFakeIdentity identity;
 };
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900);
+const auto kAuthenticationScreen = gallery::Options{}.withFullPage(true).withHeight(900);
 
 } // namespace
 
 TEST_F(AuthenticationGallery, Screens)
 {
-    gallery::expectWritten(gallery::render(u"auth-login-screen"_s, [] { return new LoginScreen; }, kScreen));
-    gallery::expectWritten(gallery::render(u"auth-sign-up-screen"_s, [] { return new SignUpScreen; }, kScreen.withHeight(1250)));
+    gallery::expectWritten(gallery::render(u"auth-login-screen"_s, [] { return new LoginScreen; }, kAuthenticationScreen));
+    gallery::expectWritten(gallery::render(u"auth-sign-up-screen"_s, [] { return new SignUpScreen; }, kAuthenticationScreen.withHeight(1250)));
     gallery::expectWritten(gallery::render(u"auth-sign-up-date-picker"_s, [] {
         auto *screen = new SignUpScreen;
         screen->setDateOfBirthText(u"14/03/1992"_s);
         QTimer::singleShot(0, screen, [screen] { screen->_pickDOB(); });
         return screen;
-    }, kScreen.withHeight(1250)));
-    gallery::expectWritten(gallery::render(u"auth-verify-email-screen"_s, [] { return new VerifyEmailScreen; }, kScreen));
+    }, kAuthenticationScreen.withHeight(1250)));
+    gallery::expectWritten(gallery::render(u"auth-verify-email-screen"_s, [] { return new VerifyEmailScreen; }, kAuthenticationScreen));
 }
 
 TEST_F(AuthenticationGallery, LoginScreenWithError)
@@ -59,7 +59,7 @@ TEST_F(AuthenticationGallery, LoginScreenWithError)
         auto *screen = new LoginScreen;
         screen->_login();  // empty fields: the error strip shows at once
         return screen;
-    }, kScreen));
+    }, kAuthenticationScreen));
 }
 
 TEST_F(AuthenticationGallery, Controls)

@@ -20,7 +20,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
+const auto kAvatarStudioScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
 QByteArray portrait(QColor colour)
 {
@@ -96,14 +96,14 @@ TEST_F(AvatarGallery, StudioHome)
         return settled(new AvatarStudioPage, std::function<bool(AvatarStudioPage *)>([](AvatarStudioPage *p) {
             return !p->isAvatarsLoading() && !p->isRecentLoading();
         }));
-    }, kScreen));
+    }, kAvatarStudioScreen));
 }
 
 TEST_F(AvatarGallery, Picker)
 {
     gallery::expectWritten(gallery::render(u"avatar-picker"_s, [] {
         return settled(new AvatarPickerPage, std::function<bool(AvatarPickerPage *)>([](AvatarPickerPage *p) { return !p->isLoading(); }));
-    }, kScreen));
+    }, kAvatarStudioScreen));
 }
 
 TEST_F(AvatarGallery, GenerateForm)
@@ -112,7 +112,7 @@ TEST_F(AvatarGallery, GenerateForm)
         auto *page = new GenerateVideoPage(avatar());
         pump(400);
         return page;
-    }, kScreen));
+    }, kAvatarStudioScreen));
 }
 
 TEST_F(AvatarGallery, GenerateProgressAndResult)
@@ -128,7 +128,7 @@ TEST_F(AvatarGallery, GenerateProgressAndResult)
         waitUntil([page] { return page->phase() == GenerateVideoPage::GenState::polling; });
         pump(300);
         return page;
-    }, kScreen));
+    }, kAvatarStudioScreen));
 
     server.answer("GET", u"/avatar/status/job-43"_s,
                   ScriptedAnswer::json(200, R"({"id": "job-43", "status": "completed", "video_url": "https://cdn.example/v.mp4"})"));
@@ -140,7 +140,7 @@ TEST_F(AvatarGallery, GenerateProgressAndResult)
         waitUntil([page] { return page->phase() == GenerateVideoPage::GenState::done; });
         pump(500);
         return page;
-    }, kScreen));
+    }, kAvatarStudioScreen));
 }
 
 TEST_F(AvatarGallery, GenerateError)
@@ -153,14 +153,14 @@ TEST_F(AvatarGallery, GenerateError)
         waitUntil([page] { return page->phase() == GenerateVideoPage::GenState::error; });
         pump(300);
         return page;
-    }, kScreen));
+    }, kAvatarStudioScreen));
 }
 
 TEST_F(AvatarGallery, History)
 {
     gallery::expectWritten(gallery::render(u"avatar-history"_s, [] {
         return settled(new AvatarHistoryPage, std::function<bool(AvatarHistoryPage *)>([](AvatarHistoryPage *p) { return !p->isLoading(); }));
-    }, kScreen));
+    }, kAvatarStudioScreen));
 }
 
 TEST_F(AvatarGallery, CreateAvatar)
@@ -173,7 +173,7 @@ TEST_F(AvatarGallery, CreateAvatar)
         page->setSample({"video", u"sample.mp4"_s});
         pump(300);
         return page;
-    }, kScreen));
+    }, kAvatarStudioScreen));
 
     server.answer("POST", u"/avatar/create"_s, ScriptedAnswer::json(200, R"({"avatar": {"id": "n1", "avatar_name": "My Professional Avatar", "avatar_type": "custom"}})"));
     gallery::expectWritten(gallery::render(u"avatar-create-done"_s, [] {
@@ -185,7 +185,7 @@ TEST_F(AvatarGallery, CreateAvatar)
         waitUntil([page] { return page->phase() == CreateAvatarPage::CreateState::done; });
         pump(500);
         return page;
-    }, kScreen));
+    }, kAvatarStudioScreen));
 }
 
 TEST_F(AvatarGallery, Controls)

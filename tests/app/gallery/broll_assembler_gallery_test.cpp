@@ -12,7 +12,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(1500).withNarrowWidth(700).withWideWidth(1440);
+const auto kBrollAssemblerScreen = gallery::Options{}.withFullPage(true).withHeight(1500).withNarrowWidth(700).withWideWidth(1440);
 
 QJsonObject timeline()
 {
@@ -51,7 +51,7 @@ TEST_F(BRollAssemblerGallery, FormTimelineAndStrip)
         auto *page = new BRollAssemblerPage(u"w1"_s);
         page->showTimeline(timeline());
         return page;
-    }, kScreen);
+    }, kBrollAssemblerScreen);
     ASSERT_EQ(paths.size(), 4);
     for (const QString &path : paths)
         EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();

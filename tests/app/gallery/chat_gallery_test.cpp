@@ -22,7 +22,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
+const auto kChatScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 const auto kWidget = gallery::Options{}.withNarrowWidth(700).withWideWidth(1440);
 
 Workspace sampleWorkspace()
@@ -105,7 +105,7 @@ TEST_F(ChatGallery, ChatList)
         auto *page = new ChatListPage(sampleWorkspace(), nullptr, false);
         page->showLoaded({});
         return page;
-    }, kScreen));
+    }, kChatScreen));
     gallery::expectWritten(gallery::render(u"chat-list-loaded"_s, [] {
         auto *page = new ChatListPage(sampleWorkspace(), nullptr, false);
         const QString now = QDateTime::currentDateTimeUtc().addSecs(-300).toString(Qt::ISODate);
@@ -116,12 +116,12 @@ TEST_F(ChatGallery, ChatList)
                                       {u"updated_at"_s, old}},
                           QJsonObject{{u"id"_s, u"3"_s}}, QJsonObject{{u"id"_s, u"4"_s}, {u"title"_s, u"Brand voice"_s}}});
         return page;
-    }, kScreen));
+    }, kChatScreen));
     gallery::expectWritten(gallery::render(u"chat-list-error"_s, [] {
         auto *page = new ChatListPage(sampleWorkspace(), nullptr, false);
         page->showLoaded({}, u"Could not reach the assistant."_s);
         return page;
-    }, kScreen));
+    }, kChatScreen));
 }
 
 TEST_F(ChatGallery, ChatPage)
@@ -130,12 +130,12 @@ TEST_F(ChatGallery, ChatPage)
         auto *page = new ChatPage(sampleWorkspace(), u"c1"_s, u"New conversation"_s, std::nullopt, nullptr, false);
         page->showMessagesForTesting({});
         return page;
-    }, kScreen));
+    }, kChatScreen));
     gallery::expectWritten(gallery::render(u"chat-page-conversation"_s, [] {
         auto *page = new ChatPage(sampleWorkspace(), u"c1"_s, u"Spring menu launch plan"_s, std::nullopt, nullptr, false);
         page->showMessagesForTesting(sampleConversation());
         return page;
-    }, kScreen));
+    }, kChatScreen));
     gallery::expectWritten(gallery::render(u"chat-page-streaming"_s, [] {
         auto *page = new ChatPage(sampleWorkspace(), u"c1"_s, u"Spring menu"_s, std::nullopt, nullptr, false);
         QList<ChatMessage> messages{ChatMessage(u"user"_s, u"/hook sourdough"_s)};
@@ -144,7 +144,7 @@ TEST_F(ChatGallery, ChatPage)
         page->beginReplyForTesting();
         page->_handleFilesAttached({PlatformFile{u"menu-spring.pdf"_s, 48'000, QByteArray("%PDF-")}});
         return page;
-    }, kScreen));
+    }, kChatScreen));
 }
 
 TEST_F(ChatGallery, Cards)

@@ -19,7 +19,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
+const auto kContentFlowScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 const ZodezerOvudType kPost{u"linkedin_post"_s, u"LinkedIn Post"_s, u"linkedin"_s};
 
 Workspace sunrise()
@@ -69,7 +69,7 @@ TEST_F(ContentFlowGallery, PlatformPicker)
         auto *page = new PlatformPickerPage(std::nullopt, std::nullopt);
         waitUntil([page] { return page->platforms().has_value(); });
         return page;
-    }, kScreen));
+    }, kContentFlowScreen));
 }
 
 TEST_F(ContentFlowGallery, Questions)
@@ -80,7 +80,7 @@ TEST_F(ContentFlowGallery, Questions)
     gallery::expectWritten(gallery::render(u"content-flow-questions"_s, [questions] {
         return new ZodezerOvudQuestionsPage(u"Our autumn menu launch"_s, kPost, sunrise(), questions,
                                             {u"Who is this for?"_s, u"Anything we must mention?"_s});
-    }, kScreen));
+    }, kContentFlowScreen));
 }
 
 TEST_F(ContentFlowGallery, ReviewAndGenerating)
@@ -90,12 +90,12 @@ TEST_F(ContentFlowGallery, ReviewAndGenerating)
             u"Announcing our autumn menu: three new single-origin pour-overs, a maple oat latte and a pumpkin loaf "
             "baked every morning. Focus on the tasting evening on Friday and the loyalty card double stamps."_s,
             kPost, sunrise(), {}, {});
-    }, kScreen));
+    }, kContentFlowScreen));
     gallery::expectWritten(gallery::render(u"content-flow-generating"_s, [] {
         auto *page = new ZodezerOvudGeneratingPage(kPost, sunrise(), u"social_posts"_s, u"r1"_s, u"j1"_s);
         page->_onSocketFrame({.stage = u"painting"_s, .progress = 62, .message = u"Painting your slides"_s});
         return page;
-    }, kScreen));
+    }, kContentFlowScreen));
 }
 
 TEST_F(ContentFlowGallery, Result)
@@ -107,8 +107,8 @@ TEST_F(ContentFlowGallery, Result)
                            {u"workspace_id"_s, u"w1"_s}};
     gallery::expectWritten(gallery::render(u"content-flow-result"_s, [post] {
         return new ZodezerOvudResultPage(kPost, {post}, sunrise(), u"social_posts"_s);
-    }, kScreen));
+    }, kContentFlowScreen));
     gallery::expectWritten(gallery::render(u"content-flow-result-empty"_s, [] {
         return new ZodezerOvudResultPage(kPost, {}, std::nullopt, u"user_projects"_s);
-    }, kScreen));
+    }, kContentFlowScreen));
 }

@@ -15,7 +15,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(760);
+const auto kDeveloperScreen = gallery::Options{}.withFullPage(true).withHeight(760);
 // Dialogs keep their own minimum width, so both pictures are at least that wide.
 const auto kDialog = gallery::Options{}.withNarrowWidth(680).withWideWidth(820).withHeight(720);
 
@@ -51,7 +51,7 @@ TEST(DeveloperGallery, DeveloperMcpPage)
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({});
         return page;
-    }, kScreen));
+    }, kDeveloperScreen));
     gallery::expectWritten(gallery::render(u"developer-mcp-apps"_s, [] {
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({
@@ -65,7 +65,7 @@ TEST(DeveloperGallery, DeveloperMcpPage)
                         {u"scopes"_s, QJsonArray{u"media:render"_s, u"publish:social"_s}}},
         });
         return page;
-    }, kScreen));
+    }, kDeveloperScreen));
 }
 
 TEST(DeveloperGallery, ConnectAiAgentsTab)
@@ -75,7 +75,7 @@ TEST(DeveloperGallery, ConnectAiAgentsTab)
         page->showLoaded({});
         page->selectTab(1);
         return page;
-    }, kScreen));
+    }, kDeveloperScreen));
     gallery::expectWritten(gallery::render(u"developer-mcp-agents-config"_s, [] {
         auto *page = new DeveloperMcpPage(nullptr, false);
         page->showLoaded({});
@@ -83,7 +83,7 @@ TEST(DeveloperGallery, ConnectAiAgentsTab)
         page->findChild<QLineEdit *>(u"savedKey"_s)->setText(u"vak_3fQx9aLmR2"_s);
         page->selectPlatform(3);
         return page;
-    }, kScreen));
+    }, kDeveloperScreen));
 }
 
 TEST(DeveloperGallery, CustomMcpPage)
@@ -92,7 +92,7 @@ TEST(DeveloperGallery, CustomMcpPage)
         auto *page = new CustomMcpPage(nullptr, false);
         page->showLoaded({}, {});
         return page;
-    }, kScreen));
+    }, kDeveloperScreen));
     gallery::expectWritten(gallery::render(u"custom-mcp-servers"_s, [] {
         auto *page = new CustomMcpPage(nullptr, false);
         const auto preset = [](const QString &name, const QString &category, const QString &colour) {
@@ -108,7 +108,7 @@ TEST(DeveloperGallery, CustomMcpPage)
             {preset(u"GitHub"_s, u"Developer"_s, u"#0EA5E9"_s), preset(u"Postgres"_s, u"Data"_s, u"#10B981"_s),
              preset(u"Slack"_s, QString(), QString())});
         return page;
-    }, kScreen));
+    }, kDeveloperScreen));
 }
 
 TEST(DeveloperGallery, CustomMcpDialogs)

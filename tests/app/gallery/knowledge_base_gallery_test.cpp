@@ -16,7 +16,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1280);
+const auto kKnowledgeBaseScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1280);
 
 QList<QJsonObject> objects(const char *json)
 {
@@ -61,17 +61,17 @@ TEST_F(KnowledgeBaseGallery, KnowledgeBase)
         auto *page = new KnowledgeBasePage(sample(), nullptr, false);
         page->showLoaded(objects(kDocuments), objects(kRecommendations));
         return page;
-    }, kScreen));
+    }, kKnowledgeBaseScreen));
     gallery::expectWritten(gallery::render(u"knowledge-base-empty"_s, [] {
         auto *page = new KnowledgeBasePage(sample(), nullptr, false);
         page->showLoaded({}, objects(kRecommendations));
         return page;
-    }, kScreen));
+    }, kKnowledgeBaseScreen));
     gallery::expectWritten(gallery::render(u"knowledge-base-error"_s, [] {
         auto *page = new KnowledgeBasePage(sample(), nullptr, false);
         page->showLoaded({}, {}, u"Could not reach the server."_s);
         return page;
-    }, kScreen.withHeight(500)));
+    }, kKnowledgeBaseScreen.withHeight(500)));
 }
 
 TEST_F(KnowledgeBaseGallery, Sheets)
@@ -104,7 +104,7 @@ TEST_F(KnowledgeBaseGallery, Sheets)
 
 TEST_F(KnowledgeBaseGallery, Inspiration)
 {
-    gallery::expectWritten(gallery::render(u"inspiration-prompt"_s, [] { return new InspirationPage(sample()); }, kScreen));
+    gallery::expectWritten(gallery::render(u"inspiration-prompt"_s, [] { return new InspirationPage(sample()); }, kKnowledgeBaseScreen));
     gallery::expectWritten(gallery::render(u"inspiration-results"_s, [] {
         auto *page = new InspirationPage(sample());
         page->showResults(objects(R"([
@@ -113,10 +113,10 @@ TEST_F(KnowledgeBaseGallery, Inspiration)
           {"account":"@liftwithlena"}
         ])"));
         return page;
-    }, kScreen));
+    }, kKnowledgeBaseScreen));
     gallery::expectWritten(gallery::render(u"inspiration-empty"_s, [] {
         auto *page = new InspirationPage(sample());
         page->showResults({});
         return page;
-    }, kScreen.withHeight(600)));
+    }, kKnowledgeBaseScreen.withHeight(600)));
 }

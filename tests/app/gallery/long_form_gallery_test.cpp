@@ -19,9 +19,9 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
+const auto kLongFormScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
-const QByteArray kQuestions = R"({
+const QByteArray kLongFormQuestions = R"({
   "fixed_questions": [
     {"id": "scene_count", "label": "How many scenes?", "type": "slider", "page": 2, "min": 3, "max": 12, "default": 6},
     {"id": "scene_length", "label": "Seconds per scene", "type": "choice", "page": 2, "options": ["4", "6", "8"], "default": 6},
@@ -54,7 +54,7 @@ protected:
     {
         Scripted::SetUp();
         ThemeController::instance().resetForTesting();
-        server.answer("POST", u"/content-flow/questions"_s, ScriptedAnswer::json(200, kQuestions));
+        server.answer("POST", u"/content-flow/questions"_s, ScriptedAnswer::json(200, kLongFormQuestions));
         server.answer("GET", u"/avatar/my"_s, ScriptedAnswer::json(200, R"({"avatars": [{"id": "a1", "avatar_name": "Nova"},
             {"id": "a2", "avatar_name": "Marcus Aurelius the Presenter"}, {"id": "a3", "avatar_name": "Iris"}]})"));
         server.answer("GET", u"/workspaces"_s, ScriptedAnswer::json(200, R"([{"id": "w1", "name": "Sunrise Coffee"}, {"id": "w2", "name": "Personal Brand Hub"}])"));
@@ -112,17 +112,17 @@ TEST_F(LongFormGallery, FormatPicker)
             }
         }
         return page;
-    }, kScreen));
+    }, kLongFormScreen));
 }
 
 TEST_F(LongFormGallery, Wizard)
 {
     gallery::expectWritten(gallery::render(u"long-form-wizard-intro"_s, [] {
         return new LongFormWizardPage(std::nullopt, {});
-    }, kScreen.withHeight(600)));
-    gallery::expectWritten(gallery::render(u"long-form-wizard-format"_s, [] { return wizardAt(2); }, kScreen.withHeight(700)));
-    gallery::expectWritten(gallery::render(u"long-form-wizard-visuals"_s, [] { return wizardAt(4); }, kScreen.withHeight(700)));
-    gallery::expectWritten(gallery::render(u"long-form-wizard-details"_s, [] { return wizardAt(5); }, kScreen.withHeight(700)));
+    }, kLongFormScreen.withHeight(600)));
+    gallery::expectWritten(gallery::render(u"long-form-wizard-format"_s, [] { return wizardAt(2); }, kLongFormScreen.withHeight(700)));
+    gallery::expectWritten(gallery::render(u"long-form-wizard-visuals"_s, [] { return wizardAt(4); }, kLongFormScreen.withHeight(700)));
+    gallery::expectWritten(gallery::render(u"long-form-wizard-details"_s, [] { return wizardAt(5); }, kLongFormScreen.withHeight(700)));
 }
 
 TEST_F(LongFormGallery, PlanReview)
@@ -132,7 +132,7 @@ TEST_F(LongFormGallery, PlanReview)
         if (auto *header = page->findChild<QWidget *>(u"sceneCard1"_s)->findChild<QWidget *>(u"sceneHeader"_s))
             click(header);
         return page;
-    }, kScreen.withHeight(1000)));
+    }, kLongFormScreen.withHeight(1000)));
 }
 
 TEST_F(LongFormGallery, Building)
@@ -146,14 +146,14 @@ TEST_F(LongFormGallery, Building)
         auto *page = new BuildingVideoPage(u"p1"_s, std::nullopt, u"user_projects"_s, u"r1"_s, 8);
         waitUntil([page] { return page->progress().has_value(); });
         return page;
-    }, kScreen.withHeight(1000)));
+    }, kLongFormScreen.withHeight(1000)));
     server.answer("GET", u"/content-flow/plan/p2/progress"_s, ScriptedAnswer::json(200, R"({"plan_status": "done"})"));
     server.answer("GET", u"/projects"_s, ScriptedAnswer::json(200, R"({"broken": true})"));
     gallery::expectWritten(gallery::render(u"long-form-building-record-error"_s, [] {
         auto *page = new BuildingVideoPage(u"p2"_s, std::nullopt, u"user_projects"_s, u"r1"_s, 4);
         waitUntil([page] { return !page->error().isEmpty(); });
         return page;
-    }, kScreen.withHeight(700)));
+    }, kLongFormScreen.withHeight(700)));
 }
 
 TEST_F(LongFormGallery, TimelineEditor)
@@ -162,5 +162,5 @@ TEST_F(LongFormGallery, TimelineEditor)
         auto *page = new TimelineEditorPage(u"p1"_s, std::nullopt, std::nullopt, u"user_projects"_s, u"r1"_s, {});
         waitUntil([page] { return !page->loading(); });
         return page;
-    }, kScreen));
+    }, kLongFormScreen));
 }

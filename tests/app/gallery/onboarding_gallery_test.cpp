@@ -40,7 +40,7 @@ protected:
     QTemporaryDir dir;
 };
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(760);
+const auto kOnboardingScreen = gallery::Options{}.withFullPage(true).withHeight(760);
 
 // A dark box like the tour's demo frame around one scene.
 QWidget *framed(QWidget *scene)
@@ -63,7 +63,7 @@ TEST_F(OnboardingGallery, Introduction)
             auto *page = new VantrelOnboardingPage;
             page->_onPageChanged(index);
             return page;
-        }, kScreen));
+        }, kOnboardingScreen));
     }
 }
 
@@ -99,19 +99,19 @@ TEST_F(OnboardingGallery, IntroductionHeroes)
 
 TEST_F(OnboardingGallery, GetStartedPage)
 {
-    gallery::expectWritten(gallery::render(u"onboarding-get-started"_s, [] { return new GetStartedPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"onboarding-get-started"_s, [] { return new GetStartedPage; }, kOnboardingScreen));
     gallery::expectWritten(gallery::render(u"onboarding-get-started-short"_s, [] { return new GetStartedPage; },
-                                  kScreen.withHeight(520)));
+                                  kOnboardingScreen.withHeight(520)));
 }
 
 TEST_F(OnboardingGallery, QuickstartPage)
 {
-    gallery::expectWritten(gallery::render(u"onboarding-quickstart"_s, [] { return new QuickstartPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"onboarding-quickstart"_s, [] { return new QuickstartPage; }, kOnboardingScreen));
     gallery::expectWritten(gallery::render(u"onboarding-quickstart-error"_s, [] {
         auto *page = new QuickstartPage;
         runTask(page->_createWorkspaceAndContinue());   // an empty brand name: nothing is sent
         return page;
-    }, kScreen));
+    }, kOnboardingScreen));
 }
 
 TEST_F(OnboardingGallery, FeatureTour)
@@ -128,7 +128,7 @@ TEST_F(OnboardingGallery, FeatureTour)
             layout->addWidget(guide, 0, Qt::AlignHCenter);
             guide->setMinimumWidth(358);
             return box;
-        }, kScreen.withHeight(800)));
+        }, kOnboardingScreen.withHeight(800)));
     }
 }
 

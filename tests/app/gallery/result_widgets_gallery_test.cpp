@@ -42,7 +42,7 @@ namespace {
 using gallery::caption;
 using gallery::column;
 // Rows of charts and logos of different heights, centred on one line.
-QWidget *row(std::initializer_list<QWidget *> widgets)
+QWidget *centredRow(std::initializer_list<QWidget *> widgets)
 {
     return gallery::row(widgets, 16, Qt::AlignVCenter);
 }
@@ -107,13 +107,13 @@ TEST_F(ResultWidgetsGallery, Charts)
         bigGauge->setChartSize(96);
         bigGauge->setStrokeWidth(10);
         bigGauge->setCaption(u"Profile"_s);
-        return column({caption(u"Donut 116/16 · 96/14 · single segment · empty"_s), row({donut, deals, single, empty}),
+        return column({caption(u"Donut 116/16 · 96/14 · single segment · empty"_s), centredRow({donut, deals, single, empty}),
                        caption(u"Bar chart 84/28 (a long label and figure) · all zero 70/32"_s), bars, zeroBars,
                        caption(u"Legend (wraps)"_s), legend,
                        caption(u"Line chart (7 days, a negative value)"_s), line, caption(u"One datum, 60 high"_s), oneDatum,
                        caption(u"No data"_s), noData,
                        caption(u"Radial gauge 0 · 25 % · 72 % · 100 % · 96 px"_s),
-                       row({new MiniRadialGauge(0, c.primary), new MiniRadialGauge(0.25, c.primary),
+                       centredRow({new MiniRadialGauge(0, c.primary), new MiniRadialGauge(0.25, c.primary),
                             new MiniRadialGauge(0.72, c.success), new MiniRadialGauge(1.4, c.warning), bigGauge})});
     }));
 }
@@ -234,7 +234,7 @@ TEST_F(ResultWidgetsGallery, LinkedFolder)
     runTask(WorkspaceContextService::instance().setActive(active));
     auto buttons = [ws] {
         return column({caption(u"Browse buttons (full and compact) and save button"_s),
-                       row({new LinkedFolderButton(ws, QStringList{u"png"_s, u"webp"_s}, {}, false),
+                       centredRow({new LinkedFolderButton(ws, QStringList{u"png"_s, u"webp"_s}, {}, false),
                             new LinkedFolderButton(ws, std::nullopt, {}, true),
                             new SaveToLinkedFolderButton(std::nullopt, u"text"_s, u"caption.txt"_s)})});
     };

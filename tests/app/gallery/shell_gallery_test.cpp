@@ -50,15 +50,15 @@ protected:
     ScopedFakeIdentity identity;
 };
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(760);
+const auto kShellScreen = gallery::Options{}.withFullPage(true).withHeight(760);
 
 } // namespace
 
 TEST_F(ShellGallery, MainPage)
 {
-    gallery::expectWritten(gallery::render(u"shell-main-page"_s, [] { return new MainPage(1); }, kScreen));
+    gallery::expectWritten(gallery::render(u"shell-main-page"_s, [] { return new MainPage(1); }, kShellScreen));
     gallery::expectWritten(gallery::render(u"shell-main-page-laptop"_s, [] { return new MainPage(0); },
-                                  kScreen.withNarrowWidth(960).withWideWidth(1500)));
+                                  kShellScreen.withNarrowWidth(960).withWideWidth(1500)));
 }
 
 TEST_F(ShellGallery, ForcedUpdateScreen)
@@ -66,15 +66,15 @@ TEST_F(ShellGallery, ForcedUpdateScreen)
     gallery::expectWritten(gallery::render(u"shell-forced-update"_s, [] {
         return new ForcedUpdateScreen(u"1.0.0"_s, u"2.4.0"_s, u"https://example.com/download"_s,
                                       u"• Faster renders\n• New caption styles"_s);
-    }, kScreen));
+    }, kShellScreen));
 }
 
 TEST_F(ShellGallery, ErrorAndStartUpPages)
 {
-    gallery::expectWritten(gallery::render(u"shell-not-found"_s, [] { return AppRouter::notFoundPage(u"/nowhere"_s); }, kScreen));
+    gallery::expectWritten(gallery::render(u"shell-not-found"_s, [] { return AppRouter::notFoundPage(u"/nowhere"_s); }, kShellScreen));
     gallery::expectWritten(gallery::render(u"shell-startup-error"_s, [] {
         return new StartupErrorPage(u"The identity service cannot be reached."_s, [] {});
-    }, kScreen));
+    }, kShellScreen));
 }
 
 TEST_F(ShellGallery, GatesOverAPage)
@@ -88,7 +88,7 @@ TEST_F(ShellGallery, GatesOverAPage)
     FeedbackPromptService::shouldShowNotifier().setValue(true);
     gallery::expectWritten(gallery::render(u"shell-feedback-prompt"_s, [] {
         return new FeedbackPromptGate(new QLabel(u"Page content"_s));
-    }, kScreen));
+    }, kShellScreen));
 }
 
 TEST_F(ShellGallery, WorkspaceAvatars)

@@ -15,7 +15,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
+const auto kSimpleEditorScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
 QJsonObject productResult()
 {
@@ -67,40 +67,40 @@ protected:
 
 TEST_F(SimpleEditorGallery, ClipEditor)
 {
-    gallery::expectWritten(gallery::render(u"simple-editor-samples"_s, [] { return new SimpleTimelineEditorPage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"simple-editor-samples"_s, [] { return new SimpleTimelineEditorPage; }, kSimpleEditorScreen));
     gallery::expectWritten(gallery::render(u"simple-editor-empty"_s, [] {
         auto *page = new SimpleTimelineEditorPage;
         while (!page->clips().isEmpty())
             page->_deleteActiveClip();
         return page;
-    }, kScreen));
+    }, kSimpleEditorScreen));
 }
 
 TEST_F(SimpleEditorGallery, ProductToVideo)
 {
-    gallery::expectWritten(gallery::render(u"product-to-video-brief"_s, [] { return new ProductToVideoPage(u"w1"_s); }, kScreen));
+    gallery::expectWritten(gallery::render(u"product-to-video-brief"_s, [] { return new ProductToVideoPage(u"w1"_s); }, kSimpleEditorScreen));
     gallery::expectWritten(gallery::render(u"product-to-video-results"_s, [] {
         auto *page = new ProductToVideoPage(u"w1"_s);
         page->showResult(productResult());
         return page;
-    }, kScreen.withHeight(1600)));
+    }, kSimpleEditorScreen.withHeight(1600)));
 }
 
 TEST_F(SimpleEditorGallery, StoryboardStudio)
 {
-    gallery::expectWritten(gallery::render(u"storyboard-brief"_s, [] { return new StoryboardStudioPage(u"w1"_s); }, kScreen));
+    gallery::expectWritten(gallery::render(u"storyboard-brief"_s, [] { return new StoryboardStudioPage(u"w1"_s); }, kSimpleEditorScreen));
     gallery::expectWritten(gallery::render(u"storyboard-canvas"_s, [] {
         auto *page = new StoryboardStudioPage(u"w1"_s);
         page->showStoryboard(storyboard());
         return page;
-    }, kScreen));
+    }, kSimpleEditorScreen));
     gallery::expectWritten(gallery::render(u"storyboard-grid-playing"_s, [] {
         auto *page = new StoryboardStudioPage(u"w1"_s);
         page->showStoryboard(storyboard());
         page->toggleViewMode();
         page->toggleSequence();
         return page;
-    }, kScreen));
+    }, kSimpleEditorScreen));
 }
 
 } // namespace

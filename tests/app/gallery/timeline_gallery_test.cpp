@@ -44,7 +44,7 @@ protected:
     ClipPlayer::Factory _saved;
 };
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
+const auto kTimelineScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
 } // namespace
 
@@ -58,7 +58,7 @@ TEST_F(TimelineGallery, EditorPage)
         state->toggleTrackLock(u"a2"_s);
         state->toggleTrackVisibility(u"a1"_s);
         return page;
-    }, kScreen));
+    }, kTimelineScreen));
 }
 
 TEST_F(TimelineGallery, EditorPageWithSafeZonesAndLandscape)
@@ -70,7 +70,7 @@ TEST_F(TimelineGallery, EditorPageWithSafeZonesAndLandscape)
         state->seekTo(12.0);
         state->setZoom(90);
         return page;
-    }, kScreen));
+    }, kTimelineScreen));
 }
 
 TEST_F(TimelineGallery, DirectorAndMediaPool)

@@ -57,7 +57,7 @@ namespace {
 using gallery::caption;
 using gallery::row;
 // This page packs its columns a little tighter.
-QWidget *column(std::initializer_list<QWidget *> widgets)
+QWidget *tightColumn(std::initializer_list<QWidget *> widgets)
 {
     return gallery::column(widgets, 14);
 }
@@ -121,7 +121,7 @@ TEST_F(UiKitGallery, TypographyAndColours)
             grid->addWidget(swatch, i / 4, i % 4);
             ++i;
         }
-        return column({
+        return tightColumn({
             caption(u"Type scale"_s),
             label(u"Create content that converts"_s, u"display-lg"_s),
             label(u"Workspace overview"_s, u"heading-lg"_s),
@@ -175,9 +175,9 @@ TEST_F(UiKitGallery, StockWidgetsInTheTheme)
         tabs->addTab(u"Analytics"_s);
         auto *divider = new QFrame;
         style::addClass(divider, u"divider"_s);
-        return column({
+        return tightColumn({
             tabs, row({primary, outlined}), row({text, chipOn, chipOff}), line, combo,
-            card(column({label(u"Card title"_s, u"title-md"_s), label(u"A card groups related settings."_s, u"body-sm"_s), divider,
+            card(tightColumn({label(u"Card title"_s, u"title-md"_s), label(u"A card groups related settings."_s, u"body-sm"_s), divider,
                          row({check, radio}), row({switchOn, switchOff})})),
             slider, progress,
         });
@@ -196,7 +196,7 @@ TEST_F(UiKitGallery, FieldsAndDropdowns)
     gallery::expectWritten(gallery::render(u"ui-fields"_s, [] {
         auto *focused = new VField(VFieldOptions{}.withLabel(u"Campaign name"_s).withIcon(AppIcon::edit).withInitialText(u"Spring launch"_s));
         QTimer::singleShot(0, focused, [focused] { focused->lineEdit()->setFocus(); });
-        return column({
+        return tightColumn({
             caption(u"Text fields"_s),
             new VField(VFieldOptions{}.withLabel(u"Topic"_s).withHint(u"e.g. AI tools for creators"_s).withIcon(AppIcon::search)),
             focused,
@@ -294,7 +294,7 @@ TEST_F(UiKitGallery, Calendar)
             popup->calendar()->setSelectedDate(QDate(1992, 3, 14));
             popup->open();
         });
-        return column({caption(u"Calendar"_s), grid, caption(u"Calendar popup"_s), popupArea});
+        return tightColumn({caption(u"Calendar"_s), grid, caption(u"Calendar popup"_s), popupArea});
     }));
 }
 
@@ -305,10 +305,10 @@ TEST_F(UiKitGallery, ButtonsAndPlaceholders)
         loading->setLoading(true, u"Generating…"_s);
         auto *checking = new GradientButton(u"I Have Verified"_s, [] {});
         checking->setLoading(true);
-        auto *pressable = new PressableScale(card(column({label(u"Tappable card"_s, u"title-md"_s),
+        auto *pressable = new PressableScale(card(tightColumn({label(u"Tappable card"_s, u"title-md"_s),
                                                           label(u"Shrinks slightly while pressed."_s, u"body-sm"_s)})),
                                              [] {});
-        return column({
+        return tightColumn({
             caption(u"Action button"_s),
             new GradientButton(u"Generate script"_s, [] {}),
             loading,
@@ -346,7 +346,7 @@ TEST_F(UiKitGallery, NoticesAndBanners)
         QTimer::singleShot(0, errorSnackHost, [errorSnackHost] {
             showVSnackBar(errorSnackHost, u"Could not reach the server."_s, SnackBarOptions{}.withDurationMs(60000).withIsError(true));
         });
-        return column({
+        return tightColumn({
             caption(u"Toasts"_s),
             new VToastView(u"Workspace saved"_s, VToastSeverity::success, {}),
             new VToastView(u"The render failed. Try a shorter clip or another engine."_s, VToastSeverity::error, {}),
@@ -369,7 +369,7 @@ TEST_F(UiKitGallery, NoticesAndBanners)
 TEST_F(UiKitGallery, StateAndErrorViews)
 {
     gallery::expectWritten(gallery::render(u"ui-state-views"_s, [] {
-        return column({
+        return tightColumn({
             card(new AppLoadingView(u"Signing you in…"_s)),
             card(new AppErrorView(u"This part of the page couldn't be shown"_s)),
         });
@@ -426,7 +426,7 @@ TEST_F(UiKitGallery, PlatformsAndPresets)
             grid->addWidget(tile, i / 4, i % 4);
             ++i;
         }
-        return column({caption(u"Platforms"_s), platforms, caption(u"Presets"_s), presets});
+        return tightColumn({caption(u"Platforms"_s), platforms, caption(u"Presets"_s), presets});
     }));
 }
 

@@ -21,7 +21,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
+const auto kWorkspaceListScreen = gallery::Options{}.withFullPage(true).withHeight(900).withNarrowWidth(700).withWideWidth(1440);
 
 Workspace workspace(const char *json)
 {
@@ -61,19 +61,19 @@ TEST_F(WorkspaceListGallery, WorkspaceList)
         auto *page = new WorkspaceListPage(nullptr, false);
         page->showLoaded(QList<Workspace>());
         return page;
-    }, kScreen));
+    }, kWorkspaceListScreen));
     gallery::expectWritten(gallery::render(u"workspace-list-loaded"_s, [] {
         auto *page = new WorkspaceListPage(nullptr, false);
         page->showLoaded(sampleList());
         return page;
-    }, kScreen));
+    }, kWorkspaceListScreen));
     gallery::expectWritten(gallery::render(u"workspace-list-error"_s, [] {
         auto *page = new WorkspaceListPage(nullptr, false);
         page->showLoaded(std::nullopt, u"Could not load workspaces."_s);
         return page;
-    }, kScreen.withHeight(600)));
+    }, kWorkspaceListScreen.withHeight(600)));
     gallery::expectWritten(gallery::render(u"workspace-list-loading"_s, [] { return new WorkspaceListPage(nullptr, false); },
-                                  kScreen.withHeight(600)));
+                                  kWorkspaceListScreen.withHeight(600)));
 }
 
 TEST_F(WorkspaceListGallery, CreateWorkspace)
@@ -84,16 +84,16 @@ TEST_F(WorkspaceListGallery, CreateWorkspace)
         waitUntil([page] { return !page->isLoadingConnections(); });
         return page;
     };
-    gallery::expectWritten(gallery::render(u"create-workspace-blank"_s, ready, kScreen.withHeight(1500)));
+    gallery::expectWritten(gallery::render(u"create-workspace-blank"_s, ready, kWorkspaceListScreen.withHeight(1500)));
     gallery::expectWritten(gallery::render(u"create-workspace-preset"_s, [ready] {
         CreateWorkspacePage *page = ready();
         page->_applyPreset(workspace_template_presets::byId(u"ecommerce"_s));
         return page;
-    }, kScreen.withHeight(1500)));
+    }, kWorkspaceListScreen.withHeight(1500)));
     // The last preset chosen: on a narrow window the row scrolls to it.
     gallery::expectWritten(gallery::render(u"create-workspace-preset-picker"_s, [ready] {
         CreateWorkspacePage *page = ready();
         page->_applyPreset(workspace_template_presets::byId(u"creator_newsletter"_s));
         return page;
-    }, kScreen.withHeight(520)));
+    }, kWorkspaceListScreen.withHeight(520)));
 }

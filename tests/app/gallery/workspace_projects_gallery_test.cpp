@@ -26,7 +26,7 @@ using namespace testing_support;
 
 namespace {
 
-const auto kScreen = gallery::Options{}.withNarrowWidth(700).withWideWidth(1440).withFullPage(true).withHeight(1000);
+const auto kWorkspaceProjectsScreen = gallery::Options{}.withNarrowWidth(700).withWideWidth(1440).withFullPage(true).withHeight(1000);
 const auto kSheet = gallery::Options{}.withNarrowWidth(700).withWideWidth(1440);
 
 QByteArray projectList()
@@ -101,19 +101,19 @@ TEST_F(ProjectsGallery, HomeContent)
         auto *section = findWidget<RecentsSection>(page);
         EXPECT_TRUE(waitUntil([section] { return section && !section->isLoading(); }));
         return page;
-    }, kScreen));
+    }, kWorkspaceProjectsScreen));
 }
 
 TEST_F(ProjectsGallery, HomeLoadingAndError)
 {
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::never());
-    gallery::expectWritten(gallery::render(u"home-loading"_s, [] { return new HomePage; }, kScreen));
+    gallery::expectWritten(gallery::render(u"home-loading"_s, [] { return new HomePage; }, kWorkspaceProjectsScreen));
     server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(503, "{}"));
     gallery::expectWritten(gallery::render(u"home-error"_s, [] {
         auto *page = new HomePage;
         EXPECT_TRUE(waitUntil([page] { return page->view() == HomePage::View::error; }));
         return page;
-    }, kScreen));
+    }, kWorkspaceProjectsScreen));
 }
 
 TEST_F(ProjectsGallery, ProjectsList)
@@ -123,7 +123,7 @@ TEST_F(ProjectsGallery, ProjectsList)
         auto *page = new ProjectsPage;
         EXPECT_TRUE(waitUntil([page] { return !page->list()->isLoading(); }));
         return page;
-    }, kScreen));
+    }, kWorkspaceProjectsScreen));
 }
 
 TEST_F(ProjectsGallery, ProjectsSplitView)
@@ -147,7 +147,7 @@ TEST_F(ProjectsGallery, ProjectsEmpty)
         auto *page = new ProjectsPage;
         EXPECT_TRUE(waitUntil([page] { return !page->list()->isLoading(); }));
         return page;
-    }, kScreen));
+    }, kWorkspaceProjectsScreen));
 }
 
 TEST_F(ProjectsGallery, Sheets)

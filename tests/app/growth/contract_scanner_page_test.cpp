@@ -19,8 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-using Page = ContractScannerPage;
-
 // A PDF of one page per text, its lines drawn as text so that the backend can read them.
 QString writePdf(const QString &path, const QStringList &pages)
 {
@@ -71,21 +69,21 @@ TEST(ContractScannerLogic, SizesSeveritiesAndCounts)
         QString text;
     } sizes[] = {{1023, u"1023 B"_s}, {1024, u"1.0 KB"_s}, {1048575, u"1024.0 KB"_s}, {1048576, u"1.0 MB"_s}};
     for (const auto &s : sizes)
-        EXPECT_EQ(Page::_formatFileSize(s.bytes), s.text) << s.bytes;
+        EXPECT_EQ(ContractScannerPage::_formatFileSize(s.bytes), s.text) << s.bytes;
     const QList<QJsonObject> flags{{{u"severity"_s, u"High"_s}}, {{u"severity"_s, u"low"_s}}, {}, {{u"severity"_s, u"critical"_s}}};
-    const auto counts = Page::countsOf(flags);
+    const auto counts = ContractScannerPage::countsOf(flags);
     EXPECT_EQ(counts.high, 1);
     EXPECT_EQ(counts.medium, 0) << "a flag without a severity is counted in none";
     EXPECT_EQ(counts.low, 1);
-    EXPECT_EQ(Page::severityOf(flags.at(0)), u"high"_s);
-    EXPECT_EQ(Page::severityOf(flags.at(2)), u"medium"_s);
-    EXPECT_EQ(Page::severityOf(flags.at(3)), u"critical"_s);
+    EXPECT_EQ(ContractScannerPage::severityOf(flags.at(0)), u"high"_s);
+    EXPECT_EQ(ContractScannerPage::severityOf(flags.at(2)), u"medium"_s);
+    EXPECT_EQ(ContractScannerPage::severityOf(flags.at(3)), u"critical"_s);
 }
 
 TEST_F(ContractScannerPageTest, PicksOnlyPdfsOfAtMostTwentyMegabytes)
 {
     useScriptedBackend();
-    auto *page = show(new Page(u"ws-1"_s));
+    auto *page = show(new ContractScannerPage(u"ws-1"_s));
     EXPECT_TRUE(shown(page, u"dropzone"_s));
     EXPECT_TRUE(shown(page, u"featureOverview"_s));
     QFile notes(dir.filePath(u"notes.txt"_s));
@@ -98,7 +96,7 @@ TEST_F(ContractScannerPageTest, PicksOnlyPdfsOfAtMostTwentyMegabytes)
 
     QFile large(dir.filePath(u"huge.pdf"_s));
     ASSERT_TRUE(large.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(large.resize(Page::kMaxBytes + 1));
+    ASSERT_TRUE(large.resize(ContractScannerPage::kMaxBytes + 1));
     large.close();
     page->_takeFile(large.fileName());
     EXPECT_TRUE(snackText().contains(u"up to 20 MB"_s)) << snackText().toStdString();
@@ -119,7 +117,7 @@ TEST_F(ContractScannerPageTest, PicksOnlyPdfsOfAtMostTwentyMegabytes)
 TEST_F(ContractScannerPageTest, AScanFlagsEachRiskyClauseWithItsQuoteAndACleanOneSaysSo)
 {
     useLiveBackend();
-    auto *page = show(new Page());
+    auto *page = show(new ContractScannerPage());
     const QString risky = writePdf(
         dir.filePath(u"deal.pdf"_s),
         {u"SPONSORSHIP AGREEMENT\n\n1. Creator grants Brand a perpetual license to Creator's likeness and voice for AI "
@@ -166,7 +164,7 @@ TEST_F(ContractScannerPageTest, FailuresKeepTheFileAndAreWordedByKind)
                            {ScriptedAnswer::text(500, "oops"), ScriptedAnswer::json(422, R"({"detail":"The PDF has 30 pages; at most 25 are read."})"),
                             ScriptedAnswer::json(200, R"({"red_flags":"many"})"),
                             ScriptedAnswer::json(200, R"({"status":"review","red_flags":[{"clause":"A","severity":"low"},3]})")});
-    auto *page = show(new Page(u"ws-1"_s));
+    auto *page = show(new ContractScannerPage(u"ws-1"_s));
     page->_takeFile(writePdf(dir.filePath(u"deal.pdf"_s), {u"Text"_s}));
     const QString cases[] = {u"Audit failed (HTTP 500). Please ensure the PDF is valid."_s,
                              u"The PDF has 30 pages; at most 25 are read."_s, u"Scan error: "_s};
@@ -199,7 +197,7 @@ TEST_F(ContractScannerPageTest, ClosingDuringTheUploadDropsItsAnswer)
 {
     useScriptedBackend();
     scripted->answer("POST", u"/contract-scanner/analyze"_s, ScriptedAnswer::heldBack(ScriptedAnswer::json(200, "{}")));
-    auto *page = show(new Page());
+    auto *page = show(new ContractScannerPage());
     page->_takeFile(writePdf(dir.filePath(u"deal.pdf"_s), {u"Text"_s}));
     page->_analyzeContract();
     ASSERT_TRUE(waitUntil([&] { return scripted->heldCount() == 1; }));

@@ -17,8 +17,6 @@ using namespace testing_support;
 
 namespace {
 
-using Page = PitchDeckPage;
-
 class PitchDeckPageTest : public media_testing::MediaTest {
 protected:
     QString snackText() const
@@ -37,25 +35,25 @@ protected:
 
 TEST(PitchDeckLogic, BriefLinksJobIdsAndProgress)
 {
-    EXPECT_EQ(Page::composeNotes({}, u"Acme"_s, {}),
+    EXPECT_EQ(PitchDeckPage::composeNotes({}, u"Acme"_s, {}),
               u"Custom sponsorship pitch deck for Acme with creator rate card and channel demographics."_s);
-    EXPECT_EQ(Page::composeNotes({u"Podcast Mid-Roll"_s, u"TikTok Series"_s}, u"Acme"_s, u"hello"_s),
+    EXPECT_EQ(PitchDeckPage::composeNotes({u"Podcast Mid-Roll"_s, u"TikTok Series"_s}, u"Acme"_s, u"hello"_s),
               u"Selected Deliverables: Podcast Mid-Roll, TikTok Series.\nhello"_s);
-    EXPECT_TRUE(Page::derivedLink(u"Acme Studio"_s).endsWith(u"/pitch/acmestudio"_s));
-    EXPECT_TRUE(Page::derivedLink(u"Ben & Jo/Co?#x"_s).endsWith(u"/pitch/ben%26jo%2Fco%3F%23x"_s)) << Page::derivedLink(u"Ben & Jo/Co?#x"_s).toStdString();
-    EXPECT_EQ(Page::shortJobId(QString(30, u'a')), QString(18, u'a') + u"..."_s);
-    EXPECT_EQ(Page::shortJobId(u"0123456789"_s), u"0123456789..."_s);
+    EXPECT_TRUE(PitchDeckPage::derivedLink(u"Acme Studio"_s).endsWith(u"/pitch/acmestudio"_s));
+    EXPECT_TRUE(PitchDeckPage::derivedLink(u"Ben & Jo/Co?#x"_s).endsWith(u"/pitch/ben%26jo%2Fco%3F%23x"_s)) << PitchDeckPage::derivedLink(u"Ben & Jo/Co?#x"_s).toStdString();
+    EXPECT_EQ(PitchDeckPage::shortJobId(QString(30, u'a')), QString(18, u'a') + u"..."_s);
+    EXPECT_EQ(PitchDeckPage::shortJobId(u"0123456789"_s), u"0123456789..."_s);
     QList<int> seen;
     int progress = 25;
     for (int i = 0; i < 6; ++i)
-        seen << (progress = Page::nextProgress(progress));
+        seen << (progress = PitchDeckPage::nextProgress(progress));
     EXPECT_EQ(seen, (QList<int>{40, 55, 70, 85, 92, 92}));
 }
 
 TEST_F(PitchDeckPageTest, ASampleProposalBecomesAPublishedDeckWhoseLinkIsCopiedAndOpened)
 {
     useLiveBackend();
-    auto *page = show(new Page(u"default"_s));
+    auto *page = show(new PitchDeckPage(u"default"_s));
     EXPECT_EQ(page->selectedDeliverables(), (QStringList{u"YouTube Dedicated"_s, u"Reels / Shorts"_s}));
     EXPECT_FALSE(findByObjectName<QWidget>(page, u"newPitchDeckButton"_s)->isVisible());
     page->_toggleDeliverable(u"YouTube Dedicated"_s);
@@ -64,12 +62,12 @@ TEST_F(PitchDeckPageTest, ASampleProposalBecomesAPublishedDeckWhoseLinkIsCopiedA
     page->_loadSampleProposal();
     EXPECT_EQ(page->selectedDeliverables(), (QStringList{u"YouTube Dedicated"_s, u"Reels / Shorts"_s}));
     page->_createPitchDeck();
-    EXPECT_EQ(page->status(), Page::Status::loading);
-    ASSERT_TRUE(waitUntil([&] { return page->status() == Page::Status::processing; }));
+    EXPECT_EQ(page->status(), PitchDeckPage::Status::loading);
+    ASSERT_TRUE(waitUntil([&] { return page->status() == PitchDeckPage::Status::processing; }));
     EXPECT_TRUE(page->isFollowingJob());
     EXPECT_GE(page->progress(), 25);
     live->server().clock().advance(std::chrono::seconds(30));
-    ASSERT_TRUE(waitUntil([&] { return page->status() == Page::Status::success; }));
+    ASSERT_TRUE(waitUntil([&] { return page->status() == PitchDeckPage::Status::success; }));
     EXPECT_FALSE(page->isFollowingJob());
     ASSERT_TRUE(page->deckUrl());
     EXPECT_TRUE(page->deckUrl()->startsWith(live->baseUrl() + u"/pitch/notewell-"_s)) << page->deckUrl()->toStdString();
@@ -83,8 +81,8 @@ TEST_F(PitchDeckPageTest, ASampleProposalBecomesAPublishedDeckWhoseLinkIsCopiedA
     EXPECT_EQ(facilities.urlLauncher->launched.first().toString(), *page->deckUrl());
 
     findByObjectName<QPushButton>(page, u"newDeckButton"_s)->click();
-    EXPECT_EQ(page->status(), Page::Status::idle);
-    EXPECT_EQ(findByObjectName<QLineEdit>(page, u"brandField"_s)->text(), Page::sampleBrand()) << "the form keeps the brief";
+    EXPECT_EQ(page->status(), PitchDeckPage::Status::idle);
+    EXPECT_EQ(findByObjectName<QLineEdit>(page, u"brandField"_s)->text(), PitchDeckPage::sampleBrand()) << "the form keeps the brief";
 }
 
 TEST_F(PitchDeckPageTest, AnswersLeadToAlphaSuccessOrFailure)
@@ -95,7 +93,7 @@ TEST_F(PitchDeckPageTest, AnswersLeadToAlphaSuccessOrFailure)
                             ScriptedAnswer::json(200, R"({"available":false,"url":"https://x.example/d"})"),
                             ScriptedAnswer::json(200, R"({})"), ScriptedAnswer::json(200, R"({"url":"https://x.example/d"})"),
                             ScriptedAnswer::text(500, "oops"), ScriptedAnswer::json(200, R"({"job_id":5})")});
-    auto *page = show(new Page(u"ws-1"_s));
+    auto *page = show(new PitchDeckPage(u"ws-1"_s));
     auto *brand = findByObjectName<QLineEdit>(page, u"brandField"_s);
     brand->setText(u"   "_s);
     page->_createPitchDeck();
@@ -104,25 +102,25 @@ TEST_F(PitchDeckPageTest, AnswersLeadToAlphaSuccessOrFailure)
     brand->setText(u"Acme Studio"_s);
     const struct {
         const char *name;
-        Page::Status status;
+        PitchDeckPage::Status status;
         QString text;   // the alpha message, the link or the error
     } cases[] = {
-        {"private alpha", Page::Status::alpha, u"Not yet."_s},
-        {"unavailable with a link", Page::Status::alpha, u"private alpha"_s},
-        {"nothing", Page::Status::success, u"/pitch/acmestudio"_s},
-        {"a link", Page::Status::success, u"https://x.example/d"_s},
-        {"500", Page::Status::failure, u"Failed to generate pitch deck (HTTP 500). Please try again."_s},
-        {"job id a number", Page::Status::failure, u"Network error: "_s},
+        {"private alpha", PitchDeckPage::Status::alpha, u"Not yet."_s},
+        {"unavailable with a link", PitchDeckPage::Status::alpha, u"private alpha"_s},
+        {"nothing", PitchDeckPage::Status::success, u"/pitch/acmestudio"_s},
+        {"a link", PitchDeckPage::Status::success, u"https://x.example/d"_s},
+        {"500", PitchDeckPage::Status::failure, u"Failed to generate pitch deck (HTTP 500). Please try again."_s},
+        {"job id a number", PitchDeckPage::Status::failure, u"Network error: "_s},
     };
     for (const auto &c : cases) {
         page->_createPitchDeck();
-        ASSERT_TRUE(waitUntil([&] { return page->status() != Page::Status::loading; })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return page->status() != PitchDeckPage::Status::loading; })) << c.name;
         EXPECT_EQ(page->status(), c.status) << c.name;
-        const QString shown = c.status == Page::Status::alpha     ? page->alphaMessage().value_or(QString())
-                              : c.status == Page::Status::success ? page->deckUrl().value_or(QString())
+        const QString shown = c.status == PitchDeckPage::Status::alpha     ? page->alphaMessage().value_or(QString())
+                              : c.status == PitchDeckPage::Status::success ? page->deckUrl().value_or(QString())
                                                                   : page->errorDetail().value_or(QString());
         EXPECT_TRUE(shown.contains(c.text)) << c.name << ": " << shown.toStdString();
-        if (c.status == Page::Status::alpha) {
+        if (c.status == PitchDeckPage::Status::alpha) {
             page->_copyProposalDraft();
             EXPECT_EQ(QApplication::clipboard()->text(),
                       u"Brand: Acme Studio\nDeliverables: YouTube Dedicated, Reels / Shorts\nProposal Notes:\n"_s);
@@ -140,18 +138,18 @@ TEST_F(PitchDeckPageTest, AfterAResetOrANewCreateALateAnswerChangesNothing)
     scripted->answerInTurn("POST", u"/pitch-deck/generate"_s,
                            {ScriptedAnswer::heldBack(ScriptedAnswer::json(200, R"({"url":"https://old.example/deck"})")),
                             ScriptedAnswer::json(200, R"({"url":"https://new.example/deck"})")});
-    auto *page = show(new Page(u"ws-1"_s));
+    auto *page = show(new PitchDeckPage(u"ws-1"_s));
     findByObjectName<QLineEdit>(page, u"brandField"_s)->setText(u"Acme"_s);
     page->_createPitchDeck();
     ASSERT_TRUE(waitUntil([&] { return scripted->heldCount() == 1; }));
     page->_resetForm();
     scripted->releaseHeld();
     pump(100);
-    EXPECT_EQ(page->status(), Page::Status::idle);
+    EXPECT_EQ(page->status(), PitchDeckPage::Status::idle);
     EXPECT_FALSE(page->deckUrl());
 
     page->_createPitchDeck();
-    ASSERT_TRUE(waitUntil([&] { return page->status() == Page::Status::success; }));
+    ASSERT_TRUE(waitUntil([&] { return page->status() == PitchDeckPage::Status::success; }));
     EXPECT_EQ(page->deckUrl(), u"https://new.example/deck"_s);
 
     page->_applyJobUpdate(u"failed"_s, std::nullopt, std::nullopt);
@@ -161,7 +159,7 @@ TEST_F(PitchDeckPageTest, AfterAResetOrANewCreateALateAnswerChangesNothing)
 
 TEST_F(PitchDeckPageTest, OnlyAWebLinkWithAHostIsOpened)
 {
-    auto *page = show(new Page());
+    auto *page = show(new PitchDeckPage());
     const struct {
         QString link;
         bool opens;

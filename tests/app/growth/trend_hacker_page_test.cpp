@@ -21,8 +21,6 @@ using namespace testing_support;
 
 namespace {
 
-using Page = TrendHackerPage;
-
 class TrendHackerPageTest : public media_testing::MediaTest {
 protected:
     QString snackText() const
@@ -53,37 +51,37 @@ TEST(TrendHackerLogic, ProgressBandsAndScriptTexts)
     int progress = 20;
     QList<int> seen;
     for (int i = 0; i < 4; ++i) {
-        progress = Page::processingStep(progress).first;
+        progress = TrendHackerPage::processingStep(progress).first;
         seen << progress;
     }
     EXPECT_EQ(seen, (QList<int>{45, 75, 90, 90}));
-    EXPECT_EQ(Page::processingStep(50).second, u"Analyzing hook retention markers and viral angle patterns..."_s);
+    EXPECT_EQ(TrendHackerPage::processingStep(50).second, u"Analyzing hook retention markers and viral angle patterns..."_s);
 
     const QJsonObject bare{{u"hook"_s, u"H"_s}};
-    EXPECT_EQ(Page::scriptTitle(bare, 1), u"Script #1"_s);
-    EXPECT_EQ(Page::scriptCopyText(QJsonObject{{u"title"_s, u"T"_s}, {u"hook"_s, u"H"_s}, {u"body"_s, u"B"_s}, {u"cta"_s, u"C"_s}}, 2),
+    EXPECT_EQ(TrendHackerPage::scriptTitle(bare, 1), u"Script #1"_s);
+    EXPECT_EQ(TrendHackerPage::scriptCopyText(QJsonObject{{u"title"_s, u"T"_s}, {u"hook"_s, u"H"_s}, {u"body"_s, u"B"_s}, {u"cta"_s, u"C"_s}}, 2),
               u"TITLE: T\n\nHOOK (0-3s):\nH\n\nBODY (3-45s):\nB\n\nCTA:\nC"_s);
-    EXPECT_TRUE(Page::defaultPortalLink().endsWith(u"/trends"_s));
+    EXPECT_TRUE(TrendHackerPage::defaultPortalLink().endsWith(u"/trends"_s));
 }
 
 TEST_F(TrendHackerPageTest, AScanIsFollowedToItsSynthesisWhoseScriptsAreRemixedAndCopied)
 {
     useLiveBackend();
-    auto *page = show(new Page(u"default"_s));
-    EXPECT_EQ(page->status(), Page::Status::idle);
+    auto *page = show(new TrendHackerPage(u"default"_s));
+    EXPECT_EQ(page->status(), TrendHackerPage::Status::idle);
     EXPECT_EQ(page->stageMessage(), u"Initializing"_s);
     page->_selectNiche(u"Fitness & Weight Loss"_s);
     auto *field = findByObjectName<QLineEdit>(page, u"nicheField"_s);
     EXPECT_EQ(field->text(), u"Fitness & Weight Loss"_s);
     page->_startTrendHacker();
-    EXPECT_EQ(page->status(), Page::Status::submitting);
+    EXPECT_EQ(page->status(), TrendHackerPage::Status::submitting);
     EXPECT_FALSE(field->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return page->jobId().has_value(); }));
     EXPECT_TRUE(page->isFollowingJob());
     field->setText(u"Something typed later"_s);
     live->server().clock().advance(std::chrono::seconds(30));
     ASSERT_TRUE(waitUntil([&] { return page->jobMetadata().has_value(); }));
-    EXPECT_EQ(page->status(), Page::Status::completed);
+    EXPECT_EQ(page->status(), TrendHackerPage::Status::completed);
     EXPECT_FALSE(page->isFollowingJob());
     EXPECT_EQ(page->progress(), 100);
     EXPECT_EQ(page->resultUrl(), live->baseUrl() + u"/trend-hacker/reports/"_s + *page->jobId());
@@ -107,7 +105,7 @@ TEST_F(TrendHackerPageTest, AScanIsFollowedToItsSynthesisWhoseScriptsAreRemixedA
     EXPECT_EQ(facilities.urlLauncher->launched.first().toString(), *page->resultUrl());
 
     findByObjectName<QPushButton>(page, u"scanAnotherButton"_s)->click();
-    EXPECT_EQ(page->status(), Page::Status::idle);
+    EXPECT_EQ(page->status(), TrendHackerPage::Status::idle);
     EXPECT_FALSE(page->jobId());
     EXPECT_FALSE(page->jobMetadata());
     EXPECT_EQ(field->text(), u"Something typed later"_s);
@@ -121,12 +119,12 @@ TEST_F(TrendHackerPageTest, StartFailuresAreWordedAndAReplyWithoutAJobIsOne)
                             ScriptedAnswer::json(503, R"({"detail":"Scraper pool is full."})"),
                             ScriptedAnswer::text(500, "oops", "text/plain"),
                             ScriptedAnswer::text(200, "not json", "text/plain")});
-    auto *page = show(new Page(u"ws-1"_s));
+    auto *page = show(new TrendHackerPage(u"ws-1"_s));
     auto *field = findByObjectName<QLineEdit>(page, u"nicheField"_s);
     field->setText(u"   "_s);
     page->_startTrendHacker();
     EXPECT_EQ(snackText(), u"Please enter a content niche or topic to scrape."_s);
-    EXPECT_EQ(page->status(), Page::Status::idle);
+    EXPECT_EQ(page->status(), TrendHackerPage::Status::idle);
     field->setText(u"Home baking"_s);
     const struct {
         const char *name;
@@ -138,7 +136,7 @@ TEST_F(TrendHackerPageTest, StartFailuresAreWordedAndAReplyWithoutAJobIsOne)
     for (const auto &c : cases) {
         page->_startTrendHacker();
         ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); })) << c.name;
-        EXPECT_EQ(page->status(), Page::Status::failure) << c.name;
+        EXPECT_EQ(page->status(), TrendHackerPage::Status::failure) << c.name;
         ASSERT_TRUE(page->errorDetail()) << c.name;
         EXPECT_TRUE(page->errorDetail()->startsWith(c.error)) << c.name << ": " << page->errorDetail()->toStdString();
     }
@@ -148,7 +146,7 @@ TEST_F(TrendHackerPageTest, StartFailuresAreWordedAndAReplyWithoutAJobIsOne)
     EXPECT_EQ(body, (QJsonObject{{u"workspace_id"_s, u"ws-1"_s}, {u"niche"_s, u"Home baking"_s}}));
 
     page->_selectNiche(u"AI SaaS & Tools"_s);
-    EXPECT_EQ(page->status(), Page::Status::idle) << "a chosen niche takes the error card away";
+    EXPECT_EQ(page->status(), TrendHackerPage::Status::idle) << "a chosen niche takes the error card away";
     EXPECT_FALSE(page->errorDetail());
 
     identity->signOut();
@@ -160,17 +158,17 @@ TEST_F(TrendHackerPageTest, StartFailuresAreWordedAndAReplyWithoutAJobIsOne)
 TEST_F(TrendHackerPageTest, JobReportsMoveTheBarOnlyForwardAndClosingStopsTheFollow)
 {
     useLiveBackend();
-    auto *page = show(new Page());
+    auto *page = show(new TrendHackerPage());
     findByObjectName<QLineEdit>(page, u"nicheField"_s)->setText(u"Woodworking"_s);
     page->_startTrendHacker();
     ASSERT_TRUE(waitUntil([&] { return page->isFollowingJob(); }));
     const struct {
         QString status;
         int progress;
-        Page::Status state;
-    } reports[] = {{u"processing"_s, 45, Page::Status::processing}, {u"queued"_s, 45, Page::Status::queued},
-                   {u"processing"_s, 75, Page::Status::processing}, {u"unknown"_s, 75, Page::Status::queued},
-                   {u"processing"_s, 90, Page::Status::processing}, {u"processing"_s, 90, Page::Status::processing}};
+        TrendHackerPage::Status state;
+    } reports[] = {{u"processing"_s, 45, TrendHackerPage::Status::processing}, {u"queued"_s, 45, TrendHackerPage::Status::queued},
+                   {u"processing"_s, 75, TrendHackerPage::Status::processing}, {u"unknown"_s, 75, TrendHackerPage::Status::queued},
+                   {u"processing"_s, 90, TrendHackerPage::Status::processing}, {u"processing"_s, 90, TrendHackerPage::Status::processing}};
     for (const auto &r : reports) {
         page->_applyJobUpdate(r.status, std::nullopt, std::nullopt);
         EXPECT_EQ(page->progress(), r.progress) << r.status.toStdString();
@@ -190,7 +188,7 @@ TEST_F(TrendHackerPageTest, JobReportsMoveTheBarOnlyForwardAndClosingStopsTheFol
 
 TEST_F(TrendHackerPageTest, OnlyAWebLinkWithAHostIsOpened)
 {
-    auto *page = show(new Page());
+    auto *page = show(new TrendHackerPage());
     const struct {
         QString link;
         bool opens;
@@ -224,7 +222,7 @@ TEST_F(TrendHackerPageTest, ARemixedHookKeepsTheFocusAndGoesIntoTheNewProject)
     });
     StudioErgonomicsService::instance().setReducedMotion(true);
     auto *navigator = new PageNavigator;
-    auto *page = new Page();
+    auto *page = new TrendHackerPage();
     navigator->setRootPage(page);
     window = navigator;
     showAndWait(navigator, QSize(1100, 900));

@@ -21,8 +21,6 @@ using api_tests::LiveBackend;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 // Accepts the consent page that an authorisation address opens, as the user would in the browser.
 int consent(const QString &link)
 {
@@ -75,7 +73,7 @@ TEST_F(ConnectorClientsLive, OAuthConnectorsConnectThroughTheConsentPageAndDisco
     // Another user's workspace is out of reach: the status degrades, the start raises the detail.
     switchToNewUser();
     EXPECT_FALSE(runTask(NotionService::getStatus(workspace)).value(u"configured"_s).toBool());
-    EXPECT_EQ(failure(NotionService::getOAuthUrl(workspace)), "Workspace not found.");
+    EXPECT_EQ(errorOf(NotionService::getOAuthUrl(workspace)), "Workspace not found.");
     identity->setSignedOut();
     EXPECT_FALSE(runTask(NotionService::getStatus(workspace)).value(u"configured"_s).toBool());
 }
@@ -87,7 +85,7 @@ TEST_F(ConnectorClientsLive, NotionExportsIntoTheChosenDatabase)
     const auto databases = runTask(NotionService::getDatabases(workspace));
     ASSERT_FALSE(databases.isEmpty());
     const auto id = databases.first().value(u"id"_s).toString();
-    EXPECT_EQ(failure(NotionService::exportRecord(u"Hi"_s, u"r1"_s, u"posts"_s, workspace)),
+    EXPECT_EQ(errorOf(NotionService::exportRecord(u"Hi"_s, u"r1"_s, u"posts"_s, workspace)),
               "Choose a Notion database first.");
     runTask(NotionService::selectDatabase(id, u"Calendar"_s, workspace));
     EXPECT_EQ(runTask(NotionService::exportRecord(u"Hi"_s, u"r1"_s, u"posts"_s, workspace)).value(u"success"_s), true);
@@ -101,8 +99,8 @@ TEST_F(ConnectorClientsLive, NotionExportsIntoTheChosenDatabase)
 TEST_F(ConnectorClientsLive, SheetsCalendarAndCalendlyKeepTheirState)
 {
     consent(runTask(GSheetsService::getOAuthUrl(workspace)));
-    EXPECT_EQ(failure(GSheetsService::triggerSync(workspace)), "Link a spreadsheet first.");
-    EXPECT_EQ(failure(GSheetsService::linkSpreadsheet(u"not a sheet"_s, workspace)),
+    EXPECT_EQ(errorOf(GSheetsService::triggerSync(workspace)), "Link a spreadsheet first.");
+    EXPECT_EQ(errorOf(GSheetsService::linkSpreadsheet(u"not a sheet"_s, workspace)),
               "That is not a Google spreadsheet address or id.");
     const auto linked = runTask(GSheetsService::linkSpreadsheet(
         u"https://docs.google.com/spreadsheets/d/1AbCdEfGhIjKlMnOpQrStUv/edit#gid=0"_s, workspace));
@@ -118,7 +116,7 @@ TEST_F(ConnectorClientsLive, SheetsCalendarAndCalendlyKeepTheirState)
     EXPECT_EQ(event.value(u"scheduled_time"_s).toString(), u"%1-05-04T07:30:00Z"_s.arg(year));
     EXPECT_TRUE(runTask(GCalendarService::triggerSync(workspace)).value(u"message"_s).toString().startsWith(u"1 "_s));
 
-    EXPECT_EQ(failure(CalendlyService::saveLink(u"https://evil.example/x"_s, workspace)), "Failed to save Calendly link");
+    EXPECT_EQ(errorOf(CalendlyService::saveLink(u"https://evil.example/x"_s, workspace)), "Failed to save Calendly link");
     EXPECT_EQ(runTask(CalendlyService::saveLink(u"https://calendly.com/me/30min"_s, workspace)).value(u"calendly_url"_s),
               u"https://calendly.com/me/30min"_s);
     auto status = runTask(CalendlyService::getStatus(workspace));
@@ -140,7 +138,7 @@ TEST_F(ConnectorClientsLive, SheetsCalendarAndCalendlyKeepTheirState)
 TEST_F(ConnectorClientsLive, KeyBasedConnectorsCheckTheKeyAndServeLocalData)
 {
     EXPECT_FALSE(runTask(ApifyService::getStatus(workspace)).value(u"configured"_s).toBool());
-    EXPECT_TRUE(QString::fromStdString(failure(ApifyService::verifyToken(u"not-a-token"_s)))
+    EXPECT_TRUE(QString::fromStdString(errorOf(ApifyService::verifyToken(u"not-a-token"_s)))
                     .startsWith(u"That is not an Apify API token"_s));
     const auto check = runTask(ApifyService::verifyToken(u"apify_api_abcdefghij0123456789XYZ"_s));
     EXPECT_EQ(check.value(u"valid"_s), true);
@@ -151,7 +149,7 @@ TEST_F(ConnectorClientsLive, KeyBasedConnectorsCheckTheKeyAndServeLocalData)
     EXPECT_EQ(feeds.first().platform, u"instagram"_s);
     EXPECT_TRUE(feeds.first().text.contains(u"coffee"_s));
 
-    EXPECT_EQ(failure(SemrushService::verifyKey(u"short"_s, workspace)), "A Semrush API key is 32 letters a-f and digits.");
+    EXPECT_EQ(errorOf(SemrushService::verifyKey(u"short"_s, workspace)), "A Semrush API key is 32 letters a-f and digits.");
     EXPECT_FALSE(runTask(SemrushService::getStatus(workspace)).value(u"configured"_s).toBool());
     EXPECT_FALSE(runTask(SemrushService::verifyKey(u"0123456789abcdef0123456789abcdef"_s, workspace))
                      .value(u"message"_s).toString().isEmpty());
@@ -167,12 +165,12 @@ TEST_F(ConnectorClientsLive, KeyBasedConnectorsCheckTheKeyAndServeLocalData)
 TEST_F(ConnectorClientsLive, BioPageSavesItsLinksAndBuildsAMediaKit)
 {
     EXPECT_FALSE(runTask(BioLinkService::getConfig(workspace)).value(u"configured"_s).toBool());
-    EXPECT_EQ(failure(BioLinkService::generateMediaKit(workspace)), "Save your bio page first.");
+    EXPECT_EQ(errorOf(BioLinkService::generateMediaKit(workspace)), "Save your bio page first.");
     const BioLinkItemModel shop{.id = {}, .title = u"Shop"_s, .url = u"https://example.com/shop"_s, .icon = u"link"_s,
                                 .featured = true, .clicks = 2};
     const BioLinkItemModel unsafe{.id = {}, .title = u"Bad"_s, .url = u"javascript:alert(1)"_s, .icon = u"link"_s,
                                   .featured = false, .clicks = 0};
-    EXPECT_EQ(failure(BioLinkService::saveConfig(u"Hi"_s, u"Me"_s, u"me-studio"_s, {unsafe}, u"#112233"_s, workspace)),
+    EXPECT_EQ(errorOf(BioLinkService::saveConfig(u"Hi"_s, u"Me"_s, u"me-studio"_s, {unsafe}, u"#112233"_s, workspace)),
               "Each link needs an http or https address.");
     const auto saved = runTask(BioLinkService::saveConfig(u"Hi"_s, u"Me"_s, u"me-studio"_s, {shop}, u"#112233"_s, workspace));
     EXPECT_EQ(saved.value(u"config"_s).toObject().value(u"public_url"_s).toString(), backend.baseUrl() + u"/bio/me-studio"_s);

@@ -19,13 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 class ConnectorClientsScripted : public BackendFixture {};
 
 } // namespace
@@ -94,7 +87,7 @@ TEST_F(ConnectorClientsScripted, FailuresTakeTheDetailOrTheFixedTextEvenForBodie
     };
     for (const auto &c : cases) {
         server.answer(c.method, c.path, c.answer);
-        EXPECT_EQ(failure(c.run()), c.message) << c.name;
+        EXPECT_EQ(errorOf(c.run()), c.message) << c.name;
     }
 }
 
@@ -129,7 +122,7 @@ TEST_F(ConnectorClientsScripted, DegradingAndIgnoringOperationsNeverRaiseOnARefu
     EXPECT_TRUE(runTask(BioLinkService::getConfig(u"w1"_s)).isEmpty());
     EXPECT_EQ(runTask(CalendlyService::bookCall(std::nullopt, u"Brand"_s, std::nullopt, u"w1"_s)),
               (QJsonObject{{u"success"_s, false}}));
-    const auto book = bodyOf(server.requests().last());
+    const auto book = server.requests().last().jsonBody();
     EXPECT_TRUE(book.value(u"deal_id"_s).isNull());
     EXPECT_TRUE(book.value(u"booking_url"_s).isNull());
     EXPECT_EQ(book.value(u"brand_name"_s).toString(), u"Brand"_s);
@@ -152,13 +145,13 @@ TEST_F(ConnectorClientsScripted, RequestsCarryTheFieldsAndEncodingsTheBackendExp
     EXPECT_EQ(server.requests().last().rawQuery, u"query=a%26b%20c&source=all&page=1"_s);
 
     EXPECT_TRUE(runTask(ApifyService::searchTopFeeds(u"tiktok"_s, u"coffee"_s, u"w1"_s)).isEmpty());
-    const auto feeds = bodyOf(server.requests().last());
+    const auto feeds = server.requests().last().jsonBody();
     EXPECT_TRUE(feeds.value(u"max_results"_s).isDouble());
     EXPECT_EQ(feeds.value(u"max_results"_s).toInt(), 12);
     EXPECT_EQ(feeds.value(u"platform"_s).toString(), u"tiktok"_s);
 
     runTask(BioLinkService::saveConfig(u"d"_s, u"t"_s, u"h"_s, {}, u"#112233"_s, u"w1"_s));
-    const auto save = bodyOf(server.requests().last());
+    const auto save = server.requests().last().jsonBody();
     EXPECT_EQ(save.value(u"links"_s), QJsonValue(QJsonArray{}));
     EXPECT_EQ(save.value(u"social_links"_s), QJsonValue(QJsonObject{}));
     EXPECT_EQ(save.value(u"bio_title"_s).toString(), u"t"_s);
@@ -170,7 +163,7 @@ TEST_F(ConnectorClientsScripted, RequestsCarryTheFieldsAndEncodingsTheBackendExp
     // 9:00 in a zone one hour east of UTC goes out as 08:00Z.
     const QDateTime nine(QDate(2026, 3, 2), QTime(9, 0), QTimeZone(3600));
     runTask(GCalendarService::scheduleEvent(u"c"_s, nine, u"t"_s, u"w1"_s));
-    EXPECT_EQ(bodyOf(server.requests().last()).value(u"scheduled_time"_s).toString(), u"2026-03-02T08:00:00Z"_s);
+    EXPECT_EQ(server.requests().last().jsonBody().value(u"scheduled_time"_s).toString(), u"2026-03-02T08:00:00Z"_s);
 }
 
 TEST_F(ConnectorClientsScripted, AnswersOfTheWrongShapeFail)
@@ -178,9 +171,9 @@ TEST_F(ConnectorClientsScripted, AnswersOfTheWrongShapeFail)
     server.answer("GET", u"/gsheets/oauth/start"_s, ScriptedAnswer::json(200, R"({"other":1})"));
     EXPECT_EQ(runTask(GSheetsService::getOAuthUrl(u"w1"_s)), QString());
     server.answer("GET", u"/notion/oauth/start"_s, ScriptedAnswer::json(200, R"({"auth_url":5})"));
-    EXPECT_FALSE(failure(NotionService::getOAuthUrl(u"w1"_s)).empty());
+    EXPECT_FALSE(errorOf(NotionService::getOAuthUrl(u"w1"_s)).empty());
     server.answer("GET", u"/notion/databases"_s, ScriptedAnswer::json(200, R"({"databases":{"id":"x"}})"));
-    EXPECT_FALSE(failure(NotionService::getDatabases(u"w1"_s)).empty());
+    EXPECT_FALSE(errorOf(NotionService::getDatabases(u"w1"_s)).empty());
 }
 
 TEST_F(ConnectorClientsScripted, OneBadRecordFailsTheWholeList)
@@ -198,11 +191,11 @@ TEST_F(ConnectorClientsScripted, OneBadRecordFailsTheWholeList)
     };
     for (const auto &c : cases) {
         server.answer("GET", u"/semrush/keywords"_s, ScriptedAnswer::json(200, c.keywords));
-        EXPECT_EQ(!failure(SemrushService::getKeywords(u"q"_s, u"w1"_s)).empty(), c.fails) << c.name;
+        EXPECT_EQ(!errorOf(SemrushService::getKeywords(u"q"_s, u"w1"_s)).empty(), c.fails) << c.name;
     }
     server.answer("POST", u"/apify/search-top-feeds"_s,
                   ScriptedAnswer::json(200, R"({"items":[{"likes_count":3},{"views_count":"many"}]})"));
-    EXPECT_FALSE(failure(ApifyService::searchTopFeeds(u"x"_s, u"q"_s, u"w1"_s)).empty());
+    EXPECT_FALSE(errorOf(ApifyService::searchTopFeeds(u"x"_s, u"q"_s, u"w1"_s)).empty());
 }
 
 TEST(ConnectorRecords, ReadersTakeDefaultsAndCheckTypes)

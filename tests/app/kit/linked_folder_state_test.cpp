@@ -22,7 +22,7 @@ using namespace testing_support;
 
 namespace {
 
-const QString kWs = u"ws-kit"_s;
+const QString kLinkedFolderWs = u"ws-kit"_s;
 
 class LinkedFolderStateTest : public ::testing::Test {
 protected:
@@ -74,25 +74,25 @@ TEST_F(LinkedFolderStateTest, BrowserStartsLoadingAndEndsWithoutFolderRecordingN
 
 TEST_F(LinkedFolderStateTest, FirstLookMarksNothingNewAndTheNextLookOnlyWhatChanged)
 {
-    LocalFolderService::instance().setLinkedFolder(kWs, folder.path());
+    LocalFolderService::instance().setLinkedFolder(kLinkedFolderWs, folder.path());
     addFile(folder.path(), u"old.png"_s, 60'000);
     addFile(folder.path(), u"notes.txt"_s, 30'000);
     {
-        LinkedFolderBrowser first(kWs, false, QStringList{u"png"_s});
+        LinkedFolderBrowser first(kLinkedFolderWs, false, QStringList{u"png"_s});
         runTask(first.loaded());
         EXPECT_EQ(first.files().size(), 1);   // filtered by extension
         EXPECT_TRUE(first.newPaths().isEmpty());
-        EXPECT_TRUE(lastChecked(kWs));
+        EXPECT_TRUE(lastChecked(kLinkedFolderWs));
     }
     {
-        LinkedFolderBrowser again(kWs);
+        LinkedFolderBrowser again(kLinkedFolderWs);
         runTask(again.loaded());
         EXPECT_EQ(again.files().size(), 2);
         EXPECT_TRUE(again.newPaths().isEmpty());
     }
     // A file written after the last look is new next time, and only that one.
     const QString fresh = addFile(folder.path(), u"fresh.png"_s, -5'000);
-    LinkedFolderBrowser third(kWs);
+    LinkedFolderBrowser third(kLinkedFolderWs);
     runTask(third.loaded());
     EXPECT_EQ(third.newPaths(), QSet<QString>{fresh});
     EXPECT_EQ(third.files().front(), fresh);   // newest first
@@ -100,21 +100,21 @@ TEST_F(LinkedFolderStateTest, FirstLookMarksNothingNewAndTheNextLookOnlyWhatChan
 
 TEST_F(LinkedFolderStateTest, ABrowserClosedWhileLoadingIsLeftAlone)
 {
-    LocalFolderService::instance().setLinkedFolder(kWs, folder.path());
+    LocalFolderService::instance().setLinkedFolder(kLinkedFolderWs, folder.path());
     addFile(folder.path(), u"a.png"_s, 1000);
-    auto *browser = new LinkedFolderBrowser(kWs);
+    auto *browser = new LinkedFolderBrowser(kLinkedFolderWs);
     delete browser;
     // The load finishes for nobody; nothing crashes and the look is still recorded.
-    ASSERT_TRUE(waitUntil([&] { return lastChecked(kWs).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return lastChecked(kLinkedFolderWs).has_value(); }));
 }
 
 TEST_F(LinkedFolderStateTest, ButtonForAFolderDeletedOnDiskStaysHidden)
 {
     {
         QTemporaryDir gone;
-        LocalFolderService::instance().setLinkedFolder(kWs, gone.path());
+        LocalFolderService::instance().setLinkedFolder(kLinkedFolderWs, gone.path());
     }
-    LinkedFolderButton button(kWs, std::nullopt, {});
+    LinkedFolderButton button(kLinkedFolderWs, std::nullopt, {});
     runTask(button.checked());
     EXPECT_FALSE(button.hasFolder());
     EXPECT_EQ(button.newFileCount(), 0);
@@ -123,13 +123,13 @@ TEST_F(LinkedFolderStateTest, ButtonForAFolderDeletedOnDiskStaysHidden)
 
 TEST_F(LinkedFolderStateTest, ButtonCountsNewFilesOfItsExtensions)
 {
-    LocalFolderService::instance().setLinkedFolder(kWs, folder.path());
-    Preferences::instance().setValue(LocalFolderService::lastCheckedKeyPrefix + kWs,
+    LocalFolderService::instance().setLinkedFolder(kLinkedFolderWs, folder.path());
+    Preferences::instance().setValue(LocalFolderService::lastCheckedKeyPrefix + kLinkedFolderWs,
                                      QDateTime::currentMSecsSinceEpoch() - 10'000);
     addFile(folder.path(), u"a.png"_s, 1'000);
     addFile(folder.path(), u"b.mp4"_s, 1'000);
     addFile(folder.path(), u"c.png"_s, 60'000);
-    LinkedFolderButton button(kWs, QStringList{u"png"_s}, {});
+    LinkedFolderButton button(kLinkedFolderWs, QStringList{u"png"_s}, {});
     runTask(button.checked());
     EXPECT_TRUE(button.hasFolder());
     EXPECT_FALSE(button.isHidden());
@@ -138,14 +138,14 @@ TEST_F(LinkedFolderStateTest, ButtonCountsNewFilesOfItsExtensions)
 
 TEST_F(LinkedFolderStateTest, SaveButtonChecksOnceAgainstTheWorkspaceActiveWhenShown)
 {
-    LocalFolderService::instance().setLinkedFolder(kWs, folder.path());
+    LocalFolderService::instance().setLinkedFolder(kLinkedFolderWs, folder.path());
     SaveToLinkedFolderButton early(std::nullopt, u"text"_s, u"a.txt"_s);
     runTask(early.checked());
     EXPECT_FALSE(early.workspaceId());
     EXPECT_FALSE(early.hasFolder());
 
     Workspace ws;
-    ws.id = kWs;
+    ws.id = kLinkedFolderWs;
     runTask(WorkspaceContextService::instance().setActive(ws));
     QCoreApplication::processEvents();
     // Activating a linked workspace later on the same screen does not reveal it.
@@ -154,7 +154,7 @@ TEST_F(LinkedFolderStateTest, SaveButtonChecksOnceAgainstTheWorkspaceActiveWhenS
 
     SaveToLinkedFolderButton later(std::nullopt, u"text"_s, u"a.txt"_s);
     runTask(later.checked());
-    EXPECT_EQ(later.workspaceId(), kWs);
+    EXPECT_EQ(later.workspaceId(), kLinkedFolderWs);
     EXPECT_TRUE(later.hasFolder());
     EXPECT_FALSE(later.isExporting());
 }

@@ -15,7 +15,7 @@ using namespace testing_support;
 
 namespace {
 
-const QString kWs = u"ws-c"_s;
+const QString kPermissionWs = u"ws-c"_s;
 const QString kList = u"/workspaces/ws-c/connectors"_s;
 
 class ConnectorPermissionServiceTest : public BackendFixture {
@@ -59,15 +59,15 @@ QSet<QString> ids(std::initializer_list<QString> values)
 TEST_F(ConnectorPermissionServiceTest, ConnectedIdsComeFromTheActiveWorkspaceAndTheRunningEditors)
 {
     Workspace ws;
-    ws.id = kWs;
+    ws.id = kPermissionWs;
     ws.connectedAccounts = {{u"google-drive"_s, true}, {u"notion"_s, false}};
     runTask(WorkspaceContextService::instance().setActive(ws));
     resolveRuns();
 
-    EXPECT_EQ(service().getConnectedIds(kWs), ids({u"google_drive"_s, u"davinci_resolve"_s}));
-    EXPECT_TRUE(service().isToggledOn(kWs, u"google-drive"_s));
-    EXPECT_TRUE(service().isToggledOn(kWs, u"google_drive"_s));
-    EXPECT_FALSE(service().isToggledOn(kWs, u"notion"_s));
+    EXPECT_EQ(service().getConnectedIds(kPermissionWs), ids({u"google_drive"_s, u"davinci_resolve"_s}));
+    EXPECT_TRUE(service().isToggledOn(kPermissionWs, u"google-drive"_s));
+    EXPECT_TRUE(service().isToggledOn(kPermissionWs, u"google_drive"_s));
+    EXPECT_FALSE(service().isToggledOn(kPermissionWs, u"notion"_s));
     // Another workspace does not borrow the active one's accounts, but a given record counts.
     EXPECT_EQ(service().getConnectedIds(u"other"_s), ids({u"davinci_resolve"_s}));
     Workspace other;
@@ -85,19 +85,19 @@ TEST_F(ConnectorPermissionServiceTest, TheListDecidesStoresDetailsAndSkipsTheInd
         {"id": "slack", "is_connected": true},
         {"id": ""}, "not an object"]})");
     QSignalSpy changed(&service(), &ConnectorPermissionService::changed);
-    const QSet<QString> found = runTask(service().fetchConnectedConnectors(kWs));
+    const QSet<QString> found = runTask(service().fetchConnectedConnectors(kPermissionWs));
     EXPECT_EQ(found, ids({u"google_sheets"_s, u"slack"_s}));
-    EXPECT_EQ(service().getConnectedIds(kWs), found);
+    EXPECT_EQ(service().getConnectedIds(kPermissionWs), found);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(pathsAsked(), QStringList{kList});
     EXPECT_EQ(server.requests().front().header("Authorization"), QByteArray("Bearer token-1"));
 
-    const auto sheets = service().getConnectorMetadata(kWs, u"google-sheets"_s);
+    const auto sheets = service().getConnectorMetadata(kPermissionWs, u"google-sheets"_s);
     ASSERT_TRUE(sheets);
     EXPECT_EQ(sheets->value(u"account_name"_s).toString(), u"ann@example.com"_s);
     EXPECT_TRUE(sheets->value(u"last_synced"_s).isNull());
     EXPECT_TRUE(sheets->value(u"is_connected"_s).toBool());
-    const auto notion = service().getConnectorMetadata(kWs, u"notion"_s);
+    const auto notion = service().getConnectorMetadata(kPermissionWs, u"notion"_s);
     ASSERT_TRUE(notion);
     EXPECT_FALSE(notion->value(u"is_connected"_s).toBool(true));
     EXPECT_EQ(notion->value(u"last_synced"_s).toString(), u"2024-05-01T10:00:00Z"_s);
@@ -120,7 +120,7 @@ TEST_F(ConnectorPermissionServiceTest, AFailedListFallsBackToTheSevenReadsWithin
 
     QElapsedTimer clock;
     clock.start();
-    const QSet<QString> found = runTask(service().fetchConnectedConnectors(kWs));
+    const QSet<QString> found = runTask(service().fetchConnectedConnectors(kPermissionWs));
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(found, ids({u"notion"_s, u"google_drive"_s, u"calendly"_s, u"canva"_s, u"adobe_express"_s,
                           u"davinci_resolve"_s}));
@@ -134,7 +134,7 @@ TEST_F(ConnectorPermissionServiceTest, AListOfTheWrongShapeAlsoFallsBack)
         server.clearRequests();
         listAnswers(body);
         server.answer("GET", u"/calendly/status"_s, ScriptedAnswer::json(200, R"({"configured": true})"));
-        EXPECT_EQ(runTask(service().fetchConnectedConnectors(kWs)), ids({u"calendly"_s})) << body.constData();
+        EXPECT_EQ(runTask(service().fetchConnectedConnectors(kPermissionWs)), ids({u"calendly"_s})) << body.constData();
         EXPECT_EQ(server.requestCount(), 8) << body.constData();
     }
 }
@@ -143,7 +143,7 @@ TEST_F(ConnectorPermissionServiceTest, SignedOutTheListGoesWithoutAuthorization)
 {
     identity->setSignedOut();
     listAnswers(R"({"connectors": []})");
-    EXPECT_TRUE(runTask(service().fetchConnectedConnectors(kWs)).isEmpty());
+    EXPECT_TRUE(runTask(service().fetchConnectedConnectors(kPermissionWs)).isEmpty());
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_FALSE(server.requests().front().hasHeader("Authorization"));
     EXPECT_EQ(server.requests().front().header("Content-Type"), QByteArray("application/json"));
@@ -152,18 +152,18 @@ TEST_F(ConnectorPermissionServiceTest, SignedOutTheListGoesWithoutAuthorization)
 TEST_F(ConnectorPermissionServiceTest, SwitchingOneOffLeavesTheOthersOn)
 {
     listAnswers(R"({"connectors": [{"id": "slack", "status": "connected"}, {"id": "notion", "status": "connected"}]})");
-    runTask(service().fetchConnectedConnectors(kWs));
-    EXPECT_TRUE(service().isToggledOn(kWs, u"slack"_s));
+    runTask(service().fetchConnectedConnectors(kPermissionWs));
+    EXPECT_TRUE(service().isToggledOn(kPermissionWs, u"slack"_s));
     QSignalSpy changed(&service(), &ConnectorPermissionService::changed);
-    service().setToggled(kWs, u"slack"_s, false);
+    service().setToggled(kPermissionWs, u"slack"_s, false);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_FALSE(service().isToggledOn(kWs, u"slack"_s));
-    EXPECT_TRUE(service().isToggledOn(kWs, u"notion"_s));
-    service().setToggled(kWs, u"slack"_s, true);
-    EXPECT_TRUE(service().isToggledOn(kWs, u"slack"_s));
+    EXPECT_FALSE(service().isToggledOn(kPermissionWs, u"slack"_s));
+    EXPECT_TRUE(service().isToggledOn(kPermissionWs, u"notion"_s));
+    service().setToggled(kPermissionWs, u"slack"_s, true);
+    EXPECT_TRUE(service().isToggledOn(kPermissionWs, u"slack"_s));
     // Switched on but not connected still reads as off.
-    service().setToggled(kWs, u"figma"_s, true);
-    EXPECT_FALSE(service().isToggledOn(kWs, u"figma"_s));
+    service().setToggled(kPermissionWs, u"figma"_s, true);
+    EXPECT_FALSE(service().isToggledOn(kPermissionWs, u"figma"_s));
 
     // An empty workspace id changes nothing and tells nobody.
     changed.clear();
@@ -177,19 +177,19 @@ TEST_F(ConnectorPermissionServiceTest, SwitchingOneOffLeavesTheOthersOn)
 
 TEST_F(ConnectorPermissionServiceTest, DecisionsStartAtPromptAndAllowOnceIsSpentByOneRun)
 {
-    EXPECT_EQ(service().getPermission(kWs, u"notion"_s), ConnectorPermissionStatus::prompt);
-    EXPECT_FALSE(service().isAllowed(kWs, u"notion"_s));
-    service().grantAllowOnce(kWs, u"notion"_s);
-    EXPECT_TRUE(service().isAllowed(kWs, u"notion"_s));
-    EXPECT_EQ(connectorPermissionStatusText(service().getPermission(kWs, u"notion"_s)),
+    EXPECT_EQ(service().getPermission(kPermissionWs, u"notion"_s), ConnectorPermissionStatus::prompt);
+    EXPECT_FALSE(service().isAllowed(kPermissionWs, u"notion"_s));
+    service().grantAllowOnce(kPermissionWs, u"notion"_s);
+    EXPECT_TRUE(service().isAllowed(kPermissionWs, u"notion"_s));
+    EXPECT_EQ(connectorPermissionStatusText(service().getPermission(kPermissionWs, u"notion"_s)),
               u"ConnectorPermissionStatus.allowedOnce"_s);
-    EXPECT_TRUE(service().useForRun(kWs, u"notion"_s));
-    EXPECT_FALSE(service().useForRun(kWs, u"notion"_s));
-    service().deny(kWs, u"slack"_s);
-    EXPECT_FALSE(service().isAllowed(kWs, u"slack"_s));
+    EXPECT_TRUE(service().useForRun(kPermissionWs, u"notion"_s));
+    EXPECT_FALSE(service().useForRun(kPermissionWs, u"notion"_s));
+    service().deny(kPermissionWs, u"slack"_s);
+    EXPECT_FALSE(service().isAllowed(kPermissionWs, u"slack"_s));
     // Ids are matched exactly for decisions.
-    service().grantAlwaysAllow(kWs, u"google_drive"_s);
-    EXPECT_FALSE(service().isAllowed(kWs, u"google-drive"_s));
+    service().grantAlwaysAllow(kPermissionWs, u"google_drive"_s);
+    EXPECT_FALSE(service().isAllowed(kPermissionWs, u"google-drive"_s));
 }
 
 } // namespace

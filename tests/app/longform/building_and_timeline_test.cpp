@@ -175,7 +175,7 @@ TEST_F(Editor, TilesShowLengthsAndTheListReordersOnTheBackend)
     EXPECT_EQ(textOf(tiles[1]->findChild<QLabel *>(u"tileLength"_s)), u"6s"_s);
 
     runTask(page->_reorder(0, 3));
-    EXPECT_EQ(bodyOf(requestsTo("POST", kPlan + u"/reorder"_s).first()).value(u"scene_order"_s).toArray(),
+    EXPECT_EQ(requestsTo("POST", kPlan + u"/reorder"_s).first().jsonBody().value(u"scene_order"_s).toArray(),
               (QJsonArray{2, 3, 1}));
     runTask(page->_reorder(2, 0));
     EXPECT_EQ(snackText(page), u"Couldn't save that order — try again."_s);
@@ -190,7 +190,7 @@ TEST_F(Editor, TilesShowLengthsAndTheListReordersOnTheBackend)
     auto *list = findByObjectName<QListWidget>(page, u"sceneList"_s);
     list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", kPlan + u"/reorder"_s).size() == 3 && !page->reordering(); }));
-    EXPECT_EQ(bodyOf(requestsTo("POST", kPlan + u"/reorder"_s).last()).value(u"scene_order"_s).toArray(),
+    EXPECT_EQ(requestsTo("POST", kPlan + u"/reorder"_s).last().jsonBody().value(u"scene_order"_s).toArray(),
               (QJsonArray{2, 3, 1}));
     EXPECT_EQ(findAll<SceneTile>(page).size(), 3);
 
@@ -212,7 +212,7 @@ TEST_F(Editor, AFailedLoadShowsItsErrorUntilTheNextGoodOne)
     ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
     EXPECT_EQ(page->error().value_or(QString()), u"Couldn't load the timeline."_s);
     runTask(page->_trimScene(1, 4.5));
-    EXPECT_EQ(bodyOf(requestsTo("PATCH", kPlan + u"/scenes/1/trim"_s).first()), (QJsonObject{{u"duration_sec"_s, 4.5}}));
+    EXPECT_EQ(requestsTo("PATCH", kPlan + u"/scenes/1/trim"_s).first().jsonBody(), (QJsonObject{{u"duration_sec"_s, 4.5}}));
     EXPECT_FALSE(page->error().has_value());
     EXPECT_EQ(findAll<SceneTile>(page).size(), 3);
 }

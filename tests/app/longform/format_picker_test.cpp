@@ -99,7 +99,7 @@ TEST_F(FormatPicker, NoFormatsAndFailedQuestions)
     press(second);
     EXPECT_EQ(second->error().value_or(QString()), u"Couldn't plan that out — please try again."_s);
     EXPECT_FALSE(second->continuing());
-    const auto body = bodyOf(requestsTo("POST", u"/content-flow/questions"_s).first());
+    const auto body = requestsTo("POST", u"/content-flow/questions"_s).first().jsonBody();
     EXPECT_EQ(body, (QJsonObject{{u"description"_s, u"Pricing tiers"_s}, {u"content_type"_s, u"community_post"_s}}));
 }
 
@@ -139,9 +139,9 @@ TEST_F(FormatPicker, ContinueIsBusyWhileAConnectorRuns)
     EXPECT_TRUE(page->continuing());
     EXPECT_TRUE(findByObjectName<GradientButton>(page, u"continueButton"_s)->isLoading());
     ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", u"/content-flow/questions"_s).isEmpty(); }));
-    EXPECT_EQ(bodyOf(requestsTo("POST", u"/workspaces/w1/connectors/notion/execute"_s).first()).value(u"action"_s),
+    EXPECT_EQ(requestsTo("POST", u"/workspaces/w1/connectors/notion/execute"_s).first().jsonBody().value(u"action"_s),
               u"Fetch Workspace Briefs & Knowledge Base"_s);
-    EXPECT_EQ(bodyOf(requestsTo("POST", u"/content-flow/questions"_s).first()).value(u"description"_s),
+    EXPECT_EQ(requestsTo("POST", u"/content-flow/questions"_s).first().jsonBody().value(u"description"_s),
               u"Use the notion brief\n\n[Connected Tool: Notion]\nBrief: launch in May"_s);
     ASSERT_TRUE(waitUntil([&] { return !page->continuing(); }));
 }

@@ -123,13 +123,13 @@ TEST_F(LongFormClient, RequestsCarryTheirBodiesAndEncodedPaths)
     server.answer("PATCH", u"/content-flow/plan/a%2Fb/scenes/4/trim"_s, ScriptedAnswer::json(200, R"({"ok": true})"));
     runTask(LongFormVideoService::trimScene(u"a/b"_s, 4, 4.5));
     ASSERT_EQ(requestsTo("PATCH", u"/content-flow/plan/a%2Fb/scenes/4/trim"_s).size(), 1);
-    EXPECT_EQ(bodyOf(requestsTo("PATCH", u"/content-flow/plan/a%2Fb/scenes/4/trim"_s).first()), json(R"({"duration_sec": 4.5})"));
+    EXPECT_EQ(requestsTo("PATCH", u"/content-flow/plan/a%2Fb/scenes/4/trim"_s).first().jsonBody(), json(R"({"duration_sec": 4.5})"));
 
     server.answer("POST", u"/content-flow/plan"_s, ScriptedAnswer::json(200, R"({"plan_id": "p9"})"));
     const auto plan = runTask(LongFormVideoService::createPlan(u"Topic"_s, json(R"({"scene_count": 5, "avatar_id": null})"),
                                                                {}, u"w1"_s));
     EXPECT_EQ(plan.planId, u"p9"_s);
-    EXPECT_EQ(bodyOf(requestsTo("POST", u"/content-flow/plan"_s).first()),
+    EXPECT_EQ(requestsTo("POST", u"/content-flow/plan"_s).first().jsonBody(),
               json(R"({"content_type": "faceless_video_long", "description": "Topic",
                        "answers": {"scene_count": 5, "avatar_id": null}, "ai_answers": {}, "workspace_id": "w1"})"));
     EXPECT_EQ(requestsTo("POST", u"/content-flow/plan"_s).first().header("authorization"), "Bearer token-1");

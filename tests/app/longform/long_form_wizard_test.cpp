@@ -105,7 +105,7 @@ TEST_F(Wizard, QuestionsArePagedWithDefaultsVisibilityAndTheAvatarRule)
 {
     auto *page = open(u"  Roman aqueducts  "_s);
     ASSERT_TRUE(waitUntil([&] { return page->stage() == LongFormWizardPage::Stage::wizard; }));
-    EXPECT_EQ(bodyOf(requestsTo("POST", u"/content-flow/questions"_s).first()).value(u"description"_s), u"Roman aqueducts"_s);
+    EXPECT_EQ(requestsTo("POST", u"/content-flow/questions"_s).first().jsonBody().value(u"description"_s), u"Roman aqueducts"_s);
     EXPECT_EQ(page->page(), 2);
     auto *steps = findByObjectName<StepProgress>(page, u"stepProgress"_s);
     EXPECT_EQ(steps->count(), 4);  // pages 2, 3, 4 and the AI page
@@ -168,7 +168,7 @@ TEST_F(Wizard, SubmitSendsEveryAnswerAndOpensTheReview)
     EXPECT_TRUE(navigator->topPage()->findChild<PlanReviewPage *>());
     EXPECT_FALSE(page->submitting());
 
-    const auto body = bodyOf(requestsTo("POST", u"/content-flow/plan"_s).last());
+    const auto body = requestsTo("POST", u"/content-flow/plan"_s).last().jsonBody();
     const auto answers = body.value(u"answers"_s).toObject();
     // Hidden and unanswered questions are sent too, as their defaults or null.
     EXPECT_EQ(answers.value(u"length"_s).toInt(), 30);

@@ -82,9 +82,9 @@ TEST_F(PlanReview, SavesGoOutInOrderAndApprovalWaitsForThem)
                                      "PATCH /content-flow/plan/p1", "POST /content-flow/plan/p1/approve"};
     EXPECT_EQ(order().mid(0, 4), expected);
     const auto patches = requestsTo("PATCH", kPlanPath);
-    EXPECT_EQ(bodyOf(patches[0]).value(u"scenes"_s).toArray().at(0).toObject().value(u"narration"_s), u"New opening "_s);
-    EXPECT_EQ(bodyOf(patches[1]).value(u"scenes"_s).toArray().at(0).toObject().value(u"visual_prompt"_s), u"Dusk"_s);
-    EXPECT_EQ(bodyOf(patches[2]).value(u"title"_s), u"Roman Water"_s);
+    EXPECT_EQ(patches[0].jsonBody().value(u"scenes"_s).toArray().at(0).toObject().value(u"narration"_s), u"New opening "_s);
+    EXPECT_EQ(patches[1].jsonBody().value(u"scenes"_s).toArray().at(0).toObject().value(u"visual_prompt"_s), u"Dusk"_s);
+    EXPECT_EQ(patches[2].jsonBody().value(u"title"_s), u"Roman Water"_s);
     // The field keeps what was typed.
     EXPECT_EQ(findByObjectName<QPlainTextEdit>(page, u"titleField"_s)->toPlainText(), u"  Roman Water  "_s);
 
@@ -116,7 +116,7 @@ TEST_F(PlanReview, AFailedSaveIsShownAndSentAgainBeforeApproval)
     runTask(page->_approve());
     int sceneSaves = 0;
     for (const auto &patch : requestsTo("PATCH", kPlanPath))
-        sceneSaves += bodyOf(patch).contains(u"scenes"_s) ? 1 : 0;
+        sceneSaves += patch.jsonBody().contains(u"scenes"_s) ? 1 : 0;
     EXPECT_EQ(sceneSaves, 3);  // the first try and one retry per approval
     ASSERT_EQ(requestsTo("POST", kPlanPath + u"/approve"_s).size(), 1);
     EXPECT_EQ(page->error(), u"Couldn't start generation (500)."_s);
@@ -134,7 +134,7 @@ TEST_F(PlanReview, TappingOutsideASceneFieldCommitsItUnchanged)
     field->setFocus();
     findByObjectName<QLineEdit>(page, u"hashtagsField"_s)->setFocus();
     ASSERT_TRUE(waitUntil([&] { return !requestsTo("PATCH", kPlanPath).isEmpty() && page->pendingSaves() == 0; }));
-    const auto scenes = bodyOf(requestsTo("PATCH", kPlanPath).first()).value(u"scenes"_s).toArray();
+    const auto scenes = requestsTo("PATCH", kPlanPath).first().jsonBody().value(u"scenes"_s).toArray();
     ASSERT_EQ(scenes.size(), 1);
     EXPECT_EQ(scenes.at(0).toObject(), (QJsonObject{{u"scene_num"_s, 3}, {u"narration"_s, u"Closing"_s},
                                                     {u"visual_prompt"_s, u"sunset"_s}, {u"visual_type"_s, u"still"_s}}));

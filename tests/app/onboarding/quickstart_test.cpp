@@ -29,11 +29,6 @@ Inputs inputsOf(QuickstartPage *page)
             findByObjectName<VField>(page, u"quickstartAudience"_s), findByObjectName<VField>(page, u"quickstartTopic"_s)};
 }
 
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 class QuickstartLive : public api_tests::LiveBackend {
 protected:
     StandInPages standIns{{u"MainPage"_s}};
@@ -117,7 +112,7 @@ TEST_F(QuickstartScripted, SendsExactlyTheWorkspaceAndPostBodies)
 {
     toTopicStep();
     ASSERT_FALSE(server.requests().isEmpty());
-    const QJsonObject workspace = bodyOf(server.requests().first());
+    const QJsonObject workspace = server.requests().first().jsonBody();
     EXPECT_EQ(workspace, (QJsonObject{{u"name"_s, u"Northwind"_s}, {u"brand_name"_s, u"Northwind"_s}, {u"niche"_s, u""_s},
                                       {u"tone"_s, u"Professional"_s}, {u"target_audience"_s, u""_s}, {u"links"_s, u""_s},
                                       {u"brand_description"_s, u""_s}, {u"connected_accounts"_s, QJsonObject()}}));
@@ -131,9 +126,9 @@ TEST_F(QuickstartScripted, SendsExactlyTheWorkspaceAndPostBodies)
     QJsonObject generate, create;
     for (const auto &request : server.requests()) {
         if (request.path == u"/social-posts/generate"_s)
-            generate = bodyOf(request);
+            generate = request.jsonBody();
         if (request.path == u"/social-posts/create"_s)
-            create = bodyOf(request);
+            create = request.jsonBody();
     }
     EXPECT_EQ(generate.value(u"topic"_s).toString(), u"launch day"_s);
     EXPECT_EQ(generate.value(u"platform"_s).toString(), u"twitter"_s);

@@ -13,8 +13,6 @@ using api_tests::LiveBackend;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 QString makeWorkspace()
 {
     const QJsonObject body{{u"name"_s, u"Sunrise Studio"_s}, {u"brand_name"_s, u"Sunrise Bakery"_s},
@@ -92,7 +90,7 @@ TEST_F(PlanningApiLive, CadenceLifecycle)
 
     runTask(ApiService::deleteCadence(workspace, id));
     EXPECT_TRUE(runTask(ApiService::getCadences(workspace)).isEmpty());
-    EXPECT_EQ(failure(ApiService::deleteCadence(workspace, id)), "Cadence not found.");
+    EXPECT_EQ(errorOf(ApiService::deleteCadence(workspace, id)), "Cadence not found.");
 }
 
 TEST_F(PlanningApiLive, RunNowCreatesThePostAndRecordsTheRun)
@@ -176,7 +174,7 @@ TEST_F(PlanningApiLive, AnalyticsBestTimesExportAndPostMortem)
         }
     }
     runTask(ApiService::deleteLearnedRule(ruleId, workspace));
-    EXPECT_EQ(failure(ApiService::deleteLearnedRule(ruleId, workspace)), "Failed to delete learned rule.");
+    EXPECT_EQ(errorOf(ApiService::deleteLearnedRule(ruleId, workspace)), "Failed to delete learned rule.");
 }
 
 TEST_F(PlanningApiLive, ContentPlanVelocityAndSync)
@@ -191,14 +189,14 @@ TEST_F(PlanningApiLive, ContentPlanVelocityAndSync)
     EXPECT_EQ(plan.value(u"failed_platforms"_s).toArray(), QJsonArray{u"myspace"_s});
     EXPECT_EQ(runTask(ApiService::getSocialPosts(workspace, u"draft"_s)).size(), 6);
     const QList<QJsonObject> none;
-    EXPECT_EQ(failure(ApiService::generateContentPlanDrafts(3, false, none, workspace)),
+    EXPECT_EQ(errorOf(ApiService::generateContentPlanDrafts(3, false, none, workspace)),
               "platforms must list at least one platform.");
 
     const auto velocity = runTask(ApiService::getContentVelocity());
     EXPECT_EQ(velocity.value(u"posts_last_7_days"_s).toInt(), 6);
     EXPECT_TRUE(velocity.contains(u"top_feature"_s));
 
-    EXPECT_EQ(failure(ApiService::syncLinkedInAnalytics(workspace)),
+    EXPECT_EQ(errorOf(ApiService::syncLinkedInAnalytics(workspace)),
               "Connect a LinkedIn account to sync its analytics.");
 }
 
@@ -213,12 +211,12 @@ TEST_F(PlanningApiLive, AnotherUsersWorkspaceIsRefused)
     EXPECT_TRUE(runTask(ApiService::getPostAnalytics(workspace)).isEmpty());
     EXPECT_FALSE(runTask(ApiService::getBestPostingTimes(workspace)).value(u"has_enough_data"_s).toBool());
     EXPECT_TRUE(runTask(ApiService::getLatestPostMortem(workspace)).isEmpty());
-    EXPECT_EQ(failure(ApiService::createCadence(workspace, cadence)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::runCadenceNow(workspace, id)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::toggleCadence(workspace, id, false)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::pauseCadenceUntil(workspace, id, std::nullopt)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::exportAnalyticsCSV(workspace)), "Workspace not found.");
-    EXPECT_EQ(failure(ApiService::runPostMortem(workspace)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::createCadence(workspace, cadence)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::runCadenceNow(workspace, id)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::toggleCadence(workspace, id, false)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::pauseCadenceUntil(workspace, id, std::nullopt)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::exportAnalyticsCSV(workspace)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::runPostMortem(workspace)), "Workspace not found.");
     const QList<QJsonObject> platforms{QJsonObject{{u"platform"_s, u"x"_s}}};
-    EXPECT_EQ(failure(ApiService::generateContentPlanDrafts(1, false, platforms, workspace)), "Workspace not found.");
+    EXPECT_EQ(errorOf(ApiService::generateContentPlanDrafts(1, false, platforms, workspace)), "Workspace not found.");
 }

@@ -15,13 +15,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 const QString cadencePath = u"/workspaces/w-1/cadences/c-1"_s;
 
 } // namespace
@@ -46,16 +39,16 @@ TEST_F(PlanningApiScripted, PauseEndGoesOutInUtcAndNullEndsThePause)
     runTask(ApiService::pauseCadenceUntil(u"w-1"_s, u"c-1"_s, std::nullopt));
 
     ASSERT_EQ(server.requestCount(), 3);
-    EXPECT_EQ(bodyOf(server.requests().at(0)).value(u"paused_until"_s).toString(), u"2026-07-01T10:30:00.000Z"_s);
-    const auto sentLocal = bodyOf(server.requests().at(1)).value(u"paused_until"_s).toString();
+    EXPECT_EQ(server.requests().at(0).jsonBody().value(u"paused_until"_s).toString(), u"2026-07-01T10:30:00.000Z"_s);
+    const auto sentLocal = server.requests().at(1).jsonBody().value(u"paused_until"_s).toString();
     EXPECT_TRUE(sentLocal.endsWith(u'Z')) << sentLocal.toStdString();
     EXPECT_EQ(QDateTime::fromString(sentLocal, Qt::ISODateWithMs), local);
-    const auto cleared = bodyOf(server.requests().at(2));
+    const auto cleared = server.requests().at(2).jsonBody();
     EXPECT_TRUE(cleared.contains(u"paused_until"_s));
     EXPECT_TRUE(cleared.value(u"paused_until"_s).isNull());
 
     server.answer("POST", cadencePath + u"/pause"_s, ScriptedAnswer::json(200, R"([1])"));
-    EXPECT_FALSE(failure(ApiService::pauseCadenceUntil(u"w-1"_s, u"c-1"_s, std::nullopt)).empty());
+    EXPECT_FALSE(errorOf(ApiService::pauseCadenceUntil(u"w-1"_s, u"c-1"_s, std::nullopt)).empty());
 }
 
 TEST_F(PlanningApiScripted, DegradingReadsGiveTheirEmptyValues)
@@ -81,7 +74,7 @@ TEST_F(PlanningApiScripted, DegradingReadsGiveTheirEmptyValues)
 
     // A success body that is not JSON is still an error.
     server.answer("GET", u"/analytics/workspace/w-1"_s, ScriptedAnswer::text(200, "not json"));
-    EXPECT_FALSE(failure(ApiService::getPostAnalytics(u"w-1"_s)).empty());
+    EXPECT_FALSE(errorOf(ApiService::getPostAnalytics(u"w-1"_s)).empty());
 }
 
 TEST_F(PlanningApiScripted, ErrorTextsOfTheChanges)
@@ -135,18 +128,18 @@ TEST_F(PlanningApiScripted, ErrorTextsOfTheChanges)
     };
     for (const auto &c : cases) {
         server.answer(c.method, c.path, c.answer);
-        EXPECT_EQ(failure(c.call()), c.message) << c.name;
+        EXPECT_EQ(errorOf(c.call()), c.message) << c.name;
     }
 }
 
 TEST_F(PlanningApiScripted, JsonFormatErrorsOfTheSyncAndThePostMortem)
 {
     server.answer("POST", u"/analytics/sync-linkedin/w-1"_s, ScriptedAnswer::text(200, ""));
-    const auto empty = failure(ApiService::syncLinkedInAnalytics(u"w-1"_s));
+    const auto empty = errorOf(ApiService::syncLinkedInAnalytics(u"w-1"_s));
     EXPECT_NE(empty, "Sync failed.");
     EXPECT_FALSE(empty.empty());
     server.answer("POST", u"/workspaces/w-1/post-mortem/run"_s, ScriptedAnswer::text(500, "<html>"));
-    EXPECT_NE(failure(ApiService::runPostMortem(u"w-1"_s)), "Post-mortem failed");
+    EXPECT_NE(errorOf(ApiService::runPostMortem(u"w-1"_s)), "Post-mortem failed");
 }
 
 TEST_F(PlanningApiScripted, PlannerAndPostMortemTimeOut)
@@ -164,7 +157,7 @@ TEST_F(PlanningApiScripted, PlannerAndPostMortemTimeOut)
     EXPECT_THROW(runTask(ApiService::generateContentPlanDrafts(3, true, platforms, u"w-1"_s)),
                  backend_request::RequestTimeout);
     EXPECT_THROW(runTask(ApiService::runPostMortem(u"w-1"_s)), backend_request::RequestTimeout);
-    const auto body = bodyOf(server.requests().at(0));
+    const auto body = server.requests().at(0).jsonBody();
     EXPECT_EQ(body, (QJsonObject{{u"workspace_id"_s, u"w-1"_s}, {u"days"_s, 3},
                                  {u"platforms"_s, QJsonArray{x, linkedin}}, {u"generate_images"_s, true}}));
 }
@@ -190,7 +183,7 @@ TEST_F(PlanningApiScripted, ThePlanCarriesThePrivacySwitches)
 TEST_F(PlanningApiScripted, SignedOutSendsNothing)
 {
     identity->setSignedOut();
-    EXPECT_EQ(failure(ApiService::getBestPostingTimes(u"w-1"_s)), "Not authenticated");
-    EXPECT_EQ(failure(ApiService::getContentVelocity()), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::getBestPostingTimes(u"w-1"_s)), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::getContentVelocity()), "Not authenticated");
     EXPECT_EQ(server.requestCount(), 0);
 }

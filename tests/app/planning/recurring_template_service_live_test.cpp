@@ -5,26 +5,12 @@
 #include "app/api/api_fixtures.h"
 #include "support/task_runner.h"
 
-#include <QTcpServer>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace testing_support;
 using api_tests::LiveBackend;
-
-namespace {
-
-QString unreachableUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return u"http://127.0.0.1:%1"_s.arg(port);
-}
-
-} // namespace
 
 class RecurringTemplateServiceLive : public LiveBackend {
 protected:
@@ -57,7 +43,7 @@ protected:
 TEST_F(RecurringTemplateServiceLive, PresetSavedThroughItsLifecycle)
 {
     // Offline the save is refused and nothing is kept that the backend would not run.
-    ApiConfig::setBaseUrlForTesting(unreachableUrl());
+    ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort()));
     EXPECT_FALSE(errorOf(RecurringTemplateService::saveTemplate(presetCadence())).empty());
     EXPECT_TRUE(RecurringTemplateService::readLocalCopy(workspace).isEmpty());
 

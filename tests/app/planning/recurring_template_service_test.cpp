@@ -9,7 +9,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
 #include <QTimeZone>
 
 #include <functional>
@@ -40,20 +39,6 @@ QByteArray localCopyText()
 }
 
 // A loopback port that refuses connections: the backend is unreachable.
-QString unreachableUrl()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return u"http://127.0.0.1:%1"_s.arg(port);
-}
-
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 } // namespace
 
 class RecurringTemplateServiceScripted : public BackendFixture {
@@ -69,7 +54,7 @@ protected:
         RecurringTemplateService::setRequestTimeoutForTesting({});
         BackendFixture::TearDown();
     }
-    void goOffline() { ApiConfig::setBaseUrlForTesting(unreachableUrl()); }
+    void goOffline() { ApiConfig::setBaseUrlForTesting(u"http://127.0.0.1:%1"_s.arg(closedPort())); }
 };
 
 struct Change {
@@ -132,8 +117,8 @@ TEST_F(RecurringTemplateServiceScripted, AcceptedChangesReachTheLocalCopy)
         SCOPED_TRACE(change.name);
         change.expectChanged(findIn(local, backendId));
     }
-    EXPECT_EQ(bodyOf(server.requests().at(1)), (QJsonObject{{u"is_active"_s, false}}));
-    EXPECT_EQ(bodyOf(server.requests().at(2)).value(u"paused_until"_s).toString(), u"2030-02-01T12:00:00.000Z"_s);
+    EXPECT_EQ(server.requests().at(1).jsonBody(), (QJsonObject{{u"is_active"_s, false}}));
+    EXPECT_EQ(server.requests().at(2).jsonBody().value(u"paused_until"_s).toString(), u"2030-02-01T12:00:00.000Z"_s);
 }
 
 TEST_F(RecurringTemplateServiceScripted, WithoutAnAnswerNothingChangesAndItRaises)
@@ -206,7 +191,7 @@ TEST_F(RecurringTemplateServiceScripted, SaveRefusedRaisesAndKeepsTheCopy)
     EXPECT_EQ(errorOf(RecurringTemplateService::saveTemplate(edited)), "hour must be 0-23");
     EXPECT_EQ(RecurringTemplateService::readLocalCopy(u"w-1"_s).first().title, u"Monday tips"_s);
 
-    const auto sent = bodyOf(server.requests().first());
+    const auto sent = server.requests().first().jsonBody();
     EXPECT_FALSE(sent.contains(u"id"_s));
     EXPECT_EQ(sent.value(u"workspace_id"_s).toString(), u"w-1"_s);
     EXPECT_EQ(sent.value(u"title"_s).toString(), u"Renamed"_s);
