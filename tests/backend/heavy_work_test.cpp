@@ -81,7 +81,7 @@ QByteArray multipart(const QByteArray &fileName, const QByteArray &bytes, const 
 }
 
 // A PDF of FlateDecode content streams.
-QByteArray pdfOf(const QList<QByteArray> &contents)
+QByteArray flatePdfOf(const QList<QByteArray> &contents)
 {
     QByteArray pdf = "%PDF-1.4\n";
     for (const auto &content : contents) {
@@ -173,7 +173,7 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
         {"sign-up", "POST", toolkit + u"accounts:signUp"_s + key,
          json({{u"email"_s, u"pool@example.com"_s}, {u"password"_s, u"secret-pass-1"_s}}), "application/json"},
         {"PDF upload", "POST", u"/kb/documents/upload"_s,
-         multipart("plan.pdf", pdfOf({"BT (Harbour plan) Tj ET"}), workspace.toUtf8()), multipartType},
+         multipart("plan.pdf", flatePdfOf({"BT (Harbour plan) Tj ET"}), workspace.toUtf8()), multipartType},
         {"CSV import", "POST", u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s,
          multipart("posts.csv", "platform,text\r\nlinkedin,Imported\r\n"), multipartType},
         {"CSV export", "GET", u"/workspaces/"_s + workspace + u"/social-posts/export-csv"_s, {}, {}},
@@ -310,7 +310,7 @@ TEST(PdfLimits, ReadingStopsAtTheCapsWithAClearError)
     limits.maxTotalBytes = 1024 * 1024 + 512 * 1024;
     for (const auto &c : cases) {
         // A PDF a reader can open, for the case that is read.
-        const auto pdf = c.streams.isEmpty() ? backend_tests::pdfOf({u"Quarterly plan"_s}) : pdfOf(c.streams);
+        const auto pdf = c.streams.isEmpty() ? backend_tests::pdfOf({u"Quarterly plan"_s}) : flatePdfOf(c.streams);
         if (!*c.error) {
             EXPECT_EQ(backend::rag::extractPdfText(pdf, limits).value_or(QString()), u"Quarterly plan"_s) << c.name;
             continue;
@@ -328,7 +328,7 @@ TEST_F(HeavyWork, APdfThatInflatesPastItsCapIsRefusedAndNotStored)
 {
     const auto workspace = createWorkspace().toUtf8();
     // Some 33 KB that unpack to 33 MB.
-    const auto bomb = pdfOf({"BT (Cover) Tj ET", QByteArray(33 * 1024 * 1024, '\0')});
+    const auto bomb = flatePdfOf({"BT (Cover) Tj ET", QByteArray(33 * 1024 * 1024, '\0')});
     ASSERT_LT(bomb.size(), 100 * 1024);
     const auto refused = send("POST", u"/kb/documents/upload"_s, multipart("plan.pdf", bomb, workspace),
                               "multipart/form-data; boundary=heavy");

@@ -12,11 +12,6 @@ namespace {
 
 using AccountSecurityTest = IdentityTest;
 
-QString codeOf(const QString &link)
-{
-    return QUrlQuery(QUrl(link)).queryItemValue(u"oobCode"_s, QUrl::FullyDecoded);
-}
-
 QString accountEmail(const Answer &lookup)
 {
     return lookup.object().value(u"users"_s)[0].toObject().value(u"email"_s).toString();

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "support/media_files.h"
 
 #include "clock.h"
 #include "jobs/editor_render.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -24,34 +23,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
+using testing_support::probeMedia;
 using testing_support::waitUntil;
 
 namespace {
-
-// Streams and length of an MP4, read with ffprobe.
-struct Probed {
-    bool video = false;
-    bool audio = false;
-    double seconds = 0;
-};
-
-Probed probeFile(const QString &path)
-{
-    QProcess probe;
-    probe.start(QStandardPaths::findExecutable(u"ffprobe"_s),
-                {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type:format=duration"_s, u"-of"_s,
-                 u"json"_s, path});
-    probe.waitForFinished(30000);
-    const auto root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-    Probed result;
-    for (const auto &stream : root.value(u"streams"_s).toArray()) {
-        const auto type = stream.toObject().value(u"codec_type"_s).toString();
-        result.video |= type == u"video"_s;
-        result.audio |= type == u"audio"_s;
-    }
-    result.seconds = root.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
-    return result;
-}
 
 class LongFormRoutes : public ::testing::Test {
 protected:
@@ -165,7 +140,7 @@ TEST_F(LongFormRoutes, ApprovedPlanIsBuiltIntoAPlayableVideoAndStoredRecord)
     const auto served = http.get(link);
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.header("Content-Type"), "video/mp4");
-    const auto probed = probeFile(localFileOf(link));
+    const auto probed = probeMedia(localFileOf(link));
     EXPECT_TRUE(probed.video);
     EXPECT_TRUE(probed.audio);
     EXPECT_NEAR(probed.seconds, 6.0, 0.5);
@@ -218,7 +193,7 @@ TEST_F(LongFormRoutes, EditorRoutesReorderTrimAndReassemble)
     EXPECT_EQ(order, (QList<int>{2, 3, 1}));
     const auto link = timeline.value(u"video_url"_s).toString();
     EXPECT_NE(link, firstLink);
-    EXPECT_NEAR(probeFile(localFileOf(link)).seconds, 7.5, 0.5);
+    EXPECT_NEAR(probeMedia(localFileOf(link)).seconds, 7.5, 0.5);
 }
 
 TEST_F(LongFormRoutes, AskAiNamesTheScenesItWillRework)
@@ -310,7 +285,7 @@ TEST(LongFormAssembly, WithoutSpeechToolTheVideoIsSilentButComplete)
     const auto built = backend::long_form::assemble(scenes, settings);
     EXPECT_FALSE(built.narrated);
     EXPECT_TRUE(built.notes.join(u' ').contains(u"espeak-ng"_s));
-    const auto probed = probeFile(QDir(uploads.path()).filePath(built.fileName));
+    const auto probed = probeMedia(QDir(uploads.path()).filePath(built.fileName));
     EXPECT_TRUE(probed.video);
     EXPECT_TRUE(probed.audio);  // a silent track, so every player treats it alike
     EXPECT_NEAR(probed.seconds, 2.5, 0.4);

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "support/media_files.h"
 
 #include "jobs/job_engine.h"
 #include "jobs/motion_render.h"
@@ -10,50 +11,18 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
+using testing_support::probeMedia;
 using testing_support::waitUntil;
 using User = testing_support::InProcessBackend::TestUser;
 namespace motion_render = backend::motion_render;
 
 namespace {
-
-struct Probed {
-    bool video = false;
-    bool audio = false;
-    int width = 0;
-    int height = 0;
-    double seconds = 0;
-};
-
-Probed probeFile(const QString &path)
-{
-    QProcess probe;
-    probe.start(QStandardPaths::findExecutable(u"ffprobe"_s),
-                {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type,width,height:format=duration"_s,
-                 u"-of"_s, u"json"_s, path});
-    probe.waitForFinished(30000);
-    const auto root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-    Probed result;
-    for (const auto &value : root.value(u"streams"_s).toArray()) {
-        const auto stream = value.toObject();
-        const auto type = stream.value(u"codec_type"_s).toString();
-        if (type == u"video"_s) {
-            result.video = true;
-            result.width = stream.value(u"width"_s).toInt();
-            result.height = stream.value(u"height"_s).toInt();
-        }
-        result.audio |= type == u"audio"_s;
-    }
-    result.seconds = root.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
-    return result;
-}
 
 QByteArray logoPng()
 {
@@ -162,7 +131,7 @@ TEST_F(MotionRoutes, RenderBecomesAPlayableClipOfItsDuration)
     ASSERT_EQ(done.value(u"status"_s).toString(), u"done"_s) << done.value(u"error"_s).toString().toStdString();
     const auto link = done.value(u"result_url"_s).toString();
     ASSERT_TRUE(link.startsWith(backend.baseUrl() + u"/editor/renders/"_s)) << link.toStdString();
-    const auto probed = probeFile(localFileOf(link));
+    const auto probed = probeMedia(localFileOf(link));
     EXPECT_TRUE(probed.video);
     EXPECT_NEAR(probed.seconds, 3.0, 0.3);
     EXPECT_EQ(call("GET", QUrl(link).path(), owner).status, 200);
@@ -304,7 +273,7 @@ TEST_F(MotionRoutes, FacelessVideoIsNarratedInItsRatio)
     const auto jobId = started.object().value(u"job_id"_s).toString();
     const auto done = finalAnswer(u"/jobs/"_s + jobId, {u"completed"_s, u"failed"_s});
     ASSERT_EQ(done.value(u"status"_s).toString(), u"completed"_s) << done.value(u"error"_s).toString().toStdString();
-    const auto probed = probeFile(localFileOf(done.value(u"result_url"_s).toString()));
+    const auto probed = probeMedia(localFileOf(done.value(u"result_url"_s).toString()));
     EXPECT_TRUE(probed.video);
     EXPECT_TRUE(probed.audio);
     // The chosen quality's frame in the chosen ratio, as long as the chosen minute.

@@ -1,5 +1,8 @@
 #include "support/media_files.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +34,29 @@ QStringList makeVideoClips(const QTemporaryDir &folder, int count)
         paths << path;
     }
     return paths;
+}
+
+ProbedMedia probeMedia(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStandardPaths::findExecutable(u"ffprobe"_s),
+                {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=codec_type,width,height:format=duration"_s,
+                 u"-of"_s, u"json"_s, path});
+    probe.waitForFinished(30000);
+    const auto root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    ProbedMedia result;
+    for (const auto &value : root.value(u"streams"_s).toArray()) {
+        const auto stream = value.toObject();
+        const auto type = stream.value(u"codec_type"_s).toString();
+        if (type == u"video"_s) {
+            result.video = true;
+            result.width = stream.value(u"width"_s).toInt();
+            result.height = stream.value(u"height"_s).toInt();
+        }
+        result.audio |= type == u"audio"_s;
+    }
+    result.seconds = root.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
+    return result;
 }
 
 } // namespace testing_support

@@ -13,4 +13,14 @@ bool haveFfmpeg();
 // first lasts 2 s, each next one a second longer. Empty when ffmpeg failed.
 QStringList makeVideoClips(const QTemporaryDir &folder, int count);
 
+// The streams, picture size and length of a media file, as ffprobe reads them.
+struct ProbedMedia {
+    bool video = false;
+    bool audio = false;
+    int width = 0;
+    int height = 0;
+    double seconds = 0;
+};
+ProbedMedia probeMedia(const QString &path);
+
 } // namespace testing_support

@@ -1,12 +1,15 @@
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
+
+#include <cstdlib>
 
 namespace testing_support {
 
@@ -145,6 +148,13 @@ void hover(QWidget *widget, bool inside)
         }
     }
     QApplication::processEvents();
+}
+
+bool nearColor(const QColor &painted, const QColor &wanted, int tolerance)
+{
+    return painted.alpha() > 200 && std::abs(painted.red() - wanted.red()) <= tolerance
+        && std::abs(painted.green() - wanted.green()) <= tolerance
+        && std::abs(painted.blue() - wanted.blue()) <= tolerance;
 }
 
 } // namespace testing_support

@@ -72,4 +72,8 @@ void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
 // Sends the pointer entering or leaving the widget.
 void hover(QWidget *widget, bool inside);
 
+// Whether a painted pixel is (nearly) opaque and each of its channels within the tolerance of the
+// wanted colour, so tests of painters hold under antialiasing.
+bool nearColor(const QColor &painted, const QColor &wanted, int tolerance = 40);
+
 } // namespace testing_support

@@ -29,7 +29,7 @@ using testing_support::runTask;
 namespace {
 
 // The error text a sign-in raises; empty when it succeeds.
-QString errorOf(QCoro::Task<> task)
+QString signInErrorOf(QCoro::Task<> task)
 {
     try {
         runTask(std::move(task), 20s);
@@ -149,7 +149,7 @@ TEST_F(BrowserSignInTest, GoogleSignInCompletesThroughTheHostedPage)
         browseAs(user);
         browser.forgeProviderToken = c.forgeProviderToken;
 
-        EXPECT_EQ(errorOf(GoogleAuthService::signIn()), QString()) << browser.failure.toStdString();
+        EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), QString()) << browser.failure.toStdString();
 
         const QUrl page = launched();
         EXPECT_EQ(page.adjusted(QUrl::RemoveQuery).toString(), QString(backend.baseUrl() + u"/desktop-sign-in"_s));
@@ -184,7 +184,7 @@ TEST_F(BrowserSignInTest, AppleSignInCompletesThroughTheHostedPageWithAppleAsPro
     const auto user = backend.createUser();
     browseAs(user);
 
-    EXPECT_EQ(errorOf(AppleAuthService::signIn()), QString()) << browser.failure.toStdString();
+    EXPECT_EQ(signInErrorOf(AppleAuthService::signIn()), QString()) << browser.failure.toStdString();
 
     EXPECT_EQ(QUrlQuery(launched()).queryItemValue(u"provider"_s), u"apple.com"_s);
     ASSERT_TRUE(identity->currentUser());
@@ -200,7 +200,7 @@ TEST_F(BrowserSignInTest, ForgedStateIsRefusedAndTheSignInEndsAsCancelled)
     browser.stateOverride = QString(32, u'0');
     desktop_browser_sign_in::setWaitForTesting(1500ms);
 
-    EXPECT_EQ(errorOf(GoogleAuthService::signIn()), u"cancelled"_s);
+    EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), u"cancelled"_s);
     EXPECT_EQ(browser.callbackStatus, 403);
     EXPECT_TRUE(browser.callbackBody.contains("CSRF mismatch"));
     EXPECT_FALSE(identity->currentUser());
@@ -213,7 +213,7 @@ TEST_F(BrowserSignInTest, NoCallbackEndsAsCancelledAndClosesThePort)
     desktop_browser_sign_in::setWaitForTesting(300ms);
 
     for (auto signIn : {&GoogleAuthService::signIn, &AppleAuthService::signIn}) {
-        EXPECT_EQ(errorOf(signIn()), u"cancelled"_s);
+        EXPECT_EQ(signInErrorOf(signIn()), u"cancelled"_s);
         EXPECT_TRUE(portIsClosed(portOf(launched())));
     }
     EXPECT_FALSE(identity->currentUser());
@@ -222,8 +222,8 @@ TEST_F(BrowserSignInTest, NoCallbackEndsAsCancelledAndClosesThePort)
 TEST_F(BrowserSignInTest, ABrowserThatCannotOpenFailsAtOnce)
 {
     launchable = false;
-    EXPECT_EQ(errorOf(GoogleAuthService::signIn()), u"Could not launch default browser for sign-in."_s);
-    EXPECT_EQ(errorOf(AppleAuthService::signIn()), u"Could not launch default browser for sign-in."_s);
+    EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), u"Could not launch default browser for sign-in."_s);
+    EXPECT_EQ(signInErrorOf(AppleAuthService::signIn()), u"Could not launch default browser for sign-in."_s);
     EXPECT_FALSE(identity->currentUser());
 }
 
@@ -263,7 +263,7 @@ TEST_F(ScriptedSignInTest, ExchangeRefusedEndsInTheGoogleFailure)
     browser.direct = BrowserDouble::Fields{{u"firebaseIdToken"_s, u"firebase-token"_s}};
     server.answer("POST", u"/auth/desktop-exchange"_s, testing_support::ScriptedAnswer::json(500, R"({"detail":"down"})"));
 
-    EXPECT_EQ(errorOf(GoogleAuthService::signIn()), u"Failed to complete Google authentication on Windows."_s);
+    EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), u"Failed to complete Google authentication on Windows."_s);
     const auto exchanges = requestsTo(u"/auth/desktop-exchange"_s);
     ASSERT_EQ(exchanges.size(), 1);
     EXPECT_FALSE(exchanges[0].hasHeader("Authorization"));
@@ -281,8 +281,8 @@ TEST_F(ScriptedSignInTest, CallbackWithoutTokensOrWithAnErrorIsCancelled)
     };
     for (const auto &fields : cases) {
         browser.direct = fields;
-        EXPECT_EQ(errorOf(GoogleAuthService::signIn()), u"cancelled"_s);
-        EXPECT_EQ(errorOf(AppleAuthService::signIn()), u"cancelled"_s);
+        EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), u"cancelled"_s);
+        EXPECT_EQ(signInErrorOf(AppleAuthService::signIn()), u"cancelled"_s);
     }
     EXPECT_FALSE(fakeIdentity->currentUser());
 }
@@ -294,7 +294,7 @@ TEST_F(ScriptedSignInTest, GoogleNotificationRetriesTransportFailuresAndTheSignI
     expectNoAnswer();
     WarningCapture warnings;
 
-    EXPECT_EQ(errorOf(GoogleAuthService::signIn()), QString());
+    EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), QString());
 
     EXPECT_TRUE(fakeIdentity->currentUser());
     const auto calls = requestsTo(u"/auth/google"_s);
@@ -317,7 +317,7 @@ TEST_F(ScriptedSignInTest, GoogleNotificationRefusedRetriesAtOnce)
     server.answer("POST", u"/auth/google"_s, testing_support::ScriptedAnswer::json(500, "{}"));
     WarningCapture warnings;
 
-    EXPECT_EQ(errorOf(GoogleAuthService::signIn()), QString());
+    EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), QString());
     EXPECT_EQ(requestsTo(u"/auth/google"_s).size(), 3);
     EXPECT_TRUE(pauses.isEmpty());
     EXPECT_TRUE(warned(warnings, u"[GoogleAuthService] Backend warning: Backend error: 500"_s))
@@ -331,7 +331,7 @@ TEST_F(ScriptedSignInTest, AppleNotificationFallsBackToTheGoogleRoute)
     server.answer("POST", u"/auth/google"_s, testing_support::ScriptedAnswer::json(200, R"({"status":"ok"})"));
     WarningCapture warnings;
 
-    EXPECT_EQ(errorOf(AppleAuthService::signIn()), QString());
+    EXPECT_EQ(signInErrorOf(AppleAuthService::signIn()), QString());
 
     const auto apple = requestsTo(u"/auth/apple"_s);
     ASSERT_EQ(apple.size(), 1);
@@ -352,7 +352,7 @@ TEST_F(ScriptedSignInTest, AppleNotificationRetriesWithItsOwnPauses)
     expectNoAnswer();
     WarningCapture warnings;
 
-    EXPECT_EQ(errorOf(AppleAuthService::signIn()), QString());
+    EXPECT_EQ(signInErrorOf(AppleAuthService::signIn()), QString());
     EXPECT_EQ(requestsTo(u"/auth/apple"_s).size(), 3);
     EXPECT_EQ(pauses, (QList<std::chrono::milliseconds>{3s, 6s}));
     int backendWarnings = 0;

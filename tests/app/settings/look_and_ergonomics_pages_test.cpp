@@ -108,7 +108,7 @@ void tap(QWidget *page, const QString &name)
 }
 
 // The colours of the preview card on show; the dark base when there is none, which no case expects.
-AppColors preview(QWidget *page)
+AppColors previewColors(QWidget *page)
 {
     auto *card = findWidget<_LivePreviewCard>(page, [](_LivePreviewCard *card) { return isShown(card); });
     EXPECT_NE(card, nullptr);
@@ -136,14 +136,14 @@ TEST_F(LookAndErgonomics, CustomColoursUnmarkPresetsAndAPresetTapClearsThem)
     EXPECT_EQ(Preferences::instance().stringValue(QString::fromLatin1(theme_keys::preset)), u"emerald"_s);
     EXPECT_TRUE(chosen(page, u"preset_"_s).isEmpty());
     EXPECT_EQ(chosen(page, u"accent_"_s), QStringList{u"accent_4"_s});
-    EXPECT_EQ(preview(page).primary, QColor(0x8B5CF6));
+    EXPECT_EQ(previewColors(page).primary, QColor(0x8B5CF6));
 
     // A shade unmarks the presets too, and the accent keeps its mark.
     tap(page, u"shade_3"_s);
     EXPECT_EQ(chosen(page, u"shade_"_s), QStringList{u"shade_3"_s});
     EXPECT_EQ(chosen(page, u"accent_"_s), QStringList{u"accent_4"_s});
     EXPECT_TRUE(chosen(page, u"preset_"_s).isEmpty());
-    EXPECT_EQ(preview(page).background, QColor(0x040D1A));
+    EXPECT_EQ(previewColors(page).background, QColor(0x040D1A));
 
     // Tapping the same preset again clears both custom colours and marks it once more.
     tap(page, u"preset_emerald"_s);
@@ -152,7 +152,7 @@ TEST_F(LookAndErgonomics, CustomColoursUnmarkPresetsAndAPresetTapClearsThem)
     EXPECT_TRUE(chosen(page, u"shade_"_s).isEmpty());
     EXPECT_FALSE(stored(theme_keys::primary));
     EXPECT_FALSE(stored(theme_keys::background));
-    EXPECT_EQ(preview(page).primary, QColor(0x10B981));
+    EXPECT_EQ(previewColors(page).primary, QColor(0x10B981));
 }
 
 TEST_F(LookAndErgonomics, InLightModeAShadeIsMarkedButTheColoursStayLight)
@@ -160,13 +160,13 @@ TEST_F(LookAndErgonomics, InLightModeAShadeIsMarkedButTheColoursStayLight)
     auto *page = open<AppearancePage>();
     tap(page, u"mode_light"_s);
     EXPECT_EQ(chosen(page, u"mode_"_s), QStringList{u"mode_light"_s});
-    const AppColors light = preview(page);
+    const AppColors light = previewColors(page);
     EXPECT_EQ(light.brightness, Brightness::light);
 
     tap(page, u"shade_0"_s);
     EXPECT_EQ(chosen(page, u"shade_"_s), QStringList{u"shade_0"_s});
     EXPECT_EQ(ThemeController::instance().customBg(), QColor(Qt::black));
-    EXPECT_EQ(preview(page), light);
+    EXPECT_EQ(previewColors(page), light);
     EXPECT_EQ(AppThemeContext::colors(), light);
 }
 
@@ -189,7 +189,7 @@ TEST_F(LookAndErgonomics, ResetAfterAnyMixLeavesDarkStudioAndNoCustomColours)
     EXPECT_TRUE(chosen(page, u"shade_"_s).isEmpty());
     for (const char *key : {theme_keys::mode, theme_keys::preset, theme_keys::primary, theme_keys::background})
         EXPECT_FALSE(stored(key)) << key;
-    EXPECT_EQ(preview(page), ThemeController::instance().activeDarkColors());
+    EXPECT_EQ(previewColors(page), ThemeController::instance().activeDarkColors());
 }
 
 TEST_F(LookAndErgonomics, TheChosenModeAndThePreviewButtonsChangeNothing)
@@ -225,7 +225,7 @@ TEST_F(LookAndErgonomics, AChangeMadeElsewhereShowsAtOnceAndTheFocusedControlKee
 
     ThemeController::instance().setMode(ThemeMode::light);   // as the palette's command does
     EXPECT_EQ(chosen(page, u"mode_"_s), QStringList{u"mode_light"_s});
-    EXPECT_EQ(preview(page).brightness, Brightness::light);
+    EXPECT_EQ(previewColors(page).brightness, Brightness::light);
 }
 
 // ---- Interface & Ergonomics ----

@@ -9,8 +9,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 struct Part {
     QString name;
     std::optional<QString> fileName;
@@ -108,7 +106,7 @@ TEST_F(PublishingScripted, MediaPartsGetDefaultNamesAndTypes)
     EXPECT_EQ(find(parts, u"video"_s)->contentType, "video/mp4");
 
     const auto before = server.requestCount();
-    EXPECT_FALSE(failure(ApiService::publishLinkedInNow(QByteArray("img"), u"a.png"_s, u"not a type"_s, u"Hi"_s)).empty());
+    EXPECT_FALSE(errorOf(ApiService::publishLinkedInNow(QByteArray("img"), u"a.png"_s, u"not a type"_s, u"Hi"_s)).empty());
     EXPECT_EQ(server.requestCount(), before) << "a bad MIME type is refused before sending";
 }
 
@@ -142,14 +140,14 @@ TEST_F(PublishingScripted, FailuresCarryTheirFixedTextsOrTheDetail)
     server.answer("POST", u"/youtube/disconnect"_s, ScriptedAnswer::json(500, R"({"detail":"ignored"})"));
     server.answer("POST", u"/linkedin/posts/publish-now"_s, ScriptedAnswer::json(400, R"({"detail":"Not connected"})"));
     server.answer("POST", u"/youtube/upload"_s, ScriptedAnswer::text(413, "too big"));
-    EXPECT_EQ(failure(ApiService::getLinkedInStatus()), "Failed to fetch LinkedIn status (503).");
-    EXPECT_EQ(failure(ApiService::getRedditConnectUrl()), "Failed to create Reddit auth URL.");
-    EXPECT_EQ(failure(ApiService::disconnectLinkedIn()), "Token revoked");
-    EXPECT_EQ(failure(ApiService::disconnectReddit()), "Failed to disconnect Reddit.");
-    EXPECT_EQ(failure(ApiService::disconnectYouTube()), "Failed to disconnect YouTube.");
-    EXPECT_EQ(failure(ApiService::publishLinkedInNow({}, {}, {}, u"x"_s)),
+    EXPECT_EQ(errorOf(ApiService::getLinkedInStatus()), "Failed to fetch LinkedIn status (503).");
+    EXPECT_EQ(errorOf(ApiService::getRedditConnectUrl()), "Failed to create Reddit auth URL.");
+    EXPECT_EQ(errorOf(ApiService::disconnectLinkedIn()), "Token revoked");
+    EXPECT_EQ(errorOf(ApiService::disconnectReddit()), "Failed to disconnect Reddit.");
+    EXPECT_EQ(errorOf(ApiService::disconnectYouTube()), "Failed to disconnect YouTube.");
+    EXPECT_EQ(errorOf(ApiService::publishLinkedInNow({}, {}, {}, u"x"_s)),
               "LinkedIn publish failed: Not connected");
-    EXPECT_EQ(failure(ApiService::uploadYouTubeVideo(u""_s, u"public"_s, {}, u""_s, u"T"_s, QByteArray("v"), u"v.mp4"_s)),
+    EXPECT_EQ(errorOf(ApiService::uploadYouTubeVideo(u""_s, u"public"_s, {}, u""_s, u"T"_s, QByteArray("v"), u"v.mp4"_s)),
               "YouTube upload failed: the server refused the request (413).")
         << "a raw body is never shown";
 }
@@ -161,7 +159,7 @@ TEST_F(PublishingScripted, AnswersDecodeAsThePartSays)
     server.answer("GET", u"/reddit/status"_s, ScriptedAnswer::json(200, R"([1,2])"));
     EXPECT_TRUE(runTask(ApiService::getRedditStatus()).isEmpty());
     server.answer("GET", u"/youtube/status"_s, ScriptedAnswer::text(200, "not json"));
-    EXPECT_FALSE(failure(ApiService::getYouTubeStatus()).empty());
+    EXPECT_FALSE(errorOf(ApiService::getYouTubeStatus()).empty());
 
     server.answer("GET", u"/platforms"_s, ScriptedAnswer::json(200, R"({"platforms":[{"id":"a"},"text",{"id":"b"}]})"));
     const auto platforms = runTask(ApiService::getPlatforms());
@@ -174,7 +172,7 @@ TEST_F(PublishingScripted, AnswersDecodeAsThePartSays)
 
     identity->setSignedOut();
     const auto before = server.requestCount();
-    EXPECT_EQ(failure(ApiService::getLinkedInStatus()), "Not authenticated");
-    EXPECT_EQ(failure(ApiService::publishRedditNow(u"a"_s, u"b"_s, u"c"_s)), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::getLinkedInStatus()), "Not authenticated");
+    EXPECT_EQ(errorOf(ApiService::publishRedditNow(u"a"_s, u"b"_s, u"c"_s)), "Not authenticated");
     EXPECT_EQ(server.requestCount(), before);
 }

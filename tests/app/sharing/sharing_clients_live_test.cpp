@@ -21,8 +21,6 @@ using api_tests::LiveBackend;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 int post(const QString &url, const QByteArray &form)
 {
     QNetworkAccessManager network;
@@ -70,9 +68,9 @@ TEST_F(SharingLive, GuestJoinsByLinkWithReadAccessAndIsRefusedAWrite)
     EXPECT_EQ(runTask(WorkspaceSharingService::preview(pasted)).value(u"name"_s).toString(), u"Studio"_s);
     EXPECT_EQ(runTask(WorkspaceSharingService::join(pasted)).value(u"permission"_s).toString(), u"read"_s);
     EXPECT_EQ(runTask(ApiService::getWorkspace(workspace)).value(u"name"_s).toString(), u"Studio"_s);
-    EXPECT_EQ(failure(WorkspaceSharingService::setMemberAccess(workspace, guest.uid, u"write"_s)),
+    EXPECT_EQ(errorOf(WorkspaceSharingService::setMemberAccess(workspace, guest.uid, u"write"_s)),
               "Only the workspace owner can do this.");
-    EXPECT_EQ(failure(WorkspaceSharingService::createShareLink(workspace, u"write"_s)),
+    EXPECT_EQ(errorOf(WorkspaceSharingService::createShareLink(workspace, u"write"_s)),
               "Only the workspace owner can do this.");
     const auto members = runTask(WorkspaceSharingService::members(workspace));
     EXPECT_EQ(members.value(u"owner"_s).toObject().value(u"user_id"_s).toString(), owner.uid);
@@ -89,7 +87,7 @@ TEST_F(SharingLive, GuestJoinsByLinkWithReadAccessAndIsRefusedAWrite)
     EXPECT_TRUE(runTask(WorkspaceSharingService::members(workspace)).value(u"collaborators"_s).toArray().isEmpty());
 
     signInAs(guest);
-    EXPECT_EQ(failure(WorkspaceSharingService::join(url)), "This invite link is not valid or has been revoked.");
+    EXPECT_EQ(errorOf(WorkspaceSharingService::join(url)), "This invite link is not valid or has been revoked.");
 }
 
 TEST_F(SharingLive, PublicLinkPreviewsWithoutATokenUntilRevokedAndLetsAUserJoinAndLeave)
@@ -114,17 +112,17 @@ TEST_F(SharingLive, PublicLinkPreviewsWithoutATokenUntilRevokedAndLetsAUserJoinA
     EXPECT_EQ(members.at(0).toObject().value(u"uid"_s).toString(), owner.uid);
     EXPECT_EQ(members.at(1).toObject().value(u"user_id"_s).toString(), guest.uid);
     EXPECT_TRUE(members.at(1).toObject().value(u"is_you"_s).toBool());
-    EXPECT_EQ(failure(ProjectSharingService::removeMember(project, owner.uid)), "Only the project owner can do this.");
+    EXPECT_EQ(errorOf(ProjectSharingService::removeMember(project, owner.uid)), "Only the project owner can do this.");
     runTask(ProjectSharingService::leaveProject(project));
-    EXPECT_EQ(failure(ProjectSharingService::getMembers(project)), "Project not found.");
+    EXPECT_EQ(errorOf(ProjectSharingService::getMembers(project)), "Project not found.");
 
     signInAs(owner);
     runTask(ProjectSharingService::revokePublicShare(project, share.value(u"id"_s).toString()));
-    EXPECT_EQ(failure(ProjectSharingService::getPublicPreview(token)), "This link has been revoked.");
+    EXPECT_EQ(errorOf(ProjectSharingService::getPublicPreview(token)), "This link has been revoked.");
 
     const auto brief = runTask(ProjectSharingService::createPublicShare(project, u"1h"_s)).value(u"token"_s).toString();
     backend.server().clock().advance(std::chrono::minutes(61));
-    EXPECT_EQ(failure(ProjectSharingService::getPublicPreview(brief)), "This link has expired.");
+    EXPECT_EQ(errorOf(ProjectSharingService::getPublicPreview(brief)), "This link has expired.");
     backend.server().clock().reset();
 }
 
@@ -135,7 +133,7 @@ TEST_F(SharingLive, FeedbackReachesTheBackendWithItsCategory)
     const auto stored = backend::FeedbackStore(backend.server().database()).all();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.at(0).toObject().value(u"category"_s).toString(), u"feature_request"_s);
-    EXPECT_EQ(failure(FeedbackService::submitFeedback(u"bug"_s, u" "_s)),
+    EXPECT_EQ(errorOf(FeedbackService::submitFeedback(u"bug"_s, u" "_s)),
               R"(Failed to submit feedback: {"detail":"message is required."})");
 }
 
@@ -203,6 +201,6 @@ TEST_F(PublishingLive, ConnectPublishScheduleUploadAndDisconnect)
     ASSERT_EQ(platforms.size(), 6);
     for (const auto &platform : platforms)
         EXPECT_FALSE(platform.value(u"connected"_s).toBool()) << platform.value(u"id"_s).toString().toStdString();
-    EXPECT_TRUE(QString::fromStdString(failure(ApiService::publishLinkedInNow({}, {}, {}, u"x"_s)))
+    EXPECT_TRUE(QString::fromStdString(errorOf(ApiService::publishLinkedInNow({}, {}, {}, u"x"_s)))
                     .startsWith(u"LinkedIn publish failed: Your LinkedIn account is not connected."_s));
 }

@@ -10,8 +10,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string failure(auto task) { return errorOf(std::move(task)); }
-
 struct TokenCase {
     const char *name;
     QString pasted;
@@ -45,12 +43,12 @@ TEST_F(SharingScripted, TokensThatNoLinkHoldsAreRefusedBeforeSending)
 {
     const QString bad[] = {u""_s, u"https://app.example/invite/"_s, u"a%2F..%2Fb"_s, u"tok en"_s, u"<script>"_s};
     for (const auto &pasted : bad) {
-        EXPECT_EQ(failure(WorkspaceSharingService::join(pasted)), "This link is not valid. Check it and try again.")
+        EXPECT_EQ(errorOf(WorkspaceSharingService::join(pasted)), "This link is not valid. Check it and try again.")
             << pasted.toStdString();
-        EXPECT_EQ(failure(ProjectSharingService::previewSharedProject(pasted)),
+        EXPECT_EQ(errorOf(ProjectSharingService::previewSharedProject(pasted)),
                   "This link is not valid. Check it and try again.");
     }
-    EXPECT_EQ(failure(ProjectSharingService::getPublicPreview(u"../../admin"_s)),
+    EXPECT_EQ(errorOf(ProjectSharingService::getPublicPreview(u"../../admin"_s)),
               "This link is not valid. Check it and try again.");
     EXPECT_EQ(server.requestCount(), 0);
 }
@@ -81,9 +79,9 @@ TEST_F(SharingScripted, FailedAnswersRaiseTheDetailOrTheGenericText)
     };
     for (const auto &c : cases) {
         server.answer("POST", u"/workspaces/w1/share"_s, c.answer);
-        EXPECT_EQ(failure(WorkspaceSharingService::createShareLink(u"w1"_s, u"read"_s)), c.message) << c.name;
+        EXPECT_EQ(errorOf(WorkspaceSharingService::createShareLink(u"w1"_s, u"read"_s)), c.message) << c.name;
         server.answer("POST", u"/projects/p1/public-share"_s, c.answer);
-        EXPECT_EQ(failure(ProjectSharingService::createPublicShare(u"p1"_s, u"1h"_s)), c.message) << c.name;
+        EXPECT_EQ(errorOf(ProjectSharingService::createPublicShare(u"p1"_s, u"1h"_s)), c.message) << c.name;
     }
 }
 
@@ -126,8 +124,8 @@ TEST_F(SharingScripted, SharingCallsCarryNoPrivacyHeadersAndThePublicPreviewNoTo
 TEST_F(SharingScripted, LeavingWhileSignedOutSendsNothing)
 {
     identity->setSignedOut();
-    EXPECT_EQ(failure(ProjectSharingService::leaveProject(u"p1"_s)), "Not authenticated");
-    EXPECT_EQ(failure(WorkspaceSharingService::members(u"w1"_s)), "Not authenticated");
+    EXPECT_EQ(errorOf(ProjectSharingService::leaveProject(u"p1"_s)), "Not authenticated");
+    EXPECT_EQ(errorOf(WorkspaceSharingService::members(u"w1"_s)), "Not authenticated");
     EXPECT_EQ(server.requestCount(), 0);
 }
 
@@ -140,13 +138,13 @@ TEST_F(SharingScripted, FeedbackAcceptsTwoHundredOneAndReportsTheRawBody)
     EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer token-1");
 
     server.answer("POST", u"/feedback"_s, ScriptedAnswer::json(422, R"({"detail":[{"msg":"bad"}]})"));
-    EXPECT_EQ(failure(FeedbackService::submitFeedback(u"general"_s, u"x"_s)),
+    EXPECT_EQ(errorOf(FeedbackService::submitFeedback(u"general"_s, u"x"_s)),
               R"(Failed to submit feedback: {"detail":[{"msg":"bad"}]})");
 
     identity->setToken({});
-    EXPECT_EQ(failure(FeedbackService::submitFeedback(u"general"_s, u"x"_s)), "Failed to obtain auth token");
+    EXPECT_EQ(errorOf(FeedbackService::submitFeedback(u"general"_s, u"x"_s)), "Failed to obtain auth token");
     identity->setSignedOut();
-    EXPECT_EQ(failure(FeedbackService::submitFeedback(u"general"_s, u"x"_s)), "User is not authenticated");
+    EXPECT_EQ(errorOf(FeedbackService::submitFeedback(u"general"_s, u"x"_s)), "User is not authenticated");
     EXPECT_EQ(server.requestCount(), 2);
 }
 
@@ -164,5 +162,5 @@ TEST_F(SharingScripted, TheLivePublicLinkIsReadExtendedAndRevokedInsideItsSegmen
     server.answer("GET", u"/projects/p2/public-share"_s, ScriptedAnswer::json(200, R"({"share": null})"));
     EXPECT_TRUE(runTask(ProjectSharingService::currentPublicShare(u"p2"_s)).isEmpty());
     server.answer("DELETE", u"/projects/p3/public-share"_s, ScriptedAnswer::json(403, R"({"detail": "Only the project owner can do this."})"));
-    EXPECT_EQ(failure(ProjectSharingService::revokeAllPublicShares(u"p3"_s)), "Only the project owner can do this.");
+    EXPECT_EQ(errorOf(ProjectSharingService::revokeAllPublicShares(u"p3"_s)), "Only the project owner can do this.");
 }

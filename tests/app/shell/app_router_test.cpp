@@ -30,15 +30,15 @@ engine::IdentityUser user(bool verified, QStringList providers = {u"password"_s}
 }
 
 // Registers a stand-in page under a name for one test; it remembers what it was given.
-class StandInPage final : public QWidget {
+class RecordingStandInPage final : public QWidget {
 public:
-    explicit StandInPage(pages::PageArgs args) : given(std::move(args)) {}
+    explicit RecordingStandInPage(pages::PageArgs args) : given(std::move(args)) {}
     pages::PageArgs given;
 };
 
 void registerStandIn(const QString &name)
 {
-    pages::registerPage(name, [](const pages::PageArgs &args) { return new StandInPage(args); });
+    pages::registerPage(name, [](const pages::PageArgs &args) { return new RecordingStandInPage(args); });
 }
 
 QStringList texts(QWidget *root)
@@ -194,7 +194,7 @@ TEST(AppRouterRoutes, TheShellIsBuiltByItsPageNameOnTheLocationsTab)
 
     registerStandIn(u"MainPage"_s);
     std::unique_ptr<QWidget> standIn(AppRouter::build(AppRouter::match(u"/calendar"_s)));
-    ASSERT_NE(dynamic_cast<StandInPage *>(standIn.get()), nullptr) << "the shell comes from the page table";
+    ASSERT_NE(dynamic_cast<RecordingStandInPage *>(standIn.get()), nullptr) << "the shell comes from the page table";
 
     pages::unregisterForTesting(u"MainPage"_s);
     std::unique_ptr<QWidget> missing(AppRouter::build(AppRouter::match(u"/projects"_s)));
@@ -246,7 +246,7 @@ TEST(AppRouterTools, PassesTheEffectiveWorkspaceOnlyToToolsThatTakeOne)
 
     registerStandIn(u"DubbingPage"_s);
     std::unique_ptr<QWidget> page(AppRouter::build(AppRouter::match(u"/tools/Dubbing"_s)));
-    auto *standIn = dynamic_cast<StandInPage *>(page.get());
+    auto *standIn = dynamic_cast<RecordingStandInPage *>(page.get());
     ASSERT_NE(standIn, nullptr);
     EXPECT_EQ(standIn->given.workspaceId, u"default"_s);
 }

@@ -12,9 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-WorkspaceSkill skill(const QString &name, const QString &description = u"desc"_s,
-                     const QString &instructions = u"Do the thing."_s, const QString &icon = u"🎯"_s,
-                     const QString &category = u"Writing"_s)
+WorkspaceSkill workspaceSkill(const QString &name, const QString &description = u"desc"_s,
+                              const QString &instructions = u"Do the thing."_s, const QString &icon = u"🎯"_s,
+                              const QString &category = u"Writing"_s)
 {
     WorkspaceSkill s;
     s.id = u"id-"_s + name;
@@ -28,7 +28,7 @@ WorkspaceSkill skill(const QString &name, const QString &description = u"desc"_s
     return s;
 }
 
-QString errorOf(const QString &json)
+QString importErrorOf(const QString &json)
 {
     try {
         SkillService::parseImportJson(json);
@@ -49,12 +49,12 @@ void expectSame(const SkillPreset &preset, const WorkspaceSkill &skill, const ch
 
 // Names and values that a naive front matter would lose or mangle.
 const QList<WorkspaceSkill> awkward{
-    skill(u"Hook Writer"_s),
-    skill(u"hook writer"_s, u"second, same file name"_s),
-    skill(u"Say \"hi\""_s, u"a \"quoted\" word and a back\\slash"_s),
-    skill(u"Two\nlines"_s, u"first\nsecond\r\nthird"_s, u"Line one\n\n--- keep this rule ---\nLine three"_s),
-    skill(u"Emoji 🚀 name"_s, u"---"_s, u"Rocket."_s, u"🚀"_s, u"a---b"_s),
-    skill(u"  padded  "_s, u"  spaced  "_s),
+    workspaceSkill(u"Hook Writer"_s),
+    workspaceSkill(u"hook writer"_s, u"second, same file name"_s),
+    workspaceSkill(u"Say \"hi\""_s, u"a \"quoted\" word and a back\\slash"_s),
+    workspaceSkill(u"Two\nlines"_s, u"first\nsecond\r\nthird"_s, u"Line one\n\n--- keep this rule ---\nLine three"_s),
+    workspaceSkill(u"Emoji 🚀 name"_s, u"---"_s, u"Rocket."_s, u"🚀"_s, u"a---b"_s),
+    workspaceSkill(u"  padded  "_s, u"  spaced  "_s),
 };
 
 } // namespace
@@ -79,7 +79,7 @@ TEST(SkillFiles, JsonExportIsOrderedAndRoundTrips)
 TEST(SkillFiles, ZipRoundTripKeepsEverySkillAndEveryCharacter)
 {
     QList<WorkspaceSkill> skills = awkward;
-    skills.append(skill(QString(), u"no name"_s));
+    skills.append(workspaceSkill(QString(), u"no name"_s));
     const QByteArray zip = SkillService::exportToZip(skills);
 
     const auto contents = zip_archive::read(zip);
@@ -105,7 +105,8 @@ TEST(SkillFiles, ZipRoundTripKeepsEverySkillAndEveryCharacter)
 
 TEST(SkillFiles, MarkdownFileShape)
 {
-    const auto text = SkillService::_markdownOf(skill(u"Plain"_s, u"He said \"go\""_s, u"Body"_s, u"⚡"_s, u"Custom"_s));
+    const auto text =
+        SkillService::_markdownOf(workspaceSkill(u"Plain"_s, u"He said \"go\""_s, u"Body"_s, u"⚡"_s, u"Custom"_s));
     EXPECT_EQ(text, u"---\nname: \"Plain\"\nicon: \"⚡\"\ncategory: \"Custom\"\ndescription: \"He said \\\"go\\\"\"\n---\n\nBody"_s);
 }
 
@@ -139,11 +140,11 @@ TEST(SkillFiles, ParseJsonDocuments)
     EXPECT_EQ(defaults[0].category, u"Custom"_s);
     EXPECT_EQ(defaults[0].description, QString());
 
-    EXPECT_EQ(errorOf(uR"({"items":[]})"_s), u"Invalid skills JSON format."_s);
-    EXPECT_EQ(errorOf(uR"({"skills":{}})"_s), u"Invalid skills JSON format."_s);
-    EXPECT_FALSE(errorOf(uR"("text")"_s).isEmpty());
-    EXPECT_FALSE(errorOf(uR"({"skills":[1]})"_s).isEmpty());
-    EXPECT_FALSE(errorOf(u"{not json"_s).isEmpty());
+    EXPECT_EQ(importErrorOf(uR"({"items":[]})"_s), u"Invalid skills JSON format."_s);
+    EXPECT_EQ(importErrorOf(uR"({"skills":{}})"_s), u"Invalid skills JSON format."_s);
+    EXPECT_FALSE(importErrorOf(uR"("text")"_s).isEmpty());
+    EXPECT_FALSE(importErrorOf(uR"({"skills":[1]})"_s).isEmpty());
+    EXPECT_FALSE(importErrorOf(u"{not json"_s).isEmpty());
 }
 
 TEST(SkillFiles, ParseMarkdownLeniently)

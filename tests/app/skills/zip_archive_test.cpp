@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString errorOf(const QByteArray &bytes, const zip_archive::ReadLimits &limits = {})
+QString readErrorOf(const QByteArray &bytes, const zip_archive::ReadLimits &limits = {})
 {
     try {
         zip_archive::read(bytes, limits);
@@ -55,8 +55,8 @@ TEST(ZipArchive, RepeatedNameReplacesAtItsPlace)
 
 TEST(ZipArchive, RefusesWhatIsNoArchiveAndWhatPassesTheLimits)
 {
-    EXPECT_EQ(errorOf({}), u"This file is not a ZIP archive."_s);
-    EXPECT_EQ(errorOf("just some text, no archive at all"), u"This file is not a ZIP archive."_s);
+    EXPECT_EQ(readErrorOf({}), u"This file is not a ZIP archive."_s);
+    EXPECT_EQ(readErrorOf("just some text, no archive at all"), u"This file is not a ZIP archive."_s);
 
     QList<zip_archive::Entry> many;
     for (int i = 0; i < 5; ++i)
@@ -75,7 +75,7 @@ TEST(ZipArchive, RefusesWhatIsNoArchiveAndWhatPassesTheLimits)
         {"too much in total", {.maxTotalBytes = 4999}, u"This archive is too large once unpacked (at most 5 KB)."_s},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(errorOf(archive, c.limits), c.error) << c.name;
+        EXPECT_EQ(readErrorOf(archive, c.limits), c.error) << c.name;
 }
 
 TEST(ZipArchive, UniqueNames)

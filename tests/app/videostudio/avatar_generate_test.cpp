@@ -24,7 +24,7 @@ AvatarModel nova()
     return AvatarModel::fromJson(QJsonDocument::fromJson(R"({"id": "av1", "avatar_name": "Nova", "avatar_type": "custom"})").object());
 }
 
-QByteArray job(const char *id, const char *status, const char *extra = "")
+QByteArray jobJson(const char *id, const char *status, const char *extra = "")
 {
     return QByteArray(R"({"id": ")") + id + R"(", "status": ")" + status + "\"" + extra + "}";
 }
@@ -76,8 +76,8 @@ TEST_F(GeneratePage, EmptyTextIsRefusedAndOnlyTheCurrentModeIsSent)
     EXPECT_EQ(snack(), u"Enter a script."_s);
     EXPECT_TRUE(requestsTo("POST", u"/avatar/generate"_s).isEmpty());
 
-    answerStart(job("j1", "queued"));
-    server.answer("GET", u"/avatar/status/j1"_s, ScriptedAnswer::json(200, job("j1", "processing")));
+    answerStart(jobJson("j1", "queued"));
+    server.answer("GET", u"/avatar/status/j1"_s, ScriptedAnswer::json(200, jobJson("j1", "processing")));
     type("promptField", u"An idea typed earlier"_s);
     type("scriptField", u"  My own words.  "_s);
     page->findChild<AvatarVoicePicker *>()->chips().at(3)->click();
@@ -94,10 +94,10 @@ TEST_F(GeneratePage, EmptyTextIsRefusedAndOnlyTheCurrentModeIsSent)
 TEST_F(GeneratePage, FollowsTheJobToItsVideoAndStartsAgain)
 {
     open();
-    answerStart(job("j1", "queued"));
+    answerStart(jobJson("j1", "queued"));
     server.answerInTurn("GET", u"/avatar/status/j1"_s,
-                        {ScriptedAnswer::json(500, R"({"detail": "hiccup"})"), ScriptedAnswer::json(200, job("j1", "processing")),
-                         ScriptedAnswer::json(200, job("j1", "completed", R"(, "video_url": "https://cdn.example/v.mp4")"))});
+                        {ScriptedAnswer::json(500, R"({"detail": "hiccup"})"), ScriptedAnswer::json(200, jobJson("j1", "processing")),
+                         ScriptedAnswer::json(200, jobJson("j1", "completed", R"(, "video_url": "https://cdn.example/v.mp4")"))});
     findByObjectName<AvatarChip>(page, u"scriptTab"_s)->click();
     type("scriptField", u"Hello there."_s);
     findByObjectName<AvatarDropdown>(page, u"languageDropdown"_s)->choose(u"fr"_s);
@@ -128,10 +128,10 @@ TEST_F(GeneratePage, EndingsWithoutAVideoAreErrorsWithRetry)
         QString error;
     };
     const Case cases[] = {
-        {"completed without a link", job("j1", "queued"), job("j1", "completed"),
+        {"completed without a link", jobJson("j1", "queued"), jobJson("j1", "completed"),
          u"The video finished without a link to play. Please try again."_s},
-        {"failed on the backend", job("j1", "queued"), job("j1", "failed"), u"Video generation failed. Please try again."_s},
-        {"started without a job id", job("", "queued"), job("j1", "processing"),
+        {"failed on the backend", jobJson("j1", "queued"), jobJson("j1", "failed"), u"Video generation failed. Please try again."_s},
+        {"started without a job id", jobJson("", "queued"), jobJson("j1", "processing"),
          u"The server did not start a video job. Please try again."_s},
     };
     for (const auto &c : cases) {
@@ -161,14 +161,14 @@ TEST_F(GeneratePage, ALateAnswerAboutAnEarlierJobIsDropped)
 {
     open();
     server.answerInTurn("POST", u"/avatar/generate"_s,
-                        {ScriptedAnswer::json(200, R"({"generation": )" + job("old", "queued") + "}"),
-                         ScriptedAnswer::json(200, R"({"generation": )" + job("new", "queued") + "}")});
+                        {ScriptedAnswer::json(200, R"({"generation": )" + jobJson("old", "queued") + "}"),
+                         ScriptedAnswer::json(200, R"({"generation": )" + jobJson("new", "queued") + "}")});
     // The first status read of the old job is held back and says "completed"; the next says "failed".
     server.answerInTurn("GET", u"/avatar/status/old"_s,
                         {ScriptedAnswer::heldBack(ScriptedAnswer::json(
-                             200, job("old", "completed", R"(, "video_url": "https://cdn.example/old.mp4")"))),
-                         ScriptedAnswer::json(200, job("old", "failed"))});
-    server.answer("GET", u"/avatar/status/new"_s, ScriptedAnswer::json(200, job("new", "processing")));
+                             200, jobJson("old", "completed", R"(, "video_url": "https://cdn.example/old.mp4")"))),
+                         ScriptedAnswer::json(200, jobJson("old", "failed"))});
+    server.answer("GET", u"/avatar/status/new"_s, ScriptedAnswer::json(200, jobJson("new", "processing")));
     type("promptField", u"An idea"_s);
     submit();
     ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::error; }));

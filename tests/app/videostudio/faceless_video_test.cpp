@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 using motion_testing::StudioTest;
-using State = FacelessVideoPage::_PageState;
+using FacelessState = FacelessVideoPage::_PageState;
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST_F(FacelessPageTest, SubmitsTheFormAndFollowsTheJobToItsVideo)
     findByObjectName<QSlider>(page, u"durationSlider"_s)->setValue(6);
     EXPECT_EQ(textOf(findByObjectName<QWidget>(page, u"durationValue"_s)), u"6 minutes"_s);
     submit(page, u"  Deep sea life  "_s);
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::processing; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state() == FacelessState::processing; }));
     auto *skeleton = findWidget<VideoGenerationSkeleton>(page);
     ASSERT_TRUE(skeleton);
     EXPECT_EQ(skeleton->statusText(), u"Job ID: f/1"_s);
@@ -73,7 +73,7 @@ TEST_F(FacelessPageTest, SubmitsTheFormAndFollowsTheJobToItsVideo)
     EXPECT_EQ(sent.first().header("Authorization"), "Bearer token-1");
 
     // The job service's "completed" ends it like "done".
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::done; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state() == FacelessState::done; }));
     EXPECT_EQ(page->resultUrl(), u"http://x/f.mp4"_s);
     EXPECT_TRUE(isShown(findLabel(page, u"Video Ready!"_s)));
     EXPECT_FALSE(isShown(findByObjectName<QWidget>(page, u"facelessForm"_s)));
@@ -109,7 +109,7 @@ TEST_F(FacelessPageTest, EndingsThatGiveNoVideoAreErrorsWithRetry)
         scripted->answer("POST", u"/generate/faceless-video"_s, c.start);
         scripted->answer("GET", u"/jobs/j"_s, ScriptedAnswer::json(200, c.status));
         submit(page, u"Tides"_s);
-        ASSERT_TRUE(waitUntil([&] { return page->state() == State::error; })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return page->state() == FacelessState::error; })) << c.name;
         EXPECT_EQ(page->errorMessage(), c.message) << c.name;
         EXPECT_TRUE(isShown(findLabel(page, c.message))) << c.name;
         EXPECT_TRUE(isShown(findByObjectName<GradientButton>(page, u"generateButton"_s))) << c.name;
@@ -121,7 +121,7 @@ TEST_F(FacelessPageTest, BlankTopicSendsNothing)
     auto *page = open();
     submit(page, u"   \n "_s);
     pump(50);
-    EXPECT_EQ(page->state(), State::idle);
+    EXPECT_EQ(page->state(), FacelessState::idle);
     EXPECT_FALSE(page->errorMessage());
     EXPECT_TRUE(requestsTo("POST", u"/generate/faceless-video"_s).isEmpty());
 }
@@ -155,8 +155,8 @@ TEST_F(StudioTest, FacelessVideoIsBuiltOnTheLocalBackend)
     page->setDuration(1); // the shortest: the local backend renders the whole minute
     findByObjectName<QPlainTextEdit>(page, u"topicField"_s)->setPlainText(u"Why the sky is blue"_s);
     findByObjectName<GradientButton>(page, u"generateButton"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::done || page->state() == State::error; },
+    ASSERT_TRUE(waitUntil([&] { return page->state() == FacelessState::done || page->state() == FacelessState::error; },
                           std::chrono::seconds(90)));
-    ASSERT_EQ(page->state(), State::done) << page->errorMessage().value_or(QString()).toStdString();
+    ASSERT_EQ(page->state(), FacelessState::done) << page->errorMessage().value_or(QString()).toStdString();
     EXPECT_TRUE(page->resultUrl()->startsWith(live->baseUrl() + u"/editor/renders/"_s));
 }

@@ -18,7 +18,7 @@
 using namespace Qt::StringLiterals;
 using namespace testing_support;
 using motion_testing::StudioTest;
-using State = MotionGraphicsPage::_PageState;
+using MotionState = MotionGraphicsPage::_PageState;
 
 namespace {
 
@@ -180,7 +180,7 @@ TEST_F(MotionPageTest, RendersForTheFirstWorkspaceAndOffersTheClip)
                            {ScriptedAnswer::json(503, R"({"detail":"busy"})"), ScriptedAnswer::json(200, R"({"status":"queued"})"),
                             ScriptedAnswer::json(200, R"({"status":"done","result_url":"http://x/clip.mp4"})")});
     generate(page)->click();
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::done; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state() == MotionState::done; }));
     EXPECT_EQ(bodyOf(requestsTo("POST", u"/motion-graphics/render"_s).first()).value(u"props"_s).toObject(),
               (QJsonObject{{u"brandColor"_s, u"#10B981"_s}, {u"logoUrl"_s, u"http://x/logo.png"_s},
                            {u"durationInSeconds"_s, 4}, {u"headline"_s, u"Big Announcement"_s}}));
@@ -192,7 +192,7 @@ TEST_F(MotionPageTest, RendersForTheFirstWorkspaceAndOffersTheClip)
     EXPECT_EQ(requestsTo("GET", u"/motion-graphics/status/r1"_s).size(), polls);  // the timer stopped
 
     click(findButton(page, u"Make another"_s));
-    EXPECT_EQ(page->state(), State::idle);
+    EXPECT_EQ(page->state(), MotionState::idle);
     EXPECT_EQ(page->fields().headline, u"Big Announcement"_s);
     EXPECT_TRUE(isShown(generate(page)));
 }
@@ -218,14 +218,14 @@ TEST_F(MotionPageTest, EndingsWithoutAVideoOrJobAreErrorsThatCanBeRetried)
         scripted->answer("POST", u"/motion-graphics/render"_s, ScriptedAnswer::json(200, c.start));
         scripted->answer("GET", u"/motion-graphics/status/r1"_s, ScriptedAnswer::json(200, c.status));
         generate(page)->click();
-        ASSERT_TRUE(waitUntil([&] { return page->state() == State::error; })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return page->state() == MotionState::error; })) << c.name;
         EXPECT_EQ(page->errorMessage(), c.message) << c.name;
         EXPECT_TRUE(isShown(findLabel(page, c.message))) << c.name;
         EXPECT_TRUE(generate(page)->isActionable()) << c.name;
     }
     scripted->answer("POST", u"/motion-graphics/render"_s, ScriptedAnswer::json(500, R"({"detail":"Renderer offline"})"));
     generate(page)->click();
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::error; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state() == MotionState::error; }));
     EXPECT_EQ(page->errorMessage(), u"Submission failed. Please try again."_s);
 }
 
@@ -239,13 +239,13 @@ TEST_F(MotionPageTest, LateStatusOfAnEarlierJobIsDropped)
                                                     std::chrono::milliseconds(400), "application/json"),
                             ScriptedAnswer::json(200, R"({"status":"failed"})")});
     generate(page)->click();
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::error; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state() == MotionState::error; }));
     startsJob("new");
     scripted->answer("GET", u"/motion-graphics/status/new"_s, ScriptedAnswer::json(200, R"({"status":"queued"})"));
     generate(page)->click();
-    ASSERT_TRUE(waitUntil([&] { return page->jobId() == u"new"_s && page->state() == State::processing; }));
+    ASSERT_TRUE(waitUntil([&] { return page->jobId() == u"new"_s && page->state() == MotionState::processing; }));
     pump(600);  // the slow answer for the old job arrives meanwhile
-    EXPECT_EQ(page->state(), State::processing);
+    EXPECT_EQ(page->state(), MotionState::processing);
     EXPECT_FALSE(page->resultUrl());
 }
 
@@ -311,7 +311,7 @@ TEST_F(MotionPageTest, ResumesTheRunningRenderUnderTheChosenTemplate)
     scripted->answer("GET", u"/motion-graphics/status/run-9"_s,
                      ScriptedAnswer::json(200, R"({"status":"done","result_url":"http://x/lower.mp4"})"));
     auto *page = host(new MotionGraphicsPage);
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::done; }));
+    ASSERT_TRUE(waitUntil([&] { return page->state() == MotionState::done; }));
     EXPECT_EQ(requestsTo("GET", u"/jobs/active"_s).first().rawQuery, u"feature=motion_graphics_gen"_s);
     EXPECT_TRUE(findLabel(page, u"Your Title Card has been rendered."_s));
 }
@@ -355,8 +355,8 @@ TEST_F(StudioTest, MotionGraphicRendersOnTheLocalBackend)
     ASSERT_EQ(page->workspace()->id, workspaceId);
     page->_setDuration(2);
     findByObjectName<GradientButton>(page, u"generateButton"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return page->state() == State::done || page->state() == State::error; },
+    ASSERT_TRUE(waitUntil([&] { return page->state() == MotionState::done || page->state() == MotionState::error; },
                           std::chrono::seconds(90)));
-    ASSERT_EQ(page->state(), State::done) << page->errorMessage().value_or(QString()).toStdString();
+    ASSERT_EQ(page->state(), MotionState::done) << page->errorMessage().value_or(QString()).toStdString();
     EXPECT_TRUE(page->resultUrl()->startsWith(live->baseUrl() + u"/editor/renders/"_s));
 }

@@ -1,4 +1,5 @@
 #include "UI/Charts/mini_charts.h"
+#include "support/widget_helpers.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <numbers>
 
 using namespace Qt::StringLiterals;
+using testing_support::nearColor;
 
 namespace {
 
@@ -21,12 +23,6 @@ QImage paintInto(const QSize &size, const std::function<void(QPainter &)> &paint
     QPainter p(&image);
     paint(p);
     return image;
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 40)
-{
-    return a.alpha() > 200 && std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 TEST(MiniBarChart, BarsScaleToTheLargestValueWithinTheirLimits)
@@ -140,12 +136,12 @@ TEST(MiniRadialGauge, ClampsValueAndTakesItsParameters)
     const QImage empty = paintInto(QSize(96, 96), [&](QPainter &p) {
         _RadialGaugePainter(0, Qt::red, 16, track).paint(p, QSizeF(96, 96));
     });
-    EXPECT_TRUE(near(empty.pixelColor(48, 3), track));
-    EXPECT_TRUE(near(empty.pixelColor(48, 13), track));   // inside a 16-pixel ring, outside an 8-pixel one
+    EXPECT_TRUE(nearColor(empty.pixelColor(48, 3), track));
+    EXPECT_TRUE(nearColor(empty.pixelColor(48, 13), track));   // inside a 16-pixel ring, outside an 8-pixel one
     const QImage full = paintInto(QSize(96, 96), [&](QPainter &p) {
         _RadialGaugePainter(1, Qt::red, 16, track).paint(p, QSizeF(96, 96));
     });
-    EXPECT_TRUE(near(full.pixelColor(93, 48), Qt::red));
+    EXPECT_TRUE(nearColor(full.pixelColor(93, 48), Qt::red));
     EXPECT_TRUE(_RadialGaugePainter(0.5, Qt::red, 16).shouldRepaint(_RadialGaugePainter(0.5, Qt::red, 8)));
 }
 
@@ -164,9 +160,9 @@ TEST(MiniDonutChart, SizeStrokeAndCentreTexts)
     donut.setCenterTexts({}, {});
     const QImage image = donut.grab().toImage();
     const double scale = image.width() / 116.0;
-    EXPECT_TRUE(near(image.pixelColor(int(61 * scale), int(3 * scale)), Qt::red));
-    EXPECT_TRUE(near(image.pixelColor(int(61 * scale), int(14 * scale)), Qt::red));
-    EXPECT_FALSE(near(image.pixelColor(int(58 * scale), int(58 * scale)), Qt::red));   // the hole
+    EXPECT_TRUE(nearColor(image.pixelColor(int(61 * scale), int(3 * scale)), Qt::red));
+    EXPECT_TRUE(nearColor(image.pixelColor(int(61 * scale), int(14 * scale)), Qt::red));
+    EXPECT_FALSE(nearColor(image.pixelColor(int(58 * scale), int(58 * scale)), Qt::red));   // the hole
 }
 
 TEST(ChartLegend, EntryTextAndWrapping)

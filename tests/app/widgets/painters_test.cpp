@@ -1,6 +1,7 @@
 #include "UI/Charts/chart_painters.h"
 #include "UI/Logos/brand_logo.h"
 #include "UI/Logos/logo_painters.h"
+#include "support/widget_helpers.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <numbers>
 
 using namespace Qt::StringLiterals;
+using testing_support::nearColor;
 
 namespace {
 
@@ -34,12 +36,6 @@ QColor at(const QImage &image, double x, double y)
 {
     const qreal dpr = image.devicePixelRatio();
     return image.pixelColor(int(x * dpr), int(y * dpr));
-}
-
-bool near(const QColor &a, const QColor &b, int tolerance = 40)
-{
-    return a.alpha() > 200 && std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 bool empty(const QColor &c) { return c.alpha() < 20; }
@@ -94,8 +90,10 @@ TEST(DonutPainter, PaintsArcsEmptyRingAndFullRingAtAnyPixelRatio)
         const QImage split = render(size, dpr, [&](QPainter &p) {
             _DonutPainter(segments({1, 0, 3}), 4, 10, Qt::gray).paint(p, size);
         });
-        EXPECT_TRUE(near(at(split, ringPoint(size, 10, -kPi / 4).x(), ringPoint(size, 10, -kPi / 4).y()), Qt::red)) << dpr;
-        EXPECT_TRUE(near(at(split, ringPoint(size, 10, kPi / 2).x(), ringPoint(size, 10, kPi / 2).y()), Qt::blue)) << dpr;
+        EXPECT_TRUE(nearColor(at(split, ringPoint(size, 10, -kPi / 4).x(), ringPoint(size, 10, -kPi / 4).y()), Qt::red))
+            << dpr;
+        EXPECT_TRUE(nearColor(at(split, ringPoint(size, 10, kPi / 2).x(), ringPoint(size, 10, kPi / 2).y()), Qt::blue))
+            << dpr;
         // The gap right before twelve o'clock and the untouched centre.
         const QPointF gap = ringPoint(size, 10, -kPi / 2 - 0.0175);
         EXPECT_TRUE(empty(at(split, gap.x(), gap.y()))) << dpr;
@@ -105,13 +103,13 @@ TEST(DonutPainter, PaintsArcsEmptyRingAndFullRingAtAnyPixelRatio)
             _DonutPainter(segments({0, 0}), 0, 10, Qt::gray).paint(p, size);
         });
         for (double a : {0.0, kPi / 2, kPi, -kPi / 2})
-            EXPECT_TRUE(near(at(none, ringPoint(size, 10, a).x(), ringPoint(size, 10, a).y()), Qt::gray)) << dpr;
+            EXPECT_TRUE(nearColor(at(none, ringPoint(size, 10, a).x(), ringPoint(size, 10, a).y()), Qt::gray)) << dpr;
 
         const QImage whole = render(size, dpr, [&](QPainter &p) {
             _DonutPainter(segments({7}), 7, 10, Qt::gray).paint(p, size);
         });
         const QPointF top = ringPoint(size, 10, -kPi / 2 - 0.01);
-        EXPECT_TRUE(near(at(whole, top.x(), top.y()), Qt::red)) << "closed ring, no gap " << dpr;
+        EXPECT_TRUE(nearColor(at(whole, top.x(), top.y()), Qt::red)) << "closed ring, no gap " << dpr;
     }
 }
 
@@ -167,8 +165,8 @@ TEST(LineChartPainter, DrawsGridAreaCurveAndDots)
             _LineChartPainter(line({0, 10}), 10, lineColor, QColor(0, 200, 0, 255)).paint(p, size);
         });
         EXPECT_TRUE(at(image, 100, 45).alpha() > 0) << "middle grid line " << dpr;
-        EXPECT_TRUE(near(at(image, 199, 8), Qt::white, 60)) << "white dot core " << dpr;
-        EXPECT_TRUE(near(at(image, 196, 85), QColor(0, 200, 0))) << "filled area under the curve " << dpr;
+        EXPECT_TRUE(nearColor(at(image, 199, 8), Qt::white, 60)) << "white dot core " << dpr;
+        EXPECT_TRUE(nearColor(at(image, 196, 85), QColor(0, 200, 0))) << "filled area under the curve " << dpr;
         EXPECT_TRUE(empty(at(image, 10, 20))) << "nothing above the curve " << dpr;
     }
     const QImage none = render(size, 1, [&](QPainter &p) { _LineChartPainter(line({}), 1, lineColor, lineColor).paint(p, size); });
@@ -202,8 +200,8 @@ TEST(RadialGaugePainter, TrackAloneAtZeroQuarterArcAtAQuarter)
         const QImage quarter = render(size, dpr, [&](QPainter &p) { _RadialGaugePainter(0.25, Qt::red).paint(p, size); });
         const QPointF oneThirty = ringPoint(size, 8, -kPi / 4);
         const QPointF sixOClock = ringPoint(size, 8, kPi / 2);
-        EXPECT_TRUE(near(at(quarter, oneThirty.x(), oneThirty.y()), Qt::red)) << dpr;
-        EXPECT_FALSE(near(at(quarter, sixOClock.x(), sixOClock.y()), Qt::red)) << dpr;
+        EXPECT_TRUE(nearColor(at(quarter, oneThirty.x(), oneThirty.y()), Qt::red)) << dpr;
+        EXPECT_FALSE(nearColor(at(quarter, sixOClock.x(), sixOClock.y()), Qt::red)) << dpr;
     }
     EXPECT_FALSE(_RadialGaugePainter(0.5, Qt::red).shouldRepaint(_RadialGaugePainter(0.5, Qt::red)));
     EXPECT_TRUE(_RadialGaugePainter(0.6, Qt::red).shouldRepaint(_RadialGaugePainter(0.5, Qt::red)));
@@ -253,7 +251,7 @@ TEST(LogoPainters, GlyphsLandWhereTheirFractionsSayAtAnyPixelRatio)
             for (const Probe &probe : c.probes) {
                 const QColor got = at(image, probe.fx * c.size.width(), probe.fy * c.size.height());
                 if (probe.color.isValid())
-                    EXPECT_TRUE(near(got, probe.color, 60)) << c.name << " at " << probe.fx << "," << probe.fy << " dpr " << dpr
+                    EXPECT_TRUE(nearColor(got, probe.color, 60)) << c.name << " at " << probe.fx << "," << probe.fy << " dpr " << dpr
                                                             << " got " << got.name(QColor::HexArgb).toStdString();
                 else
                     EXPECT_TRUE(empty(got)) << c.name << " at " << probe.fx << "," << probe.fy << " dpr " << dpr;
@@ -282,7 +280,7 @@ TEST(LogoPainters, TikTokFringesStayOneLogicalPixel)
             EXPECT_GE(pink, 1) << side << " dpr " << dpr;
             EXPECT_LE(cyan, int(std::ceil(1 * dpr)) + 1) << side << " dpr " << dpr;
             EXPECT_LE(pink, int(std::ceil(1 * dpr)) + 1) << side << " dpr " << dpr;
-            EXPECT_TRUE(near(at(image, 0.5 * side, 0.35 * side), kWhite)) << side;
+            EXPECT_TRUE(nearColor(at(image, 0.5 * side, 0.35 * side), kWhite)) << side;
         }
     }
 }
@@ -306,8 +304,8 @@ TEST(BrandLogo, TileCentresTheGlyphAndUnknownNamesGetALetter)
 {
     for (qreal dpr : {1.0, 2.0}) {
         const QImage yt = render({100, 100}, dpr, [](QPainter &p) { BrandLogo::paintTile(p, QRectF(0, 0, 100, 100), u"youtube"_s); });
-        EXPECT_TRUE(near(at(yt, 50, 50), kWhite)) << "white triangle in the middle";
-        EXPECT_TRUE(near(at(yt, 50, 10), Qt::red)) << "red tile";
+        EXPECT_TRUE(nearColor(at(yt, 50, 50), kWhite)) << "white triangle in the middle";
+        EXPECT_TRUE(nearColor(at(yt, 50, 10), Qt::red)) << "red tile";
         EXPECT_TRUE(empty(at(yt, 0.5, 0.5))) << "rounded corner";
         const QImage letter = render({100, 100}, dpr, [](QPainter &p) { BrandLogo::paintTile(p, QRectF(0, 0, 100, 100), u"Notion"_s); });
         EXPECT_GT(at(letter, 50, 10).alpha(), 200);
