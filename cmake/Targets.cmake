@@ -79,6 +79,9 @@ function(vantrel_setup_target target)
     endif()
     if(batch GREATER 1)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+      # A batch includes its sources, so GCC takes each for a header and warns about every test
+      # whose fixture sits in an anonymous namespace; in a source of its own that is fine.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
   if(kind STREQUAL "WIDGETS")
