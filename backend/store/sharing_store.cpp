@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QTimeZone>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
 using backend::stored::compact;
@@ -19,7 +18,7 @@ namespace backend {
 
 namespace {
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using stored::newId;
 
 // 32 random bytes: links cannot be guessed.
 QString newToken() { return jwt::randomToken(32); }
