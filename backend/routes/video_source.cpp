@@ -12,6 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
+QString renderLink(const QString &baseUrl, const QString &fileName)
+{
+    return baseUrl + u"/editor/renders/"_s + fileName;
+}
+
 QJsonObject videoSourceOf(const QString &link, const ServerContext &context)
 {
     const auto trimmed = link.trimmed();
