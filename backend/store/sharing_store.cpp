@@ -11,10 +11,11 @@
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
-using backend::stored::compact;
-using backend::stored::isoText;
 
 namespace backend {
+
+using stored::compact;
+using stored::isoText;
 
 namespace {
 
