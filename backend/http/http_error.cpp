@@ -27,4 +27,9 @@ HttpError HttpError::notFound(const QString &detail) { return {404, detail}; }
 HttpError HttpError::conflict(const QString &detail) { return {409, detail}; }
 HttpError HttpError::unprocessable(const QJsonValue &detail) { return {422, detail}; }
 
+void refuse(const QString &detail)
+{
+    throw HttpError::unprocessable(detail);
+}
+
 } // namespace backend

@@ -34,4 +34,7 @@ private:
     QByteArray _what;
 };
 
+// Refuses the request with a 422 that says which value is wrong.
+[[noreturn]] void refuse(const QString &detail);
+
 } // namespace backend

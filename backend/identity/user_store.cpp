@@ -15,7 +15,7 @@ const QString userColumns =
     u"uid, email, email_verified, display_name, photo_url, password_hash, password_updated_at, "
     "valid_since, disabled, created_at, last_login_at, token_generation"_s;
 
-QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+QVariant nullIfEmpty(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
 } // namespace
 
@@ -74,9 +74,9 @@ std::optional<UserRecord> UserStore::byProvider(const QString &providerId, const
 void UserStore::insert(const UserRecord &user)
 {
     _db.exec(u"INSERT INTO users ("_s + userColumns + u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-             {user.uid, textOrNull(user.email.toLower()), user.emailVerified,
-              textOrNull(user.displayName), textOrNull(user.photoUrl),
-              textOrNull(user.passwordHash), user.passwordUpdatedAt, user.validSince,
+             {user.uid, nullIfEmpty(user.email.toLower()), user.emailVerified,
+              nullIfEmpty(user.displayName), nullIfEmpty(user.photoUrl),
+              nullIfEmpty(user.passwordHash), user.passwordUpdatedAt, user.validSince,
               user.disabled, user.createdAt, user.lastLoginAt, user.tokenGeneration});
 }
 
@@ -85,8 +85,8 @@ void UserStore::update(const UserRecord &user)
     _db.exec(u"UPDATE users SET email = ?, email_verified = ?, display_name = ?, photo_url = ?, "
              "password_hash = ?, password_updated_at = ?, valid_since = ?, disabled = ?, "
              "last_login_at = ?, token_generation = ? WHERE uid = ?"_s,
-             {textOrNull(user.email.toLower()), user.emailVerified, textOrNull(user.displayName),
-              textOrNull(user.photoUrl), textOrNull(user.passwordHash), user.passwordUpdatedAt,
+             {nullIfEmpty(user.email.toLower()), user.emailVerified, nullIfEmpty(user.displayName),
+              nullIfEmpty(user.photoUrl), nullIfEmpty(user.passwordHash), user.passwordUpdatedAt,
               user.validSince, user.disabled, user.lastLoginAt, user.tokenGeneration, user.uid});
 }
 
@@ -99,8 +99,8 @@ void UserStore::linkProvider(const QString &uid, const ProviderLink &link)
 {
     _db.exec(u"INSERT OR REPLACE INTO user_providers "
              "(uid, provider_id, raw_id, email, display_name, photo_url) VALUES (?, ?, ?, ?, ?, ?)"_s,
-             {uid, link.providerId, link.rawId, textOrNull(link.email),
-              textOrNull(link.displayName), textOrNull(link.photoUrl)});
+             {uid, link.providerId, link.rawId, nullIfEmpty(link.email),
+              nullIfEmpty(link.displayName), nullIfEmpty(link.photoUrl)});
 }
 
 void UserStore::unlinkProvider(const QString &uid, const QString &providerId)

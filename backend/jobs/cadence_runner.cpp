@@ -101,10 +101,7 @@ Channel publishingChannel(PublishingStore &publishing, const QString &uid, const
     return {platform, {}};
 }
 
-QJsonValue textOrNull(const QString &text)
-{
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
-}
+using stored::textOrNull;
 
 } // namespace
 

@@ -43,10 +43,7 @@ QJsonValue parsed(const QString &text)
     return {};
 }
 
-QJsonValue textOrNull(const QVariant &value)
-{
-    return value.isNull() ? QJsonValue() : QJsonValue(value.toString());
-}
+using stored::nullableText;
 
 // Where a running job stands after `elapsed` milliseconds.
 struct Position {
@@ -387,7 +384,7 @@ QJsonObject JobEngine::read(const QString &jobId)
     QJsonObject job{
         {u"id"_s, query.value(0).toString()},
         {u"job_id"_s, query.value(0).toString()},
-        {u"workspace_id"_s, textOrNull(query.value(2))},
+        {u"workspace_id"_s, nullableText(query.value(2))},
         {u"feature"_s, query.value(3).toString()},
         {u"title"_s, query.value(4).toString()},
         {u"created_at"_s, query.value(12).toString()},
@@ -395,8 +392,8 @@ QJsonObject JobEngine::read(const QString &jobId)
     };
     auto status = query.value(5).toString();
     const auto saved = parsed(query.value(7).toString()).toObject();
-    const QJsonValue resultUrl = textOrNull(query.value(8));
-    const QJsonValue error = textOrNull(query.value(9));
+    const QJsonValue resultUrl = nullableText(query.value(8));
+    const QJsonValue error = nullableText(query.value(9));
     const qint64 startedMs = query.value(10).toLongLong();
     query.finish();
 

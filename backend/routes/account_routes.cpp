@@ -7,6 +7,7 @@
 #include "store/project_store.h"
 #include "store/workspace_store.h"
 #include "identity/user_store.h"
+#include "routes/stored_account.h"
 #include "http/http_error.h"
 #include "store/stored_values.h"
 
@@ -40,14 +41,6 @@ QJsonArray allGenerations(Database &database, const QString &uid)
 // The fields of the account record that the account page writes; the rest is the identity's.
 const QStringList accountFields = {u"name"_s, u"dob"_s, u"country_code"_s, u"phone"_s};
 constexpr int maxAccountFieldLength = 200;
-
-QJsonObject storedAccount(Database &database, const QString &uid)
-{
-    auto query = database.exec(u"SELECT data FROM user_accounts WHERE uid = ?"_s, {uid});
-    if (!query.next())
-        return {};
-    return QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
-}
 
 QJsonObject accountRecord(Database &database, const QString &uid)
 {

@@ -7,6 +7,7 @@
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
 #include "log.h"
+#include "routes/stored_account.h"
 #include "server_context.h"
 #include "store/database.h"
 #include "store/stored_values.h"
@@ -72,14 +73,6 @@ QString bearerToken(const RequestContext &request)
 {
     const auto header = QString::fromUtf8(request.header("Authorization"));
     return header.startsWith(u"Bearer "_s) ? header.mid(7).trimmed() : QString();
-}
-
-QJsonObject storedAccount(Database &database, const QString &uid)
-{
-    auto query = database.exec(u"SELECT data FROM user_accounts WHERE uid = ?"_s, {uid});
-    if (!query.next())
-        return {};
-    return QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "jobs/long_form_render.h"
 #include "routes/avatar_catalogue.h"
 #include "routes/multipart_form.h"
+#include "routes/video_source.h"
 #include "server_context.h"
 #include "store/avatar_store.h"
 
@@ -76,11 +77,6 @@ QString stockPhoto(const StockAvatar &avatar, const QString &side)
 QString uploadLink(const QString &baseUrl, const QString &name)
 {
     return baseUrl + u"/uploads/"_s + name;
-}
-
-QString renderLink(const QString &baseUrl, const QString &name)
-{
-    return baseUrl + u"/editor/renders/"_s + name;
 }
 
 // A head-and-shoulders figure turned to one side (-1 left, 0 front, 1 right). No text is drawn,

@@ -35,7 +35,10 @@ namespace backend {
 
 namespace {
 
-using namespace knowledge_fields;
+using knowledge_fields::checkedTitle;
+using knowledge_fields::requireText;
+using knowledge_fields::workspaceOfBody;
+using knowledge_fields::workspaceOfQuery;
 
 constexpr int chatPassages = 3;
 constexpr qsizetype citationExcerpt = 600;

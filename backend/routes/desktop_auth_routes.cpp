@@ -41,7 +41,7 @@ Response signInPage(const ServerContext &context)
 }
 
 // A text member that may be absent; anything else is refused.
-QString optionalText(const QJsonObject &body, const QString &key)
+QString optionalMember(const QJsonObject &body, const QString &key)
 {
     const QJsonValue value = body.value(key);
     if (value.isUndefined() || value.isNull())
@@ -75,7 +75,7 @@ void registerDesktopAuthRoutes(Router &router, ServerContext &context)
     // to the custom-token exchange.
     const auto providerTokenBody = BodyFields{field::name(u"provider_id"_s).required()}.refusedWith(400);
     router.post(u"/desktop-sign-in/provider-token"_s, providerTokenBody, [&context](RequestContext &request) {
-        const QString provider = optionalText(request.jsonObject(), u"provider_id"_s);
+        const QString provider = optionalMember(request.jsonObject(), u"provider_id"_s);
         if (!knownProviders.contains(provider))
             throw HttpError::badRequest(u"provider_id must be google.com or apple.com"_s);
         const auto user = context.identity.user(request.user().uid);
@@ -92,7 +92,7 @@ void registerDesktopAuthRoutes(Router &router, ServerContext &context)
     router.post(
         u"/auth/desktop-exchange"_s, BodyFields{field::text(u"id_token"_s, 16 * 1024).required()}.refusedWith(400),
         [&context](RequestContext &request) {
-            const QString idToken = optionalText(request.jsonObject(), u"id_token"_s);
+            const QString idToken = optionalMember(request.jsonObject(), u"id_token"_s);
             if (idToken.isEmpty())
                 throw HttpError::badRequest(u"id_token is required"_s);
             AuthUser caller;
@@ -114,8 +114,8 @@ void registerDesktopAuthRoutes(Router &router, ServerContext &context)
     const auto appleBody = BodyFields{field::name(u"display_name"_s), field::name(u"email"_s)}.refusedWith(400);
     router.post(u"/auth/apple"_s, appleBody, [&context](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
-        const QString displayName = optionalText(body, u"display_name"_s).trimmed().left(256);
-        optionalText(body, u"email"_s);
+        const QString displayName = optionalMember(body, u"display_name"_s).trimmed().left(256);
+        optionalMember(body, u"email"_s);
         const AuthUser &caller = request.user();
         const auto user = context.identity.user(caller.uid);
         if (user && user->displayName.isEmpty() && !displayName.isEmpty()) {

@@ -91,11 +91,6 @@ void recordRenderEnd(ServerContext &context, const QJsonObject &job)
                       job.value(u"result_url"_s).toString(), context.clock.now());
 }
 
-[[noreturn]] void refuse(const QString &detail)
-{
-    throw HttpError::unprocessable(detail);
-}
-
 QString projectId(const RequestContext &request)
 {
     static const QRegularExpression pattern(u"^[A-Za-z0-9_-]{1,%1}$"_s.arg(maxIdLength));
@@ -125,7 +120,7 @@ bool flag(const QJsonObject &object, const QString &key, const QString &where)
     return value.toBool();
 }
 
-QString text(const QJsonObject &object, const QString &key, int maxLength, const QString &where)
+QString boundedText(const QJsonObject &object, const QString &key, int maxLength, const QString &where)
 {
     const auto value = object.value(key);
     if (value.isUndefined() || value.isNull())
@@ -139,11 +134,11 @@ QString text(const QJsonObject &object, const QString &key, int maxLength, const
 
 QJsonObject overlayOf(const QJsonObject &overlay, const QString &where)
 {
-    QJsonObject clean{{u"text"_s, text(overlay, u"text"_s, maxCaptionLength, where)},
+    QJsonObject clean{{u"text"_s, boundedText(overlay, u"text"_s, maxCaptionLength, where)},
                       {u"start_time"_s, seconds(overlay, u"start_time"_s, where).value_or(0.0)}};
     if (const auto end = seconds(overlay, u"end_time"_s, where))
         clean.insert(u"end_time"_s, *end);
-    const auto position = text(overlay, u"position"_s, 40, where);
+    const auto position = boundedText(overlay, u"position"_s, 40, where);
     clean.insert(u"position"_s, position.isEmpty() ? u"bottom"_s : position);
     return clean;
 }
@@ -174,8 +169,8 @@ QJsonArray clipsOf(const QJsonObject &body)
         if (!array.at(i).isObject())
             refuse(u"%1 must be an object."_s.arg(where));
         const auto clip = array.at(i).toObject();
-        QJsonObject clean{{u"asset_url"_s, text(clip, u"asset_url"_s, maxAssetUrlLength, where)}};
-        if (const auto id = text(clip, u"id"_s, maxIdLength * 2, where); !id.isEmpty())
+        QJsonObject clean{{u"asset_url"_s, boundedText(clip, u"asset_url"_s, maxAssetUrlLength, where)}};
+        if (const auto id = boundedText(clip, u"id"_s, maxIdLength * 2, where); !id.isEmpty())
             clean.insert(u"id"_s, id);
         const auto order = clip.value(u"order"_s);
         if (!order.isUndefined() && !order.isNull() && !order.isDouble())
@@ -227,7 +222,7 @@ QJsonObject timelineOf(const QJsonObject &body)
         if (!laneValue.isObject())
             refuse(u"%1 must be an object."_s.arg(laneWhere));
         const auto lane = laneValue.toObject();
-        const auto kind = text(lane, u"kind"_s, 20, laneWhere);
+        const auto kind = boundedText(lane, u"kind"_s, 20, laneWhere);
         if (!laneKinds.contains(kind))
             refuse(u"%1: kind must be one of %2."_s.arg(laneWhere, laneKinds.join(u", "_s)));
         const auto clipsValue = lane.value(u"clips"_s);
@@ -248,16 +243,16 @@ QJsonObject timelineOf(const QJsonObject &body)
                                   {u"fade_in"_s, flag(clip, u"fade_in"_s, clipWhere)},
                                   {u"fade_out"_s, flag(clip, u"fade_out"_s, clipWhere)}};
             if (kind == u"caption"_s) {
-                cleanClip.insert(u"text"_s, text(clip, u"text"_s, maxCaptionLength, clipWhere));
-                cleanClip.insert(u"position"_s, text(clip, u"position"_s, 40, clipWhere));
+                cleanClip.insert(u"text"_s, boundedText(clip, u"text"_s, maxCaptionLength, clipWhere));
+                cleanClip.insert(u"position"_s, boundedText(clip, u"position"_s, 40, clipWhere));
             } else {
-                cleanClip.insert(u"asset_url"_s, text(clip, u"asset_url"_s, maxAssetUrlLength, clipWhere));
+                cleanClip.insert(u"asset_url"_s, boundedText(clip, u"asset_url"_s, maxAssetUrlLength, clipWhere));
             }
             cleanClips.append(cleanClip);
         }
         cleanLanes.append(QJsonObject{
             {u"kind"_s, kind},
-            {u"name"_s, text(lane, u"name"_s, maxTitleLength, laneWhere)},
+            {u"name"_s, boundedText(lane, u"name"_s, maxTitleLength, laneWhere)},
             {u"volume"_s, lane.contains(u"volume"_s) ? bounded(lane, u"volume"_s, 0, 4, laneWhere) : 1.0},
             {u"clips"_s, cleanClips}});
     }
@@ -278,7 +273,7 @@ BodyFields projectFields()
 // The workspace named in the body, checked for the caller's right to write in it.
 QString workspaceOf(ServerContext &context, const RequestContext &request, const QJsonObject &body)
 {
-    const auto workspaceId = text(body, u"workspace_id"_s, maxIdLength, u"The project"_s);
+    const auto workspaceId = boundedText(body, u"workspace_id"_s, maxIdLength, u"The project"_s);
     if (!workspaceId.isEmpty())
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
     return workspaceId;
@@ -289,7 +284,7 @@ EditorProjectStore::Fields fieldsOf(ServerContext &context, const RequestContext
     const auto body = request.jsonObject();
     EditorProjectStore::Fields fields;
     fields.workspaceId = workspaceOf(context, request, body);
-    fields.title = text(body, u"title"_s, maxTitleLength, u"The project"_s).trimmed();
+    fields.title = boundedText(body, u"title"_s, maxTitleLength, u"The project"_s).trimmed();
     fields.clips = clipsOf(body);
     return fields;
 }
@@ -337,7 +332,7 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         auto workspaceId = workspaceOf(context, request, body);
         if (workspaceId.isEmpty())
             workspaceId = project.value(u"workspace_id"_s).toString();
-        const auto format = text(body, u"output_format"_s, 20, u"The render"_s);
+        const auto format = boundedText(body, u"output_format"_s, 20, u"The render"_s);
         if (!format.isEmpty() && format != u"mp4"_s)
             refuse(u"output_format must be \"mp4\"."_s);
         const auto clips = project.value(u"clips"_s).toArray();
@@ -361,7 +356,7 @@ void registerEditorRoutes(Router &router, ServerContext &context)
     router.post(u"/editor/timeline/render"_s, timelineBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceOf(context, request, body);
-        const auto title = text(body, u"title"_s, maxTitleLength, u"The timeline"_s).trimmed();
+        const auto title = boundedText(body, u"title"_s, maxTitleLength, u"The timeline"_s).trimmed();
         const auto job = context.jobs.start(request.user().uid, workspaceId, timelineFeature,
                                             title.isEmpty() ? u"Timeline render"_s : title, timelineOf(body));
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});

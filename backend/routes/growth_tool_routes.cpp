@@ -252,7 +252,7 @@ private:
 };
 
 
-constexpr int maxTitleLength = 300;
+constexpr int maxThumbnailTitleLength = 300;
 const QString thumbnailSamplesPath = u"/thumbnail/samples/"_s;
 
 // The picture of an upload, refused plainly when it is none.
@@ -305,7 +305,7 @@ const QStringList &publisherPlatforms()
     return ids;
 }
 
-constexpr int maxCaptionLength = 5000;
+constexpr int maxPostCaptionLength = 5000;
 constexpr int maxMediaLinks = 10;
 
 struct ScheduleRequest {
@@ -327,7 +327,7 @@ ScheduleRequest scheduleRequestOf(const QJsonObject &body, const QDateTime &now)
     }
     if (r.platforms.isEmpty())
         throw HttpError::unprocessable(u"At least one platform must be selected."_s);
-    r.content = text(body, u"content"_s, maxCaptionLength, true);
+    r.content = text(body, u"content"_s, maxPostCaptionLength, true);
     const QJsonArray media = body.value(u"media_urls"_s).toArray();
     if (media.size() > maxMediaLinks)
         throw HttpError::unprocessable(u"At most %1 media links can be attached."_s.arg(maxMediaLinks));
@@ -396,7 +396,7 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
             image = decodedImage(filePart(request, u"image"_s).data);
         } else {
             const auto body = request.jsonObject();
-            title = text(body, u"title"_s, maxTitleLength);
+            title = text(body, u"title"_s, maxThumbnailTitleLength);
             workspaceId = body.value(u"workspace_id"_s).toString();
             const QString link = text(body, u"image_url"_s, 2048, true);
             if (!isOwnLink(context, link)) {
@@ -421,8 +421,8 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
             }
             image = ownImage(context, link);
         }
-        if (title.size() > maxTitleLength)
-            throw HttpError::unprocessable(u"The title must be at most %1 characters."_s.arg(maxTitleLength));
+        if (title.size() > maxThumbnailTitleLength)
+            throw HttpError::unprocessable(u"The title must be at most %1 characters."_s.arg(maxThumbnailTitleLength));
         readableWorkspace(context, request, workspaceId);
         return Response::json(thumbnail_measure::predict(thumbnail_measure::measure(image), title));
     });
@@ -447,7 +447,7 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
             return jobs::Outcome{.result = input.value(u"post_ids"_s)};
         }});
     const BodyFields scheduleBody{field::name(u"workspace_id"_s).required(), field::list(u"platforms"_s).required(),
-                                  field::text(u"content"_s, maxCaptionLength).required(),
+                                  field::text(u"content"_s, maxPostCaptionLength).required(),
                                   field::list(u"media_urls"_s), field::name(u"scheduled_time"_s).required()};
     router.post(u"/publisher/schedule"_s, scheduleBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();

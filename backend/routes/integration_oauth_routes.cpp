@@ -22,7 +22,7 @@ namespace backend {
 namespace {
 
 constexpr qint64 consentLifetimeMs = 15 * 60 * 1000;
-constexpr qsizetype maxTitleLength = 300;
+constexpr qsizetype maxEventTitleLength = 300;
 constexpr qsizetype maxContentLength = 100000;
 
 const QString notion = u"notion"_s;
@@ -368,7 +368,7 @@ void registerCalendarRoutes(Router &router, ServerContext &context)
         const auto body = request.jsonObject();
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
         requireConnection(context, scope.workspaceId, gcalendar);
-        const auto title = integration::textOf(body, u"title"_s, true, maxTitleLength);
+        const auto title = integration::textOf(body, u"title"_s, true, maxEventTitleLength);
         const auto content = integration::textOf(body, u"content"_s, false, maxContentLength);
         const auto when = QDateTime::fromString(integration::textOf(body, u"scheduled_time"_s, true, 64), Qt::ISODate);
         if (!when.isValid())

@@ -7,6 +7,7 @@
 #include "jobs/long_form_render.h"
 #include "jobs/long_form_writer.h"
 #include "routes/avatar_catalogue.h"
+#include "routes/video_source.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/long_form_store.h"
@@ -40,11 +41,6 @@ QList<jobs::Stage> buildStages()
             {u"painting"_s, u"Painting scenes"_s, milliseconds{600}},
             {u"narrating"_s, u"Recording narration"_s, milliseconds{600}},
             {u"assembling"_s, u"Assembling video"_s, milliseconds{600}}};
-}
-
-QString videoLink(const QString &baseUrl, const QString &fileName)
-{
-    return baseUrl + u"/editor/renders/"_s + fileName;
 }
 
 // On a worker thread: the whole video from the scenes the job was started with.
@@ -124,7 +120,7 @@ jobs::Outcome finishAssembly(ServerContext &context, const QJsonObject &job, con
 {
     const auto input = job.value(u"input"_s).toObject();
     const auto built = worked.toObject();
-    const auto link = videoLink(context.baseUrl, built.value(u"file_name"_s).toString());
+    const auto link = renderLink(context.baseUrl, built.value(u"file_name"_s).toString());
     LongFormStore store(context.database);
     if (auto plan = store.find(input.value(u"plan_id"_s).toString(), input.value(u"uid"_s).toString())) {
         plan->insert(u"scenes"_s, mergeBuilt(plan->value(u"scenes"_s).toArray(), built.value(u"scenes"_s).toArray()));
@@ -153,11 +149,6 @@ void recordBuildEnd(ServerContext &context, const QJsonObject &job)
     store.save(plan->value(u"plan_id"_s).toString(), u"failed"_s, *plan, context.clock.now());
     plan->insert(u"status"_s, u"failed"_s);
     updateRecord(context, *plan);
-}
-
-[[noreturn]] void refuse(const QString &detail)
-{
-    throw HttpError::unprocessable(detail);
 }
 
 QJsonObject ownPlan(ServerContext &context, const RequestContext &request)

@@ -53,11 +53,6 @@ const QStringList &captionEffects()
 }
 const QString clonedVoicesEntry = u"✨ My Cloned Voices"_s;
 
-[[noreturn]] void refuse(const QString &detail)
-{
-    throw HttpError::unprocessable(detail);
-}
-
 int longestSideOf(const QString &quality)
 {
     return quality == u"High Definition (2K)"_s ? 2048 : 1024;

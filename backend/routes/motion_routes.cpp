@@ -7,6 +7,7 @@
 #include "jobs/long_form_writer.h"
 #include "jobs/media_voiceover.h"
 #include "jobs/motion_render.h"
+#include "routes/video_source.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 
@@ -25,23 +26,13 @@ namespace {
 const QString motionFeature = u"motion_graphics_gen"_s;
 const QString facelessFeature = u"faceless_video"_s;
 constexpr std::chrono::minutes renderTimeLimit{5};
-constexpr std::chrono::minutes buildTimeLimit{10};
+constexpr std::chrono::minutes facelessBuildTimeLimit{10};
 constexpr int maxTaglines = 12;
 constexpr double minDuration = 2;
 constexpr double maxDuration = 15;
 constexpr int maxHeroClips = 6;
 constexpr int maxMinutes = 10;
 constexpr qsizetype maxTopicLength = 1000;
-
-[[noreturn]] void refuse(const QString &detail)
-{
-    throw HttpError::unprocessable(detail);
-}
-
-QString videoLink(const QString &baseUrl, const QString &fileName)
-{
-    return baseUrl + u"/editor/renders/"_s + fileName;
-}
 
 QString templateLabel(const QString &templateId)
 {
@@ -153,7 +144,7 @@ QJsonValue buildFaceless(const QJsonObject &input, const jobs::Workshop &worksho
     long_form::AssembleSettings settings{
         .baseUrl = workshop.baseUrl,
         .uploadsDir = workshop.uploadsDir,
-        .timeLimit = buildTimeLimit,
+        .timeLimit = facelessBuildTimeLimit,
         .stopRequested = [workshop] { return workshop.stopRequested(); },
         .captions = true,
         .voice = media_voiceover::espeakVoice(input.value(u"voice_id"_s).toString(), u"English"_s),
@@ -175,7 +166,7 @@ jobs::Outcome finishVideo(ServerContext &context, const QJsonObject &, const QJs
     const auto built = worked.toObject();
     auto summary = built;
     summary.remove(u"file_name"_s);
-    return {.result = summary, .resultUrl = videoLink(context.baseUrl, built.value(u"file_name"_s).toString())};
+    return {.result = summary, .resultUrl = renderLink(context.baseUrl, built.value(u"file_name"_s).toString())};
 }
 
 QList<jobs::Stage> motionStages()

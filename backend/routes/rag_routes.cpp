@@ -40,7 +40,10 @@ namespace backend {
 
 namespace {
 
-using namespace knowledge_fields;
+using knowledge_fields::checkedTitle;
+using knowledge_fields::requireText;
+using knowledge_fields::workspaceOfBody;
+using knowledge_fields::workspaceOfQuery;
 
 constexpr qsizetype maxDocumentBytes = 10 * 1024 * 1024;
 constexpr int inspirationExamples = 6;

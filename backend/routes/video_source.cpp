@@ -12,6 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
+QString renderLink(const QString &baseUrl, const QString &fileName)
+{
+    return baseUrl + u"/editor/renders/"_s + fileName;
+}
+
 QJsonObject videoSourceOf(const QString &link, const ServerContext &context)
 {
     const auto trimmed = link.trimmed();
@@ -36,7 +41,7 @@ QString videoSourcePath(const QJsonObject &input, const QString &uploadsDir, con
 {
     if (const auto sample = input.value(u"sample"_s).toString(); !sample.isEmpty())
         return video_tool_samples::ensure(sample, uploadsDir, stop);
-    for (const auto key : {u"video_path"_s, u"source_path"_s})
+    for (const auto &key : {u"video_path"_s, u"source_path"_s})
         if (const auto path = input.value(key).toString(); !path.isEmpty())
             return path;
     throw std::runtime_error("The job names no video.");

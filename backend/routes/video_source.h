@@ -16,6 +16,9 @@ struct ServerContext;
 // "sample" (a sample clip, made by the job when missing).
 QJsonObject videoSourceOf(const QString &link, const ServerContext &context);
 
+// The link under which this server serves a finished render of its uploads folder.
+QString renderLink(const QString &baseUrl, const QString &fileName);
+
 // The local file a job's input names; makes a sample clip when it is missing (worker threads).
 QString videoSourcePath(const QJsonObject &input, const QString &uploadsDir, const std::function<bool()> &stop);
 

@@ -44,11 +44,6 @@ media_captions::Settings toolSettings(const jobs::Workshop &workshop)
             .stopRequested = [workshop] { return workshop.stopRequested(); }};
 }
 
-QString renderLink(const jobs::Workshop &workshop, const QString &name)
-{
-    return workshop.baseUrl + u"/editor/renders/"_s + name;
-}
-
 // The fixed narration in the target language laid over the picture; the voice is espeak-ng's,
 // nothing is translated from the video and no lips are moved.
 QJsonValue dubVideo(const QJsonObject &input, const jobs::Workshop &workshop)
@@ -62,7 +57,7 @@ QJsonValue dubVideo(const QJsonObject &input, const jobs::Workshop &workshop)
     const media_voiceover::Settings voiceSettings{.uploadsDir = settings.uploadsDir, .timeLimit = settings.timeLimit,
                                                   .stopRequested = settings.stopRequested};
     const auto name = media_voiceover::render(request, voiceSettings);
-    return QJsonObject{{u"url"_s, renderLink(workshop, name)},
+    return QJsonObject{{u"url"_s, renderLink(workshop.baseUrl, name)},
                        {u"language"_s, request.language},
                        {u"background_kept"_s, request.keepOriginalSound}};
 }
@@ -78,7 +73,7 @@ QJsonValue ghostEdit(const QJsonObject &input, const jobs::Workshop &workshop)
     qsizetype zooms = 0;
     for (const auto &piece : made.plan.pieces)
         zooms += piece.zoomed ? 1 : 0;
-    return QJsonObject{{u"url"_s, renderLink(workshop, made.videoName)},
+    return QJsonObject{{u"url"_s, renderLink(workshop.baseUrl, made.videoName)},
                        {u"duration"_s, made.plan.duration},
                        {u"source_duration"_s, made.sourceDuration},
                        {u"zooms"_s, zooms},

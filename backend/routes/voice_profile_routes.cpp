@@ -105,7 +105,7 @@ PlatformProfile platformProfile(const QString &platform)
 }
 
 // Whether the workspace marks an account on the platform as connected; X answers to either id.
-bool isConnected(const QJsonObject &workspace, const QString &platform)
+bool isPlatformConnected(const QJsonObject &workspace, const QString &platform)
 {
     const auto accounts = workspace.value(u"connected_accounts"_s).toObject();
     if (platform == u"twitter"_s || platform == u"x"_s)
@@ -176,7 +176,7 @@ QJsonObject audit(ServerContext &context, const QString &workspaceId, const QStr
         {u"workspace_id"_s, workspaceId},
         {u"platform"_s, platform},
         {u"platform_label"_s, profile.label},
-        {u"connected"_s, isConnected(workspace, platform)},
+        {u"connected"_s, isPlatformConnected(workspace, platform)},
         {u"has_profile"_s, !fields.isEmpty()},
         {u"fields"_s, fields},
         // The local service writes no live profile: every bio goes through copy and confirm.

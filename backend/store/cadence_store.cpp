@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -24,11 +23,7 @@ constexpr auto columns = "id, workspace_id, data, created_at, updated_at, last_r
 constexpr auto prefixedColumns = "c.id, c.workspace_id, c.data, c.created_at, c.updated_at, c.last_run_at, "
                                  "c.last_run_status, c.last_run_error, c.next_run_at";
 
-QJsonValue textOrNull(const QVariant &value)
-{
-    return value.isNull() || value.toString().isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                         : QJsonValue(value.toString());
-}
+using stored::textOrNull;
 
 QJsonObject writtenForm(const QSqlQuery &query)
 {
@@ -37,10 +32,10 @@ QJsonObject writtenForm(const QSqlQuery &query)
     cadence.insert(u"workspace_id"_s, query.value(1).toString());
     cadence.insert(u"created_at"_s, query.value(3).toString());
     cadence.insert(u"updated_at"_s, query.value(4).toString());
-    cadence.insert(u"last_run_at"_s, textOrNull(query.value(5)));
-    cadence.insert(u"last_run_status"_s, textOrNull(query.value(6)));
-    cadence.insert(u"last_run_error"_s, textOrNull(query.value(7)));
-    cadence.insert(u"next_run_at"_s, textOrNull(query.value(8)));
+    cadence.insert(u"last_run_at"_s, textOrNull(query.value(5).toString()));
+    cadence.insert(u"last_run_status"_s, textOrNull(query.value(6).toString()));
+    cadence.insert(u"last_run_error"_s, textOrNull(query.value(7).toString()));
+    cadence.insert(u"next_run_at"_s, textOrNull(query.value(8).toString()));
     if (!cadence.contains(u"paused_until"_s))
         cadence.insert(u"paused_until"_s, QJsonValue::Null);
     return cadence;
@@ -56,7 +51,7 @@ QJsonObject appFields(const QJsonObject &fields)
     return data;
 }
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using stored::newId;
 
 } // namespace
 

@@ -7,7 +7,6 @@
 #include "store/stored_values.h"
 
 #include <QJsonDocument>
-#include <QUuid>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -16,20 +15,14 @@ namespace backend {
 
 namespace {
 
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+using stored::newId;
 
 QJsonObject parsed(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-QJsonValue textOrNull(const QVariant &value)
-{
-    return value.isNull() ? QJsonValue() : QJsonValue(value.toString());
-}
+using stored::nullableText;
 
 QJsonObject webhookFrom(QSqlQuery &query)
 {
@@ -38,7 +31,7 @@ QJsonObject webhookFrom(QSqlQuery &query)
                        {u"event_type"_s, query.value(2).toString()},
                        {u"hook_url"_s, query.value(3).toString()},
                        {u"created_at"_s, query.value(4).toString()},
-                       {u"last_triggered_at"_s, textOrNull(query.value(5))}};
+                       {u"last_triggered_at"_s, nullableText(query.value(5))}};
 }
 
 const QString webhookColumns = u"id, workspace_id, event_type, hook_url, created_at, last_triggered_at"_s;

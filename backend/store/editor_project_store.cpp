@@ -12,10 +12,7 @@ namespace backend {
 
 namespace {
 
-QJsonValue textOrNull(const QVariant &value)
-{
-    return value.isNull() || value.toString().isEmpty() ? QJsonValue() : QJsonValue(value.toString());
-}
+using stored::textOrNull;
 
 } // namespace
 
@@ -34,12 +31,12 @@ std::optional<QJsonObject> EditorProjectStore::find(const QString &id, const QSt
     return QJsonObject{
         {u"id"_s, query.value(0).toString()},
         {u"project_id"_s, query.value(0).toString()},
-        {u"workspace_id"_s, textOrNull(query.value(1))},
+        {u"workspace_id"_s, textOrNull(query.value(1).toString())},
         {u"title"_s, query.value(2).toString()},
         {u"clips"_s, QJsonDocument::fromJson(query.value(3).toString().toUtf8()).array()},
         {u"status"_s, query.value(4).toString()},
-        {u"result_url"_s, textOrNull(query.value(5))},
-        {u"last_job_id"_s, textOrNull(query.value(6))},
+        {u"result_url"_s, textOrNull(query.value(5).toString())},
+        {u"last_job_id"_s, textOrNull(query.value(6).toString())},
         {u"created_at"_s, query.value(7).toString()},
         {u"updated_at"_s, query.value(8).toString()},
     };

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -21,15 +20,9 @@ using stored::isoText;
 
 constexpr int previewLength = 200;
 
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+using stored::newId;
 
-QJsonValue textOrNull(const QString &text)
-{
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
-}
+using stored::textOrNull;
 
 const QString documentColumns =
     u"id, workspace_id, title, source_type, text, url, file_name, created_at, updated_at, status, error, chunk_count"_s;

@@ -4,7 +4,6 @@
 #include "store/stored_values.h"
 
 #include <QJsonDocument>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -12,15 +11,7 @@ namespace backend {
 
 using stored::compact;
 using stored::isoText;
-
-namespace {
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-} // namespace
+using stored::newId;
 
 QString LongFormStore::create(const QString &ownerUid, const QString &workspaceId, const QJsonObject &data,
                               const QDateTime &now)

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -19,7 +18,7 @@ namespace {
 using stored::compact;
 using stored::isoText;
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using stored::newId;
 
 constexpr auto ruleColumns = "id, workspace_id, post_mortem_id, data, is_active, created_at, updated_at";
 

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSqlQuery>
-#include <QUuid>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -18,7 +17,7 @@ namespace {
 
 using stored::isoText;
 using stored::compact;
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using stored::newId;
 
 QJsonObject projectForm(const QSqlQuery &query)
 {

@@ -9,10 +9,11 @@
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
-using backend::stored::compact;
-using backend::stored::isoText;
 
 namespace backend {
+
+using stored::compact;
+using stored::isoText;
 
 const QStringList &PublishingStore::platforms()
 {

@@ -15,7 +15,7 @@ namespace backend {
 
 namespace {
 
-const QString fileName = u"secrets.key"_s;
+const QString keyFileName = u"secrets.key"_s;
 const QString sealedPrefix = u"sealed1:"_s;
 constexpr auto base64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
@@ -55,7 +55,7 @@ std::optional<SecretBox> SecretBox::loadOrCreate(const QString &dataDir, QString
     initialiseSodium();
     if (dataDir.isEmpty())
         return withRandomKey();
-    const auto path = QDir(dataDir).filePath(fileName);
+    const auto path = QDir(dataDir).filePath(keyFileName);
     const auto kept = readKeyFile(path, error);
     if (!kept)
         return std::nullopt;

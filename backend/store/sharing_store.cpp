@@ -9,17 +9,17 @@
 #include <QJsonDocument>
 #include <QList>
 #include <QTimeZone>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
-using backend::stored::compact;
-using backend::stored::isoText;
 
 namespace backend {
 
+using stored::compact;
+using stored::isoText;
+
 namespace {
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+using stored::newId;
 
 // 32 random bytes: links cannot be guessed.
 QString newToken() { return jwt::randomToken(32); }

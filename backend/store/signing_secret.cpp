@@ -12,7 +12,7 @@ namespace backend {
 
 namespace {
 constexpr auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-const QString fileName = u"signing-secret"_s;
+const QString secretFileName = u"signing-secret"_s;
 }
 
 QByteArray randomBytes(int count)
@@ -61,7 +61,7 @@ QByteArray loadOrCreateSigningSecret(const QString &dataDir, QString *error)
     if (dataDir.isEmpty())
         return randomBytes(signingSecretBytes);
 
-    const auto path = QDir(dataDir).filePath(fileName);
+    const auto path = QDir(dataDir).filePath(secretFileName);
     const auto kept = readKeyFile(path, error);
     if (!kept)
         return {};

@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <QUuid>
+#include <QVariant>
 
 // How the stores write times and JSON into their columns, and read the JSON back.
 namespace backend::stored {
@@ -11,6 +14,24 @@ namespace backend::stored {
 inline QString isoText(const QDateTime &time)
 {
     return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// Ids of new rows.
+inline QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Empty text reads as null in the records the stores answer with.
+inline QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+// A column that may hold NULL: null stays null, anything else is read as text (even when empty).
+inline QJsonValue nullableText(const QVariant &value)
+{
+    return value.isNull() ? QJsonValue() : QJsonValue(value.toString());
 }
 
 inline QString compact(const QJsonObject &object)
