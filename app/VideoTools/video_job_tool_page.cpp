@@ -32,7 +32,7 @@ using video_job_tool::UpdateKind;
 
 namespace {
 
-constexpr qreal kMaxWidth = 760;
+constexpr qreal kToolPageMaxWidth = 760;
 // How close to its end a stopped preview counts as having played through (and loops).
 constexpr qint64 kLoopSlackMs = 400;
 
@@ -82,7 +82,7 @@ QVBoxLayout *VideoJobToolPage::buildFrame(const QString &title)
         _resetButton->setObjectName(u"resetButton"_s);
     }
     layout->addWidget(long_form_ui::appBar(this, title, [this] { studio_ui::closePage(this); }, _resetButton));
-    _body = studio_ui::scrollingBody(this, layout, kMaxWidth);
+    _body = studio_ui::scrollingBody(this, layout, kToolPageMaxWidth);
     return _body;
 }
 

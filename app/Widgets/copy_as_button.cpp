@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSnackBarMs = 2000;
+constexpr int kCopySnackMs = 2000;
 const QColor kSuccessGreen(0x10, 0xB9, 0x81);
 
 void paintBox(QWidget *widget, bool copied, qreal radius)
@@ -203,7 +203,7 @@ void CopyAsButton::performCopy(CopyFormat format)
     updateLook();
     hideVSnackBar(this);
     showVSnackBar(this, result.message,
-                  SnackBarOptions{}.withDurationMs(kSnackBarMs).withIcon(AppIcon::checkCircle).withIsSuccess(true));
+                  SnackBarOptions{}.withDurationMs(kCopySnackMs).withIcon(AppIcon::checkCircle).withIsSuccess(true));
     QPointer<CopyAsButton> self(this);
     QTimer::singleShot(_copiedMs, this, [self] {
         if (!self)
@@ -284,11 +284,12 @@ void CopyImageButton::copyImageToClipboard()
         _icon->setRole(ColorRole::accentGradientEnd);
         update();
         hideVSnackBar(this);
-        showVSnackBar(this, u"Image copied to clipboard! Ready to paste into Slack/Figma/Canva."_s,
-                      SnackBarOptions{}.withDurationMs(kSnackBarMs).withIcon(AppIcon::checkCircle).withIsSuccess(true));
+        showVSnackBar(
+            this, u"Image copied to clipboard! Ready to paste into Slack/Figma/Canva."_s,
+            SnackBarOptions{}.withDurationMs(kCopySnackMs).withIcon(AppIcon::checkCircle).withIsSuccess(true));
     } else {
         showVSnackBar(this, u"Could not copy image to clipboard."_s,
-                      SnackBarOptions{}.withDurationMs(kSnackBarMs).withIsError(true));
+                      SnackBarOptions{}.withDurationMs(kCopySnackMs).withIsError(true));
     }
     QPointer<CopyImageButton> self(this);
     QTimer::singleShot(_copiedMs, this, [self] {

@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QColor kOverRed(0xFF, 0x52, 0x52);
+const QColor kLimitOverRed(0xFF, 0x52, 0x52);
 const QColor kNearOrange(0xFF, 0xAB, 0x40);
 } // namespace
 
@@ -56,7 +56,7 @@ PlatformLimitCounter::PlatformLimitCounter(QWidget *editor, std::optional<Social
     _count->setObjectName(u"limitCount"_s);
     layout->addWidget(_count);
     _warning = new IconView(AppIcon::warning, ColorRole::error, 14, this);
-    _warning->setFixedColor(kOverRed);
+    _warning->setFixedColor(kLimitOverRed);
     layout->addWidget(_warning);
 
     connect(_chooser, &QComboBox::activated, this, [this](int index) {
@@ -114,7 +114,7 @@ void PlatformLimitCounter::refresh()
         _chooser->setCurrentIndex(index);
     _words->setText(QString::number(platformWordCount(text)) + u" words"_s);
     _count->setText(QString::number(text.size()) + u" / "_s + QString::number(_active.limit()));
-    const QColor color = lvl == LimitLevel::over   ? kOverRed
+    const QColor color = lvl == LimitLevel::over   ? kLimitOverRed
                          : lvl == LimitLevel::near ? kNearOrange
                                                    : AppThemeContext::colors(this).textTertiary;
     _count->setStyleSheet(u"color: %1; font-size: 12px; font-weight: %2;"_s.arg(

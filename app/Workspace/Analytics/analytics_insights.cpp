@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace analytics_logic;
 
 namespace {
 
@@ -84,7 +83,7 @@ QCoro::Task<> AnalyticsPage::loadPostMortem()
     try {
         const QString workspaceId = _workspace.id;
         const QJsonObject answer = co_await ApiService::getLatestPostMortem(workspaceId);
-        PostMortemAnswer read = readLatestPostMortem(answer);
+        analytics_logic::PostMortemAnswer read = analytics_logic::readLatestPostMortem(answer);
         if (!self)
             co_return;
         if (read.report)
@@ -118,7 +117,7 @@ QCoro::Task<> AnalyticsPage::runPostMortem()
             std::optional<PostMortemReport> report;
             if (answer.value(u"post_mortem"_s).isObject())
                 report = PostMortemReport::fromJson(answer.value(u"post_mortem"_s).toObject());
-            QList<LearnedRule> rules = readRules(answer);
+            QList<LearnedRule> rules = analytics_logic::readRules(answer);
             if (report)
                 _postMortem = std::move(report);
             _learnedRules = std::move(rules);
@@ -221,7 +220,7 @@ QWidget *AnalyticsPage::buildAiInsights()
 QWidget *AnalyticsPage::buildInsightsHeader()
 {
     const AppColors c = AppThemeContext::colors(this);
-    const int active = activeRuleCount(_learnedRules);
+    const int active = analytics_logic::activeRuleCount(_learnedRules);
     auto *card = new TintPanel(c.primary, 0.1, 0.3, 16);
     card->setObjectName(u"insightsHeader"_s);
     auto *column = new QVBoxLayout(card);
@@ -240,7 +239,7 @@ QWidget *AnalyticsPage::buildInsightsHeader()
                            "rules into all future generations."_s,
                            u"body-sm"_s, card));
     auto *row = new QHBoxLayout;
-    auto *basis = text(postMortemBasis(_postMortem), u"label-sm"_s, card);
+    auto *basis = text(analytics_logic::postMortemBasis(_postMortem), u"label-sm"_s, card);
     basis->setObjectName(u"postMortemBasis"_s);
     row->addWidget(basis, 1);
     auto *runButton = new QPushButton(card);
@@ -297,7 +296,7 @@ QWidget *AnalyticsPage::buildFindings()
     titles->addWidget(text(u"Active rules are automatically injected into AI prompts for ZodezerOvud & Cadences."_s,
                            u"body-sm"_s, box));
     rulesHead->addLayout(titles, 1);
-    auto *pill = chipIn(u"%1 Active"_s.arg(activeRuleCount(_learnedRules)), c.success, box);
+    auto *pill = chipIn(u"%1 Active"_s.arg(analytics_logic::activeRuleCount(_learnedRules)), c.success, box);
     pill->setObjectName(u"activeRulesPill"_s);
     rulesHead->addWidget(pill, 0, Qt::AlignTop);
     column->addLayout(rulesHead);
@@ -330,7 +329,7 @@ QWidget *AnalyticsPage::buildRuleCard(const LearnedRule &rule)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *chipRow = new QHBoxLayout;
-    chipRow->addWidget(chipIn(rule.category.toUpper(), ruleCategoryColor(rule.category), card));
+    chipRow->addWidget(chipIn(rule.category.toUpper(), analytics_logic::ruleCategoryColor(rule.category), card));
     chipRow->addStretch();
     texts->addLayout(chipRow);
     auto *ruleText = text(rule.ruleText, u"body-sm-medium"_s, card);

@@ -32,7 +32,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using namespace analytics_logic;
 
 namespace {
 
@@ -177,7 +176,7 @@ QCoro::Task<> AnalyticsPage::loadAnalytics()
     try {
         const QJsonObject answer = co_await ApiService::getPostAnalytics(workspaceId);
         // Read whole first: a malformed answer leaves every figure as it was.
-        WorkspaceFigures figures = WorkspaceFigures::fromJson(answer);
+        analytics_logic::WorkspaceFigures figures = analytics_logic::WorkspaceFigures::fromJson(answer);
         if (self)
             _figures = std::move(figures);
     } catch (const std::exception &) {
@@ -194,7 +193,7 @@ QCoro::Task<> AnalyticsPage::loadVelocity()
     QPointer self = this;
     try {
         const QJsonObject answer = co_await ApiService::getContentVelocity();
-        Velocity velocity = Velocity::fromJson(answer);
+        analytics_logic::Velocity velocity = analytics_logic::Velocity::fromJson(answer);
         if (!self)
             co_return;
         _velocity = std::move(velocity);
@@ -224,7 +223,7 @@ QCoro::Task<> AnalyticsPage::syncLinkedIn()
         const QJsonObject answer = co_await ApiService::syncLinkedInAnalytics(workspaceId);
         if (!self)
             co_return;
-        showVSnackBar(this, syncMessage(answer));
+        showVSnackBar(this, analytics_logic::syncMessage(answer));
         co_await loadAnalytics();
     } catch (const std::exception &error) {
         if (self)
@@ -265,7 +264,8 @@ void AnalyticsPage::render()
     if (linkedInConnected() && _figures.count(u"published"_s) > 0)
         column->addWidget(buildEngagementBreakdownChart());
     if (!_figures.recentPosts.isEmpty()) {
-        column->addWidget(sectionHeader(u"Impressions by Post"_s, recentPostsSubtitle(_figures.recentPosts.size())));
+        column->addWidget(
+            sectionHeader(u"Impressions by Post"_s, analytics_logic::recentPostsSubtitle(_figures.recentPosts.size())));
         column->addWidget(buildImpressionsChart());
     }
     column->addWidget(sectionHeader(u"Recent Post Metrics"_s));
@@ -364,7 +364,7 @@ QWidget *AnalyticsPage::buildOverviewHero()
     top->addWidget(icon);
     top->addWidget(label(u"Total Reach"_s, u"label-md text-secondary"_s, card), 1);
     column->addLayout(top);
-    auto *reach = label(formatCompact(_figures.totalImpressions), u"heading-xl"_s, card);
+    auto *reach = label(analytics_logic::formatCompact(_figures.totalImpressions), u"heading-xl"_s, card);
     reach->setObjectName(u"totalReach"_s);
     column->addWidget(reach);
     auto *line = label(u"%1 published · %2% engagement"_s.arg(_figures.count(u"published"_s))
@@ -476,7 +476,8 @@ QWidget *AnalyticsPage::buildStatsOrEmptyState()
                                   u"statEngagement"_s)});
     }
     const qint64 inProgress = _figures.count(u"scheduled"_s) + _figures.count(u"draft"_s);
-    return emptyCard(u"No published posts yet"_s, noPublishedMessage(inProgress), u"noPublishedCard"_s);
+    return emptyCard(u"No published posts yet"_s, analytics_logic::noPublishedMessage(inProgress),
+                     u"noPublishedCard"_s);
 }
 
 QWidget *AnalyticsPage::buildEngagementBreakdownChart()
@@ -488,9 +489,10 @@ QWidget *AnalyticsPage::buildEngagementBreakdownChart()
     column->setContentsMargins(16, 14, 16, 14);
     column->addWidget(label(u"Engagement breakdown"_s, u"label-md"_s, card));
     const QList<ChartDatum> bars = {
-        {u"Likes"_s, double(_figures.totalLikes), formatCompact(_figures.totalLikes), c.primary},
-        {u"Comments"_s, double(_figures.totalComments), formatCompact(_figures.totalComments), c.accent},
-        {u"Shares"_s, double(_figures.totalShares), formatCompact(_figures.totalShares), kSharesGreen},
+        {u"Likes"_s, double(_figures.totalLikes), analytics_logic::formatCompact(_figures.totalLikes), c.primary},
+        {u"Comments"_s, double(_figures.totalComments), analytics_logic::formatCompact(_figures.totalComments),
+         c.accent},
+        {u"Shares"_s, double(_figures.totalShares), analytics_logic::formatCompact(_figures.totalShares), kSharesGreen},
     };
     column->addWidget(new MiniBarChart(bars, kBarArea, kBarWidth, card));
     return card;
@@ -503,7 +505,7 @@ QWidget *AnalyticsPage::buildImpressionsChart()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(14);
-    const qint64 scale = impressionsScale(_figures.recentPosts);
+    const qint64 scale = analytics_logic::impressionsScale(_figures.recentPosts);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QJsonObject &post : _figures.recentPosts) {
         auto *row = new QWidget(card);
@@ -522,11 +524,12 @@ QWidget *AnalyticsPage::buildImpressionsChart()
             head->addWidget(label(relative_time::shortAgo(at.isValid() ? at : now, now), u"label-sm"_s, row));
         }
         rowColumn->addLayout(head);
-        const qint64 impressions = countOf(post, u"impressions"_s);
-        auto *bar = new ImpressionsBar(impressionsFraction(impressions, scale), row);
+        const qint64 impressions = analytics_logic::countOf(post, u"impressions"_s);
+        auto *bar = new ImpressionsBar(analytics_logic::impressionsFraction(impressions, scale), row);
         bar->setObjectName(u"impressionsBar"_s);
         rowColumn->addWidget(bar);
-        rowColumn->addWidget(label(formatCompact(impressions) + u" impressions"_s, u"label-sm"_s, row));
+        rowColumn->addWidget(
+            label(analytics_logic::formatCompact(impressions) + u" impressions"_s, u"label-sm"_s, row));
         column->addWidget(row);
     }
     return card;
@@ -550,7 +553,8 @@ QWidget *AnalyticsPage::buildPostPerformanceList()
         cardColumn->setContentsMargins(14, 12, 14, 12);
         cardColumn->setSpacing(6);
         auto *head = new QHBoxLayout;
-        auto *chip = new QLabel(platformLabel(post.value(u"platform"_s).toString(u"linkedin"_s)), card);
+        auto *chip =
+            new QLabel(analytics_logic::platformLabel(post.value(u"platform"_s).toString(u"linkedin"_s)), card);
         style::addClass(chip, u"chip small"_s);
         head->addWidget(chip);
         if (post.contains(u"published_at"_s)) {
@@ -567,7 +571,7 @@ QWidget *AnalyticsPage::buildPostPerformanceList()
                                         std::pair{u"comments"_s, u"Comments"_s}, std::pair{u"shares"_s, u"Shares"_s}}) {
             auto *cell = new QVBoxLayout;
             cell->setSpacing(0);
-            cell->addWidget(label(QString::number(countOf(post, key)), u"title-sm"_s, card));
+            cell->addWidget(label(QString::number(analytics_logic::countOf(post, key)), u"title-sm"_s, card));
             cell->addWidget(label(name, u"label-sm"_s, card));
             figures->addLayout(cell, 1);
         }

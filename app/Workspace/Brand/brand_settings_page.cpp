@@ -56,7 +56,7 @@ const QStringList BrandSettingsPage::paletteLabels = {u"Dominant (Primary)"_s, u
 
 namespace {
 
-constexpr int kColumnGap = 28;
+constexpr int kSettingsColumnGap = 28;
 constexpr int kThumbnailSize = 48;
 constexpr int kThumbnailDecodeSize = 150;
 constexpr int kMaxPaletteTiles = 3;
@@ -1031,5 +1031,5 @@ void BrandSettingsPage::_relayout()
     const bool side = available >= kTwoColumnsFrom;
     _sideBySide = side;
     _columns->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    _columns->setSpacing(side ? kColumnGap : 28);
+    _columns->setSpacing(side ? kSettingsColumnGap : 28);
 }

@@ -42,7 +42,7 @@ namespace {
 constexpr int kPresetRowHeight = 120;
 constexpr int kPresetCardWidth = 155;
 constexpr int kSideBySideFrom = 960;
-constexpr int kColumnGap = 32;
+constexpr int kCreateColumnGap = 32;
 const QString kLinkedSocialAccount = u"Linked Social Account"_s;
 
 QLabel *sectionLabel(const QString &text)
@@ -569,7 +569,7 @@ void CreateWorkspacePage::relayout()
     // The body is the page less its 24-pixel sides.
     const bool wide = width() - 48 >= kSideBySideFrom;
     _columns->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    _columns->setSpacing(wide ? kColumnGap : 28);
+    _columns->setSpacing(wide ? kCreateColumnGap : 28);
 }
 
 void CreateWorkspacePage::_applyPreset(const WorkspaceTemplatePreset *preset)

@@ -40,7 +40,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace content_plan_page;
 
 namespace {
 
@@ -66,10 +65,10 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
 QLabel *platformGlyph(const QString &platform, int size, QWidget *parent)
 {
     auto *glyph = new QLabel(parent);
-    QColor colour = _platformColor(platform);
+    QColor colour = content_plan_page::_platformColor(platform);
     if (colour.alpha() < 255)   // the near-black brands follow the text colour
         colour = AppThemeContext::colors(parent).textPrimary;
-    glyph->setPixmap(icons::pixmap(_platformIcon(platform), colour, size));
+    glyph->setPixmap(icons::pixmap(content_plan_page::_platformIcon(platform), colour, size));
     glyph->setFixedSize(size, size);
     return glyph;
 }
@@ -219,10 +218,10 @@ void ContentPlanPage::showStep()
         page = _noWorkspacePage;
     } else {
         switch (_state.step()) {
-        case WizardStep::pickPlatforms: page = _pickPage; break;
-        case WizardStep::configurePlatforms: page = _configurePage; break;
-        case WizardStep::generating: page = _generatingPage; break;
-        case WizardStep::results: page = _resultsPage; break;
+        case content_plan_page::WizardStep::pickPlatforms: page = _pickPage; break;
+        case content_plan_page::WizardStep::configurePlatforms: page = _configurePage; break;
+        case content_plan_page::WizardStep::generating: page = _generatingPage; break;
+        case content_plan_page::WizardStep::results: page = _resultsPage; break;
         }
     }
     if (_steps->currentWidget() == page)
@@ -248,14 +247,14 @@ void ContentPlanPage::fadeIn(QWidget *page)
 void ContentPlanPage::_back()
 {
     switch (_state.back()) {
-    case BackAction::toPickPlatforms:
+    case content_plan_page::BackAction::toPickPlatforms:
         buildPick();
         showStep();
         break;
-    case BackAction::closeWithTrue:
+    case content_plan_page::BackAction::closeWithTrue:
         animations::popWithResult(this, QVariant(true));
         break;
-    case BackAction::close:
+    case content_plan_page::BackAction::close:
         animations::safePop(this);
         break;
     }
@@ -302,8 +301,9 @@ void ContentPlanPage::buildPick()
     tiles->setObjectName(u"planPlatformTiles"_s);
     auto *flow = new FlowLayout(tiles, 12, 12);
     const QSet<QString> connected = _state.connectedPlatforms();
-    for (const QString &platform : plannerPlatforms()) {
-        auto *tile = new PlatformTile(platform, connected.contains(platform), _state.isSelected(platform), tiles);
+    for (const QString &platform : content_plan_page::plannerPlatforms()) {
+        auto *tile = new content_plan_page::PlatformTile(platform, connected.contains(platform),
+                                                         _state.isSelected(platform), tiles);
         connect(tile, &QAbstractButton::clicked, this, [this, platform] { _togglePlatform(platform); });
         flow->addWidget(tile);
         _tiles.insert(platform, tile);
@@ -328,7 +328,7 @@ void ContentPlanPage::refreshContinue()
 void ContentPlanPage::_togglePlatform(const QString &platform)
 {
     _state.togglePlatform(platform);
-    if (PlatformTile *tile = _tiles.value(platform))
+    if (content_plan_page::PlatformTile *tile = _tiles.value(platform))
         tile->setSelected(_state.isSelected(platform));
     refreshContinue();
 }
@@ -360,14 +360,14 @@ void ContentPlanPage::buildConfigure()
     horizonRow->addWidget(new IconView(AppIcon::calendar, ColorRole::primary, 20, horizon));
     horizonRow->addWidget(label(u"Plan across"_s, u"title-sm"_s, horizon), 1);
     QStringList horizons;
-    for (int days : kHorizonChoices)
-        horizons.append(horizonLabel(days));
+    for (int days : content_plan_page::kHorizonChoices)
+        horizons.append(content_plan_page::horizonLabel(days));
     auto *days = new VDropdown(VDropdownOptions{}
                                    .withLabel(u"Plan across"_s)
-                                   .withValue(horizonLabel(_state.days()))
+                                   .withValue(content_plan_page::horizonLabel(_state.days()))
                                    .withItems(horizons)
                                    .withOnChanged([this](const QString &chosen) {
-                                       if (const int n = horizonFromLabel(chosen))
+                                       if (const int n = content_plan_page::horizonFromLabel(chosen))
                                            _state.setDays(n);
                                    }),
                                horizon);
@@ -376,7 +376,7 @@ void ContentPlanPage::buildConfigure()
     horizonRow->addWidget(days);
     _configureColumn->addWidget(horizon);
 
-    auto *grid = new ColumnGrid(configColumns, inner);
+    auto *grid = new content_plan_page::ColumnGrid(content_plan_page::configColumns, inner);
     grid->setObjectName(u"planConfigCards"_s);
     for (const QString &platform : _state.selectedPlatforms())
         grid->addCard(buildConfigCard(platform));
@@ -405,7 +405,7 @@ void ContentPlanPage::buildConfigure()
 
 QWidget *ContentPlanPage::buildConfigCard(const QString &platform)
 {
-    PlatformDraftConfig *config = _state.config(platform);
+    content_plan_page::PlatformDraftConfig *config = _state.config(platform);
     auto *box = card(u"planConfigCard_"_s + platform, nullptr);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 14, 16, 16);
@@ -414,7 +414,7 @@ QWidget *ContentPlanPage::buildConfigCard(const QString &platform)
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(platformGlyph(platform, 20, box));
-    header->addWidget(label(_platformLabel(platform), u"title-md"_s, box), 1);
+    header->addWidget(label(content_plan_page::_platformLabel(platform), u"title-md"_s, box), 1);
     column->addLayout(header);
 
     column->addWidget(label(u"Posts per week"_s, u"label-sm"_s, box));
@@ -422,7 +422,7 @@ QWidget *ContentPlanPage::buildConfigCard(const QString &platform)
     chips->setSpacing(8);
     auto *group = new QButtonGroup(box);
     group->setExclusive(true);
-    for (int n : kPostsPerWeekChoices) {
+    for (int n : content_plan_page::kPostsPerWeekChoices) {
         auto *chip = new QPushButton(QString::number(n), box);
         chip->setObjectName(u"postsPerWeek_%1"_s.arg(n));
         chip->setCheckable(true);
@@ -434,7 +434,7 @@ QWidget *ContentPlanPage::buildConfigCard(const QString &platform)
     }
     chips->addStretch(1);
     connect(group, &QButtonGroup::idClicked, this, [this, platform](int n) {
-        if (PlatformDraftConfig *c = _state.config(platform))
+        if (content_plan_page::PlatformDraftConfig *c = _state.config(platform))
             c->postsPerWeek = n;
     });
     column->addLayout(chips);
@@ -447,7 +447,7 @@ QWidget *ContentPlanPage::buildConfigCard(const QString &platform)
     goal->setPlainText(config ? config->goal : QString());
     goal->setFixedHeight(goal->fontMetrics().lineSpacing() * kGoalLines + 22);
     connect(goal, &QPlainTextEdit::textChanged, this, [this, platform, goal] {
-        if (PlatformDraftConfig *c = _state.config(platform))
+        if (content_plan_page::PlatformDraftConfig *c = _state.config(platform))
             c->goal = goal->toPlainText();
     });
     column->addWidget(goal);
@@ -479,7 +479,7 @@ QWidget *ContentPlanPage::buildPillarsInput(const QString &platform)
     _pillarChips.insert(platform, chips);
 
     const auto addPillar = [this, platform, field] {
-        PlatformDraftConfig *c = _state.config(platform);
+        content_plan_page::PlatformDraftConfig *c = _state.config(platform);
         if (!c || !c->addPillar(field->text()))
             return;
         field->clear();
@@ -494,13 +494,13 @@ QWidget *ContentPlanPage::buildPillarsInput(const QString &platform)
 void ContentPlanPage::refreshPillars(const QString &platform)
 {
     QWidget *chips = _pillarChips.value(platform);
-    const PlatformDraftConfig *config = _state.config(platform);
+    const content_plan_page::PlatformDraftConfig *config = _state.config(platform);
     if (!chips || !config)
         return;
     layout_utils::clearLayout(chips->layout());
     const QColor mark = AppThemeContext::colors(this).textSecondary;
     for (const QString &pillar : config->contentPillars) {
-        auto *chip = new QPushButton(pillarChipText(pillar), chips);
+        auto *chip = new QPushButton(content_plan_page::pillarChipText(pillar), chips);
         chip->setObjectName(u"planPillarChip"_s);
         chip->setToolTip(u"Remove “%1”"_s.arg(pillar));
         chip->setIcon(icons::icon(AppIcon::close, mark, 14));
@@ -508,7 +508,7 @@ void ContentPlanPage::refreshPillars(const QString &platform)
         chip->setCursor(Qt::PointingHandCursor);
         style::addClass(chip, u"chip"_s);
         connect(chip, &QPushButton::clicked, this, [this, platform, pillar] {
-            PlatformDraftConfig *c = _state.config(platform);
+            content_plan_page::PlatformDraftConfig *c = _state.config(platform);
             if (c && c->removePillar(pillar))
                 refreshPillars(platform);
         });
@@ -559,7 +559,7 @@ void ContentPlanPage::buildResults()
     header->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *heading = label(resultsHeading(_state.drafts().size()), u"heading-sm"_s, inner);
+    auto *heading = label(content_plan_page::resultsHeading(_state.drafts().size()), u"heading-sm"_s, inner);
     heading->setObjectName(u"planResultsHeading"_s);
     texts->addWidget(heading);
     texts->addWidget(label(u"Saved to your Drafts tab — tap any to review and edit."_s, u"body-sm text-secondary"_s,
@@ -576,11 +576,11 @@ void ContentPlanPage::buildResults()
 
     if (!_state.failedPlatforms().isEmpty()) {
         _resultsColumn->addWidget(statusStrip(u"planFailedNotice"_s, u"planFailedText"_s,
-                                              failedNotice(_state.failedPlatforms()), AppIcon::warning,
-                                              ColorRole::warning, u"body-sm text-warning"_s, inner));
+                                              content_plan_page::failedNotice(_state.failedPlatforms()),
+                                              AppIcon::warning, ColorRole::warning, u"body-sm text-warning"_s, inner));
     }
 
-    auto *grid = new ColumnGrid(resultColumns, inner);
+    auto *grid = new content_plan_page::ColumnGrid(content_plan_page::resultColumns, inner);
     grid->setObjectName(u"planDraftCards"_s);
     for (int i = 0; i < _state.drafts().size(); ++i)
         grid->addCard(buildDraftCard(_state.drafts().at(i), i));
@@ -592,7 +592,7 @@ QWidget *ContentPlanPage::buildDraftCard(const SocialPost &draft, int index)
 {
     auto *box = new ClickableCard;
     box->setObjectName(u"planDraftCard_%1"_s.arg(index));
-    box->setAccessibleName(_platformLabel(draft.platform) + u" draft"_s);
+    box->setAccessibleName(content_plan_page::_platformLabel(draft.platform) + u" draft"_s);
     style::addClass(box, u"card radius-sm"_s);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 14, 16, 14);
@@ -601,11 +601,12 @@ QWidget *ContentPlanPage::buildDraftCard(const SocialPost &draft, int index)
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(platformGlyph(draft.platform, 18, box));
-    auto *platform = label(_platformLabel(draft.platform), u"title-sm"_s, box);
+    auto *platform = label(content_plan_page::_platformLabel(draft.platform), u"title-sm"_s, box);
     platform->setWordWrap(false);
     top->addWidget(platform);
     if (draft.contentPillar && !draft.contentPillar->isEmpty()) {
-        auto *pillar = new TintBadge(pillarChipText(*draft.contentPillar), ColorRole::accent, 10, TintBadge::Look::tinted, box);
+        auto *pillar = new TintBadge(content_plan_page::pillarChipText(*draft.contentPillar), ColorRole::accent, 10,
+                                     TintBadge::Look::tinted, box);
         pillar->setObjectName(u"planDraftPillar"_s);
         pillar->setToolTip(*draft.contentPillar);
         top->addWidget(pillar, 0, Qt::AlignVCenter);
@@ -620,7 +621,7 @@ QWidget *ContentPlanPage::buildDraftCard(const SocialPost &draft, int index)
     }
     column->addLayout(top);
 
-    auto *text = label(draftExcerpt(draft.text), u"body-md"_s, box);
+    auto *text = label(content_plan_page::draftExcerpt(draft.text), u"body-md"_s, box);
     text->setObjectName(u"planDraftText"_s);
     column->addWidget(text);
     column->addStretch(1);

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kMaxWidth = 540;
-const QColor kFallbackBrand(0x7C, 0x5C, 0xFC);
+const QColor kBackupFallbackBrand(0x7C, 0x5C, 0xFC);
 const QColor kGoogleGreen(0x34, 0xA8, 0x53);
 
 // The error as a sentence after its lead-in: the message alone, never a type name before it.
@@ -46,7 +46,7 @@ QString partName(const QString &part)
     return names.value(part, part);
 }
 
-QLabel *text(const QString &value, const QString &classes, QWidget *parent)
+QLabel *dialogText(const QString &value, const QString &classes, QWidget *parent)
 {
     auto *l = new QLabel(value, parent);
     l->setTextFormat(Qt::PlainText);
@@ -233,8 +233,8 @@ QWidget *WorkspaceBackupDialog::_statRow(AppIcon icon, const QString &label, int
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
     line->addWidget(new IconView(icon, ColorRole::textSecondary, 16, row));
-    line->addWidget(text(label, u"body-md"_s, row), 1);
-    auto *value = text(QString::number(count), u"body-md-medium"_s, row);
+    line->addWidget(dialogText(label, u"body-md"_s, row), 1);
+    auto *value = dialogText(QString::number(count), u"body-md-medium"_s, row);
     value->setObjectName(u"statValue"_s);
     value->setWordWrap(false);
     line->addWidget(value);
@@ -245,7 +245,7 @@ void WorkspaceBackupDialog::render()
 {
     brand_settings::clearLayout(_body);
     const AppColors c = AppThemeContext::colors();
-    const QColor brand = workspace_model::parseHexColor(_workspace.brandColor).value_or(kFallbackBrand);
+    const QColor brand = workspace_model::parseHexColor(_workspace.brandColor).value_or(kBackupFallbackBrand);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
@@ -258,8 +258,8 @@ void WorkspaceBackupDialog::render()
     header->addWidget(badge);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(u"Workspace Backup"_s, u"title-md"_s, this));
-    titles->addWidget(text(_workspace.name, u"body-sm text-secondary"_s, this));
+    titles->addWidget(dialogText(u"Workspace Backup"_s, u"title-md"_s, this));
+    titles->addWidget(dialogText(_workspace.name, u"body-sm text-secondary"_s, this));
     header->addLayout(titles, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(u"backupClose"_s);
@@ -275,12 +275,12 @@ void WorkspaceBackupDialog::render()
         spinner->setFixedColor(brand);
         _body->addSpacing(12);
         _body->addWidget(spinner, 0, Qt::AlignHCenter);
-        auto *line = text(u"Packaging workspace assets & documents..."_s, u"body-md text-secondary"_s, this);
+        auto *line = dialogText(u"Packaging workspace assets & documents..."_s, u"body-md text-secondary"_s, this);
         line->setAlignment(Qt::AlignCenter);
         _body->addWidget(line);
         _body->addSpacing(12);
     } else if (_error) {
-        auto *box = text(*_error, u"body-sm text-error"_s, this);
+        auto *box = dialogText(*_error, u"body-sm text-error"_s, this);
         box->setObjectName(u"backupError"_s);
         box->setStyleSheet(u"QLabel#backupError { background: %1; border: 1px solid %2; border-radius: 10px; padding: 10px; }"_s
                                .arg(tint(c.error, 28), tint(c.error, 90)));
@@ -300,8 +300,8 @@ void WorkspaceBackupDialog::render()
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(8);
         auto *head = new QHBoxLayout;
-        head->addWidget(text(u"Archive Summary"_s, u"title-sm"_s, summary), 1);
-        auto *size = text(_formatBytes(_backup->zipBytes.size()), u"caption"_s, summary);
+        head->addWidget(dialogText(u"Archive Summary"_s, u"title-sm"_s, summary), 1);
+        auto *size = dialogText(_formatBytes(_backup->zipBytes.size()), u"caption"_s, summary);
         size->setObjectName(u"archiveSize"_s);
         size->setWordWrap(false);
         size->setStyleSheet(u"QLabel#archiveSize { font-family: monospace; color: %1; background: %2; border-radius: 6px; "
@@ -325,15 +325,17 @@ void WorkspaceBackupDialog::render()
             QStringList names;
             for (const QString &part : std::as_const(_backup->failedParts))
                 names << partName(part);
-            auto *warning = text(u"Could not read: %1. The archive does not hold them."_s.arg(names.join(u", "_s)),
-                                 u"body-sm text-warning"_s, this);
+            auto *warning =
+                dialogText(u"Could not read: %1. The archive does not hold them."_s.arg(names.join(u", "_s)),
+                           u"body-sm text-warning"_s, this);
             warning->setObjectName(u"failedParts"_s);
             _body->addWidget(warning);
         }
         if (_folderMissing) {
-            auto *missing = text(u"The linked folder no longer exists. Link it again in Brand Settings, or save the ZIP "
-                                 "somewhere else."_s,
-                                 u"body-sm text-warning"_s, this);
+            auto *missing =
+                dialogText(u"The linked folder no longer exists. Link it again in Brand Settings, or save the ZIP "
+                           "somewhere else."_s,
+                           u"body-sm text-warning"_s, this);
             missing->setObjectName(u"folderMissing"_s);
             _body->addWidget(missing);
         }

@@ -57,7 +57,7 @@ bool signedIn()
     return client && client->currentUser().has_value();
 }
 
-QLabel *textLabel(const QString &text, const QString &classes, int pixelSize, int weight = 400,
+QLabel *homeLabel(const QString &text, const QString &classes, int pixelSize, int weight = 400,
                   const QString &extraCss = {})
 {
     auto *label = new QLabel(text);
@@ -332,16 +332,16 @@ QWidget *HomePage::_buildHeader(const QString &name)
     column->setSpacing(3);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    _greeting = textLabel(greetingFor(QTime::currentTime().hour()) + u", "_s + name, u"text-primary"_s, 20, 800,
+    _greeting = homeLabel(greetingFor(QTime::currentTime().hour()) + u", "_s + name, u"text-primary"_s, 20, 800,
                           u"letter-spacing: -0.5px;"_s);
     _greeting->setObjectName(u"homeGreeting"_s);
     _greeting->setWordWrap(true);
     line->addWidget(_greeting);
-    _sparkle = textLabel(u"\u2728"_s, u"text-primary"_s, 18);
+    _sparkle = homeLabel(u"\u2728"_s, u"text-primary"_s, 18);
     line->addWidget(_sparkle);
     line->addStretch();
     column->addLayout(line);
-    auto *second = textLabel(subtitleText(), u"text-secondary"_s, 12);
+    auto *second = homeLabel(subtitleText(), u"text-secondary"_s, 12);
     second->setStyleSheet(u"font-size: 13px;"_s);
     second->setObjectName(u"homeSubtitle"_s);
     column->addWidget(second);
@@ -369,7 +369,7 @@ QWidget *HomePage::_buildRecentActivity()
     row->setSpacing(10);
     const QColor green(0x10, 0xB9, 0x81);
     row->addWidget(new IconTile(AppIcon::history, [green] { return green; }, 26, 14, 8));
-    row->addWidget(textLabel(u"Recent Activity"_s, u"text-primary"_s, 14, 700, u"letter-spacing: -0.2px;"_s));
+    row->addWidget(homeLabel(u"Recent Activity"_s, u"text-primary"_s, 14, 700, u"letter-spacing: -0.2px;"_s));
     row->addStretch();
     auto *viewAll = new QPushButton(u"View all \u2192"_s);
     viewAll->setObjectName(u"homeViewAll"_s);
@@ -397,7 +397,7 @@ QWidget *HomePage::_buildFooter()
     about->setStyleSheet(u"font-size: 12px; text-decoration: underline; border: none; background: transparent;"_s);
     connect(about, &QPushButton::clicked, this, [this] { project_widgets::openPageDetached(this, u"AboutPage"_s); });
     column->addWidget(about, 0, Qt::AlignHCenter);
-    auto *notice = textLabel(ApiConfig::copyrightNotice() + u" \u00b7 Built for creators"_s, u"text-tertiary"_s, 10);
+    auto *notice = homeLabel(ApiConfig::copyrightNotice() + u" \u00b7 Built for creators"_s, u"text-tertiary"_s, 10);
     notice->setStyleSheet(u"font-size: 11px;"_s);
     notice->setAlignment(Qt::AlignHCenter);
     column->addWidget(notice);
@@ -414,10 +414,10 @@ QWidget *HomePage::_buildErrorState()
     column->addStretch();
     auto *icon = new IconView(AppIcon::warning, ColorRole::textTertiary, 48);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = textLabel(u"Couldn't load your account"_s, u"text-primary"_s, 18, 600);
+    auto *title = homeLabel(u"Couldn't load your account"_s, u"text-primary"_s, 18, 600);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto *hint = textLabel(u"This usually happens on a slow connection\nor when the server is starting up."_s,
+    auto *hint = homeLabel(u"This usually happens on a slow connection\nor when the server is starting up."_s,
                            u"text-secondary"_s, 13);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);

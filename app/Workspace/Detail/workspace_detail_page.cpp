@@ -61,7 +61,7 @@ QString plural(int n)
     return u"%1 post(s)"_s.arg(n);
 }
 
-QToolButton *actionButton(AppIcon icon, const QString &tip, const QString &name, QWidget *parent)
+QToolButton *barIconButton(AppIcon icon, const QString &tip, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
@@ -395,26 +395,26 @@ void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(2);
 
-    auto *back = actionButton(AppIcon::chevronLeft, u"Back"_s, u"backButton"_s, bar);
+    auto *back = barIconButton(AppIcon::chevronLeft, u"Back"_s, u"backButton"_s, bar);
     connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
     row->addWidget(back);
     row->addStretch(1);
 
-    auto *chat = actionButton(AppIcon::forum, u"Chat with your workspace"_s, u"chatAction"_s, bar);
+    auto *chat = barIconButton(AppIcon::forum, u"Chat with your workspace"_s, u"chatAction"_s, bar);
     connect(chat, &QToolButton::clicked, this, [this] { run(_openChat(), u"WorkspaceDetailPage.chat"_s); });
-    auto *activity = actionButton(AppIcon::history, u"Activity"_s, u"activityAction"_s, bar);
+    auto *activity = barIconButton(AppIcon::history, u"Activity"_s, u"activityAction"_s, bar);
     connect(activity, &QToolButton::clicked, this, [this] {
         run(workspace_sharing_sheets::showWorkspaceActivitySheet(this, _currentWorkspace.id), u"WorkspaceDetailPage.activity"_s);
     });
-    _shareAction = actionButton(AppIcon::user, u"Share"_s, u"shareAction"_s, bar);
+    _shareAction = barIconButton(AppIcon::user, u"Share"_s, u"shareAction"_s, bar);
     connect(_shareAction, &QToolButton::clicked, this, [this] { run(_openSharing(), u"WorkspaceDetailPage.sharing"_s); });
-    auto *backup = actionButton(AppIcon::download, u"Export Backup"_s, u"backupAction"_s, bar);
+    auto *backup = barIconButton(AppIcon::download, u"Export Backup"_s, u"backupAction"_s, bar);
     connect(backup, &QToolButton::clicked, this, [this] {
         run(WorkspaceBackupDialog::show(this, _currentWorkspace), u"WorkspaceDetailPage.backup"_s);
     });
-    auto *brandKit = actionButton(AppIcon::sparkles, u"Brand Kit"_s, u"brandKitAction"_s, bar);
+    auto *brandKit = barIconButton(AppIcon::sparkles, u"Brand Kit"_s, u"brandKitAction"_s, bar);
     connect(brandKit, &QToolButton::clicked, this, [this] { run(_openBrandKit(), u"WorkspaceDetailPage.brandKit"_s); });
-    auto *gear = actionButton(AppIcon::settings, QString(), u"brandSettingsAction"_s, bar);
+    auto *gear = barIconButton(AppIcon::settings, QString(), u"brandSettingsAction"_s, bar);
     gear->setAccessibleName(u"Brand settings"_s);
     connect(gear, &QToolButton::clicked, this, [this] { run(_openSettings(), u"WorkspaceDetailPage.settings"_s); });
     for (QToolButton *button : {chat, activity, _shareAction, backup, brandKit, gear}) {

@@ -31,17 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSnackMs = 4000;
 constexpr int kEditorLines = 12;
 const QColor kIndexedGreen(0x10, 0xB9, 0x81);
 const QColor kAmber(0xFF, 0xC1, 0x07);
-const QColor kRedAccent(0xFF, 0x52, 0x52);
-
-QString textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
-}
 
 } // namespace
 
@@ -49,7 +41,7 @@ DocumentViewerSheet::DocumentViewerSheet(QString workspaceId, QJsonObject listed
                                          QWidget *parent, bool fetchOnStart)
     : QWidget(parent)
     , _workspaceId(std::move(workspaceId))
-    , _id(textOf(listed, u"id"_s))
+    , _id(kb_logic::textOf(listed, u"id"_s))
     , _doc(std::move(listed))
     , _onSaved(std::move(onSaved))
 {
@@ -97,7 +89,7 @@ DocumentViewerSheet::DocumentViewerSheet(QString workspaceId, QJsonObject listed
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_bodyLayout, 1);
 
-    _title = new QLineEdit(textOf(_doc, u"title"_s), this);
+    _title = new QLineEdit(kb_logic::textOf(_doc, u"title"_s), this);
     _title->setObjectName(u"editTitle"_s);
     _title->hide();
     _text = new QPlainTextEdit(this);
@@ -113,8 +105,8 @@ DocumentViewerSheet::DocumentViewerSheet(QString workspaceId, QJsonObject listed
 void DocumentViewerSheet::showFetched(QJsonObject document)
 {
     _doc = std::move(document);
-    _title->setText(textOf(_doc, u"title"_s));
-    _text->setPlainText(textOf(_doc, u"full_text"_s));
+    _title->setText(kb_logic::textOf(_doc, u"title"_s));
+    _text->setPlainText(kb_logic::textOf(_doc, u"full_text"_s));
     _loadingDoc = false;
     _fetchError.reset();
     render();
@@ -157,13 +149,14 @@ QCoro::Task<> DocumentViewerSheet::save()
     const QString title = _title->text().trimmed();
     const QString text = _text->toPlainText().trimmed();
     if (title.isEmpty()) {
-        showVSnackBar(this, u"Title cannot be empty."_s, SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+        showVSnackBar(this, u"Title cannot be empty."_s,
+                      SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsError(true));
         co_return;
     }
     // Saving an emptied text would leave the old one indexed under a success message.
-    if (text.isEmpty() && !textOf(_doc, u"full_text"_s).trimmed().isEmpty()) {
+    if (text.isEmpty() && !kb_logic::textOf(_doc, u"full_text"_s).trimmed().isEmpty()) {
         showVSnackBar(this, u"Content cannot be empty. Delete the document to remove it."_s,
-                      SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+                      SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsError(true));
         co_return;
     }
     _saving = true;
@@ -178,30 +171,30 @@ QCoro::Task<> DocumentViewerSheet::save()
         _doc = std::move(saved);
         _editing = false;
         _saving = false;
-        _title->setText(textOf(_doc, u"title"_s));
-        _text->setPlainText(textOf(_doc, u"full_text"_s));
+        _title->setText(kb_logic::textOf(_doc, u"title"_s));
+        _text->setPlainText(kb_logic::textOf(_doc, u"full_text"_s));
         render();
         if (_onSaved)
             _onSaved();
         showVSnackBar(this, u"Document updated and re-indexed successfully!"_s,
-                      SnackBarOptions{}.withDurationMs(kSnackMs).withIsSuccess(true));
+                      SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsSuccess(true));
     } catch (const AppError &error) {
         if (!self)
             co_return;
         _saving = false;
         render();
         showVSnackBar(this, u"Failed to update: "_s + error.message(),
-                      SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+                      SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsError(true));
     }
 }
 
 void DocumentViewerSheet::copyContent()
 {
-    const QString text = textOf(_doc, u"full_text"_s);
+    const QString text = kb_logic::textOf(_doc, u"full_text"_s);
     if (text.isEmpty())
         return;
     QApplication::clipboard()->setText(text);
-    showVSnackBar(this, u"Content copied to clipboard!"_s, SnackBarOptions{}.withDurationMs(kSnackMs));
+    showVSnackBar(this, u"Content copied to clipboard!"_s, SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs));
 }
 
 void DocumentViewerSheet::render()
@@ -248,7 +241,7 @@ QWidget *DocumentViewerSheet::buildBody()
         layout->setContentsMargins(20, 32, 20, 32);
         layout->setSpacing(12);
         auto *icon = new QLabel(box);
-        icon->setPixmap(icons::pixmap(AppIcon::errorOutline, kRedAccent, 32));
+        icon->setPixmap(icons::pixmap(AppIcon::errorOutline, kb_ui::kRedAccent, 32));
         layout->addWidget(icon, 0, Qt::AlignHCenter);
         auto *message = kb_ui::label(*_fetchError, u"body-md"_s, box);
         message->setObjectName(u"fetchError"_s);
@@ -331,7 +324,7 @@ QWidget *DocumentViewerSheet::buildContentView()
         for (const auto &value : chunks) {
             const QJsonObject chunk = value.toObject();
             const int index = chunk.value(u"chunk_index"_s).isDouble() ? chunk.value(u"chunk_index"_s).toInt() : 0;
-            const QString content = textOf(chunk, u"content"_s);
+            const QString content = kb_logic::textOf(chunk, u"content"_s);
             auto *chunkCard = kb_ui::card(box);
             chunkCard->setObjectName(u"chunkCard"_s);
             auto *chunkLayout = new QVBoxLayout(chunkCard);

@@ -8,6 +8,7 @@
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Widgets/platform_style.h"
+#include "Workspace/KnowledgeBase/kb_logic.h"
 #include "Workspace/KnowledgeBase/kb_ui.h"
 #include "animations.h"
 
@@ -31,12 +32,6 @@ constexpr int kCardGap = 12;
 int resultColumns(int width)
 {
     return width >= 1100 ? 3 : width >= 700 ? 2 : 1;
-}
-
-QString textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
 }
 
 QString withoutExceptionPrefix(QString message)
@@ -294,24 +289,24 @@ QWidget *InspirationPage::exampleCard(const QJsonObject &example)
     icon->setProperty("platform", _platform);
     icon->setPixmap(icons::pixmap(Widgets::platformIcon(_platform), Widgets::platformColor(_platform), 18));
     top->addWidget(icon, 0, Qt::AlignTop);
-    const QString account = textOf(example, u"account"_s);
+    const QString account = kb_logic::textOf(example, u"account"_s);
     auto *title = kb_ui::label(account.isEmpty() ? u"Pattern observed across multiple accounts"_s : account,
                                u"title-sm"_s, card);
     title->setObjectName(u"exampleTitle"_s);
     top->addWidget(title, 1);
     column->addLayout(top);
-    if (const QString type = textOf(example, u"content_type"_s); !type.isEmpty()) {
+    if (const QString type = kb_logic::textOf(example, u"content_type"_s); !type.isEmpty()) {
         QColor tint = c.primary;
         auto *tag = kb_ui::badge(type, tint, card);
         tag->setObjectName(u"exampleType"_s);
         column->addWidget(tag, 0, Qt::AlignLeft);
     }
-    if (const QString pattern = textOf(example, u"pattern"_s); !pattern.isEmpty()) {
+    if (const QString pattern = kb_logic::textOf(example, u"pattern"_s); !pattern.isEmpty()) {
         auto *text = kb_ui::label(pattern, u"body-md text-primary"_s, card);
         text->setObjectName(u"examplePattern"_s);
         column->addWidget(text);
     }
-    if (const QString note = textOf(example, u"source_note"_s); !note.isEmpty()) {
+    if (const QString note = kb_logic::textOf(example, u"source_note"_s); !note.isEmpty()) {
         auto *label = kb_ui::label(note, u"caption"_s, card);
         label->setObjectName(u"exampleNote"_s);
         QFont font = label->font();

@@ -44,12 +44,6 @@ const TypeLook *find(const QString &type)
     return nullptr;
 }
 
-QString text(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
-}
-
 std::optional<int> count(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
@@ -111,21 +105,27 @@ QString forFileName(const QString &fileName, const QString &selected)
 
 namespace kb_logic {
 
+QString textOf(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
 DocumentView DocumentView::of(const QJsonObject &document, const QString &statusWhenAbsent)
 {
     DocumentView view;
-    view.id = text(document, u"id"_s);
-    view.title = text(document, u"title"_s);
-    view.sourceType = text(document, u"source_type"_s);
-    view.status = document.value(u"status"_s).isString() ? text(document, u"status"_s) : statusWhenAbsent;
-    view.hasError = document.value(u"error"_s).isString() && !text(document, u"error"_s).isEmpty();
-    view.error = text(document, u"error"_s);
-    view.fullText = text(document, u"full_text"_s);
+    view.id = textOf(document, u"id"_s);
+    view.title = textOf(document, u"title"_s);
+    view.sourceType = textOf(document, u"source_type"_s);
+    view.status = document.value(u"status"_s).isString() ? textOf(document, u"status"_s) : statusWhenAbsent;
+    view.hasError = document.value(u"error"_s).isString() && !textOf(document, u"error"_s).isEmpty();
+    view.error = textOf(document, u"error"_s);
+    view.fullText = textOf(document, u"full_text"_s);
     const QJsonValue chunks = document.value(u"chunks"_s);
     view.chunkCount = count(document, u"chunk_count"_s).value_or(chunks.isArray() ? int(chunks.toArray().size()) : 0);
     view.charCount = count(document, u"char_count"_s).value_or(int(view.fullText.size()));
     // A date badge needs a whole date; a shorter stamp shows none.
-    const QString created = text(document, u"created_at"_s);
+    const QString created = textOf(document, u"created_at"_s);
     if (created.size() >= 10)
         view.createdDate = created.left(10);
     return view;
@@ -146,7 +146,7 @@ QList<Section> grouped(const QList<QJsonObject> &documents)
 {
     QList<Section> sections{{u"Brand Knowledge"_s, {}}, {u"Files"_s, {}}, {u"Website"_s, {}}, {u"Other"_s, {}}};
     for (const auto &document : documents) {
-        const QString category = KbSourceType::category(text(document, u"source_type"_s));
+        const QString category = KbSourceType::category(textOf(document, u"source_type"_s));
         for (auto &section : sections) {
             if (section.category == category)
                 section.documents.append(document);

@@ -31,6 +31,9 @@ namespace kb_logic {
 
 inline constexpr int kRecommendableSources = 8;
 
+// The text under a key; empty when the key is missing or holds no string.
+QString textOf(const QJsonObject &object, const QString &key);
+
 // A listed or fetched document read tolerantly: a missing or mistyped key gives empty or 0.
 struct DocumentView {
     QString id, title, sourceType, status, error, fullText, createdDate;

@@ -14,6 +14,10 @@ class QWidget;
 // Small pieces the knowledge-base screens share.
 namespace kb_ui {
 
+// How long the screens' notices stay, and the colour of failures and removal.
+inline constexpr int kSnackMs = 4000;
+inline constexpr QColor kRedAccent(0xFF, 0x52, 0x52);
+
 QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr);
 // A label in a fixed colour, such as a status colour.
 QLabel *coloured(const QString &text, const QString &classes, const QColor &color, QWidget *parent = nullptr);

@@ -43,20 +43,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSnackMs = 4000;
 constexpr int kColumnGap = 12;
 constexpr int kRowGap = 10;
 constexpr int kListPadding = 16;
 constexpr int kFabSize = 56;
 constexpr int kScrollRestoreMs = 2000;
 constexpr const char *kScrollTarget = "kbScrollTarget";  // where a rebuilt list is still headed
-const QColor kRedAccent(0xFF, 0x52, 0x52);
-
-QString textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
-}
 
 QList<engine::FileFilter> acceptedFilters()
 {
@@ -380,8 +372,8 @@ QWidget *KnowledgeBasePage::buildRecommendationsBanner()
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(kb_ui::label(textOf(recommendation, u"label"_s), u"body-md-medium"_s, rowCard));
-        texts->addWidget(kb_ui::label(textOf(recommendation, u"reason"_s), u"caption"_s, rowCard));
+        texts->addWidget(kb_ui::label(kb_logic::textOf(recommendation, u"label"_s), u"body-md-medium"_s, rowCard));
+        texts->addWidget(kb_ui::label(kb_logic::textOf(recommendation, u"reason"_s), u"caption"_s, rowCard));
         row->addLayout(texts, 1);
         auto *add = new QLabel(rowCard);
         add->setPixmap(icons::pixmap(AppIcon::plus, c.primary, 20));
@@ -475,7 +467,7 @@ QWidget *KnowledgeBasePage::buildDocCard(const QJsonObject &document)
     meta->addStretch();
     texts->addLayout(meta);
     if (view.status == u"failed" && view.hasError) {
-        auto *error = kb_ui::coloured(view.error, u"caption"_s, kRedAccent, card);
+        auto *error = kb_ui::coloured(view.error, u"caption"_s, kb_ui::kRedAccent, card);
         error->setObjectName(u"docError"_s);
         texts->addWidget(error);
     }
@@ -483,7 +475,7 @@ QWidget *KnowledgeBasePage::buildDocCard(const QJsonObject &document)
     auto *edit = kb_ui::iconButton(AppIcon::edit, c.textSecondary, u"View & Edit Content"_s, u"viewDocument"_s, card);
     connect(edit, &QToolButton::clicked, this, [this, document] { viewDocument(document); });
     row->addWidget(edit, 0, Qt::AlignTop);
-    auto *remove = kb_ui::iconButton(AppIcon::trash, kRedAccent, u"Remove"_s, u"removeDocument"_s, card);
+    auto *remove = kb_ui::iconButton(AppIcon::trash, kb_ui::kRedAccent, u"Remove"_s, u"removeDocument"_s, card);
     const QString id = view.id;
     const QString name = view.title;
     connect(remove, &QToolButton::clicked, this,
@@ -521,7 +513,7 @@ QCoro::Task<> KnowledgeBasePage::deleteDocument(QString id, QString title)
         detached_task::runDetached(reload(), u"KnowledgeBasePage.reload"_s);
     } catch (const AppError &error) {
         if (self)
-            showVSnackBar(this, error.message(), SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+            showVSnackBar(this, error.message(), SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsError(true));
     }
 }
 
@@ -571,7 +563,7 @@ QCoro::Task<> KnowledgeBasePage::_reportFailedAdd(AddDocumentDraft draft, QStrin
     QPointer self = this;
     QTimer::singleShot(0, this, [self, message] {
         if (self && self->_sheet)
-            showVSnackBar(self->_sheet, message, SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+            showVSnackBar(self->_sheet, message, SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsError(true));
     });
     co_await _openAddSheet(std::nullopt, draft);
 }
@@ -668,7 +660,7 @@ QCoro::Task<> KnowledgeBasePage::uploadPickedFiles(QString selectedType)
         co_return;
     setBusy(false);
     if (const QString summary = kb_logic::uploadSummary(int(files.size()), added, failed); !summary.isEmpty())
-        showVSnackBar(this, summary, SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(!failed.isEmpty()));
+        showVSnackBar(this, summary, SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsError(!failed.isEmpty()));
 }
 
 QCoro::Task<> KnowledgeBasePage::uploadLinkedFiles(QString sourceType, QStringList paths)
@@ -696,7 +688,8 @@ QCoro::Task<> KnowledgeBasePage::uploadLinkedFiles(QString sourceType, QStringLi
         if (!self)
             co_return;
         if (failure)
-            showVSnackBar(this, u"Failed: "_s + *failure, SnackBarOptions{}.withDurationMs(kSnackMs).withIsError(true));
+            showVSnackBar(this, u"Failed: "_s + *failure,
+                          SnackBarOptions{}.withDurationMs(kb_ui::kSnackMs).withIsError(true));
         co_await _load();
         if (!self)
             co_return;

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace mockup_painting;
 
 namespace {
 
@@ -58,7 +57,7 @@ protected:
         p.fillPath(clip, AppThemeContext::colors().card);
         p.setClipPath(clip);
         if (!_picture.isNull())
-            p.drawPixmap(0, 0, cover(_picture, size()));
+            p.drawPixmap(0, 0, mockup_painting::cover(_picture, size()));
         else
             icons::paint(p, QRectF(24, 24, 32, 32), AppIcon::image, AppThemeContext::colors().textTertiary);
     }
@@ -131,9 +130,9 @@ private:
             p->setBrush(c.surface);
             p->drawEllipse(avatar.adjusted(2.5, 2.5, -2.5, -2.5));
             p->setPen(c.textPrimary);
-            p->setFont(mockupFont(13, QFont::Bold));
+            p->setFont(mockup_painting::mockupFont(13, QFont::Bold));
             p->drawText(avatar, Qt::AlignCenter, _state.letter);
-            p->setFont(mockupFont(13, QFont::Bold));
+            p->setFont(mockup_painting::mockupFont(13, QFont::Bold));
             const QRectF handleRect(avatar.right() + 10, avatar.top(), w - avatar.right() - 50, avatar.height());
             p->drawText(handleRect, Qt::AlignVCenter | Qt::AlignLeft,
                         QFontMetricsF(p->font()).elidedText(_state.handle, Qt::ElideRight, handleRect.width()));
@@ -146,14 +145,14 @@ private:
             p->fillRect(media, QColor(0, 0, 0, c.isDark() ? 90 : 18));
             const bool carousel = _state.mode == InstagramComposerPage::Mode::carousel;
             if (carousel && !_state.firstImage.isNull()) {
-                p->drawPixmap(media.topLeft(), cover(_state.firstImage, media.size().toSize()));
+                p->drawPixmap(media.topLeft(), mockup_painting::cover(_state.firstImage, media.size().toSize()));
             } else if (!carousel && _state.hasVideo) {
                 icons::paint(*p, QRectF(media.center() - QPointF(28, 28), QSizeF(56, 56)), AppIcon::playScreen, Qt::white);
             } else {
                 icons::paint(*p, QRectF(media.center() - QPointF(22, 34), QSizeF(44, 44)),
                              carousel ? AppIcon::image : AppIcon::camera, c.textTertiary);
                 p->setPen(c.textTertiary);
-                p->setFont(mockupFont(13, QFont::DemiBold));
+                p->setFont(mockup_painting::mockupFont(13, QFont::DemiBold));
                 p->drawText(QRectF(0, media.center().y() + 16, w, 20), Qt::AlignCenter,
                             carousel ? u"Carousel Preview"_s : u"Video / Reel Preview"_s);
             }
@@ -166,32 +165,33 @@ private:
                 icons::paint(*p, QRectF(x, y, 24, 24), icon, c.textPrimary);
                 x += 36;
             }
-            bookmark(*p, QRectF(w - pad - 24, y, 24, 24), c.textPrimary);
+            mockup_painting::bookmark(*p, QRectF(w - pad - 24, y, 24, 24), c.textPrimary);
         }
         y += 34;
-        const QFont body = mockupFont(13);
+        const QFont body = mockup_painting::mockupFont(13);
         if (p) {
             p->setPen(c.textPrimary);
-            p->setFont(mockupFont(13, QFont::DemiBold));
+            p->setFont(mockup_painting::mockupFont(13, QFont::DemiBold));
             p->drawText(QPointF(pad, y + QFontMetricsF(p->font()).ascent()), u"Liked by creator and others"_s);
         }
-        y += QFontMetricsF(mockupFont(13, QFont::DemiBold)).lineSpacing() + 6;
+        y += QFontMetricsF(mockup_painting::mockupFont(13, QFont::DemiBold)).lineSpacing() + 6;
         // The caption after the handle.
         const bool noCaption = _state.caption.isEmpty();
         const QString line = _state.handle + u' ' + (noCaption ? u"Write a caption…"_s : _state.caption);
         if (p && noCaption) {
             // The handle bold in the text colour, the hint after it muted.
-            y += wrappedText(p, QPointF(pad, y), w - 2 * pad, line, body, c.textTertiary, 3, int(_state.handle.size()),
-                             c.textPrimary);
+            y += mockup_painting::wrappedText(p, QPointF(pad, y), w - 2 * pad, line, body, c.textTertiary, 3,
+                                              int(_state.handle.size()), c.textPrimary);
         } else {
-            y += wrappedText(p, QPointF(pad, y), w - 2 * pad, line, body, c.textPrimary, 3, int(_state.handle.size()));
+            y += mockup_painting::wrappedText(p, QPointF(pad, y), w - 2 * pad, line, body, c.textPrimary, 3,
+                                              int(_state.handle.size()));
         }
         if (!_state.hashtags.isEmpty()) {
             y += 4;
-            y += wrappedText(p, QPointF(pad, y), w - 2 * pad, _state.hashtags, body, c.primary, 2);
+            y += mockup_painting::wrappedText(p, QPointF(pad, y), w - 2 * pad, _state.hashtags, body, c.primary, 2);
         }
         y += 8;
-        QFont small = mockupFont(10, QFont::DemiBold);
+        QFont small = mockup_painting::mockupFont(10, QFont::DemiBold);
         small.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         if (p) {
             p->setPen(c.textTertiary);

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace mockup_painting;
 
 namespace {
 
@@ -55,7 +54,7 @@ protected:
         p.fillPath(clip, c.card);
         if (!_picture.isNull()) {
             p.setClipPath(clip);
-            p.drawPixmap(0, 0, cover(_picture, size()));
+            p.drawPixmap(0, 0, mockup_painting::cover(_picture, size()));
             p.setClipping(false);
         } else {
             icons::paint(p, QRectF(34, 34, 32, 32), AppIcon::image, c.textTertiary);
@@ -113,7 +112,7 @@ protected:
         p.setClipPath(frame);
         const QRectF screen = phone;
         if (!_state.cover.isNull()) {
-            p.drawPixmap(screen.topLeft(), cover(_state.cover, screen.size().toSize()));
+            p.drawPixmap(screen.topLeft(), mockup_painting::cover(_state.cover, screen.size().toSize()));
             // The texts over a picture stay readable.
             QLinearGradient shade(screen.topLeft() + QPointF(0, screen.height() * 0.55), screen.bottomLeft());
             shade.setColorAt(0, QColor(0, 0, 0, 0));
@@ -128,11 +127,11 @@ protected:
         // The action column on the right, above the bottom.
         const qreal columnX = screen.right() - 50;
         qreal y = screen.bottom() - 300;
-        const QFont count = mockupFont(11, QFont::DemiBold);
+        const QFont count = mockup_painting::mockupFont(11, QFont::DemiBold);
         for (int i = 0; i < 4; ++i) {
             const QRectF icon(columnX + 7, y, 30, 30);
             if (i == 2)
-                bookmark(p, icon, Qt::white);
+                mockup_painting::bookmark(p, icon, Qt::white);
             else
                 icons::paint(p, icon, i == 0 ? AppIcon::heart : i == 1 ? AppIcon::forum : AppIcon::send, Qt::white);
             p.setPen(Qt::white);
@@ -149,10 +148,10 @@ protected:
         // The texts at the bottom left, clear of the column.
         const qreal left = screen.left() + 14;
         const qreal textWidth = columnX - left - 8;
-        const QFont handleFont = mockupFont(14, QFont::Bold);
-        const QFont body = mockupFont(12);
+        const QFont handleFont = mockup_painting::mockupFont(14, QFont::Bold);
+        const QFont body = mockup_painting::mockupFont(12);
         const QString caption = _state.caption.isEmpty() ? u"Write a caption..."_s : _state.caption;
-        const qreal captionHeight = wrappedText(nullptr, {}, textWidth, caption, body, Qt::white, 2);
+        const qreal captionHeight = mockup_painting::wrappedText(nullptr, {}, textWidth, caption, body, Qt::white, 2);
         const qreal lineHeight = QFontMetricsF(body).lineSpacing();
         qreal bottom = screen.bottom() - 18;
         const qreal soundTop = bottom - lineHeight;
@@ -162,7 +161,8 @@ protected:
         p.setFont(handleFont);
         p.drawText(QPointF(left, handleTop + QFontMetricsF(handleFont).ascent()),
                    QFontMetricsF(handleFont).elidedText(u"@"_s + _state.handle, Qt::ElideRight, textWidth));
-        wrappedText(&p, QPointF(left, captionTop), textWidth, caption, body, QColor(255, 255, 255, 235), 2);
+        mockup_painting::wrappedText(&p, QPointF(left, captionTop), textWidth, caption, body,
+                                     QColor(255, 255, 255, 235), 2);
         icons::paint(p, QRectF(left, soundTop + 1, 14, 14), AppIcon::musicNote, Qt::white);
         p.setPen(Qt::white);
         p.setFont(body);

@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace mockup_painting;
 
 namespace {
 
@@ -76,9 +75,9 @@ private:
     qreal paintRows(QPainter *p, int width) const
     {
         const AppColors c = AppThemeContext::colors();
-        const QFont nameFont = mockupFont(14, QFont::Bold);
-        const QFont meta = mockupFont(13);
-        const QFont body = mockupFont(14);
+        const QFont nameFont = mockup_painting::mockupFont(14, QFont::Bold);
+        const QFont meta = mockup_painting::mockupFont(13);
+        const QFont body = mockup_painting::mockupFont(14);
         const qreal textLeft = kAvatar + 12;
         const qreal textWidth = width - textLeft;
         const qreal metaHeight = QFontMetricsF(nameFont).lineSpacing();
@@ -88,7 +87,7 @@ private:
             const QString &part = _state.parts.at(i);
             const bool empty = part.isEmpty();
             const QString text = empty ? (i == 0 ? u"What's happening?"_s : u"Thread continuation..."_s) : part;
-            const qreal textHeight = wrappedText(nullptr, {}, textWidth, text, body, c.textPrimary);
+            const qreal textHeight = mockup_painting::wrappedText(nullptr, {}, textWidth, text, body, c.textPrimary);
             const qreal rowHeight = std::max<qreal>(kAvatar, metaHeight + 4 + textHeight + 10 + metricsHeight);
             const bool last = i == _state.parts.size() - 1;
             if (p) {
@@ -102,7 +101,7 @@ private:
                 p->setPen(QPen(color_math::withOpacity(_state.brand, 0.30), 1.5));
                 p->drawEllipse(avatar.adjusted(0.75, 0.75, -0.75, -0.75));
                 p->setPen(_state.brand);
-                p->setFont(mockupFont(16, QFont::Bold));
+                p->setFont(mockup_painting::mockupFont(16, QFont::Bold));
                 p->drawText(avatar, Qt::AlignCenter, _state.letter);
 
                 p->setFont(nameFont);
@@ -116,8 +115,8 @@ private:
                 p->drawText(QPointF(metaLeft, y + nameMetrics.ascent()),
                             QFontMetricsF(meta).elidedText(u"@"_s + _state.handle + u" · 1m"_s, Qt::ElideRight,
                                                            width - metaLeft));
-                wrappedText(p, QPointF(textLeft, y + metaHeight + 4), textWidth, text, body,
-                            empty ? c.textTertiary : c.textPrimary);
+                mockup_painting::wrappedText(p, QPointF(textLeft, y + metaHeight + 4), textWidth, text, body,
+                                             empty ? c.textTertiary : c.textPrimary);
                 paintMetrics(*p, QRectF(textLeft, y + metaHeight + 4 + textHeight + 10, textWidth, metricsHeight), c);
             }
             y += rowHeight;
@@ -131,14 +130,14 @@ private:
     static void paintMetrics(QPainter &p, const QRectF &row, const AppColors &c)
     {
         const qreal slot = row.width() / 5;
-        p.setFont(mockupFont(12));
+        p.setFont(mockup_painting::mockupFont(12));
         for (int i = 0; i < 5; ++i) {
             const QRectF icon(row.left() + i * slot, row.top() + 2, 17, 17);
             switch (i) {
             case 0: icons::paint(p, icon, AppIcon::forum, c.textTertiary); break;
             case 1: icons::paint(p, icon, AppIcon::refresh, c.textTertiary); break;
             case 2: icons::paint(p, icon, AppIcon::heart, c.textTertiary); break;
-            case 3: bookmark(p, icon, c.textTertiary); break;
+            case 3: mockup_painting::bookmark(p, icon, c.textTertiary); break;
             default: icons::paint(p, icon, AppIcon::upload, c.textTertiary); break;
             }
             if (i < 4) {

@@ -37,7 +37,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace profile_logic;
 
 namespace {
 
@@ -89,7 +88,7 @@ void rescue(QWidget *widget, QWidget *keeper)
 
 // ---- panel
 
-PlatformPanel::PlatformPanel(QString workspaceId, PlatformTab platform, QWidget *parent)
+PlatformPanel::PlatformPanel(QString workspaceId, profile_logic::PlatformTab platform, QWidget *parent)
     : QWidget(parent)
     , _workspaceId(std::move(workspaceId))
     , _platform(std::move(platform))
@@ -303,7 +302,7 @@ QCoro::Task<> PlatformPanel::manualApplyFlow(QString editUrl, QString message, Q
     column->setContentsMargins(20, 12, 20, 20);
     column->setSpacing(12);
     column->addWidget(label(u"Copied — paste it on "_s + platformLabel, u"heading-sm"_s, content));
-    auto *explanation = label(manualExplanation(message, platformLabel), u"body-md"_s, content);
+    auto *explanation = label(profile_logic::manualExplanation(message, platformLabel), u"body-md"_s, content);
     explanation->setObjectName(u"manualApplyMessage"_s);
     column->addWidget(explanation);
     const AppColors c = AppThemeContext::colors(this);
@@ -363,7 +362,7 @@ QCoro::Task<> PlatformPanel::openHistory()
     if (!self)
         co_return;
     const AppColors c = AppThemeContext::colors(this);
-    const Audit audit = readAudit();
+    const profile_logic::Audit audit = readAudit();
     auto *content = new QWidget;
     content->setObjectName(u"bioHistorySheet"_s);
     auto *column = new QVBoxLayout(content);
@@ -414,7 +413,7 @@ void PlatformPanel::render()
         _stack->setCurrentIndex(errorPage);
         return;
     }
-    const Audit audit = readAudit();
+    const profile_logic::Audit audit = readAudit();
     const int scrolled = _scroll->verticalScrollBar()->value();
     rescue(_bio, this);
     rescue(_emphasis, this);
@@ -459,7 +458,7 @@ void PlatformPanel::render()
     keepBioWithinLimit();
 }
 
-QWidget *PlatformPanel::scoreHeader(const Audit &audit)
+QWidget *PlatformPanel::scoreHeader(const profile_logic::Audit &audit)
 {
     const AppColors c = AppThemeContext::colors(this);
     QVBoxLayout *column = nullptr;
@@ -469,10 +468,10 @@ QWidget *PlatformPanel::scoreHeader(const Audit &audit)
     row->addWidget(new ProfileScoreRing(audit.score, kRingSize, u"First look"_s, panel), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto *verdict = label(verdictFor(audit.score), u"title-md"_s, panel);
+    auto *verdict = label(profile_logic::verdictFor(audit.score), u"title-md"_s, panel);
     verdict->setObjectName(u"profileVerdict"_s);
     texts->addWidget(verdict);
-    auto *line = label(connectionLine(audit.connected, _platform.label), u"body-sm"_s, panel);
+    auto *line = label(profile_logic::connectionLine(audit.connected, _platform.label), u"body-sm"_s, panel);
     line->setObjectName(u"profileConnection"_s);
     texts->addWidget(line);
     auto *buttons = new QHBoxLayout;
@@ -490,7 +489,7 @@ QWidget *PlatformPanel::scoreHeader(const Audit &audit)
     return panel;
 }
 
-QWidget *PlatformPanel::checksSection(const Audit &audit)
+QWidget *PlatformPanel::checksSection(const profile_logic::Audit &audit)
 {
     if (audit.checks.isEmpty())
         return nullptr;
@@ -507,7 +506,7 @@ QWidget *PlatformPanel::checksSection(const Audit &audit)
 
 QWidget *PlatformPanel::checkTile(const QJsonObject &check)
 {
-    const StatusLook look = statusLook(check);
+    const profile_logic::StatusLook look = profile_logic::statusLook(check);
     const QColor color = colorFor(look.role);
     auto *tile = new TintPanel(std::nullopt, 0, 0, 12);
     tile->setObjectName(u"checkTile"_s);
@@ -533,12 +532,12 @@ QWidget *PlatformPanel::checkTile(const QJsonObject &check)
     return tile;
 }
 
-QWidget *PlatformPanel::currentBioSection(const Audit &audit)
+QWidget *PlatformPanel::currentBioSection(const profile_logic::Audit &audit)
 {
     QVBoxLayout *column = nullptr;
     auto *panel = card(&column, u"currentBioSection"_s);
     column->addWidget(label(u"Your current "_s + audit.bioLabel, u"title-sm"_s, panel));
-    column->addWidget(label(bioHint(audit.connected, _platform.label), u"body-sm"_s, panel));
+    column->addWidget(label(profile_logic::bioHint(audit.connected, _platform.label), u"body-sm"_s, panel));
     _bio->setParent(panel);
     _bio->show();
     column->addWidget(_bio);
@@ -586,15 +585,15 @@ QWidget *PlatformPanel::generateSection()
     return panel;
 }
 
-QWidget *PlatformPanel::suggestions(const Audit &audit)
+QWidget *PlatformPanel::suggestions(const profile_logic::Audit &audit)
 {
     auto *box = new QWidget;
     box->setObjectName(u"bioSuggestions"_s);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(label(suggestionsHeading(audit.bioLabel), u"title-sm"_s, box));
-    const QString applyText = applyLabel(audit, _platform.label);
+    column->addWidget(label(profile_logic::suggestionsHeading(audit.bioLabel), u"title-sm"_s, box));
+    const QString applyText = profile_logic::applyLabel(audit, _platform.label);
     QPointer<PlatformPanel> self = this;
     for (const QJsonObject &option : std::as_const(_options)) {
         const QString id = option.value(u"id"_s).toVariant().toString();
@@ -648,7 +647,7 @@ ProfileOptimizerPage::ProfileOptimizerPage(Workspace workspace, QWidget *parent)
     auto *tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(12, 0, 12, 4);
     tabRow->setSpacing(4);
-    const auto &platforms = platformTabs();
+    const auto &platforms = profile_logic::platformTabs();
     for (int i = 0; i < platforms.size(); ++i) {
         auto *tab = new QToolButton(tabs);
         tab->setObjectName(u"profileTab_"_s + platforms[i].id);
@@ -678,7 +677,7 @@ PlatformPanel *ProfileOptimizerPage::panel(int index) const
 
 void ProfileOptimizerPage::selectTab(int index)
 {
-    const auto &platforms = platformTabs();
+    const auto &platforms = profile_logic::platformTabs();
     if (index < 0 || index >= platforms.size())
         return;
     _current = index;

@@ -26,8 +26,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace color_math;
-using namespace sharing_ui;
 
 namespace project_sharing_sheets {
 
@@ -53,7 +51,7 @@ QLabel *rolePill(const QString &text, QWidget *parent)
     style::addClass(pill, u"label-sm"_s);
     const AppColors &colors = AppThemeContext::colors();
     pill->setStyleSheet(u"QLabel { background: %1; border-radius: 9px; padding: 2px 10px; color: %2; }"_s.arg(
-        css(withOpacity(colors.primary, 0.14)), css(colors.textSecondary)));
+        color_math::css(color_math::withOpacity(colors.primary, 0.14)), color_math::css(colors.textSecondary)));
     return pill;
 }
 
@@ -95,7 +93,7 @@ private:
                 co_return;
             _loading = false;
             render();
-            toast(this, errorText(error), true);
+            sharing_ui::toast(this, errorText(error), true);
         }
     }
 
@@ -112,17 +110,17 @@ private:
                 onChanged();
         } catch (const std::exception &error) {
             if (self)
-                toast(this, errorText(error), true);
+                sharing_ui::toast(this, errorText(error), true);
         }
     }
 
     void render()
     {
-        clearLayout(_titleHost);
-        clearLayout(_list);
-        _titleHost->addWidget(titleBlock(u"People on this project"_s,
-                                         u"Your access: "_s + sharing_text::projectRoleLabel(_access.value_or(QString())),
-                                         this));
+        sharing_ui::clearLayout(_titleHost);
+        sharing_ui::clearLayout(_list);
+        _titleHost->addWidget(sharing_ui::titleBlock(
+            u"People on this project"_s,
+            u"Your access: "_s + sharing_text::projectRoleLabel(_access.value_or(QString())), this));
         if (_loading) {
             auto *spinner = new ProgressSpinner(22, 2.5, ColorRole::primary, this);
             spinner->setObjectName(u"membersSpinner"_s);
@@ -140,17 +138,18 @@ private:
                 _list->addWidget(leave, 0, Qt::AlignLeft);
             }
         }
-        relayoutSheet(this);
+        sharing_ui::relayoutSheet(this);
     }
 
     QWidget *memberRow(const QJsonObject &member)
     {
-        auto *panel = new GradientPanel(this, 12);
+        auto *panel = new sharing_ui::GradientPanel(this, 12);
         panel->setObjectName(u"projectMemberRow"_s);
         const bool owner = isTrue(member, u"is_owner"_s);
         panel->setProperty("isOwner", owner);
         if (!owner)
-            panel->setFrameColors(withOpacity(kSharedCyan, 0.40), withOpacity(kSharedCyan, 0.12));
+            panel->setFrameColors(color_math::withOpacity(sharing_ui::kSharedCyan, 0.40),
+                                  color_math::withOpacity(sharing_ui::kSharedCyan, 0.12));
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         auto *texts = new QVBoxLayout;
@@ -195,10 +194,10 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(14);
-        column->addWidget(titleBlock(u"Open a shared project"_s,
-                                     u"Paste the link a teammate sent you and the project appears in your Projects tab."_s,
-                                     this));
-        auto *fieldPanel = new GradientPanel(this, 4);
+        column->addWidget(sharing_ui::titleBlock(
+            u"Open a shared project"_s,
+            u"Paste the link a teammate sent you and the project appears in your Projects tab."_s, this));
+        auto *fieldPanel = new sharing_ui::GradientPanel(this, 4);
         _field = new QLineEdit(fieldPanel);
         _field->setObjectName(u"projectLinkField"_s);
         _field->setPlaceholderText(u"Paste share link"_s);
@@ -218,9 +217,10 @@ public:
         fieldPanel->body()->addWidget(_field);
         column->addWidget(fieldPanel);
 
-        _previewPanel = new GradientPanel(this, 14);
+        _previewPanel = new sharing_ui::GradientPanel(this, 14);
         _previewPanel->setObjectName(u"projectPreviewPanel"_s);
-        _previewPanel->setFrameColors(withOpacity(kSharedCyan, 0.50), withOpacity(kSharedCyan, 0.15));
+        _previewPanel->setFrameColors(color_math::withOpacity(sharing_ui::kSharedCyan, 0.50),
+                                      color_math::withOpacity(sharing_ui::kSharedCyan, 0.15));
         _name = new QLabel(_previewPanel);
         _name->setObjectName(u"projectPreviewName"_s);
         _name->setTextFormat(Qt::PlainText);
@@ -281,7 +281,7 @@ private:
             }
         } catch (const std::exception &error) {
             if (self)
-                toast(this, errorText(error), true);
+                sharing_ui::toast(this, errorText(error), true);
         }
         if (self)
             setBusy(false);
@@ -299,7 +299,7 @@ private:
             co_return;
         } catch (const std::exception &error) {
             if (self)
-                toast(this, errorText(error), true);
+                sharing_ui::toast(this, errorText(error), true);
         }
         if (self)
             setBusy(false);
@@ -323,11 +323,11 @@ private:
         }
         _main->setLabel(_preview ? u"Add to my projects"_s : u"Check link"_s);
         _main->setLoading(_busy);
-        relayoutSheet(this);
+        sharing_ui::relayoutSheet(this);
     }
 
     QLineEdit *_field = nullptr;
-    GradientPanel *_previewPanel = nullptr;
+    sharing_ui::GradientPanel *_previewPanel = nullptr;
     QLabel *_name = nullptr;
     QLabel *_owner = nullptr;
     GradientButton *_main = nullptr;
@@ -340,14 +340,14 @@ private:
 
 QCoro::Task<> showProjectMembersSheet(QWidget *context, std::function<void()> onChanged, QString projectId)
 {
-    co_await openSheet(context, new MembersSheet(std::move(projectId), std::move(onChanged)),
-                       u"People on this project"_s);
+    co_await sharing_ui::openSheet(context, new MembersSheet(std::move(projectId), std::move(onChanged)),
+                                   u"People on this project"_s);
 }
 
 QCoro::Task<bool> showJoinSharedProjectSheet(QWidget *context)
 {
     const std::optional<QVariant> result =
-        co_await openSheet(context, new JoinSharedProjectSheet, u"Open a shared project"_s);
+        co_await sharing_ui::openSheet(context, new JoinSharedProjectSheet, u"Open a shared project"_s);
     co_return result && result->metaType() == QMetaType::fromType<bool>() && result->toBool();
 }
 

@@ -35,7 +35,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace color_math;
 using sharing_text::PreviewVersion;
 
 namespace {
@@ -241,7 +240,7 @@ QWidget *PublicProjectPreviewPage::buildCentred(AppIcon icon, const QString &tit
     circle->setFixedSize(72, 72);
     circle->setAlignment(Qt::AlignCenter);
     circle->setPixmap(icons::pixmap(icon, colors.textSecondary, 32));
-    circle->setStyleSheet(u"background: %1; border-radius: 36px;"_s.arg(css(colors.card)));
+    circle->setStyleSheet(u"background: %1; border-radius: 36px;"_s.arg(color_math::css(colors.card)));
     column->addWidget(circle, 0, Qt::AlignHCenter);
     auto *heading = textLabel(title, u"heading-md"_s, box);
     heading->setObjectName(u"previewStateTitle"_s);
@@ -327,8 +326,9 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
     kind->setObjectName(u"previewKind"_s);
     kind->setTextFormat(Qt::PlainText);
     style::addClass(kind, u"mono"_s);
-    kind->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 8px; font-size: 11px; }"_s.arg(
-        css(withOpacity(colors.primary, 0.14)), css(colors.primary)));
+    kind->setStyleSheet(
+        u"QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 8px; font-size: 11px; }"_s.arg(
+            color_math::css(color_math::withOpacity(colors.primary, 0.14)), color_math::css(colors.primary)));
     meta->addWidget(kind);
     auto *owner = textLabel(u"Created by "_s + fieldOr(u"owner_name"_s, u"VantrelAI User"_s), u"body-sm"_s, body);
     owner->setObjectName(u"previewOwner"_s);
@@ -427,10 +427,12 @@ QWidget *PublicProjectPreviewPage::_buildVersionFilterChip(const QString &label,
     chip->setChecked(_selected == index);
     chip->setCursor(Qt::PointingHandCursor);
     const bool selected = _selected == index;
-    chip->setStyleSheet(selected ? u"QPushButton { background: %1; color: #ffffff; font-weight: 700; border: 1px solid %1; "
-                                   "border-radius: 15px; padding: 6px 14px; }"_s.arg(css(colors.accent))
-                                 : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; "
-                                   "padding: 6px 14px; }"_s.arg(css(colors.card), css(colors.textSecondary), css(colors.cardBorder)));
+    chip->setStyleSheet(
+        selected ? u"QPushButton { background: %1; color: #ffffff; font-weight: 700; border: 1px solid %1; "
+                   "border-radius: 15px; padding: 6px 14px; }"_s.arg(color_math::css(colors.accent))
+                 : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; "
+                   "padding: 6px 14px; }"_s.arg(color_math::css(colors.card), color_math::css(colors.textSecondary),
+                                                color_math::css(colors.cardBorder)));
     connect(chip, &QPushButton::clicked, this, [this, index] { selectVersion(index); });
     return chip;
 }
@@ -453,7 +455,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
         number->setFixedSize(24, 24);
         number->setAlignment(Qt::AlignCenter);
         number->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 12px; font-weight: 700; }"_s.arg(
-            css(withOpacity(colors.accent, 0.18)), css(colors.accent)));
+            color_math::css(color_math::withOpacity(colors.accent, 0.18)), color_math::css(colors.accent)));
         head->addWidget(number);
         auto *of = textLabel(u"Version "_s + QString::number(index + 1) + u" of "_s + QString::number(_versions.size()),
                              u"title-sm"_s, card);
@@ -488,7 +490,8 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
         auto *hook = new QFrame(card);
         hook->setObjectName(u"variantHook"_s);
         hook->setStyleSheet(u"QFrame#variantHook { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-            css(withOpacity(kHookMagenta, 0.10)), css(withOpacity(kHookMagenta, 0.35))));
+            color_math::css(color_math::withOpacity(kHookMagenta, 0.10)),
+            color_math::css(color_math::withOpacity(kHookMagenta, 0.35))));
         auto *hookColumn = new QVBoxLayout(hook);
         hookColumn->setContentsMargins(14, 10, 14, 12);
         auto *head = new QHBoxLayout;
@@ -496,7 +499,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
         flash->setFixedColor(kHookMagenta);
         head->addWidget(flash);
         auto *label = new QLabel(u"HOOK"_s, hook);
-        label->setStyleSheet(u"color: %1; font-weight: 700; font-size: 11px;"_s.arg(css(kHookMagenta)));
+        label->setStyleSheet(u"color: %1; font-weight: 700; font-size: 11px;"_s.arg(color_math::css(kHookMagenta)));
         head->addWidget(label);
         head->addStretch(1);
         hookColumn->addLayout(head);
@@ -525,7 +528,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
     if (!version.hashtags.isEmpty()) {
         auto *tags = textLabel(version.hashtags, u"body-md"_s, card, true);
         tags->setObjectName(u"variantHashtags"_s);
-        tags->setStyleSheet(u"color: %1;"_s.arg(css(colors.accent)));
+        tags->setStyleSheet(u"color: %1;"_s.arg(color_math::css(colors.accent)));
         column->addWidget(tags);
     }
     return card;

@@ -42,7 +42,6 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using namespace color_math;
 
 namespace public_share_dialog {
 
@@ -107,7 +106,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7);
         p.setPen(QPen(_selected ? colors.primary : colors.cardBorder, _selected ? 1.4 : 1.0));
-        p.setBrush(_selected ? withOpacity(colors.primary, 0.15) : colors.card);
+        p.setBrush(_selected ? color_math::withOpacity(colors.primary, 0.15) : colors.card);
         p.drawRoundedRect(box, 17, 17);
         QFont f = font();
         f.setBold(_selected);
@@ -150,7 +149,8 @@ private:
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(icons::pixmap(AppIcon::image, colors.primary, 20));
-        tile->setStyleSheet(u"background: %1; border-radius: 12px;"_s.arg(css(withOpacity(colors.primary, 0.14))));
+        tile->setStyleSheet(u"background: %1; border-radius: 12px;"_s.arg(
+            color_math::css(color_math::withOpacity(colors.primary, 0.14))));
         header->addWidget(tile);
         auto *titles = new QVBoxLayout;
         titles->setSpacing(2);
@@ -301,7 +301,7 @@ private:
         _views->setAlignment(Qt::AlignCenter);
         style::addClass(_views, u"label-sm"_s);
         _views->setStyleSheet(u"QLabel { background: %1; border-radius: 11px; padding: 3px 12px; }"_s.arg(
-            css(withOpacity(colors.primary, 0.10))));
+            color_math::css(color_math::withOpacity(colors.primary, 0.10))));
         column->addWidget(_views, 0, Qt::AlignHCenter);
 
         auto *linkRow = new QFrame(page);
@@ -348,7 +348,7 @@ private:
         _openButton->setIcon(icons::icon(AppIcon::globe, colors.primary, 20));
         _openButton->setFixedSize(46, 46);
         _openButton->setStyleSheet(u"QToolButton { border: 1px solid %1; border-radius: 14px; background: %2; }"_s.arg(
-            css(colors.cardBorder), css(colors.card)));
+            color_math::css(colors.cardBorder), color_math::css(colors.card)));
         _openButton->setToolTip(u"Open in browser"_s);
         _openButton->setAccessibleName(u"Open in browser"_s);
         connect(_openButton, &QToolButton::clicked, this, [this] { openLink(); });

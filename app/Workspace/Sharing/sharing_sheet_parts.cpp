@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace color_math;
 
 namespace sharing_ui {
 
@@ -135,7 +134,7 @@ void Avatar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(_color, 0.22));
+    p.setBrush(color_math::withOpacity(_color, 0.22));
     p.drawEllipse(QRectF(rect()));
     QFont font = p.font();
     font.setBold(true);
@@ -166,8 +165,8 @@ void GradientPanel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient frame(outer.topLeft(), outer.bottomRight());
-    frame.setColorAt(0, _from.isValid() ? _from : withOpacity(colors.primary, 0.45));
-    frame.setColorAt(1, _to.isValid() ? _to : withOpacity(colors.accentGradientEnd, 0.18));
+    frame.setColorAt(0, _from.isValid() ? _from : color_math::withOpacity(colors.primary, 0.45));
+    frame.setColorAt(1, _to.isValid() ? _to : color_math::withOpacity(colors.accentGradientEnd, 0.18));
     p.setPen(Qt::NoPen);
     p.setBrush(frame);
     p.drawRoundedRect(outer, 16, 16);

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace sharing_ui;
 
 namespace workspace_sharing_sheets {
 
@@ -37,7 +36,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(kSharedCyan);
+        p.setBrush(sharing_ui::kSharedCyan);
         p.drawEllipse(QRectF(rect()));
     }
 };
@@ -50,7 +49,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 4, 24, 22);
         column->setSpacing(14);
-        column->addWidget(titleBlock(u"Activity"_s, u"What happened in this workspace."_s, this));
+        column->addWidget(sharing_ui::titleBlock(u"Activity"_s, u"What happened in this workspace."_s, this));
         _list = new QVBoxLayout;
         _list->setSpacing(8);
         column->addLayout(_list);
@@ -74,13 +73,13 @@ private:
                 co_return;
             _loading = false;
             render();
-            toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
+            sharing_ui::toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
         }
     }
 
     void render()
     {
-        clearLayout(_list);
+        sharing_ui::clearLayout(_list);
         if (_loading) {
             auto *spinner = new ProgressSpinner(28, 3, ColorRole::primary, this);
             spinner->setObjectName(u"activitySpinner"_s);
@@ -94,7 +93,7 @@ private:
             for (const QJsonObject &entry : _entries)
                 _list->addWidget(entryRow(entry));
         }
-        relayoutSheet(this);
+        sharing_ui::relayoutSheet(this);
     }
 
     QWidget *entryRow(const QJsonObject &entry)
@@ -148,7 +147,7 @@ private:
 
 QCoro::Task<> showWorkspaceActivitySheet(QWidget *context, QString workspaceId)
 {
-    co_await openSheet(context, new ActivitySheet(std::move(workspaceId)), u"Activity"_s, 0.75);
+    co_await sharing_ui::openSheet(context, new ActivitySheet(std::move(workspaceId)), u"Activity"_s, 0.75);
 }
 
 } // namespace workspace_sharing_sheets

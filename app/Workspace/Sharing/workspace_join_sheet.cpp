@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace sharing_ui;
 
 namespace workspace_sharing_sheets {
 
@@ -37,8 +36,9 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(24, 4, 24, 22);
         column->setSpacing(14);
-        column->addWidget(titleBlock(u"Open a shared workspace"_s,
-                                     u"Paste the link someone sent you to add their workspace to your list."_s, this));
+        column->addWidget(
+            sharing_ui::titleBlock(u"Open a shared workspace"_s,
+                                   u"Paste the link someone sent you to add their workspace to your list."_s, this));
 
         _field = new QLineEdit(this);
         _field->setObjectName(u"joinLinkField"_s);
@@ -123,7 +123,7 @@ private:
             if (self) {
                 _preview.reset();
                 _previewedText.clear();
-                toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
+                sharing_ui::toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
             }
         }
         if (self)
@@ -142,11 +142,11 @@ private:
             if (self) {
                 VSheet::close(this, QVariant(true));
                 if (opener)
-                    toast(opener, u"Workspace added."_s);
+                    sharing_ui::toast(opener, u"Workspace added."_s);
             }
         } catch (const std::exception &error) {
             if (self)
-                toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
+                sharing_ui::toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
         }
         if (self)
             setBusy(false);
@@ -172,7 +172,7 @@ private:
         _main->setText(_busy ? QString() : (_preview ? u"Join workspace"_s : u"Check link"_s));
         _main->setAccessibleName(_preview ? u"Join workspace"_s : u"Check link"_s);
         _spinner->setVisible(_busy);
-        relayoutSheet(this);
+        sharing_ui::relayoutSheet(this);
     }
 
     QPointer<QWidget> _opener;
@@ -192,7 +192,8 @@ private:
 QCoro::Task<std::optional<bool>> showJoinWorkspaceSheet(QWidget *context)
 {
     auto *content = new JoinWorkspaceSheet(context);
-    const std::optional<QVariant> result = co_await openSheet(context, content, u"Open a shared workspace"_s);
+    const std::optional<QVariant> result =
+        co_await sharing_ui::openSheet(context, content, u"Open a shared workspace"_s);
     if (result && result->metaType() == QMetaType::fromType<bool>() && result->toBool())
         co_return true;
     co_return std::nullopt;

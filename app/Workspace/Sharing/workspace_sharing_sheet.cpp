@@ -29,8 +29,6 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-using namespace color_math;
-using namespace sharing_ui;
 
 namespace workspace_sharing_sheets {
 
@@ -112,11 +110,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor border = blendOver(withOpacity(kSharedCyan, _amount), colors.cardBorder);
+        const QColor border =
+            color_math::blendOver(color_math::withOpacity(sharing_ui::kSharedCyan, _amount), colors.cardBorder);
         p.setPen(QPen(border, 1 + 0.5 * _amount));
-        p.setBrush(blendOver(withOpacity(kSharedCyan, 0.12 * _amount), colors.card));
+        p.setBrush(
+            color_math::blendOver(color_math::withOpacity(sharing_ui::kSharedCyan, 0.12 * _amount), colors.card));
         p.drawRoundedRect(box, 14, 14);
-        const QColor iconColor = blendOver(withOpacity(kSharedCyan, _amount), colors.textSecondary);
+        const QColor iconColor =
+            color_math::blendOver(color_math::withOpacity(sharing_ui::kSharedCyan, _amount), colors.textSecondary);
         icons::paint(p, QRectF(14, (height() - 20) / 2.0, 20, 20), _icon, iconColor);
         QFont font = p.font();
         font.setPixelSize(14);
@@ -156,7 +157,7 @@ public:
         const QString subtitle = _isOwner ? u"Anyone with the link can open “"_s + _workspaceName
                                                 + u"” with the access you choose."_s
                                           : u"People with access to “"_s + _workspaceName + u"”."_s;
-        column->addWidget(titleBlock(title, subtitle, this));
+        column->addWidget(sharing_ui::titleBlock(title, subtitle, this));
         _body = new QWidget(this);
         _bodyLayout = new QVBoxLayout(_body);
         _bodyLayout->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +215,7 @@ private:
                 co_return;
             _loading = false;
             render();
-            toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
+            sharing_ui::toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
         }
     }
 
@@ -230,10 +231,10 @@ private:
             if (self)
                 co_await _load();
             if (self)
-                toast(this, u"Link created and copied to clipboard."_s);
+                sharing_ui::toast(this, u"Link created and copied to clipboard."_s);
         } catch (const std::exception &error) {
             if (self)
-                toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
+                sharing_ui::toast(this, sharing_text::cleanError(QString::fromUtf8(error.what())), true);
         }
         if (self)
             setBusy(false);
@@ -251,13 +252,13 @@ private:
         } catch (const std::exception &error) {
             _lastError = sharing_text::cleanError(QString::fromUtf8(error.what()));
             if (self)
-                toast(this, _lastError, true);
+                sharing_ui::toast(this, _lastError, true);
         }
         if (done && self) {
             _changed = true;
             co_await _load();
             if (self)
-                toast(this, success);
+                sharing_ui::toast(this, success);
         }
         if (self)
             setBusy(false);
@@ -287,7 +288,7 @@ private:
         VSheet::close(this, QVariant(true));
         // The sheet's own message goes with it; the page under it says what went wrong.
         if (!failure.isEmpty() && opener)
-            toast(opener, failure, true);
+            sharing_ui::toast(opener, failure, true);
     }
 
     static QString json_uid(const QJsonObject &member)
@@ -302,7 +303,7 @@ private:
         render();
     }
 
-    void clearBody() { clearLayout(_bodyLayout); }
+    void clearBody() { sharing_ui::clearLayout(_bodyLayout); }
 
     void render()
     {
@@ -320,7 +321,7 @@ private:
         }
         if (_isOwner)
             renderLinks();
-        _bodyLayout->addWidget(sectionLabel(u"People with access"_s, _body));
+        _bodyLayout->addWidget(sharing_ui::sectionLabel(u"People with access"_s, _body));
         const QJsonArray members = _members.value(u"members"_s).toArray();
         for (const QJsonValue &value : members) {
             const QJsonObject member = value.toObject();
@@ -388,7 +389,7 @@ private:
 
         if (_links.isEmpty())
             return;
-        _bodyLayout->addWidget(sectionLabel(u"Active links"_s, _body));
+        _bodyLayout->addWidget(sharing_ui::sectionLabel(u"Active links"_s, _body));
         for (const QJsonObject &link : _links)
             _bodyLayout->addWidget(linkTile(link));
     }
@@ -401,7 +402,7 @@ private:
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(12);
-        row->addWidget(new Avatar(name, avatar, 34, tile));
+        row->addWidget(new sharing_ui::Avatar(name, avatar, 34, tile));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto *title = new ElidedLabel(name, tile);
@@ -432,8 +433,9 @@ private:
         if (_isOwner) {
             const AppColors &colors = AppThemeContext::colors();
             const bool write = access == u"write"_s;
-            auto *toggle = iconAction(write ? AppIcon::lock : AppIcon::edit, colors.textSecondary,
-                                      write ? u"Make view only"_s : u"Allow editing"_s, u"memberAccessToggle"_s, _body);
+            auto *toggle = sharing_ui::iconAction(write ? AppIcon::lock : AppIcon::edit, colors.textSecondary,
+                                                  write ? u"Make view only"_s : u"Allow editing"_s,
+                                                  u"memberAccessToggle"_s, _body);
             toggle->setEnabled(!_busy);
             const QString id = _workspaceId;
             const QString next = write ? u"read"_s : u"write"_s;
@@ -444,7 +446,7 @@ private:
                             u"Access updated."_s),
                        u"setAccess"_s);
             });
-            auto *remove = iconAction(AppIcon::close, colors.error, u"Remove"_s, u"memberRemove"_s, _body);
+            auto *remove = sharing_ui::iconAction(AppIcon::close, colors.error, u"Remove"_s, u"memberRemove"_s, _body);
             remove->setEnabled(!_busy);
             connect(remove, &QToolButton::clicked, this, [this, id, uid] {
                 if (_busy)
@@ -455,7 +457,8 @@ private:
             });
             actions << toggle << remove;
         }
-        auto *tile = personTile(shownName(member, uid), subtitle, kSharedCyan, actions, u"memberRow:"_s + uid);
+        auto *tile =
+            personTile(shownName(member, uid), subtitle, sharing_ui::kSharedCyan, actions, u"memberRow:"_s + uid);
         return tile;
     }
 
@@ -474,19 +477,19 @@ private:
         row->setSpacing(10);
         column->addLayout(row);
         auto *icon = new IconView(permission == u"write"_s ? AppIcon::edit : AppIcon::visibility, ColorRole::info, 18, tile);
-        icon->setFixedColor(kSharedCyan);
+        icon->setFixedColor(sharing_ui::kSharedCyan);
         row->addWidget(icon);
         auto *label = new QLabel(sharing_text::permissionLabel(permission), tile);
         label->setObjectName(u"linkPermission"_s);
         style::addClass(label, u"body-md-medium"_s);
         row->addWidget(label, 1);
         const AppColors &colors = AppThemeContext::colors();
-        auto *copy = iconAction(AppIcon::copy, colors.textSecondary, u"Copy link"_s, u"copyLink"_s, tile);
+        auto *copy = sharing_ui::iconAction(AppIcon::copy, colors.textSecondary, u"Copy link"_s, u"copyLink"_s, tile);
         connect(copy, &QToolButton::clicked, this, [this, url] {
             QApplication::clipboard()->setText(url);
-            toast(this, u"Link copied."_s);
+            sharing_ui::toast(this, u"Link copied."_s);
         });
-        auto *revoke = iconAction(AppIcon::trash, colors.error, u"Revoke"_s, u"revokeLink"_s, tile);
+        auto *revoke = sharing_ui::iconAction(AppIcon::trash, colors.error, u"Revoke"_s, u"revokeLink"_s, tile);
         revoke->setEnabled(!_busy);
         const QString workspace = _workspaceId;
         connect(revoke, &QToolButton::clicked, this, [this, workspace, id] {
@@ -535,7 +538,7 @@ QCoro::Task<std::optional<bool>> showWorkspaceSharingSheet(QWidget *context, boo
 {
     auto *content = new WorkspaceSharingSheet(context, isOwner, std::move(workspaceId), std::move(workspaceName));
     const QString label = isOwner ? u"Share workspace"_s : u"Workspace access"_s;
-    const std::optional<QVariant> result = co_await openSheet(context, content, label);
+    const std::optional<QVariant> result = co_await sharing_ui::openSheet(context, content, label);
     if (!result || result->metaType() != QMetaType::fromType<bool>())
         co_return std::nullopt;
     co_return result->toBool();

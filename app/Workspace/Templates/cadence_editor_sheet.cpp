@@ -32,9 +32,6 @@ using cadence_logic::CadenceDraft;
 namespace {
 
 constexpr int sheetWidth = 720;
-const QColor indigo(0x63, 0x66, 0xF1);
-const QColor green(0x10, 0xB9, 0x81);
-const QColor violet(0x8B, 0x5C, 0xF6);
 
 using cadence_ui::rgba;
 
@@ -446,13 +443,14 @@ void RecurringTemplateEditSheet::buildSourcingSection(QVBoxLayout *column)
     inner->addWidget(_ideaCard);
 
     _knowledgeBox = tintedNote(
-        AppIcon::folder, u"AI will ground posts in workspace brand docs, uploaded PDFs, and active performance learned rules."_s,
-        indigo, u"knowledgeNote"_s, body);
+        AppIcon::folder,
+        u"AI will ground posts in workspace brand docs, uploaded PDFs, and active performance learned rules."_s,
+        cadence_logic::kIndigo, u"knowledgeNote"_s, body);
     inner->addWidget(_knowledgeBox);
     _autonomousBox = tintedNote(
         AppIcon::sparkles,
         u"Zero Repetition Engine: The AI analyzes your past 30 days of posts before generating to brainstorm an entirely new angle every week."_s,
-        green, u"autonomousNote"_s, body);
+        cadence_logic::kGreen, u"autonomousNote"_s, body);
     inner->addWidget(_autonomousBox);
     rebuildIdeas();
 }
@@ -655,8 +653,8 @@ void RecurringTemplateEditSheet::buildTimingSection(QVBoxLayout *column)
     timeRow->addWidget(_time, 1);
     auto *best = new QPushButton(u"Best Time"_s, frame);
     best->setObjectName(u"bestTime"_s);
-    best->setIcon(icons::icon(AppIcon::sparkles, indigo, 16));
-    best->setStyleSheet(u"QPushButton#bestTime { color: %1; }"_s.arg(indigo.name()));
+    best->setIcon(icons::icon(AppIcon::sparkles, cadence_logic::kIndigo, 16));
+    best->setStyleSheet(u"QPushButton#bestTime { color: %1; }"_s.arg(cadence_logic::kIndigo.name()));
     style::addClass(best, u"small"_s);
     connect(best, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(applyOptimalTime(), u"RecurringTemplateEditSheet.bestTime"_s);
@@ -690,11 +688,12 @@ void RecurringTemplateEditSheet::buildAutomationSection(QVBoxLayout *column)
     };
     const QList<Level> levels = {
         {u"draft_for_review"_s, AppIcon::edit,
-         u"Places post in Workspace Drafts tab and sends an in-app alert for approval."_s, green},
+         u"Places post in Workspace Drafts tab and sends an in-app alert for approval."_s, cadence_logic::kGreen},
         {u"auto_schedule"_s, AppIcon::calendar,
          u"Locks the post directly onto your Content Calendar for the scheduled slot."_s, std::nullopt},
         {u"auto_publish"_s, AppIcon::send,
-         u"Publishes directly to connected accounts at the target time without human intervention."_s, violet},
+         u"Publishes directly to connected accounts at the target time without human intervention."_s,
+         cadence_logic::kViolet},
     };
     for (int i = 0; i < levels.size(); ++i) {
         const Level &level = levels.at(i);

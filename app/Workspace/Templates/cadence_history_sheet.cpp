@@ -24,9 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int sheetWidth = 700;
-const QColor green(0x10, 0xB9, 0x81);
-const QColor redAccent(0xFF, 0x52, 0x52);
+constexpr int historySheetWidth = 700;
 
 } // namespace
 
@@ -69,7 +67,8 @@ void CadenceHistorySheet::open(QWidget *context, Workspace workspace, RecurringT
                                std::function<void(SocialPost)> openPost)
 {
     auto *sheet = new CadenceHistorySheet(std::move(workspace), std::move(cadence), std::move(openPost));
-    const VSheetOptions options{.label = u"Execution History"_s, .maxWidth = sheetWidth, .maxHeightFraction = 1.0};
+    const VSheetOptions options{
+        .label = u"Execution History"_s, .maxWidth = historySheetWidth, .maxHeightFraction = 1.0};
     detached_task::runDetached(
         [](QPointer<QWidget> context, QWidget *sheet, VSheetOptions options) -> QCoro::Task<> {
             if (!context) {
@@ -127,7 +126,8 @@ QWidget *CadenceHistorySheet::runCard(const QJsonObject &json)
     column->setSpacing(6);
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
-    auto *status = cadence_ui::badge(run.success ? u"SUCCESS"_s : u"FAILED"_s, run.success ? green : redAccent, frame);
+    auto *status = cadence_ui::badge(run.success ? u"SUCCESS"_s : u"FAILED"_s,
+                                     run.success ? cadence_logic::kGreen : cadence_logic::kRedAccent, frame);
     status->setObjectName(u"runStatus"_s);
     head->addWidget(status);
     auto *when = cadence_ui::label(QLocale(QLocale::English).toString(run.time, u"MMM d, yyyy · h:mm AP"_s),
@@ -161,7 +161,7 @@ QWidget *CadenceHistorySheet::runCard(const QJsonObject &json)
     if (run.error) {
         auto *error = cadence_ui::label(*run.error, u"body-sm"_s, frame);
         error->setObjectName(u"runError"_s);
-        error->setStyleSheet(u"QLabel { color: %1; }"_s.arg(redAccent.name()));
+        error->setStyleSheet(u"QLabel { color: %1; }"_s.arg(cadence_logic::kRedAccent.name()));
         column->addWidget(error);
     }
     return frame;

@@ -12,8 +12,6 @@ namespace {
 
 constexpr int vacationDaysAhead = 7;
 constexpr int vacationRangeDays = 180;
-const QColor violet(0x8B, 0x5C, 0xF6);
-const QColor green(0x10, 0xB9, 0x81);
 
 QStringList defaultPillarList() { return ContentSourceConfig().pillars; }
 
@@ -120,10 +118,10 @@ AppIcon editorPlatformIcon(const QString &platform)
 Badge automationBadge(const RecurringTemplate &cadence)
 {
     if (cadence.automationLevel == u"auto_publish"_s)
-        return {u"Auto-Publish"_s, violet};
+        return {u"Auto-Publish"_s, kViolet};
     if (cadence.isAutoSchedule())
         return {u"Auto-Schedule"_s, QColor()};
-    return {u"Auto-Draft"_s, green};
+    return {u"Auto-Draft"_s, kGreen};
 }
 
 std::optional<QString> visualPill(const QString &visualType)

@@ -48,6 +48,12 @@ struct CadenceChoice {
 
 namespace cadence_logic {
 
+// The accents the cadences screen and its sheets share.
+inline constexpr QColor kIndigo(0x63, 0x66, 0xF1);
+inline constexpr QColor kGreen(0x10, 0xB9, 0x81);
+inline constexpr QColor kViolet(0x8B, 0x5C, 0xF6);
+inline constexpr QColor kRedAccent(0xFF, 0x52, 0x52);
+
 // The look of a platform on the cadences screen, by exact id.
 QColor platformColor(const QString &platform);
 AppIcon platformIcon(const QString &platform);

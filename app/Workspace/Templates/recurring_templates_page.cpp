@@ -48,10 +48,7 @@ constexpr int cardGap = 16;
 constexpr int gridInset = 80;
 const QColor amber(0xF5, 0x9E, 0x0B);
 const QColor darkAmber(0xB4, 0x53, 0x09);
-const QColor indigo(0x63, 0x66, 0xF1);
 const QColor pinkAccent(0xFF, 0x40, 0x81);
-const QColor green(0x10, 0xB9, 0x81);
-const QColor redAccent(0xFF, 0x52, 0x52);
 
 QString englishDate(const QDateTime &time, const QString &pattern)
 {
@@ -284,7 +281,7 @@ QWidget *RecurringTemplatesPage::buildInfoCard(QWidget *parent)
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
     head->addWidget(cadence_ui::label(u"24/7 Cloud Autopilot Engine"_s, u"title-sm"_s, frame));
-    head->addWidget(cadence_ui::badge(u"ACTIVE CRON"_s, green, frame));
+    head->addWidget(cadence_ui::badge(u"ACTIVE CRON"_s, cadence_logic::kGreen, frame));
     head->addStretch(1);
     texts->addLayout(head);
     texts->addWidget(cadence_ui::label(
@@ -415,13 +412,14 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     auto *flow = new FlowLayout(pills, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(cadence_ui::pill(AppIcon::globe, cadence.timezone, c.textSecondary, pills));
-    flow->addWidget(cadence_ui::pill(AppIcon::lightbulb, cadence.contentSource.displayLabel(), indigo, pills));
+    flow->addWidget(
+        cadence_ui::pill(AppIcon::lightbulb, cadence.contentSource.displayLabel(), cadence_logic::kIndigo, pills));
     if (const auto visual = cadence_logic::visualPill(cadence.visualType))
         flow->addWidget(cadence_ui::pill(AppIcon::image, *visual, pinkAccent, pills));
     if (cadence.leadTimeHours > 0)
         flow->addWidget(cadence_ui::pill(AppIcon::history, u"%1h lead buffer"_s.arg(cadence.leadTimeHours), amber, pills));
     if (cadence.useOptimalTiming)
-        flow->addWidget(cadence_ui::pill(AppIcon::sparkles, u"Peak Timing"_s, indigo, pills));
+        flow->addWidget(cadence_ui::pill(AppIcon::sparkles, u"Peak Timing"_s, cadence_logic::kIndigo, pills));
     if (vacation)
         flow->addWidget(cadence_ui::pill(AppIcon::calendar,
                                          u"Vacation until "_s + englishDate(*cadence.pausedUntil, u"MMM d"_s), amber,
@@ -463,9 +461,9 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
     runLine->addWidget(runText, 1);
     if (!vacation && cadence.nextRunAt && cadence.isActive) {
         if (cadence.lastRunStatus == u"success"_s)
-            runLine->addWidget(cadence_ui::badge(u"Ran OK"_s, green, frame));
+            runLine->addWidget(cadence_ui::badge(u"Ran OK"_s, cadence_logic::kGreen, frame));
         else if (cadence.lastRunStatus == u"failed"_s)
-            runLine->addWidget(cadence_ui::badge(u"Failed"_s, redAccent, frame));
+            runLine->addWidget(cadence_ui::badge(u"Failed"_s, cadence_logic::kRedAccent, frame));
     }
     foot->addLayout(runLine, 1);
 
@@ -505,7 +503,7 @@ QWidget *RecurringTemplatesPage::buildTemplateCard(const RecurringTemplate &cade
         detached_task::runDetached(openEditDialog(cadence, std::nullopt), u"RecurringTemplatesPage.edit"_s);
     });
     if (vacation) {
-        entry(AppIcon::chevronRight, green, u"End Vacation"_s, [this, cadence] {
+        entry(AppIcon::chevronRight, cadence_logic::kGreen, u"End Vacation"_s, [this, cadence] {
             detached_task::runDetached(clearVacationMode(cadence), u"RecurringTemplatesPage.resume"_s);
         });
     } else {
