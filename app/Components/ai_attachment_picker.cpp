@@ -9,6 +9,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "animations.h"
@@ -24,18 +25,12 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using layout_utils::retire;
 
 namespace {
 
 // Takes a rebuilt widget out of its window at once (a press may still be running in it) and
 // deletes it once control is back in the event loop.
-void retire(QWidget *widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 constexpr QRgb kEmerald = 0xFF10B981;
 constexpr int kErrorLineMax = 160;
 
