@@ -28,17 +28,12 @@
 #include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
+using auth_showcase::alpha;
 
 namespace {
 
 constexpr int kButtonHeight = 52;
 constexpr qreal kButtonRadius = 16;
-
-QColor alpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(opacity);
-    return color;
-}
 
 void paintOrb(QPainter &painter, const QPointF &centre, qreal diameter, const QColor &color, qreal opacity)
 {

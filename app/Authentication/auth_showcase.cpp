@@ -30,15 +30,17 @@ bool _reduceMotion(const QWidget *)
 {
     return animations::reducedMotion();
 }
-} // namespace auth_showcase
-
-namespace {
 
 QColor alpha(QColor color, qreal opacity)
 {
     color.setAlphaF(opacity);
     return color;
 }
+} // namespace auth_showcase
+
+using auth_showcase::alpha;
+
+namespace {
 
 void paintDisc(QPainter &painter, QPointF centre, qreal radius, const QColor &color, qreal opacity)
 {

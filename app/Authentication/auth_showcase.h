@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QColor;
 class QLabel;
 class QVariantAnimation;
 class QTimer;
@@ -20,6 +21,8 @@ enum class AppIcon;
 namespace auth_showcase {
 // True while animations are to stand still (the studio's reduced-motion switch).
 bool _reduceMotion(const QWidget *context = nullptr);
+// The colour at that opacity (0..1); the showcase and the controls paint their glows with it.
+QColor alpha(QColor color, qreal opacity);
 } // namespace auth_showcase
 
 // The slowly moving colour background behind the authentication pages; takes no input. Its

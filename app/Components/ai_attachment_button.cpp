@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr auto kTooltip = "Add Skills, Connectors, Files & Stock Photos";
-constexpr QRgb kEmerald = 0xFF10B981;
+constexpr QRgb kAttachedEmerald = 0xFF10B981;
 
 } // namespace
 
@@ -48,7 +48,7 @@ void AIAttachmentButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors(this);
-    const QColor emerald = QColor::fromRgba(kEmerald);
+    const QColor emerald = QColor::fromRgba(kAttachedEmerald);
     const bool attached = !_skills.isEmpty();
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (attached) {

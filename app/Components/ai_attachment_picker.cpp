@@ -9,6 +9,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "animations.h"
@@ -24,18 +25,12 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using layout_utils::retire;
 
 namespace {
 
 // Takes a rebuilt widget out of its window at once (a press may still be running in it) and
 // deletes it once control is back in the event loop.
-void retire(QWidget *widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 constexpr QRgb kEmerald = 0xFF10B981;
 constexpr int kErrorLineMax = 160;
 
@@ -279,8 +274,6 @@ void pushPage(QWidget *context, const QString &page, const QString &workspaceId,
 
 } // namespace ai_attachment_picker
 
-using namespace ai_attachment_picker;
-
 // --- UnifiedAttachmentModal ---------------------------------------------------------------
 
 UnifiedAttachmentModal::UnifiedAttachmentModal(QString workspaceId, std::optional<Workspace> workspace,
@@ -345,7 +338,7 @@ UnifiedAttachmentModal::UnifiedAttachmentModal(QString workspaceId, std::optiona
 void UnifiedAttachmentModal::refreshConnectors()
 {
     const int count = int(ConnectorPermissionService::instance().getConnectedIds(_workspaceId, _workspace).size());
-    _connectorsSubtitle->setText(connectorsSubtitle(count));
+    _connectorsSubtitle->setText(ai_attachment_picker::connectorsSubtitle(count));
     _connectorsBadge->setText(count > 0 ? QString::number(count) : QString());
     _connectorsBadge->setVisible(count > 0);
 }
@@ -425,7 +418,7 @@ QCoro::Task<> SkillSelectorSheet::_load()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        _error = shortSkillsError(QString::fromUtf8(error.what()));
+        _error = ai_attachment_picker::shortSkillsError(QString::fromUtf8(error.what()));
         _loading = false;
     }
     rebuildBody();
@@ -445,7 +438,7 @@ void SkillSelectorSheet::_toggleSkill(const WorkspaceSkill &skill)
         _selectedIds.insert(skill.id);
     rebuildBody();
     if (_onSkillsChanged)
-        _onSkillsChanged(attachedAfterToggle(_skills, _selectedIds, _attachedBefore));
+        _onSkillsChanged(ai_attachment_picker::attachedAfterToggle(_skills, _selectedIds, _attachedBefore));
 }
 
 void SkillSelectorSheet::rebuildBody()
@@ -477,7 +470,7 @@ void SkillSelectorSheet::rebuildBody()
         _body->addStretch(1);
         return;
     }
-    for (const WorkspaceSkill &skill : filterSkills(_skills, _query)) {
+    for (const WorkspaceSkill &skill : ai_attachment_picker::filterSkills(_skills, _query)) {
         const bool ticked = _selectedIds.contains(skill.id);
         auto *row = new QFrame(_bodyContent);
         row->setObjectName(u"skillRow"_s);
@@ -537,9 +530,9 @@ ConnectorPickerModal::ConnectorPickerModal(QString workspaceId, std::optional<Wo
     _loadConnectors();
 }
 
-QList<ConnectorRow> ConnectorPickerModal::shownRows() const
+QList<ai_attachment_picker::ConnectorRow> ConnectorPickerModal::shownRows() const
 {
-    return shownConnectors(connectorCatalogue(_workspace), _connectedIds);
+    return ai_attachment_picker::shownConnectors(ai_attachment_picker::connectorCatalogue(_workspace), _connectedIds);
 }
 
 QCoro::Task<> ConnectorPickerModal::_loadConnectors()
@@ -570,7 +563,7 @@ void ConnectorPickerModal::rebuild()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     _layout->addWidget(_content);
-    const QList<ConnectorRow> rows = shownRows();
+    const QList<ai_attachment_picker::ConnectorRow> rows = shownRows();
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
@@ -619,7 +612,7 @@ void ConnectorPickerModal::rebuild()
         return;
     }
     if (!rows.isEmpty()) {
-        for (const ConnectorRow &row : rows)
+        for (const ai_attachment_picker::ConnectorRow &row : rows)
             layout->addWidget(buildRow(row));
         auto *more = new QPushButton(u"Connect More Tools & Integrations"_s, _content);
         more->setObjectName(u"connectorsMore"_s);
@@ -649,7 +642,7 @@ void ConnectorPickerModal::rebuild()
     layout->addSpacing(16);
 }
 
-QWidget *ConnectorPickerModal::buildRow(const ConnectorRow &row)
+QWidget *ConnectorPickerModal::buildRow(const ai_attachment_picker::ConnectorRow &row)
 {
     auto &service = ConnectorPermissionService::instance();
     const bool on = service.isToggledOn(_workspaceId, row.id);

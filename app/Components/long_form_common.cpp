@@ -140,6 +140,15 @@ void popToFirst(QWidget *context)
         navigator->pop();
 }
 
+AppIcon iconForVisual(const QString &type)
+{
+    if (type == u"hero"_s)
+        return AppIcon::video;
+    if (type == u"avatar"_s)
+        return AppIcon::user;
+    return AppIcon::image;
+}
+
 QString clipToLines(const QString &text, const QFontMetrics &metrics, int width, int lines)
 {
     const auto words = text.simplified().split(u' ', Qt::SkipEmptyParts);

@@ -10,6 +10,7 @@
 class QLabel;
 class QToolButton;
 class QHBoxLayout;
+enum class AppIcon;
 
 // Pieces the long-form screens share.
 namespace long_form_ui {
@@ -35,6 +36,9 @@ void popToFirst(QWidget *context);
 
 // The text in at most `lines` lines of the width, the last ending in an ellipsis when cut.
 QString clipToLines(const QString &text, const QFontMetrics &metrics, int width, int lines);
+
+// The icon of a scene's visual type: a film for "hero", a person for "avatar", else a picture.
+AppIcon iconForVisual(const QString &type);
 
 } // namespace long_form_ui
 

@@ -10,6 +10,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
@@ -38,18 +39,12 @@
 #include <qcorotimer.h>
 
 using namespace Qt::StringLiterals;
+using layout_utils::retire;
 
 namespace {
 
 // Takes a rebuilt widget out of its window at once (a press may still be running in it) and
 // deletes it once control is back in the event loop.
-void retire(QWidget *widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 constexpr int kSubmitSnackMs = 2000;
 const QString kEmptyRequestText = u"Please describe what you want to create or attach clips."_s;
 

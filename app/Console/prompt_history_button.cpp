@@ -8,6 +8,7 @@
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/icon_view.h"
 #include "Utils/relative_time.h"
 
@@ -29,18 +30,12 @@
 #include <qcorosignal.h>
 
 using namespace Qt::StringLiterals;
+using layout_utils::retire;
 
 namespace {
 
 // Takes a rebuilt widget out of its window at once (a press may still be running in it) and
 // deletes it once control is back in the event loop.
-void retire(QWidget *widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 struct Category {
     const char *label;
     const char *id;

@@ -9,6 +9,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/clear_layout.h"
 #include "UI/icon_view.h"
 #include "Utils/error_text.h"
 #include "Utils/file_content.h"
@@ -31,22 +32,16 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using layout_utils::retire;
 
 namespace {
 
 // Takes a rebuilt widget out of its window at once (a press may still be running in it) and
 // deletes it once control is back in the event loop.
-void retire(QWidget *widget)
-{
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 constexpr int kDeletedSnackMs = 4000;
 constexpr qint64 kMinSampleMs = 20000;
 
-QLabel *label(const QString &text, QWidget *parent, std::initializer_list<const char *> classes)
+QLabel *wrappedLabel(const QString &text, QWidget *parent, std::initializer_list<const char *> classes)
 {
     auto *l = new QLabel(text, parent);
     l->setWordWrap(true);
@@ -112,8 +107,8 @@ VoiceCloningModal::VoiceCloningModal(VoiceCallback onVoice, QWidget *parent)
     header->addWidget(new IconView(AppIcon::mic, ColorRole::primary, 26, this));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(u"Instant Voice Cloning"_s, this, {"title-lg"}));
-    titles->addWidget(label(u"Clone your authentic voice in 30 seconds"_s, this, {"body-sm", "text-secondary"}));
+    titles->addWidget(wrappedLabel(u"Instant Voice Cloning"_s, this, {"title-lg"}));
+    titles->addWidget(wrappedLabel(u"Clone your authentic voice in 30 seconds"_s, this, {"body-sm", "text-secondary"}));
     header->addLayout(titles, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(u"voiceClose"_s);
@@ -203,10 +198,10 @@ QWidget *VoiceCloningModal::_buildCreateTab()
     empty->setContentsMargins(0, 0, 0, 0);
     empty->setSpacing(6);
     empty->addWidget(new IconView(AppIcon::upload, ColorRole::primary, 30, _uploadEmpty), 0, Qt::AlignCenter);
-    auto *uploadTitle = label(u"Upload Speaking Sample"_s, _uploadEmpty, {"title-md"});
+    auto *uploadTitle = wrappedLabel(u"Upload Speaking Sample"_s, _uploadEmpty, {"title-md"});
     uploadTitle->setAlignment(Qt::AlignCenter);
     empty->addWidget(uploadTitle);
-    auto *uploadHint = label(u"MP3, WAV, M4A, or MP4 · 20 to 60 seconds of clear speech"_s, _uploadEmpty,
+    auto *uploadHint = wrappedLabel(u"MP3, WAV, M4A, or MP4 · 20 to 60 seconds of clear speech"_s, _uploadEmpty,
                              {"body-sm", "text-secondary"});
     uploadHint->setAlignment(Qt::AlignCenter);
     empty->addWidget(uploadHint);
@@ -223,10 +218,10 @@ QWidget *VoiceCloningModal::_buildCreateTab()
     ready->setSpacing(12);
     ready->addWidget(new IconView(AppIcon::musicNote, ColorRole::primary, 28, _uploadReady));
     auto *readyTexts = new QVBoxLayout;
-    _sampleName = label(QString(), _uploadReady, {"body-md-medium"});
+    _sampleName = wrappedLabel(QString(), _uploadReady, {"body-md-medium"});
     _sampleName->setObjectName(u"voiceSampleName"_s);
     _sampleName->setWordWrap(false);
-    _sampleInfo = label(QString(), _uploadReady, {"body-sm", "text-success"});
+    _sampleInfo = wrappedLabel(QString(), _uploadReady, {"body-sm", "text-success"});
     _sampleInfo->setObjectName(u"voiceSampleInfo"_s);
     readyTexts->addWidget(_sampleName);
     readyTexts->addWidget(_sampleInfo);
@@ -255,7 +250,7 @@ QWidget *VoiceCloningModal::_buildCreateTab()
         refreshCreate();
     });
     layout->addWidget(_scriptToggle);
-    _script = label(u"“Welcome! Today we are exploring how AI transforms digital media for creators. When recording your "
+    _script = wrappedLabel(u"“Welcome! Today we are exploring how AI transforms digital media for creators. When recording your "
                     "voice sample, speak naturally at your normal conversational pace, keep your distance steady from the "
                     "mic, and avoid echo or background music. In just 30 seconds, your unique voice timbre and cadence "
                     "are captured.”"_s,
@@ -266,11 +261,11 @@ QWidget *VoiceCloningModal::_buildCreateTab()
     _script->setFont(italic);
     layout->addWidget(_script);
 
-    layout->addWidget(label(u"Voice Name"_s, tab, {"label"}));
+    layout->addWidget(wrappedLabel(u"Voice Name"_s, tab, {"label"}));
     _nameField = new VField(VFieldOptions{}.withLabel(u"e.g. Maya's Studio Podcast Voice"_s), tab);
     _nameField->setObjectName(u"voiceName"_s);
     layout->addWidget(_nameField);
-    layout->addWidget(label(u"Accent / Tone Description (Optional)"_s, tab, {"label"}));
+    layout->addWidget(wrappedLabel(u"Accent / Tone Description (Optional)"_s, tab, {"label"}));
     _descriptionField = new VField(VFieldOptions{}.withLabel(u"e.g. American energetic, clear articulation, podcast mic"_s), tab);
     _descriptionField->setObjectName(u"voiceDescription"_s);
     layout->addWidget(_descriptionField);
@@ -280,7 +275,7 @@ QWidget *VoiceCloningModal::_buildCreateTab()
     auto *strip = new QHBoxLayout(_errorStrip);
     strip->setContentsMargins(12, 8, 12, 8);
     strip->addWidget(new IconView(AppIcon::errorOutline, ColorRole::error, 18, _errorStrip));
-    _errorLabel = label(QString(), _errorStrip, {"body-sm", "text-error"});
+    _errorLabel = wrappedLabel(QString(), _errorStrip, {"body-sm", "text-error"});
     _errorLabel->setObjectName(u"voiceError"_s);
     strip->addWidget(_errorLabel, 1);
     layout->addWidget(_errorStrip);
@@ -288,7 +283,7 @@ QWidget *VoiceCloningModal::_buildCreateTab()
     _cloneButton = new GradientButton(u"Clone My Voice"_s, [this] { _cloneVoice(); }, tab);
     _cloneButton->setObjectName(u"voiceCloneButton"_s);
     layout->addWidget(_cloneButton);
-    auto *note = label(u"Once cloned, this voice is saved permanently in your Voice Library."_s, tab, {"caption", "text-tertiary"});
+    auto *note = wrappedLabel(u"Once cloned, this voice is saved permanently in your Voice Library."_s, tab, {"caption", "text-tertiary"});
     note->setAlignment(Qt::AlignCenter);
     layout->addWidget(note);
     layout->addStretch(1);
@@ -341,10 +336,10 @@ void VoiceCloningModal::refreshLibrary()
     if (_voices.isEmpty()) {
         _library->addSpacing(16);
         _library->addWidget(new IconView(AppIcon::musicNote, ColorRole::textTertiary, 40, _libraryHost), 0, Qt::AlignCenter);
-        auto *title = label(u"No Cloned Voices Yet"_s, _libraryHost, {"title-md"});
+        auto *title = wrappedLabel(u"No Cloned Voices Yet"_s, _libraryHost, {"title-md"});
         title->setAlignment(Qt::AlignCenter);
         _library->addWidget(title);
-        auto *text = label(u"Upload a 30s speaking sample in the \"Clone New Voice\" tab to generate your personal voice clone."_s,
+        auto *text = wrappedLabel(u"Upload a 30s speaking sample in the \"Clone New Voice\" tab to generate your personal voice clone."_s,
                            _libraryHost, {"body-sm", "text-secondary"});
         text->setAlignment(Qt::AlignCenter);
         _library->addWidget(text);
@@ -362,20 +357,20 @@ void VoiceCloningModal::refreshLibrary()
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(14, 10, 10, 10);
         row->setSpacing(12);
-        row->addWidget(label(u"🎙️"_s, card, {"title-lg"}));
+        row->addWidget(wrappedLabel(u"🎙️"_s, card, {"title-lg"}));
         auto *texts = new QVBoxLayout;
         auto *first = new QHBoxLayout;
         const QJsonValue name = voice.value(u"name"_s);
-        auto *nameLabel = label(name.isString() ? name.toString() : u"Cloned Voice"_s, card, {"body-md-medium"});
+        auto *nameLabel = wrappedLabel(name.isString() ? name.toString() : u"Cloned Voice"_s, card, {"body-md-medium"});
         nameLabel->setWordWrap(false);
         first->addWidget(nameLabel);
-        auto *badge = label(u"CLONED"_s, card, {"caption-medium"});
+        auto *badge = wrappedLabel(u"CLONED"_s, card, {"caption-medium"});
         badge->setStyleSheet(u"color: #10B981;"_s);
         first->addWidget(badge);
         first->addStretch(1);
         texts->addLayout(first);
         const QJsonValue description = voice.value(u"description"_s);
-        auto *descriptionLabel = label(description.isString() && !description.toString().isEmpty()
+        auto *descriptionLabel = wrappedLabel(description.isString() && !description.toString().isEmpty()
                                            ? description.toString() : u"Personal Clone"_s,
                                        card, {"body-sm", "text-secondary"});
         descriptionLabel->setWordWrap(false);

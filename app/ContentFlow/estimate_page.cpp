@@ -21,8 +21,8 @@ using namespace Qt::StringLiterals;
 using long_form_ui::label;
 
 namespace {
-constexpr int kSideBySideFrom = 768;
-constexpr int kBodyWidth = 1000;
+constexpr int kEstimateSideBySideFrom = 768;
+constexpr int kEstimateBodyWidth = 1000;
 constexpr int kDescriptionLines = 4;
 } // namespace
 
@@ -79,7 +79,7 @@ ZodezerOvudEstimatePage::ZodezerOvudEstimatePage(QString description, ZodezerOvu
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(_body, kBodyWidth));
+    scroll->setWidget(new ResponsiveBody(_body, kEstimateBodyWidth));
     layout->addWidget(scroll, 1);
     relayout();
     refresh();
@@ -93,7 +93,7 @@ void ZodezerOvudEstimatePage::refresh()
 
 void ZodezerOvudEstimatePage::relayout()
 {
-    const bool wide = width() >= kSideBySideFrom;
+    const bool wide = width() >= kEstimateSideBySideFrom;
     if (_body->layout() && wide == _sideBySide)
         return;
     _sideBySide = wide;

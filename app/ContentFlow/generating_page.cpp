@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 using long_form_ui::label;
 
 namespace {
-constexpr int kBodyWidth = 520;
+constexpr int kGeneratingBodyWidth = 520;
 const QString kFallbackMessage = u"Connected via HTTP polling fallback."_s;
 } // namespace
 
@@ -81,7 +81,7 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
     connect(leave, &QPushButton::clicked, this, [this] { _leave(); });
     column->addWidget(leave, 0, Qt::AlignHCenter);
     column->addStretch(2);
-    _views->addWidget(new ResponsiveBody(progress, kBodyWidth));
+    _views->addWidget(new ResponsiveBody(progress, kGeneratingBodyWidth));
 
     auto *failure = new QWidget;
     auto *errorColumn = new QVBoxLayout(failure);
@@ -100,7 +100,7 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
     done->setObjectName(u"doneButton"_s);
     errorColumn->addWidget(done);
     errorColumn->addStretch(2);
-    _views->addWidget(new ResponsiveBody(failure, kBodyWidth));
+    _views->addWidget(new ResponsiveBody(failure, kGeneratingBodyWidth));
     layout->addWidget(_views, 1);
     refresh();
 

@@ -44,8 +44,8 @@ using long_form_ui::label;
 
 namespace {
 
-constexpr int kSideBySideFrom = 800;
-constexpr int kBodyWidth = 1200;
+constexpr int kResultSideBySideFrom = 800;
+constexpr int kResultBodyWidth = 1200;
 constexpr int kPagerHeight = 260;
 constexpr int kBannerHeight = 200;
 constexpr int kDecodeWidth = 960;
@@ -295,7 +295,7 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(_body, kBodyWidth));
+    scroll->setWidget(new ResponsiveBody(_body, kResultBodyWidth));
     layout->addWidget(scroll, 1);
     relayout();
 }
@@ -378,7 +378,7 @@ QWidget *ZodezerOvudResultPage::buildActions(QWidget *parent)
 
 void ZodezerOvudResultPage::relayout()
 {
-    const bool wide = width() >= kSideBySideFrom;
+    const bool wide = width() >= kResultSideBySideFrom;
     if (_body->layout() && wide == _sideBySide)
         return;
     _sideBySide = wide;

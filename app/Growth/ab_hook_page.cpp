@@ -34,7 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 720;
+constexpr qreal kHookMaxWidth = 720;
 constexpr int kExpectedHooks = 5;
 std::optional<std::chrono::milliseconds> g_quietLimitForTesting;
 
@@ -64,7 +64,7 @@ QPushButton *cardButton(const QString &text, AppIcon icon, const QString &object
 
 AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"AbHookPage"_s, u"A/B Hook Generator"_s, kMaxWidth);
+    auto *body = growth_ui::pageBody(this, u"AbHookPage"_s, u"A/B Hook Generator"_s, kHookMaxWidth);
     body->addWidget(studio_ui::banner(AppIcon::magicWand, u"Multi-Style A/B Hooks"_s,
                                       u"Engineer 5 high-converting psychological hooks (Curiosity Gap, Contrarian, Shock, "
                                       "Story, Challenge) to maximize first-3-second retention."_s));

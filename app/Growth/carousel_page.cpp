@@ -30,7 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 780;
+constexpr qreal kCarouselMaxWidth = 780;
 
 const QStringList &tones()
 {
@@ -64,7 +64,7 @@ QWidget *labelled(const QString &title, QLayout *content)
 
 CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"CarouselPage"_s, u"AI Carousel Maker"_s, kMaxWidth);
+    auto *body = growth_ui::pageBody(this, u"CarouselPage"_s, u"AI Carousel Maker"_s, kCarouselMaxWidth);
     body->addWidget(studio_ui::banner(AppIcon::image, u"Multi-Slide Carousel Creator"_s,
                                       u"Generate high-retention slide decks for LinkedIn and Instagram with editable text, "
                                       "hooks, and clean themes."_s));

@@ -29,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 760;
+constexpr qreal kRadarMaxWidth = 760;
 constexpr int kTrackedAtStart = 3;
 
 QString textField(const QJsonObject &json, const QString &key, const QString &fallback)
@@ -42,7 +42,7 @@ QString textField(const QJsonObject &json, const QString &key, const QString &fa
     return value.toString();
 }
 
-tool_request::FailureTexts scanTexts()
+tool_request::FailureTexts radarScanTexts()
 {
     return {
         .signedOut = u"Please sign in to scan competitor channels."_s,
@@ -132,7 +132,7 @@ const QStringList &CompetitorRadarPage::sampleHandles()
 CompetitorRadarPage::CompetitorRadarPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId)), _handles(sampleHandles().mid(0, kTrackedAtStart))
 {
-    auto *body = growth_ui::pageBody(this, u"CompetitorRadarPage"_s, u"Competitor Radar"_s, kMaxWidth);
+    auto *body = growth_ui::pageBody(this, u"CompetitorRadarPage"_s, u"Competitor Radar"_s, kRadarMaxWidth);
     body->addWidget(growth_ui::text(u"Viral Velocity & Counter-Scripting"_s, u"body-sm"_s));
     body->addWidget(studio_ui::banner(AppIcon::explore, u"Viral Velocity Radar"_s,
                                       u"Monitor competitor channels for 4x velocity breakout videos. When a video spikes, "
@@ -224,7 +224,7 @@ void CompetitorRadarPage::_scanCompetitorVelocity()
 QCoro::Task<> CompetitorRadarPage::scan(QStringList handles)
 {
     QPointer self = this;
-    const auto texts = scanTexts();
+    const auto texts = radarScanTexts();
     const QJsonObject body{{u"workspace_id"_s, WorkspaceContextService::instance().resolveWorkspaceId(_workspaceId)},
                            {u"handles"_s, QJsonArray::fromStringList(handles)}};
     const tool_request::ToolRequest request{.path = u"/radar/scan"_s, .json = body, .timeout = kTimeout};

@@ -31,9 +31,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 760;
+constexpr qreal kScannerMaxWidth = 760;
 
-tool_request::FailureTexts scanTexts()
+tool_request::FailureTexts contractScanTexts()
 {
     return {
         .signedOut = u"Please sign in to scan contracts."_s,
@@ -121,7 +121,7 @@ ContractScannerPage::ContractScannerPage(QString workspaceId, QWidget *parent)
 {
     _clearButton = studio_ui::iconButton(AppIcon::close, u"Clear File"_s, [this] { _clearSelectedFile(); });
     _clearButton->setObjectName(u"clearFileButton"_s);
-    auto *body = growth_ui::pageBody(this, u"ContractScannerPage"_s, u"Contract Risk Scanner"_s, kMaxWidth, _clearButton);
+    auto *body = growth_ui::pageBody(this, u"ContractScannerPage"_s, u"Contract Risk Scanner"_s, kScannerMaxWidth, _clearButton);
     body->addWidget(studio_ui::banner(AppIcon::verified, u"Brand Deal Contract Guard"_s,
                                       u"Upload PDF agreements to audit for uncompensated perpetuity, broad exclusivity "
                                       "lockouts, unilateral indemnification, and payment traps."_s));
@@ -212,7 +212,7 @@ void ContractScannerPage::_analyzeContract()
 QCoro::Task<> ContractScannerPage::analyze(PickedFile file, quint64 scan)
 {
     QPointer self = this;
-    const auto texts = scanTexts();
+    const auto texts = contractScanTexts();
     std::optional<QString> failure;
     std::optional<QString> status;
     QList<QJsonObject> flags;

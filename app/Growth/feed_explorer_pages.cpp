@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 760;
+constexpr qreal kFeedMaxWidth = 760;
 // The keyword tool's own accent.
 const QColor kSeoAccent(0xFF, 0x64, 0x2D);
 
@@ -93,7 +93,7 @@ QString keywordPrompt(const SemrushKeyword &keyword)
 ApifyContentExplorerPage::ApifyContentExplorerPage(std::optional<QString> workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"ApifyContentExplorerPage"_s, u"Top Feeds & Content Explorer"_s, kMaxWidth);
+    auto *body = growth_ui::pageBody(this, u"ApifyContentExplorerPage"_s, u"Top Feeds & Content Explorer"_s, kFeedMaxWidth);
     QVBoxLayout *searchColumn = nullptr;
     auto *searchCard = studio_ui::card(&searchColumn, u"searchCard"_s);
     auto *row = new QHBoxLayout;
@@ -276,7 +276,7 @@ QWidget *ApifyContentExplorerPage::buildFeedCard(const ApifyFeedItem &item)
 SemrushKeywordToolPage::SemrushKeywordToolPage(std::optional<QString> workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"SemrushKeywordToolPage"_s, u"Semrush SEO Demand Explorer"_s, kMaxWidth);
+    auto *body = growth_ui::pageBody(this, u"SemrushKeywordToolPage"_s, u"Semrush SEO Demand Explorer"_s, kFeedMaxWidth);
     QVBoxLayout *searchColumn = nullptr;
     auto *searchCard = studio_ui::card(&searchColumn, u"searchCard"_s);
     auto *row = new QHBoxLayout;

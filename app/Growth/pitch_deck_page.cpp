@@ -37,7 +37,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 760;
+constexpr qreal kDeckMaxWidth = 760;
 
 tool_request::FailureTexts createTexts()
 {
@@ -116,7 +116,7 @@ PitchDeckPage::PitchDeckPage(QString workspaceId, QWidget *parent) : QWidget(par
 {
     _resetButton = studio_ui::iconButton(AppIcon::refresh, u"New Pitch Deck"_s, [this] { _resetForm(); });
     _resetButton->setObjectName(u"newPitchDeckButton"_s);
-    auto *body = growth_ui::pageBody(this, u"PitchDeckPage"_s, u"Interactive Brand Pitch Deck"_s, kMaxWidth, _resetButton);
+    auto *body = growth_ui::pageBody(this, u"PitchDeckPage"_s, u"Interactive Brand Pitch Deck"_s, kDeckMaxWidth, _resetButton);
     body->addWidget(studio_ui::banner(AppIcon::briefcase, u"Interactive Brand Pitch Deck"_s,
                                       u"Generate a dynamic web page for pitching sponsors"_s));
     _form = new QWidget;

@@ -34,7 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 760;
+constexpr qreal kPublisherMaxWidth = 760;
 constexpr qint64 kLeastLeadSecs = 120;
 const QString kCalendarPage = u"ContentCalendarPage"_s;
 
@@ -118,7 +118,7 @@ PublisherPage::PublisherPage(QWidget *parent)
 {
     _resetButton = studio_ui::iconButton(AppIcon::refresh, u"Schedule Another Post"_s, [this] { _resetForm(); });
     _resetButton->setObjectName(u"resetButton"_s);
-    auto *body = growth_ui::pageBody(this, u"PublisherPage"_s, u"Auto-Publisher"_s, kMaxWidth, _resetButton);
+    auto *body = growth_ui::pageBody(this, u"PublisherPage"_s, u"Auto-Publisher"_s, kPublisherMaxWidth, _resetButton);
     body->addWidget(studio_ui::banner(AppIcon::send, u"Multi-Platform Auto-Publisher"_s,
                                       u"Distribute and schedule posts across all connected accounts"_s));
     body->addWidget(growth_ui::slot(&_confirmationLayout));

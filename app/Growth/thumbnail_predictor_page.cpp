@@ -41,7 +41,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 760;
+constexpr qreal kPredictorMaxWidth = 760;
 constexpr int kPreviewHeight = 160;
 constexpr int kPreviewDecodeWidth = 720;
 constexpr std::chrono::milliseconds kPreviewDebounce{450};
@@ -190,7 +190,7 @@ QColor ThumbnailPredictorPage::contrastColor(const QString &contrastScore)
 
 ThumbnailPredictorPage::ThumbnailPredictorPage(QWidget *parent) : QWidget(parent)
 {
-    auto *body = growth_ui::pageBody(this, u"ThumbnailPredictorPage"_s, u"Thumbnail Predictor"_s, kMaxWidth);
+    auto *body = growth_ui::pageBody(this, u"ThumbnailPredictorPage"_s, u"Thumbnail Predictor"_s, kPredictorMaxWidth);
     body->addWidget(studio_ui::banner(AppIcon::diagnostics, u"AI Click-Through-Rate (CTR) Predictor"_s,
                                       u"Evaluates curiosity gap, facial expressions, visual hierarchy, and mobile "
                                       "glanceability with Gemini 2.5 Vision."_s));

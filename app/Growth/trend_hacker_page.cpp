@@ -36,7 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qreal kMaxWidth = 780;
+constexpr qreal kTrendMaxWidth = 780;
 
 tool_request::FailureTexts startTexts()
 {
@@ -116,7 +116,7 @@ QString TrendHackerPage::scriptCopyText(const QJsonObject &script, int position)
 
 TrendHackerPage::TrendHackerPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"TrendHackerPage"_s, u"Autonomous Trend Hacker"_s, kMaxWidth);
+    auto *body = growth_ui::pageBody(this, u"TrendHackerPage"_s, u"Autonomous Trend Hacker"_s, kTrendMaxWidth);
     body->addWidget(studio_ui::banner(AppIcon::explore, u"Autonomous Viral Trend Radar"_s,
                                       u"Monitors YouTube Shorts and TikTok algorithms in your niche, extracts breakthrough "
                                       "hooks, and prepares 3 production-ready scripts."_s));

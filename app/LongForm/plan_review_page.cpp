@@ -23,21 +23,13 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using long_form_ui::iconForVisual;
 using long_form_ui::label;
 
 namespace {
 
-constexpr int kWideFrom = 840;
+constexpr int kPlanWideFrom = 840;
 constexpr int kLineHeight = 22;
-
-AppIcon iconForVisual(const QString &type)
-{
-    if (type == u"hero"_s)
-        return AppIcon::video;
-    if (type == u"avatar"_s)
-        return AppIcon::user;
-    return AppIcon::image;
-}
 
 // The text in at most two lines of the width, the second ending in an ellipsis when cut.
 QString twoLines(const QString &text, const QFontMetrics &metrics, int width)
@@ -195,7 +187,7 @@ void PlanReviewPage::buildBody()
 
 void PlanReviewPage::relayout()
 {
-    const bool wide = width() >= kWideFrom;
+    const bool wide = width() >= kPlanWideFrom;
     if (_body->layout() && wide == _wide)
         return;
     _wide = wide;

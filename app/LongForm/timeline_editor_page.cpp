@@ -34,6 +34,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using long_form_ui::iconForVisual;
 using long_form_ui::label;
 
 // One wait for a job's end; told once, by the job's terminal update or by the screen closing.
@@ -73,7 +74,7 @@ bool isTerminal(const QString &status)
 
 namespace {
 
-constexpr int kWideFrom = 900;
+constexpr int kTimelineWideFrom = 900;
 constexpr int kSnackMs = 4000;
 constexpr int kThumb = 56;
 constexpr int kTileHeight = 104;
@@ -82,15 +83,6 @@ std::optional<std::chrono::milliseconds> &waitOverride()
 {
     static std::optional<std::chrono::milliseconds> limit;
     return limit;
-}
-
-AppIcon iconForVisual(const QString &type)
-{
-    if (type == u"hero"_s)
-        return AppIcon::video;
-    if (type == u"avatar"_s)
-        return AppIcon::user;
-    return AppIcon::image;
 }
 
 QString sceneNumText(const QJsonObject &scene)
@@ -510,7 +502,7 @@ void TimelineEditorPage::build()
 
 void TimelineEditorPage::relayout()
 {
-    const bool wide = width() >= kWideFrom;
+    const bool wide = width() >= kTimelineWideFrom;
     if (_editor->layout() && wide == _wide)
         return;
     _wide = wide;

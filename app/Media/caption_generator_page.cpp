@@ -37,7 +37,6 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using media_widgets::label;
 
 const QString _CaptionPreview::captionText = u"Your captions will appear here"_s;
 const QStringList CaptionGeneratorPage::languages = {u"English"_s, u"Hindi"_s,  u"Spanish"_s,  u"French"_s,
@@ -267,9 +266,9 @@ CaptionGeneratorPage::CaptionGeneratorPage(QWidget *parent) : QWidget(parent)
         auto *column = new QVBoxLayout(tile);
         column->setContentsMargins(10, 12, 10, 12);
         column->setSpacing(2);
-        auto *big = label(value, u"heading-sm text-accent"_s, tile, false);
+        auto *big = media_widgets::label(value, u"heading-sm text-accent"_s, tile, false);
         big->setAlignment(Qt::AlignCenter);
-        auto *small = label(caption, u"caption"_s, tile, false);
+        auto *small = media_widgets::label(caption, u"caption"_s, tile, false);
         small->setAlignment(Qt::AlignCenter);
         column->addWidget(big);
         column->addWidget(small);
@@ -321,7 +320,7 @@ QWidget *CaptionGeneratorPage::styleCard(AppIcon icon, const QString &title, QWi
     badge->setPixmap(icons::pixmap(icon, colorFor(ColorRole::primary), 16));
     badge->setStyleSheet(u"QLabel { background: rgba(124, 92, 252, 30); border-radius: 8px; }"_s);
     row->addWidget(badge);
-    auto *heading = label(title, u"title-sm"_s, card, false);
+    auto *heading = media_widgets::label(title, u"title-sm"_s, card, false);
     row->addWidget(heading, 1);
     if (trailing)
         row->addWidget(trailing);
@@ -334,11 +333,11 @@ QWidget *CaptionGeneratorPage::styleCard(AppIcon icon, const QString &title, QWi
 void CaptionGeneratorPage::buildControls()
 {
     QPointer self = this;
-    auto *title = label(u"Caption Generator"_s, {}, nullptr);
+    auto *title = media_widgets::label(u"Caption Generator"_s, {}, nullptr);
     title->setObjectName(u"toolTitle"_s);
     title->setStyleSheet(u"QLabel#toolTitle { font-size: 28px; font-weight: 700; }"_s);
     style::addClass(title, u"text-primary"_s);
-    _controls << title << label(u"Auto-generate styled captions for your videos"_s, u"body-md"_s)
+    _controls << title << media_widgets::label(u"Auto-generate styled captions for your videos"_s, u"body-md"_s)
               << new TipBanner({u"Captions keep viewers watching when their sound is off."_s,
                                 u"Try the 'Typewriter' effect for fast-paced short-form videos."_s,
                                 u"Contrast is key — use a dark background with light text."_s});
@@ -406,11 +405,11 @@ void CaptionGeneratorPage::buildControls()
     });
     fontColumn->addWidget(_fontSlider);
     auto *ends = new QHBoxLayout;
-    ends->addWidget(label(u"10 pt"_s, u"caption"_s, fontBody, false));
+    ends->addWidget(media_widgets::label(u"10 pt"_s, u"caption"_s, fontBody, false));
     ends->addStretch(1);
-    ends->addWidget(label(u"32 pt"_s, u"caption"_s, fontBody, false));
+    ends->addWidget(media_widgets::label(u"32 pt"_s, u"caption"_s, fontBody, false));
     fontColumn->addLayout(ends);
-    _fontValue = label({}, u"label-md text-accent"_s, nullptr, false);
+    _fontValue = media_widgets::label({}, u"label-md text-accent"_s, nullptr, false);
     _fontValue->setObjectName(u"fontSizeValue"_s);
     _controls << styleCard(AppIcon::edit, u"Font Size"_s, fontBody, _fontValue);
 
@@ -449,9 +448,9 @@ void CaptionGeneratorPage::buildControls()
     bgRow->addStretch(1);
     bgColumn->addLayout(bgRow);
     auto *opacityRow = new QHBoxLayout;
-    opacityRow->addWidget(label(u"Opacity"_s, u"body-md"_s, _bgBody, false));
+    opacityRow->addWidget(media_widgets::label(u"Opacity"_s, u"body-md"_s, _bgBody, false));
     opacityRow->addStretch(1);
-    _opacityValue = label({}, u"label-md text-accent"_s, _bgBody, false);
+    _opacityValue = media_widgets::label({}, u"label-md text-accent"_s, _bgBody, false);
     _opacityValue->setObjectName(u"opacityValue"_s);
     opacityRow->addWidget(_opacityValue);
     bgColumn->addLayout(opacityRow);
@@ -538,7 +537,7 @@ void CaptionGeneratorPage::refreshResult()
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(12);
         row->addWidget(new ProgressSpinner(18, 2.0, ColorRole::primary, card), 0, Qt::AlignTop);
-        row->addWidget(label(u"Transcribing and burning in captions — this can take a couple of minutes."_s,
+        row->addWidget(media_widgets::label(u"Transcribing and burning in captions — this can take a couple of minutes."_s,
                              u"body-md"_s, card),
                        1);
         _resultLayout->addWidget(card);
@@ -557,7 +556,7 @@ void CaptionGeneratorPage::refreshResult()
         column->setSpacing(12);
         auto *heading = new QHBoxLayout;
         heading->addWidget(new IconView(AppIcon::checkCircle, ColorRole::success, 20, card));
-        heading->addWidget(label(u"Captions ready"_s, u"title-sm"_s, card, false), 1);
+        heading->addWidget(media_widgets::label(u"Captions ready"_s, u"title-sm"_s, card, false), 1);
         column->addLayout(heading);
         auto *chips = new QWidget(card);
         auto *flow = new FlowLayout(chips, 8, 8);

@@ -22,7 +22,6 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-using media_widgets::label;
 
 namespace {
 
@@ -68,7 +67,7 @@ StylePresetSelector::StylePresetSelector(QString selectedId, std::function<void(
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new IconView(AppIcon::sparkles, ColorRole::primary, 18, this));
-    heading->addWidget(label(u"Style Presets"_s, u"title-sm"_s, this, false));
+    heading->addWidget(media_widgets::label(u"Style Presets"_s, u"title-sm"_s, this, false));
     heading->addStretch(1);
     column->addLayout(heading);
 
@@ -133,8 +132,8 @@ AdvancedImageSettingsTile::AdvancedImageSettingsTile(QPlainTextEdit *negativePro
     headerRow->addWidget(new IconView(AppIcon::settings, ColorRole::primary, 20, header));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(u"Advanced Controls"_s, u"title-sm"_s, header, false));
-    titles->addWidget(label(u"Negative prompt & Seed reproducibility"_s, u"caption"_s, header, false));
+    titles->addWidget(media_widgets::label(u"Advanced Controls"_s, u"title-sm"_s, header, false));
+    titles->addWidget(media_widgets::label(u"Negative prompt & Seed reproducibility"_s, u"caption"_s, header, false));
     headerRow->addLayout(titles, 1);
     auto *chevron = new IconView(AppIcon::chevronDown, ColorRole::textTertiary, 18, header);
     headerRow->addWidget(chevron);
@@ -148,13 +147,13 @@ AdvancedImageSettingsTile::AdvancedImageSettingsTile(QPlainTextEdit *negativePro
     auto *divider = new QFrame(_body);
     style::setClass(divider, u"divider"_s);
     body->addWidget(divider);
-    body->addWidget(label(u"Negative Prompt (What to exclude)"_s, u"label-md"_s, _body));
+    body->addWidget(media_widgets::label(u"Negative Prompt (What to exclude)"_s, u"label-md"_s, _body));
     negativePrompt->setParent(_body);
     negativePrompt->setObjectName(u"negativePromptField"_s);
     negativePrompt->setPlaceholderText(u"e.g. blurry, distorted, low quality, extra limbs, watermark"_s);
     negativePrompt->setFixedHeight(negativePrompt->fontMetrics().lineSpacing() * 2 + 24);
     body->addWidget(negativePrompt);
-    body->addWidget(label(u"Seed (Lock for identical composition)"_s, u"label-md"_s, _body));
+    body->addWidget(media_widgets::label(u"Seed (Lock for identical composition)"_s, u"label-md"_s, _body));
     auto *seedRow = new QHBoxLayout;
     seed->setParent(_body);
     seed->setObjectName(u"seedField"_s);
@@ -334,7 +333,7 @@ QWidget *captioned(const QString &caption, VDropdown *dropdown, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(label(caption, u"label-md"_s, box, false));
+    column->addWidget(media_widgets::label(caption, u"label-md"_s, box, false));
     dropdown->setParent(box);
     column->addWidget(dropdown);
     return box;
@@ -388,7 +387,7 @@ QFrame *premiumResultContainer(QWidget *content, QWidget *context, std::optional
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(new IconView(AppIcon::sparkles, ColorRole::primary, 20, card));
-    header->addWidget(label(u"Generated Result"_s, u"title-md"_s, card, false), 1);
+    header->addWidget(media_widgets::label(u"Generated Result"_s, u"title-md"_s, card, false), 1);
     if (imageBytes) {
         auto *copy = new CopyImageButton(*imageBytes, card);
         header->addWidget(copy);

@@ -25,6 +25,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using canvas_motion::faded;
 using canvas_motion::lerp;
 using canvas_motion::loop;
 using canvas_motion::pingPong;
@@ -37,12 +38,6 @@ const QColor kMagenta(0xE0, 0x40, 0xFB);
 const QColor kCyan(0x06, 0xB6, 0xD4);
 const QColor kGreen(0x22, 0xC5, 0x5E);
 constexpr qreal kFrameRadius = 28;
-
-QColor faded(QColor c, qreal a)
-{
-    c.setAlphaF(float(std::clamp<qreal>(a, 0, 1)));
-    return c;
-}
 
 QString &videoPathOverride()
 {

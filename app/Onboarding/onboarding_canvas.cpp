@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -113,6 +114,12 @@ void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor
     p.setPen(color);
     p.drawText(rect, flags, text);
     p.restore();
+}
+
+QColor faded(QColor c, qreal a)
+{
+    c.setAlphaF(float(std::clamp<qreal>(a, 0, 1)));
+    return c;
 }
 
 } // namespace canvas_motion

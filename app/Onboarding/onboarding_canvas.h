@@ -49,6 +49,8 @@ qreal pingPong(qreal seconds, qreal periodSeconds, qreal delaySeconds = 0);
 // 0 → 1 repeating from the start.
 qreal loop(qreal seconds, qreal periodSeconds);
 qreal lerp(qreal from, qreal to, qreal t);
+// The colour at that opacity, held to 0..1.
+QColor faded(QColor c, qreal a);
 
 // Text drawn in a rectangle in one colour with the given font settings.
 void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor &color, qreal size,

@@ -22,11 +22,12 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using canvas_motion::faded;
 using canvas_motion::lerp;
 
 namespace {
 
-const QColor kNearBlack(0x05, 0x05, 0x0D);
+const QColor kOnboardingNearBlack(0x05, 0x05, 0x0D);
 constexpr int kGrainDots = 300;
 constexpr QSize kBandImageSize(128, 34);
 constexpr quint32 kGrainSeed = 20240611;
@@ -35,12 +36,6 @@ constexpr int kWideOrb = 220;
 constexpr int kNarrowOrb = 190;
 // White at 7 %, in whole steps of 255 as a style sheet's rgba() gives it.
 const QColor kDividerColour(255, 255, 255, int(0.07 * 255));
-
-QColor faded(QColor c, qreal a)
-{
-    c.setAlphaF(float(std::clamp<qreal>(a, 0, 1)));
-    return c;
-}
 
 // Font and colour set on the label itself: a style sheet per label costs each one a style of its
 // own, and these are the first screen's text. Made in its parent, like every view of this page:
@@ -451,7 +446,7 @@ void paintStill(QPainter &p, QSizeF size, const OnboardData &page)
     const qreal h = size.height();
     // A whole-pixel fill without antialiasing is one memory fill, not a rasterised shape.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(QPoint(0, 0), size.toSize()), kNearBlack);
+    p.fillRect(QRect(QPoint(0, 0), size.toSize()), kOnboardingNearBlack);
     p.setRenderHint(QPainter::Antialiasing);
     {
         // The band is drawn small and stretched: a soft gradient loses nothing by it, and a

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kMaxWidth = 820;
 
-QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr, bool wrap = true)
+QLabel *productLabel(const QString &text, const QString &classes, QWidget *parent = nullptr, bool wrap = true)
 {
     auto *l = new QLabel(text, parent);
     style::setClass(l, classes);
@@ -124,7 +124,7 @@ ProductToVideoPage::ProductToVideoPage(QString workspaceId, QWidget *parent)
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
     barRow->addWidget(back);
-    barRow->addWidget(label(u"Product to Video Ad"_s, u"title-md"_s, bar, false), 1);
+    barRow->addWidget(productLabel(u"Product to Video Ad"_s, u"title-md"_s, bar, false), 1);
     outer->addWidget(bar);
 
     auto *scroll = new QScrollArea(this);
@@ -169,8 +169,8 @@ QWidget *ProductToVideoPage::_buildHeroBanner()
     row->setSpacing(16);
     row->addWidget(new IconView(AppIcon::business, ColorRole::primary, 36, hero), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(label(u"Turn Any Product Link Into a Viral Video Ad"_s, u"title-md"_s, hero));
-    texts->addWidget(label(u"Paste an Amazon, Shopify, or landing page link. The AI agent extracts product photos, "
+    texts->addWidget(productLabel(u"Turn Any Product Link Into a Viral Video Ad"_s, u"title-md"_s, hero));
+    texts->addWidget(productLabel(u"Paste an Amazon, Shopify, or landing page link. The AI agent extracts product photos, "
                            "selling points, and customer ratings, then crafts a high-converting 5-scene ad storyboard "
                            "with voiceover & visual directions."_s,
                            u"body-md"_s, hero));
@@ -185,7 +185,7 @@ QWidget *ProductToVideoPage::_buildInputCard()
     column->setContentsMargins(20, 18, 20, 20);
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
-    head->addWidget(label(u"Product or Landing Page URL"_s, u"label-md"_s, input), 1);
+    head->addWidget(productLabel(u"Product or Landing Page URL"_s, u"label-md"_s, input), 1);
     auto *paste = new QPushButton(u"Paste from clipboard"_s, input);
     paste->setObjectName(u"pasteButton"_s);
     paste->setIcon(icons::icon(AppIcon::copy, AppThemeContext::colors(this).primary, 14));
@@ -232,7 +232,7 @@ QWidget *ProductToVideoPage::_buildInputCard()
         auto *host = new QWidget(input);
         auto *v = new QVBoxLayout(host);
         v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(label(title, u"label-md"_s, host));
+        v->addWidget(productLabel(title, u"label-md"_s, host));
         auto *chips = new QWidget(host);
         auto *flow = new FlowLayout(chips, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
@@ -284,9 +284,9 @@ QWidget *ProductToVideoPage::_buildLoadingCard()
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->addWidget(new ProgressSpinner(22, 2.5, ColorRole::primary, loading));
-    head->addWidget(label(u"Directing Video Ad…"_s, u"title-sm"_s, loading), 1);
+    head->addWidget(productLabel(u"Directing Video Ad…"_s, u"title-sm"_s, loading), 1);
     column->addLayout(head);
-    _loadingText = label(loadingMessages().at(_loadingStep), u"body-md"_s, loading);
+    _loadingText = productLabel(loadingMessages().at(_loadingStep), u"body-md"_s, loading);
     _loadingText->setObjectName(u"loadingMessage"_s);
     column->addWidget(_loadingText);
     return loading;
@@ -299,9 +299,9 @@ QWidget *ProductToVideoPage::_buildErrorCard()
     column->setContentsMargins(20, 18, 20, 18);
     auto *head = new QHBoxLayout;
     head->addWidget(new IconView(AppIcon::errorOutline, ColorRole::error, 22, error));
-    head->addWidget(label(u"Generation Failed"_s, u"title-sm text-error"_s, error), 1);
+    head->addWidget(productLabel(u"Generation Failed"_s, u"title-sm text-error"_s, error), 1);
     column->addLayout(head);
-    auto *text = label(_errorText.value_or(QString()), u"body-md"_s, error);
+    auto *text = productLabel(_errorText.value_or(QString()), u"body-md"_s, error);
     text->setObjectName(u"errorText"_s);
     column->addWidget(text);
     auto *retry = new QPushButton(u"Try Again"_s, error);
@@ -355,7 +355,7 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     auto *info = new QVBoxLayout;
     auto *line = new QHBoxLayout;
     if (const auto brand = textAt(product, u"brand"_s); !brand.isEmpty()) {
-        auto *pill = label(brand.toUpper(), u"label-sm text-accent"_s, productCard, false);
+        auto *pill = productLabel(brand.toUpper(), u"label-sm text-accent"_s, productCard, false);
         pill->setObjectName(u"brandPill"_s);
         pill->setStyleSheet(u"QLabel#brandPill { background: %1; border-radius: 8px; padding: 2px 8px; }"_s.arg(
             colors.primary.lighter(190).name()));
@@ -363,19 +363,19 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     }
     line->addStretch(1);
     if (const auto price = textAt(product, u"price"_s); !price.isEmpty()) {
-        auto *p = label(price, u"title-sm text-success"_s, productCard, false);
+        auto *p = productLabel(price, u"title-sm text-success"_s, productCard, false);
         p->setObjectName(u"productPrice"_s);
         line->addWidget(p);
     }
     info->addLayout(line);
     const auto title = textAt(product, u"title"_s);
-    auto *name = label(title.isEmpty() ? u"Featured Product"_s : title, u"title-sm"_s, productCard);
+    auto *name = productLabel(title.isEmpty() ? u"Featured Product"_s : title, u"title-sm"_s, productCard);
     name->setObjectName(u"productTitle"_s);
     info->addWidget(name);
     if (product.contains(u"rating"_s) && !product.value(u"rating"_s).isNull()) {
         const auto value = product.value(u"rating"_s);
         const auto shown = value.isDouble() ? QString::number(value.toDouble(), 'g', 15) : json_read::textForm(value);
-        auto *rating = label(u"★ %1 / 5.0 Rating"_s.arg(shown),
+        auto *rating = productLabel(u"★ %1 / 5.0 Rating"_s.arg(shown),
                              u"body-sm text-warning"_s, productCard);
         rating->setObjectName(u"productRating"_s);
         info->addWidget(rating);
@@ -385,14 +385,14 @@ QWidget *ProductToVideoPage::_buildResultsSection()
 
     auto *strip = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    titles->addWidget(label(u"STORYBOARD ARCHITECTURE"_s, u"label-sm"_s, section));
+    titles->addWidget(productLabel(u"STORYBOARD ARCHITECTURE"_s, u"label-sm"_s, section));
     const auto adTitle = textAt(result, u"ad_title"_s);
-    auto *adTitleLabel = label(adTitle.isEmpty() ? u"High-Converting Product Ad"_s : adTitle, u"title-md"_s, section);
+    auto *adTitleLabel = productLabel(adTitle.isEmpty() ? u"High-Converting Product Ad"_s : adTitle, u"title-md"_s, section);
     adTitleLabel->setObjectName(u"adTitle"_s);
     titles->addWidget(adTitleLabel);
     strip->addLayout(titles, 1);
     const auto music = textAt(result, u"music_recommendation"_s);
-    auto *musicPill = label(u"♪ "_s + (music.isEmpty() ? u"Energetic Commercial Pop"_s : music), u"body-sm"_s, section,
+    auto *musicPill = productLabel(u"♪ "_s + (music.isEmpty() ? u"Energetic Commercial Pop"_s : music), u"body-sm"_s, section,
                             false);
     musicPill->setObjectName(u"musicPill"_s);
     strip->addWidget(musicPill, 0, Qt::AlignVCenter);
@@ -424,7 +424,7 @@ QWidget *ProductToVideoPage::_buildResultsSection()
         if (value.isObject())
             scenes.append(value.toObject());
     }
-    auto *heading = label(u"Scene-by-Scene Production Breakdown (%1)"_s.arg(scenes.size()), u"title-sm"_s, section);
+    auto *heading = productLabel(u"Scene-by-Scene Production Breakdown (%1)"_s.arg(scenes.size()), u"title-sm"_s, section);
     heading->setObjectName(u"scenesHeading"_s);
     column->addWidget(heading);
     for (int i = 0; i < scenes.size(); ++i)
@@ -440,13 +440,13 @@ QWidget *ProductToVideoPage::buildSceneCard(const QJsonObject &scene, int index)
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
-    auto *pill = label(u"SCENE %1 · %2"_s.arg(product_video::sceneNumber(scene, index),
+    auto *pill = productLabel(u"SCENE %1 · %2"_s.arg(product_video::sceneNumber(scene, index),
                                               product_video::sceneName(scene, index).toUpper()),
                        u"label-sm text-accent"_s, sceneCard, false);
     pill->setObjectName(u"scenePill"_s);
     head->addWidget(pill);
     if (const auto range = textAt(scene, u"time_range"_s); !range.isEmpty())
-        head->addWidget(label(range, u"label-sm"_s, sceneCard, false));
+        head->addWidget(productLabel(range, u"label-sm"_s, sceneCard, false));
     head->addStretch(1);
     auto *copy = new QToolButton(sceneCard);
     copy->setObjectName(u"copySceneButton"_s);
@@ -459,11 +459,11 @@ QWidget *ProductToVideoPage::buildSceneCard(const QJsonObject &scene, int index)
     connect(copy, &QToolButton::clicked, this, [this, scene, index] { _copySceneText(scene, index); });
     head->addWidget(copy);
     column->addLayout(head);
-    auto *visual = label(u"🎥 "_s + textAt(scene, u"visual_direction"_s), u"body-sm"_s, sceneCard);
+    auto *visual = productLabel(u"🎥 "_s + textAt(scene, u"visual_direction"_s), u"body-sm"_s, sceneCard);
     visual->setStyleSheet(u"font-style: italic;"_s);
     column->addWidget(visual);
-    column->addWidget(label(u"VOICEOVER"_s, u"label-sm"_s, sceneCard));
-    column->addWidget(label(u"\"%1\""_s.arg(textAt(scene, u"voiceover"_s)), u"body-md-medium"_s, sceneCard));
+    column->addWidget(productLabel(u"VOICEOVER"_s, u"label-sm"_s, sceneCard));
+    column->addWidget(productLabel(u"\"%1\""_s.arg(textAt(scene, u"voiceover"_s)), u"body-md-medium"_s, sceneCard));
     if (const auto caption = textAt(scene, u"caption_overlay"_s); !caption.isEmpty()) {
         auto *burned = new QLabel(u"CC  "_s + caption, sceneCard);
         burned->setObjectName(u"captionBox"_s);

@@ -1,6 +1,7 @@
 // The brief of the storyboard studio: concept, framework, pacing, aspect ratio and voice.
 #include "ProductVideo/storyboard_studio_page.h"
 
+#include "ProductVideo/storyboard_scene_card.h"
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 
 using namespace Qt::StringLiterals;
+using storyboard::rgba;
 
 namespace {
 
@@ -62,12 +64,7 @@ const QStringList &aspectRatios()
     return list;
 }
 
-QString rgba(const QColor &c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
-}
-
-QLabel *label(const QString &text, const QString &classes, QWidget *parent)
+QLabel *passiveLabel(const QString &text, const QString &classes, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -147,14 +144,14 @@ QWidget *StoryboardStudioPage::_buildBriefForm()
     headerRow->addWidget(badge, 0, Qt::AlignTop);
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
-    headerTexts->addWidget(label(u"Card-Based Storyboard Breakdown"_s, u"title-md"_s, header));
-    headerTexts->addWidget(label(u"Every scene is a modular card: tweak its prompt, swap its keyframe or regenerate a "
+    headerTexts->addWidget(passiveLabel(u"Card-Based Storyboard Breakdown"_s, u"title-md"_s, header));
+    headerTexts->addWidget(passiveLabel(u"Every scene is a modular card: tweak its prompt, swap its keyframe or regenerate a "
                                  "single shot without re-rendering the whole video."_s,
                                  u"body-sm text-secondary"_s, header));
     headerRow->addLayout(headerTexts, 1);
     column->addWidget(header);
 
-    column->addWidget(label(u"Video Concept or Script Idea"_s, u"title-sm"_s, content));
+    column->addWidget(passiveLabel(u"Video Concept or Script Idea"_s, u"title-sm"_s, content));
     _topicField = new VField(VFieldOptions{}
                                  .withLabel(u"e.g. Why 90% of creators quit within 3 months and the automated AI "
                                             "workflow that solves it..."_s)
@@ -169,8 +166,8 @@ QWidget *StoryboardStudioPage::_buildBriefForm()
     column->addWidget(_topicField);
 
     column->addSpacing(4);
-    column->addWidget(label(u"Narrative Framework Blueprint"_s, u"title-sm"_s, content));
-    column->addWidget(label(u"Pick proven mathematical story structures optimized for retention."_s,
+    column->addWidget(passiveLabel(u"Narrative Framework Blueprint"_s, u"title-sm"_s, content));
+    column->addWidget(passiveLabel(u"Pick proven mathematical story structures optimized for retention."_s,
                             u"body-sm text-secondary"_s, content));
     column->addWidget(_buildFrameworkGrid());
 
@@ -178,12 +175,12 @@ QWidget *StoryboardStudioPage::_buildBriefForm()
     choices->setSpacing(16);
     auto *pacing = new QVBoxLayout;
     pacing->setSpacing(8);
-    pacing->addWidget(label(u"Pacing"_s, u"title-sm"_s, content));
+    pacing->addWidget(passiveLabel(u"Pacing"_s, u"title-sm"_s, content));
     pacing->addWidget(_buildPacingSelector());
     choices->addLayout(pacing, 1);
     auto *aspect = new QVBoxLayout;
     aspect->setSpacing(8);
-    aspect->addWidget(label(u"Aspect Ratio"_s, u"title-sm"_s, content));
+    aspect->addWidget(passiveLabel(u"Aspect Ratio"_s, u"title-sm"_s, content));
     aspect->addWidget(_buildAspectRatioSelector());
     choices->addLayout(aspect, 1);
     column->addLayout(choices);
@@ -236,10 +233,10 @@ QWidget *StoryboardStudioPage::_buildFrameworkGrid()
         row->addWidget(circle);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
-        auto *title = label(choice.title, u"body-md-medium"_s, card);
+        auto *title = passiveLabel(choice.title, u"body-md-medium"_s, card);
         title->setStyleSheet(u"background: transparent; border: none;"_s);
         texts->addWidget(title);
-        auto *description = label(choice.description, u"body-sm text-secondary"_s, card);
+        auto *description = passiveLabel(choice.description, u"body-sm text-secondary"_s, card);
         description->setStyleSheet(u"background: transparent; border: none;"_s);
         texts->addWidget(description);
         row->addLayout(texts, 1);
@@ -276,7 +273,7 @@ QWidget *StoryboardStudioPage::_buildVoiceRow()
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(label(u"Voiceover Persona"_s, u"title-sm"_s, box), 1);
+    head->addWidget(passiveLabel(u"Voiceover Persona"_s, u"title-sm"_s, box), 1);
     auto *clone = new QPushButton(u"+ Clone Voice"_s, box);
     clone->setObjectName(u"cloneVoiceButton"_s);
     clone->setIcon(icons::icon(AppIcon::mic, AppThemeContext::colors(this).accent, 16));

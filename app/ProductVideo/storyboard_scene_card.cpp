@@ -38,11 +38,6 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
     return l;
 }
 
-QString rgba(const QColor &c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
-}
-
 QLabel *pill(const QString &text, const QColor &tone, QWidget *parent)
 {
     auto *l = label(text, u"label-sm"_s, parent);
@@ -52,6 +47,11 @@ QLabel *pill(const QString &text, const QColor &tone, QWidget *parent)
 }
 
 } // namespace
+
+QString rgba(const QColor &c, int alpha)
+{
+    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
+}
 
 QString textOf(const QJsonObject &scene, const QString &key)
 {

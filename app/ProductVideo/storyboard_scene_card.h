@@ -6,6 +6,7 @@
 
 class CoverPicture;
 class ElidedLabel;
+class QColor;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -15,6 +16,8 @@ namespace storyboard {
 
 // The text form of a scene key, empty when the key is absent or null.
 QString textOf(const QJsonObject &scene, const QString &key);
+// The colour with that alpha (0..255) as #AARRGGBB, for a style sheet.
+QString rgba(const QColor &c, int alpha);
 // A scene's id: its "scene_id", else its one-based position.
 int sceneIdOf(const QJsonObject &scene, int index);
 // A scene's playing time in seconds: its "duration_seconds", else 4.

@@ -1,5 +1,6 @@
 #include "ProductVideo/storyboard_studio_page.h"
 
+#include "Components/long_form_common.h"
 #include "ProductVideo/storyboard_scene_card.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
@@ -34,6 +35,8 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using long_form_ui::label;
+using storyboard::rgba;
 using storyboard::SceneCard;
 using storyboard::textOf;
 
@@ -56,20 +59,6 @@ const QList<QPair<QString, QString>> &builtInVoices()
         {u"hi_in_female_1"_s, u"🇮🇳 Priya (Hindi Female)"_s},
     };
     return list;
-}
-
-QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    style::setClass(l, classes);
-    l->setWordWrap(true);
-    return l;
-}
-
-QString rgba(const QColor &c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
 }
 
 QLabel *chip(const QString &text, const QColor &tone, QWidget *parent)

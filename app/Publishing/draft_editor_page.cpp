@@ -36,7 +36,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace post_composer;
 
 namespace {
 
@@ -76,7 +75,7 @@ struct Files {
     std::optional<QString> videoName, videoType;
 };
 
-Files filesOf(const PostMedia &media)
+Files filesOf(const post_composer::PostMedia &media)
 {
     Files files;
     if (media.hasImageFile()) {
@@ -177,10 +176,10 @@ DraftEditorPage::DraftEditorPage(Workspace workspace, std::optional<SocialPost> 
                 _media.imageFileName = u"image.jpg"_s;
             _media.imageMimeType = options.imageMimeType && !options.imageMimeType->isEmpty()
                                        ? *options.imageMimeType
-                                       : imageMimeTypeFor(_media.imageFileName);
+                                       : post_composer::imageMimeTypeFor(_media.imageFileName);
         }
     }
-    _config = configFor(_platform);
+    _config = post_composer::configFor(_platform);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +224,7 @@ QString DraftEditorPage::text() const
 
 bool DraftEditorPage::canPublishSchedule() const
 {
-    return post_composer::canPublishSchedule(capabilityFor(_capabilities, _platform));
+    return post_composer::canPublishSchedule(post_composer::capabilityFor(_capabilities, _platform));
 }
 
 void DraftEditorPage::buildAppBar(QVBoxLayout *outer)
@@ -471,26 +470,26 @@ void DraftEditorPage::refresh()
     // constructor refreshes once everything stands.
     if (!_publishingCard)
         return;
-    const int length = characterCount(_field->toPlainText());
+    const int length = post_composer::characterCount(_field->toPlainText());
     _count->setText(u"%1 / %2"_s.arg(length).arg(_config.characterLimit));
     style::toggleClass(_count, u"text-error"_s, length > _config.characterLimit);
     style::toggleClass(_count, u"text-tertiary"_s, length <= _config.characterLimit);
 
-    const MediaKind kind = _media.kind();
+    const post_composer::MediaKind kind = _media.kind();
     _enhanceButton->setEnabled(!_saving && !_enhancing);
     _saveButton->setEnabled(!_saving);
-    _addImage->setEnabled(!_saving && kind != MediaKind::video);
-    _addVideo->setEnabled(!_saving && kind != MediaKind::image);
+    _addImage->setEnabled(!_saving && kind != post_composer::MediaKind::video);
+    _addVideo->setEnabled(!_saving && kind != post_composer::MediaKind::image);
 
     const bool offered = canPublishSchedule();
     _platformsSpinner->setVisible(_platformsLoading);
     _publishBox->setVisible(!_platformsLoading && offered);
     _comingSoonBox->setVisible(!_platformsLoading && !offered);
     _comingSoonText->setText(
-        comingSoonReason(capabilityFor(_capabilities, _platform))
+        post_composer::comingSoonReason(post_composer::capabilityFor(_capabilities, _platform))
             .value_or(u"Publishing for this platform is coming soon. You can save this as a draft for now."_s));
 
-    _timeButton->setText(u"Schedule: "_s + scheduleLabel(_scheduledAt));
+    _timeButton->setText(u"Schedule: "_s + post_composer::scheduleLabel(_scheduledAt));
     _timeButton->setEnabled(!_saving);
     // Nothing may go out twice at once, nor while the text is being rewritten.
     const bool busy = _saving || _enhancing;
@@ -500,7 +499,7 @@ void DraftEditorPage::refresh()
     _publishSpinner->setVisible(_saving);
 
     if (_suggestion && offered) {
-        const bool applied = sameMinute(_scheduledAt, _suggestion->dateTime);
+        const bool applied = post_composer::sameMinute(_scheduledAt, _suggestion->dateTime);
         if (!_banner) {
             _banner = new OptimalTimeSuggestionBanner(
                 *_suggestion,
@@ -522,19 +521,19 @@ void DraftEditorPage::refresh()
 
     _error->setText(_errorText);
     _error->setVisible(!_errorText.isEmpty());
-    _videoNote->setVisible(kind == MediaKind::video && _media.hasVideoFile());
+    _videoNote->setVisible(kind == post_composer::MediaKind::video && _media.hasVideoFile());
 }
 
 void DraftEditorPage::refreshPreview()
 {
-    const MediaKind kind = _media.kind();
-    _preview->setVisible(kind != MediaKind::none);
-    if (kind == MediaKind::none)
+    const post_composer::MediaKind kind = _media.kind();
+    _preview->setVisible(kind != post_composer::MediaKind::none);
+    if (kind == post_composer::MediaKind::none)
         return;
     auto *box = static_cast<PreviewBox *>(_previewImage);
     const AppColors c = AppThemeContext::colors();
-    _videoName->setVisible(kind == MediaKind::video);
-    if (kind == MediaKind::video) {
+    _videoName->setVisible(kind == post_composer::MediaKind::video);
+    if (kind == post_composer::MediaKind::video) {
         _videoName->setFullText(!_media.videoFileName.isEmpty() ? _media.videoFileName : u"Attached video"_s);
         box->setPicture(icons::pixmap(AppIcon::playScreen, c.textSecondary, 48), true);
         return;
@@ -738,7 +737,7 @@ QCoro::Task<> DraftEditorPage::_saveDraft()
             _media.videoUrl && !_media.videoUrl->isEmpty() ? _media.videoUrl
                                                            : (_media.hasVideoFile() ? _storedVideoUrl : std::nullopt);
         const bool keepPublished = _post && _post->status == PostStatus::published;
-        co_await writeRecord(draftBody(_workspace.id, _platform, text, _media.imageUrl, videoLink, keepPublished));
+        co_await writeRecord(post_composer::draftBody(_workspace.id, _platform, text, _media.imageUrl, videoLink, keepPublished));
         if (!self)
             co_return;
         _saving = false;
@@ -836,7 +835,7 @@ QCoro::Task<> DraftEditorPage::_publishNow()
     if (!self)
         co_return;
     try {
-        co_await writeRecord(publishedRecord(_workspace.id, text, answer, _media.imageUrl, _media.videoUrl,
+        co_await writeRecord(post_composer::publishedRecord(_workspace.id, text, answer, _media.imageUrl, _media.videoUrl,
                                              QDateTime::currentDateTimeUtc()));
         if (!self)
             co_return;
@@ -859,7 +858,7 @@ QCoro::Task<> DraftEditorPage::_schedulePost()
         co_return;
     if (!linkedInChecks(u"Write some text before scheduling."_s, u"Scheduling is only available for LinkedIn right now."_s))
         co_return;
-    if (!isInFuture(_scheduledAt, QDateTime::currentDateTime())) {
+    if (!post_composer::isInFuture(_scheduledAt, QDateTime::currentDateTime())) {
         setError(u"Pick a time in the future to schedule this post."_s);
         co_return;
     }

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPreviewHeight = 170;
-constexpr int kFieldLines = 7;
+constexpr int kLinkedInFieldLines = 7;
 constexpr qint64 kMaxImageBytes = 50LL * 1024 * 1024;
 
 PublisherPlatform linkedIn()
@@ -67,7 +67,7 @@ LinkedInSchedulerPage::LinkedInSchedulerPage(Workspace workspace, std::optional<
     _field = new QPlainTextEdit(this);
     _field->setObjectName(u"postField"_s);
     _field->setPlaceholderText(u"Write your LinkedIn post..."_s);
-    _field->setFixedHeight(_field->fontMetrics().lineSpacing() * kFieldLines + 24);
+    _field->setFixedHeight(_field->fontMetrics().lineSpacing() * kLinkedInFieldLines + 24);
     if (post)
         _field->setPlainText(post->text);
     fields->addWidget(new AutoSaveDraftWrapper(u"linkedin_post_"_s + _workspace.id, _field, _field, this));

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kGreen(0xFF10B981);
+const QColor kScheduleGreen(0xFF10B981);
 constexpr qint64 kDaySeconds = 86400;
 constexpr qint64 kYearSeconds = 31536000;
 
@@ -164,14 +164,14 @@ QWidget *SmartScheduleSheet::suggestionRow(const OptimalTimeSuggestion &suggesti
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
     auto *lead = new TintCard(row);
-    lead->setTint(suggestion.isDataDriven ? kGreen : c.accent);
+    lead->setTint(suggestion.isDataDriven ? kScheduleGreen : c.accent);
     lead->setFixedSize(36, 36);
     auto *leadRow = new QHBoxLayout(lead);
     leadRow->setContentsMargins(0, 0, 0, 0);
     auto *leadIcon = new IconView(suggestion.isDataDriven ? AppIcon::diagnostics : AppIcon::history, ColorRole::accent, 18, lead);
     leadIcon->setObjectName(suggestion.isDataDriven ? u"trendIcon"_s : u"clockIcon"_s);
     if (suggestion.isDataDriven)
-        leadIcon->setFixedColor(kGreen);
+        leadIcon->setFixedColor(kScheduleGreen);
     leadRow->addWidget(leadIcon, 0, Qt::AlignCenter);
     line->addWidget(lead);
 

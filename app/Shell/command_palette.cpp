@@ -40,7 +40,7 @@ constexpr int kEmptyHistorySnackMs = 4000;
 constexpr int kHeaderExtent = 30;
 constexpr int kMinPanelHeight = 120;
 
-QPointer<ShellModalBarrier> &openBarrier()
+QPointer<ShellModalBarrier> &openPaletteBarrier()
 {
     static QPointer<ShellModalBarrier> barrier;
     return barrier;
@@ -322,7 +322,7 @@ QCoro::Task<> GlobalCommandPalette::show(QWidget *context)
     options.place = placePanel;
     auto *barrier = new ShellModalBarrier(host, palette, options);
     connect(palette, &GlobalCommandPalette::closeRequested, barrier, [barrier] { barrier->close(); });
-    openBarrier() = barrier;
+    openPaletteBarrier() = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();
     co_await closed;
@@ -330,7 +330,7 @@ QCoro::Task<> GlobalCommandPalette::show(QWidget *context)
 
 GlobalCommandPalette *GlobalCommandPalette::current()
 {
-    ShellModalBarrier *barrier = openBarrier();
+    ShellModalBarrier *barrier = openPaletteBarrier();
     if (!barrier || barrier->isClosing())
         return nullptr;
     return qobject_cast<GlobalCommandPalette *>(barrier->panel());

@@ -35,7 +35,7 @@ constexpr int kNarrowSideMargin = 12;
 constexpr int kNarrowTopMargin = 16;
 constexpr double kNarrowHeightFraction = 0.88;
 
-QPointer<ShellModalBarrier> &openBarrier()
+QPointer<ShellModalBarrier> &openSettingsBarrier()
 {
     static QPointer<ShellModalBarrier> barrier;
     return barrier;
@@ -263,7 +263,7 @@ QCoro::Task<> SettingsModalDialog::show(QWidget *context)
     };
     auto *barrier = new ShellModalBarrier(host, dialog, options);
     connect(dialog, &SettingsModalDialog::closeRequested, barrier, [barrier] { barrier->close(); });
-    openBarrier() = barrier;
+    openSettingsBarrier() = barrier;
     const RouteResult closed = barrier->closed();
     barrier->open();
     co_await closed;
@@ -271,7 +271,7 @@ QCoro::Task<> SettingsModalDialog::show(QWidget *context)
 
 SettingsModalDialog *SettingsModalDialog::current()
 {
-    ShellModalBarrier *barrier = openBarrier();
+    ShellModalBarrier *barrier = openSettingsBarrier();
     if (!barrier || barrier->isClosing())
         return nullptr;
     return qobject_cast<SettingsModalDialog *>(barrier->panel());

@@ -53,7 +53,7 @@ constexpr int kOverlaySideGap = 24;
 constexpr int kOverlayEdgeGap = 20;
 const QString kTileMime = QStringLiteral("application/x-vantrel-clip-index");
 
-QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr)
+QLabel *editorLabel(const QString &text, const QString &classes, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(text, parent);
     style::setClass(l, classes);
@@ -333,9 +333,9 @@ QWidget *SimpleTimelineEditorPage::_buildRenderProgressBar()
     row->addWidget(new ProgressSpinner(18, 2, ColorRole::primary, bar));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    _renderText = label({}, u"body-sm-medium"_s, bar);
+    _renderText = editorLabel({}, u"body-sm-medium"_s, bar);
     _renderText->setObjectName(u"renderProgressText"_s);
-    _renderStageText = label({}, u"body-sm"_s, bar);
+    _renderStageText = editorLabel({}, u"body-sm"_s, bar);
     _renderStageText->setObjectName(u"renderStageText"_s);
     texts->addWidget(_renderText);
     texts->addWidget(_renderStageText);
@@ -399,10 +399,10 @@ QWidget *SimpleTimelineEditorPage::_buildVideoPreviewCanvas()
     column->setSpacing(8);
     auto *roll = new IconView(AppIcon::video, ColorRole::textTertiary, 44, empty);
     column->addWidget(roll, 0, Qt::AlignHCenter);
-    auto *none = label(u"No clips in timeline"_s, u"title-sm"_s, empty);
+    auto *none = editorLabel(u"No clips in timeline"_s, u"title-sm"_s, empty);
     none->setStyleSheet(u"color: #ffffff;"_s);
     column->addWidget(none, 0, Qt::AlignHCenter);
-    auto *hint = label(u"Add video clips below to begin editing."_s, u"body-sm"_s, empty);
+    auto *hint = editorLabel(u"Add video clips below to begin editing."_s, u"body-sm"_s, empty);
     hint->setStyleSheet(u"color: #b8b8c8;"_s);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     auto *add = new QPushButton(u"Add Clip"_s, empty);
@@ -432,7 +432,7 @@ QWidget *SimpleTimelineEditorPage::_buildPlaybackControlBar()
     _playButton->setStyleSheet(u"QToolButton { font-size: 16px; }"_s);
     connect(_playButton, &QToolButton::clicked, this, [this] { _togglePlayPause(); });
     row->addWidget(_playButton);
-    _positionText = label({}, u"code"_s, bar);
+    _positionText = editorLabel({}, u"code"_s, bar);
     _positionText->setObjectName(u"positionText"_s);
     row->addWidget(_positionText);
     _seek = new QSlider(Qt::Horizontal, bar);
@@ -442,7 +442,7 @@ QWidget *SimpleTimelineEditorPage::_buildPlaybackControlBar()
     connect(_seek, &QSlider::sliderReleased, this, [this] { _isScrubbing = false; });
     connect(_seek, &QSlider::valueChanged, this, [this](int value) { setPositionMs(value); });
     row->addWidget(_seek, 1);
-    _lengthText = label({}, u"code"_s, bar);
+    _lengthText = editorLabel({}, u"code"_s, bar);
     _lengthText->setObjectName(u"lengthText"_s);
     row->addWidget(_lengthText);
     return bar;
@@ -456,9 +456,9 @@ QWidget *SimpleTimelineEditorPage::_buildTimelineStrip()
     column->setContentsMargins(16, 10, 16, 12);
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
-    _stripHeader = label({}, u"label-sm"_s, strip);
+    _stripHeader = editorLabel({}, u"label-sm"_s, strip);
     _stripHeader->setObjectName(u"stripHeader"_s);
-    _stripTotal = label({}, u"label-md"_s, strip);
+    _stripTotal = editorLabel({}, u"label-md"_s, strip);
     _stripTotal->setObjectName(u"stripTotal"_s);
     header->addWidget(_stripHeader, 1);
     header->addWidget(_stripTotal);
@@ -490,7 +490,7 @@ QWidget *SimpleTimelineEditorPage::_buildTimelineStrip()
     auto *plus = new IconView(AppIcon::plus, ColorRole::primary, 22, add);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     addColumn->addWidget(plus, 0, Qt::AlignHCenter);
-    auto *addText = label(u"Add Clip"_s, u"label-sm text-accent"_s, add);
+    auto *addText = editorLabel(u"Add Clip"_s, u"label-sm text-accent"_s, add);
     addText->setAttribute(Qt::WA_TransparentForMouseEvents);
     addColumn->addWidget(addText, 0, Qt::AlignHCenter);
     add->setStyleSheet(u"QPushButton#addClipTile { border: 1px dashed palette(mid); border-radius: 12px; }"_s);
@@ -597,7 +597,7 @@ void SimpleTimelineEditorPage::refreshInspector()
     const auto view = trimView(*clip);
 
     auto *header = new QHBoxLayout;
-    auto *title = label(u"Clip #%1 Settings"_s.arg(_selectedIndex + 1), u"title-sm"_s, _inspector);
+    auto *title = editorLabel(u"Clip #%1 Settings"_s.arg(_selectedIndex + 1), u"title-sm"_s, _inspector);
     title->setObjectName(u"inspectorTitle"_s);
     header->addWidget(title, 1);
     auto *text = new QPushButton(clip->textOverlay ? u"Edit Text"_s : u"Add Text"_s, _inspector);
@@ -618,7 +618,7 @@ void SimpleTimelineEditorPage::refreshInspector()
 
     auto *trimRow = new QHBoxLayout;
     trimRow->setContentsMargins(0, 0, 0, 0);
-    auto *trim = label(u"Trim: %1 - %2 (Net: %3)"_s.arg(formatSeconds(view.start), formatSeconds(view.end),
+    auto *trim = editorLabel(u"Trim: %1 - %2 (Net: %3)"_s.arg(formatSeconds(view.start), formatSeconds(view.end),
                                                          formatSeconds(view.end - view.start)),
                        u"body-sm-medium"_s, _inspector);
     trim->setObjectName(u"trimText"_s);
@@ -657,7 +657,7 @@ void SimpleTimelineEditorPage::refreshInspector()
 
     auto *fades = new QHBoxLayout;
     fades->setContentsMargins(0, 0, 0, 0);
-    fades->addWidget(label(u"Transitions:"_s, u"body-sm"_s, _inspector));
+    fades->addWidget(editorLabel(u"Transitions:"_s, u"body-sm"_s, _inspector));
     const auto chip = [this](const QString &text, const QString &name, bool on, auto apply) {
         auto *button = new QPushButton(text, _inspector);
         button->setObjectName(name);

@@ -67,7 +67,7 @@ QString shortJobId(const QString &jobId)
 
 namespace {
 
-constexpr int kMaxWidth = 720;
+constexpr int kTwinMaxWidth = 720;
 constexpr auto kTrainTimeout = 30s;
 
 bool isLink(const QString &value)
@@ -88,7 +88,7 @@ DigitalTwinPage::DigitalTwinPage(QString workspaceId, QWidget *parent) : QWidget
     _resetButton = studio_ui::iconButton(AppIcon::refresh, u"Train Another Persona"_s, [this] { _resetForm(); });
     layout->addWidget(long_form_ui::appBar(this, u"Digital Twin Training"_s, [this] { studio_ui::closePage(this); },
                                            _resetButton));
-    auto *body = studio_ui::scrollingBody(this, layout, kMaxWidth);
+    auto *body = studio_ui::scrollingBody(this, layout, kTwinMaxWidth);
     body->addWidget(_buildHeaderBanner());
     _handlesCard = _buildHandlesInputCard();
     body->addWidget(_handlesCard);

@@ -75,7 +75,7 @@ QString estimatedTime(int words)
 
 namespace {
 
-constexpr int kMaxWidth = 720;
+constexpr int kPrompterMaxWidth = 720;
 constexpr int kSpeedSteps = 15;
 constexpr int kFontSteps = 22;
 constexpr int kPaste = 2000;
@@ -469,7 +469,7 @@ QWidget *TeleprompterPage::_buildEditorView()
     layout->addWidget(long_form_ui::appBar(view, u"Smart Teleprompter"_s, [this] { studio_ui::closePage(this); },
                                            actions));
 
-    auto *body = studio_ui::scrollingBody(view, layout, kMaxWidth);
+    auto *body = studio_ui::scrollingBody(view, layout, kPrompterMaxWidth);
     body->addWidget(studio_ui::banner(AppIcon::mic, u"AI-Ready Teleprompter"_s,
                                       u"Paste your script, adjust your pacing, and read smoothly while maintaining eye "
                                       "contact."_s));

@@ -43,7 +43,7 @@ namespace {
 constexpr int kSnackMs = 4000;
 const QString kVoiceName = QStringLiteral("Charon");
 
-QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr, bool wrap = true)
+QLabel *resultLabel(const QString &text, const QString &classes, QWidget *parent = nullptr, bool wrap = true)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -102,8 +102,8 @@ QWidget *ViralVideoClonerPage::_buildResultsSection()
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(u"Remade Viral Production Suite"_s, u"title-md"_s, section));
-    auto *subtitle = label(viral_remake::resultSubtitle(videoType, duration), u"label-sm text-accent"_s, section);
+    titles->addWidget(resultLabel(u"Remade Viral Production Suite"_s, u"title-md"_s, section));
+    auto *subtitle = resultLabel(viral_remake::resultSubtitle(videoType, duration), u"label-sm text-accent"_s, section);
     subtitle->setObjectName(u"resultsSubtitle"_s);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -123,9 +123,9 @@ QWidget *ViralVideoClonerPage::_buildResultsSection()
     auto *badgeRow = new QHBoxLayout;
     badgeRow->addWidget(new TintBadge(u"CLONED VIRAL CONCEPT"_s, ColorRole::primary, 10, TintBadge::Look::tinted, conceptCard));
     badgeRow->addStretch(1);
-    badgeRow->addWidget(label(duration, u"label-sm"_s, conceptCard, false));
+    badgeRow->addWidget(resultLabel(duration, u"label-sm"_s, conceptCard, false));
     conceptColumn->addLayout(badgeRow);
-    auto *headline = label(textOf(result, u"cloned_concept"_s, u"Viral Video Remake"_s), u"title-sm"_s, conceptCard);
+    auto *headline = resultLabel(textOf(result, u"cloned_concept"_s, u"Viral Video Remake"_s), u"title-sm"_s, conceptCard);
     headline->setObjectName(u"conceptHeadline"_s);
     conceptColumn->addWidget(headline);
     column->addWidget(conceptCard);
@@ -137,8 +137,8 @@ QWidget *ViralVideoClonerPage::_buildResultsSection()
 
     const auto scenes = result.value(u"scenes"_s).toArray();
     auto *scenesHead = new QHBoxLayout;
-    scenesHead->addWidget(label(u"Scene-by-Scene Production Storyboard"_s, u"title-sm"_s, section), 1);
-    auto *count = label(u"%1 Scenes · %2"_s.arg(scenes.size()).arg(duration), u"label-sm"_s, section, false);
+    scenesHead->addWidget(resultLabel(u"Scene-by-Scene Production Storyboard"_s, u"title-sm"_s, section), 1);
+    auto *count = resultLabel(u"%1 Scenes · %2"_s.arg(scenes.size()).arg(duration), u"label-sm"_s, section, false);
     count->setObjectName(u"sceneCount"_s);
     scenesHead->addWidget(count);
     column->addLayout(scenesHead);
@@ -152,7 +152,7 @@ QWidget *ViralVideoClonerPage::_buildResultsSection()
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(14, 12, 14, 12);
         row->addWidget(new IconView(AppIcon::lightbulb, ColorRole::warning, 18, box), 0, Qt::AlignTop);
-        auto *text = label(u"Pacing Directive: "_s + notes, u"body-sm"_s, box);
+        auto *text = resultLabel(u"Pacing Directive: "_s + notes, u"body-sm"_s, box);
         text->setObjectName(u"pacingNotes"_s);
         row->addWidget(text, 1);
         column->addWidget(box);
@@ -200,8 +200,8 @@ QWidget *ViralVideoClonerPage::_buildDnaRow(const QString &title, const QString 
     layout->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(title, u"label-sm"_s, row));
-    auto *text = label(value, u"body-md-medium"_s, row);
+    texts->addWidget(resultLabel(title, u"label-sm"_s, row));
+    auto *text = resultLabel(value, u"body-md-medium"_s, row);
     text->setObjectName(u"dnaValue"_s);
     text->setAccessibleName(title);
     texts->addWidget(text);
@@ -213,7 +213,7 @@ QWidget *ViralVideoClonerPage::_buildBlueprintCard(const QJsonObject &blueprint)
 {
     QVBoxLayout *column = nullptr;
     auto *frame = card(u"dnaCard"_s, &column);
-    column->addWidget(label(u"Deconstructed Viral DNA"_s, u"title-sm"_s, frame));
+    column->addWidget(resultLabel(u"Deconstructed Viral DNA"_s, u"title-sm"_s, frame));
     const auto colors = AppThemeContext::colors(this);
     column->addWidget(_buildDnaRow(u"Hook Archetype"_s, textOf(blueprint, u"hook_archetype"_s, u"Contrarian Mythbuster"_s),
                                    int(AppIcon::lightbulb), colors.primary));
@@ -236,7 +236,7 @@ QWidget *ViralVideoClonerPage::_buildHooksCard(const QJsonArray &entries)
     QVBoxLayout *column = nullptr;
     auto *frame = card(u"hooksCard"_s, &column);
     // The title counts the hooks that are shown.
-    auto *title = label(u"%1 High-Converting Hook Variations"_s.arg(hooks.size()), u"title-sm"_s, frame);
+    auto *title = resultLabel(u"%1 High-Converting Hook Variations"_s.arg(hooks.size()), u"title-sm"_s, frame);
     title->setObjectName(u"hooksTitle"_s);
     column->addWidget(title);
     for (int i = 0; i < hooks.size(); ++i) {
@@ -252,10 +252,10 @@ QWidget *ViralVideoClonerPage::_buildHooksCard(const QJsonArray &entries)
         auto *top = new QHBoxLayout;
         top->setSpacing(10);
         top->addWidget(new TintBadge(u"Hook %1"_s.arg(i + 1), ColorRole::primary, 10, TintBadge::Look::tinted, row));
-        auto *score = label(u"%1% viral"_s.arg(hook.score), u"label-sm text-success"_s, row, false);
+        auto *score = resultLabel(u"%1% viral"_s.arg(hook.score), u"label-sm text-success"_s, row, false);
         score->setObjectName(u"hookScore"_s);
         top->addWidget(score);
-        auto *category = label(hook.category.toUpper(), u"label-sm"_s, row, false);
+        auto *category = resultLabel(hook.category.toUpper(), u"label-sm"_s, row, false);
         category->setObjectName(u"hookCategory"_s);
         top->addWidget(category, 1);
         auto *copy = iconAction(AppIcon::copy, u"Copy hook"_s, u"copyHookButton"_s, row);
@@ -263,7 +263,7 @@ QWidget *ViralVideoClonerPage::_buildHooksCard(const QJsonArray &entries)
         top->addWidget(copy);
         _hookCopyButtons.append(copy);
         layout->addLayout(top);
-        auto *text = label(hook.text, u"body-md-medium"_s, row);
+        auto *text = resultLabel(hook.text, u"body-md-medium"_s, row);
         text->setObjectName(u"hookText"_s);
         layout->addWidget(text);
         column->addWidget(row);
@@ -296,21 +296,21 @@ QWidget *ViralVideoClonerPage::_buildSceneCard(int index, const QJsonObject &sce
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 8, 10, 8);
         row->addWidget(new IconView(AppIcon::camera, ColorRole::secondary, 16, box), 0, Qt::AlignTop);
-        auto *text = label(camera, u"body-sm"_s, box);
+        auto *text = resultLabel(camera, u"body-sm"_s, box);
         text->setObjectName(u"cameraText"_s);
         row->addWidget(text, 1);
         column->addWidget(box);
     }
     if (const auto sfx = textOf(scene, u"sfx_cue"_s); !sfx.isEmpty()) {
-        auto *line = label(u"♪ "_s + sfx, u"body-sm"_s, frame);
+        auto *line = resultLabel(u"♪ "_s + sfx, u"body-sm"_s, frame);
         line->setObjectName(u"sfxLine"_s);
         column->addWidget(line);
     }
-    auto *voice = label(u"\""_s + textOf(scene, u"voiceover"_s) + u"\""_s, u"body-md-medium"_s, frame);
+    auto *voice = resultLabel(u"\""_s + textOf(scene, u"voiceover"_s) + u"\""_s, u"body-md-medium"_s, frame);
     voice->setObjectName(u"sceneVoiceover"_s);
     column->addWidget(voice);
     if (const auto caption = textOf(scene, u"caption_overlay"_s); !caption.isEmpty()) {
-        auto *line = label(u"Caption: "_s + caption, u"body-sm text-accent"_s, frame);
+        auto *line = resultLabel(u"Caption: "_s + caption, u"body-sm text-accent"_s, frame);
         line->setObjectName(u"captionLine"_s);
         column->addWidget(line);
     }
@@ -322,7 +322,7 @@ QWidget *ViralVideoClonerPage::_buildSceneCard(int index, const QJsonObject &sce
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(10, 8, 10, 10);
         auto *top = new QHBoxLayout;
-        top->addWidget(label(u"AI B-Roll Prompt (Midjourney / Runway / FLUX)"_s, u"label-sm"_s, box), 1);
+        top->addWidget(resultLabel(u"AI B-Roll Prompt (Midjourney / Runway / FLUX)"_s, u"label-sm"_s, box), 1);
         auto *link = new QPushButton(u"Copy Prompt"_s, box);
         link->setObjectName(u"copyPromptButton"_s);
         link->setCursor(Qt::PointingHandCursor);
@@ -331,7 +331,7 @@ QWidget *ViralVideoClonerPage::_buildSceneCard(int index, const QJsonObject &sce
         _brollCopyButtons.last() = link;
         top->addWidget(link);
         inner->addLayout(top);
-        auto *text = label(prompt, u"body-sm"_s, box);
+        auto *text = resultLabel(prompt, u"body-sm"_s, box);
         text->setObjectName(u"brollPrompt"_s);
         text->setStyleSheet(u"font-style: italic;"_s);
         inner->addWidget(text);
@@ -345,7 +345,7 @@ QWidget *ViralVideoClonerPage::_buildSocialCaptionCard(const QJsonObject &captio
     QVBoxLayout *column = nullptr;
     auto *frame = card(u"captionCard"_s, &column);
     auto *head = new QHBoxLayout;
-    head->addWidget(label(u"Ready-to-Post Social Caption & Hashtags"_s, u"title-sm"_s, frame), 1);
+    head->addWidget(resultLabel(u"Ready-to-Post Social Caption & Hashtags"_s, u"title-sm"_s, frame), 1);
     auto *copy = new QPushButton(u"Copy Caption"_s, frame);
     copy->setObjectName(u"copyCaptionButton"_s);
     style::setClass(copy, u"text small"_s);
@@ -353,14 +353,14 @@ QWidget *ViralVideoClonerPage::_buildSocialCaptionCard(const QJsonObject &captio
     head->addWidget(copy);
     column->addLayout(head);
     if (const auto text = textOf(caption, u"hook_headline"_s); !text.isEmpty()) {
-        auto *l = label(text, u"body-md-medium"_s, frame);
+        auto *l = resultLabel(text, u"body-md-medium"_s, frame);
         l->setStyleSheet(u"font-weight: 700;"_s);
         column->addWidget(l);
     }
     if (const auto text = textOf(caption, u"body_text"_s); !text.isEmpty())
-        column->addWidget(label(text, u"body-md"_s, frame));
+        column->addWidget(resultLabel(text, u"body-md"_s, frame));
     if (const auto text = textOf(caption, u"call_to_action"_s); !text.isEmpty())
-        column->addWidget(label(text, u"body-md-medium text-accent"_s, frame));
+        column->addWidget(resultLabel(text, u"body-md-medium text-accent"_s, frame));
     if (const auto tags = viral_remake::hashtagsOf(caption); !tags.isEmpty()) {
         auto *chips = new QWidget(frame);
         auto *flow = new FlowLayout(chips, 6, 6);
@@ -371,7 +371,7 @@ QWidget *ViralVideoClonerPage::_buildSocialCaptionCard(const QJsonObject &captio
     }
     if (const auto pinned = textOf(caption, u"pinned_comment"_s); !pinned.isEmpty()) {
         // Quoted at both ends.
-        auto *line = label(u"Pinned comment: \""_s + pinned + u"\""_s, u"body-sm"_s, frame);
+        auto *line = resultLabel(u"Pinned comment: \""_s + pinned + u"\""_s, u"body-sm"_s, frame);
         line->setObjectName(u"pinnedComment"_s);
         line->setStyleSheet(u"font-style: italic;"_s);
         column->addWidget(line);
@@ -394,14 +394,14 @@ void ViralVideoClonerPage::refreshVoiceover()
     auto *column = static_cast<QVBoxLayout *>(_voiceoverCard->layout());
     studio_ui::clearLayout(column);
     auto *head = new QHBoxLayout;
-    head->addWidget(label(u"AI Spoken Voiceover Narration"_s, u"title-sm"_s, _voiceoverCard), 1);
+    head->addWidget(resultLabel(u"AI Spoken Voiceover Narration"_s, u"title-sm"_s, _voiceoverCard), 1);
     if (_voiceoverAudioBase64) {
         auto *ready = new TintBadge(u"Ready"_s, ColorRole::success, 10, TintBadge::Look::tinted, _voiceoverCard);
         ready->setObjectName(u"voiceoverReady"_s);
         head->addWidget(ready);
     }
     column->addLayout(head);
-    column->addWidget(label(u"Synthesize the cloned script into natural voiceover audio to practice with or import "
+    column->addWidget(resultLabel(u"Synthesize the cloned script into natural voiceover audio to practice with or import "
                             "directly into your video editor."_s,
                             u"body-sm"_s, _voiceoverCard));
     auto *buttons = new QHBoxLayout;

@@ -42,7 +42,7 @@ QString optionalText(const std::optional<QString> &value)
     return value.value_or(QString());
 }
 
-QString textAt(const QJsonObject &request, const QString &key)
+QString requestText(const QJsonObject &request, const QString &key)
 {
     return request.value(key).toString();
 }
@@ -164,10 +164,10 @@ QJsonObject ScriptGeneratorPage::requestBody() const
 
 ApiService::GenerationToSave ScriptGeneratorPage::historyEntry(const QString &result, const QJsonObject &request) const
 {
-    ApiService::GenerationToSave entry{.type = u"script"_s, .prompt = textAt(request, u"prompt"_s), .result = result};
-    entry.language = textAt(request, u"language"_s);
-    entry.platform = textAt(request, u"platform"_s);
-    entry.contentType = textAt(request, u"content_type"_s);
+    ApiService::GenerationToSave entry{.type = u"script"_s, .prompt = requestText(request, u"prompt"_s), .result = result};
+    entry.language = requestText(request, u"language"_s);
+    entry.platform = requestText(request, u"platform"_s);
+    entry.contentType = requestText(request, u"content_type"_s);
     if (request.value(u"duration"_s).isDouble())
         entry.duration = request.value(u"duration"_s).toDouble();
     return entry;
@@ -240,7 +240,7 @@ QJsonObject IdeasGeneratorPage::requestBody() const
 
 ApiService::GenerationToSave IdeasGeneratorPage::historyEntry(const QString &result, const QJsonObject &request) const
 {
-    const QString type = textAt(request, u"content_type"_s);
+    const QString type = requestText(request, u"content_type"_s);
     ApiService::GenerationToSave entry{.type = u"ideas"_s,
                                        .prompt = u"Content type: "_s + (type.isEmpty() ? u"general"_s : type),
                                        .result = result};
@@ -306,8 +306,8 @@ QJsonObject DescriptionGeneratorPage::requestBody() const
 ApiService::GenerationToSave DescriptionGeneratorPage::historyEntry(const QString &result,
                                                                     const QJsonObject &request) const
 {
-    ApiService::GenerationToSave entry{.type = u"description"_s, .prompt = textAt(request, u"prompt"_s), .result = result};
-    entry.contentType = textAt(request, u"content_type"_s);
+    ApiService::GenerationToSave entry{.type = u"description"_s, .prompt = requestText(request, u"prompt"_s), .result = result};
+    entry.contentType = requestText(request, u"content_type"_s);
     return entry;
 }
 
@@ -387,8 +387,8 @@ QJsonObject HookGeneratorPage::requestBody() const
 
 ApiService::GenerationToSave HookGeneratorPage::historyEntry(const QString &result, const QJsonObject &request) const
 {
-    ApiService::GenerationToSave entry{.type = u"hooks"_s, .prompt = textAt(request, u"idea"_s), .result = result};
-    entry.platform = textAt(request, u"platform"_s);
+    ApiService::GenerationToSave entry{.type = u"hooks"_s, .prompt = requestText(request, u"idea"_s), .result = result};
+    entry.platform = requestText(request, u"platform"_s);
     return entry;
 }
 
@@ -459,7 +459,7 @@ QJsonObject TitleGeneratorPage::requestBody() const
 
 ApiService::GenerationToSave TitleGeneratorPage::historyEntry(const QString &result, const QJsonObject &request) const
 {
-    return {.type = u"title"_s, .prompt = textAt(request, u"topic"_s), .result = result};
+    return {.type = u"title"_s, .prompt = requestText(request, u"topic"_s), .result = result};
 }
 
 // ---- Editing guide
@@ -521,7 +521,7 @@ QJsonObject EditingAssistantPage::requestBody() const
 
 ApiService::GenerationToSave EditingAssistantPage::historyEntry(const QString &result, const QJsonObject &request) const
 {
-    ApiService::GenerationToSave entry{.type = u"editing"_s, .prompt = textAt(request, u"script"_s), .result = result};
+    ApiService::GenerationToSave entry{.type = u"editing"_s, .prompt = requestText(request, u"script"_s), .result = result};
     entry.language = QString();
     entry.platform = QString();
     entry.contentType = QString();

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-using namespace timeline_view;
+namespace timeline_view {
 
 namespace {
 
@@ -22,8 +22,6 @@ constexpr int kCapsuleStrip = 64;
 constexpr double kCapsuleSubPixels = 4;
 
 } // namespace
-
-namespace timeline_view {
 
 void paintCapsule(QPainter &painter, const QRectF &capsule, const QColor &base, bool selected, bool handles)
 {

@@ -21,7 +21,7 @@ namespace {
 constexpr qint64 kDriftToleranceMs = 300;
 constexpr QColor kViolet{0x8B, 0x5C, 0xF6};
 constexpr QColor kPink{0xEC, 0x48, 0x99};
-constexpr QColor kCyan{0x22, 0xD3, 0xEE};
+constexpr QColor kPreviewCyan{0x22, 0xD3, 0xEE};
 constexpr QColor kSlate{0x33, 0x41, 0x55};
 
 } // namespace
@@ -363,7 +363,7 @@ void PreviewOverlay::paintCaption(QPainter &painter, const QRectF &frame, const 
 
 void PreviewOverlay::paintSafeZones(QPainter &painter, const QRectF &frame)
 {
-    painter.setPen(QPen(kCyan, 1.2, Qt::DashLine));
+    painter.setPen(QPen(kPreviewCyan, 1.2, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(frame.adjusted(16, 40, -60, -90), 10, 10);
     QFont small = painter.font();
@@ -393,7 +393,7 @@ void PreviewOverlay::paintSafeZones(QPainter &painter, const QRectF &frame)
     QFont label = small;
     label.setBold(true);
     painter.setFont(label);
-    painter.setPen(kCyan);
+    painter.setPen(kPreviewCyan);
     painter.drawText(QPointF(frame.left() + 14, frame.top() + 14 + painter.fontMetrics().ascent()),
                      u"SAFE ZONE OVERLAY (TikTok/Reels)"_s);
 }

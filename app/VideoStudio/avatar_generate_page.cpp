@@ -41,7 +41,7 @@ const QList<std::pair<QString, QString>> GenerateVideoPage::languages = {
 
 namespace {
 
-constexpr int kBodyWidth = 1000;
+constexpr int kGenerateBodyWidth = 1000;
 
 const QString noLinkText = u"The video finished without a link to play. Please try again."_s;
 const QString noJobText = u"The server did not start a video job. Please try again."_s;
@@ -86,7 +86,7 @@ GenerateVideoPage::GenerateVideoPage(AvatarModel avatar, QWidget *parent)
     _successColumn = new QVBoxLayout(_success);
     column->addWidget(_success);
     column->addStretch(1);
-    avatar_ui::scaffold(this, u"Generate Video"_s, body, kBodyWidth);
+    avatar_ui::scaffold(this, u"Generate Video"_s, body, kGenerateBodyWidth);
 
     _progressTimer = new QTimer(this);
     connect(_progressTimer, &QTimer::timeout, this, [this] {

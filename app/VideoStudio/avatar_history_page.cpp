@@ -31,7 +31,7 @@ int AvatarHistoryPage::statusIntervalMs = 10000;
 
 namespace {
 
-constexpr int kBodyWidth = 1200;
+constexpr int kHistoryBodyWidth = 1200;
 constexpr int kTitleLimit = 90;
 
 // The script behind a fold: a row with "Script" and an arrow, the whole script below it.
@@ -176,7 +176,7 @@ AvatarHistoryPage::AvatarHistoryPage(QWidget *parent)
     _content = new QVBoxLayout(body);
     _content->setContentsMargins(0, 0, 0, 24);
     _content->setSpacing(12);
-    avatar_ui::scaffold(this, u"Video History"_s, body, kBodyWidth);
+    avatar_ui::scaffold(this, u"Video History"_s, body, kHistoryBodyWidth);
     if (auto *scroll = avatar_ui::scrollOf(this))
         connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _onScroll(); });
     QPointer self = this;

@@ -49,8 +49,8 @@ constexpr int kMinSeconds = 2;
 constexpr int kMaxSeconds = 15;
 const QString kDefaultBrandColor = u"#5B4CFF"_s;
 const QString kFeature = u"motion_graphics_gen"_s;
-const QString kDoneWithoutVideo = u"The render finished without a video. Please try again."_s;
-const QString kSubmissionFailed = u"Submission failed. Please try again."_s;
+const QString kRenderDoneWithoutVideo = u"The render finished without a video. Please try again."_s;
+const QString kMotionSubmissionFailed = u"Submission failed. Please try again."_s;
 
 std::optional<std::chrono::milliseconds> &pollOverride()
 {
@@ -740,7 +740,7 @@ QCoro::Task<> MotionGraphicsPage::_generate()
     // A start the backend accepted without naming its job cannot be followed.
     if (!job || job->jobId.isEmpty()) {
         _status = _PageState::error;
-        _errorMessage = kSubmissionFailed;
+        _errorMessage = kMotionSubmissionFailed;
         refresh();
         co_return;
     }
@@ -806,7 +806,7 @@ QCoro::Task<> MotionGraphicsPage::pollOnce(QString jobId)
             motion_widgets::popIn(card);
         } else {
             _status = _PageState::error;
-            _errorMessage = kDoneWithoutVideo;
+            _errorMessage = kRenderDoneWithoutVideo;
             refresh();
         }
     } else if (job.isFailed()) {

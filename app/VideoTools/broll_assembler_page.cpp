@@ -1,6 +1,7 @@
 #include "VideoTools/broll_assembler_page.h"
 
 #include "Components/cover_picture.h"
+#include "Components/long_form_common.h"
 #include "Components/nle_setup_guide.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/desktop_nle_bridge.h"
@@ -30,6 +31,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using long_form_ui::label;
 
 namespace {
 
@@ -101,15 +103,6 @@ const nle_editors::GuideTexts &assemblerGuide()
         "with zero vendor lock-in."_s,
     };
     return texts;
-}
-
-QLabel *label(const QString &text, const QString &classes, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    style::setClass(l, classes);
-    return l;
 }
 
 QString rgba(const QColor &c, int alpha)

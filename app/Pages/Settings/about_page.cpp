@@ -27,7 +27,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using namespace settings_parts;
 
 bool isTrustedDownloadLink(const QString &link, const QUrl &configuredDownload)
 {
@@ -48,6 +47,7 @@ bool isTrustedDownloadLink(const QString &link, const QUrl &configuredDownload)
 UpdateCheckerCard::UpdateCheckerCard(QWidget *parent)
     : QWidget(parent)
 {
+    using namespace settings_parts;
     setObjectName(u"UpdateCheckerCard"_s);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -140,20 +140,21 @@ QWidget *sectionBlock(const QString &title, QWidget *content)
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(10);
-    column->addWidget(label(title, u"title-md"_s));
+    column->addWidget(settings_parts::label(title, u"title-md"_s));
     column->addWidget(content);
     return block;
 }
 
 QLabel *bodyText(const QString &text)
 {
-    auto *shown = label(text, u"body-md text-secondary"_s);
+    auto *shown = settings_parts::label(text, u"body-md text-secondary"_s);
     shown->setWordWrap(true);
     return shown;
 }
 
 QWidget *iconRow(AppIcon icon, const QColor &color, const QString &title, const QString &text)
 {
+    using namespace settings_parts;
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -174,10 +175,10 @@ QWidget *iconRow(AppIcon icon, const QColor &color, const QString &title, const 
 QFrame *rowsCard(const QList<QWidget *> &rows)
 {
     QVBoxLayout *layout = nullptr;
-    QFrame *frame = card(&layout);
+    QFrame *frame = settings_parts::card(&layout);
     for (int i = 0; i < rows.size(); ++i) {
         if (i > 0)
-            layout->addWidget(divider());
+            layout->addWidget(settings_parts::divider());
         layout->addWidget(rows[i]);
     }
     return frame;
@@ -195,6 +196,7 @@ QString AboutPage::versionLine(const QString &packageVersion)
 AboutPage::AboutPage(QWidget *parent)
     : QWidget(parent)
 {
+    using namespace settings_parts;
     setObjectName(u"AboutPage"_s);
     QVBoxLayout *column = scaffold(this, u"About Us"_s, 640);
 

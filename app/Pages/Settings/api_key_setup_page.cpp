@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMaxBodyWidth = 760;
 
-QString rgba(QColor color, qreal alpha)
+QString argbHex(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color.name(QColor::HexArgb);
@@ -111,7 +111,7 @@ void ApiKeySetupPage::begin()
     auto *header = new QFrame(body);
     header->setObjectName(u"headerCard"_s);
     header->setStyleSheet(u"QFrame#headerCard { background: %1; border: 1px solid %2; border-radius: 16px; }"_s
-                              .arg(rgba(_texts.brand, 0.10), rgba(_texts.brand, 0.30)));
+                              .arg(argbHex(_texts.brand, 0.10), argbHex(_texts.brand, 0.30)));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 16, 18, 16);
     headerRow->setSpacing(14);
@@ -119,7 +119,7 @@ void ApiKeySetupPage::begin()
     badge->setFixedSize(48, 48);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icons::pixmap(AppIcon::explore, _texts.brand, 26));
-    badge->setStyleSheet(u"QLabel { background: %1; border-radius: 12px; }"_s.arg(rgba(_texts.brand, 0.20)));
+    badge->setStyleSheet(u"QLabel { background: %1; border-radius: 12px; }"_s.arg(argbHex(_texts.brand, 0.20)));
     headerRow->addWidget(badge, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -211,7 +211,7 @@ QPushButton *ApiKeySetupPage::brandButton(const QString &text, const QColor &fil
     button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
                           " font-weight: 600; padding: 8px 16px; }"
                           "QPushButton:disabled { background: %2; }"_s
-                              .arg(fill.name(), rgba(fill, 0.55)));
+                              .arg(fill.name(), argbHex(fill, 0.55)));
     literal_text::keepWhole(button);
     return button;
 }

@@ -136,7 +136,7 @@ void DesignPicture::paintEvent(QPaintEvent *)
 
 namespace {
 
-QString idOf(const QJsonObject &item)
+QString designIdOf(const QJsonObject &item)
 {
     const QJsonValue id = item.value(u"id"_s);
     if (id.isString())
@@ -256,7 +256,7 @@ void DesignBrowserModal::redraw()
 QWidget *DesignBrowserModal::itemRow(const QJsonObject &item)
 {
     const AppColors colors = AppThemeContext::colors(this);
-    const QString id = idOf(item);
+    const QString id = designIdOf(item);
     auto *card = new QFrame;
     card->setObjectName(u"designItem"_s);
     card->setProperty("itemId", id);
@@ -332,7 +332,7 @@ QCoro::Task<> DesignBrowserModal::_load()
 QCoro::Task<> DesignBrowserModal::_import(QJsonObject item)
 {
     QPointer self = this;
-    const QString id = idOf(item);
+    const QString id = designIdOf(item);
     const std::optional<QString> title = titleOf(item);
     const QString workspace = _workspaceId;
     _importingId = id;

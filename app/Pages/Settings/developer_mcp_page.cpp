@@ -50,10 +50,10 @@ using developer_parts::topBar;
 namespace {
 
 constexpr int defaultCreditLimit = 100;
-constexpr int snackMs = 4000;
+constexpr int developerSnackMs = 4000;
 const QString indigo = u"#6366F1"_s;
-const QString green = u"#10B981"_s;
-const QString amber = u"#F59E0B"_s;
+const QString developerGreen = u"#10B981"_s;
+const QString developerAmber = u"#F59E0B"_s;
 const QString keyPlaceholder = u"<YOUR_API_KEY>"_s;
 const QString secretPlaceholder = u"<YOUR_SECRET_KEY>"_s;
 const QString keyPrefixPlaceholder = u"vak_..."_s;
@@ -78,7 +78,7 @@ const QList<Platform> &platformTable()
     return table;
 }
 
-QFrame *card(const QString &name, QVBoxLayout **rows)
+QFrame *namedCard(const QString &name, QVBoxLayout **rows)
 {
     auto *frame = new QFrame;
     frame->setObjectName(name);
@@ -447,7 +447,7 @@ QCoro::Task<> DeveloperMcpPage::_toggleApp(QString id, bool active)
         co_return;
     }
     showVSnackBar(this, u"Failed to update app status."_s,
-                  SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
+                  SnackBarOptions{}.withIsError(true).withDurationMs(developerSnackMs));
 }
 
 QCoro::Task<> DeveloperMcpPage::_deleteApp(QString id, QString name)
@@ -463,13 +463,13 @@ QCoro::Task<> DeveloperMcpPage::_deleteApp(QString id, QString name)
         co_return;
     if (!done) {
         showVSnackBar(this, u"Failed to revoke the application."_s,
-                      SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
+                      SnackBarOptions{}.withIsError(true).withDurationMs(developerSnackMs));
         co_return;
     }
     co_await _loadApps();
     if (self)
         showVSnackBar(this, u"Application revoked successfully."_s,
-                      SnackBarOptions{}.withIsSuccess(true).withDurationMs(snackMs));
+                      SnackBarOptions{}.withIsSuccess(true).withDurationMs(developerSnackMs));
 }
 
 QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
@@ -590,7 +590,7 @@ QCoro::Task<> DeveloperMcpPage::_submitCreate(QPointer<QDialog> dialog)
         co_return;
     if (!created) {
         setSubmitting(submit, cancel, false, u"Create & Get Connectors"_s);
-        showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
+        showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(developerSnackMs));
         co_return;
     }
     if (dialog)
@@ -696,7 +696,7 @@ QCoro::Task<> DeveloperMcpPage::_submitPolicy(QPointer<QDialog> dialog, QString 
         co_return;
     if (!saved) {
         setSubmitting(save, cancel, false, u"Save Policy"_s);
-        showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(snackMs));
+        showVSnackBar(this, u"Error: "_s + failure, SnackBarOptions{}.withIsError(true).withDurationMs(developerSnackMs));
         co_return;
     }
     if (dialog)
@@ -704,7 +704,7 @@ QCoro::Task<> DeveloperMcpPage::_submitPolicy(QPointer<QDialog> dialog, QString 
     co_await _loadApps();
     if (self)
         showVSnackBar(this, u"App policy updated successfully."_s,
-                      SnackBarOptions{}.withIsSuccess(true).withDurationMs(snackMs));
+                      SnackBarOptions{}.withIsSuccess(true).withDurationMs(developerSnackMs));
 }
 
 QWidget *DeveloperMcpPage::_buildCopyField(const QString &accent, const QString &caption, const QString &value,
@@ -757,9 +757,9 @@ void DeveloperMcpPage::_showPlatformConnectModalForApp(const QJsonObject &app)
     layout->addWidget(label(u"Use this clean Streamable HTTP URL in Claude, Cursor, Google Antigravity, or Windsurf:"_s,
                             u"body-sm text-secondary"_s));
     layout->addWidget(_buildCopyField(indigo, u"Connector Name"_s, u"VantrelAI"_s, u"connectorName"_s));
-    layout->addWidget(_buildCopyField(green, u"MCP Server URL (Clean Streamable HTTP)"_s,
+    layout->addWidget(_buildCopyField(developerGreen, u"MCP Server URL (Clean Streamable HTTP)"_s,
                                       developer_parts::mcpAddress(secretPlaceholder, true), u"mcpUrl"_s));
-    layout->addWidget(_buildCopyField(amber, u"OpenAPI 3.1 Spec (for Custom GPTs & REST Agents)"_s,
+    layout->addWidget(_buildCopyField(developerAmber, u"OpenAPI 3.1 Spec (for Custom GPTs & REST Agents)"_s,
                                       developer_parts::openApiAddress(), u"openApiUrl"_s));
     auto *note = label(u"Key Prefix: %1 (Replace <YOUR_SECRET_KEY> with the key saved at creation)"_s.arg(prefix),
                        u"caption text-tertiary"_s);
@@ -787,7 +787,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     auto *warning = new QFrame;
     warning->setObjectName(u"oneTimeWarning"_s);
     // By name: labels are frames too and would each get the border.
-    warning->setStyleSheet(u"QFrame#oneTimeWarning { border: 1px solid %1; border-radius: 10px; }"_s.arg(amber));
+    warning->setStyleSheet(u"QFrame#oneTimeWarning { border: 1px solid %1; border-radius: 10px; }"_s.arg(developerAmber));
     auto *warningRows = new QVBoxLayout(warning);
     warningRows->addWidget(label(u"Save Your API Key Now (One-Time View)"_s, u"title-sm text-primary"_s));
     warningRows->addWidget(label(u"This secret key will NEVER be shown again. Copy the Universal MCP URL below or "
@@ -798,13 +798,13 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     layout->addWidget(label(u"Universal MCP Endpoint (Streamable HTTP)"_s, u"title-sm text-primary"_s));
     layout->addWidget(label(u"Works with Claude, Cursor, Antigravity, Windsurf & Cline (No deprecation warnings)"_s,
                             u"caption text-secondary"_s));
-    layout->addWidget(_buildCopyField(green, u"Connector Name (for Claude / Cursor / Windsurf)"_s, u"VantrelAI"_s,
+    layout->addWidget(_buildCopyField(developerGreen, u"Connector Name (for Claude / Cursor / Windsurf)"_s, u"VantrelAI"_s,
                                       u"connectorName"_s));
-    auto *addressField = _buildCopyField(green, u"MCP Server URL (Clean Streamable HTTP Endpoint)"_s, address,
+    auto *addressField = _buildCopyField(developerGreen, u"MCP Server URL (Clean Streamable HTTP Endpoint)"_s, address,
                                          u"mcpAddressField"_s, true);
     addressField->findChild<QLineEdit *>(u"value"_s)->setObjectName(u"mcpAddress"_s);
     layout->addWidget(addressField);
-    auto *copyUrl = accentButton(u"Copy Universal MCP URL"_s, u"copyMcpUrl"_s, green);
+    auto *copyUrl = accentButton(u"Copy Universal MCP URL"_s, u"copyMcpUrl"_s, developerGreen);
     connect(copyUrl, &QPushButton::clicked, dialog, [dialog, address] {
         developer_parts::copySecret(address);
         showVSnackBar(dialog, u"Universal MCP Server URL copied! Ready to paste into Claude, Cursor, or Antigravity."_s,
@@ -812,7 +812,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     });
     layout->addWidget(copyUrl);
 
-    auto *keyField = _buildCopyField(green, u"Raw API Secret Key for \"%1\":"_s.arg(name), key, u"secretKeyField"_s,
+    auto *keyField = _buildCopyField(developerGreen, u"Raw API Secret Key for \"%1\":"_s.arg(name), key, u"secretKeyField"_s,
                                      true);
     keyField->findChild<QLineEdit *>(u"value"_s)->setObjectName(u"secretKey"_s);
     keyField->findChild<QToolButton *>(u"reveal"_s)->setObjectName(u"secretKeyReveal"_s);
@@ -843,7 +843,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     auto *copyBlock = button(u"Copy JSON Config Block"_s, u"copyConfigBlock"_s);
     connect(copyBlock, &QPushButton::clicked, dialog, [dialog, block] {
         developer_parts::copySecret(block);
-        showVSnackBar(dialog, u"JSON Config copied to clipboard!"_s, SnackBarOptions{}.withDurationMs(snackMs));
+        showVSnackBar(dialog, u"JSON Config copied to clipboard!"_s, SnackBarOptions{}.withDurationMs(developerSnackMs));
     });
     configRows->addWidget(copyBlock);
     configBox->setVisible(false);
@@ -856,7 +856,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     auto *docs = button(u"View Step-by-Step Connection Guides & Documentation"_s, u"docs"_s, u"ghost"_s);
     connect(docs, &QPushButton::clicked, this, &DeveloperMcpPage::_openDocs);
     layout->addWidget(docs);
-    auto *done = accentButton(u"I Have Securely Saved My Credentials"_s, u"done"_s, green);
+    auto *done = accentButton(u"I Have Securely Saved My Credentials"_s, u"done"_s, developerGreen);
     done->setIcon({});
     connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(done);
@@ -955,7 +955,7 @@ QWidget *DeveloperMcpPage::_buildUniversalAgentHubTab()
     column->addWidget(banner);
 
     QVBoxLayout *keyRows = nullptr;
-    auto *keyBox = card(u"keyBox"_s, &keyRows);
+    auto *keyBox = namedCard(u"keyBox"_s, &keyRows);
     keyRows->addWidget(label(u"Insert Saved API Key: "_s, u"body-sm-medium text-primary"_s));
     auto *keyRow = new QHBoxLayout;
     _savedKey = new QLineEdit;
@@ -1124,7 +1124,7 @@ QWidget *DeveloperMcpPage::_buildPlatformCard(const QString &accent, const QList
         return !typed.isEmpty() && (value.contains(typed) || value.contains(encoded));
     };
     QVBoxLayout *rows = nullptr;
-    auto *frame = card(u"platformCard"_s, &rows);
+    auto *frame = namedCard(u"platformCard"_s, &rows);
     frame->setStyleSheet(u"QFrame#platformCard { border: 1px solid %1; }"_s.arg(accent));
     auto *titleLabel = label(title, u"title-sm text-primary"_s);
     titleLabel->setObjectName(u"platformTitle"_s);
@@ -1167,7 +1167,7 @@ QWidget *DeveloperMcpPage::_buildCodeCard(const QString &accent, const QString &
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(typed));
     const bool secret = !typed.isEmpty() && (code.contains(typed) || code.contains(encoded));
     QVBoxLayout *rows = nullptr;
-    auto *frame = card(u"platformCard"_s, &rows);
+    auto *frame = namedCard(u"platformCard"_s, &rows);
     frame->setStyleSheet(u"QFrame#platformCard { border: 1px solid %1; }"_s.arg(accent));
     auto *titleLabel = label(title, u"title-sm text-primary"_s);
     titleLabel->setObjectName(u"platformTitle"_s);

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace settings_parts;
 
 namespace {
 
@@ -45,6 +44,7 @@ struct SwitchSpec {
 EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
     : QWidget(parent)
 {
+    using namespace settings_parts;
     setObjectName(u"EmailNotificationsPage"_s);
     QVBoxLayout *column = scaffold(this, u"Email Notifications"_s);
     auto &service = EmailNotificationSettingsService::instance();

@@ -34,7 +34,6 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using namespace settings_parts;
 
 namespace {
 
@@ -321,7 +320,7 @@ AppIcon iconFor(const QString &key)
 
 QFrame *dashCard(QVBoxLayout **layout)
 {
-    QFrame *frame = card(layout);
+    QFrame *frame = settings_parts::card(layout);
     (*layout)->setContentsMargins(18, 16, 18, 16);
     (*layout)->setSpacing(10);
     return frame;
@@ -329,14 +328,14 @@ QFrame *dashCard(QVBoxLayout **layout)
 
 QLabel *figureLabel(const QString &text)
 {
-    auto *shown = label(text, u"heading-md"_s);
+    auto *shown = settings_parts::label(text, u"heading-md"_s);
     shown->setObjectName(u"insightsFigure"_s);
     return shown;
 }
 
 QLabel *pill(const QString &text, const QColor &color)
 {
-    auto *shown = label(text, u"caption-medium"_s);
+    auto *shown = settings_parts::label(text, u"caption-medium"_s);
     shown->setStyleSheet(u"color: %1; background: %2; border-radius: 10px; padding: 2px 10px;"_s
                              .arg(color.name(), faded(color, 0.14).name(QColor::HexArgb)));
     return shown;
@@ -431,6 +430,7 @@ QCoro::Task<> InsightsDashboardView::sync()
 
 void InsightsDashboardView::rebuild()
 {
+    using namespace settings_parts;
     while (QLayoutItem *item = _column->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace settings_parts;
 using preference_kit::Glyph;
 
 namespace {
@@ -90,7 +89,7 @@ QLabel *glyphLabel(Glyph glyph, const QColor &color, int size)
 // The switch row of the shared parts, with one of this page's own glyphs in its tile.
 QWidget *glyphSwitchRow(Glyph glyph, const QColor &color, const QString &title, const QString &description, QCheckBox **box)
 {
-    QWidget *row = switchRow(AppIcon::settings, color, title, description, box);
+    QWidget *row = settings_parts::switchRow(AppIcon::settings, color, title, description, box);
     if (auto *tile = row->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
         tile->setPixmap(preference_kit::glyph(glyph, color, tile->width() / 2));
     return row;
@@ -103,7 +102,7 @@ QWidget *previewCaption(Glyph glyph, const QString &text)
     row->setContentsMargins(16, 4, 16, 8);
     row->setSpacing(8);
     row->addWidget(glyphLabel(glyph, AppThemeContext::colors().textTertiary, 16));
-    auto *caption = label(text, u"caption-medium text-tertiary"_s);
+    auto *caption = settings_parts::label(text, u"caption-medium text-tertiary"_s);
     caption->setObjectName(u"previewCaption"_s);
     QFont font = caption->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
@@ -137,19 +136,20 @@ QWidget *compactPreview()
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     row->addWidget(glyphLabel(Glyph::note, kScriptGreen, 14));
-    auto *kind = label(u"Script"_s, u"body-sm"_s);
+    auto *kind = settings_parts::label(u"Script"_s, u"body-sm"_s);
     kind->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(kScriptGreen.name()));
     row->addWidget(kind);
     auto *text = new ElidedLabel(kHookText + u"…"_s);
     style::addClass(text, u"body-sm text-secondary"_s);
     text->setObjectName(u"compactText"_s);
     row->addWidget(text, 1);
-    row->addWidget(label(u"Just now"_s, u"caption text-tertiary"_s));
+    row->addWidget(settings_parts::label(u"Just now"_s, u"caption text-tertiary"_s));
     return previewBox(u"compactPreview"_s, Glyph::rows, u"PREVIEW: HIGH DENSITY COMPACT ROW"_s, line);
 }
 
 QWidget *spaciousPreview()
 {
+    using namespace settings_parts;
     auto *card = new QFrame;
     card->setObjectName(u"spaciousCard"_s);
     style::addClass(card, u"surface"_s);
@@ -197,7 +197,7 @@ void bind(QCheckBox *box, Setter set, const QString &where)
 InterfaceSettingsPage::InterfaceSettingsPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"InterfaceSettingsPage"_s);
-    QVBoxLayout *column = scaffold(this, u"Interface & Ergonomics"_s);
+    QVBoxLayout *column = settings_parts::scaffold(this, u"Interface & Ergonomics"_s);
     buildHeader(column);
     buildMotion(column);
     buildDensity(column);
@@ -216,6 +216,7 @@ InterfaceSettingsPage::InterfaceSettingsPage(QWidget *parent) : QWidget(parent)
 
 void InterfaceSettingsPage::buildHeader(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     QVBoxLayout *rows = nullptr;
     QFrame *frame = card(&rows);
     frame->setObjectName(u"ergonomicsHeader"_s);
@@ -240,6 +241,7 @@ void InterfaceSettingsPage::buildHeader(QVBoxLayout *column)
 
 void InterfaceSettingsPage::buildMotion(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     column->addWidget(sectionHeader(u"Performance & Motion"_s, u"Control animation overhead and battery consumption"_s));
     QVBoxLayout *rows = nullptr;
     QFrame *frame = card(&rows);
@@ -253,6 +255,7 @@ void InterfaceSettingsPage::buildMotion(QVBoxLayout *column)
 
 void InterfaceSettingsPage::buildDensity(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     column->addWidget(sectionHeader(u"Layout & Density"_s, u"Adjust how content and media galleries are presented"_s));
     QVBoxLayout *rows = nullptr;
     QFrame *frame = card(&rows);
@@ -272,6 +275,7 @@ void InterfaceSettingsPage::buildDensity(QVBoxLayout *column)
 
 void InterfaceSettingsPage::buildFeedback(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     column->addWidget(sectionHeader(u"Audio & Tactile Feedback"_s, u"Subtle cues during generation and studio interaction"_s));
     QVBoxLayout *rows = nullptr;
     QFrame *frame = card(&rows);
@@ -309,6 +313,7 @@ void InterfaceSettingsPage::buildFeedback(QVBoxLayout *column)
 
 void InterfaceSettingsPage::buildWorkflow(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     column->addWidget(sectionHeader(u"Workflow Automations"_s, u"Smart UI conveniences during generation"_s));
     QVBoxLayout *rows = nullptr;
     QFrame *frame = card(&rows);

@@ -32,16 +32,12 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using long_form_ui::label;
 
 namespace {
 
 const QColor kWhatsApp(0x25, 0xD3, 0x66);
 const QColor kTelegram(0x00, 0x88, 0xCC);
-
-QLabel *text(const QString &value, const QString &classes, QWidget *parent = nullptr)
-{
-    return long_form_ui::label(value, classes, parent);
-}
 
 QLineEdit *field(const QString &name, const QString &placeholder, QWidget *parent)
 {
@@ -52,7 +48,7 @@ QLineEdit *field(const QString &name, const QString &placeholder, QWidget *paren
     return edit;
 }
 
-QFrame *card(QVBoxLayout **column)
+QFrame *botCard(QVBoxLayout **column)
 {
     auto *frame = new QFrame;
     style::addClass(frame, u"card"_s);
@@ -84,7 +80,7 @@ QVBoxLayout *tabColumn(QWidget *content)
 
 QLabel *selectable(QWidget *parent)
 {
-    auto *l = text({}, u"code text-primary"_s, parent);
+    auto *l = label({}, u"code text-primary"_s, parent);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     l->setWordWrap(true);
     return l;
@@ -196,8 +192,8 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     chat->setFixedColor(kWhatsApp);
     bannerRow->addWidget(chat, 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
-    bannerText->addWidget(text(u"1-Tap Chat Approvals Active"_s, u"title-sm text-primary"_s));
-    bannerText->addWidget(text(u"Clients can tap Approve or Request Revisions directly inside WhatsApp or Telegram "
+    bannerText->addWidget(label(u"1-Tap Chat Approvals Active"_s, u"title-sm text-primary"_s));
+    bannerText->addWidget(label(u"Clients can tap Approve or Request Revisions directly inside WhatsApp or Telegram "
                                u"without logging in."_s, u"body-sm text-secondary"_s));
     bannerRow->addLayout(bannerText, 1);
     column->addWidget(banner);
@@ -205,7 +201,7 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     const auto labelRow = [this](QVBoxLayout *into, const QString &label, const QString &copyName,
                                  std::function<void()> onCopy) {
         auto *row = new QHBoxLayout;
-        row->addWidget(text(label, u"label-md text-secondary"_s), 1);
+        row->addWidget(long_form_ui::label(label, u"label-md text-secondary"_s), 1);
         auto *copy = new QPushButton(icons::icon(AppIcon::copy, AppThemeContext::colors(this).primary, 16), u"Copy"_s);
         copy->setObjectName(copyName);
         copy->setCursor(Qt::PointingHandCursor);
@@ -215,9 +211,9 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
         into->addLayout(row);
     };
 
-    column->addWidget(text(u"WhatsApp Cloud API Webhook"_s, u"title-sm text-primary"_s));
+    column->addWidget(label(u"WhatsApp Cloud API Webhook"_s, u"title-sm text-primary"_s));
     QVBoxLayout *whatsapp = nullptr;
-    column->addWidget(card(&whatsapp));
+    column->addWidget(botCard(&whatsapp));
     labelRow(whatsapp, u"Callback URL"_s, u"copyWhatsappUrl"_s,
              [this] { _copyToClipboard(whatsappWebhookAddress(), u"WhatsApp Callback URL"_s); });
     _whatsappUrlLabel = selectable(content);
@@ -233,9 +229,9 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     _verifyTokenLabel->setObjectName(u"verifyToken"_s);
     whatsapp->addWidget(_verifyTokenLabel);
 
-    column->addWidget(text(u"Telegram Bot Webhook"_s, u"title-sm text-primary"_s));
+    column->addWidget(label(u"Telegram Bot Webhook"_s, u"title-sm text-primary"_s));
     QVBoxLayout *telegram = nullptr;
-    column->addWidget(card(&telegram));
+    column->addWidget(botCard(&telegram));
     labelRow(telegram, u"Telegram Endpoint"_s, u"copyTelegramUrl"_s,
              [this] { _copyToClipboard(telegramWebhookAddress(), u"Telegram Webhook URL"_s); });
     _telegramUrlLabel = selectable(content);
@@ -249,13 +245,13 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
 {
     auto *content = new QWidget;
     auto *column = tabColumn(content);
-    _settingsErrorLine = text({}, u"body-sm text-error"_s, content);
+    _settingsErrorLine = label({}, u"body-sm text-error"_s, content);
     _settingsErrorLine->setObjectName(u"settingsError"_s);
     column->addWidget(_settingsErrorLine);
 
     const auto heading = [&](const QString &title, QCheckBox **box, const QString &name, const QColor &colour) {
         auto *row = new QHBoxLayout;
-        row->addWidget(text(title, u"title-sm text-primary"_s), 1);
+        row->addWidget(label(title, u"title-sm text-primary"_s), 1);
         *box = new QCheckBox(content);
         (*box)->setObjectName(name);
         (*box)->setAccessibleName(title);
@@ -266,33 +262,33 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
     };
     heading(u"WhatsApp Cloud API"_s, &_whatsappEnabled, u"whatsappEnabled"_s, kWhatsApp);
     QVBoxLayout *whatsapp = nullptr;
-    column->addWidget(card(&whatsapp));
+    column->addWidget(botCard(&whatsapp));
     _phoneNumberId = field(u"phoneNumberId"_s, u"Phone Number ID"_s, content);
     _accessToken = field(u"accessToken"_s, u"Enter new token..."_s, content);
     _accessToken->setEchoMode(QLineEdit::Password);
     _accessToken->setAccessibleName(u"Meta Permanent Token"_s);
     _clientPhone = field(u"clientPhone"_s, u"Default Client Phone (+1...)"_s, content);
-    whatsapp->addWidget(text(u"Phone Number ID"_s, u"caption text-secondary"_s));
+    whatsapp->addWidget(label(u"Phone Number ID"_s, u"caption text-secondary"_s));
     whatsapp->addWidget(_phoneNumberId);
-    whatsapp->addWidget(text(u"Meta Permanent Token"_s, u"caption text-secondary"_s));
+    whatsapp->addWidget(label(u"Meta Permanent Token"_s, u"caption text-secondary"_s));
     whatsapp->addWidget(_accessToken);
-    whatsapp->addWidget(text(u"Default Client Phone (+1...)"_s, u"caption text-secondary"_s));
+    whatsapp->addWidget(label(u"Default Client Phone (+1...)"_s, u"caption text-secondary"_s));
     whatsapp->addWidget(_clientPhone);
 
     heading(u"Telegram Bot API"_s, &_telegramEnabled, u"telegramEnabled"_s, kTelegram);
     QVBoxLayout *telegram = nullptr;
-    column->addWidget(card(&telegram));
+    column->addWidget(botCard(&telegram));
     _botToken = field(u"botToken"_s, u"Enter token..."_s, content);
     _botToken->setEchoMode(QLineEdit::Password);
     _botToken->setAccessibleName(u"Bot Token (from @BotFather)"_s);
     _botUsername = field(u"botUsername"_s, u"Bot Username"_s, content);
     _botUsername->setText(defaultBotUsername);
     _chatId = field(u"chatId"_s, u"Default Chat ID / Channel"_s, content);
-    telegram->addWidget(text(u"Bot Token (from @BotFather)"_s, u"caption text-secondary"_s));
+    telegram->addWidget(label(u"Bot Token (from @BotFather)"_s, u"caption text-secondary"_s));
     telegram->addWidget(_botToken);
-    telegram->addWidget(text(u"Bot Username"_s, u"caption text-secondary"_s));
+    telegram->addWidget(label(u"Bot Username"_s, u"caption text-secondary"_s));
     telegram->addWidget(_botUsername);
-    telegram->addWidget(text(u"Default Chat ID / Channel"_s, u"caption text-secondary"_s));
+    telegram->addWidget(label(u"Default Chat ID / Channel"_s, u"caption text-secondary"_s));
     telegram->addWidget(_chatId);
 
     _saveButton = new QPushButton(u"Save Bot Credentials"_s, content);
@@ -312,17 +308,17 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     const AppColors c = AppThemeContext::colors(this);
     auto *content = new QWidget;
     auto *column = tabColumn(content);
-    column->addWidget(text(u"Dispatch 1-Tap Review Card"_s, u"title-sm text-primary"_s));
+    column->addWidget(label(u"Dispatch 1-Tap Review Card"_s, u"title-sm text-primary"_s));
     QVBoxLayout *dispatch = nullptr;
-    column->addWidget(card(&dispatch));
-    dispatch->addWidget(text(u"Deliverable Title"_s, u"caption text-secondary"_s));
+    column->addWidget(botCard(&dispatch));
+    dispatch->addWidget(label(u"Deliverable Title"_s, u"caption text-secondary"_s));
     _deliverableTitle = field(u"deliverableTitle"_s, u"Deliverable Title"_s, content);
     _deliverableTitle->setText(u"Brand Launch Video Draft"_s);
     dispatch->addWidget(_deliverableTitle);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     auto *channelColumn = new QVBoxLayout;
-    channelColumn->addWidget(text(u"Channel"_s, u"caption text-secondary"_s));
+    channelColumn->addWidget(label(u"Channel"_s, u"caption text-secondary"_s));
     _dispatchChannel = new QComboBox(content);
     _dispatchChannel->setObjectName(u"dispatchChannel"_s);
     _dispatchChannel->setAccessibleName(u"Channel"_s);
@@ -332,7 +328,7 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     channelColumn->addWidget(_dispatchChannel);
     row->addLayout(channelColumn, 2);
     auto *recipientColumn = new QVBoxLayout;
-    recipientColumn->addWidget(text(u"Phone / Handle"_s, u"caption text-secondary"_s));
+    recipientColumn->addWidget(label(u"Phone / Handle"_s, u"caption text-secondary"_s));
     _recipient = field(u"recipient"_s, u"Phone / Handle"_s, content);
     recipientColumn->addWidget(_recipient);
     row->addLayout(recipientColumn, 3);
@@ -345,16 +341,16 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     connect(_dispatchButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_handleDispatch(), u"MessagingBotSettingsPage.dispatch"_s); });
     dispatch->addWidget(_dispatchButton);
-    _dispatchResult = text({}, u"body-sm text-primary"_s, content);
+    _dispatchResult = label({}, u"body-sm text-primary"_s, content);
     _dispatchResult->setObjectName(u"dispatchResult"_s);
     _dispatchResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _dispatchResult->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; padding: 10px; }"_s
                                        .arg(c.surface.name()));
     dispatch->addWidget(_dispatchResult);
 
-    column->addWidget(text(u"1-Click Client Reply Simulation"_s, u"title-sm text-primary"_s));
+    column->addWidget(label(u"1-Click Client Reply Simulation"_s, u"title-sm text-primary"_s));
     QVBoxLayout *simulate = nullptr;
-    column->addWidget(card(&simulate));
+    column->addWidget(botCard(&simulate));
     const auto chipPair = [&](QToolButton **first, QToolButton **second, const QString &firstText, const QString &secondText,
                               const QString &firstName, const QString &secondName,
                               std::function<void(bool)> onFirst) {
@@ -375,7 +371,7 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
              [this](bool first) { _simulationChannel = first ? u"whatsapp"_s : u"telegram"_s; });
     chipPair(&_simApprove, &_simReject, u"Approve ✅"_s, u"Request Changes ✍️"_s, u"simApprove"_s, u"simReject"_s,
              [this](bool first) { _simulationAction = first ? u"approve"_s : u"reject"_s; });
-    simulate->addWidget(text(u"Client Note / Feedback"_s, u"caption text-secondary"_s));
+    simulate->addWidget(label(u"Client Note / Feedback"_s, u"caption text-secondary"_s));
     _clientNote = field(u"clientNote"_s, u"Client Note / Feedback"_s, content);
     _clientNote->setText(u"Approved! Looks ready for publication."_s);
     simulate->addWidget(_clientNote);
@@ -387,11 +383,11 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     connect(_simulateButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_handleSimulate(), u"MessagingBotSettingsPage.simulate"_s); });
     simulate->addWidget(_simulateButton);
-    _simulationHint = text(u"Send a review card first: the simulated reply answers the card just sent."_s,
+    _simulationHint = label(u"Send a review card first: the simulated reply answers the card just sent."_s,
                            u"caption text-tertiary"_s, content);
     _simulationHint->setObjectName(u"simulationHint"_s);
     simulate->addWidget(_simulationHint);
-    _simulationResult = text({}, u"body-sm text-primary"_s, content);
+    _simulationResult = label({}, u"body-sm text-primary"_s, content);
     _simulationResult->setObjectName(u"simulationResult"_s);
     _simulationResult->setStyleSheet(_dispatchResult->styleSheet());
     simulate->addWidget(_simulationResult);
@@ -460,7 +456,7 @@ void MessagingBotSettingsPage::_drawAuditLog()
         return;
     }
     if (_events.isEmpty()) {
-        auto *empty = text(u"No bot events recorded yet."_s, u"body-md text-secondary"_s);
+        auto *empty = label(u"No bot events recorded yet."_s, u"body-md text-secondary"_s);
         empty->setObjectName(u"auditEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         _auditList->addWidget(empty);
@@ -489,12 +485,12 @@ void MessagingBotSettingsPage::_drawAuditLog()
         line->addWidget(badge);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = text(action.toUpper() + u" via "_s + channel, u"title-sm text-primary"_s);
+        auto *title = label(action.toUpper() + u" via "_s + channel, u"title-sm text-primary"_s);
         title->setObjectName(u"auditTitle"_s);
         title->setStyleSheet(u"QLabel { font-weight: 700; }"_s);
         texts->addWidget(title);
         const QJsonValue comment = event.value(u"comment"_s);
-        auto *detail = text(comment.isString() ? comment.toString() : u"Token: "_s + textOr(event, u"token"_s, {}),
+        auto *detail = label(comment.isString() ? comment.toString() : u"Token: "_s + textOr(event, u"token"_s, {}),
                             u"body-sm text-secondary"_s);
         detail->setObjectName(u"auditDetail"_s);
         texts->addWidget(detail);

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using long_form_ui::label;
 
 namespace {
 
@@ -40,11 +41,6 @@ const QColor kIndigo(0x63, 0x66, 0xF1);
 QString rgba(const QColor &colour, qreal alpha)
 {
     return color_math::css(color_math::withOpacity(colour, alpha));
-}
-
-QLabel *text(const QString &value, const QString &classes, QWidget *parent = nullptr)
-{
-    return long_form_ui::label(value, classes, parent);
 }
 
 IconView *tintedIcon(AppIcon icon, const QColor &colour, int size)
@@ -196,7 +192,7 @@ void NleSetupPage::_render()
     layout_utils::clearLayout(_body);
     _body->addWidget(_buildHeader());
     _body->addWidget(_buildPanelCard());
-    _body->addWidget(text(u"Supported Video Editors & Configuration"_s, u"title-md text-primary"_s));
+    _body->addWidget(label(u"Supported Video Editors & Configuration"_s, u"title-md text-primary"_s));
     for (const Editor &editor : editors())
         _body->addWidget(_buildEditorCard(editor));
     auto *closing = new QWidget;
@@ -204,7 +200,7 @@ void NleSetupPage::_render()
     note->setContentsMargins(0, 0, 0, 0);
     note->setSpacing(8);
     note->addWidget(tintedIcon(AppIcon::verified, kInstalled, 18), 0, Qt::AlignTop);
-    note->addWidget(text(u"All Vantrel AI video exports strictly adhere to SMPTE, CMX 3600, FCPXML 1.10, and Adobe "
+    note->addWidget(label(u"All Vantrel AI video exports strictly adhere to SMPTE, CMX 3600, FCPXML 1.10, and Adobe "
                          u"ExtendScript open standards with zero vendor lock-in."_s,
                          u"body-sm text-secondary"_s), 1);
     _body->addWidget(closing);
@@ -232,11 +228,11 @@ QWidget *NleSetupPage::_buildHeader()
     head->addWidget(tile);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(u"Studio NLE Bridge Engine"_s, u"title-lg text-primary"_s));
-    titles->addWidget(text(u"DaVinci Resolve • Premiere Pro • After Effects • Final Cut Pro"_s, u"body-sm text-secondary"_s));
+    titles->addWidget(label(u"Studio NLE Bridge Engine"_s, u"title-lg text-primary"_s));
+    titles->addWidget(label(u"DaVinci Resolve • Premiere Pro • After Effects • Final Cut Pro"_s, u"body-sm text-secondary"_s));
     head->addLayout(titles, 1);
     column->addLayout(head);
-    column->addWidget(text(u"Vantrel AI directly communicates with your pro timeline editors. Inject assembled B-Roll, "
+    column->addWidget(label(u"Vantrel AI directly communicates with your pro timeline editors. Inject assembled B-Roll, "
                            u"markers, subtitle tracks, and kinetic typography directly into your active project."_s,
                            u"body-md text-secondary"_s));
     auto *chips = new QWidget;
@@ -296,8 +292,8 @@ QWidget *NleSetupPage::_buildPanelCard()
     head->addWidget(new BrandLogo(u"aftereffects"_s, 32));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(u"Adobe Creative Cloud In-App Panel"_s, u"title-md text-primary"_s));
-    titles->addWidget(text(u"Premiere Pro v14.0–2025+ & After Effects v17.0–2025+"_s, u"body-sm text-secondary"_s));
+    titles->addWidget(label(u"Adobe Creative Cloud In-App Panel"_s, u"title-md text-primary"_s));
+    titles->addWidget(label(u"Premiere Pro v14.0–2025+ & After Effects v17.0–2025+"_s, u"body-sm text-secondary"_s));
     head->addLayout(titles, 1);
     const QColor badgeTone = installed ? kInstalled : c.primary;
     auto *badge = new QLabel(installed ? u"Installed"_s : u"1-Click Setup"_s);
@@ -306,7 +302,7 @@ QWidget *NleSetupPage::_buildPanelCard()
                          u"font-weight: 700; }"_s.arg(badgeTone.name(), rgba(badgeTone, 0.15)));
     head->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(head);
-    column->addWidget(text(u"Installs the official "_s + quoted(u"Vantrel AI Studio"_s)
+    column->addWidget(label(u"Installs the official "_s + quoted(u"Vantrel AI Studio"_s)
                                + u" CEP extension panel directly into Adobe CEP extensions directory and configures "
                                  u"PlayerDebugMode automatically. Zero manual file moving needed."_s,
                            u"body-sm text-secondary"_s));
@@ -360,7 +356,7 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
     titles->setSpacing(3);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    auto *title = text(editor.title, u"title-sm text-primary"_s);
+    auto *title = label(editor.title, u"title-sm text-primary"_s);
     title->setWordWrap(true);
     line->addWidget(title, 1);
     auto *badge = new QLabel(editor.badge);
@@ -368,7 +364,7 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
                          u"font-weight: 700; }"_s.arg(editor.colour.name(), rgba(editor.colour, 0.15)));
     line->addWidget(badge, 0, Qt::AlignVCenter);
     titles->addLayout(line);
-    titles->addWidget(text(editor.versions, u"body-sm text-secondary"_s));
+    titles->addWidget(label(editor.versions, u"body-sm text-secondary"_s));
     row->addLayout(titles, 1);
     row->addWidget(new IconView(expanded ? AppIcon::chevronUp : AppIcon::chevronDown, ColorRole::textSecondary, 18));
     connect(header, &QPushButton::clicked, this, [this, id = editor.id] { setExpanded(id, !_expanded.contains(id)); });
@@ -385,21 +381,21 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
     style::addClass(rule, u"divider"_s);
     rule->setFixedHeight(1);
     inner->addWidget(rule);
-    inner->addWidget(text(u"Capabilities:"_s, u"label-md text-primary"_s));
+    inner->addWidget(label(u"Capabilities:"_s, u"label-md text-primary"_s));
     for (const QString &capability : editor.capabilities) {
         auto *item = new QHBoxLayout;
         item->setSpacing(8);
         item->addWidget(tintedIcon(AppIcon::checkCircle, editor.colour, 16), 0, Qt::AlignTop);
-        item->addWidget(text(capability, u"body-sm text-secondary"_s), 1);
+        item->addWidget(label(capability, u"body-sm text-secondary"_s), 1);
         inner->addLayout(item);
     }
     auto *box = new TintPanel(editor.colour, 0.08, 0.2, 12);
     auto *steps = new QVBoxLayout(box);
     steps->setContentsMargins(12, 10, 12, 12);
     steps->setSpacing(6);
-    steps->addWidget(text(u"Quick Setup Steps:"_s, u"label-md text-primary"_s));
+    steps->addWidget(label(u"Quick Setup Steps:"_s, u"label-md text-primary"_s));
     for (const QString &step : editor.steps)
-        steps->addWidget(text(step, u"body-sm text-secondary"_s));
+        steps->addWidget(label(step, u"body-sm text-secondary"_s));
     inner->addWidget(box);
     column->addWidget(details);
     return card;

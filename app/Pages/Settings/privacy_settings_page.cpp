@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace settings_parts;
 
 namespace {
 
@@ -32,6 +31,7 @@ const QList<std::pair<QString, int>> &retentionChoices()
 QWidget *actionRow(AppIcon icon, const QColor &color, const QString &title, const QString &text, QWidget *control,
                    bool danger = false)
 {
+    using namespace settings_parts;
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -53,6 +53,7 @@ QWidget *actionRow(AppIcon icon, const QColor &color, const QString &title, cons
 PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
     : QWidget(parent)
 {
+    using namespace settings_parts;
     setObjectName(u"PrivacySettingsPage"_s);
     QVBoxLayout *column = scaffold(this, u"Privacy & Data Retention"_s);
     auto &privacy = StudioPrivacyService::instance();

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace settings_parts;
 
 StudioSafetySettingsPage::StudioSafetySettingsPage(QWidget *parent)
     : QWidget(parent)
 {
+    using namespace settings_parts;
     setObjectName(u"StudioSafetySettingsPage"_s);
     QVBoxLayout *column = scaffold(this, u"Studio Safety"_s);
     auto &safety = StudioSafetyService::instance();
@@ -57,7 +57,7 @@ StudioSafetySettingsPage::StudioSafetySettingsPage(QWidget *parent)
 void StudioSafetySettingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenPushed(this);
 }
 
 void StudioSafetySettingsPage::sync()

@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using namespace settings_parts;
 
 namespace {
 
@@ -122,12 +121,12 @@ void putIconBeforeTitle(QWidget *page, AppIcon icon)
 
 QLabel *fieldLabel(const QString &text)
 {
-    return label(text, u"body-sm-medium text-primary"_s);
+    return settings_parts::label(text, u"body-sm-medium text-primary"_s);
 }
 
 QLabel *note(const QString &text)
 {
-    auto *shown = label(text, u"caption text-tertiary"_s);
+    auto *shown = settings_parts::label(text, u"caption text-tertiary"_s);
     shown->setWordWrap(true);
     return shown;
 }
@@ -136,7 +135,7 @@ QLabel *note(const QString &text)
 QFrame *fieldsCard(QVBoxLayout **body)
 {
     QVBoxLayout *rows = nullptr;
-    QFrame *frame = card(&rows);
+    QFrame *frame = settings_parts::card(&rows);
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 16);
@@ -156,7 +155,7 @@ QWidget *iconHeading(AppIcon icon, const QColor &color, const QString &text)
     auto *mark = new QLabel;
     mark->setPixmap(icons::pixmap(icon, color, 16));
     line->addWidget(mark);
-    line->addWidget(label(text, u"caption-medium text-secondary"_s));
+    line->addWidget(settings_parts::label(text, u"caption-medium text-secondary"_s));
     line->addStretch(1);
     return row;
 }
@@ -204,13 +203,13 @@ VoiceDictationSettingsPage::VoiceDictationSettingsPage(QWidget *parent)
     insights->setCursor(Qt::PointingHandCursor);
     insights->setIcon(icons::icon(AppIcon::diagnostics, AppThemeContext::colors().textPrimary, 22));
     insights->setIconSize(QSize(22, 22));
-    QVBoxLayout *column = scaffold(this, u"Audio & Voice"_s, 760, insights);
+    QVBoxLayout *column = settings_parts::scaffold(this, u"Audio & Voice"_s, 760, insights);
     putIconBeforeTitle(this, AppIcon::musicNote);
     connect(insights, &QToolButton::clicked, this, [this] {
         animations::navigateTo(this, u"/InsightsPage"_s, [] { return pages::create(u"InsightsPage"_s); });
     });
 
-    auto *intro = label(u"Configure Rizad Orid dictation, Whisper API integration, and native device speech recognition."_s,
+    auto *intro = settings_parts::label(u"Configure Rizad Orid dictation, Whisper API integration, and native device speech recognition."_s,
                         u"body-sm text-secondary"_s);
     intro->setWordWrap(true);
     column->addWidget(intro);
@@ -248,7 +247,7 @@ VoiceEngineCard *VoiceDictationSettingsPage::_buildEngineCard(VoiceEngine::Value
 
 void VoiceDictationSettingsPage::buildEngines(QVBoxLayout *column)
 {
-    column->addWidget(sectionHeader(u"Voice Engine Mode"_s, u"Choose how your speech is processed (Settings > Audio & Voice)"_s));
+    column->addWidget(settings_parts::sectionHeader(u"Voice Engine Mode"_s, u"Choose how your speech is processed (Settings > Audio & Voice)"_s));
     column->addWidget(_buildEngineCard(
         VoiceEngine::wisprFlow, AppIcon::sparkles, QColor(0x8B5CF6),
         u"Real-time AI speech formatting: auto-removes \"um\", \"like\", stumbles, and formats clean prompt text."_s,
@@ -264,6 +263,7 @@ void VoiceDictationSettingsPage::buildEngines(QVBoxLayout *column)
 
 void VoiceDictationSettingsPage::buildSpeechSwitches(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     column->addWidget(sectionHeader(u"Smart Speech Controls"_s, u"AI formatting & audio structuring rules"_s));
     QVBoxLayout *rows = nullptr;
     QFrame *frame = card(&rows);
@@ -293,7 +293,7 @@ void VoiceDictationSettingsPage::buildSpeechSwitches(QVBoxLayout *column)
 
 void VoiceDictationSettingsPage::buildApiConfig(QVBoxLayout *column)
 {
-    column->addWidget(sectionHeader(u"Rizad Orid & Cloud API Config"_s, u"Connect your own keys or use default studio engines"_s));
+    column->addWidget(settings_parts::sectionHeader(u"Rizad Orid & Cloud API Config"_s, u"Connect your own keys or use default studio engines"_s));
     QVBoxLayout *body = nullptr;
     QFrame *frame = fieldsCard(&body);
     const AppColors colors = AppThemeContext::colors();
@@ -373,6 +373,7 @@ void VoiceDictationSettingsPage::buildApiConfig(QVBoxLayout *column)
 
 void VoiceDictationSettingsPage::buildCompanion(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     column->addWidget(sectionHeader(u"Rizad Orid Companion App"_s, u"Global system-wide dictation on Desktop & Web"_s));
     const QColor violet(0x8B5CF6);
     auto *panel = new TintPanel(violet, 0.08, 0.30, 16);
@@ -403,6 +404,7 @@ void VoiceDictationSettingsPage::buildCompanion(QVBoxLayout *column)
 
 void VoiceDictationSettingsPage::buildVoiceTest(QVBoxLayout *column)
 {
+    using namespace settings_parts;
     column->addWidget(sectionHeader(u"Interactive Voice Test"_s, u"Speak into the mic to test AI Rizad Orid polish"_s));
     QVBoxLayout *body = nullptr;
     QFrame *frame = fieldsCard(&body);
@@ -578,5 +580,5 @@ bool VoiceDictationSettingsPage::eventFilter(QObject *watched, QEvent *event)
 void VoiceDictationSettingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenPushed(this);
 }

@@ -62,7 +62,7 @@ QString mcpPath(const QString &serverId, const QString &tail = {})
     return QString(backend_request::path(u"/api/custom-mcps/%1"_s, serverId) + tail);
 }
 
-QCoro::Task<QJsonObject> objectOrRaise(Request request, QString fallback)
+QCoro::Task<QJsonObject> sendForObject(Request request, QString fallback)
 {
     const auto answer = co_await backend_request::send(request);
     if (answer.status != 200)
@@ -118,7 +118,7 @@ QCoro::Task<QJsonObject> ApiService::createDeveloperApp(bool approvalRequired, i
         {u"approval_required"_s, approvalRequired},
     };
     const Request request{.method = "POST", .path = u"/developer/apps"_s, .body = body};
-    co_return co_await objectOrRaise(request, u"Failed to create developer application."_s);
+    co_return co_await sendForObject(request, u"Failed to create developer application."_s);
 }
 
 QCoro::Task<QJsonObject> ApiService::updateDeveloperApp(QString appId, bool approvalRequired,
@@ -132,7 +132,7 @@ QCoro::Task<QJsonObject> ApiService::updateDeveloperApp(QString appId, bool appr
                            {u"daily_credit_limit"_s, dailyCreditLimit},
                            {u"locked_workspace_id"_s, workspaceOrNull(lockedWorkspaceId)}};
     const Request request{.method = "PATCH", .path = appPath(appId), .body = body};
-    co_return co_await objectOrRaise(request, u"Failed to update developer application."_s);
+    co_return co_await sendForObject(request, u"Failed to update developer application."_s);
 }
 
 QCoro::Task<bool> ApiService::toggleDeveloperApp(QString appId, bool active)
@@ -194,7 +194,7 @@ QCoro::Task<QJsonObject> ApiService::createCustomMcpServer(QString authHeaderNam
         {u"is_active"_s, true},
     };
     const Request request{.method = "POST", .path = u"/api/custom-mcps"_s, .body = body};
-    co_return co_await objectOrRaise(request, u"Failed to save custom MCP server."_s);
+    co_return co_await sendForObject(request, u"Failed to save custom MCP server."_s);
 }
 
 QCoro::Task<QJsonObject> ApiService::testCustomMcpDraft(QString authHeaderName, QString authToken,
@@ -210,14 +210,14 @@ QCoro::Task<QJsonObject> ApiService::testCustomMcpDraft(QString authHeaderName, 
         {u"custom_headers"_s, QJsonValue::Null},
     };
     const Request request{.method = "POST", .path = u"/api/custom-mcps/test-connection"_s, .body = body};
-    co_return co_await objectOrRaise(request, u"Connection test failed."_s);
+    co_return co_await sendForObject(request, u"Connection test failed."_s);
 }
 
 QCoro::Task<QJsonObject> ApiService::updateCustomMcpServer(QString serverId, bool active)
 {
     const QJsonObject body{{u"is_active"_s, active}};
     const Request request{.method = "PUT", .path = mcpPath(serverId), .body = body};
-    co_return co_await objectOrRaise(request, u"Failed to update custom MCP server."_s);
+    co_return co_await sendForObject(request, u"Failed to update custom MCP server."_s);
 }
 
 QCoro::Task<bool> ApiService::deleteCustomMcpServer(QString serverId)
@@ -229,7 +229,7 @@ QCoro::Task<bool> ApiService::deleteCustomMcpServer(QString serverId)
 QCoro::Task<QJsonObject> ApiService::syncCustomMcpServer(QString serverId)
 {
     const Request request{.method = "POST", .path = mcpPath(serverId, u"/sync"_s)};
-    co_return co_await objectOrRaise(request, u"Failed to sync tools from MCP server."_s);
+    co_return co_await sendForObject(request, u"Failed to sync tools from MCP server."_s);
 }
 
 QCoro::Task<QJsonObject> ApiService::callCustomMcpTool(QString serverId, QJsonObject arguments,
@@ -237,7 +237,7 @@ QCoro::Task<QJsonObject> ApiService::callCustomMcpTool(QString serverId, QJsonOb
 {
     const QJsonObject body{{u"tool_name"_s, toolName}, {u"arguments"_s, arguments}};
     const Request request{.method = "POST", .path = mcpPath(serverId, u"/call"_s), .body = body};
-    co_return co_await objectOrRaise(request, u"Tool execution failed."_s);
+    co_return co_await sendForObject(request, u"Tool execution failed."_s);
 }
 
 // --- messaging bots -------------------------------------------------------------------------

@@ -64,7 +64,7 @@ QCoro::Task<backend_request::Answer> post(QString path, QString token, std::opti
     co_return co_await backend_request::send(request);
 }
 
-QCoro::Task<> notifyBackend(QString token, engine::IdentityUser user)
+QCoro::Task<> notifyBackendOfAppleSignIn(QString token, engine::IdentityUser user)
 {
     const QJsonObject body{{u"display_name"_s, user.displayName}, {u"email"_s, user.email}};
     QString lastError;
@@ -103,7 +103,7 @@ QCoro::Task<> AppleAuthService::signIn()
     const engine::IdentityUser user = *credential.user;
     const QString token = co_await engine::facility<engine::IdentityClient>().idToken();
 
-    co_await notifyBackend(token, user);
+    co_await notifyBackendOfAppleSignIn(token, user);
 
     try {
         SessionService sessions;

@@ -74,7 +74,7 @@ QCoro::Task<std::optional<QString>> exchangeForCustomToken(QString firebaseIdTok
     co_return std::nullopt;
 }
 
-QCoro::Task<> notifyBackend(QString token)
+QCoro::Task<> notifyBackendOfGoogleSignIn(QString token)
 {
     QString lastError;
     for (int attempt = 1; attempt <= GoogleAuthService::notifyAttempts; ++attempt) {
@@ -238,7 +238,7 @@ QCoro::Task<> GoogleAuthService::signIn()
     const QString uid = credential.user->uid;
     const QString token = co_await engine::facility<engine::IdentityClient>().idToken();
 
-    co_await notifyBackend(token);
+    co_await notifyBackendOfGoogleSignIn(token);
 
     try {
         SessionService sessions;

@@ -28,7 +28,7 @@ constexpr char kLanguageCodeKey[] = "voice_language_code";
 
 QString key(const char *name) { return QString::fromLatin1(name); }
 
-void logLine(const QString &line) { qWarning().noquote() << u"[VoiceSettingsService] "_s + line; }
+void logVoiceLine(const QString &line) { qWarning().noquote() << u"[VoiceSettingsService] "_s + line; }
 
 engine::SecureStorage &secureStore()
 {
@@ -98,7 +98,7 @@ QCoro::Task<> VoiceSettingsService::ensureLoaded()
         const std::optional<QString> stored = co_await secure.read(apiKeySecureKey);
         _wisprApiKey = stored.value_or(QString());
     } catch (const std::exception &error) {
-        logLine(u"load failed, defaults stay: "_s + QString::fromUtf8(error.what()));
+        logVoiceLine(u"load failed, defaults stay: "_s + QString::fromUtf8(error.what()));
     }
     _loading = false;
     _loaded = true;

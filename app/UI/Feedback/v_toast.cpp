@@ -22,11 +22,11 @@ namespace {
 
 constexpr int kSideMargin = 20;
 constexpr int kBottomMargin = 24;
-constexpr int kPadH = 16;
-constexpr int kPadV = 14;
-constexpr int kIcon = 22;
+constexpr int kToastPadH = 16;
+constexpr int kToastPadV = 14;
+constexpr int kToastIcon = 22;
 constexpr int kClose = 18;
-constexpr int kShadow = 20;   // room for the shadow around the card
+constexpr int kToastShadow = 20;   // room for the shadow around the card
 
 struct SeverityLook {
     AppIcon icon;
@@ -118,9 +118,9 @@ void VToastView::playEntrance()
 
 QRect VToastView::textRect(int width) const
 {
-    const int left = kShadow + kPadH + kIcon + 12;
-    const int right = width - kShadow - kPadH - kClose - 8;
-    return QRect(left, kShadow + kPadV, qMax(40, right - left), 0);
+    const int left = kToastShadow + kToastPadH + kToastIcon + 12;
+    const int right = width - kToastShadow - kToastPadH - kClose - 8;
+    return QRect(left, kToastShadow + kToastPadV, qMax(40, right - left), 0);
 }
 
 int VToastView::heightForWidth(int width) const
@@ -128,7 +128,7 @@ int VToastView::heightForWidth(int width) const
     const QRect r = textRect(width);
     const QFontMetrics fm(messageFont());
     const int text = fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, _message).height();
-    return qMax(text, kIcon) + 2 * kPadV + 2 * kShadow;
+    return qMax(text, kToastIcon) + 2 * kToastPadV + 2 * kToastShadow;
 }
 
 QSize VToastView::sizeHint() const
@@ -138,8 +138,8 @@ QSize VToastView::sizeHint() const
 
 QRect VToastView::closeRect() const
 {
-    const int h = height() - 2 * kShadow;
-    return QRect(width() - kShadow - kPadH - kClose - 4, kShadow + (h - kClose) / 2 - 4, kClose + 8, kClose + 8);
+    const int h = height() - 2 * kToastShadow;
+    return QRect(width() - kToastShadow - kToastPadH - kClose - 4, kToastShadow + (h - kClose) / 2 - 4, kClose + 8, kClose + 8);
 }
 
 void VToastView::paintEvent(QPaintEvent *)
@@ -148,16 +148,16 @@ void VToastView::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors();
     const QColor accent = c.*(lookOf(_severity).accent);
-    const qreal lift = (1.0 - _progress) * 0.3 * (height() - 2 * kShadow);
+    const qreal lift = (1.0 - _progress) * 0.3 * (height() - 2 * kToastShadow);
     p.setOpacity(_progress);
     p.translate(0, lift);
-    const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    const QRectF card = QRectF(rect()).adjusted(kToastShadow, kToastShadow, -kToastShadow, -kToastShadow);
     const QList<BoxShadow> shadow{BoxShadow{color_math::withOpacity(c.shadow, 0.30), QPointF(0, 6), 20}};
     shadow_painter::paintCard(p, card, 16, shadow, c.card, color_math::withOpacity(accent, 0.40));
 
-    const QRect text = textRect(width()).adjusted(0, 0, 0, int(card.height()) - 2 * kPadV);
-    const qreal iconY = card.center().y() - kIcon / 2.0;
-    icons::paint(p, QRectF(card.left() + kPadH, iconY, kIcon, kIcon), lookOf(_severity).icon, accent);
+    const QRect text = textRect(width()).adjusted(0, 0, 0, int(card.height()) - 2 * kToastPadV);
+    const qreal iconY = card.center().y() - kToastIcon / 2.0;
+    icons::paint(p, QRectF(card.left() + kToastPadH, iconY, kToastIcon, kToastIcon), lookOf(_severity).icon, accent);
     p.setFont(messageFont());
     p.setPen(c.textPrimary);
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _message);
@@ -193,10 +193,10 @@ void VToast::show(QWidget *context, const QString &message, VToastSeverity sever
     layout->addWidget(view);
 
     const QRect area = root ? QRect(root->mapToGlobal(QPoint(0, 0)), root->size()) : QRect(0, 0, 800, 600);
-    const int width = area.width() - 2 * kSideMargin + 2 * kShadow;
+    const int width = area.width() - 2 * kSideMargin + 2 * kToastShadow;
     const int height = view->heightForWidth(width);
     const int x = area.left() + (area.width() - width) / 2;
-    const int y = area.bottom() - kBottomMargin - height + kShadow;
+    const int y = area.bottom() - kBottomMargin - height + kToastShadow;
     entry->setGeometry(x, y, width, height);
     _currentEntry = entry;
     entry->show();

@@ -20,11 +20,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRadius = 12;
-constexpr int kPadH = 16;
-constexpr int kPadV = 14;
-constexpr int kIconSize = 20;
-constexpr int kIconPad = 14;
+constexpr int kFieldRadius = 12;
+constexpr int kFieldPadH = 16;
+constexpr int kFieldPadV = 14;
+constexpr int kFieldIconSize = 20;
+constexpr int kFieldIconPad = 14;
 constexpr int kClearAppearMs = 200;
 constexpr int kEntranceMs = 400;
 
@@ -51,7 +51,7 @@ class LeadingIcon final : public QWidget {
 public:
     explicit LeadingIcon(AppIcon icon) : _icon(icon)
     {
-        setFixedSize(kIconPad * 2 + kIconSize, kIconSize);
+        setFixedSize(kFieldIconPad * 2 + kFieldIconSize, kFieldIconSize);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -60,7 +60,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        icons::paint(p, QRectF(kIconPad, 0, kIconSize, kIconSize), _icon, AppThemeContext::colors().textTertiary);
+        icons::paint(p, QRectF(kFieldIconPad, 0, kFieldIconSize, kFieldIconSize), _icon, AppThemeContext::colors().textTertiary);
     }
 
 private:
@@ -93,7 +93,7 @@ VField::VField(VFieldOptions options, QWidget *parent)
     _outer->addWidget(_surface);
 
     // Leading area: the prefix, else the icon, else the text's own padding.
-    int left = kPadH;
+    int left = kFieldPadH;
     if (_options.prefix) {
         _row->addWidget(_options.prefix, 0, Qt::AlignVCenter);
         left = 0;
@@ -102,7 +102,7 @@ VField::VField(VFieldOptions options, QWidget *parent)
         left = 0;
     }
     // One line centres in the surface; several lines keep the vertical padding themselves.
-    const int padV = (!_options.obscureText && _options.maxLines > 1) ? kPadV : 0;
+    const int padV = (!_options.obscureText && _options.maxLines > 1) ? kFieldPadV : 0;
     _row->setContentsMargins(left, padV, 0, padV);
 
     _building = true;
@@ -137,7 +137,7 @@ void VField::buildEditor()
             _line->setEchoMode(QLineEdit::Password);
         if (_options.maxLength)
             _line->setMaxLength(*_options.maxLength);
-        _line->setTextMargins(0, kPadV, 0, kPadV);
+        _line->setTextMargins(0, kFieldPadV, 0, kFieldPadV);
         connect(_line, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
         connect(_line, &QLineEdit::returnPressed, this, [this] {
             if (_options.onSubmitted)
@@ -321,7 +321,7 @@ int VField::lineHeight() const
 void VField::updateHeight()
 {
     if (_line) {
-        _surface->setFixedHeight(QFontMetrics(_line->font()).height() + 2 * kPadV + 2);
+        _surface->setFixedHeight(QFontMetrics(_line->font()).height() + 2 * kFieldPadV + 2);
         return;
     }
     // Between minLines and maxLines lines; without minLines the field shows maxLines lines.
@@ -332,7 +332,7 @@ void VField::updateHeight()
             used += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
         lines = std::clamp(used, qMin(*_options.minLines, _options.maxLines), _options.maxLines);
     }
-    const int height = lines * lineHeight() + 2 * kPadV + 4;
+    const int height = lines * lineHeight() + 2 * kFieldPadV + 4;
     if (_surface->height() != height || _surface->minimumHeight() != height)
         _surface->setFixedHeight(height);
 }
@@ -371,7 +371,7 @@ void VField::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(surfaceRect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     p.setPen(QPen(border, width));
     p.setBrush(fill);
-    p.drawRoundedRect(r, kRadius, kRadius);
+    p.drawRoundedRect(r, kFieldRadius, kFieldRadius);
 }
 
 bool VField::eventFilter(QObject *watched, QEvent *event)

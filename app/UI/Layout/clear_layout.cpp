@@ -16,4 +16,11 @@ void clearLayout(QLayout *layout)
     }
 }
 
+void retire(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 } // namespace layout_utils

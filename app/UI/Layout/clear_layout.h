@@ -1,6 +1,7 @@
 #pragma once
 
 class QLayout;
+class QWidget;
 
 namespace layout_utils {
 
@@ -8,5 +9,9 @@ namespace layout_utils {
 // painting no longer see them) and deleted on the event loop, which makes it safe to call from a
 // slot of one of them.
 void clearLayout(QLayout *layout);
+
+// Takes one widget out of a view that rebuilds: hidden and unparented at once, deleted on the
+// event loop.
+void retire(QWidget *widget);
 
 } // namespace layout_utils
