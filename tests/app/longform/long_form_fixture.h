@@ -36,7 +36,6 @@ inline void restoreTimings()
     animations::resetForTesting();
 }
 
-inline QJsonObject bodyOf(const testing_support::ReceivedRequest &request) { return request.jsonBody(); }
 
 // A scripted backend, a signed-in user and a root navigator on screen.
 class Scripted : public testing_support::BackendFixture {

@@ -20,11 +20,6 @@ using namespace testing_support;
 
 namespace {
 
-QJsonObject bodyOf(const ReceivedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 QJsonArray sampleScenes()
 {
     return QJsonArray{
@@ -76,7 +71,7 @@ TEST_F(StoryboardStudio, SendsTheBriefWithoutAWorkspaceAsNullAndShowsTheAnswer)
 
     const auto *sent = lastTo(u"/storyboard/generate"_s);
     ASSERT_TRUE(sent);
-    const QJsonObject body = bodyOf(*sent);
+    const QJsonObject body = sent->jsonBody();
     EXPECT_EQ(body.value(u"topic"_s).toString(), u"cold brew at home"_s);
     EXPECT_EQ(body.value(u"framework"_s).toString(), u"product_showcase"_s);
     EXPECT_EQ(body.value(u"pacing"_s).toString(), u"dynamic"_s);
@@ -102,7 +97,7 @@ TEST_F(StoryboardStudio, WorksForTheGivenWorkspaceElseTheActiveOneNeverTheRouter
     StoryboardStudioPage withWorkspace(u"router-id"_s, given);
     withWorkspace.topicField()->setText(u"bread"_s);
     runTask(withWorkspace.generate());
-    EXPECT_EQ(bodyOf(*lastTo(u"/storyboard/generate"_s)).value(u"workspace_id"_s).toString(), u"w-given"_s);
+    EXPECT_EQ(lastTo(u"/storyboard/generate"_s)->jsonBody().value(u"workspace_id"_s).toString(), u"w-given"_s);
 
     Workspace active;
     active.id = u"w-active"_s;
@@ -110,7 +105,7 @@ TEST_F(StoryboardStudio, WorksForTheGivenWorkspaceElseTheActiveOneNeverTheRouter
     StoryboardStudioPage withActive(u"router-id"_s);
     withActive.topicField()->setText(u"bread"_s);
     runTask(withActive.generate());
-    EXPECT_EQ(bodyOf(*lastTo(u"/storyboard/generate"_s)).value(u"workspace_id"_s).toString(), u"w-active"_s);
+    EXPECT_EQ(lastTo(u"/storyboard/generate"_s)->jsonBody().value(u"workspace_id"_s).toString(), u"w-active"_s);
 }
 
 TEST_F(StoryboardStudio, AFailedGenerationReturnsToTheBriefWithItsReasonAndNoSample)
@@ -188,7 +183,7 @@ TEST_F(StoryboardStudio, RegenerationMergesTheAnswerAndKeepsWhatItLacks)
     EXPECT_FALSE(page.regeneratingSceneIds().contains(1));
     EXPECT_FALSE(card->isRegenerating());
     EXPECT_EQ(snack(&page), u"Scene 1 regenerated"_s);
-    const QJsonObject sent = bodyOf(*lastTo(u"/storyboard/regenerate-scene"_s));
+    const QJsonObject sent = lastTo(u"/storyboard/regenerate-scene"_s)->jsonBody();
     EXPECT_EQ(sent.value(u"scene_id"_s).toInt(), 1);
     EXPECT_TRUE(sent.value(u"prompt_override"_s).isNull());
     EXPECT_EQ(sent.value(u"target"_s).toString(), u"all"_s);
@@ -196,7 +191,7 @@ TEST_F(StoryboardStudio, RegenerationMergesTheAnswerAndKeepsWhatItLacks)
     // The third scene has no id of its own: its position stands in. Overrides go as given.
     server.answer("POST", u"/storyboard/regenerate-scene"_s, ScriptedAnswer::json(200, R"({})"));
     runTask(page._regenerateScene(2, u"Wide dolly"_s, u"Say it"_s));
-    const QJsonObject third = bodyOf(*lastTo(u"/storyboard/regenerate-scene"_s));
+    const QJsonObject third = lastTo(u"/storyboard/regenerate-scene"_s)->jsonBody();
     EXPECT_EQ(third.value(u"scene_id"_s).toInt(), 3);
     EXPECT_EQ(third.value(u"prompt_override"_s).toString(), u"Wide dolly"_s);
     EXPECT_EQ(third.value(u"narration_override"_s).toString(), u"Say it"_s);

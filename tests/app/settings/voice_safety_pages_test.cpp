@@ -112,7 +112,6 @@ protected:
         StudioSafetyService::instance().resetForTesting();
         VoiceSettingsService::instance().resetForTesting();
     }
-    static QJsonObject bodyOf(const ReceivedRequest &request) { return QJsonDocument::fromJson(request.body).object(); }
 
     FakeFacilities fakes;
 };
@@ -406,7 +405,7 @@ TEST_F(SafetyAndVoicePages, KeyIsNeverLoggedAndTravelsOnlyOverHttpsOrLoopback)
         fakes.secureStorage->failWith = nullptr;
     }
     ASSERT_EQ(server.requestCount(), 1);
-    EXPECT_EQ(bodyOf(server.requests().first()).value(u"api_key"_s).toString(), secret);   // loopback
+    EXPECT_EQ(server.requests().first().jsonBody().value(u"api_key"_s).toString(), secret);   // loopback
 
     // A plain-http backend elsewhere gets the transcript without the key.
     const QUrl local(server.baseUrl());
@@ -417,7 +416,7 @@ TEST_F(SafetyAndVoicePages, KeyIsNeverLoggedAndTravelsOnlyOverHttpsOrLoopback)
     EXPECT_EQ(runTask(voice.polishTranscript(u"two"_s)), u"Two."_s);
     ASSERT_EQ(server.requestCount(), 2);
     EXPECT_TRUE(server.requests()[1].path.startsWith(u"http://dictation.vantrel.example"_s));
-    EXPECT_TRUE(bodyOf(server.requests()[1]).value(u"api_key"_s).isNull());
+    EXPECT_TRUE(server.requests()[1].jsonBody().value(u"api_key"_s).isNull());
     EXPECT_FALSE(server.requests()[1].body.contains("SECRET"));
 
     EXPECT_TRUE(log.mentions(u"keychain locked"_s));

@@ -14,7 +14,6 @@
 using namespace Qt::StringLiterals;
 using namespace avatar_tests;
 using namespace testing_support;
-using long_form_tests::bodyOf;
 using Phase = GenerateVideoPage::GenState;
 
 namespace {
@@ -84,7 +83,7 @@ TEST_F(GeneratePage, EmptyTextIsRefusedAndOnlyTheCurrentModeIsSent)
     findByObjectName<AvatarDropdown>(page, u"languageDropdown"_s)->choose(u"de"_s);
     submit();
     ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::polling; }));
-    const auto body = bodyOf(requestsTo("POST", u"/avatar/generate"_s).first());
+    const auto body = requestsTo("POST", u"/avatar/generate"_s).first().jsonBody();
     EXPECT_EQ(body, (QJsonObject{{u"avatar_id"_s, u"av1"_s}, {u"voice_id"_s, u"en_us_female_1"_s},
                                  {u"language"_s, u"de"_s}, {u"script"_s, u"My own words."_s}}));
     EXPECT_TRUE(waitUntil([&] { return page->jobLine() == u"Avatar Job: j1 (processing)"_s; }));

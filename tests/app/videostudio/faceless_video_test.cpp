@@ -65,7 +65,7 @@ TEST_F(FacelessPageTest, SubmitsTheFormAndFollowsTheJobToItsVideo)
 
     const auto sent = requestsTo("POST", u"/generate/faceless-video"_s);
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(bodyOf(sent.first()),
+    EXPECT_EQ(sent.first().jsonBody(),
               (QJsonObject{{u"topic"_s, u"Deep sea life"_s}, {u"voice_id"_s, u"en_us_male_1"_s},
                            {u"music_mood"_s, u"cinematic"_s}, {u"duration_mins"_s, 6}, {u"hero_clips"_s, 4},
                            {u"model_tier"_s, u"kling-2.1"_s}, {u"video_model"_s, u"kling-2.1"_s},

@@ -49,10 +49,6 @@ protected:
         return found;
     }
 
-    static QJsonObject bodyOf(const testing_support::ReceivedRequest &request)
-    {
-        return QJsonDocument::fromJson(request.body).object();
-    }
 
     std::unique_ptr<PageNavigator> navigator;
 };

@@ -160,7 +160,7 @@ TEST_F(StudioTest, RenderClientJudgesAnswersAndEncodesIds)
     EXPECT_EQ(started.jobId, u"r1"_s);
     const auto sent = requestsTo("POST", u"/motion-graphics/render"_s);
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(bodyOf(sent.first()), (QJsonObject{{u"template_id"_s, u"title-card"_s}, {u"workspace_id"_s, u"ws-1"_s},
+    EXPECT_EQ(sent.first().jsonBody(), (QJsonObject{{u"template_id"_s, u"title-card"_s}, {u"workspace_id"_s, u"ws-1"_s},
                                                  {u"props"_s, QJsonObject{{u"k"_s, 1}}}}));
     EXPECT_EQ(sent.first().header("Authorization"), "Bearer token-1");
 }
@@ -181,7 +181,7 @@ TEST_F(MotionPageTest, RendersForTheFirstWorkspaceAndOffersTheClip)
                             ScriptedAnswer::json(200, R"({"status":"done","result_url":"http://x/clip.mp4"})")});
     generate(page)->click();
     ASSERT_TRUE(waitUntil([&] { return page->state() == MotionState::done; }));
-    EXPECT_EQ(bodyOf(requestsTo("POST", u"/motion-graphics/render"_s).first()).value(u"props"_s).toObject(),
+    EXPECT_EQ(requestsTo("POST", u"/motion-graphics/render"_s).first().jsonBody().value(u"props"_s).toObject(),
               (QJsonObject{{u"brandColor"_s, u"#10B981"_s}, {u"logoUrl"_s, u"http://x/logo.png"_s},
                            {u"durationInSeconds"_s, 4}, {u"headline"_s, u"Big Announcement"_s}}));
     EXPECT_TRUE(isShown(findLabel(page, u"Asset Ready!"_s)));
