@@ -383,8 +383,12 @@ TEST_F(KnowledgeLive, AReloadKeepsTheListWhereTheReaderLeftIt)
         store.create(workspace.id, user.uid, {.title = u"Note %1"_s.arg(i), .sourceType = u"note"_s, .text = u"Fact %1."_s.arg(i)},
                      backend.server().clock().now());
     auto *kb = openPage();
-    auto *bar = named<QScrollArea>(kb, u"kbScroll"_s)->verticalScrollBar();
-    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 100; }));
+    // The recommendations' answer rebuilds the list once more, and a new list shows a turn after
+    // it is made: the reader's place is taken in the list as it stays, once it is shown.
+    ASSERT_TRUE(waitUntil([&] { return !kb->recommendations().isEmpty(); }));
+    auto *area = named<QScrollArea>(kb, u"kbScroll"_s);
+    auto *bar = area->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return area->isVisible() && bar->maximum() > 100; }));
     bar->setValue(bar->maximum() - 20);
     const int where = bar->value();
     // As after a delete or a save in the viewer: the list is rebuilt under the reader.
