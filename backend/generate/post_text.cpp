@@ -25,7 +25,7 @@ int pick(const QString &seed, int count)
 }
 
 constexpr int maxTagLength = 20;
-constexpr int maxSubjectWords = 5;
+constexpr int maxTagWords = 3;
 
 // Where the studio's additions to a request begin.
 const QStringList &scaffoldingMarks()
@@ -35,64 +35,89 @@ const QStringList &scaffoldingMarks()
     return marks;
 }
 
-QStringList wordsOf(const QString &text)
+QString hookFor(const topic_phrase::Topic &topic, const QString &tone, const QString &seed)
 {
-    static const QRegularExpression separators(u"[^\\p{L}\\p{N}]+"_s);
-    return text.split(separators, Qt::SkipEmptyParts);
-}
-
-// Words that say what to do or join others, never what the request is about.
-bool isFillerWord(const QString &word)
-{
-    static const QStringList words = {
-        u"a"_s,      u"an"_s,       u"the"_s,     u"my"_s,     u"our"_s,    u"your"_s,    u"this"_s,   u"that"_s,
-        u"these"_s,  u"some"_s,     u"create"_s,  u"write"_s,  u"generate"_s, u"make"_s,  u"turn"_s,   u"build"_s,
-        u"produce"_s, u"draft"_s,   u"design"_s,  u"give"_s,   u"please"_s, u"remake"_s,  u"reframe"_s, u"plan"_s,
-        u"about"_s,  u"with"_s,     u"from"_s,    u"into"_s,   u"for"_s,    u"and"_s,     u"of"_s,     u"to"_s,
-        u"in"_s,     u"on"_s,       u"me"_s,      u"us"_s,     u"post"_s,    u"video"_s,  u"videos"_s,
-        u"high"_s,   u"converting"_s, u"viral"_s, u"announce"_s, u"promote"_s, u"introduce"_s, u"share"_s};
-    return words.contains(word.toLower());
-}
-
-// The words that end a subject: what follows says how, not what.
-bool endsSubject(const QString &word)
-{
-    static const QStringList words = {u"from"_s, u"with"_s, u"into"_s, u"for"_s, u"that"_s, u"using"_s,
-                                      u"highlighting"_s, u"and"_s, u"in"_s, u"by"_s, u"to"_s};
-    return words.contains(word.toLower());
-}
-
-QString hookFor(const QString &topic, const QString &tone, const QString &seed)
-{
+    using topic_phrase::Fit;
     const QString lower = tone.toLower();
+    QList<topic_phrase::Form> forms;
     if (lower.contains(u"playful") || lower.contains(u"fun") || lower.contains(u"casual")
         || lower.contains(u"friendly")) {
-        const QStringList hooks = {u"Okay, real talk about %1 \u2728"_s,
-                                   u"Nobody warned us %1 could be this fun."_s,
-                                   u"Plot twist: %1 is easier than you think."_s};
-        return hooks.at(pick(seed, int(hooks.size()))).arg(topic);
+        forms = {{Fit::About, u"Okay, real talk about {t} \u2728"_s},
+                 {Fit::About, u"Nobody warned us about {t}, and it is more fun than it sounds."_s},
+                 {Fit::Thing, u"Plot twist: {t} can be easier than you think."_s},
+                 {Fit::Any, u"Okay, real talk: {tail} \u2728"_s},
+                 {Fit::Any, u"{lead} Plot twist: it is easier than you think."_s},
+                 {Fit::Any, u"Nobody warned us this could be so much fun: {tail}"_s}};
+    } else if (lower.contains(u"bold") || lower.contains(u"inspir") || lower.contains(u"energetic")) {
+        forms = {{Fit::About, u"Stop scrolling: here's what nobody tells you about {t}."_s},
+                 {Fit::Thing, u"Here's the truth about {t} most people miss."_s},
+                 {Fit::Thing, u"Don't skip this if you care about {t}."_s},
+                 {Fit::Any, u"Stop scrolling: {tail}"_s},
+                 {Fit::Any, u"{lead} Here's the truth most people miss."_s},
+                 {Fit::Any, u"You can't afford to skip this one: {tail}"_s}};
+    } else {
+        forms = {{Fit::About, u"What we've learned about {t}."_s},
+                 {Fit::About, u"A closer look at {t}."_s},
+                 {Fit::About, u"Three things worth knowing about {t}."_s},
+                 {Fit::Any, u"{lead} Here's what we've learned."_s},
+                 {Fit::Any, u"A closer look: {tail}"_s},
+                 {Fit::Any, u"Worth knowing: {tail}"_s}};
     }
-    if (lower.contains(u"bold") || lower.contains(u"inspir") || lower.contains(u"energetic")) {
-        const QStringList hooks = {u"Stop scrolling: %1 changes everything."_s,
-                                   u"%1 is the move you can't afford to skip."_s,
-                                   u"Here's the truth about %1 most people miss."_s};
-        return hooks.at(pick(seed, int(hooks.size()))).arg(topic);
-    }
-    const QStringList hooks = {u"What we've learned about %1."_s,
-                               u"A closer look at %1."_s,
-                               u"Three things worth knowing about %1."_s};
-    return hooks.at(pick(seed, int(hooks.size()))).arg(topic);
+    const auto hooks = topic_phrase::narrowest(topic, forms);
+    QString hook = hooks.at(pick(seed, int(hooks.size())));
+    if (!hook.endsWith(u"\u2728"_s))
+        hook = topic_phrase::closed(hook);
+    return hook;
 }
 
-QString tagOf(const QString &words)
+// A tag of words in their own case: "#SourdoughCrust", "#AIMarketing".
+QString tagOf(const QStringList &words)
 {
     QString tag;
-    for (const auto &word : wordsOf(words))
-        tag += word.left(1).toUpper() + word.mid(1);
+    for (const auto &word : words) {
+        for (const auto &part : word.split(QRegularExpression(u"[^\\p{L}\\p{N}]+"_s), Qt::SkipEmptyParts))
+            tag += part.left(1).toUpper() + part.mid(1);
+    }
     return tag.isEmpty() ? QString() : QString(u'#' + tag);
 }
 
+// The tags of a text's nouns: the runs of nouns first, then each noun that says something alone.
+QStringList nounTags(const QString &text)
+{
+    QStringList runs;
+    QStringList singles;
+    for (const auto &run : topic_phrase::nounRuns(text)) {
+        QStringList words;
+        for (const auto &noun : run)
+            words.append(noun.word);
+        // A long run gives its last two words, the head noun and the one that says which.
+        if (words.size() > maxTagWords || tagOf(words).size() > maxTagLength)
+            words = words.mid(words.size() - 2);
+        if (words.size() > 1)
+            runs.append(tagOf(words));
+        for (const auto &noun : run) {
+            if (!noun.general)
+                singles.append(tagOf({noun.word}));
+        }
+    }
+    return runs + singles;
+}
+
 } // namespace
+
+QString fitted(const QString &text, int maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    const QString cut = text.left(maxLength - 1);
+    const auto space = cut.lastIndexOf(QRegularExpression(u"\\s"_s));
+    return (space > 0 ? cut.left(space) : cut).trimmed() + u"\u2026"_s;
+}
+
+topic_phrase::Topic topicOf(const QString &request)
+{
+    return topic_phrase::topicOf(requestOf(request));
+}
 
 QString phraseOf(const QJsonObject &workspace, const QString &key)
 {
@@ -114,49 +139,6 @@ QString requestOf(const QString &description)
     while (request.endsWith(u'-') || request.endsWith(u'#'))
         request = request.chopped(1).trimmed();
     return request;
-}
-
-QString subjectOf(const QString &request)
-{
-    // Words as typed, so what joins them ("Tips & Tricks") and what is inside one ("step-by-step")
-    // stay; only the punctuation around a word is left out.
-    static const QRegularExpression spaces(u"\\s+"_s);
-    static const QRegularExpression edges(u"^[^\\p{L}\\p{N}&+]+|[^\\p{L}\\p{N}&+]+$"_s);
-    QStringList words;
-    for (QString token : requestOf(request).split(spaces, Qt::SkipEmptyParts)) {
-        token.remove(edges);
-        if (!token.isEmpty())
-            words.append(token);
-    }
-    const auto isJoiner = [](const QString &token) { return wordsOf(token).isEmpty(); };
-    // "Write a punchy script about X" is about X: what comes before "about" says what to make.
-    const auto about = std::find_if(words.begin(), words.end(),
-                                    [](const QString &word) { return word.compare(u"about"_s, Qt::CaseInsensitive) == 0; });
-    if (about != words.end()
-        && std::any_of(std::next(about), words.end(),
-                       [&](const QString &word) { return !isJoiner(word) && !isFillerWord(word); }))
-        words.erase(words.begin(), std::next(about));
-    QStringList subject;
-    int kept = 0;
-    for (const auto &word : words) {
-        if (isJoiner(word)) {
-            if (!subject.isEmpty())
-                subject.append(word);
-            continue;
-        }
-        if (!subject.isEmpty() && endsSubject(word))
-            break;
-        if (isFillerWord(word) || word.front().isDigit())
-            continue;
-        subject.append(word);
-        if (++kept == maxSubjectWords)
-            break;
-    }
-    while (!subject.isEmpty() && isJoiner(subject.last()))
-        subject.removeLast();
-    if (subject.isEmpty())
-        return words.mid(0, maxSubjectWords).join(u' ');
-    return subject.join(u' ');
 }
 
 Brand Brand::fromWorkspace(const QJsonObject &workspace)
@@ -196,26 +178,14 @@ PlatformRules rulesFor(const QString &platform)
 QStringList hashtags(const QString &rawTopic, const Brand &brand, int count)
 {
     QStringList tags;
-    const auto add = [&tags](const QString &word) {
-        const QString tag = tagOf(word);
+    const auto add = [&tags](const QString &tag) {
         if (tag.size() > 1 && tag.size() <= maxTagLength && !tags.contains(tag, Qt::CaseInsensitive))
             tags.append(tag);
     };
-    const auto addWordsOf = [&add](const QString &text) {
-        for (const auto &word : wordsOf(text)) {
-            if (word.size() > 3 && !isFillerWord(word) && !word.front().isDigit())
-                add(word);
-        }
-    };
-    // A short request or niche makes one tag of its own ("#TrailSnacks"); a longer one gives
-    // only its words.
-    const QString request = requestOf(rawTopic);
-    add(request);
-    add(brand.niche);
-    addWordsOf(request);
-    addWordsOf(brand.niche);
+    for (const auto &tag : nounTags(topicOf(rawTopic).words) + nounTags(brand.niche))
+        add(tag);
     QStringList chosen = tags.mid(0, qMax(0, count - 1));
-    const auto brandTag = tagOf(brand.name);
+    const auto brandTag = tagOf({brand.name});
     if (brandTag.size() > 1 && brandTag.size() <= maxTagLength && !chosen.contains(brandTag, Qt::CaseInsensitive))
         chosen.append(brandTag);
     for (const auto &tag : tags) {
@@ -231,29 +201,30 @@ QString generate(const QString &rawTopic, const QString &platform, const Brand &
                  const QJsonObject &answers)
 {
     const QString request = requestOf(rawTopic);
-    const QString topic = request.isEmpty() ? u"what we do"_s : subjectOf(request);
+    const auto topic = topic_phrase::topicOf(request.isEmpty() ? u"what we do"_s : request);
     const auto rules = rulesFor(platform);
     const QString answeredTone = textOf(answers, u"tone"_s);
     const QString tone = answeredTone.isEmpty() ? brand.tone : answeredTone;
     const bool withTags = !answers.contains(u"include_hashtags"_s) || answers.value(u"include_hashtags"_s).toBool();
-    const QString seed = topic + u'|' + platform.toLower() + u'|' + brand.name;
+    const QString seed = topic.words + u'|' + platform.toLower() + u'|' + brand.name;
     const QString audience = brand.audience.isEmpty() ? u"people like you"_s : brand.audience;
     const QString niche = brand.niche.isEmpty() ? u"our work"_s : brand.niche;
-    const QString who = brand.name.isEmpty() ? u"We"_s : brand.name;
 
+    // The hook names the topic; the body speaks of it as "this", which reads after any topic.
     QStringList body = {
-        u"At %1, we see %2 as the heart of %3."_s.arg(who, topic, niche),
+        brand.name.isEmpty() ? u"For us, this sits at the heart of %1."_s.arg(niche)
+                             : u"At %1, this sits at the heart of %2."_s.arg(brand.name, niche),
         u"For %1, it means less guesswork and more results you can see."_s.arg(audience),
     };
     const auto goal = textOf(answers, u"goal"_s);
     if (!goal.isEmpty())
-        body.append(u"Our goal: %1."_s.arg(goal));
+        body.append(topic_phrase::closed(u"Our goal: %1"_s.arg(goal)));
     else
         body.append(u"Start small, stay consistent, and let the results compound."_s);
 
     const QStringList ctas = {u"What's your take? Tell us in the comments."_s,
                               u"Save this for later and share it with someone who needs it."_s,
-                              u"Follow %1 for more on %2."_s.arg(who, niche)};
+                              u"Follow %1 for more on %2."_s.arg(brand.name.isEmpty() ? u"us"_s : brand.name, niche)};
     const QString cta = ctas.at(pick(seed + u"|cta"_s, int(ctas.size())));
     const QString hook = hookFor(topic, tone, seed);
     const QString tags = withTags ? hashtags(request, brand, rules.hashtags).join(u' ') : QString();
@@ -275,7 +246,7 @@ QString generate(const QString &rawTopic, const QString &platform, const Brand &
         text = QString(hook + u"\n\n"_s + cta);
         if (!tags.isEmpty() && text.size() + 2 + tags.split(u' ').first().size() <= rules.maxLength)
             text += u"\n\n"_s + tags.split(u' ').first();
-        return text.left(rules.maxLength);
+        return fitted(text, rules.maxLength);
     }
 }
 

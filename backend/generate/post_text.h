@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generate/topic_phrase.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -25,9 +27,9 @@ QString phraseOf(const QJsonObject &workspace, const QString &key);
 // it becomes a title, hook, caption or hashtag.
 QString requestOf(const QString &description);
 
-// What a request is about, in a few words for a hook: the ask ("Write 5 … for") and counts
-// left out, so a hook names the subject instead of repeating the whole request.
-QString subjectOf(const QString &request);
+// What a request is about, whole, and how it reads: the studio's additions and the ask
+// ("Write 5 hooks for …") left out, so a text names the topic instead of repeating the request.
+topic_phrase::Topic topicOf(const QString &request);
 
 // The longest post and the number of hashtags that suit a platform.
 struct PlatformRules {
@@ -42,8 +44,12 @@ PlatformRules rulesFor(const QString &platform);
 QString generate(const QString &topic, const QString &platform, const Brand &brand,
                  const QJsonObject &answers = {});
 
-// Short "#Tags" from the request and the niche (the whole of either when it is short, else its
-// words), the brand's tag last when it is short too; at most `count`.
+// The text cut to at most `maxLength` at the end of a word, with "…" where it was cut.
+QString fitted(const QString &text, int maxLength);
+
+// Short "#Tags" made of the nouns of the request and of the niche (two or three that stand
+// together make one tag of their own: "#SourdoughCrust"), the brand's tag last when it is short
+// too; at most `count`, and fewer when the words have fewer nouns.
 QStringList hashtags(const QString &topic, const Brand &brand, int count);
 
 } // namespace backend::post_text

@@ -1,5 +1,7 @@
 #include "jobs/long_form_writer.h"
 
+#include "generate/post_text.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -18,7 +20,7 @@ constexpr int maxScenes = 12;
 constexpr double defaultSceneSeconds = 6;
 // About two lines of a wide frame.
 constexpr int captionLength = 84;
-constexpr int topicWords = 9;
+constexpr int planHashtags = 4;
 
 QJsonObject question(const QString &id, const QString &label, const QString &type, int page,
                      const QJsonValue &defaultValue, const QJsonObject &extra = {})
@@ -29,16 +31,11 @@ QJsonObject question(const QString &id, const QString &label, const QString &typ
     return q;
 }
 
-// The topic in a few words, without a closing full stop.
-QString topicOf(const QString &description)
+// The topic whole, and how it reads; "this topic" for a description that holds no words.
+topic_phrase::Topic topicOf(const QString &description)
 {
-    auto words = description.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (words.size() > topicWords)
-        words = words.mid(0, topicWords);
-    auto topic = words.join(u' ');
-    while (!topic.isEmpty() && QStringLiteral(".!?,;:").contains(topic.back()))
-        topic.chop(1);
-    return topic.isEmpty() ? u"this topic"_s : topic;
+    const auto topic = post_text::topicOf(description);
+    return topic.words.isEmpty() ? topic_phrase::topicOf(u"this topic"_s) : topic;
 }
 
 QString titleCase(const QString &text)
@@ -93,7 +90,8 @@ QJsonObject questionsFor(const QString &description)
     };
     const QJsonArray ai{
         u"Who is this video for?"_s,
-        u"What should viewers remember about %1?"_s.arg(topic),
+        topic_phrase::firstFitting(topic, {{topic_phrase::Fit::About, u"What should viewers remember about {t}?"_s},
+                                           {topic_phrase::Fit::Any, u"What should viewers remember from this video?"_s}}),
     };
     return {{u"fixed_questions"_s, fixed}, {u"ai_questions"_s, ai}};
 }
@@ -120,43 +118,45 @@ QJsonObject writePlan(const QString &description, const QJsonObject &answers, co
             takeaway = text;
     }
 
+    using topic_phrase::Fit;
+    const auto line = [&topic](Fit fit, const QString &narrow, const QString &any) {
+        return topic_phrase::firstFitting(topic, {{fit, narrow}, {Fit::Any, any}});
+    };
+    const QString subscribe = callToAction ? u" Subscribe for more stories like this."_s : QString();
     QJsonArray scenes;
     for (int i = 1; i <= count; ++i) {
         QString narration;
         if (i == 1)
-            narration = audience.isEmpty() ? u"Here is the story of %1."_s.arg(topic)
-                                           : u"%1, here is the story of %2."_s.arg(audience, topic);
+            narration = audience.isEmpty()
+                            ? line(Fit::About, u"Here is the story of {t}."_s, u"{lead} Here is the story."_s)
+                            : topic_phrase::closed(line(Fit::About, u"%1, here is the story of {t}"_s.arg(audience),
+                                                        u"%1, here is the story behind this: {tail}"_s.arg(audience)));
         else if (i == count)
-            narration = callToAction ? u"That is %1 in a nutshell. Subscribe for more stories like this."_s.arg(topic)
-                                     : u"That is %1 in a nutshell."_s.arg(topic);
+            narration = line(Fit::Thing, u"That is {t} in a nutshell."_s, u"That is the story in a nutshell."_s) + subscribe;
         else if (i == count - 1 && !takeaway.isEmpty())
-            narration = u"Remember this: %1."_s.arg(takeaway);
+            narration = topic_phrase::closed(u"Remember this: %1"_s.arg(takeaway));
         else
-            narration = u"Part %1: what makes %2 worth knowing, step by step."_s.arg(i - 1).arg(topic);
+            narration = line(Fit::Thing, u"Part %1: what makes {t} worth knowing, step by step."_s.arg(i - 1),
+                             u"Part %1: what makes it worth knowing, step by step."_s.arg(i - 1));
         const auto type = (avatar && (i == 1 || i == count)) ? u"avatar"_s : (i == 1 ? u"hero"_s : u"still"_s);
         scenes.append(QJsonObject{
             {u"scene_num"_s, i},
             {u"narration"_s, narration},
-            {u"visual_prompt"_s, u"%1 shot %2 of %3"_s.arg(style).arg(i).arg(topic)},
+            {u"visual_prompt"_s, line(Fit::About, u"%1 shot %2 of {t}"_s.arg(style).arg(i),
+                                      u"%1 shot %2 for \"{tail}\""_s.arg(style).arg(i))},
             {u"visual_type"_s, type},
             {u"duration_sec"_s, seconds},
             {u"status"_s, u"pending"_s},
         });
     }
-    auto tags = topic.split(u' ', Qt::SkipEmptyParts);
-    QStringList hashtags;
-    for (const auto &word : tags) {
-        const auto clean = QString(word).remove(QRegularExpression(u"[^\\w]"_s));
-        if (clean.size() > 3 && hashtags.size() < 3)
-            hashtags << u"#"_s + clean.toLower();
-    }
-    hashtags << u"#facelessvideo"_s;
+    const QString summary = topic_phrase::closed(
+        line(Fit::About, u"A %1-scene video about {t}"_s.arg(count), u"A %1-scene video: {tail}"_s.arg(count)));
     return {
-        {u"title"_s, titleCase(topic)},
-        {u"platform_description"_s, u"A %1-scene video about %2.%3"_s.arg(count).arg(topic,
-            takeaway.isEmpty() ? QString() : u" "_s + takeaway + u"."_s)},
-        {u"hashtags"_s, hashtags.join(u' ')},
-        {u"thumbnail_prompt"_s, u"%1 thumbnail of %2"_s.arg(style, topic)},
+        {u"title"_s, titleCase(topic.title())},
+        {u"platform_description"_s,
+         takeaway.isEmpty() ? summary : summary + u' ' + topic_phrase::closed(takeaway)},
+        {u"hashtags"_s, post_text::hashtags(description, {}, planHashtags).join(u' ')},
+        {u"thumbnail_prompt"_s, line(Fit::About, u"%1 thumbnail of {t}"_s.arg(style), u"%1 thumbnail for \"{tail}\""_s.arg(style))},
         {u"scenes"_s, scenes},
     };
 }

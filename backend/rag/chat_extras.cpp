@@ -1,5 +1,7 @@
 #include "rag/chat_extras.h"
 
+#include "generate/post_text.h"
+
 #include <QJsonDocument>
 #include <QMap>
 #include <QRegularExpression>
@@ -69,48 +71,87 @@ QString brandProposalReply(const QString &base, const BrandContext &brand, const
         + u"\n\n"_s + fenced(u"brand_proposal"_s, proposal);
 }
 
-QString seriesReply(const QString &topic, const BrandContext &brand)
+using topic_phrase::Fit;
+
+// A line that names a noun phrase (or a clause, for `About`) inside it, any other topic after a
+// colon or as a sentence of its own.
+QString lineFor(const topic_phrase::Topic &topic, Fit fit, const QString &narrow, const QString &any)
 {
-    static const QStringList angles = {u"The mistake nobody admits about %1"_s, u"3 numbers that changed how we think about %1"_s,
-                                       u"What I would tell myself before starting with %1"_s,
-                                       u"%1, explained in 30 seconds"_s, u"Stop doing this with %1"_s};
-    QStringList out{u"Five hooks for %1 in the voice of %2:"_s.arg(topic, who(brand))};
+    return topic_phrase::firstFitting(topic, {{fit, narrow}, {Fit::Any, any}});
+}
+
+QString seriesReply(const QString &request, const BrandContext &brand)
+{
+    const auto topic = post_text::topicOf(request);
+    const QStringList angles = {
+        lineFor(topic, Fit::About, u"The mistake nobody admits about {t}"_s, u"The mistake nobody admits: {tail}"_s),
+        lineFor(topic, Fit::About, u"3 numbers that changed how we think about {t}"_s,
+                u"3 numbers that changed how we think: {tail}"_s),
+        lineFor(topic, Fit::Thing, u"What I would tell myself before starting with {t}"_s,
+                u"What I would tell myself before starting: {tail}"_s),
+        topic_phrase::fits(topic, Fit::About) ? topic_phrase::filled(topic, u"{title}, explained in 30 seconds"_s)
+                                              : topic_phrase::titled(topic, u"explained in 30 seconds"_s),
+        lineFor(topic, Fit::Thing, u"Stop doing this with {t}"_s, u"Stop doing this: {tail}"_s)};
+    QStringList out{lineFor(topic, Fit::Thing, u"Five hooks for {t} in the voice of %1:"_s.arg(who(brand)),
+                            u"Five hooks in the voice of %1 for this topic: {tail}"_s.arg(who(brand)))};
+    if (!out.first().endsWith(u':'))
+        out.first() = topic_phrase::closed(out.first());
     for (qsizetype i = 0; i < angles.size(); ++i)
-        out << u"\n### Post %1\n%2. %3"_s.arg(i + 1).arg(angles[i].arg(topic),
-                                                        brand.tone.isEmpty() ? u"Open with a question."_s
-                                                                             : u"Keep it %1."_s.arg(brand.tone));
+        out << u"\n### Post %1\n%2 %3"_s.arg(i + 1).arg(topic_phrase::closed(angles[i]),
+                                                       brand.tone.isEmpty() ? u"Open with a question."_s
+                                                                            : u"Keep it %1."_s.arg(brand.tone));
     return out.join(u'\n');
 }
 
-QString scriptReply(const QString &topic)
+QString scriptReply(const QString &request)
 {
-    return u"A 60-second script about %1.\n\n### Scene 1\n[Hook] \"Most people get %1 wrong. Here is why.\"\n"
+    const auto topic = post_text::topicOf(request);
+    return u"%1\n\n### Scene 1\n[Hook] \"%2\"\n"
            "[Visual] Close-up, quick cut to the product.\n\n### Scene 2\n[Visual] Three on-screen points, one per beat.\n"
-           "Say the single idea that matters most about %1.\n\n### Scene 3\n[Visual] Face to camera.\n"
-           "Call to action: follow for the next part."_s.arg(topic);
+           "%3\n\n### Scene 3\n[Visual] Face to camera.\n"
+           "Call to action: follow for the next part."_s
+        .arg(topic_phrase::closed(lineFor(topic, Fit::About, u"A 60-second script about {t}"_s, u"A 60-second script: {tail}"_s)),
+             lineFor(topic, Fit::Thing, u"Most people get {t} wrong. Here is why."_s,
+                     u"{lead} Most people get this wrong. Here is why."_s),
+             lineFor(topic, Fit::About, u"Say the single idea that matters most about {t}."_s,
+                     u"Say the single idea that matters most here."_s));
 }
 
-QString calendarReply(const QString &topic)
+QString calendarReply(const QString &request)
 {
-    return u"Here is a week of content about %1.\n\n| Day | Platform | Topic |\n|---|---|---|\n"
-           "| Monday | LinkedIn | Why %1 matters now |\n| Wednesday | Instagram | Behind the scenes of %1 |\n"
-           "| Friday | Twitter | One quick tip on %1 |"_s.arg(topic);
+    const auto topic = post_text::topicOf(request);
+    return u"%1\n\n| Day | Platform | Topic |\n|---|---|---|\n"
+           "| Monday | LinkedIn | Why it matters now |\n| Wednesday | Instagram | %2 |\n"
+           "| Friday | Twitter | %3 |"_s
+        .arg(topic_phrase::closed(lineFor(topic, Fit::About, u"Here is a week of content about {t}"_s,
+                                          u"Here is a week of content on this: {tail}"_s)),
+             lineFor(topic, Fit::Thing, u"Behind the scenes of {t}"_s, u"Behind the scenes"_s),
+             lineFor(topic, Fit::About, u"One quick tip on {t}"_s, u"One quick tip"_s));
 }
 
-QString repurposeReply(const QString &topic, const BrandContext &brand)
+QString repurposeReply(const QString &request, const BrandContext &brand)
 {
+    const auto topic = post_text::topicOf(request);
     QJsonArray items{
         QJsonObject{{u"title"_s, u"LinkedIn post"_s}, {u"platform"_s, u"linkedin"_s},
-                    {u"content"_s, u"What we learned about %1 — and what %2 does differently. Three lessons inside."_s.arg(topic, who(brand))}},
+                    {u"content"_s, lineFor(topic, Fit::About,
+                                           u"What we learned about {t} — and what %1 does differently. Three lessons inside."_s.arg(who(brand)),
+                                           u"{lead} What we learned, and what %1 does differently. Three lessons inside."_s.arg(who(brand)))}},
         QJsonObject{{u"title"_s, u"X thread opener"_s}, {u"platform"_s, u"twitter"_s},
-                    {u"content"_s, u"%1 in one thread. Save this for later."_s.arg(topic)}},
+                    {u"content"_s, lineFor(topic, Fit::Thing, u"{title} in one thread. Save this for later."_s,
+                                           u"{lead} The whole story in one thread. Save this for later."_s)}},
         QJsonObject{{u"title"_s, u"Instagram caption"_s}, {u"platform"_s, u"instagram"_s},
-                    {u"content"_s, u"Swipe to see %1 from a new angle. Which slide is yours?"_s.arg(topic)}},
+                    {u"content"_s, lineFor(topic, Fit::Thing, u"Swipe to see {t} from a new angle. Which slide is yours?"_s,
+                                           u"{lead} Swipe to see it from a new angle. Which slide is yours?"_s)}},
     };
-    const QJsonObject artifact{{u"title"_s, u"Omnichannel Matrix: %1"_s.arg(topic)}, {u"type"_s, u"social_posts"_s},
-                               {u"content"_s, u"One idea about %1, shaped for three platforms."_s.arg(topic)},
-                               {u"items"_s, items}};
-    return u"I turned %1 into posts for LinkedIn, X and Instagram.\n\n"_s.arg(topic) + fenced(u"artifact"_s, artifact);
+    const QJsonObject artifact{
+        {u"title"_s, topic_phrase::filled(topic, u"Omnichannel Matrix: {title}"_s)}, {u"type"_s, u"social_posts"_s},
+        {u"content"_s, topic_phrase::closed(lineFor(topic, Fit::About, u"One idea about {t}, shaped for three platforms"_s,
+                                                    u"One idea, shaped for three platforms: {tail}"_s))},
+        {u"items"_s, items}};
+    return topic_phrase::closed(lineFor(topic, Fit::Thing, u"I turned {t} into posts for LinkedIn, X and Instagram"_s,
+                                        u"I turned this into posts for LinkedIn, X and Instagram: {tail}"_s))
+        + u"\n\n"_s + fenced(u"artifact"_s, artifact);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "routes/routes.h"
 
 #include "clock.h"
+#include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "jobs/editor_render.h"
@@ -190,12 +191,11 @@ QString speechVoiceOf(const QString &language, const QString &voiceId)
 // A short spoken script from the user's idea.
 QString scriptFromPrompt(const QString &prompt)
 {
-    auto topic = prompt.simplified();
-    while (!topic.isEmpty() && QStringLiteral(".!?").contains(topic.back()))
-        topic.chop(1);
-    return u"Let's talk about %1. Here is the one idea worth keeping: start small, stay consistent, and "
-           "share what you learn along the way. Try it this week, and tell me how it goes."_s
-        .arg(topic);
+    const auto topic = post_text::topicOf(prompt);
+    const auto opening = topic_phrase::firstFitting(topic, {{topic_phrase::Fit::About, u"Let's talk about {t}."_s},
+                                                            {topic_phrase::Fit::Any, u"{lead} Let's talk about it."_s}});
+    return opening + u" Here is the one idea worth keeping: start small, stay consistent, and "
+                     "share what you learn along the way. Try it this week, and tell me how it goes."_s;
 }
 
 // The script in spoken parts, a sentence or a few each, one part per scene.

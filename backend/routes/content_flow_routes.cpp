@@ -109,8 +109,7 @@ std::optional<Kind> kindOf(const QString &contentType)
 
 QString titleOf(const QString &description)
 {
-    const QString line = post_text::requestOf(description).section(u'\n', 0, 0).simplified();
-    return line.size() <= maxTitleLength ? line : line.left(maxTitleLength - 1).trimmed() + u"…"_s;
+    return post_text::fitted(post_text::requestOf(description).section(u'\n', 0, 0).simplified(), maxTitleLength);
 }
 
 // What the user told the planner shapes the text: the first answer, when given, names who the

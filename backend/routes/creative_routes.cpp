@@ -74,6 +74,8 @@ constexpr int maxTopicLength = 500;
 constexpr int maxBriefLength = 10000;
 constexpr int maxScriptLength = 20000;
 constexpr int maxPromptLength = 2000;
+constexpr int maxShortsTitleLength = 100;
+constexpr int maxSubjectLength = 200;
 constexpr int maxScenes = 8;
 constexpr int defaultScenes = 4;
 constexpr int maxSegments = 60;
@@ -135,6 +137,12 @@ double tenths(double value)
 QString brandName(const post_text::Brand &brand)
 {
     return brand.name.isEmpty() ? u"your brand"_s : brand.name;
+}
+
+// The answers that ask for a caption without its tags, for an answer that hands them beside it.
+QJsonObject withoutHashtags()
+{
+    return {{u"include_hashtags"_s, false}};
 }
 
 // ---- storyboards ----------------------------------------------------------------------
@@ -215,17 +223,28 @@ QString visualPrompt(const QString &role, const QString &topic, const QString &f
     return u"%1 shot for \"%2\" (%3 framework), cinematic lighting, %4 frame"_s.arg(role, topic, framework, aspect);
 }
 
-QString narrationFor(const QString &role, const QString &topic, const post_text::Brand &brand)
+// A line of narration for a story beat: the noun phrase of a topic reads inside it, any other
+// topic (a question, a list title, a sentence) stands as a sentence of its own or is "it".
+QString narrationFor(const QString &role, const QString &request, const post_text::Brand &brand)
 {
+    using topic_phrase::Fit;
+    const auto topic = post_text::topicOf(request);
+    const auto line = [&topic](Fit fit, const QString &narrow, const QString &any) {
+        return topic_phrase::firstFitting(topic, {{fit, narrow}, {Fit::Any, any}});
+    };
     if (role == u"Hook"_s)
-        return u"Still doing %1 the old way? Stop scrolling."_s.arg(topic);
+        return line(Fit::Thing, u"Still doing {t} the old way? Stop scrolling."_s, u"{lead} Stop scrolling."_s);
     if (role == u"The Problem"_s)
-        return u"Most people hit the same wall with %1: it takes hours and the results stay flat."_s.arg(topic);
+        return line(Fit::Thing, u"Most people hit the same wall with {t}: it takes hours and the results stay flat."_s,
+                    u"Most people hit the same wall here: it takes hours and the results stay flat."_s);
     if (role == u"The Solution"_s)
-        return u"Here is the workflow %1 uses to make %2 fast and repeatable."_s.arg(brandName(brand), topic);
+        return line(Fit::Thing, u"Here is the workflow %1 uses to make {t} fast and repeatable."_s.arg(brandName(brand)),
+                    u"Here is the workflow %1 uses to make it fast and repeatable."_s.arg(brandName(brand)));
     if (role == u"Call to Action"_s)
-        return u"Follow for more on %1, and grab the full guide from the link."_s.arg(topic);
-    return u"%1: one concrete step that makes %2 easier today."_s.arg(role, topic);
+        return line(Fit::About, u"Follow for more on {t}, and grab the full guide from the link."_s,
+                    u"Follow for more like this, and grab the full guide from the link."_s);
+    return line(Fit::Thing, u"%1: one concrete step that makes {t} easier today."_s.arg(role),
+                u"%1: one concrete step that makes it easier today."_s.arg(role));
 }
 
 // The items with the link of each one's picture under `key`.
@@ -394,19 +413,25 @@ QJsonObject shortsPackage(const QString &topic, const QString &platform, const Q
                                                         beat.value(u"line"_s).toString(),
                                                         beat.value(u"camera"_s).toString()));
     }
+    using topic_phrase::Fit;
+    const auto subject = post_text::topicOf(topic);
     const QStringList hooks{
         script.first().toObject().value(u"line"_s).toString(),
-        u"Nobody tells you this about %1."_s.arg(topic),
-        u"I tried %1 for 30 days so you do not have to."_s.arg(topic),
+        topic_phrase::closed(topic_phrase::firstFitting(
+            subject, {{Fit::About, u"Nobody tells you this about {t}"_s}, {Fit::Any, u"Nobody tells you this: {tail}"_s}})),
+        topic_phrase::firstFitting(subject, {{Fit::Thing, u"I tried {t} for 30 days so you do not have to."_s},
+                                             {Fit::Any, u"I tried this for 30 days so you do not have to. {lead}"_s}}),
     };
     const auto tags = post_text::hashtags(topic, brand, post_text::rulesFor(platform).hashtags);
-    QString title = topic.left(1).toUpper() + topic.mid(1);
+    QString title = subject.title();
     if (!tone.isEmpty())
         title += u" (%1)"_s.arg(tone.section(u',', 0, 0).trimmed());
+    // The hashtags are a field of their own, so the caption leaves them out: whoever joins the
+    // two (the saved draft, the studio's copy) gets one line of them.
     return {{u"hooks"_s, QJsonArray::fromStringList(hooks)},
             {u"script"_s, scenes.join(u"\n\n"_s)},
-            {u"title"_s, title.left(100)},
-            {u"description"_s, post_text::generate(topic, platform, brand)},
+            {u"title"_s, post_text::fitted(title, maxShortsTitleLength)},
+            {u"description"_s, post_text::generate(topic, platform, brand, withoutHashtags())},
             {u"hashtags"_s, tags.join(u' ')}};
 }
 
@@ -423,7 +448,7 @@ jobs::Outcome finishShorts(ServerContext &context, const QJsonObject &job, const
         workspaceId.isEmpty() ? QJsonObject() : WorkspaceStore(context.database).getFor(workspaceId, uid));
 
     const auto script = shortsScript(topic, seconds, brand);
-    const auto caption = post_text::generate(topic, platform, brand);
+    const auto caption = post_text::generate(topic, platform, brand, withoutHashtags());
     QJsonObject result{
         {u"topic"_s, topic},
         {u"target_platform"_s, platform},
@@ -473,52 +498,68 @@ QJsonArray recipes()
 const QStringList briefPlatforms = knownPlatforms + QStringList{u"threads"_s, u"pinterest"_s};
 
 // The editable packages of one platform: each with its format, a hook, a caption and the
-// hashtags as one text; videos carry a script and carousels their slides.
+// hashtags as one text; videos carry a script and carousels their slides. The caption leaves
+// the tags out, for the studio sets the hashtags under it.
 QJsonArray formatPackages(const QString &platform, const QString &subject, const post_text::Brand &brand)
 {
+    using topic_phrase::Fit;
+    const auto topic = post_text::topicOf(subject);
     const auto tags = post_text::hashtags(subject, brand, post_text::rulesFor(platform).hashtags).join(u' ');
-    const auto caption = post_text::generate(subject, platform, brand);
+    const auto caption = post_text::generate(subject, platform, brand, withoutHashtags());
     const auto name = brandName(brand);
+    // A title that names a noun phrase in its words, and any other topic in front of the rest.
+    const auto title = [&topic](const QString &narrow, const QString &rest) {
+        return topic_phrase::fits(topic, Fit::Thing) ? topic_phrase::filled(topic, narrow)
+                                                     : topic_phrase::titled(topic, rest);
+    };
     const auto script = [&](const QString &length) {
-        return u"[HOOK]\n%1 in %2: here is what %3 learned.\n\n[BODY]\n1. Why %1 matters now.\n"
+        return u"[HOOK]\n%1\n\n[BODY]\n1. Why it matters now.\n"
                "2. The one mistake to avoid.\n3. A first step you can take today.\n\n[CTA]\n"
-               "Follow %3 for more."_s.arg(subject, length, name);
+               "Follow %2 for more."_s.arg(
+                   topic_phrase::closed(topic_phrase::titled(topic, u"here is what %1 learned in %2"_s.arg(name, length))),
+                   name);
     };
     QJsonArray list;
     if (platform == u"tiktok"_s || platform == u"youtube"_s) {
         list.append(QJsonObject{{u"format"_s, platform == u"youtube"_s ? u"short"_s : u"short_video"_s},
-                                {u"title"_s, u"%1 in 45 seconds"_s.arg(subject)},
+                                {u"title"_s, title(u"{title} in 45 seconds"_s, u"the 45-second version"_s)},
                                 {u"caption"_s, caption}, {u"hashtags"_s, tags},
                                 {u"script"_s, script(u"45 seconds"_s)}});
         return list;
     }
     if (platform == u"instagram"_s) {
-        list.append(QJsonObject{{u"format"_s, u"reel"_s}, {u"title"_s, u"Stop scrolling: %1"_s.arg(subject)},
+        list.append(QJsonObject{{u"format"_s, u"reel"_s},
+                                {u"title"_s, topic_phrase::filled(topic, u"Stop scrolling: {tail}"_s)},
                                 {u"caption"_s, caption}, {u"hashtags"_s, tags},
                                 {u"script"_s, script(u"30 seconds"_s)}});
     }
     if (platform == u"instagram"_s || platform == u"linkedin"_s) {
-        list.append(QJsonObject{{u"format"_s, u"carousel"_s}, {u"title"_s, u"%1, step by step"_s.arg(subject)},
+        list.append(QJsonObject{{u"format"_s, u"carousel"_s},
+                                {u"title"_s, title(u"{title}, step by step"_s, u"step by step"_s)},
                                 {u"caption"_s, caption}, {u"hashtags"_s, tags},
-                                {u"slides"_s, QJsonArray{u"Why %1 matters now"_s.arg(subject),
+                                {u"slides"_s, QJsonArray{u"Why it matters now"_s,
                                                          u"The one mistake to avoid"_s,
                                                          u"What %1 does instead"_s.arg(name),
                                                          u"A first step for today"_s}}});
     }
     if (platform == u"pinterest"_s)
-        list.append(QJsonObject{{u"format"_s, u"single_image_post"_s}, {u"title"_s, subject},
-                                {u"caption"_s, caption}, {u"hashtags"_s, tags},
-                                {u"image_prompt"_s, u"A clean, bright flat-lay about %1 in the colours of %2"_s.arg(subject, name)}});
+        list.append(QJsonObject{
+            {u"format"_s, u"single_image_post"_s}, {u"title"_s, topic.title()},
+            {u"caption"_s, caption}, {u"hashtags"_s, tags},
+            {u"image_prompt"_s, topic_phrase::firstFitting(
+                                    topic, {{Fit::About, u"A clean, bright flat-lay about {t} in the colours of %1"_s.arg(name)},
+                                            {Fit::Any, u"A clean, bright flat-lay for \"{tail}\" in the colours of %1"_s.arg(name)}})}});
     else
-        list.append(QJsonObject{{u"format"_s, u"post"_s}, {u"title"_s, u"%1: what %2 learned"_s.arg(subject, name)},
+        list.append(QJsonObject{{u"format"_s, u"post"_s}, {u"title"_s, topic_phrase::titled(topic, u"what %1 learned"_s.arg(name))},
                                 {u"caption"_s, caption}, {u"hashtags"_s, tags}});
     return list;
 }
 
 QJsonObject brief(ServerContext &context, RequestContext &request)
 {
+    using topic_phrase::Fit;
     const auto body = request.jsonObject();
-    const auto topic = text(body, u"topic_or_brief"_s, maxBriefLength, true);
+    const auto given = text(body, u"topic_or_brief"_s, maxBriefLength, true);
     const auto platformsValue = body.value(u"target_platforms"_s);
     QStringList platforms;
     if (!platformsValue.isUndefined() && !platformsValue.isNull()) {
@@ -535,11 +576,20 @@ QJsonObject brief(ServerContext &context, RequestContext &request)
         platforms = {u"linkedin"_s};
     const auto brand = post_text::Brand::fromWorkspace(
         creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100)));
-    // The first sentence of a long brief is its subject.
-    auto subject = topic.section(QRegularExpression(u"[.!?\\n]"_s), 0, 0).simplified().left(120);
+    // The first sentence of a long brief is its subject, cut only when it runs on and on.
+    static const QRegularExpression sentenceEnd(u"(?<=[.!?])\\s|\\n"_s);
+    auto subject = given.section(sentenceEnd, 0, 0).simplified();
     if (subject.isEmpty())
-        subject = topic.left(120);
-    const auto audience = brand.audience.isEmpty() ? u"people curious about %1"_s.arg(subject) : brand.audience;
+        subject = given.simplified();
+    subject = post_text::fitted(subject, maxSubjectLength);
+    const auto topic = post_text::topicOf(subject);
+    const auto about = [&topic](Fit fit, const QString &narrow, const QString &any) {
+        return topic_phrase::closed(topic_phrase::firstFitting(topic, {{fit, narrow}, {Fit::Any, any}}));
+    };
+    const auto audience = brand.audience.isEmpty()
+                              ? topic_phrase::firstFitting(topic, {{Fit::About, u"people curious about {t}"_s},
+                                                                   {Fit::Any, u"people who want to get this right"_s}})
+                              : brand.audience;
     QJsonArray packages;
     QJsonObject byPlatform;
     for (const auto &platform : platforms)
@@ -549,21 +599,24 @@ QJsonObject brief(ServerContext &context, RequestContext &request)
         packages.append(QJsonObject{
             {u"platform"_s, platform},
             {u"format"_s, video ? u"short_video"_s : u"post"_s},
-            {u"headline"_s, u"%1: what %2 learned"_s.arg(subject, brandName(brand))},
-            {u"body"_s, post_text::generate(subject, platform, brand)},
+            {u"headline"_s, topic_phrase::titled(topic, u"what %1 learned"_s.arg(brandName(brand)))},
+            {u"body"_s, post_text::generate(subject, platform, brand, withoutHashtags())},
             {u"hashtags"_s, QJsonArray::fromStringList(post_text::hashtags(subject, brand, post_text::rulesFor(platform).hashtags))},
-            {u"call_to_action"_s, u"Tell us how you handle %1."_s.arg(subject)},
+            {u"call_to_action"_s, about(Fit::Thing, u"Tell us how you handle {t}"_s, u"Tell us how you handle it"_s)},
         });
     }
     return QJsonObject{
         {u"status"_s, u"success"_s},
         {u"topic"_s, subject},
         {u"brief"_s, QJsonObject{
-             {u"summary"_s, u"Show %1 how %2 makes %3 simpler."_s.arg(audience, brandName(brand), subject)},
+             {u"summary"_s, about(Fit::Thing, u"Show %1 how %2 makes {t} simpler"_s.arg(audience, brandName(brand)),
+                                  u"Show %1 how %2 makes it simpler: {tail}"_s.arg(audience, brandName(brand)))},
              {u"audience"_s, audience},
              {u"tone"_s, brand.tone.isEmpty() ? u"clear and friendly"_s : brand.tone},
-             {u"key_messages"_s, QJsonArray{u"Why %1 matters now"_s.arg(subject),
-                                            u"The one mistake to avoid with %1"_s.arg(subject),
+             {u"key_messages"_s, QJsonArray{topic_phrase::firstFitting(topic, {{Fit::Thing, u"What {t} can do for you now"_s},
+                                                                              {Fit::Any, u"Why it matters now"_s}}),
+                                            topic_phrase::firstFitting(topic, {{Fit::Thing, u"The one mistake to avoid with {t}"_s},
+                                                                              {Fit::Any, u"The one mistake to avoid"_s}}),
                                             u"A first step anyone can take today"_s}},
          }},
         {u"target_platforms"_s, QJsonArray::fromStringList(platforms)},

@@ -73,13 +73,18 @@ QString audienceOf(const QJsonObject &workspace)
     return audience.isEmpty() ? u"creators"_s : audience;
 }
 
-QJsonArray hooksFor(const QString &topic, const QJsonObject &workspace)
+QJsonArray hooksFor(const QString &request, const QJsonObject &workspace)
 {
-    const QString subject = post_text::subjectOf(topic);
+    using topic_phrase::Fit;
+    const auto topic = post_text::topicOf(request);
     const auto brand = post_text::Brand::fromWorkspace(workspace);
     const QString niche = brand.niche.isEmpty() ? u"your niche"_s : brand.niche;
     const QString audience = audienceOf(workspace);
-    const quint32 seed = seedOf(topic);
+    const quint32 seed = seedOf(request);
+    // Each hook for a noun phrase, and for any other topic (a question, a list title, a sentence).
+    const auto hook = [&topic](Fit fit, const QString &narrow, const QString &any) {
+        return topic_phrase::closed(topic_phrase::firstFitting(topic, {{fit, narrow}, {Fit::Any, any}}));
+    };
     struct Style {
         const char16_t *name;
         const char16_t *emoji;
@@ -89,19 +94,24 @@ QJsonArray hooksFor(const QString &topic, const QJsonObject &workspace)
     };
     const Style styles[] = {
         {u"Curiosity Gap", u"🧠", u"Curiosity Gap & Open Loop",
-         u"Nobody in %1 talks about this part of %2, and it changes everything."_s.arg(niche, subject),
+         hook(Fit::Thing, u"Nobody in %1 talks about this part of {t}, and it changes everything."_s.arg(niche),
+              u"Nobody in %1 talks about this, and it changes everything: {tail}"_s.arg(niche)),
          u"Lean into the lens and pause for one beat before the last word."_s},
         {u"Contrarian", u"🔥", u"Pattern Interrupt & Belief Challenge",
-         u"Everything you were told about %1 is backwards. Here is what actually works."_s.arg(subject),
+         hook(Fit::Thing, u"Everything you were told about {t} is backwards. Here is what actually works."_s,
+              u"Everything you were told is backwards. {lead} Here is what actually works."_s),
          u"Shake your head on \"backwards\" and cut to a close-up."_s},
         {u"Shock", u"⚡", u"Surprise & Loss Aversion",
-         u"%1 of %2 get %3 wrong, and it costs them every single week."_s.arg(u"9 out of 10"_s, audience, subject),
+         hook(Fit::Thing, u"9 out of 10 %1 get {t} wrong, and it costs them every single week."_s.arg(audience),
+              u"9 out of 10 %1 get this wrong, and it costs them every single week: {tail}"_s.arg(audience)),
          u"Flash the number on screen in bold for the first second."_s},
         {u"Story", u"📖", u"Narrative Transport & Empathy",
-         u"A year ago I almost gave up on %1. Then one small change flipped it."_s.arg(subject),
+         hook(Fit::Thing, u"A year ago I almost gave up on {t}. Then one small change flipped it."_s,
+              u"A year ago I almost gave up. Then one small change flipped it: {tail}"_s),
          u"Start mid-sentence while walking towards the camera."_s},
         {u"Challenge", u"🎯", u"Self-Assessment & Commitment",
-         u"Try this for 7 days: one rule for %1 that most %2 skip."_s.arg(subject, audience),
+         hook(Fit::Thing, u"Try this for 7 days: one rule for {t} that most %1 skip."_s.arg(audience),
+              u"Try this for 7 days, the one rule most %1 skip: {tail}"_s.arg(audience)),
          u"Hold up seven fingers, then point at the viewer."_s},
     };
     QJsonArray hooks;

@@ -83,24 +83,29 @@ QString nicheLine(const Context &c)
 
 // ---- the texts of each tool
 
+using topic_phrase::Fit;
+
 QString scriptText(const QJsonObject &in)
 {
     const auto c = contextOf(in);
-    const auto topic = in.value(u"prompt"_s).toString().trimmed();
     const auto platform = orElse(in.value(u"platform"_s).toString(), u"any platform"_s);
     const auto kind = orElse(in.value(u"content_type"_s).toString(), u"video"_s);
     const int minutes = qMax(1, int(std::lround(in.value(u"duration"_s).toDouble(10))));
     // What the script is about, not the request that asked for it.
-    const auto subject = post_text::subjectOf(topic);
+    const auto topic = post_text::topicOf(in.value(u"prompt"_s).toString());
+    const auto intro = u"In the next %1 minute%2 of this %3 for %4, "_s.arg(minutes)
+                           .arg(minutes == 1 ? u""_s : u"s"_s, kind.toLower(), platform);
     QStringList out;
     out << u"## Hook (0-5 sec):"_s
-        << u"Stop scrolling if %1 matters to you — here is what nobody tells %2."_s.arg(subject, audienceLine(c))
+        << topic_phrase::firstFitting(
+               topic, {{Fit::About, u"Stop scrolling if you care about {t} — here is what nobody tells %1."_s.arg(audienceLine(c))},
+                       {Fit::Any, u"{lead} Here is what nobody tells %1."_s.arg(audienceLine(c))}})
         << QString()
         << u"## Intro:"_s
-        << u"In the next %1 minute%2 of this %3 for %4, we cover %5."_s.arg(minutes).arg(minutes == 1 ? u""_s : u"s"_s,
-                                                                           kind.toLower(), platform, subject)
+        << topic_phrase::closed(topic_phrase::firstFitting(
+               topic, {{Fit::About, intro + u"we cover {t}"_s}, {Fit::Any, intro + u"we dig into this: {tail}"_s}}))
         << QString() << u"## Main Points:"_s
-        << u"1. Why %1 is changing in %2 right now"_s.arg(subject, nicheLine(c))
+        << u"1. Why this matters in %1 right now"_s.arg(nicheLine(c))
         << u"2. The one mistake most creators make with it"_s
         << u"3. A simple routine you can start today"_s << QString() << u"## Call to Action:"_s
         << u"- Follow for more on %1"_s.arg(nicheLine(c)) << u"- Comment your biggest question below"_s;
@@ -114,12 +119,18 @@ QString scriptText(const QJsonObject &in)
 QStringList ideaList(const QJsonObject &in)
 {
     const auto c = contextOf(in);
-    const auto topic = orElse(in.value(u"prompt"_s).toString(), nicheLine(c));
-    const auto kind = in.value(u"content_type"_s).toString();
-    return {u"1. %1 myths %2 still believe about %3"_s.arg(u"5"_s, audienceLine(c), gist(topic, 6)),
-            u"2. I tried %1 for 30 days — here is what happened"_s.arg(gist(topic, 6)),
-            u"3. The beginner's %1 guide to %2"_s.arg(kind.toLower(), gist(topic, 6)),
-            u"4. What nobody tells you about %1 in %2"_s.arg(gist(topic, 6), nicheLine(c)),
+    const auto topic = post_text::topicOf(orElse(in.value(u"prompt"_s).toString(), nicheLine(c)));
+    const auto kind = in.value(u"content_type"_s).toString().toLower();
+    const auto idea = [&topic](const QString &about, const QString &any) {
+        return topic_phrase::firstFitting(topic, {{Fit::About, about}, {Fit::Any, any}});
+    };
+    return {u"1. "_s + idea(u"5 myths %1 still believe about {t}"_s.arg(audienceLine(c)),
+                           u"5 myths %1 still believe: {tail}"_s.arg(audienceLine(c))),
+            u"2. "_s + topic_phrase::firstFitting(topic, {{Fit::Thing, u"I tried {t} for 30 days — here is what happened"_s},
+                                                          {Fit::Any, u"30 days, one experiment: {tail}"_s}}),
+            u"3. "_s + idea(u"The beginner's %1 guide to {t}"_s.arg(kind), u"The beginner's %1 guide: {tail}"_s.arg(kind)),
+            u"4. "_s + idea(u"What nobody tells you about {t} in %1"_s.arg(nicheLine(c)),
+                           u"What nobody tells you in %1: {tail}"_s.arg(nicheLine(c))),
             u"5. %1 tools that changed how I work"_s.arg(u"3"_s)};
 }
 
@@ -132,43 +143,46 @@ QString descriptionText(const QJsonObject &in)
 {
     const auto c = contextOf(in);
     const auto post = in.value(u"prompt"_s).toString().trimmed();
+    const auto topic = post_text::topicOf(post);
     const auto tags = post_text::hashtags(post, {c.brandName, c.niche, c.tone, c.audience}, 4);
-    QStringList out{u"%1 — everything you need to know."_s.arg(gist(post, 10)), QString(),
-                    u"In this %1 we walk through %2 step by step, so you can put it to work today."_s.arg(
-                        orElse(in.value(u"content_type"_s).toString(), u"post"_s).toLower(), gist(post, 12)),
+    const auto kind = orElse(in.value(u"content_type"_s).toString(), u"post"_s).toLower();
+    QStringList out{topic_phrase::closed(topic_phrase::titled(topic, u"everything you need to know"_s)), QString(),
+                    topic_phrase::firstFitting(
+                        topic, {{Fit::About, u"In this %1 we walk through {t} step by step, so you can put it to work today."_s.arg(kind)},
+                                {Fit::Any, u"In this %1 we walk through it step by step, so you can put it to work today."_s.arg(kind)}}),
                     QString(), u"👉 Save this for later and share it with someone who needs it."_s};
     if (!tags.isEmpty())
         out << QString() << tags.join(u' ');
     return out.join(u'\n');
 }
 
+// As many tags as the words have nouns for, up to the count: no filler to make up the number.
 QString hashtagText(const QJsonObject &in)
 {
     const auto c = contextOf(in);
     const int count = in.value(u"count"_s).toInt(20);
-    auto tags = post_text::hashtags(in.value(u"prompt"_s).toString(), {c.brandName, c.niche, c.tone, c.audience}, count);
-    static const QStringList general = {u"#contentcreator"_s, u"#creators"_s, u"#growth"_s,   u"#tips"_s,
-                                        u"#howto"_s,          u"#trending"_s, u"#viral"_s,    u"#community"_s,
-                                        u"#learn"_s,          u"#daily"_s,    u"#inspiration"_s, u"#explore"_s};
-    for (int i = 0; tags.size() < count && i < general.size(); ++i) {
-        if (!tags.contains(general.at(i), Qt::CaseInsensitive))
-            tags << general.at(i);
-    }
-    for (int n = 1; tags.size() < count; ++n)
-        tags << u"#creator%1"_s.arg(n);
-    return tags.mid(0, count).join(u' ');
+    return post_text::hashtags(in.value(u"prompt"_s).toString(), {c.brandName, c.niche, c.tone, c.audience}, count)
+        .join(u' ');
 }
 
 QStringList hookLines(const QJsonObject &in)
 {
     const auto c = contextOf(in);
-    // The subject, not the user's whole request pasted into every line.
-    const auto idea = post_text::subjectOf(in.value(u"idea"_s).toString());
-    return {u"Nobody is talking about %1 — and that is a mistake."_s.arg(idea),
-            u"What if everything you knew about %1 was wrong?"_s.arg(idea),
-            u"Last year I almost quit. Then %1 changed everything."_s.arg(idea),
-            u"9 out of 10 %1 get %2 wrong."_s.arg(audienceLine(c), idea),
-            u"If you have ever struggled with %1, this is for you."_s.arg(idea)};
+    // The topic, not the user's whole request pasted into every line.
+    const auto topic = post_text::topicOf(in.value(u"idea"_s).toString());
+    const auto hook = [&topic](Fit fit, const QString &narrow, const QString &any) {
+        return topic_phrase::closed(topic_phrase::firstFitting(topic, {{fit, narrow}, {Fit::Any, any}}));
+    };
+    return {hook(Fit::About, u"Nobody is talking about {t} — and that is a mistake."_s,
+                 u"Nobody is talking about this, and that is a mistake: {tail}"_s),
+            hook(Fit::Thing, u"What if everything you knew about {t} was wrong?"_s,
+                 u"What if everything you knew was wrong? {lead}"_s),
+            hook(Fit::Thing, u"Last year I almost quit. Then {t} changed everything."_s,
+                 u"Last year I almost quit. Then this changed everything: {tail}"_s),
+            hook(Fit::Thing, u"9 out of 10 %1 get {t} wrong."_s.arg(audienceLine(c)),
+                 u"9 out of 10 %1 get this wrong: {tail}"_s.arg(audienceLine(c))),
+            hook(Fit::Thing, u"If you have ever struggled with {t}, this is for you."_s,
+                 u"This one is for anyone who has ever struggled: {tail}"_s)};
 }
 
 QString hooksText(const QJsonObject &in)
@@ -182,12 +196,17 @@ QString hooksText(const QJsonObject &in)
 
 QStringList titleLines(const QJsonObject &in)
 {
-    const auto topic = gist(in.value(u"topic"_s).toString(), 7);
-    const auto keywords = in.value(u"keywords"_s).toString().trimmed();
-    const auto tail = keywords.isEmpty() ? QString() : u" | "_s + gist(keywords, 4);
-    return {u"I Tried %1 So You Don't Have To%2"_s.arg(topic, tail), u"7 Things About %1 Nobody Tells You"_s.arg(topic),
-            u"How to Master %1 in 10 Minutes"_s.arg(topic), u"Stop Doing %1 Like This"_s.arg(topic),
-            u"%1: The Complete Guide%2"_s.arg(topic, tail)};
+    const auto topic = post_text::topicOf(in.value(u"topic"_s).toString());
+    const auto keywords = in.value(u"keywords"_s).toString().simplified();
+    const auto tail = keywords.isEmpty() ? QString() : u" | "_s + keywords;
+    const auto title = [&topic](Fit fit, const QString &narrow, const QString &rest) {
+        return topic_phrase::fits(topic, fit) ? topic_phrase::filled(topic, narrow) : topic_phrase::titled(topic, rest);
+    };
+    return {title(Fit::Thing, u"I Tried {t} So You Don't Have To"_s, u"I Tried It So You Don't Have To"_s) + tail,
+            title(Fit::Thing, u"7 Things About {t} Nobody Tells You"_s, u"7 Things Nobody Tells You"_s),
+            title(Fit::Thing, u"How to Master {t} in 10 Minutes"_s, u"Master It in 10 Minutes"_s),
+            title(Fit::Thing, u"Stop Doing {t} Like This"_s, u"Stop Doing It Like This"_s),
+            topic_phrase::titled(topic, u"The Complete Guide"_s) + tail};
 }
 
 QString titlesText(const QJsonObject &in)
@@ -277,8 +296,18 @@ QJsonArray descriptionVariants(const QJsonObject &in)
 QJsonArray hashtagVariants(const QJsonObject &in)
 {
     const auto all = hashtagText(in).split(u' ');
-    return variantsOf({all.join(u' '), all.mid(0, qMax(3, int(all.size()) / 2)).join(u' '), all.mid(0, 5).join(u' ')},
-                      variantCount(in), {u"Broad"_s, u"Focused"_s, u"Niche"_s});
+    // A topic of few nouns gives one set, not the same tags three times over.
+    QStringList sets;
+    QStringList styles;
+    const QStringList kinds = {u"Broad"_s, u"Focused"_s, u"Niche"_s};
+    const QStringList cuts = {all.join(u' '), all.mid(0, qMax(3, int(all.size()) / 2)).join(u' '), all.mid(0, 5).join(u' ')};
+    for (qsizetype i = 0; i < cuts.size(); ++i) {
+        if (!sets.contains(cuts.at(i))) {
+            sets.append(cuts.at(i));
+            styles.append(kinds.at(i));
+        }
+    }
+    return variantsOf(sets, variantCount(in), styles);
 }
 
 QJsonArray hookVariants(const QJsonObject &in)

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "written_text.h"
 
 #include "clock.h"
 #include "jobs/job_engine.h"
@@ -297,6 +298,21 @@ TEST_F(ContentFlowRoutes, TheWizardsAnswersShapeThePostAndScaffoldingNeverReache
     }
     // A bold tone speaks differently from a professional one.
     EXPECT_NE(tagged.value(u"text"_s).toString().section(u'\n', 0, 0), hook);
+}
+
+TEST_F(ContentFlowRoutes, EveryTopicReadsWholeInPostsAndCarousels)
+{
+    for (const TopicCase &c : topicCases()) {
+        for (const auto &type : {u"instagram_post"_s, u"linkedin_carousel"_s, u"x_post"_s}) {
+            const auto answer = call("POST", u"/content-flow/generate"_s, owner,
+                                     {{u"description"_s, c.topic}, {u"content_type"_s, type}, {u"workspace_id"_s, workspace}});
+            ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+            const auto record = answer.object().value(u"records"_s).toArray().first().toObject();
+            const auto text = record.value(u"text"_s).toString();
+            EXPECT_EQ(listed(faultsOf(text, c, 1, {u"studio"_s})), "") << c.name << " " << type.toStdString() << ":\n"
+                                                                          << text.toStdString();
+        }
+    }
 }
 
 TEST_F(ContentFlowRoutes, AShortVideoIsUpright)

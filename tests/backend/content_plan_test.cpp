@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "written_text.h"
 
 #include "clock.h"
 #include "http/http_error.h"
@@ -184,6 +185,23 @@ TEST_F(ContentPlanRoute, WritesEachPlatformsRhythmWithItsGoalAndPillars)
     EXPECT_TRUE(drafts[2].toObject().value(u"planned_date"_s).toString().startsWith(u"2026-03-10"_s));
     EXPECT_EQ(drafts[4].toObject().value(u"platform"_s).toString(), u"x"_s);
     EXPECT_EQ(storedDrafts(), 6);
+}
+
+TEST_F(ContentPlanRoute, EachDraftNamesItsThemeAndCarriesOneLineOfTags)
+{
+    const auto answer = generate(body(7, QJsonArray{platform(u"instagram"_s, 4), platform(u"linkedin"_s, 4)}));
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const auto drafts = answer.object().value(u"drafts"_s).toArray();
+    ASSERT_EQ(drafts.size(), 8);
+    for (const auto &value : drafts) {
+        const auto draft = value.toObject();
+        const QString theme = draft.value(u"content_pillar"_s).toString();
+        const TopicCase topic{"planned", theme, theme + u" for artisan baking"_s, TopicCase::Inside,
+                              {u"howto"_s, u"tips"_s, u"scenes"_s, u"customer"_s, u"stories"_s, u"industry"_s,
+                               u"insights"_s, u"artisan"_s, u"baking"_s, u"sunrise"_s}};
+        const auto text = draft.value(u"text"_s).toString();
+        EXPECT_EQ(listed(faultsOf(text, topic, 1)), "") << text.toStdString();
+    }
 }
 
 TEST_F(ContentPlanRoute, PaintsOnePictureForEachDraftWhenAsked)

@@ -1,10 +1,12 @@
 #include "http_client.h"
+#include "written_text.h"
 
 #include "clock.h"
 #include "generate/timeline_export.h"
 #include "jobs/job_engine.h"
 #include "server.h"
 #include "server_context.h"
+#include "store/post_store.h"
 #include "store/workspace_store.h"
 #include "support/task_runner.h"
 
@@ -512,11 +514,74 @@ TEST_F(CreativeRoutes, BriefAnswersEditablePackagesForEveryPlatformOfTheScreen)
             const QJsonObject package = item.toObject();
             EXPECT_TRUE(package.value(u"format"_s).isString()) << key.toStdString();
             EXPECT_TRUE(package.value(u"hashtags"_s).isString()) << "the studio reads hashtags as one text";
-            EXPECT_TRUE(package.value(u"caption"_s).toString().contains(u"Cold proofing"_s)) << key.toStdString();
+            EXPECT_TRUE(package.value(u"caption"_s).toString().contains(u"cold proofing"_s, Qt::CaseInsensitive))
+                << key.toStdString();
         }
     }
     EXPECT_TRUE(platforms.value(u"youtube"_s).toArray().first().toObject().value(u"script"_s).isString());
     EXPECT_EQ(call("POST", u"/pipeline/brief"_s, stranger, body).status, 404);
+}
+
+TEST_F(CreativeRoutes, ShortsAndBriefsKeepEveryTopicWholeWithOneLineOfTags)
+{
+    const QStringList brandNouns = {u"sourdough"_s, u"sunrise"_s, u"bakery"_s};
+    for (const TopicCase &c : topicCases()) {
+        const QJsonObject body{{u"workspace_id"_s, workspace}, {u"topic"_s, c.topic}, {u"target_platform"_s, u"tiktok"_s},
+                               {u"duration_seconds"_s, 30}, {u"auto_save_deliverable"_s, true}};
+        const auto shorts = call("POST", u"/pipeline/shorts-factory"_s, owner, body).object();
+        for (const auto &hook : shorts.value(u"hooks"_s).toArray())
+            EXPECT_EQ(listed(faultsOf(hook.toString(), c, 0)), "") << c.name << ": " << hook.toString().toStdString();
+        for (const auto &key : {u"title"_s, u"description"_s, u"script"_s}) {
+            const auto text = shorts.value(key).toString();
+            EXPECT_EQ(listed(faultsOf(text, c, 0, brandNouns)), "") << c.name << " " << key.toStdString() << ":\n"
+                                                                      << text.toStdString();
+        }
+        EXPECT_EQ(listed(tagFaults(shorts.value(u"hashtags"_s).toString().split(u' '), c, brandNouns)), "") << c.name;
+        // The saved draft is the caption and one line of its tags.
+        const auto draft = backend::PostStore(backend.server().database())
+                               .get(shorts.value(u"deliverable_post_id"_s).toString())
+                               .value(u"text"_s)
+                               .toString();
+        EXPECT_EQ(listed(faultsOf(draft, c, 1, brandNouns)), "") << c.name << ":\n" << draft.toStdString();
+
+        const QJsonObject asked{{u"topic_or_brief"_s, c.topic}, {u"workspace_id"_s, workspace},
+                                {u"target_platforms"_s, QJsonArray{u"instagram"_s, u"linkedin"_s, u"pinterest"_s, u"youtube"_s}}};
+        const auto brief = call("POST", u"/pipeline/brief"_s, owner, asked).object();
+        const auto platforms = brief.value(u"platforms"_s).toObject();
+        for (const QString &platform : platforms.keys()) {
+            for (const auto &item : platforms.value(platform).toArray()) {
+                const auto package = item.toObject();
+                const QString where = u"%1 %2 %3"_s.arg(QString::fromUtf8(c.name), platform,
+                                                        package.value(u"format"_s).toString());
+                // The studio sets the tags under the caption, so the caption holds none.
+                for (const auto &key : {u"title"_s, u"caption"_s, u"script"_s}) {
+                    if (!package.contains(key))
+                        continue;
+                    const auto text = package.value(key).toString();
+                    EXPECT_EQ(listed(faultsOf(text, c, 0, brandNouns)), "") << where.toStdString() << " " << key.toStdString()
+                                                                              << ":\n" << text.toStdString();
+                }
+                EXPECT_EQ(listed(tagFaults(package.value(u"hashtags"_s).toString().split(u' '), c, brandNouns)), "")
+                    << where.toStdString();
+            }
+        }
+        const auto summary = brief.value(u"brief"_s).toObject().value(u"summary"_s).toString();
+        EXPECT_EQ(listed(faultsOf(summary, c, 0)), "") << c.name << ": " << summary.toStdString();
+    }
+}
+
+TEST_F(CreativeRoutes, StoryboardNarrationReadsForEveryTopic)
+{
+    for (const TopicCase &c : topicCases()) {
+        const auto answer = call("POST", u"/storyboard/generate"_s, owner,
+                                 {{u"workspace_id"_s, workspace}, {u"topic"_s, c.topic}, {u"scene_count"_s, 5}});
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        QStringList narration;
+        for (const auto &scene : answer.object().value(u"scenes"_s).toArray())
+            narration << scene.toObject().value(u"narration"_s).toString();
+        EXPECT_EQ(listed(faultsOf(narration.join(u'\n'), c, 0)), "") << c.name << ":\n"
+                                                                        << narration.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(CreativeRoutes, ProfileAuditJudgesTheBioItWasGiven)

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "written_text.h"
 
 #include "clock.h"
 #include "http/router.h"
@@ -84,6 +85,20 @@ TEST_F(GrowthToolRoutes, HookStreamSendsFiveDataLinesBuiltFromTopicAndBrand)
     EXPECT_EQ(texts.size(), 5) << "five different hooks";
     EXPECT_TRUE(hooks.first().value(u"hook"_s).toString().contains(u"home baking"_s)) << "the brand's niche";
     EXPECT_TRUE(hooks.at(1).value(u"hook"_s).toString().contains(u"sourdough starters"_s));
+}
+
+TEST_F(GrowthToolRoutes, EveryHookNamesEveryTopicWhereItReads)
+{
+    for (const TopicCase &c : topicCases()) {
+        const Answer answer = call(u"/ab-hook/generate-stream"_s, owner, {{u"workspace_id"_s, workspace}, {u"topic"_s, c.topic}});
+        ASSERT_EQ(answer.status, 200);
+        for (const QByteArray &line : answer.body.split('\n')) {
+            if (!line.startsWith("data:"))
+                continue;
+            const auto hook = QJsonDocument::fromJson(line.mid(5).trimmed()).object().value(u"hook"_s).toString();
+            EXPECT_EQ(listed(faultsOf(hook, c, 0)), "") << c.name << ": " << hook.toStdString();
+        }
+    }
 }
 
 TEST_F(GrowthToolRoutes, RefusesBadBodiesAndOtherPeoplesWorkspaces)

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "written_text.h"
 #include "support/media_files.h"
 
 #include "clock.h"
@@ -90,6 +91,27 @@ protected:
 };
 
 } // namespace
+
+TEST_F(LongFormRoutes, APlanTellsEveryTopicWholeAndTagsItsNouns)
+{
+    for (const TopicCase &c : topicCases()) {
+        for (const auto &aiAnswers : {QJsonObject{}, QJsonObject{{u"Who is this video for?"_s, u"Home bakers"_s}}}) {
+            const auto answer = call("POST", u"/content-flow/plan"_s, owner,
+                                     {{u"content_type"_s, u"faceless_video_long"_s}, {u"description"_s, c.topic},
+                                      {u"answers"_s, QJsonObject{{u"scene_count"_s, 4}}}, {u"ai_answers"_s, aiAnswers}});
+            ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+            const auto plan = answer.object();
+            QStringList narration;
+            for (const auto &scene : plan.value(u"scenes"_s).toArray())
+                narration << scene.toObject().value(u"narration"_s).toString();
+            EXPECT_EQ(listed(faultsOf(narration.join(u'\n'), c, 0)), "") << c.name << ":\n"
+                                                                          << narration.join(u'\n').toStdString();
+            const auto description = plan.value(u"platform_description"_s).toString();
+            EXPECT_EQ(listed(faultsOf(description, c, 0)), "") << c.name << ": " << description.toStdString();
+            EXPECT_EQ(listed(tagFaults(plan.value(u"hashtags"_s).toString().split(u' '), c)), "") << c.name;
+        }
+    }
+}
 
 TEST_F(LongFormRoutes, ApprovedPlanIsBuiltIntoAPlayableVideoAndStoredRecord)
 {

@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "written_text.h"
 
 #include "clock.h"
 #include "jobs/job_engine.h"
@@ -107,8 +108,15 @@ TEST_F(TextToolRoutes, TheWorkspaceBrandReachesTheTextAndTheCountIsKept)
     EXPECT_TRUE(text.contains(u"Sunrise Bakery"_s)) << text.toStdString();
     EXPECT_EQ(script.value(u"workspace_id"_s).toString(), workspace);
 
-    const auto tags = finished(u"/generate/hashtags"_s, {{u"prompt"_s, u"bread"_s}, {u"count"_s, 12}});
-    EXPECT_EQ(tags.value(u"result_text"_s).toString().split(u' ').size(), 12);
+    // Up to the count asked for, and no more than the words have nouns for.
+    const auto many = finished(u"/generate/hashtags"_s,
+                               {{u"prompt"_s, u"levain, crumb, crust, flour, oven and banneton"_s}, {u"count"_s, 5}});
+    EXPECT_EQ(many.value(u"result_text"_s).toString(), u"#Levain #Crumb #Crust #Flour #Oven"_s);
+    const auto one = finished(u"/generate/hashtags"_s, {{u"prompt"_s, u"bread"_s}, {u"count"_s, 12}});
+    EXPECT_EQ(one.value(u"result_text"_s).toString(), u"#Bread"_s);
+    const auto branded = finished(u"/generate/hashtags"_s,
+                                  {{u"workspace_id"_s, workspace}, {u"prompt"_s, u"bread"_s}, {u"count"_s, 12}});
+    EXPECT_EQ(branded.value(u"result_text"_s).toString(), u"#Bread #Sourdough #SunriseBakery"_s);
 }
 
 TEST_F(TextToolRoutes, HooksNameTheSubjectAndHashtagsAreShortWords)
@@ -134,10 +142,45 @@ TEST_F(TextToolRoutes, HooksNameTheSubjectAndHashtagsAreShortWords)
 
     const auto tags = finished(u"/generate/hashtags"_s, {{u"prompt"_s, request}, {u"count"_s, 8}})
                           .value(u"result_text"_s).toString().split(u' ');
-    EXPECT_EQ(tags.size(), 8);
-    for (const QString &tag : tags) {
-        EXPECT_TRUE(tag.startsWith(u'#')) << tag.toStdString();
-        EXPECT_LE(tag.size(), 21) << tag.toStdString();
+    EXPECT_EQ(tags, (QStringList{u"#AgencyAnnouncement"_s, u"#AI"_s, u"#Marketing"_s, u"#Agency"_s, u"#Announcement"_s}));
+}
+
+TEST_F(TextToolRoutes, EveryToolKeepsEveryTopicWholeAndReadable)
+{
+    struct Tool {
+        const char *path;
+        const char *key;
+        int tagLines;
+    };
+    const Tool tools[] = {{"/generate/script", "prompt", 0}, {"/generate/ideas", "prompt", 0},
+                          {"/generate/description", "prompt", 1}, {"/generate/hooks", "idea", 0},
+                          {"/generate/title", "topic", 0}};
+    const QStringList brandNouns = {u"sourdough"_s, u"sunrise"_s, u"bakery"_s};
+    for (const TopicCase &c : topicCases()) {
+        for (const Tool &tool : tools) {
+            const QJsonObject body{{u"workspace_id"_s, workspace}, {QString::fromLatin1(tool.key), c.topic},
+                                   {u"content_type"_s, u"Tutorial"_s}, {u"variant_count"_s, 5}};
+            const auto record = finished(QString::fromLatin1(tool.path), body);
+            const QString where = u"%1 on %2"_s.arg(QString::fromUtf8(c.name), QString::fromLatin1(tool.path));
+            const auto text = record.value(u"result_text"_s).toString();
+            EXPECT_EQ(listed(faultsOf(text, c, tool.tagLines, brandNouns)), "") << where.toStdString() << "\n"
+                                                                                  << text.toStdString();
+        }
+        // Each hook and title on its own names the topic.
+        for (const auto &[path, key] : {std::pair{u"/generate/hooks"_s, u"idea"_s}, {u"/generate/title"_s, u"topic"_s}}) {
+            const auto meta = finished(path, {{key, c.topic}, {u"variant_count"_s, 5}}).value(u"meta"_s).toObject();
+            for (const auto &variant : meta.value(u"variants"_s).toArray()) {
+                const auto text = variant.toObject().value(u"text"_s).toString();
+                EXPECT_EQ(listed(faultsOf(text, c, 0)), "") << c.name << " " << text.toStdString();
+            }
+        }
+        // Hashtags: nouns of the topic, as many as it has up to the count, and no filler.
+        const auto tags = finished(u"/generate/hashtags"_s, {{u"prompt"_s, c.topic}, {u"count"_s, 100}, {u"variant_count"_s, 3}});
+        const auto all = tags.value(u"result_text"_s).toString().split(u' ', Qt::SkipEmptyParts);
+        EXPECT_FALSE(all.isEmpty()) << c.name;
+        EXPECT_EQ(listed(tagFaults(all, c)), "") << c.name;
+        for (const auto &variant : tags.value(u"meta"_s).toObject().value(u"variants"_s).toArray())
+            EXPECT_EQ(listed(tagFaults(variant.toObject().value(u"text"_s).toString().split(u' '), c)), "") << c.name;
     }
 }
 

@@ -252,34 +252,6 @@ TEST(PostText, DeterministicAndWithinThePlatformLength)
     EXPECT_TRUE(post.contains(u"#NordicTrails"_s));
 }
 
-TEST(PostText, SubjectsKeepTheWordsAsTyped)
-{
-    struct Case {
-        const char *request;
-        const char *subject;
-    };
-    const Case cases[] = {
-        {"Five tips & tricks", "Five tips & tricks"},
-        {"Write 5 hooks about Coffee & Code", "Coffee & Code"},
-        {"Write a punchy YouTube script about cold fermentation & crust", "cold fermentation & crust"},
-        {"a video about", "a video about"},
-        {"Announce our weekend sourdough workshop for beginners", "weekend sourdough workshop"},
-        {"Share our rye & spelt bake schedule", "rye & spelt bake schedule"},
-        {"Coffee & Code", "Coffee & Code"},
-        {"& more", "more"},
-        {"tips &", "tips"},
-        {"R&D budgets for startups", "R&D budgets"},
-        {"step-by-step guide to the creator's toolkit.", "step-by-step guide"},
-        {"Create a carousel about \"remote work\"", "remote work"},
-        {"the 3 of us", "the 3 of us"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(backend::post_text::subjectOf(QString::fromUtf8(c.request)), QString::fromUtf8(c.subject)) << c.request;
-
-    const auto post = backend::post_text::generate(u"Five tips & tricks"_s, u"instagram"_s, {});
-    EXPECT_TRUE(post.contains(u"Five tips & tricks"_s)) << post.toStdString();
-}
-
 TEST(Uploads, ImageTypesByMagicBytesAndStoredNames)
 {
     EXPECT_EQ(backend::uploads::imageTypeOf("\x89PNG\r\n\x1a\nrest"), "image/png");
