@@ -194,24 +194,25 @@ QCoro::Task<> LinkedInSchedulerPage::send(bool scheduling)
     setStatus(QString());
     const ImageFile image{_imageBytes, _imageFileName, _imageMimeType};
     const QDateTime when = scheduleTime();
-    const std::optional<QString> noId;
+    const Record into = record();
     const std::optional<QByteArray> noVideo;
     const std::optional<QString> noVideoText;
     try {
         if (scheduling) {
             const QJsonObject answer = co_await SupabaseService::scheduleLinkedInPost(
-                image.bytes, image.name, image.type, when, text, noId, noVideo, noVideoText, noVideoText);
+                image.bytes, image.name, image.type, when, text, into.socialPostId, noVideo, noVideoText, noVideoText,
+                into.workspaceId);
             if (!self)
                 co_return;
+            markSent();
             setStatus(post_composer::scheduledText(answer));
-            co_await _mirrorToSocialPosts(u"scheduled"_s, text);
         } else {
             co_await SupabaseService::publishLinkedInNow(image.bytes, image.name, image.type, text, noVideo, noVideoText,
-                                                         noVideoText);
+                                                         noVideoText, into.socialPostId, into.workspaceId);
             if (!self)
                 co_return;
+            markSent();
             setStatus(u"Posted successfully to LinkedIn."_s);
-            co_await _mirrorToSocialPosts(u"published"_s, text);
         }
     } catch (const std::exception &error) {
         if (!self)

@@ -14,7 +14,6 @@
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/error_text.h"
-#include "Utils/iso_time.h"
 #include "Utils/web_link.h"
 #include "animations.h"
 
@@ -50,12 +49,8 @@ PlatformPublisherFrame::PlatformPublisherFrame(PublisherPlatform platform, std::
     if (!_platform.color.isValid())
         _platform.color = AppThemeContext::colors().primary;
     _scheduleAt = QDateTime::currentDateTime().addSecs(3600);
-    if (_post) {
-        if (_post->scheduledAt && _post->scheduledAt->isValid())
-            _scheduleAt = _post->scheduledAt->toLocalTime();
-        if (!_post->id.isEmpty())
-            _recordId = _post->id;
-    }
+    if (_post && _post->scheduledAt && _post->scheduledAt->isValid())
+        _scheduleAt = _post->scheduledAt->toLocalTime();
     buildFrame();
 }
 
@@ -198,7 +193,7 @@ void PlatformPublisherFrame::endBusy()
 
 bool PlatformPublisherFrame::canSend() const
 {
-    return !isBusy() && _connected && !_sentUnrecorded;
+    return !isBusy() && _connected;
 }
 
 void PlatformPublisherFrame::setStatus(const QString &text)
@@ -427,48 +422,21 @@ QCoro::Task<bool> PlatformPublisherFrame::readyToSend(bool scheduling)
     if (!_sentOnce)
         co_return true;
     QPointer self = this;
-    const bool again = co_await publishing_dialogs::confirm(
-        this, u"Send this post again?"_s,
-        u"This post already went out from here. Sending it again posts it a second time and updates its record in the workspace."_s,
-        scheduling ? u"Schedule again"_s : u"Publish again"_s);
+    const QString what = isEditing()
+                             ? u"This post already went out from here. Sending it again updates its record in the workspace and replaces a schedule still waiting; a post already published is posted a second time."_s
+                             : u"A post already went out from this screen. Sending again posts this one as a new post."_s;
+    const bool again = co_await publishing_dialogs::confirm(this, u"Send this post again?"_s, what,
+                                                            scheduling ? u"Schedule again"_s : u"Publish again"_s);
     co_return self && again;
 }
 
-QCoro::Task<> PlatformPublisherFrame::_mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl,
-                                                           std::optional<QString> videoUrl)
+PlatformPublisherFrame::Record PlatformPublisherFrame::record() const
 {
-    QPointer self = this;
-    _sentOnce = true;
-    if (!_target)
-        co_return;
-    const bool scheduled = status == u"scheduled"_s;
-    QJsonObject record{{u"workspace_id"_s, _target->id},
-                       {u"platform"_s, _platform.id},
-                       {u"text"_s, text},
-                       {u"image_url"_s, imageUrl ? QJsonValue(*imageUrl) : QJsonValue(QJsonValue::Null)},
-                       {u"status"_s, status},
-                       {u"scheduled_at"_s, scheduled ? QJsonValue(iso_time::formatUtc(_scheduleAt)) : QJsonValue(QJsonValue::Null)},
-                       {u"published_at"_s, scheduled ? QJsonValue(QJsonValue::Null)
-                                                     : QJsonValue(iso_time::formatUtc(QDateTime::currentDateTimeUtc()))}};
-    if (videoUrl)
-        record.insert(u"video_url"_s, *videoUrl);
-    const QJsonObject data = platformData();
-    if (!data.isEmpty())
-        record.insert(u"platform_data"_s, data);
-    try {
-        if (_recordId) {
-            co_await ApiService::updateSocialPost(*_recordId, record);
-        } else {
-            const QString id = co_await ApiService::createSocialPost(record);
-            if (self && !id.isEmpty())
-                _recordId = id;
-        }
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        _sentUnrecorded = true;
-        setStatus(_statusText + u" It could not be recorded in the workspace's posts: "_s + error_text::sentence(error));
-    }
+    if (_post && !_post->id.isEmpty())
+        return {.socialPostId = _post->id, .workspaceId = std::nullopt};
+    if (_target)
+        return {.socialPostId = std::nullopt, .workspaceId = _target->id};
+    return {};
 }
 
 QCoro::Task<> PlatformPublisherFrame::_saveDraftChanges()

@@ -62,9 +62,6 @@ public:
     void setScheduleTime(const QDateTime &time, bool chosenByUser = true);
     std::optional<OptimalTimeSuggestion> suggestion() const { return _suggestion; }
     std::optional<Workspace> targetWorkspace() const { return _target; }
-    // The workspace record this screen writes: the edited post's, or the one its first publish
-    // or schedule created.
-    std::optional<QString> recordId() const { return _recordId; }
     bool isEditing() const { return _post.has_value(); }
     // Finishes once the opening loads have ended (tests wait for it).
     bool openingFinished() const { return _statusLoaded && _workspaceLoaded; }
@@ -91,21 +88,24 @@ protected:
 
     // What "Save changes" sends for the edited post.
     virtual QJsonObject editBody() const = 0;
-    // The platform data of the record; empty: none is sent.
-    virtual QJsonObject platformData() const { return {}; }
     // Repaints the screen's own controls for the busy and connected state.
     virtual void refreshControls() {}
 
     // A message in the status line.
     void setStatus(const QString &text);
     // The checks every publish or schedule passes first: a time ahead for a schedule, and a
-    // question before a second publish of the same post. False: nothing may be sent.
+    // question before a second send from this screen. False: nothing may be sent.
     QCoro::Task<bool> readyToSend(bool scheduling);
-    // Writes the workspace record of what went out; says so in the status line when it fails,
-    // and then offers no second publish.
-    QCoro::Task<> _mirrorToSocialPosts(QString status, QString text, std::optional<QString> imageUrl = std::nullopt,
-                                       std::optional<QString> videoUrl = std::nullopt);
-    // Whether publishing is offered: connected, idle, and nothing went out unrecorded.
+    // Where the backend records what a publish or schedule sends, in the same request: the
+    // edited post, else a new post of the target workspace each time; nowhere without one.
+    struct Record {
+        std::optional<QString> socialPostId;
+        std::optional<QString> workspaceId;
+    };
+    Record record() const;
+    // A publish or schedule went out.
+    void markSent() { _sentOnce = true; }
+    // Whether publishing is offered: connected and idle.
     bool canSend() const;
     void resizeEvent(QResizeEvent *event) override;
     void beginBusy();
@@ -123,9 +123,7 @@ private:
     std::optional<Workspace> _givenWorkspace;
     std::optional<SocialPost> _post;
     std::optional<Workspace> _target;
-    std::optional<QString> _recordId;
     bool _sentOnce = false;          // a publish or schedule of this screen went out
-    bool _sentUnrecorded = false;    // one went out but its record failed
     int _busy = 0;
     bool _configured = true;
     bool _connected = false;

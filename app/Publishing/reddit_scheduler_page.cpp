@@ -209,23 +209,25 @@ QCoro::Task<> RedditSchedulerPage::send(bool scheduling)
     const Submission submission{post_composer::subredditName(_subreddit->text()),
                                 _isLink ? QString() : _body->toPlainText().trimmed(), _title->text().trimmed(),
                                 _isLink ? std::optional(_url->text().trimmed()) : std::nullopt};
-    const QString text = submissionText();
     const QDateTime when = scheduleTime();
+    const Record into = record();
     try {
         if (scheduling) {
             const QJsonObject answer = co_await ApiService::scheduleRedditPost(
-                when, submission.subreddit, submission.body, submission.title, submission.url);
+                when, submission.subreddit, submission.body, submission.title, submission.url, into.socialPostId,
+                into.workspaceId, platformData());
             if (!self)
                 co_return;
+            markSent();
             setStatus(post_composer::scheduledText(answer));
-            co_await _mirrorToSocialPosts(u"scheduled"_s, text);
         } else {
             co_await ApiService::publishRedditNow(submission.subreddit, submission.body, submission.title,
-                                                  submission.url);
+                                                  submission.url, into.socialPostId, into.workspaceId,
+                                                  platformData());
             if (!self)
                 co_return;
+            markSent();
             setStatus(u"Posted successfully to Reddit."_s);
-            co_await _mirrorToSocialPosts(u"published"_s, text);
         }
     } catch (const std::exception &error) {
         if (!self)

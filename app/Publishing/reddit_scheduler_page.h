@@ -32,7 +32,8 @@ public:
 
 protected:
     QJsonObject editBody() const override;
-    QJsonObject platformData() const override;
+    // What the post's record keeps of the fields besides its text.
+    QJsonObject platformData() const;
     void refreshControls() override;
 
 private:

@@ -335,17 +335,17 @@ QCoro::Task<> YoutubeUploadPage::_upload()
                         scheduling ? std::optional(scheduleTime()) : std::nullopt,
                         *_videoBytes,
                         _videoFileName.value_or(u"video.mp4"_s)};
+    const Record into = record();
     try {
         const QJsonObject answer = co_await ApiService::uploadYouTubeVideo(
             upload.description, upload.privacy, upload.publishAt, upload.tags, upload.title, upload.bytes,
-            upload.fileName);
+            upload.fileName, into.socialPostId, into.workspaceId, platformData());
         if (!self)
             co_return;
+        markSent();
         const QJsonValue link = answer.value(u"video_url"_s);
         _watchLink = link.isString() && !link.toString().isEmpty() ? std::optional(link.toString()) : std::nullopt;
         setStatus(scheduling ? u"Uploaded — will go live at the scheduled time."_s : u"Uploaded to YouTube successfully."_s);
-        co_await _mirrorToSocialPosts(scheduling ? u"scheduled"_s : u"published"_s, upload.title, std::nullopt,
-                                      _watchLink);
     } catch (const std::exception &error) {
         if (!self)
             co_return;

@@ -13,6 +13,7 @@
 #include "routes/project_access.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
+#include "store/database.h"
 #include "store/post_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
@@ -124,12 +125,16 @@ post_text::Brand brandFor(const QJsonObject &workspace, const QJsonObject &aiAns
     return brand;
 }
 
-void updateRecord(ServerContext &context, const QString &table, const QString &id, const QJsonObject &fields)
+// What a job made goes to the result's project and, in a workspace, to its draft post.
+void recordResult(ServerContext &context, const QJsonObject &input, const QJsonObject &made)
 {
-    if (table == postsTable)
-        PostStore(context.database).update(id, fields, context.clock.now());
-    else
-        ProjectStore(context.database).update(id, fields, context.clock.now());
+    const auto id = input.value(u"record_id"_s).toString();
+    const auto now = context.clock.now();
+    if (input.value(u"table"_s).toString() == postsTable)
+        PostStore(context.database).update(id, made, now);
+    auto project = made;
+    project.insert(u"generation_status"_s, u"done"_s);
+    ProjectStore(context.database).update(id, project, now);
 }
 
 QJsonObject readRecord(ServerContext &context, const QString &table, const QString &id)
@@ -173,19 +178,12 @@ QJsonValue renderVideo(const QJsonObject &input, const jobs::Workshop &workshop)
     return QJsonObject{{u"file_name"_s, built.fileName}, {u"duration_seconds"_s, built.durationSeconds}};
 }
 
-QJsonObject doneFields(const QString &table)
-{
-    return table == postsTable ? QJsonObject{} : QJsonObject{{u"generation_status"_s, u"done"_s}};
-}
-
 jobs::Outcome finishSlides(ServerContext &context, const QJsonObject &job, const QJsonValue &worked)
 {
     const auto input = job.value(u"input"_s).toObject();
     const auto links = worked.toArray();
-    auto fields = doneFields(input.value(u"table"_s).toString());
-    fields.insert(u"image_urls"_s, links);
-    fields.insert(u"image_url"_s, links.isEmpty() ? QJsonValue() : links.first());
-    updateRecord(context, input.value(u"table"_s).toString(), input.value(u"record_id"_s).toString(), fields);
+    recordResult(context, input,
+                 {{u"image_urls"_s, links}, {u"image_url"_s, links.isEmpty() ? QJsonValue() : links.first()}});
     return {.result = links, .resultUrl = links.isEmpty() ? QString() : links.first().toString()};
 }
 
@@ -194,10 +192,7 @@ jobs::Outcome finishVideo(ServerContext &context, const QJsonObject &job, const 
     const auto input = job.value(u"input"_s).toObject();
     const auto built = worked.toObject();
     const QString link = context.baseUrl + u"/editor/renders/"_s + built.value(u"file_name"_s).toString();
-    auto fields = doneFields(input.value(u"table"_s).toString());
-    fields.insert(u"video_url"_s, link);
-    fields.insert(u"duration_sec"_s, built.value(u"duration_seconds"_s));
-    updateRecord(context, input.value(u"table"_s).toString(), input.value(u"record_id"_s).toString(), fields);
+    recordResult(context, input, {{u"video_url"_s, link}, {u"duration_sec"_s, built.value(u"duration_seconds"_s)}});
     return {.result = QJsonObject{{u"duration_seconds"_s, built.value(u"duration_seconds"_s)}}, .resultUrl = link};
 }
 
@@ -207,10 +202,9 @@ void recordEnd(ServerContext &context, const QJsonObject &job)
 {
     if (job.value(u"status"_s).toString() == u"completed"_s)
         return;
-    const auto input = job.value(u"input"_s).toObject();
-    if (input.value(u"table"_s).toString() == projectsTable)
-        updateRecord(context, projectsTable, input.value(u"record_id"_s).toString(),
-                     {{u"generation_status"_s, u"failed"_s}});
+    ProjectStore(context.database)
+        .update(job.value(u"input"_s).toObject().value(u"record_id"_s).toString(),
+                {{u"generation_status"_s, u"failed"_s}}, context.clock.now());
 }
 
 QJsonArray slidePrompts(const QString &title, const QString &text)
@@ -371,12 +365,22 @@ void registerGeneration(Router &router, ServerContext &context)
                            {u"content_type"_s, contentType}, {u"description"_s, description},
                            {u"answers"_s, answers},     {u"ai_answers"_s, aiAnswers},
                            {u"image_urls"_s, QJsonArray()}};
-        // Every result is a project (of the workspace, when one is chosen): the Projects list,
-        // the recent activity and the share links all read projects.
-        const QString table = projectsTable;
-        fields.insert(u"result_text"_s, text);
-        fields.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
-        const QString recordId = ProjectStore(context.database).create(uid, workspaceId, fields, context.clock.now());
+        // Every result is a project: the Projects list, the recent activity and the share links
+        // read projects. In a workspace it is also one of the workspace's drafts, under the same
+        // id, so the drafts and the result's own links (share, ZIP, skill) name the one result.
+        const QString table = workspaceId.isEmpty() ? projectsTable : postsTable;
+        QJsonObject project = fields;
+        project.insert(u"result_text"_s, text);
+        project.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
+        const auto now = context.clock.now();
+        Database::Transaction transaction(context.database);
+        const QString recordId = ProjectStore(context.database).create(uid, workspaceId, project, now);
+        if (table == postsTable) {
+            auto draft = PostStore::prepare(fields);
+            draft.id = recordId;
+            PostStore(context.database).insert(workspaceId, uid, {draft}, now);
+        }
+        transaction.commit();
         QJsonObject answer{{u"table"_s, table}};
         if (!immediate) {
             const bool carousel = kind->kind == u"carousel"_s;

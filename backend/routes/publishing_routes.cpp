@@ -6,7 +6,9 @@
 #include "jobs/publishing_scheduler.h"
 #include "routes/multipart_form.h"
 #include "routes/workspace_access.h"
+#include "routes/workspace_activity.h"
 #include "server_context.h"
+#include "store/database.h"
 #include "store/post_store.h"
 #include "store/publishing_store.h"
 #include "store/sharing_store.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QUrl>
@@ -141,23 +144,97 @@ QJsonObject mediaSummary(const FormPart &part)
             {u"size"_s, qint64(part.data.size())}};
 }
 
-// The workspace post a scheduled platform post mirrors; the caller must be allowed to change it.
-QString mirroredPost(ServerContext &context, const QString &postId, const QString &uid)
-{
-    if (postId.isEmpty())
-        return {};
-    const auto post = PostStore(context.database).get(postId);
-    if (post.isEmpty())
-        throw HttpError::notFound(u"Post not found."_s);
-    requireWorkspaceAccess(context.database, post.value(u"workspace_id"_s).toString(), uid, Need::Write);
-    return postId;
-}
-
 QJsonObject answerFor(Database &database, const QString &id)
 {
     auto post = PublishingStore(database).post(id);
     post.remove(u"user_id"_s);
     return post;
+}
+
+// The workspace post that records what a request hands to a platform: the post it names, else a
+// new post of the workspace it names, else none. The caller must be allowed to change either.
+// What the sender keeps of its own fields comes along as "platform_data", a JSON object.
+struct Record {
+    QString postId;
+    QString workspaceId;
+    std::optional<QJsonObject> platformData;
+};
+
+Record recordOf(ServerContext &context, const Form &form, const QString &uid)
+{
+    Record record;
+    const auto data = form.text(u"platform_data"_s);
+    if (!data.isEmpty()) {
+        const auto parsed = QJsonDocument::fromJson(data.toUtf8());
+        if (!parsed.isObject())
+            throw HttpError::unprocessable(u"platform_data must be a JSON object."_s);
+        record.platformData = parsed.object();
+    }
+    record.postId = form.text(u"social_post_id"_s).trimmed();
+    if (!record.postId.isEmpty()) {
+        const auto post = PostStore(context.database).get(record.postId);
+        if (post.isEmpty())
+            throw HttpError::notFound(u"Post not found."_s);
+        requireWorkspaceAccess(context.database, post.value(u"workspace_id"_s).toString(), uid, Need::Write);
+        return record;
+    }
+    record.workspaceId = form.text(u"workspace_id"_s).trimmed();
+    if (!record.workspaceId.isEmpty())
+        requireWorkspaceAccess(context.database, record.workspaceId, uid, Need::Write);
+    return record;
+}
+
+// A post on its way to a platform: what the platform gets, and what the workspace's post shows of
+// it ("text", and "video_url" for a video).
+struct Outgoing {
+    QString platform;
+    QJsonObject data;
+    std::optional<qint64> publishAtMs;
+    QJsonObject shown;
+};
+
+// Hands the post to the platform and writes its workspace post in one step, so neither is
+// kept without the other.
+Response handOver(ServerContext &context, const QString &uid, const Outgoing &outgoing, const Record &record)
+{
+    const auto now = context.clock.now();
+    QJsonObject fields = outgoing.shown;
+    fields.insert(u"platform"_s, outgoing.platform);
+    if (record.platformData)
+        fields.insert(u"platform_data"_s, *record.platformData);
+    if (outgoing.publishAtMs) {
+        fields.insert(u"status"_s, u"scheduled"_s);
+        fields.insert(u"scheduled_at"_s,
+                      stored::isoText(QDateTime::fromMSecsSinceEpoch(*outgoing.publishAtMs, QTimeZone::utc())));
+    } else {
+        fields.insert(u"status"_s, u"published"_s);
+        fields.insert(u"published_at"_s, stored::isoText(now));
+    }
+
+    Database::Transaction transaction(context.database);
+    PublishingStore publishing(context.database);
+    PostStore posts(context.database);
+    QString postId = record.postId;
+    QString statusBefore;
+    if (!postId.isEmpty()) {
+        statusBefore = posts.get(postId).value(u"status"_s).toString();
+        // The post goes out once: what it still waited to send is replaced by this.
+        publishing.withdrawWaiting(postId);
+        // The time of the other state goes; the post's own media stay.
+        fields.insert(outgoing.publishAtMs ? u"published_at"_s : u"scheduled_at"_s, QJsonValue::Null);
+        posts.update(postId, fields, now);
+    } else if (!record.workspaceId.isEmpty()) {
+        postId = posts.create(record.workspaceId, uid, fields, now);
+    }
+    const auto id = publishing.addPost(uid, outgoing.platform, outgoing.data, outgoing.publishAtMs, postId, now);
+    if (!postId.isEmpty()) {
+        const auto post = posts.get(postId);
+        const auto status = post.value(u"status"_s).toString();
+        if (status != statusBefore)
+            workspace_activity::recordPost(context.database, post, uid, workspace_activity::postCode(status), now);
+    }
+    transaction.commit();
+    return Response::json(answerFor(context.database, id));
 }
 
 // The local stand-in for a platform's consent screen. Everything it echoes is escaped.
@@ -288,14 +365,21 @@ QJsonObject redditData(const Form &form)
     return data;
 }
 
+// What the workspace's post shows of a Reddit submission: the link of a link post, else its body.
+QJsonObject redditShown(const QJsonObject &data)
+{
+    return {{u"text"_s, data.contains(u"url"_s) ? data.value(u"url"_s) : data.value(u"text"_s)}};
+}
+
 void registerPostRoutes(Router &router, ServerContext &context)
 {
     router.post(u"/linkedin/posts/publish-now"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         requireConnected(context.database, uid, u"linkedin"_s);
-        const auto data = linkedInData(Form{multipartParts(request)});
-        const auto id = PublishingStore(context.database).addPost(uid, u"linkedin"_s, data, std::nullopt, {}, context.clock.now());
-        return Response::json(answerFor(context.database, id));
+        const Form form{multipartParts(request)};
+        const auto data = linkedInData(form);
+        const Outgoing outgoing{u"linkedin"_s, data, std::nullopt, {{u"text"_s, data.value(u"text"_s)}}};
+        return handOver(context, uid, outgoing, recordOf(context, form, uid));
     });
 
     router.post(u"/linkedin/posts/schedule"_s, BodyFields::multipart(), [&context](RequestContext &request) {
@@ -305,22 +389,17 @@ void registerPostRoutes(Router &router, ServerContext &context)
         const auto data = linkedInData(form);
         bool given = false;
         const auto publishAt = publishTimeFrom(form, true, &given);
-        const auto postId = mirroredPost(context, form.text(u"social_post_id"_s).trimmed(), uid);
-        const auto id = PublishingStore(context.database).addPost(uid, u"linkedin"_s, data, publishAt, postId, context.clock.now());
-        if (!postId.isEmpty()) {
-            const QString when = stored::isoText(QDateTime::fromMSecsSinceEpoch(publishAt, QTimeZone::utc()));
-            PostStore(context.database)
-                .update(postId, QJsonObject{{u"status"_s, u"scheduled"_s}, {u"scheduled_at"_s, when}}, context.clock.now());
-        }
-        return Response::json(answerFor(context.database, id));
+        const Outgoing outgoing{u"linkedin"_s, data, publishAt, {{u"text"_s, data.value(u"text"_s)}}};
+        return handOver(context, uid, outgoing, recordOf(context, form, uid));
     });
 
     router.post(u"/reddit/posts/publish-now"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         requireConnected(context.database, uid, u"reddit"_s);
-        const auto data = redditData(Form{multipartParts(request)});
-        const auto id = PublishingStore(context.database).addPost(uid, u"reddit"_s, data, std::nullopt, {}, context.clock.now());
-        return Response::json(answerFor(context.database, id));
+        const Form form{multipartParts(request)};
+        const auto data = redditData(form);
+        return handOver(context, uid, Outgoing{u"reddit"_s, data, std::nullopt, redditShown(data)},
+                        recordOf(context, form, uid));
     });
 
     router.post(u"/reddit/posts/schedule"_s, BodyFields::multipart(), [&context](RequestContext &request) {
@@ -330,8 +409,8 @@ void registerPostRoutes(Router &router, ServerContext &context)
         const auto data = redditData(form);
         bool given = false;
         const auto publishAt = publishTimeFrom(form, true, &given);
-        const auto id = PublishingStore(context.database).addPost(uid, u"reddit"_s, data, publishAt, {}, context.clock.now());
-        return Response::json(answerFor(context.database, id));
+        return handOver(context, uid, Outgoing{u"reddit"_s, data, publishAt, redditShown(data)},
+                        recordOf(context, form, uid));
     });
 
     router.post(u"/youtube/upload"_s, BodyFields::multipart(), [&context](RequestContext &request) {
@@ -354,6 +433,7 @@ void registerPostRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"A video file is required."_s);
         bool given = false;
         const auto publishAt = publishTimeFrom(form, false, &given);
+        const auto record = recordOf(context, form, uid);
 
         // Only video types are served back as such; anything else is served as plain bytes. A
         // sender that labels the file only by its name gets the type of a known video extension.
@@ -389,10 +469,10 @@ void registerPostRoutes(Router &router, ServerContext &context)
                                {u"video_id"_s, videoId},
                                {u"video_url"_s, videoUrl},
                                {u"video"_s, mediaSummary(*video)}};
-        const auto id = PublishingStore(context.database)
-                            .addPost(uid, u"youtube"_s, data, given ? std::optional<qint64>(publishAt) : std::nullopt,
-                                     {}, context.clock.now());
-        return Response::json(answerFor(context.database, id));
+        const QJsonObject shown{{u"text"_s, title}, {u"video_url"_s, videoUrl}};
+        return handOver(context, uid,
+                        Outgoing{u"youtube"_s, data, given ? std::optional<qint64>(publishAt) : std::nullopt, shown},
+                        record);
     });
 
     // Served by its unguessable id, as video links opened in a browser must be.

@@ -52,8 +52,10 @@ QString ProjectStore::create(const QString &ownerUid, const QString &workspaceId
                              const QJsonObject &fields, const QDateTime &now,
                              const QString &idempotencyKey)
 {
-    Database::Transaction transaction(_db);
+    // A plain creation is one statement, and may then run inside the caller's transaction.
+    std::optional<Database::Transaction> transaction;
     if (!idempotencyKey.isEmpty()) {
+        transaction.emplace(_db);
         const auto earlier = _db.scalar(u"SELECT project_id FROM project_idempotency "
                                         "WHERE uid = ? AND idem_key = ?"_s,
                                         {ownerUid, idempotencyKey});
@@ -74,8 +76,8 @@ QString ProjectStore::create(const QString &ownerUid, const QString &workspaceId
         _db.exec(u"INSERT INTO project_idempotency (uid, idem_key, project_id, created_at) "
                  "VALUES (?, ?, ?, ?)"_s,
                  {ownerUid, idempotencyKey, id, isoText(now)});
+        transaction->commit();
     }
-    transaction.commit();
     return id;
 }
 

@@ -129,6 +129,11 @@ QJsonObject PublishingStore::post(const QString &id)
     return post;
 }
 
+void PublishingStore::withdrawWaiting(const QString &socialPostId)
+{
+    _db.exec(u"DELETE FROM platform_posts WHERE social_post_id = ? AND status = 'scheduled'"_s, {socialPostId});
+}
+
 QList<PublishingStore::Due> PublishingStore::due(qint64 nowMs)
 {
     auto query = _db.exec(u"SELECT id, uid, platform, social_post_id FROM platform_posts "

@@ -46,6 +46,9 @@ public:
                     std::optional<qint64> publishAtMs, const QString &socialPostId, const QDateTime &now);
     // The post's written form, or an empty object.
     QJsonObject post(const QString &id);
+    // Drops the workspace post's scheduled posts that have not gone out yet: a later publish or
+    // schedule of the same post takes their place.
+    void withdrawWaiting(const QString &socialPostId);
 
     struct Due {
         QString id{};

@@ -80,6 +80,15 @@ protected:
         return {};
     }
 
+    QJsonObject workspaceDraft(const QString &id)
+    {
+        for (const auto &value : call("GET", u"/social-posts?workspace_id="_s + workspace, owner).array()) {
+            if (value.toObject().value(u"id"_s).toString() == id)
+                return value.toObject();
+        }
+        return {};
+    }
+
     QString zipPath(const QString &table, const QString &id) const
     {
         return u"/content-flow/records/%1/%2/download-zip"_s.arg(table, id);
@@ -124,21 +133,55 @@ TEST_F(ContentFlowRoutes, TextFormatsAreDoneAtOnceAndStoredWhereTheWizardLooks)
     EXPECT_FALSE(record.value(u"text"_s).toString().trimmed().isEmpty());
     EXPECT_EQ(projectRecord(record.value(u"id"_s).toString()).value(u"generation_status"_s).toString(), u"done"_s);
 
-    // In a workspace: a project of that workspace, in its list and in the user's, and shareable.
+    // In a workspace: one of its drafts, and under the same id a project of that workspace, in
+    // its list and in the user's, and shareable.
     const auto drafted = generate(u"x_post"_s, workspace);
-    EXPECT_EQ(drafted.value(u"table"_s).toString(), u"user_projects"_s);
-    const auto projectId = drafted.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    EXPECT_EQ(drafted.value(u"table"_s).toString(), u"social_posts"_s);
+    const auto id = drafted.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    const auto draft = workspaceDraft(id);
+    EXPECT_EQ(draft.value(u"status"_s).toString(), u"draft"_s);
+    EXPECT_EQ(draft.value(u"platform"_s).toString(), u"twitter"_s);
+    EXPECT_FALSE(draft.value(u"text"_s).toString().trimmed().isEmpty());
     const auto listedIn = [&](const QString &path) {
         for (const auto &project : call("GET", path, owner).array()) {
-            if (project.toObject().value(u"id"_s).toString() == projectId)
+            if (project.toObject().value(u"id"_s).toString() == id)
                 return project.toObject().value(u"workspace_id"_s).toString() == workspace;
         }
         return false;
     };
     EXPECT_TRUE(listedIn(u"/projects?workspace_id="_s + workspace));
     EXPECT_TRUE(listedIn(u"/projects"_s));
-    const auto share = call("POST", u"/projects/"_s + projectId + u"/public-share"_s, owner, QJsonObject{});
+    EXPECT_EQ(projectRecord(id).value(u"generation_status"_s).toString(), u"done"_s);
+    const auto share = call("POST", u"/projects/"_s + id + u"/public-share"_s, owner, QJsonObject{});
     EXPECT_EQ(share.status, 200) << share.body.toStdString();
+}
+
+TEST_F(ContentFlowRoutes, AWorkspaceCarouselIsADraftWithItsSlidesAndStaysAProject)
+{
+    const auto started = generate(u"instagram_carousel"_s, workspace);
+    EXPECT_EQ(started.value(u"table"_s).toString(), u"social_posts"_s);
+    const auto jobId = started.value(u"job_id"_s).toString();
+    const auto id = started.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(projectRecord(id).value(u"generation_status"_s).toString(), u"running"_s);
+    ASSERT_TRUE(waitUntil([&] { return jobStatus(jobId) == u"completed"_s; }, std::chrono::seconds(60)));
+
+    const auto draft = workspaceDraft(id);
+    EXPECT_EQ(draft.value(u"status"_s).toString(), u"draft"_s);
+    const auto slides = draft.value(u"image_urls"_s).toArray();
+    ASSERT_EQ(slides.size(), 5);
+    EXPECT_EQ(draft.value(u"image_url"_s), slides.first());
+    const auto project = projectRecord(id);
+    EXPECT_EQ(project.value(u"generation_status"_s).toString(), u"done"_s);
+    EXPECT_EQ(project.value(u"image_urls"_s).toArray(), slides);
+
+    // The wizard's result and the Projects list each get the archive of the same slides.
+    for (const auto &table : {u"social_posts"_s, u"user_projects"_s}) {
+        const auto zip = call("GET", zipPath(table, id), owner);
+        ASSERT_EQ(zip.status, 200) << table.toStdString() << zip.body.toStdString();
+        EXPECT_EQ(zip_archive::read(zip.body).entries.size(), 5) << table.toStdString();
+        EXPECT_EQ(call("GET", zipPath(table, id), stranger).status, 404) << table.toStdString();
+    }
 }
 
 TEST_F(ContentFlowRoutes, GenerationRefusesWhatItCannotMakeAndReadersOfTheWorkspace)

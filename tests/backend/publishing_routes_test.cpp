@@ -3,7 +3,9 @@
 #include "clock.h"
 #include "jobs/publishing_scheduler.h"
 #include "server.h"
+#include "store/database.h"
 #include "store/post_store.h"
+#include "store/workspace_store.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -71,6 +73,26 @@ protected:
                                       {{"Content-Type", "application/x-www-form-urlencoded"}});
         ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
         lastState = state;
+    }
+
+    QString createWorkspace(const User &owner)
+    {
+        return http.postJson(backend.baseUrl() + u"/workspaces/create"_s, QJsonObject{{u"name"_s, u"W"_s}}, owner.idToken)
+            .object()
+            .value(u"id"_s)
+            .toString();
+    }
+    QJsonArray workspacePosts(const QString &workspace)
+    {
+        return call("GET", u"/social-posts?workspace_id="_s + workspace).array();
+    }
+    int waitingJobs()
+    {
+        return backend.server().database().scalar(u"SELECT COUNT(*) FROM platform_posts WHERE status = 'scheduled'"_s).toInt();
+    }
+    QByteArray inMinutes(int minutes)
+    {
+        return backend.server().clock().now().addSecs(60 * minutes).toString(Qt::ISODateWithMs).toUtf8();
     }
 
     FastScheduler fast;
@@ -270,4 +292,165 @@ TEST_F(PublishingRoutes, YouTubeUploadIsStoredAndServedBack)
                         {{u"video"_s, u"v.mp4"_s, "video/mp4", video}})
                   .status,
               422);
+}
+
+TEST_F(PublishingRoutes, EachPostSentIntoAWorkspaceIsRecordedThereWithItsOwnJob)
+{
+    for (const auto &platform : {u"linkedin"_s, u"reddit"_s, u"youtube"_s})
+        connect(platform);
+    const auto workspace = createWorkspace(user);
+    const QByteArray into = workspace.toUtf8();
+    const QByteArray video("\x00\x00\x00\x18" "ftypmp42 fake video bytes", 29);
+    struct Send {
+        Fields fields;
+        QString text;  // what the calendar shows
+    };
+    struct Case {
+        QString platform, path;
+        Send first, second;
+        QList<File> files;
+    };
+    const QList<Case> cases = {
+        {u"linkedin"_s, u"/linkedin/posts/schedule"_s,
+         {{{u"text"_s, "First launch"}, {u"publish_at"_s, inMinutes(10)}, {u"workspace_id"_s, into}}, u"First launch"_s},
+         {{{u"text"_s, "Second launch"}, {u"publish_at"_s, inMinutes(20)}, {u"workspace_id"_s, into}}, u"Second launch"_s},
+         {}},
+        {u"reddit"_s, u"/reddit/posts/schedule"_s,
+         {{{u"subreddit"_s, "baking"}, {u"title"_s, "Bread"}, {u"text"_s, "Sourdough"}, {u"publish_at"_s, inMinutes(10)},
+           {u"workspace_id"_s, into}, {u"platform_data"_s, R"({"subreddit":"baking","is_link":false,"url":"https://x.io"})"}},
+          u"Sourdough"_s},
+         {{{u"subreddit"_s, "baking"}, {u"title"_s, "Rye"}, {u"url"_s, "https://example.com/rye"},
+           {u"publish_at"_s, inMinutes(20)}, {u"workspace_id"_s, into}},
+          u"https://example.com/rye"_s},
+         {}},
+        {u"youtube"_s, u"/youtube/upload"_s,
+         {{{u"title"_s, "Tour"}, {u"publish_at"_s, inMinutes(10)}, {u"workspace_id"_s, into},
+           {u"platform_data"_s, R"({"privacy":"unlisted"})"}},
+          u"Tour"_s},
+         {{{u"title"_s, "Second tour"}, {u"publish_at"_s, inMinutes(20)}, {u"workspace_id"_s, into}}, u"Second tour"_s},
+         {{u"video"_s, u"tour.mp4"_s, "video/mp4", video}}},
+    };
+    for (const Case &c : cases) {
+        QHash<QString, QJsonObject> jobOfPost;
+        for (const Send &send : {c.first, c.second}) {
+            const auto sent = multipart(c.path, send.fields, c.files);
+            ASSERT_EQ(sent.status, 200) << c.path.toStdString() << sent.body.toStdString();
+            const auto job = sent.object();
+            ASSERT_FALSE(job.value(u"social_post_id"_s).toString().isEmpty()) << c.path.toStdString();
+            jobOfPost.insert(job.value(u"social_post_id"_s).toString(), job);
+        }
+        ASSERT_EQ(jobOfPost.size(), 2) << c.platform.toStdString() << ": the second send made a post of its own";
+
+        QStringList texts;
+        for (const auto &value : workspacePosts(workspace)) {
+            const auto post = value.toObject();
+            if (post.value(u"platform"_s).toString() != c.platform)
+                continue;
+            texts << post.value(u"text"_s).toString();
+            ASSERT_TRUE(jobOfPost.contains(post.value(u"id"_s).toString())) << c.platform.toStdString();
+            const auto job = jobOfPost.value(post.value(u"id"_s).toString());
+            EXPECT_EQ(post.value(u"status"_s).toString(), u"scheduled"_s);
+            EXPECT_EQ(post.value(u"scheduled_at"_s).toString(), job.value(u"publish_at"_s).toString())
+                << c.platform.toStdString() << ": the calendar and the job agree";
+        }
+        texts.sort();
+        QStringList expected{c.first.text, c.second.text};
+        expected.sort();
+        EXPECT_EQ(texts, expected) << c.platform.toStdString();
+    }
+
+    // The sender's own fields are kept as it sent them; the video's link is the record's.
+    for (const auto &value : workspacePosts(workspace)) {
+        const auto post = value.toObject();
+        const auto data = post.value(u"platform_data"_s).toObject();
+        if (post.value(u"text"_s).toString() == u"Sourdough"_s)
+            EXPECT_EQ(data.value(u"url"_s).toString(), u"https://x.io"_s);
+        if (post.value(u"text"_s).toString() == u"Tour"_s) {
+            EXPECT_EQ(data.value(u"privacy"_s).toString(), u"unlisted"_s);
+            EXPECT_TRUE(post.value(u"video_url"_s).toString().startsWith(backend.baseUrl()));
+        }
+    }
+
+    EXPECT_EQ(waitingJobs(), 6);
+    backend.server().clock().advance(std::chrono::minutes(21));
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        for (const auto &value : workspacePosts(workspace)) {
+            if (value.toObject().value(u"status"_s).toString() != u"published"_s)
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_EQ(waitingJobs(), 0);
+}
+
+TEST_F(PublishingRoutes, APostThatCannotBeRecordedIsNotSentEither)
+{
+    connect(u"linkedin"_s);
+    const auto owner = backend.createUser();
+    const auto shared = createWorkspace(owner);
+    backend::WorkspaceStore(backend.server().database()).share(shared, user.uid, u"read"_s, backend.server().clock().now());
+    const auto foreign = createWorkspace(backend.createUser());
+    struct Case {
+        const char *name;
+        Fields record;
+        int status;
+    };
+    const Case cases[] = {
+        {"a workspace the user only reads", {{u"workspace_id"_s, shared.toUtf8()}}, 403},
+        {"another user's workspace", {{u"workspace_id"_s, foreign.toUtf8()}}, 404},
+        {"a post that does not exist", {{u"social_post_id"_s, "no-such-post"}}, 404},
+        {"platform data that is no object", {{u"workspace_id"_s, createWorkspace(user).toUtf8()}, {u"platform_data"_s, "[1]"}}, 422},
+    };
+    for (const Case &c : cases) {
+        for (const bool scheduling : {true, false}) {
+            Fields fields{{u"text"_s, "Hello"}};
+            if (scheduling)
+                fields.append({u"publish_at"_s, inMinutes(30)});
+            fields.append(c.record);
+            const auto answer =
+                multipart(scheduling ? u"/linkedin/posts/schedule"_s : u"/linkedin/posts/publish-now"_s, fields);
+            EXPECT_EQ(answer.status, c.status) << c.name << " " << answer.body.toStdString();
+        }
+    }
+    EXPECT_EQ(backend.server().database().scalar(u"SELECT COUNT(*) FROM platform_posts"_s).toInt(), 0);
+    EXPECT_EQ(backend.server().database().scalar(u"SELECT COUNT(*) FROM social_posts"_s).toInt(), 0);
+}
+
+TEST_F(PublishingRoutes, SendingAWorkspacePostAgainReplacesWhatItStillWaitedToSend)
+{
+    connect(u"reddit"_s);
+    const auto workspace = createWorkspace(user);
+    const auto postId = http.postJson(backend.baseUrl() + u"/social-posts/create"_s,
+                                      QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"reddit"_s},
+                                                  {u"text"_s, u"Body"_s}, {u"image_url"_s, u"https://example.com/a.png"_s}},
+                                      user.idToken)
+                            .object()
+                            .value(u"id"_s)
+                            .toString();
+    ASSERT_FALSE(postId.isEmpty());
+    const Fields submission{{u"subreddit"_s, "baking"}, {u"title"_s, "Bread"}, {u"text"_s, "Body"},
+                            {u"social_post_id"_s, postId.toUtf8()}};
+    const auto at = [&](int minutes) {
+        Fields fields = submission;
+        fields.append({u"publish_at"_s, inMinutes(minutes)});
+        return fields;
+    };
+    ASSERT_EQ(multipart(u"/reddit/posts/schedule"_s, at(10)).status, 200);
+    const auto later = multipart(u"/reddit/posts/schedule"_s, at(60));
+    ASSERT_EQ(later.status, 200) << later.body.toStdString();
+    EXPECT_EQ(waitingJobs(), 1);
+    auto posts = workspacePosts(workspace);
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts.first().toObject().value(u"scheduled_at"_s).toString(), later.object().value(u"publish_at"_s).toString());
+
+    // Published at once: nothing waits any more, and the post keeps its picture.
+    ASSERT_EQ(multipart(u"/reddit/posts/publish-now"_s, submission).status, 200);
+    EXPECT_EQ(waitingJobs(), 0);
+    posts = workspacePosts(workspace);
+    ASSERT_EQ(posts.size(), 1);
+    const auto post = posts.first().toObject();
+    EXPECT_EQ(post.value(u"status"_s).toString(), u"published"_s);
+    EXPECT_TRUE(post.value(u"scheduled_at"_s).isNull());
+    EXPECT_FALSE(post.value(u"published_at"_s).toString().isEmpty());
+    EXPECT_EQ(post.value(u"image_url"_s).toString(), u"https://example.com/a.png"_s);
 }

@@ -79,7 +79,9 @@ public:
     static QCoro::Task<QString> uploadAdhocImage(QString fileName, QByteArray bytes);
 
     // Platform connection and publishing (api_service_publishing.cpp)
-    // LinkedIn, Reddit and YouTube: status maps, consent links, disconnects, posting.
+    // LinkedIn, Reddit and YouTube: status maps, consent links, disconnects, posting. A post that
+    // goes out is recorded by the backend in the same request: in the workspace post named by
+    // socialPostId, else in a new post of workspaceId, else nowhere; platformData goes into it.
     static QCoro::Task<QJsonObject> getLinkedInStatus();
     static QCoro::Task<QString> getLinkedInConnectUrl();
     static QCoro::Task<> disconnectLinkedIn();
@@ -90,27 +92,39 @@ public:
                                                          std::optional<QString> socialPostId, QString text,
                                                          std::optional<QByteArray> videoBytes = {},
                                                          std::optional<QString> videoFileName = {},
-                                                         std::optional<QString> videoMimeType = {});
+                                                         std::optional<QString> videoMimeType = {},
+                                                         std::optional<QString> workspaceId = {});
     static QCoro::Task<QJsonObject> publishLinkedInNow(std::optional<QByteArray> imageBytes,
                                                        std::optional<QString> imageFileName,
                                                        std::optional<QString> imageMimeType, QString text,
                                                        std::optional<QByteArray> videoBytes = {},
                                                        std::optional<QString> videoFileName = {},
-                                                       std::optional<QString> videoMimeType = {});
+                                                       std::optional<QString> videoMimeType = {},
+                                                       std::optional<QString> socialPostId = {},
+                                                       std::optional<QString> workspaceId = {});
     static QCoro::Task<QJsonObject> getRedditStatus();
     static QCoro::Task<QString> getRedditConnectUrl();
     static QCoro::Task<> disconnectReddit();
     static QCoro::Task<QJsonObject> scheduleRedditPost(QDateTime publishAt, QString subreddit, QString text,
-                                                       QString title, std::optional<QString> url = {});
+                                                       QString title, std::optional<QString> url = {},
+                                                       std::optional<QString> socialPostId = {},
+                                                       std::optional<QString> workspaceId = {},
+                                                       std::optional<QJsonObject> platformData = {});
     static QCoro::Task<QJsonObject> publishRedditNow(QString subreddit, QString text, QString title,
-                                                     std::optional<QString> url = {});
+                                                     std::optional<QString> url = {},
+                                                     std::optional<QString> socialPostId = {},
+                                                     std::optional<QString> workspaceId = {},
+                                                     std::optional<QJsonObject> platformData = {});
     static QCoro::Task<QJsonObject> getYouTubeStatus();
     static QCoro::Task<QString> getYouTubeConnectUrl();
     static QCoro::Task<> disconnectYouTube();
     static QCoro::Task<QJsonObject> uploadYouTubeVideo(QString description, QString privacyStatus,
                                                        std::optional<QDateTime> publishAt, QString tags,
                                                        QString title, QByteArray videoBytes,
-                                                       QString videoFileName);
+                                                       QString videoFileName,
+                                                       std::optional<QString> socialPostId = {},
+                                                       std::optional<QString> workspaceId = {},
+                                                       std::optional<QJsonObject> platformData = {});
     // The publishing platforms with their connection state; empty on a refused answer.
     static QCoro::Task<QList<QJsonObject>> getPlatforms();
 

@@ -89,6 +89,20 @@ void addRedditFields(MultipartBody &body, const QString &subreddit, const QStrin
     body.fields.append({u"text"_s, text});
 }
 
+// The workspace post the backend records the post in (the named post wins over a new one), and
+// what the record keeps of the screen's fields.
+void addRecord(MultipartBody &body, const std::optional<QString> &socialPostId,
+               const std::optional<QString> &workspaceId, const std::optional<QJsonObject> &platformData = {})
+{
+    if (socialPostId)
+        body.fields.append({u"social_post_id"_s, *socialPostId});
+    else if (workspaceId)
+        body.fields.append({u"workspace_id"_s, *workspaceId});
+    if (platformData)
+        body.fields.append({u"platform_data"_s,
+                            QString::fromUtf8(QJsonDocument(*platformData).toJson(QJsonDocument::Compact))});
+}
+
 void addLink(MultipartBody &body, const std::optional<QString> &url)
 {
     if (url && !url->isEmpty())
@@ -122,13 +136,13 @@ QCoro::Task<QJsonObject> ApiService::scheduleLinkedInPost(std::optional<QByteArr
                                                           std::optional<QString> socialPostId, QString text,
                                                           std::optional<QByteArray> videoBytes,
                                                           std::optional<QString> videoFileName,
-                                                          std::optional<QString> videoMimeType)
+                                                          std::optional<QString> videoMimeType,
+                                                          std::optional<QString> workspaceId)
 {
     MultipartBody body;
     body.fields.append({u"text"_s, text});
     body.fields.append({u"publish_at"_s, iso_time::formatUtc(publishAt)});
-    if (socialPostId)
-        body.fields.append({u"social_post_id"_s, *socialPostId});
+    addRecord(body, socialPostId, workspaceId);
     addFile(body, u"image"_s, imageBytes, imageFileName, imageMimeType, u"image.jpg"_s);
     addFile(body, u"video"_s, videoBytes, videoFileName, videoMimeType, u"video.mp4"_s);
     co_return co_await sendPost(u"/linkedin/posts/schedule"_s, body, u"LinkedIn scheduling failed: "_s);
@@ -139,10 +153,13 @@ QCoro::Task<QJsonObject> ApiService::publishLinkedInNow(std::optional<QByteArray
                                                         std::optional<QString> imageMimeType, QString text,
                                                         std::optional<QByteArray> videoBytes,
                                                         std::optional<QString> videoFileName,
-                                                        std::optional<QString> videoMimeType)
+                                                        std::optional<QString> videoMimeType,
+                                                        std::optional<QString> socialPostId,
+                                                        std::optional<QString> workspaceId)
 {
     MultipartBody body;
     body.fields.append({u"text"_s, text});
+    addRecord(body, socialPostId, workspaceId);
     addFile(body, u"image"_s, imageBytes, imageFileName, imageMimeType, u"image.jpg"_s);
     addFile(body, u"video"_s, videoBytes, videoFileName, videoMimeType, u"video.mp4"_s);
     co_return co_await sendPost(u"/linkedin/posts/publish-now"_s, body, u"LinkedIn publish failed: "_s);
@@ -168,21 +185,29 @@ QCoro::Task<> ApiService::disconnectReddit()
 }
 
 QCoro::Task<QJsonObject> ApiService::scheduleRedditPost(QDateTime publishAt, QString subreddit, QString text,
-                                                        QString title, std::optional<QString> url)
+                                                        QString title, std::optional<QString> url,
+                                                        std::optional<QString> socialPostId,
+                                                        std::optional<QString> workspaceId,
+                                                        std::optional<QJsonObject> platformData)
 {
     MultipartBody body;
     addRedditFields(body, subreddit, title, text);
     body.fields.append({u"publish_at"_s, iso_time::formatUtc(publishAt)});
     addLink(body, url);
+    addRecord(body, socialPostId, workspaceId, platformData);
     co_return co_await sendPost(u"/reddit/posts/schedule"_s, body, u"Reddit scheduling failed: "_s);
 }
 
 QCoro::Task<QJsonObject> ApiService::publishRedditNow(QString subreddit, QString text, QString title,
-                                                      std::optional<QString> url)
+                                                      std::optional<QString> url,
+                                                      std::optional<QString> socialPostId,
+                                                      std::optional<QString> workspaceId,
+                                                      std::optional<QJsonObject> platformData)
 {
     MultipartBody body;
     addRedditFields(body, subreddit, title, text);
     addLink(body, url);
+    addRecord(body, socialPostId, workspaceId, platformData);
     co_return co_await sendPost(u"/reddit/posts/publish-now"_s, body, u"Reddit publish failed: "_s);
 }
 
@@ -207,7 +232,10 @@ QCoro::Task<> ApiService::disconnectYouTube()
 
 QCoro::Task<QJsonObject> ApiService::uploadYouTubeVideo(QString description, QString privacyStatus,
                                                         std::optional<QDateTime> publishAt, QString tags,
-                                                        QString title, QByteArray videoBytes, QString videoFileName)
+                                                        QString title, QByteArray videoBytes, QString videoFileName,
+                                                        std::optional<QString> socialPostId,
+                                                        std::optional<QString> workspaceId,
+                                                        std::optional<QJsonObject> platformData)
 {
     MultipartBody body;
     body.fields.append({u"title"_s, title});
@@ -216,6 +244,7 @@ QCoro::Task<QJsonObject> ApiService::uploadYouTubeVideo(QString description, QSt
     body.fields.append({u"privacy_status"_s, privacyStatus});
     if (publishAt)
         body.fields.append({u"publish_at"_s, iso_time::formatUtc(*publishAt)});
+    addRecord(body, socialPostId, workspaceId, platformData);
     const FilePart video{.field = u"video"_s, .bytes = videoBytes, .fileName = videoFileName};
     body.files.append(video);
     co_return co_await sendPost(u"/youtube/upload"_s, body, u"YouTube upload failed: "_s);

@@ -83,13 +83,16 @@ public:
                                                          QString text, std::optional<QString> socialPostId = {},
                                                          std::optional<QByteArray> videoBytes = {},
                                                          std::optional<QString> videoFileName = {},
-                                                         std::optional<QString> videoMimeType = {});
+                                                         std::optional<QString> videoMimeType = {},
+                                                         std::optional<QString> workspaceId = {});
     static QCoro::Task<QJsonObject> publishLinkedInNow(std::optional<QByteArray> imageBytes,
                                                        std::optional<QString> imageFileName,
                                                        std::optional<QString> imageMimeType, QString text,
                                                        std::optional<QByteArray> videoBytes = {},
                                                        std::optional<QString> videoFileName = {},
-                                                       std::optional<QString> videoMimeType = {});
+                                                       std::optional<QString> videoMimeType = {},
+                                                       std::optional<QString> socialPostId = {},
+                                                       std::optional<QString> workspaceId = {});
     static QCoro::Task<QJsonObject> applyProfileBio(QString workspaceId, QString platform, QString text,
                                                     std::optional<QString> optionId, bool confirmedManually = false);
 };

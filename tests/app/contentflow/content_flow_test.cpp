@@ -17,6 +17,7 @@
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "Utils/zip_archive.h"
+#include "Workspace/Projects/projects_logic.h"
 #include "app/longform/long_form_fixture.h"
 #include "jobs/job_engine.h"
 #include "server.h"
@@ -541,6 +542,41 @@ TEST_F(ContentFlowLive, CarouselRunsFromReviewToResultWithItsPaintedSlides)
     for (auto *image : findAll<QLabel>(result))
         slides += image->objectName() == u"resultImage"_s;
     EXPECT_EQ(slides, 5);
+}
+
+TEST_F(ContentFlowLive, AWorkspaceCarouselIsInItsDraftsWithItsSlidesAndInProjects)
+{
+    backend.server().context().jobs.setTickInterval(std::chrono::milliseconds(5));
+    Workspace workspace;
+    workspace.id = runTask(ApiService::createWorkspace(QJsonObject{{u"name"_s, u"Acme"_s}}));
+    workspace.name = u"Acme"_s;
+    auto *review = host(new ZodezerOvudEstimatePage(u"Five habits of calm founders"_s, kCarousel, workspace, {}, {}));
+    runTask(review->_generate());
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ZodezerOvudResultPage *>(navigator->topPage()); },
+                          std::chrono::seconds(60)));
+    EXPECT_TRUE(shownTexts(navigator->topPage()).contains(u"Saved to Acme's drafts."_s));
+
+    // What the page says holds: the carousel is a draft of the workspace, its slides the draft's media.
+    const auto posts = runTask(ApiService::getSocialPosts(workspace.id));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject draft = posts.first();
+    EXPECT_EQ(draft.value(u"status"_s).toString(), u"draft"_s);
+    const auto slides = draft.value(u"image_urls"_s).toArray();
+    ASSERT_EQ(slides.size(), 5);
+    EXPECT_EQ(draft.value(u"image_url"_s), slides.first());
+    const QString id = draft.value(u"id"_s).toString();
+    EXPECT_EQ(zip_archive::read(runTask(ZodezerOvudService::downloadSlidesZip(u"social_posts"_s, id))).entries.size(), 5);
+
+    // Projects still lists it as a finished result, whose own archive holds the same slides.
+    std::optional<QJsonObject> project;
+    for (const QJsonObject &listed : runTask(ApiService::getProjects())) {
+        if (listed.value(u"id"_s).toString() == id)
+            project = listed;
+    }
+    ASSERT_TRUE(project);
+    EXPECT_TRUE(projects::isGenerated(*project));
+    EXPECT_EQ(project->value(u"image_urls"_s).toArray(), slides);
+    EXPECT_EQ(zip_archive::read(runTask(ZodezerOvudService::downloadSlidesZip(u"user_projects"_s, id))).entries.size(), 5);
 }
 
 TEST_F(ContentFlowLive, SlidesZipIsFetchedWithTheTokenAndHoldsEverySlide)

@@ -1,6 +1,8 @@
 #include "Publishing/linkedin_scheduler_page.h"
 
 #include "app/publishing/publishing_fixture.h"
+#include "server.h"
+#include "store/publishing_store.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -56,7 +58,7 @@ TEST_F(LinkedInPublisher, ConnectingOpensTheConsentPageAndTheCardChangesOnRefres
     EXPECT_TRUE(named(u"publishNowButton"_s)->isEnabled());
 }
 
-TEST_F(LinkedInPublisher, PublishingRecordsThePostOnceAndAsksBeforeASecondTime)
+TEST_F(LinkedInPublisher, EachPublishFromTheScreenKeepsItsOwnPost)
 {
     connect(u"linkedin"_s);
     open();
@@ -74,25 +76,29 @@ TEST_F(LinkedInPublisher, PublishingRecordsThePostOnceAndAsksBeforeASecondTime)
     image.save(&buffer, "PNG");
     page->setImage(png, u"news.PNG"_s);
     click(named(u"publishNowButton"_s));
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->recordId(); }));
-    EXPECT_EQ(page->statusText(), u"Posted successfully to LinkedIn."_s);
+    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->statusText() == u"Posted successfully to LinkedIn."_s; }));
     auto saved = posts();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().value(u"status"_s).toString(), u"published"_s);
     EXPECT_TRUE(saved.first().value(u"published_at"_s).toString().endsWith(u'Z'))
         << saved.first().value(u"published_at"_s).toString().toStdString();
 
-    // A second publish asks first, and then updates the same record.
+    // A second publish asks first, and then goes out as a post of its own.
+    write(u"Bigger news"_s);
     click(named(u"publishNowButton"_s));
     ASSERT_TRUE(waitUntil([] { return openDialog(u"confirmDialog"_s) != nullptr; }));
+    EXPECT_TRUE(visibleTexts(openDialog(u"confirmDialog"_s)).join(u' ').contains(u"as a new post"_s));
     click(findByObjectName(openDialog(u"confirmDialog"_s), u"dialogConfirm"_s));
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->statusText() == u"Posted successfully to LinkedIn."_s; }));
-    pump(20);
-    EXPECT_EQ(posts().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return posts().size() == 2 && !page->isBusy(); }));
+    QStringList texts;
+    for (const QJsonObject &post : posts())
+        texts << post.value(u"text"_s).toString() + u' ' + post.value(u"status"_s).toString();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{u"Big news published"_s, u"Bigger news published"_s}));
     EXPECT_FALSE(closed->done) << "publishing leaves the screen open";
 }
 
-TEST_F(LinkedInPublisher, SchedulingRefusesAPastTimeAndReportsTheJob)
+TEST_F(LinkedInPublisher, SchedulingTwiceGivesTwoPostsEachWithItsOwnJob)
 {
     connect(u"linkedin"_s);
     open();
@@ -103,15 +109,55 @@ TEST_F(LinkedInPublisher, SchedulingRefusesAPastTimeAndReportsTheJob)
     EXPECT_TRUE(page->statusText().contains(u"future"_s));
     EXPECT_TRUE(posts().isEmpty());
 
-    page->setScheduleTime(QDateTime::currentDateTime().addDays(2));
+    // The job each schedule reports, by the post it records itself in.
+    QHash<QString, QJsonObject> jobOfPost;
+    const auto schedule = [&](const QString &text, int days) {
+        write(text);
+        page->setScheduleTime(QDateTime::currentDateTime().addDays(days));
+        const QString before = page->statusText();
+        click(named(u"schedulePostButton"_s));
+        if (!jobOfPost.isEmpty()) {
+            ASSERT_TRUE(waitUntil([] { return openDialog(u"confirmDialog"_s) != nullptr; }));
+            click(findByObjectName(openDialog(u"confirmDialog"_s), u"dialogConfirm"_s));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return !page->isBusy() && page->statusText() != before && page->statusText().startsWith(u"Scheduled. Job ID: "_s);
+        }));
+        const QString jobId = page->statusText().mid(QStringLiteral("Scheduled. Job ID: ").size());
+        const QJsonObject job = backend::PublishingStore(backend.server().database()).post(jobId);
+        ASSERT_FALSE(job.isEmpty()) << jobId.toStdString();
+        jobOfPost.insert(job.value(u"social_post_id"_s).toString(), job);
+    };
+    schedule(u"Monday's post"_s, 2);
+    schedule(u"Tuesday's post"_s, 3);
+
+    const auto saved = posts();
+    ASSERT_EQ(saved.size(), 2);
+    for (const QJsonObject &post : saved) {
+        ASSERT_TRUE(jobOfPost.contains(post.value(u"id"_s).toString())) << post.value(u"text"_s).toString().toStdString();
+        const QJsonObject job = jobOfPost.value(post.value(u"id"_s).toString());
+        EXPECT_EQ(post.value(u"status"_s).toString(), u"scheduled"_s);
+        EXPECT_EQ(post.value(u"text"_s).toString(), job.value(u"text"_s).toString());
+        EXPECT_EQ(post.value(u"scheduled_at"_s).toString(), job.value(u"publish_at"_s).toString());
+    }
+}
+
+TEST_F(LinkedInPublisher, AnEditedPostIsTheOneItSchedules)
+{
+    connect(u"linkedin"_s);
+    runTask(ApiService::createSocialPost(QJsonObject{{u"workspace_id"_s, workspaceId}, {u"platform"_s, u"linkedin"_s},
+                                                     {u"text"_s, u"Draft"_s}, {u"status"_s, u"draft"_s}}));
+    const QString id = posts().first().value(u"id"_s).toString();
+    open(SocialPost::fromJson(posts().first()));
+    write(u"Final words"_s);
+    page->setScheduleTime(QDateTime::currentDateTime().addDays(1));
     click(named(u"schedulePostButton"_s));
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->recordId(); }));
-    EXPECT_TRUE(page->statusText().startsWith(u"Scheduled. Job ID: "_s));
-    EXPECT_NE(page->statusText(), u"Scheduled. Job ID: -"_s);
+    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->statusText().startsWith(u"Scheduled. Job ID: "_s); }));
     const auto saved = posts();
     ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().value(u"id"_s).toString(), id);
     EXPECT_EQ(saved.first().value(u"status"_s).toString(), u"scheduled"_s);
-    EXPECT_TRUE(saved.first().value(u"scheduled_at"_s).isString());
+    EXPECT_EQ(saved.first().value(u"text"_s).toString(), u"Final words"_s);
 }
 
 TEST_F(LinkedInPublisher, SaveChangesSendsTheTextAndClosesWithTrue)

@@ -97,8 +97,7 @@ TEST_F(RedditPublisher, PostingStripsTheSubredditPrefixAndRecordsTheLinkAsText)
     line(u"urlField"_s)->setText(u" https://example.com/launch "_s);
 
     click(named(u"postNowButton"_s));
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->recordId(); }));
-    EXPECT_EQ(page->statusText(), u"Posted successfully to Reddit."_s);
+    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->statusText() == u"Posted successfully to Reddit."_s; }));
     const auto saved = posts();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().value(u"text"_s).toString(), u"https://example.com/launch"_s);
@@ -109,7 +108,8 @@ TEST_F(RedditPublisher, PostingStripsTheSubredditPrefixAndRecordsTheLinkAsText)
     EXPECT_EQ(data.value(u"is_link"_s), QJsonValue(true));
     EXPECT_EQ(data.value(u"url"_s).toString(), u"https://example.com/launch"_s);
 
-    // A text post carries the body; the link field's text stays in the platform data.
+    // A text post carries the body; the link field's text stays in the platform data. Sent from
+    // the same screen, it is a post of its own beside the first.
     page->setLinkPost(false);
     EXPECT_EQ(linkSwitch()->text(), u"Text post"_s);
     page->setScheduleTime(QDateTime::currentDateTime().addDays(1));
@@ -118,14 +118,14 @@ TEST_F(RedditPublisher, PostingStripsTheSubredditPrefixAndRecordsTheLinkAsText)
     click(findByObjectName(publishing_tests::openDialog(u"confirmDialog"_s), u"dialogConfirm"_s));
     ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->statusText().startsWith(u"Scheduled. Job ID: "_s); }));
     EXPECT_NE(page->statusText(), u"Scheduled. Job ID: -"_s);
-    pump(20);
     const auto again = posts();
-    ASSERT_EQ(again.size(), 1) << "the second send updates the same record";
-    EXPECT_EQ(again.first().value(u"status"_s).toString(), u"scheduled"_s);
-    EXPECT_EQ(again.first().value(u"text"_s).toString(), u"typed before switching"_s);
-    EXPECT_TRUE(again.first().value(u"scheduled_at"_s).toString().endsWith(u'Z'));
-    EXPECT_EQ(again.first().value(u"platform_data"_s).toObject().value(u"url"_s).toString(),
-              u"https://example.com/launch"_s);
+    ASSERT_EQ(again.size(), 2);
+    const auto second = again.first().value(u"status"_s).toString() == u"scheduled"_s ? again.first() : again.last();
+    EXPECT_EQ(second.value(u"status"_s).toString(), u"scheduled"_s);
+    EXPECT_EQ(second.value(u"text"_s).toString(), u"typed before switching"_s);
+    EXPECT_TRUE(second.value(u"scheduled_at"_s).toString().endsWith(u'Z'));
+    EXPECT_EQ(second.value(u"platform_data"_s).toObject().value(u"is_link"_s), QJsonValue(false));
+    EXPECT_EQ(second.value(u"platform_data"_s).toObject().value(u"url"_s).toString(), u"https://example.com/launch"_s);
 }
 
 TEST_F(RedditPublisher, RefusedRequestsSayWhyAndAnUnconnectedAccountOffersNoPost)

@@ -140,8 +140,7 @@ TEST_F(YoutubePublisher, UploadingChecksTheVideoFirstAndRecordsTheWatchLink)
     EXPECT_EQ(page->visibility(), u"unlisted"_s);
     EXPECT_FALSE(named(u"visibility_private"_s)->isChecked());
     click(named(u"uploadButton"_s));
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->recordId(); }));
-    EXPECT_EQ(page->statusText(), u"Uploaded to YouTube successfully."_s);
+    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->statusText() == u"Uploaded to YouTube successfully."_s; }));
     ASSERT_TRUE(page->watchLink());
     EXPECT_TRUE(isShown(named(u"watchButton"_s)));
     const auto saved = posts();
@@ -178,8 +177,8 @@ TEST_F(YoutubePublisher, SchedulingSendsAFutureTimeAndSaysWhenItGoesLive)
 
     page->setScheduleTime(QDateTime::currentDateTime().addDays(3));
     click(named(u"uploadButton"_s));
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy() && page->recordId(); }));
-    EXPECT_EQ(page->statusText(), u"Uploaded — will go live at the scheduled time."_s);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !page->isBusy() && page->statusText() == u"Uploaded — will go live at the scheduled time."_s; }));
     const auto saved = posts();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().value(u"status"_s).toString(), u"scheduled"_s);

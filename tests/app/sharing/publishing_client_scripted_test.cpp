@@ -131,6 +131,33 @@ TEST_F(PublishingScripted, RedditLeavesOutAnEmptyLinkAndYouTubeAnAbsentTime)
     EXPECT_EQ(find(lastParts(), u"publish_at"_s)->data, "2026-05-02T12:00:00.000Z");
 }
 
+TEST_F(PublishingScripted, TheWorkspaceRecordTravelsInThePublishingRequest)
+{
+    server.answer("POST", u"/linkedin/posts/schedule"_s, ScriptedAnswer::json(200, "{}"));
+    server.answer("POST", u"/linkedin/posts/publish-now"_s, ScriptedAnswer::json(200, "{}"));
+    server.answer("POST", u"/reddit/posts/publish-now"_s, ScriptedAnswer::json(200, "{}"));
+    server.answer("POST", u"/youtube/upload"_s, ScriptedAnswer::json(200, "{}"));
+    const QDateTime at(QDate(2026, 5, 2), QTime(12, 0), QTimeZone::utc());
+
+    // The named post wins over a new post of the workspace.
+    runTask(ApiService::scheduleLinkedInPost({}, {}, {}, at, u"post-9"_s, u"Hi"_s, {}, {}, {}, u"w1"_s));
+    EXPECT_EQ(namesOf(lastParts()), (QStringList{u"text"_s, u"publish_at"_s, u"social_post_id"_s}));
+    EXPECT_EQ(find(lastParts(), u"social_post_id"_s)->data, "post-9");
+    runTask(ApiService::publishLinkedInNow({}, {}, {}, u"Hi"_s, {}, {}, {}, {}, u"w1"_s));
+    EXPECT_EQ(namesOf(lastParts()), (QStringList{u"text"_s, u"workspace_id"_s}));
+    EXPECT_EQ(find(lastParts(), u"workspace_id"_s)->data, "w1");
+
+    runTask(ApiService::publishRedditNow(u"baking"_s, u"B"_s, u"T"_s, {}, {}, u"w1"_s,
+                                         QJsonObject{{u"is_link"_s, false}, {u"url"_s, u""_s}}));
+    EXPECT_EQ(namesOf(lastParts()),
+              (QStringList{u"subreddit"_s, u"title"_s, u"text"_s, u"workspace_id"_s, u"platform_data"_s}));
+    EXPECT_EQ(find(lastParts(), u"platform_data"_s)->data, R"({"is_link":false,"url":""})");
+    runTask(ApiService::uploadYouTubeVideo(u"D"_s, u"public"_s, {}, u""_s, u"T"_s, QByteArray("v"), u"v.mp4"_s,
+                                           u"post-3"_s, u"w1"_s, QJsonObject{{u"privacy"_s, u"public"_s}}));
+    EXPECT_EQ(namesOf(lastParts()), (QStringList{u"title"_s, u"description"_s, u"tags"_s, u"privacy_status"_s,
+                                                 u"social_post_id"_s, u"platform_data"_s, u"video"_s}));
+}
+
 TEST_F(PublishingScripted, FailuresCarryTheirFixedTextsOrTheDetail)
 {
     server.answer("GET", u"/linkedin/status"_s, ScriptedAnswer::json(503, R"({"detail":"down"})"));
