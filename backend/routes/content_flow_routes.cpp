@@ -377,6 +377,11 @@ void registerGeneration(Router &router, ServerContext &context)
         const QString table = projectsTable;
         fields.insert(u"result_text"_s, text);
         fields.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
+        // An incognito text is answered and kept nowhere.
+        if (immediate && request.privacy().incognito)
+            return Response::json(QJsonObject{
+                {u"table"_s, table}, {u"status"_s, u"done"_s},
+                {u"records"_s, QJsonArray{ProjectStore::unsaved(uid, workspaceId, fields, context.clock.now())}}});
         const QString recordId = ProjectStore(context.database).create(uid, workspaceId, fields, context.clock.now());
         QJsonObject answer{{u"table"_s, table}};
         if (!immediate) {

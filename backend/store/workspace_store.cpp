@@ -286,12 +286,4 @@ QJsonObject WorkspaceStore::summary(const QString &workspaceId, const QDateTime 
     };
 }
 
-void WorkspaceStore::removeUser(const QString &uid)
-{
-    _db.exec(u"DELETE FROM social_posts WHERE workspace_id IN "
-             "(SELECT id FROM workspaces WHERE owner_uid = ?)"_s, {uid});
-    _db.exec(u"DELETE FROM workspace_shares WHERE uid = ?"_s, {uid});
-    _db.exec(u"DELETE FROM workspaces WHERE owner_uid = ?"_s, {uid});
-}
-
 } // namespace backend
