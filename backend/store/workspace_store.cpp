@@ -144,6 +144,10 @@ void WorkspaceStore::remove(const QString &workspaceId)
     _db.exec(u"DELETE FROM social_posts WHERE workspace_id = ?"_s, {workspaceId});
     _db.exec(u"UPDATE projects SET workspace_id = NULL WHERE workspace_id = ?"_s, {workspaceId});
     _db.exec(u"DELETE FROM workspace_shares WHERE workspace_id = ?"_s, {workspaceId});
+    // The connections hold the workspace's credentials of outside services, and no foreign key
+    // takes them or what they synced along.
+    _db.exec(u"DELETE FROM integration_connections WHERE scope = ?"_s, {workspaceId});
+    _db.exec(u"DELETE FROM integration_items WHERE workspace_id = ?"_s, {workspaceId});
     _db.exec(u"DELETE FROM workspaces WHERE id = ?"_s, {workspaceId});
     transaction.commit();
 }
