@@ -90,21 +90,21 @@ QSet<QByteArray> namesInDatabase(Database &database, const QSet<QByteArray> &wan
     return found;
 }
 
-struct UploadFile {
+struct DataFolderUpload {
     QString path;
     QByteArray name;
     QByteArray stem;  // the name without its last suffix; empty when it has none
 };
 
-QList<UploadFile> uploadFiles(const QString &uploadsDir)
+QList<DataFolderUpload> dataFolderUploads(const QString &uploadsDir)
 {
-    QList<UploadFile> files;
+    QList<DataFolderUpload> files;
     QDirIterator found(uploadsDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (found.hasNext()) {
         const QFileInfo file(found.next());
         if (!isPlainName(file.fileName()))
             continue;
-        UploadFile upload{file.filePath(), file.fileName().toLatin1(), {}};
+        DataFolderUpload upload{file.filePath(), file.fileName().toLatin1(), {}};
         const auto dot = upload.name.lastIndexOf('.');
         if (dot > 0)
             upload.stem = upload.name.left(dot);
@@ -114,7 +114,7 @@ QList<UploadFile> uploadFiles(const QString &uploadsDir)
 }
 
 // The paths of those files that the database names.
-QSet<QString> namedAmong(Database &database, const QList<UploadFile> &files)
+QSet<QString> uploadsNamedIn(Database &database, const QList<DataFolderUpload> &files)
 {
     QSet<QByteArray> wanted;
     for (const auto &file : files) {
@@ -222,8 +222,8 @@ bool DataFolderLock::take(const QString &dataDir, QString *error)
 
 int removeOrphanUploads(Database &database, const QString &uploadsDir)
 {
-    const auto files = uploadFiles(uploadsDir);
-    const auto named = namedAmong(database, files);
+    const auto files = dataFolderUploads(uploadsDir);
+    const auto named = uploadsNamedIn(database, files);
     int removed = 0;
     for (const auto &file : files) {
         if (!named.contains(file.path) && QFile::remove(file.path))
@@ -234,7 +234,7 @@ int removeOrphanUploads(Database &database, const QString &uploadsDir)
 
 QSet<QString> namedUploads(Database &database, const QString &uploadsDir)
 {
-    return namedAmong(database, uploadFiles(uploadsDir));
+    return uploadsNamedIn(database, dataFolderUploads(uploadsDir));
 }
 
 // ---- backup ---------------------------------------------------------------------------------

@@ -43,7 +43,7 @@ QJsonObject projectForm(const QSqlQuery &query)
                        query.value(4).toString(), query.value(5).toString());
 }
 
-QJsonObject dataOf(const QJsonObject &fields)
+QJsonObject projectData(const QJsonObject &fields)
 {
     QJsonObject data;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
@@ -80,7 +80,7 @@ QString ProjectStore::create(const QString &ownerUid, const QString &workspaceId
     _db.exec(u"INSERT INTO projects (id, owner_uid, workspace_id, data, created_at, updated_at) "
              "VALUES (?, ?, ?, ?, ?, ?)"_s,
              {id, ownerUid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId),
-              compact(dataOf(fields)), isoText(now), isoText(now)});
+              compact(projectData(fields)), isoText(now), isoText(now)});
     if (!idempotencyKey.isEmpty()) {
         _db.exec(u"INSERT INTO project_idempotency (uid, idem_key, project_id, created_at) "
                  "VALUES (?, ?, ?, ?)"_s,
@@ -93,7 +93,7 @@ QString ProjectStore::create(const QString &ownerUid, const QString &workspaceId
 QJsonObject ProjectStore::unsaved(const QString &ownerUid, const QString &workspaceId, const QJsonObject &fields,
                                   const QDateTime &now)
 {
-    return projectForm(dataOf(fields), newId(), ownerUid, workspaceId.isEmpty() ? QJsonValue() : QJsonValue(workspaceId),
+    return projectForm(projectData(fields), newId(), ownerUid, workspaceId.isEmpty() ? QJsonValue() : QJsonValue(workspaceId),
                        isoText(now), isoText(now));
 }
 

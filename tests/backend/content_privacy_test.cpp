@@ -22,21 +22,21 @@ using User = testing_support::InProcessBackend::TestUser;
 namespace {
 
 // A word no generator makes up on its own: where it is stored, the request's content is.
-const QString kMarker = u"vexilloquartz"_s;
+const QString kPrivacyMarker = u"vexilloquartz"_s;
 
-const Headers kIncognito{qMakePair(QByteArray("x-incognito-mode"), QByteArray("true"))};
-const Headers kNoRetention{qMakePair(QByteArray("x-ai-data-retention"), QByteArray("none"))};
+const Headers kIncognitoHeaders{qMakePair(QByteArray("x-incognito-mode"), QByteArray("true"))};
+const Headers kNoRetentionHeaders{qMakePair(QByteArray("x-ai-data-retention"), QByteArray("none"))};
 
-struct Switches {
+struct PrivacySwitchCase {
     const char *name;
     Headers headers;
     bool incognito;
     bool noRetention;
 };
-const Switches kSwitches[] = {
-    {"incognito", kIncognito, true, false},
-    {"no AI retention", kNoRetention, false, true},
-    {"both on", kIncognito + kNoRetention, true, true},
+const PrivacySwitchCase kPrivacySwitchCases[] = {
+    {"incognito", kIncognitoHeaders, true, false},
+    {"no AI retention", kNoRetentionHeaders, false, true},
+    {"both on", kIncognitoHeaders + kNoRetentionHeaders, true, true},
     {"both off", {}, false, false},
 };
 
@@ -72,7 +72,7 @@ public:
         return answer.object();
     }
 
-    QStringList holdingMarker() { return tablesHolding(backend.server().database(), kMarker); }
+    QStringList holdingMarker() { return tablesHolding(backend.server().database(), kPrivacyMarker); }
 
     testing_support::InProcessBackend backend;
     Http http;
@@ -104,9 +104,9 @@ TEST_F(StoredContent, RoutesKeepTheContentOnlyWhereTheSwitchesAllow)
     const Route routes[] = {
         {"generation history", false,
          [](StoredContent &test, const Headers &headers) {
-             const QJsonObject body{{u"type"_s, u"script"_s}, {u"prompt"_s, kMarker}, {u"result"_s, QString(u"A script on "_s + kMarker)}};
+             const QJsonObject body{{u"type"_s, u"script"_s}, {u"prompt"_s, kPrivacyMarker}, {u"result"_s, QString(u"A script on "_s + kPrivacyMarker)}};
              EXPECT_EQ(test.send("POST", u"/generations"_s, body, headers).status / 100, 2);
-             return kMarker;
+             return kPrivacyMarker;
          }},
         {"chat", false,
          [](StoredContent &test, const Headers &headers) {
@@ -114,31 +114,31 @@ TEST_F(StoredContent, RoutesKeepTheContentOnlyWhereTheSwitchesAllow)
                                            .object().value(u"id"_s).toString();
              const auto answer = test.send("POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
                                            {{u"workspace_id"_s, test.workspace},
-                                            {u"message"_s, QString(u"What do you know about "_s + kMarker + u"?"_s)}},
+                                            {u"message"_s, QString(u"What do you know about "_s + kPrivacyMarker + u"?"_s)}},
                                            headers);
              EXPECT_EQ(answer.status, 200);
              // The reply need not repeat the question: a streamed reply to the end is the answer.
              const bool replied = answer.body.contains("\"token\"") && answer.body.contains("\"done\"");
-             return replied ? kMarker : QString();
+             return replied ? kPrivacyMarker : QString();
          }},
         {"content flow", false,
          [](StoredContent &test, const Headers &headers) {
              const auto answer = test.send("POST", u"/content-flow/generate"_s,
-                                           {{u"description"_s, QString(u"A post about "_s + kMarker)},
+                                           {{u"description"_s, QString(u"A post about "_s + kPrivacyMarker)},
                                             {u"content_type"_s, u"linkedin_post"_s}, {u"workspace_id"_s, test.workspace}},
                                            headers);
              EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
              return answer.object().value(u"records"_s).toArray().first().toObject().value(u"text"_s).toString();
          }},
-        {"hashtags", true, job(u"/generate/hashtags"_s, {{u"prompt"_s, kMarker}})},
-        {"script", true, job(u"/generate/script"_s, {{u"prompt"_s, QString(u"A tour of "_s + kMarker)}})},
-        {"text to image", true, job(u"/generate/text-to-image"_s, {{u"prompt"_s, QString(u"A mural of "_s + kMarker)}})},
+        {"hashtags", true, job(u"/generate/hashtags"_s, {{u"prompt"_s, kPrivacyMarker}})},
+        {"script", true, job(u"/generate/script"_s, {{u"prompt"_s, QString(u"A tour of "_s + kPrivacyMarker)}})},
+        {"text to image", true, job(u"/generate/text-to-image"_s, {{u"prompt"_s, QString(u"A mural of "_s + kPrivacyMarker)}})},
     };
     for (const auto &route : routes) {
-        for (const auto &switches : kSwitches) {
+        for (const auto &switches : kPrivacySwitchCases) {
             const auto label = std::string(route.name) + ", " + switches.name;
             const auto answered = route.ask(*this, switches.headers);
-            EXPECT_TRUE(answered.contains(kMarker, Qt::CaseInsensitive)) << label;
+            EXPECT_TRUE(answered.contains(kPrivacyMarker, Qt::CaseInsensitive)) << label;
             const bool kept = !switches.incognito && !(route.aiWork && switches.noRetention);
             EXPECT_EQ(!holdingMarker().isEmpty(), kept) << label << ": " << holdingMarker().join(u", "_s).toStdString();
             // Each case starts from a database without the marker.
@@ -153,19 +153,19 @@ TEST_F(StoredContent, RoutesKeepTheContentOnlyWhereTheSwitchesAllow)
 
 TEST_F(StoredContent, APrivateJobsResultCanBeFetchedAgainUntilItsLifetimeEnds)
 {
-    const auto id = send("POST", u"/generate/hashtags"_s, {{u"prompt"_s, kMarker}}, kIncognito)
+    const auto id = send("POST", u"/generate/hashtags"_s, {{u"prompt"_s, kPrivacyMarker}}, kIncognitoHeaders)
                         .object().value(u"job_id"_s).toString();
-    const auto first = fetchEnded(id, kIncognito);
+    const auto first = fetchEnded(id, kIncognitoHeaders);
     const auto again = send("GET", u"/jobs/"_s + id).object();
     EXPECT_EQ(again.value(u"meta"_s).toObject().value(u"result"_s), first.value(u"meta"_s).toObject().value(u"result"_s));
-    EXPECT_TRUE(QJsonDocument(again).toJson().contains(kMarker.toUtf8()));
+    EXPECT_TRUE(QJsonDocument(again).toJson().contains(kPrivacyMarker.toUtf8()));
     EXPECT_EQ(holdingMarker(), QStringList());
 
     backend.server().clock().advance(backend::jobs::JobEngine::privateContentLifetime);
     const auto later = send("GET", u"/jobs/"_s + id);
     ASSERT_EQ(later.status, 200);
     EXPECT_EQ(later.object().value(u"status"_s).toString(), u"completed"_s);
-    EXPECT_FALSE(later.body.contains(kMarker.toUtf8())) << later.body.toStdString();
+    EXPECT_FALSE(later.body.contains(kPrivacyMarker.toUtf8())) << later.body.toStdString();
 }
 
 TEST_F(StoredContent, AToolRouteCalledWithADeveloperKeyKeepsWhatTheCallersSwitchesAllow)
@@ -174,12 +174,12 @@ TEST_F(StoredContent, AToolRouteCalledWithADeveloperKeyKeepsWhatTheCallersSwitch
                           {{u"name"_s, u"Agent"_s}, {u"scopes"_s, QJsonArray{u"generate"_s}}, {u"approval_required"_s, false}})
                          .object().value(u"api_key"_s).toString();
     ASSERT_FALSE(key.isEmpty());
-    for (const auto &switches : kSwitches) {
+    for (const auto &switches : kPrivacySwitchCases) {
         Headers headers = switches.headers;
         headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + key.toUtf8())));
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         const auto started = http.send("POST", backend.baseUrl() + u"/generate/hashtags"_s,
-                                       QJsonDocument(QJsonObject{{u"prompt"_s, kMarker}}).toJson(), headers);
+                                       QJsonDocument(QJsonObject{{u"prompt"_s, kPrivacyMarker}}).toJson(), headers);
         ASSERT_EQ(started.status, 200) << switches.name << ": " << started.body.toStdString();
         fetchEnded(started.object().value(u"job_id"_s).toString(), {});
         EXPECT_EQ(holdingMarker().isEmpty(), switches.incognito || switches.noRetention) << switches.name;
