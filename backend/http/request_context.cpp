@@ -13,6 +13,16 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
+namespace {
+thread_local ContentPrivacy currentPrivacy;
+} // namespace
+
+ContentPrivacy ContentPrivacy::current() { return currentPrivacy; }
+
+ContentPrivacyScope::ContentPrivacyScope(ContentPrivacy privacy) : _before(currentPrivacy) { currentPrivacy = privacy; }
+
+ContentPrivacyScope::~ContentPrivacyScope() { currentPrivacy = _before; }
+
 QString methodName(Method method)
 {
     switch (method) {
@@ -69,6 +79,14 @@ QByteArray RequestContext::header(const QByteArray &name) const
 bool RequestContext::declaresJson() const
 {
     return header("content-type").toLower().contains("json");
+}
+
+ContentPrivacy RequestContext::privacy() const
+{
+    const auto switchedOn = [this](const QByteArray &name, const QByteArray &on) {
+        return header(name).trimmed().compare(on, Qt::CaseInsensitive) == 0;
+    };
+    return {switchedOn("x-incognito-mode", "true"), switchedOn("x-ai-data-retention", "none")};
 }
 
 QJsonValue RequestContext::json() const

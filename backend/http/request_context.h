@@ -32,6 +32,32 @@ struct AuthUser {
     QJsonObject claims;
 };
 
+// The privacy switches of the user, as the studio sends them with the requests that carry
+// the user's content.
+struct ContentPrivacy {
+    bool incognito = false;      // "x-incognito-mode: true": nothing of the content is kept
+    bool noAiRetention = false;  // "x-ai-data-retention: none": prompts and outputs of AI work are not kept
+
+    // Whether AI work may keep its prompt and output once it has delivered them.
+    bool keepsAiContent() const { return !incognito && !noAiRetention; }
+
+    // The switches of the request being answered on this thread, for what a handler starts
+    // without handing it the request (a job); all off outside a request.
+    static ContentPrivacy current();
+};
+
+// Makes its switches ContentPrivacy::current() while it lives, then those before.
+class ContentPrivacyScope {
+public:
+    explicit ContentPrivacyScope(ContentPrivacy privacy);
+    ~ContentPrivacyScope();
+    ContentPrivacyScope(const ContentPrivacyScope &) = delete;
+    ContentPrivacyScope &operator=(const ContentPrivacyScope &) = delete;
+
+private:
+    ContentPrivacy _before;
+};
+
 // Everything a handler needs about one request. Parsing helpers raise HttpError 400.
 class RequestContext {
 public:
@@ -66,6 +92,7 @@ public:
     const QByteArray &body() const { return _raw.body; }
     QHostAddress remoteAddress() const { return _raw.remoteAddress; }
     bool declaresJson() const;
+    ContentPrivacy privacy() const;
 
     QJsonValue json() const;          // raises 400 on malformed JSON; undefined when empty
     QJsonObject jsonObject() const;   // raises 400 unless an object; {} when the body is empty

@@ -86,6 +86,7 @@ QList<Router::Entry> Router::entries() const
 
 Response Router::dispatch(RequestContext &context) const
 {
+    const ContentPrivacyScope privacy(context.privacy());
     try {
         return run(context);
     } catch (...) {

@@ -93,7 +93,10 @@ Response answerAfterWork(RequestContext &request, WorkerPool &pool, std::functio
                          std::function<void(Responder &connection)> answer)
 {
     auto connection = std::make_shared<Responder>(request.takeResponder());
-    pool.run(std::move(work), [connection, answer = std::move(answer), line = request.logLine()](std::exception_ptr failure) {
+    pool.run(std::move(work), [connection, answer = std::move(answer), line = request.logLine(),
+                               privacy = request.privacy()](std::exception_ptr failure) {
+        // The answer goes on with the request it belongs to.
+        const ContentPrivacyScope scope(privacy);
         try {
             if (failure)
                 std::rethrow_exception(failure);

@@ -225,7 +225,13 @@ QJsonObject IdentityService::deleteAccount(const QJsonObject &request)
     const auto check = checkIdToken(request.value(u"idToken"_s).toString());
     requireRecentSignIn(check.claims);
     const auto &user = check.user;
-    _users.remove(user.uid);
+    {
+        // What the other families keep of the account goes with it or not at all.
+        Database::Transaction transaction(_database);
+        emit userDeleting(user.uid, user.email);
+        _users.remove(user.uid);
+        transaction.commit();
+    }
     emit userDeleted(user.uid);
     return {{u"kind"_s, u"identitytoolkit#DeleteAccountResponse"_s}};
 }

@@ -165,6 +165,9 @@ public:
     const QList<SentSms> &smsOutbox() const { return _smsOutbox; }
 
 signals:
+    // Inside the transaction that deletes the account: the rows that name it are removed here.
+    void userDeleting(const QString &uid, const QString &email);
+    // Once the deletion is stored: what is kept outside the database lets go of the account.
     void userDeleted(const QString &uid);
 
 private:

@@ -1,6 +1,7 @@
 #include "jobs/job_engine.h"
 
 #include "clock.h"
+#include "http/request_context.h"
 #include "log.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -102,11 +103,13 @@ struct JobEngine::Running {
 };
 
 JobEngine::JobEngine(QObject *parent)
-    : QObject(parent), _pool(std::make_unique<QThreadPool>()), _tick(new QTimer(this))
+    : QObject(parent), _pool(std::make_unique<QThreadPool>()), _tick(new QTimer(this)), _forget(new QTimer(this))
 {
     _pool->setMaxThreadCount(workerCount());
     _tick->setInterval(defaultTickInterval);
     connect(_tick, &QTimer::timeout, this, &JobEngine::tick);
+    _forget->setInterval(std::chrono::minutes(1));
+    connect(_forget, &QTimer::timeout, this, &JobEngine::forgetExpired);
 }
 
 JobEngine::~JobEngine()
@@ -161,21 +164,26 @@ void JobEngine::run(ServerContext &context)
 {
     _context = &context;
     auto query = context.database.exec(
-        u"SELECT id, feature, started_ms, input FROM jobs WHERE status IN ('queued', 'processing') "
+        u"SELECT id, feature, started_ms, input, content_kept, title FROM jobs WHERE status IN ('queued', 'processing') "
         "ORDER BY started_ms, rowid"_s);
     struct Left {
         QString id, feature;
         qint64 startedMs;
         QJsonObject input;
+        bool contentKept;
+        QString title;
     };
     QList<Left> left;
     while (query.next())
         left.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toLongLong(),
-                     parsed(query.value(3).toString()).toObject()});
+                     parsed(query.value(3).toString()).toObject(), query.value(4).toBool(), query.value(5).toString()});
     query.finish();
     // Their work starts again: nothing of a stopped run is kept.
-    for (const auto &job : left)
+    for (const auto &job : left) {
+        if (!job.contentKept)
+            _private.insert(job.id, Private{job.title, job.input});
         track(job.id, job.feature, job.startedMs, job.input);
+    }
 }
 
 QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, const QString &feature,
@@ -185,17 +193,23 @@ QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, con
     const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const auto now = stored::isoText(server.clock.now());
     const auto startedMs = server.clock.nowMs();
+    const bool keep = kinds().value(feature).keepsContent || ContentPrivacy::current().keepsAiContent();
+    // A job that keeps no content stores its request only while it runs, so that a restarted
+    // server can finish it.
     server.database.exec(
         u"INSERT INTO jobs (id, uid, workspace_id, feature, title, status, input, started_ms, created_at, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?)"_s,
+        "updated_at, content_kept) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?)"_s,
         {id, uid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId), feature, title,
-         stored::compact(input), startedMs, now, now});
+         stored::compact(input), startedMs, now, now, keep ? 1 : 0});
+    if (!keep)
+        _private.insert(id, Private{title, input});
     track(id, feature, startedMs, input);
     return read(id);
 }
 
 std::optional<QJsonObject> JobEngine::find(const QString &jobId, const QString &uid)
 {
+    forgetExpired();
     const auto owner = context().database.scalar(u"SELECT uid FROM jobs WHERE id = ?"_s, {jobId});
     if (!owner.isValid() || owner.toString() != uid)
         return std::nullopt;
@@ -204,6 +218,7 @@ std::optional<QJsonObject> JobEngine::find(const QString &jobId, const QString &
 
 QJsonArray JobEngine::list(const QString &uid, int limit)
 {
+    forgetExpired();
     auto query = context().database.exec(
         u"SELECT id FROM jobs WHERE uid = ? ORDER BY started_ms DESC, rowid DESC LIMIT ?"_s, {uid, limit});
     QStringList ids;
@@ -217,6 +232,7 @@ QJsonArray JobEngine::list(const QString &uid, int limit)
 
 std::optional<QJsonObject> JobEngine::active(const QString &uid, const QString &feature)
 {
+    forgetExpired();
     const auto id = context().database.scalar(
         u"SELECT id FROM jobs WHERE uid = ? AND feature = ? AND status IN ('queued', 'processing') "
         "ORDER BY started_ms DESC, rowid DESC LIMIT 1"_s, {uid, feature});
@@ -234,12 +250,19 @@ JobEngine::CancelResult JobEngine::cancel(const QString &jobId, const QString &u
         return CancelResult::AlreadyEnded;
     auto &server = context();
     server.database.exec(
-        u"UPDATE jobs SET status = 'cancelled', finished_ms = ?, updated_at = ? WHERE id = ? "
-        "AND status IN ('queued', 'processing')"_s,
+        u"UPDATE jobs SET status = 'cancelled', finished_ms = ?, updated_at = ?, "
+        "title = CASE content_kept WHEN 0 THEN '' ELSE title END, "
+        "input = CASE content_kept WHEN 0 THEN '{}' ELSE input END "
+        "WHERE id = ? AND status IN ('queued', 'processing')"_s,
         {server.clock.nowMs(), stored::isoText(server.clock.now()), jobId});
     // Its work is told to stop; whatever it still gives is dropped.
     if (const auto running = _running.take(jobId))
         running->stop->store(true);
+    if (const auto kept = _private.find(jobId); kept != _private.end()) {
+        kept->endedMs = server.clock.nowMs();
+        if (!_forget->isActive())
+            _forget->start();
+    }
     ended(jobId, job->value(u"feature"_s).toString());
     return CancelResult::Cancelled;
 }
@@ -345,12 +368,23 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
         saved = QJsonObject{{u"error"_s, error}};
         qCWarning(lcBackend).noquote() << "job" << jobId << "failed:" << error;
     }
+    // A job that keeps no content lets go of its request here and never stores its result.
+    const auto kept = _private.find(jobId);
+    const bool keep = kept == _private.end();
     server.database.exec(
-        u"UPDATE jobs SET status = ?, result = ?, result_url = ?, error = ?, finished_ms = ?, "
-        "updated_at = ? WHERE id = ? AND status IN ('queued', 'processing')"_s,
-        {error.isEmpty() ? u"completed"_s : u"failed"_s, stored::compact(saved),
+        u"UPDATE jobs SET status = ?, result = ?, result_url = ?, error = ?, finished_ms = ?, updated_at = ?, "
+        "title = CASE content_kept WHEN 0 THEN '' ELSE title END, "
+        "input = CASE content_kept WHEN 0 THEN '{}' ELSE input END "
+        "WHERE id = ? AND status IN ('queued', 'processing')"_s,
+        {error.isEmpty() ? u"completed"_s : u"failed"_s, keep ? stored::compact(saved) : u"{}"_s,
          resultUrl.isEmpty() ? QVariant() : QVariant(resultUrl), error.isEmpty() ? QVariant() : QVariant(error),
          server.clock.nowMs(), stored::isoText(server.clock.now()), jobId});
+    if (!keep) {
+        kept->saved = saved;
+        kept->endedMs = server.clock.nowMs();
+        if (!_forget->isActive())
+            _forget->start();
+    }
     ended(jobId, running->feature);
 }
 
@@ -370,9 +404,44 @@ void JobEngine::ended(const QString &jobId, const QString &feature)
 QJsonObject JobEngine::readWithInput(const QString &jobId)
 {
     auto job = read(jobId);
+    if (const auto kept = _private.constFind(jobId); kept != _private.constEnd()) {
+        job.insert(u"input"_s, kept->input);
+        return job;
+    }
     const auto input = context().database.scalar(u"SELECT input FROM jobs WHERE id = ?"_s, {jobId});
     job.insert(u"input"_s, parsed(input.toString()));
     return job;
+}
+
+void JobEngine::forgetExpired()
+{
+    const qint64 now = context().clock.nowMs();
+    const qint64 lifetime = std::chrono::milliseconds(privateContentLifetime).count();
+    bool waiting = false;
+    _private.removeIf([&](QHash<QString, Private>::iterator it) {
+        if (it->endedMs == 0)
+            return false;
+        if (now - it->endedMs >= lifetime)
+            return true;
+        waiting = true;
+        return false;
+    });
+    if (!waiting)
+        _forget->stop();
+}
+
+void JobEngine::dropRemoved()
+{
+    auto &server = context();
+    QStringList ids = _running.keys();
+    ids += _private.keys();
+    for (const auto &id : std::as_const(ids)) {
+        if (server.database.scalar(u"SELECT 1 FROM jobs WHERE id = ?"_s, {id}).isValid())
+            continue;
+        if (const auto running = _running.take(id))
+            running->stop->store(true);
+        _private.remove(id);
+    }
 }
 
 QJsonObject JobEngine::read(const QString &jobId)
@@ -391,11 +460,15 @@ QJsonObject JobEngine::read(const QString &jobId)
         {u"updated_at"_s, query.value(13).toString()},
     };
     auto status = query.value(5).toString();
-    const auto saved = parsed(query.value(7).toString()).toObject();
+    auto saved = parsed(query.value(7).toString()).toObject();
     const QJsonValue resultUrl = nullableText(query.value(8));
     const QJsonValue error = nullableText(query.value(9));
     const qint64 startedMs = query.value(10).toLongLong();
     query.finish();
+    if (const auto kept = _private.constFind(jobId); kept != _private.constEnd()) {
+        job.insert(u"title"_s, kept->title);
+        saved = kept->saved;
+    }
 
     const auto kind = kinds().value(job.value(u"feature"_s).toString());
     QJsonArray stageNames;

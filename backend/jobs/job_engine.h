@@ -66,6 +66,12 @@ struct Kind {
     Work work{};
     Finisher finish{};
     EndHook ended{};
+    // The job carries something the user keeps (a scheduled post, a published page, a render
+    // of a saved cut), stored whatever the privacy switches say. Every other kind is AI work:
+    // started under switches that keep no AI content, its title and input are stored only
+    // while it runs and its result never; they stay in memory until privateContentLifetime
+    // after it ended, for the studio to fetch.
+    bool keepsContent = false;
 };
 
 // Every long generation of the server. A job moves through the named stages of its kind as
@@ -78,6 +84,8 @@ class JobEngine final : public QObject {
 public:
     // How often running jobs are looked at against the server's clock.
     static constexpr std::chrono::milliseconds defaultTickInterval{100};
+    // How long the studio has to fetch what a job that keeps no content gave.
+    static constexpr std::chrono::minutes privateContentLifetime{10};
 
     explicit JobEngine(QObject *parent = nullptr);
     // Asks the work in flight to stop and waits for it.
@@ -91,7 +99,8 @@ public:
     // after every kind is registered.
     void run(ServerContext &context);
 
-    // A new job at its first stage; gives its record.
+    // A new job at its first stage; gives its record. The privacy switches of the request
+    // being answered decide whether its content is stored.
     QJsonObject start(const QString &uid, const QString &workspaceId, const QString &feature,
                       const QString &title, const QJsonObject &input);
     // The user's job as it stands, or none when it is not theirs.
@@ -116,12 +125,23 @@ public:
     // Jobs that have not ended yet.
     int runningCount() const { return static_cast<int>(_running.size()); }
 
+    // Stops the jobs whose records were removed (their account was deleted) and forgets what
+    // they held in memory.
+    void dropRemoved();
+
 signals:
     // A job moved to another stage or ended.
     void changed(const QString &jobId);
 
 private:
     struct Running;
+    // The content of a job that keeps none in the database.
+    struct Private {
+        QString title{};
+        QJsonObject input{};
+        QJsonObject saved{};
+        qint64 endedMs = 0;  // 0 while it runs
+    };
     ServerContext &context();
     void track(const QString &jobId, const QString &feature, qint64 startedMs, const QJsonObject &input);
     void tick();
@@ -130,11 +150,14 @@ private:
     void ended(const QString &jobId, const QString &feature);
     QJsonObject read(const QString &jobId);
     QJsonObject readWithInput(const QString &jobId);
+    void forgetExpired();
 
     ServerContext *_context = nullptr;
     std::unique_ptr<QThreadPool> _pool;
     QTimer *_tick = nullptr;  // owned as a child
     QHash<QString, std::shared_ptr<Running>> _running;
+    QHash<QString, Private> _private;
+    QTimer *_forget = nullptr;  // owned as a child; runs while _private holds ended jobs
 };
 
 } // namespace jobs

@@ -6,17 +6,23 @@
 #include "http/router.h"
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
+#include "jobs/job_engine.h"
 #include "log.h"
 #include "routes/stored_account.h"
 #include "server_context.h"
+#include "store/account_erasure.h"
+#include "store/data_folder.h"
 #include "store/database.h"
 #include "store/stored_values.h"
 
 #include <QDate>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -174,7 +180,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"status"_s, u"sent"_s}});
     });
 
-    // Removes the caller's identity; every family drops its data on userDeleted.
+    // Removes the caller's identity and everything that names it.
     router.del(u"/account/delete"_s, [&context](RequestContext &request) {
         request.user();
         try {
@@ -187,11 +193,20 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"status"_s, u"deleted"_s}});
     });
 
-    QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity,
-                     [&context](const QString &uid) {
-                         context.database.exec(u"DELETE FROM user_accounts WHERE uid = ?"_s, {uid});
-                         context.database.exec(u"DELETE FROM welcome_emails WHERE uid = ?"_s, {uid});
+    // The uploads that only the deleted rows named go once the deletion is stored.
+    auto unnamed = std::make_shared<QSet<QString>>();
+    QObject::connect(&context.identity, &IdentityService::userDeleting, &context.identity,
+                     [&context, unnamed](const QString &uid, const QString &email) {
+                         const auto before = namedUploads(context.database, context.uploadsDir);
+                         eraseAccount(context.database, uid, email);
+                         *unnamed = before - namedUploads(context.database, context.uploadsDir);
                      });
+    QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity, [&context, unnamed] {
+        for (const auto &path : std::as_const(*unnamed))
+            QFile::remove(path);
+        unnamed->clear();
+        context.jobs.dropRemoved();
+    });
 }
 
 } // namespace backend

@@ -102,7 +102,9 @@ void registerTrendRoutes(Router &router, ServerContext &context)
                 .result = synthesis.value(u"viral_pattern_summary"_s),
                 .resultUrl = server.baseUrl + u"/trend-hacker/reports/"_s + job.value(u"id"_s).toString(),
                 .meta = QJsonObject{{u"niche"_s, niche}, {u"synthesis"_s, synthesis}, {u"sources"_s, posts}}};
-        }});
+        },
+        // The report is a page its link opens later.
+        .keepsContent = true});
 
     const BodyFields analyzeBody{field::name(u"workspace_id"_s), field::text(u"niche"_s, maxNicheLength).required()};
     router.post(u"/trend-hacker/analyze"_s, analyzeBody, [&context](RequestContext &request) {
@@ -138,7 +140,9 @@ void registerPitchDeckRoutes(Router &router, ServerContext &context)
             QJsonObject deck = job.value(u"input"_s).toObject();
             const QString slug = deck.value(u"slug"_s).toString();
             return jobs::Outcome{.result = slug, .resultUrl = server.baseUrl + u"/pitch/"_s + slug, .meta = deck};
-        }});
+        },
+        // The deck is a page the sponsor opens later.
+        .keepsContent = true});
 
     const BodyFields generateBody{field::name(u"workspace_id"_s), field::text(u"brand_name"_s, maxBrandLength).required(),
                                   field::text(u"proposal_notes"_s, maxNotesLength)};

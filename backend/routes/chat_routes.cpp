@@ -176,9 +176,11 @@ TurnReads readForTurn(Database &reader, const QString &workspace, const QJsonObj
 }
 
 // Answers one message: stores the prompt (unless a reply is being regenerated, which rewrites
-// that reply in place) and the reply, and gives the events that tell it.
+// that reply in place) and the reply, and gives the events that tell it. An incognito turn is
+// answered alike but leaves nothing of itself in the conversation.
 ChatTurn answerMessage(ServerContext &context, const QString &workspace, const QString &uid,
-                       const QJsonObject &conversation, const QJsonObject &body, const TurnReads &reads)
+                       const QJsonObject &conversation, const QJsonObject &body, const TurnReads &reads,
+                       bool incognito)
 {
     // A regenerated prompt carries how the new reply should read; the question itself is the rest.
     const auto [message, instruction] = rag::splitInstruction(requireText(body, u"message"_s, u"A message is required."_s));
@@ -212,7 +214,7 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         userExtra.insert(u"target_document_ids"_s, QJsonArray::fromStringList(targets));
 
     const int count = ChatStore(context.database).conversation(workspace, uid, conversationId).value(u"message_count"_s).toInt();
-    if (count == 0 && conversation.value(u"title"_s).toString() == newConversationTitle) {
+    if (!incognito && count == 0 && conversation.value(u"title"_s).toString() == newConversationTitle) {
         const auto title = rag::titleFrom(message);
         chat.renameConversation(conversationId, title, now);
         turn.events.append({{u"type"_s, u"title"_s}, {u"title"_s, title}});
@@ -241,7 +243,7 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     const auto workspaceRecord = WorkspaceStore(context.database).getFor(workspace, uid);
     const auto brand = rag::BrandContext::fromWorkspace(workspaceRecord);
     QString userId;
-    if (regenerate.isEmpty())
+    if (regenerate.isEmpty() && !incognito)
         userId = chat.addMessage(conversationId, u"user"_s, message, userExtra, now);
 
     QString reply;
@@ -267,11 +269,14 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
             rag::composeRichReply(message, command, hits, brand, reads.posts), instruction);
     }
 
-    QString replyId = regenerate;
-    if (regenerate.isEmpty())
-        replyId = chat.addMessage(conversationId, u"assistant"_s, reply, replyData, now);
-    else
-        replaceMessage(context.database, regenerate, reply, replyData);
+    QString replyId;
+    if (!incognito) {
+        replyId = regenerate;
+        if (regenerate.isEmpty())
+            replyId = chat.addMessage(conversationId, u"assistant"_s, reply, replyData, now);
+        else
+            replaceMessage(context.database, regenerate, reply, replyData);
+    }
 
     // The ids go first: a studio that stops the reply early can still edit, branch or regenerate it.
     turn.events.append({{u"type"_s, u"saved"_s}, {u"user_message_id"_s, userId}, {u"message_id"_s, replyId}});
@@ -522,14 +527,15 @@ void registerChatRoutes(Router &router, ServerContext &context)
                 const auto reader = access.open();
                 return readForTurn(*reader, workspace, body);
             },
-            [&context, pace, workspace, uid, body, id = request.param(u"id"_s)](const TurnReads &reads, Responder &connection) {
+            [&context, pace, workspace, uid, body, id = request.param(u"id"_s),
+             incognito = request.privacy().incognito](const TurnReads &reads, Responder &connection) {
                 // Things may have changed while the documents were searched.
                 requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
                 const auto conversation = conversationOrNotFound(context, workspace, uid, id);
                 ChatTurn turn;
                 {
                     Database::Transaction transaction(context.database);
-                    turn = answerMessage(context, workspace, uid, conversation, body, reads);
+                    turn = answerMessage(context, workspace, uid, conversation, body, reads, incognito);
                     transaction.commit();
                 }
                 streamTurn(context, EventStream::open(std::move(connection)), turn, pace);

@@ -373,6 +373,11 @@ void registerGeneration(Router &router, ServerContext &context)
         project.insert(u"result_text"_s, text);
         project.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
         const auto now = context.clock.now();
+        // An incognito text is answered and kept nowhere.
+        if (immediate && request.privacy().incognito)
+            return Response::json(QJsonObject{
+                {u"table"_s, table}, {u"status"_s, u"done"_s},
+                {u"records"_s, QJsonArray{ProjectStore::unsaved(uid, workspaceId, project, now)}}});
         Database::Transaction transaction(context.database);
         const QString recordId = ProjectStore(context.database).create(uid, workspaceId, project, now);
         if (table == postsTable) {

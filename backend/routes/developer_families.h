@@ -18,6 +18,9 @@ void registerBotRoutes(Router &router, ServerContext &context);
 void registerConsoleRoutes(Router &router, ServerContext &context);
 // The backend's own MCP endpoint and its OpenAPI description.
 void registerMcpEndpoint(Router &router, ServerContext &context);
+// How many MCP sessions one developer key holds open: one more ends its least recently used,
+// so that an agent that opens sessions without end closes only its own.
+inline constexpr int maxMcpSessionsPerKey = 100;
 
 // The caller a developer key stands for: none when the token is no developer key; raises
 // HttpError 401 for a key that is unknown, revoked or switched off.

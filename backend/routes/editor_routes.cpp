@@ -302,10 +302,12 @@ QJsonObject ownProject(ServerContext &context, const RequestContext &request, co
 
 void registerEditorRoutes(Router &router, ServerContext &context)
 {
+    // Renders of the user's own cuts, not AI work.
     jobs::JobEngine::registerKind(renderFeature, jobs::Kind{.stages = renderStages(), .work = renderClips,
-                                                            .finish = finishRender, .ended = recordRenderEnd});
-    jobs::JobEngine::registerKind(timelineFeature,
-                                  jobs::Kind{.stages = renderStages(), .work = renderLanes, .finish = finishRender});
+                                                            .finish = finishRender, .ended = recordRenderEnd,
+                                                            .keepsContent = true});
+    jobs::JobEngine::registerKind(timelineFeature, jobs::Kind{.stages = renderStages(), .work = renderLanes,
+                                                              .finish = finishRender, .keepsContent = true});
 
     router.post(u"/editor/project"_s, projectFields(), [&context](RequestContext &request) {
         const auto fields = fieldsOf(context, request);

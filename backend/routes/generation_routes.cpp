@@ -33,6 +33,9 @@ void registerGenerationRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"result must be text."_s);
         if (body.contains(u"duration"_s) && !body.value(u"duration"_s).isDouble())
             throw HttpError::unprocessable(u"duration must be a number of seconds."_s);
+        // Incognito generations are never written to the history.
+        if (request.privacy().incognito)
+            return Response::json(QJsonObject{{u"id"_s, QJsonValue::Null}, {u"type"_s, type}});
         const auto id = GenerationStore(context.database).save(request.user().uid, type, body,
                                                                context.clock.now());
         return Response::json(QJsonObject{{u"id"_s, id}, {u"type"_s, type}}, 201);

@@ -455,7 +455,8 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         .finish = [](ServerContext &, const QJsonObject &job, const QJsonValue &) {
             const QJsonObject input = job.value(u"input"_s).toObject();
             return jobs::Outcome{.result = input.value(u"post_ids"_s)};
-        }});
+        },
+        .keepsContent = true});
     const BodyFields scheduleBody{field::name(u"workspace_id"_s).required(), field::list(u"platforms"_s).required(),
                                   field::text(u"content"_s, maxPostCaptionLength).required(),
                                   field::list(u"media_urls"_s), field::name(u"scheduled_time"_s).required()};

@@ -2,9 +2,9 @@
 
 #include "http/http_error.h"
 #include "http/router.h"
+#include "identity/identity_service.h"
 #include "server_context.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +27,6 @@ namespace {
 const QStringList supportedVersions = {u"2025-06-18"_s, u"2025-03-26"_s, u"2024-11-05"_s};
 // What a request after initialize without the version header is taken to speak.
 const QString assumedVersion = u"2025-03-26"_s;
-constexpr qsizetype maxSessions = 2000;
 
 namespace rpc {
 constexpr int parseError = -32700;
@@ -294,9 +293,10 @@ QString detailOf(const QByteArray &body)
 
 struct Session {
     QString appId;
+    QString uid;
     QString version;
     bool initialized = false;
-    qint64 lastUsedMs = 0;
+    quint64 lastUse = 0;  // the endpoint's count of uses when it was last used
 };
 
 // Callers that a tool call runs its route as, each for the one dispatch it was made for.
@@ -338,6 +338,8 @@ public:
 
     Response post(RequestContext &request);
     Response remove(RequestContext &request);
+    // Ends the sessions of a deleted account's keys.
+    void endSessionsOf(const QString &uid);
 
 private:
     AuthUser keyUser(const RequestContext &request) const;
@@ -360,6 +362,7 @@ private:
     std::shared_ptr<Passes> _passes;
     QMutex _mutex;
     QHash<QString, Session> _sessions;
+    quint64 _uses = 0;
 };
 
 AuthUser Endpoint::keyUser(const RequestContext &request) const
@@ -421,7 +424,7 @@ Response Endpoint::post(RequestContext &request)
         // Another key's session is as unknown to this caller as one that never was.
         if (it == _sessions.end() || it->appId != user.claims.value(u"developer_app_id"_s).toString())
             return Response::json(errorMessage(message.value(u"id"_s), rpc::invalidRequest, u"Session not found."_s), 404);
-        it->lastUsedMs = QDateTime::currentMSecsSinceEpoch();
+        it->lastUse = ++_uses;
     }
     const auto version = request.header("mcp-protocol-version");
     if (!version.isEmpty() && !supportedVersions.contains(QString::fromLatin1(version)))
@@ -443,6 +446,12 @@ Response Endpoint::remove(RequestContext &request)
         throw HttpError::notFound(u"Session not found."_s);
     _sessions.erase(it);
     return Response::empty(204);
+}
+
+void Endpoint::endSessionsOf(const QString &uid)
+{
+    QMutexLocker lock(&_mutex);
+    _sessions.removeIf([&uid](QHash<QString, Session>::iterator it) { return it->uid == uid; });
 }
 
 Response Endpoint::answer(const QJsonObject &message, const AuthUser &user, const QString &sessionId)
@@ -506,18 +515,21 @@ QJsonObject Endpoint::initialize(const QJsonValue &id, const QJsonObject &params
     const auto asked = params.value(u"protocolVersion"_s).toString();
     const auto version = supportedVersions.contains(asked) ? asked : supportedVersions.first();
     *sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto appId = user.claims.value(u"developer_app_id"_s).toString();
     {
         QMutexLocker lock(&_mutex);
-        if (_sessions.size() >= maxSessions) {
-            auto oldest = _sessions.begin();
-            for (auto it = _sessions.begin(); it != _sessions.end(); ++it) {
-                if (it->lastUsedMs < oldest->lastUsedMs)
-                    oldest = it;
-            }
-            _sessions.erase(oldest);
+        auto oldest = _sessions.end();
+        qsizetype open = 0;
+        for (auto it = _sessions.begin(); it != _sessions.end(); ++it) {
+            if (it->appId != appId)
+                continue;
+            ++open;
+            if (oldest == _sessions.end() || it->lastUse < oldest->lastUse)
+                oldest = it;
         }
-        _sessions.insert(*sessionId, Session{user.claims.value(u"developer_app_id"_s).toString(), version, false,
-                                             QDateTime::currentMSecsSinceEpoch()});
+        if (open >= maxMcpSessionsPerKey)
+            _sessions.erase(oldest);
+        _sessions.insert(*sessionId, Session{appId, user.uid, version, false, ++_uses});
     }
     return resultMessage(id, QJsonObject{
                                  {u"protocolVersion"_s, version},
@@ -670,6 +682,12 @@ Response Endpoint::runRoute(const Tool &tool, const QJsonObject &arguments, cons
     raw.encodedPath = path;
     const auto pass = _passes->issue(user);
     raw.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + pass.toLatin1()));
+    // The route keeps of the content what the caller's own switches allow.
+    const auto privacy = ContentPrivacy::current();
+    if (privacy.incognito)
+        raw.headers.append(qMakePair(QByteArray("x-incognito-mode"), QByteArray("true")));
+    if (privacy.noAiRetention)
+        raw.headers.append(qMakePair(QByteArray("x-ai-data-retention"), QByteArray("none")));
     if (tool.method != Method::Get) {
         raw.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         raw.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -699,6 +717,8 @@ void registerMcpEndpoint(Router &router, ServerContext &context)
     });
 
     auto endpoint = std::make_shared<Endpoint>(context, passes);
+    QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity,
+                     [endpoint](const QString &uid) { endpoint->endSessionsOf(uid); });
     router.add(Method::Post, u"/mcp"_s, [endpoint](RequestContext &request) { return endpoint->post(request); },
                Router::Access::Public, BodyFields::raw(256 * 1024));
     router.add(Method::Delete, u"/mcp"_s, [endpoint](RequestContext &request) { return endpoint->remove(request); },

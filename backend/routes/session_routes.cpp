@@ -156,9 +156,6 @@ void registerSessionRoutes(Router &router, ServerContext &context)
             streams->revoked(id);
         return Response::json(QJsonObject{{u"revoked"_s, int(revoked.size())}});
     });
-
-    QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity,
-                     [&context](const QString &uid) { DeviceSessionStore(context.database).removeUser(uid); });
 }
 
 } // namespace backend

@@ -4,7 +4,6 @@
 #include "http/http_error.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
-#include "identity/identity_service.h"
 #include "routes/multipart_form.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
@@ -198,12 +197,6 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         return answerPostsCsv(request, context, id, &post_csv::write);
     });
-
-    QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity,
-                     [&context](const QString &uid) {
-                         WorkspaceStore(context.database).removeUser(uid);
-                         ProjectStore(context.database).removeUser(uid);
-                     });
 }
 
 } // namespace backend

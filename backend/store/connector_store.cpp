@@ -16,13 +16,8 @@ namespace backend {
 namespace {
 
 using stored::newId;
-
-QJsonObject parsed(const QString &text)
-{
-    return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
 using stored::nullableText;
+using stored::parsedObject;
 
 QJsonObject webhookFrom(QSqlQuery &query)
 {
@@ -45,7 +40,7 @@ std::optional<ConnectorStore::Link> ConnectorStore::link(const QString &workspac
                           {workspaceId, service});
     if (!query.next())
         return std::nullopt;
-    return Link{.data = parsed(query.value(0).toString()),
+    return Link{.data = parsedObject(query.value(0).toString()),
                 .connectedBy = query.value(1).toString(),
                 .connectedAt = query.value(2).toString(),
                 .lastUsedAt = query.value(3).toString()};
@@ -235,7 +230,7 @@ QList<QJsonObject> ConnectorStore::assets(const QString &workspaceId)
                           {workspaceId});
     QList<QJsonObject> list;
     while (query.next())
-        list << parsed(query.value(0).toString());
+        list << parsedObject(query.value(0).toString());
     return list;
 }
 

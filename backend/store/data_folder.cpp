@@ -90,6 +90,49 @@ QSet<QByteArray> namesInDatabase(Database &database, const QSet<QByteArray> &wan
     return found;
 }
 
+struct DataFolderUpload {
+    QString path;
+    QByteArray name;
+    QByteArray stem;  // the name without its last suffix; empty when it has none
+};
+
+QList<DataFolderUpload> dataFolderUploads(const QString &uploadsDir)
+{
+    QList<DataFolderUpload> files;
+    QDirIterator found(uploadsDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QFileInfo file(found.next());
+        if (!isPlainName(file.fileName()))
+            continue;
+        DataFolderUpload upload{file.filePath(), file.fileName().toLatin1(), {}};
+        const auto dot = upload.name.lastIndexOf('.');
+        if (dot > 0)
+            upload.stem = upload.name.left(dot);
+        files.append(upload);
+    }
+    return files;
+}
+
+// The paths of those files that the database names.
+QSet<QString> uploadsNamedIn(Database &database, const QList<DataFolderUpload> &files)
+{
+    QSet<QByteArray> wanted;
+    for (const auto &file : files) {
+        wanted.insert(file.name);
+        if (!file.stem.isEmpty())
+            wanted.insert(file.stem);
+    }
+    if (wanted.isEmpty())
+        return {};
+    const auto named = namesInDatabase(database, wanted);
+    QSet<QString> paths;
+    for (const auto &file : files) {
+        if (named.contains(file.name) || (!file.stem.isEmpty() && named.contains(file.stem)))
+            paths.insert(file.path);
+    }
+    return paths;
+}
+
 // ---- backup ---------------------------------------------------------------------------------
 
 QAtomicInteger<quint64> backupConnections;
@@ -179,38 +222,19 @@ bool DataFolderLock::take(const QString &dataDir, QString *error)
 
 int removeOrphanUploads(Database &database, const QString &uploadsDir)
 {
-    struct Candidate {
-        QString path;
-        QByteArray name;
-        QByteArray stem;
-    };
-    QList<Candidate> candidates;
-    QSet<QByteArray> wanted;
-    QDirIterator files(uploadsDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QFileInfo file(files.next());
-        if (!isPlainName(file.fileName()))
-            continue;
-        Candidate candidate{file.filePath(), file.fileName().toLatin1(), {}};
-        const auto dot = candidate.name.lastIndexOf('.');
-        if (dot > 0)
-            candidate.stem = candidate.name.left(dot);
-        wanted.insert(candidate.name);
-        if (!candidate.stem.isEmpty())
-            wanted.insert(candidate.stem);
-        candidates.append(candidate);
-    }
-    if (candidates.isEmpty())
-        return 0;
-    const auto named = namesInDatabase(database, wanted);
+    const auto files = dataFolderUploads(uploadsDir);
+    const auto named = uploadsNamedIn(database, files);
     int removed = 0;
-    for (const auto &candidate : std::as_const(candidates)) {
-        if (named.contains(candidate.name) || (!candidate.stem.isEmpty() && named.contains(candidate.stem)))
-            continue;
-        if (QFile::remove(candidate.path))
+    for (const auto &file : files) {
+        if (!named.contains(file.path) && QFile::remove(file.path))
             ++removed;
     }
     return removed;
+}
+
+QSet<QString> namedUploads(Database &database, const QString &uploadsDir)
+{
+    return uploadsNamedIn(database, dataFolderUploads(uploadsDir));
 }
 
 // ---- backup ---------------------------------------------------------------------------------

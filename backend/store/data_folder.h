@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -37,6 +38,9 @@ private:
 // file counts as named when its name, or its name without its last suffix, appears in any text
 // of the database; names of other shapes are left alone.
 int removeOrphanUploads(Database &database, const QString &uploadsDir);
+// The paths of the uploads folder's files that stored records name, read as above. Taken
+// before and after records are removed, it tells which files only those records named.
+QSet<QString> namedUploads(Database &database, const QString &uploadsDir);
 
 // Writes a consistent copy of a data folder into one ZIP archive, readable by its owner only:
 // the database as it stood at one moment (VACUUM INTO, also while a backend runs on the

@@ -98,9 +98,4 @@ std::optional<QString> DeviceSessionStore::currentFor(const QString &uid, const 
     return id.toString();
 }
 
-void DeviceSessionStore::removeUser(const QString &uid)
-{
-    _db.exec(u"DELETE FROM device_sessions WHERE uid = ?"_s, {uid});
-}
-
 } // namespace backend

@@ -41,7 +41,6 @@ public:
     QJsonArray listActive(const QString &uid);
     // The most recently active session of the user on a device, if any.
     std::optional<QString> currentFor(const QString &uid, const QString &platform, const QString &deviceName);
-    void removeUser(const QString &uid);
 
 private:
     Database &_db;

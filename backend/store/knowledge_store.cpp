@@ -21,6 +21,7 @@ using stored::isoText;
 constexpr int previewLength = 200;
 
 using stored::newId;
+using stored::parsedObject;
 
 using stored::textOrNull;
 
@@ -52,11 +53,6 @@ QJsonObject documentFrom(const QSqlQuery &query, bool withText)
     return document;
 }
 
-QJsonObject parsedRow(const QString &json)
-{
-    return QJsonDocument::fromJson(json.toUtf8()).object();
-}
-
 QJsonObject actionWhere(Database &database, const QString &condition, const QVariantList &values)
 {
     auto query = database.exec(u"SELECT id, workspace_id, conversation_id, type, params, status, result, created_at, "
@@ -69,9 +65,9 @@ QJsonObject actionWhere(Database &database, const QString &condition, const QVar
         {u"workspace_id"_s, query.value(1).toString()},
         {u"conversation_id"_s, query.value(2).toString()},
         {u"type"_s, query.value(3).toString()},
-        {u"params"_s, parsedRow(query.value(4).toString())},
+        {u"params"_s, parsedObject(query.value(4).toString())},
         {u"status"_s, query.value(5).toString()},
-        {u"result"_s, parsedRow(query.value(6).toString())},
+        {u"result"_s, parsedObject(query.value(6).toString())},
         {u"created_at"_s, query.value(7).toString()},
         {u"updated_at"_s, query.value(8).toString()},
     };
@@ -256,7 +252,7 @@ QJsonArray ChatStore::messages(const QString &conversationId)
                           {conversationId});
     QJsonArray list;
     while (query.next()) {
-        auto message = parsedRow(query.value(3).toString());
+        auto message = parsedObject(query.value(3).toString());
         message.insert(u"id"_s, query.value(0).toString());
         message.insert(u"conversation_id"_s, conversationId);
         message.insert(u"role"_s, query.value(1).toString());

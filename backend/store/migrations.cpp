@@ -671,6 +671,12 @@ const std::vector<Migration> &migrations()
              u"CREATE TRIGGER kb_documents_drop_chunks AFTER DELETE ON kb_documents BEGIN "
              "DELETE FROM kb_chunks WHERE document_id = old.id; END"_s,
          }},
+        {61,
+         {
+             // 0: the job was started under privacy switches that keep no AI content: its title
+             // and input go when it ends and its result is never stored.
+             u"ALTER TABLE jobs ADD COLUMN content_kept INTEGER NOT NULL DEFAULT 1"_s,
+         }},
     };
     return steps;
 }

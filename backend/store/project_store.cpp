@@ -19,15 +19,14 @@ using stored::isoText;
 using stored::compact;
 using stored::newId;
 
-QJsonObject projectForm(const QSqlQuery &query)
+QJsonObject projectForm(QJsonObject project, const QString &id, const QString &ownerUid, const QJsonValue &workspaceId,
+                        const QString &createdAt, const QString &updatedAt)
 {
-    auto project = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object();
-    project.insert(u"id"_s, query.value(0).toString());
-    project.insert(u"owner_uid"_s, query.value(1).toString());
-    project.insert(u"workspace_id"_s, query.value(2).isNull() ? QJsonValue()
-                                                              : query.value(2).toString());
-    project.insert(u"created_at"_s, query.value(4).toString());
-    project.insert(u"updated_at"_s, query.value(5).toString());
+    project.insert(u"id"_s, id);
+    project.insert(u"owner_uid"_s, ownerUid);
+    project.insert(u"workspace_id"_s, workspaceId);
+    project.insert(u"created_at"_s, createdAt);
+    project.insert(u"updated_at"_s, updatedAt);
     if (!project.contains(u"is_favorite"_s))
         project.insert(u"is_favorite"_s, false);
     if (!project.value(u"image_urls"_s).isArray())
@@ -35,6 +34,23 @@ QJsonObject projectForm(const QSqlQuery &query)
     if (!project.contains(u"video_url"_s))
         project.insert(u"video_url"_s, QJsonValue::Null);
     return project;
+}
+
+QJsonObject projectForm(const QSqlQuery &query)
+{
+    return projectForm(QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object(), query.value(0).toString(),
+                       query.value(1).toString(), query.value(2).isNull() ? QJsonValue() : query.value(2).toString(),
+                       query.value(4).toString(), query.value(5).toString());
+}
+
+QJsonObject projectData(const QJsonObject &fields)
+{
+    QJsonObject data;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (!ProjectStore::isServerKey(it.key()))
+            data.insert(it.key(), it.value());
+    }
+    return data;
 }
 
 constexpr auto projectColumns = "id, owner_uid, workspace_id, data, created_at, updated_at";
@@ -62,16 +78,11 @@ QString ProjectStore::create(const QString &ownerUid, const QString &workspaceId
         if (earlier.isValid())
             return earlier.toString();
     }
-    QJsonObject data;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (!isServerKey(it.key()))
-            data.insert(it.key(), it.value());
-    }
     const auto id = newId();
     _db.exec(u"INSERT INTO projects (id, owner_uid, workspace_id, data, created_at, updated_at) "
              "VALUES (?, ?, ?, ?, ?, ?)"_s,
              {id, ownerUid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId),
-              compact(data), isoText(now), isoText(now)});
+              compact(projectData(fields)), isoText(now), isoText(now)});
     if (!idempotencyKey.isEmpty()) {
         _db.exec(u"INSERT INTO project_idempotency (uid, idem_key, project_id, created_at) "
                  "VALUES (?, ?, ?, ?)"_s,
@@ -79,6 +90,13 @@ QString ProjectStore::create(const QString &ownerUid, const QString &workspaceId
         transaction->commit();
     }
     return id;
+}
+
+QJsonObject ProjectStore::unsaved(const QString &ownerUid, const QString &workspaceId, const QJsonObject &fields,
+                                  const QDateTime &now)
+{
+    return projectForm(projectData(fields), newId(), ownerUid, workspaceId.isEmpty() ? QJsonValue() : QJsonValue(workspaceId),
+                       isoText(now), isoText(now));
 }
 
 QJsonObject ProjectStore::get(const QString &projectId)
@@ -133,15 +151,6 @@ int ProjectStore::countIn(const QString &workspaceId)
 {
     return _db.scalar(u"SELECT COUNT(*) FROM projects WHERE workspace_id = ?"_s, {workspaceId})
         .toInt();
-}
-
-void ProjectStore::removeUser(const QString &uid)
-{
-    _db.exec(u"DELETE FROM project_idempotency WHERE uid = ?"_s, {uid});
-    _db.exec(u"DELETE FROM projects WHERE owner_uid = ?"_s, {uid});
-    _db.exec(u"DELETE FROM generations WHERE uid = ?"_s, {uid});
-    // The flags quote the user's generations.
-    _db.exec(u"DELETE FROM content_flags WHERE json_extract(data, '$.uid') = ?"_s, {uid});
 }
 
 QString GenerationStore::save(const QString &uid, const QString &type, const QJsonObject &fields,

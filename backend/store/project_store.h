@@ -25,13 +25,15 @@ public:
                    const QDateTime &now, const QString &idempotencyKey = {});
     // The project's written form, or an empty object.
     QJsonObject get(const QString &projectId);
+    // The written form a new project would have, stored nowhere.
+    static QJsonObject unsaved(const QString &ownerUid, const QString &workspaceId, const QJsonObject &fields,
+                               const QDateTime &now);
     // The user's own projects and those of the workspaces the user owns or shares, newest
     // first; only those of one workspace when onlyWorkspace is set.
     QJsonArray list(const QString &uid, const std::optional<QString> &onlyWorkspace);
     void update(const QString &projectId, const QJsonObject &fields, const QDateTime &now);
     void remove(const QString &projectId);
     int countIn(const QString &workspaceId);
-    void removeUser(const QString &uid);
 
 private:
     Database &_db;

@@ -39,6 +39,12 @@ inline QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// A JSON column read back; anything but an object reads as an empty one.
+inline QJsonObject parsedObject(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
 // Applies a partial update to a stored record: null removes a key, keys the server owns are
 // never taken from the caller.
 template<typename IsServerKey>

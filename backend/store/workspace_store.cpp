@@ -144,6 +144,10 @@ void WorkspaceStore::remove(const QString &workspaceId)
     _db.exec(u"DELETE FROM social_posts WHERE workspace_id = ?"_s, {workspaceId});
     _db.exec(u"UPDATE projects SET workspace_id = NULL WHERE workspace_id = ?"_s, {workspaceId});
     _db.exec(u"DELETE FROM workspace_shares WHERE workspace_id = ?"_s, {workspaceId});
+    // The connections hold the workspace's credentials of outside services, and no foreign key
+    // takes them or what they synced along.
+    _db.exec(u"DELETE FROM integration_connections WHERE scope = ?"_s, {workspaceId});
+    _db.exec(u"DELETE FROM integration_items WHERE workspace_id = ?"_s, {workspaceId});
     _db.exec(u"DELETE FROM workspaces WHERE id = ?"_s, {workspaceId});
     transaction.commit();
 }
@@ -284,14 +288,6 @@ QJsonObject WorkspaceStore::summary(const QString &workspaceId, const QDateTime 
         {u"needs_attention"_s, attention},
         {u"upcoming"_s, next},
     };
-}
-
-void WorkspaceStore::removeUser(const QString &uid)
-{
-    _db.exec(u"DELETE FROM social_posts WHERE workspace_id IN "
-             "(SELECT id FROM workspaces WHERE owner_uid = ?)"_s, {uid});
-    _db.exec(u"DELETE FROM workspace_shares WHERE uid = ?"_s, {uid});
-    _db.exec(u"DELETE FROM workspaces WHERE owner_uid = ?"_s, {uid});
 }
 
 } // namespace backend

@@ -35,8 +35,6 @@ public:
     void update(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now);
     // Removes the workspace with its shares, posts and the link of its projects.
     void remove(const QString &workspaceId);
-    // Forgets a deleted account: its workspaces and its shares.
-    void removeUser(const QString &uid);
 
     // What the workspace's overview shows at `now`, from its record, posts and projects: the
     // setup steps done, post counts by status, the current week (Monday to Sunday, UTC), the

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "http/router.h"
 #include "server.h"
+#include "store/database.h"
 #include "store/workspace_store.h"
 
 #include <QJsonDocument>
@@ -145,6 +146,25 @@ TEST_F(IntegrationRoutes, ConsentConnectsEachOAuthServiceAndDisconnectForgetsIt)
         EXPECT_EQ(call("POST", u"/"_s + service + u"/disconnect"_s, owner, withWorkspace()).status, 200);
         EXPECT_FALSE(configured(service)) << service.toStdString();
     }
+}
+
+TEST_F(IntegrationRoutes, DeletingTheWorkspaceForgetsItsConnectionsAndWhatTheySynced)
+{
+    ASSERT_EQ(consent(u"notion"_s).status, 200);
+    const auto databases = call("GET", inWorkspace(u"/notion/databases"_s), owner).object().value(u"databases"_s).toArray();
+    ASSERT_FALSE(databases.isEmpty());
+    const QJsonObject chosen{{u"database_id"_s, databases.first().toObject().value(u"id"_s)}};
+    ASSERT_EQ(call("POST", u"/notion/select-database"_s, owner, withWorkspace(chosen)).status, 200);
+    const QJsonObject record{{u"record_id"_s, u"r1"_s}, {u"table"_s, u"posts"_s}, {u"content"_s, u"Hello"_s}};
+    ASSERT_EQ(call("POST", u"/notion/export-record"_s, owner, withWorkspace(record)).status, 200);
+    auto &database = backend.server().database();
+    const auto held = [&] {
+        return database.scalar(u"SELECT COUNT(*) FROM integration_connections WHERE scope = ?"_s, {workspace}).toInt()
+               + database.scalar(u"SELECT COUNT(*) FROM integration_items WHERE workspace_id = ?"_s, {workspace}).toInt();
+    };
+    ASSERT_GT(held(), 1);
+    ASSERT_EQ(call("DELETE", u"/workspaces/"_s + workspace, owner).status, 200);
+    EXPECT_EQ(held(), 0);
 }
 
 TEST_F(IntegrationRoutes, DeclinedOrForgedConsentConnectsNothing)

@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include "rag/url_fetch.h"
+#include "routes/developer_families.h"
 
 #include <QJsonDocument>
 
@@ -178,6 +179,32 @@ TEST_F(McpEndpoint, SessionsAndHeadersAreChecked)
     EXPECT_EQ(http.send("DELETE", backend.baseUrl() + u"/mcp?key="_s + key, {}, ending).status, 204);
     EXPECT_EQ(rpc(key, request(2, u"ping"_s), session).status, 404);
     EXPECT_EQ(http.send("DELETE", backend.baseUrl() + u"/mcp?key="_s + key, {}, ending).status, 404);
+}
+
+TEST_F(McpEndpoint, SessionsPastTheCapEndTheLeastRecentlyUsedOfTheSameKeyOnly)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const auto neighbour = backend.createUser();
+    const auto neighbourKey = call("POST", u"/developer/apps"_s, neighbour.idToken,
+                                   {{u"name"_s, u"Neighbour"_s}, {u"scopes"_s, QJsonArray{u"read:workspace"_s}}})
+                                  .object().value(u"api_key"_s).toString();
+    ASSERT_FALSE(neighbourKey.isEmpty());
+    // Opened first and then left alone: the oldest session of the server.
+    const auto theirs = open(neighbourKey);
+    const auto initialize = [&] {
+        return rpc(key, request(1, u"initialize"_s, {{u"protocolVersion"_s, u"2025-06-18"_s}})).header("Mcp-Session-Id");
+    };
+    QList<QByteArray> mine;
+    for (int i = 0; i < backend::maxMcpSessionsPerKey; ++i)
+        mine.append(initialize());
+    // The first is used again, so the second is now the one least recently used.
+    ASSERT_EQ(rpc(key, request(2, u"ping"_s), mine.first()).status, 200);
+    mine.append(initialize());
+
+    EXPECT_EQ(rpc(neighbourKey, request(2, u"ping"_s), theirs).status, 200);
+    EXPECT_EQ(rpc(key, request(2, u"ping"_s), mine.at(1)).status, 404);
+    for (const auto &session : {mine.first(), mine.at(2), mine.last()})
+        EXPECT_EQ(rpc(key, request(2, u"ping"_s), session).status, 200);
 }
 
 TEST_F(McpEndpoint, MalformedMessagesGetTheProtocolsErrorCodes)
