@@ -671,6 +671,15 @@ const std::vector<Migration> &migrations()
              u"CREATE TRIGGER kb_documents_drop_chunks AFTER DELETE ON kb_documents BEGIN "
              "DELETE FROM kb_chunks WHERE document_id = old.id; END"_s,
          }},
+        {61,
+         {
+             // The slots a cadence has posted for: one post per slot, whether the scheduler or
+             // a run by hand made it.
+             uR"(CREATE TABLE cadence_slots (
+                cadence_id TEXT NOT NULL REFERENCES cadences(id) ON DELETE CASCADE,
+                slot_at TEXT NOT NULL,
+                PRIMARY KEY (cadence_id, slot_at)))"_s,
+         }},
     };
     return steps;
 }
