@@ -134,7 +134,9 @@ protected:
 TEST_F(OptimisticDeleteScreens, UndoBringsTheItemBackAndSendsNothingElseOneDeleteWhenTheBarTimesOut)
 {
     auto &coordinator = OptimisticActionCoordinator::instance();
-    coordinator.setUndoWindowForTesting(60ms);
+    // Long enough for the pointer to reach the bar on a loaded machine, short enough to outwait.
+    constexpr auto window = 400ms;
+    coordinator.setUndoWindowForTesting(window);
     for (const Screen &screen : screens()) {
         const QString id = screen.make();
         ASSERT_FALSE(id.isEmpty()) << screen.name;
@@ -155,7 +157,7 @@ TEST_F(OptimisticDeleteScreens, UndoBringsTheItemBackAndSendsNothingElseOneDelet
         const int undoTop = bar->y();
         handMove(undo);
         ASSERT_TRUE(bar->isPointerOver()) << screen.name;
-        pump(300);
+        pump(int(2 * window.count()));
         EXPECT_TRUE(deletes.isEmpty()) << screen.name << ": sent while the pointer was on Undo";
         handClick(undo);
         ASSERT_TRUE(waitUntil([&] { return screen.shown(page) == 1; })) << screen.name << ": the item is back";
