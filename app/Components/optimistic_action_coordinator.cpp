@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 OptimisticActionCoordinator &OptimisticActionCoordinator::instance()
@@ -71,7 +73,16 @@ void OptimisticActionCoordinator::performOptimisticDelete(const QString &key, QW
                                                 .withIcon(AppIcon::trash)
                                                 .withDurationMs(int(_undoWindow.count()));
             showVSnackBar(context, label + u" deleted"_s, options);
-            action->undoBar = currentVSnackBar(context);
+            VSnackBar *bar = currentVSnackBar(context);
+            action->undoBar = bar;
+            if (bar) {
+                const auto hold = [this, weak = std::weak_ptr<Delete>(action)](bool pointed) {
+                    if (auto held = weak.lock())
+                        holdWhilePointed(held, pointed);
+                };
+                connect(bar, &VSnackBar::pointerOverChanged, this, hold);
+                connect(bar, &QObject::destroyed, this, [hold] { hold(false); });
+            }
         } catch (...) {
             // A snackbar that cannot be shown changes nothing about the delete.
         }
@@ -98,6 +109,21 @@ void OptimisticActionCoordinator::undo(const std::shared_ptr<Delete> &action)
                           SnackBarOptions{}.withIsSuccess(true).withDurationMs(int(restoredMessageDuration.count())));
         } catch (...) {
         }
+    }
+}
+
+void OptimisticActionCoordinator::holdWhilePointed(const std::shared_ptr<Delete> &action, bool pointed)
+{
+    const auto found = _pending.constFind(action->key);
+    if (found == _pending.cend() || found->action != action)
+        return;
+    QTimer *timer = found->timer;
+    if (pointed && timer->isActive()) {
+        action->heldRemaining = std::chrono::milliseconds(std::max(0, timer->remainingTime()));
+        timer->stop();
+    } else if (!pointed && action->heldRemaining) {
+        timer->start(*action->heldRemaining);
+        action->heldRemaining.reset();
     }
 }
 

@@ -10,13 +10,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
 // Deletes from a list at once on screen, offers "Undo" for a few seconds, and only then
 // deletes on the backend; a refused delete puts the item back. Pending deletes belong to the
 // coordinator, not the screen: they commit on time even when the screen has closed, and
-// they are committed when the app quits.
+// they are committed when the app quits. The seconds stand still while the pointer rests on
+// the Undo bar, so an Undo being reached for is not lost as the bar goes.
 class OptimisticActionCoordinator final : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +58,7 @@ private:
         std::function<void()> restore;
         bool undone = false;
         bool commitBegun = false;
+        std::optional<std::chrono::milliseconds> heldRemaining;  // while the pointer is on the bar
     };
     struct _PendingOptimisticAction {
         QTimer *timer = nullptr;
@@ -64,6 +67,7 @@ private:
 
     QCoro::Task<> runCommit(std::shared_ptr<Delete> action);
     void undo(const std::shared_ptr<Delete> &action);
+    void holdWhilePointed(const std::shared_ptr<Delete> &action, bool pointed);
     static bool isShown(const QPointer<QWidget> &context);
 
     QHash<QString, _PendingOptimisticAction> _pending;

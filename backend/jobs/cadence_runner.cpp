@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +104,12 @@ Channel publishingChannel(PublishingStore &publishing, const QString &uid, const
 
 using stored::textOrNull;
 
+// A run for a slot that another run has already posted for.
+class SlotTaken : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace
 
 namespace cadence_runner {
@@ -113,6 +120,15 @@ QJsonObject run(ServerContext &context, const QJsonObject &cadence, const QStrin
     const auto now = context.clock.now();
     const auto cadenceId = cadence.value(u"id"_s).toString();
     const auto workspaceId = cadence.value(u"workspace_id"_s).toString();
+    CadenceStore store(context.database);
+
+    // The slot the post is for: the one this run was due for, or the cadence's next one that
+    // has no post yet. Taking it in the same transaction as the post makes one post per slot,
+    // whoever runs the cadence.
+    Database::Transaction transaction(context.database);
+    const auto postSlot = slot ? slot : store.nextOpenRun(cadence, now);
+    if (postSlot && !store.claimSlot(cadenceId, *postSlot))
+        throw SlotTaken("the cadence has already posted for this slot");
     auto source = cadence.value(u"content_source"_s).toObject();
     const auto topic = nextTopic(cadence, source);
 
@@ -129,9 +145,6 @@ QJsonObject run(ServerContext &context, const QJsonObject &cadence, const QStrin
         ? picture::store(context, topic.text, picture::frameFor(u"1:1"_s, pictureWidth))
         : QString();
 
-    // The slot the post is for: the one this run was due for, or the cadence's next one.
-    const auto upcoming = cadence_schedule::nextRun(cadence, now);
-    const auto postSlot = slot ? slot : upcoming;
     const auto level = automationLevel(cadence);
 
     QJsonObject post{{u"workspace_id"_s, workspaceId},
@@ -171,7 +184,6 @@ QJsonObject run(ServerContext &context, const QJsonObject &cadence, const QStrin
     }
     post.insert(u"status"_s, status);
 
-    Database::Transaction transaction(context.database);
     PostStore posts(context.database);
     const auto postId = posts.create(workspaceId, uid, post, now);
     if (!channel.platform.isEmpty()) {
@@ -179,13 +191,12 @@ QJsonObject run(ServerContext &context, const QJsonObject &cadence, const QStrin
         publishing.addPost(uid, channel.platform, QJsonObject{{u"text"_s, text}, {u"image_url"_s, textOrNull(imageUrl)}},
                            at, postId, now);
     }
-    CadenceStore store(context.database);
     if (!source.isEmpty())
         store.change(cadenceId, QJsonObject{{u"content_source"_s, source}}, now);
     const auto runStatus = error.isEmpty() ? u"success"_s : u"failed"_s;
     store.recordRunState(cadenceId, now, runStatus, error);
-    // A timed run moves on past its own slot, so the same slot never runs twice.
-    const auto next = slot ? cadence_schedule::nextRun(cadence, std::max(now, *slot)) : upcoming;
+    // Either run moves the cadence on past the slot it posted for.
+    const auto next = store.nextOpenRun(cadence, postSlot ? std::max(now, *postSlot) : now);
     store.setNextRun(cadenceId, next);
     QJsonObject record{{u"post_id"_s, postId},
                        {u"status"_s, runStatus},
@@ -229,7 +240,7 @@ int runDue(ServerContext &context)
         // instead of running.
         const auto paused = cadence_schedule::readTime(cadence.value(u"paused_until"_s).toString(), QTimeZone::utc());
         if (!cadence.value(u"is_active"_s).toBool(true) || (paused && *paused > *next)) {
-            store.setNextRun(scheduled.id, cadence_schedule::nextRun(cadence, now));
+            store.setNextRun(scheduled.id, store.nextOpenRun(cadence, now));
             continue;
         }
         const int lead = std::clamp(cadence.value(u"lead_time_hours"_s).toInt(0), 0, maxLeadTimeHours);
@@ -238,6 +249,8 @@ int runDue(ServerContext &context)
         try {
             run(context, cadence, scheduled.ownerUid, u"schedule"_s, *next);
             ++ran;
+        } catch (const SlotTaken &) {
+            store.setNextRun(scheduled.id, store.nextOpenRun(cadence, std::max(now, *next)));
         } catch (const std::exception &error) {
             // The run is recorded as failed and the cadence moves on to its next slot.
             qCWarning(lcBackend) << "cadence scheduler:" << error.what();
@@ -247,7 +260,7 @@ int runDue(ServerContext &context)
                                      {u"error_message"_s, QString::fromUtf8(error.what())},
                                      {u"trigger"_s, u"schedule"_s}},
                          now);
-            store.setNextRun(scheduled.id, cadence_schedule::nextRun(cadence, std::max(now, *next)));
+            store.setNextRun(scheduled.id, store.nextOpenRun(cadence, std::max(now, *next)));
         }
     }
     return ran;

@@ -18,9 +18,9 @@ namespace cadence_runner {
 
 // Writes one post in the cadence's own workspace as the cadence's settings say, advances its
 // pillar or idea rotation, records the run and moves its next run on. `slot` is the posting
-// time the run is for (none: a run started by hand, which posts for the next slot). `uid` is
-// the user the post is written for and whose connected account an auto-publish goes through.
-// Gives what run-now answers.
+// time the run is for (none: a run started by hand, which posts for the next slot that has no
+// post yet); a cadence posts once per slot. `uid` is the user the post is written for and
+// whose connected account an auto-publish goes through. Gives what run-now answers.
 QJsonObject run(ServerContext &context, const QJsonObject &cadence, const QString &uid, const QString &trigger,
                 std::optional<QDateTime> slot = std::nullopt);
 

@@ -172,7 +172,7 @@ public:
     void refreshNextRun(const QString &workspaceId, const QString &cadenceId)
     {
         CadenceStore store(_context.database);
-        store.setNextRun(cadenceId, cadence_schedule::nextRun(store.get(workspaceId, cadenceId), _context.clock.now()));
+        store.setNextRun(cadenceId, store.nextOpenRun(store.get(workspaceId, cadenceId), _context.clock.now()));
     }
 
 private:

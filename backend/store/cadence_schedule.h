@@ -17,9 +17,10 @@ const QStringList &defaultPillars();
 QTimeZone zoneOf(const QJsonObject &cadence);
 
 // The first posting time of the cadence strictly after `after`, in UTC, by its cadence type,
-// weekdays (1 Monday .. 7 Sunday), day of month, hour and minute in its own zone. A
-// fortnightly cadence posts in the weeks of even distance from the week it was created in.
-// None when the schedule can never fire (no weekdays).
+// weekdays (1 Monday .. 7 Sunday; a daily cadence posts on its listed days), day of month,
+// hour and minute in its own zone. A fortnightly cadence posts in the weeks of even distance
+// from the week of its first slot after it was created. None when the schedule can never fire
+// (no weekdays).
 std::optional<QDateTime> nextRunAfter(const QJsonObject &cadence, const QDateTime &after);
 
 // The next run that the stored cadence advertises: none while inactive, and not before a

@@ -1,11 +1,13 @@
 #include "store/cadence_store.h"
 #include "store/stored_values.h"
 
+#include "store/cadence_schedule.h"
 #include "store/database.h"
 #include "store/post_store.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -124,6 +126,28 @@ void CadenceStore::setNextRun(const QString &cadenceId, const std::optional<QDat
              {nextRun ? QVariant(isoText(*nextRun)) : QVariant(QMetaType(QMetaType::QString)), cadenceId});
 }
 
+bool CadenceStore::claimSlot(const QString &cadenceId, const QDateTime &slot)
+{
+    // The primary key makes the check and the claim one statement.
+    return _db.exec(u"INSERT OR IGNORE INTO cadence_slots (cadence_id, slot_at) VALUES (?, ?)"_s,
+                    {cadenceId, isoText(slot)})
+               .numRowsAffected()
+        > 0;
+}
+
+std::optional<QDateTime> CadenceStore::nextOpenRun(const QJsonObject &cadence, const QDateTime &from)
+{
+    QSet<QString> taken;
+    auto query = _db.exec(u"SELECT slot_at FROM cadence_slots WHERE cadence_id = ? AND slot_at > ?"_s,
+                          {cadence.value(u"id"_s).toString(), isoText(from)});
+    while (query.next())
+        taken.insert(query.value(0).toString());
+    auto next = cadence_schedule::nextRun(cadence, from);
+    while (next && taken.remove(isoText(*next)))
+        next = cadence_schedule::nextRun(cadence, *next);
+    return next;
+}
+
 void CadenceStore::recordRunState(const QString &cadenceId, const QDateTime &ranAt, const QString &status,
                                   const QString &error)
 {
@@ -134,6 +158,7 @@ void CadenceStore::recordRunState(const QString &cadenceId, const QDateTime &ran
 
 void CadenceStore::remove(const QString &cadenceId)
 {
+    _db.exec(u"DELETE FROM cadence_slots WHERE cadence_id = ?"_s, {cadenceId});
     _db.exec(u"DELETE FROM cadence_runs WHERE cadence_id = ?"_s, {cadenceId});
     _db.exec(u"DELETE FROM cadences WHERE id = ?"_s, {cadenceId});
 }

@@ -39,6 +39,10 @@ public:
     // Merges changed fields (null removes one).
     void change(const QString &cadenceId, const QJsonObject &fields, const QDateTime &now);
     void setNextRun(const QString &cadenceId, const std::optional<QDateTime> &nextRun);
+    // Takes the one post a cadence makes for a slot; false when a run already took it.
+    bool claimSlot(const QString &cadenceId, const QDateTime &slot);
+    // The cadence's next run after `from` (cadence_schedule::nextRun) that no run has taken yet.
+    std::optional<QDateTime> nextOpenRun(const QJsonObject &cadence, const QDateTime &from);
     void recordRunState(const QString &cadenceId, const QDateTime &ranAt, const QString &status,
                         const QString &error);
     void remove(const QString &cadenceId);

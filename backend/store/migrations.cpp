@@ -677,6 +677,15 @@ const std::vector<Migration> &migrations()
              // and input go when it ends and its result is never stored.
              u"ALTER TABLE jobs ADD COLUMN content_kept INTEGER NOT NULL DEFAULT 1"_s,
          }},
+        {62,
+         {
+             // The slots a cadence has posted for: one post per slot, whether the scheduler or
+             // a run by hand made it.
+             uR"(CREATE TABLE cadence_slots (
+                cadence_id TEXT NOT NULL REFERENCES cadences(id) ON DELETE CASCADE,
+                slot_at TEXT NOT NULL,
+                PRIMARY KEY (cadence_id, slot_at)))"_s,
+         }},
     };
     return steps;
 }

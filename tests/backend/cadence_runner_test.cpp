@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
 using User = testing_support::InProcessBackend::TestUser;
@@ -221,6 +223,73 @@ TEST_F(CadenceRunner, TimedAutoPublishWaitsForItsSlotOnTheAccount)
     auto post = posts(workspace).at(0).toObject();
     EXPECT_EQ(post.value(u"status"_s).toString(), u"scheduled"_s);
     EXPECT_EQ(utc(post.value(u"scheduled_at"_s)), utc(cadence.value(u"next_run_at"_s)));
+}
+
+TEST_F(CadenceRunner, ACadencePostsOncePerSlotWhoeverRunsIt)
+{
+    // Three hours ahead lies inside the six-hour lead, so the scheduler takes the slot at once.
+    enum class Step { scheduler, runNow, save };
+    struct Case {
+        const char *name;
+        QList<Step> steps;
+        int posts;
+        int nextAfterDays;  // the stored next run, in days after the first slot
+    };
+    const Case cases[] = {
+        {"scheduler, run now, scheduler", {Step::scheduler, Step::runNow, Step::scheduler}, 2, 2},
+        {"run now, then the scheduler", {Step::runNow, Step::scheduler}, 1, 1},
+        {"run now twice", {Step::runNow, Step::runNow}, 2, 2},
+        {"run now, saved again, scheduler", {Step::runNow, Step::save, Step::scheduler}, 1, 1},
+    };
+    for (const auto &c : cases) {
+        const auto fields = dailyAt(std::chrono::minutes(180), {{u"title"_s, QString::fromUtf8(c.name)},
+                                                                 {u"lead_time_hours"_s, 6},
+                                                                 {u"automation_level"_s, u"auto_schedule"_s}});
+        const auto cadence = create(fields);
+        const auto id = cadence.value(u"id"_s).toString();
+        const auto slot = utc(cadence.value(u"next_run_at"_s));
+        for (const Step step : c.steps) {
+            if (step == Step::scheduler) {
+                runDue();
+            } else if (step == Step::runNow) {
+                const auto ran = call("POST", cadencesPath() + u"/"_s + id + u"/run-now"_s);
+                ASSERT_EQ(ran.status, 200) << c.name;
+                EXPECT_EQ(utc(ran.object().value(u"next_run_at"_s)), utc(stored(id).value(u"next_run_at"_s)))
+                    << c.name << ": run now answers where the cadence moved on to";
+            } else {
+                ASSERT_EQ(call("PUT", cadencesPath() + u"/"_s + id, fields).status, 200) << c.name;
+            }
+        }
+        QList<QDateTime> postedFor;
+        for (const auto &value : posts(workspace)) {
+            const auto post = value.toObject();
+            if (post.value(u"metadata"_s).toObject().value(u"recurring_template_id"_s).toString() == id)
+                postedFor.append(utc(post.value(u"scheduled_at"_s)));
+        }
+        std::sort(postedFor.begin(), postedFor.end());
+        ASSERT_EQ(postedFor.size(), c.posts) << c.name;
+        for (qsizetype i = 0; i < postedFor.size(); ++i)
+            EXPECT_EQ(postedFor.at(i), slot.addDays(i)) << c.name << ": one post per slot, in slot order";
+        EXPECT_EQ(utc(stored(id).value(u"next_run_at"_s)), slot.addDays(c.nextAfterDays)) << c.name;
+        EXPECT_EQ(history(id).size(), c.posts) << c.name;
+    }
+}
+
+TEST_F(CadenceRunner, AFailedRunMovesOnToOneOfTheCadencesDays)
+{
+    // Instagram cannot be auto-published, so the run fails; a daily cadence of one weekday
+    // moves on to that weekday a week later, not to tomorrow.
+    const auto slot = clock().now().addSecs(30 * 60);
+    const auto cadence = create(dailyAt(std::chrono::minutes(30), {{u"days_of_week"_s, QJsonArray{slot.date().dayOfWeek()}},
+                                                                   {u"platform"_s, u"instagram"_s},
+                                                                   {u"automation_level"_s, u"auto_publish"_s},
+                                                                   {u"lead_time_hours"_s, 24}}));
+    const auto id = cadence.value(u"id"_s).toString();
+    const auto first = utc(cadence.value(u"next_run_at"_s));
+    EXPECT_EQ(runDue(), 1);
+    const auto after = stored(id);
+    EXPECT_EQ(after.value(u"last_run_status"_s).toString(), u"failed"_s);
+    EXPECT_EQ(utc(after.value(u"next_run_at"_s)), first.addDays(7));
 }
 
 TEST(CadenceScheduler, RunsDueCadencesByItself)

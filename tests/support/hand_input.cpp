@@ -45,6 +45,13 @@ void handClick(QWidget *widget, QPoint point)
     QApplication::processEvents();
 }
 
+void handMove(QWidget *widget, QPoint point)
+{
+    const auto [window, at] = windowPoint(widget, point);
+    QTest::mouseMove(window, at);
+    QApplication::processEvents();
+}
+
 void handType(QWidget *window, const QString &text)
 {
     QWindow *handle = window->window()->windowHandle();

@@ -19,6 +19,8 @@ void handPress(QWidget *widget, QPoint point = QPoint(-1, -1));
 void handRelease(QWidget *widget, QPoint point = QPoint(-1, -1));
 // A press and a release at the same point.
 void handClick(QWidget *widget, QPoint point = QPoint(-1, -1));
+// The pointer moved onto the point, leaving whatever it was over.
+void handMove(QWidget *widget, QPoint point = QPoint(-1, -1));
 
 // Typed into the window of the widget, reaching its focused control (or its open popup).
 void handType(QWidget *window, const QString &text);

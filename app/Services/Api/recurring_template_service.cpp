@@ -148,7 +148,8 @@ QDateTime nextDaily(const RecurringTemplate &cadence, const Clock &clock, const 
 
 // Every two weeks on the first listed weekday, in the fortnights counted from the week of
 // the last run (the run after it is at least one fortnight on) or, before any run, from the
-// week the cadence was created.
+// week of its first slot after it was created (a cadence made after that weekday's slot
+// starts the week after, not a fortnight later).
 QDateTime nextBiweekly(const RecurringTemplate &cadence, const Clock &clock, const QDateTime &now,
                        const QDateTime &margin)
 {
@@ -163,6 +164,8 @@ QDateTime nextBiweekly(const RecurringTemplate &cadence, const Clock &clock, con
         firstPeriod = 1;
     } else if (cadence.createdAt.isValid()) {
         anchor = clock.inZone(cadence.createdAt).date();
+        while (anchor.dayOfWeek() != target || clock.on(anchor) <= cadence.createdAt)
+            anchor = anchor.addDays(1);
     }
     const QDate anchorMonday = mondayOf(anchor);
     const qint64 elapsed = anchorMonday.daysTo(mondayOf(today));

@@ -10,6 +10,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -163,6 +164,12 @@ void VSnackBar::placeInHost()
     const int x = (host->width() - width) / 2;
     const QRect bottom(x, host->height() - kMargin - height + kShadow, width, height);
     QRect placed = bottom;
+    if (const QRect kept(x, _keptTop.value_or(0), width, height);
+        _keptTop && kept.top() >= kMargin - kShadow && kept.bottom() <= bottom.bottom()) {
+        setGeometry(kept);
+        raise();
+        return;
+    }
     // A bar with an action waits for the user, so it must not sit on the controls of the page:
     // at the bottom when that is free, else at the top, else at the free place nearest the
     // bottom, else wherever it covers fewest.
@@ -204,6 +211,32 @@ bool VSnackBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void VSnackBar::enterEvent(QEnterEvent *event)
+{
+    setPointerOver(true);
+    QWidget::enterEvent(event);
+}
+
+void VSnackBar::leaveEvent(QEvent *event)
+{
+    setPointerOver(false);
+    QWidget::leaveEvent(event);
+}
+
+void VSnackBar::hideEvent(QHideEvent *event)
+{
+    setPointerOver(false);
+    QWidget::hideEvent(event);
+}
+
+void VSnackBar::setPointerOver(bool over)
+{
+    if (over == _pointerOver)
+        return;
+    _pointerOver = over;
+    emit pointerOverChanged(over);
+}
+
 void VSnackBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -236,6 +269,8 @@ void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions opt
     QWidget *host = hostOf(context);
     if (!host)
         return;
+    const VSnackBar *replaced = currentVSnackBar(context);
+    const std::optional<int> replacedTop = replaced && replaced->isVisible() ? std::optional(replaced->y()) : std::nullopt;
     hideVSnackBar(context);
     const KitSettings &kit = KitSettings::instance();
     if (options.isError)
@@ -248,6 +283,10 @@ void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions opt
     const bool hasAction = options.action.has_value();
     const int duration = options.durationMs;
     auto *bar = new VSnackBar(message, std::move(options), host);
+    // One that waits for its action finds its own free place; one that leaves by itself takes
+    // the place of the bar it follows.
+    if (!hasAction && replacedTop)
+        bar->takePlaceOf(*replacedTop);
     bar->placeInHost();
     bar->show();
     if (!hasAction) {

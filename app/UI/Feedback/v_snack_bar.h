@@ -44,16 +44,31 @@ public:
     // Presses the action, as the user would.
     void triggerAction();
     void placeInHost();
+    // Shows the bar where the one it replaces stood (its top in the host), while that place
+    // fits the host: a message that follows another appears where the user was looking.
+    void takePlaceOf(int top) { _keptTop = top; }
+    bool isPointerOver() const { return _pointerOver; }
+
+signals:
+    // The pointer came onto the bar or left it (also when the bar goes while it is over it).
+    void pointerOverChanged(bool over);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void setPointerOver(bool over);
+
     QString _message;
     SnackBarOptions _options;
     class QPushButton *_actionButton = nullptr;
     class QLabel *_text = nullptr;
+    std::optional<int> _keptTop;
+    bool _pointerOver = false;
 };
 
 // Shows a snackbar on the page that holds the context (or its window).

@@ -71,6 +71,7 @@ TEST_F(PlanningApiLive, CadenceLifecycle)
 
     auto changed = cadence;
     changed.insert(u"cadence_type"_s, u"daily"_s);
+    changed.insert(u"days_of_week"_s, QJsonArray{1, 2, 3, 4, 5, 6, 7});
     const auto updated = runTask(ApiService::updateCadence(workspace, id, changed));
     EXPECT_EQ(updated.value(u"next_run_at"_s).toString(), u"2026-03-02T10:30:00.000Z"_s);
 
@@ -104,7 +105,8 @@ TEST_F(PlanningApiLive, RunNowCreatesThePostAndRecordsTheRun)
     const auto postId = run.value(u"post_id"_s).toString();
     ASSERT_FALSE(postId.isEmpty());
     EXPECT_EQ(run.value(u"post_status"_s).toString(), u"scheduled"_s);
-    EXPECT_EQ(run.value(u"next_run_at"_s).toString(), u"2026-03-02T09:00:00.000Z"_s);
+    // The run took today's slot, so the cadence moves on to tomorrow's.
+    EXPECT_EQ(run.value(u"next_run_at"_s).toString(), u"2026-03-03T09:00:00.000Z"_s);
     EXPECT_FALSE(run.value(u"text"_s).toString().isEmpty());
 
     const auto posts = runTask(ApiService::getSocialPosts(workspace));

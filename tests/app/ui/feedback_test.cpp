@@ -213,6 +213,30 @@ TEST_F(FeedbackTest, ASnackBarWithAnActionLeavesTheControlsUnderItFree)
 
 // ---- ergonomics ----
 
+TEST_F(FeedbackTest, AMessageThatFollowsABarStandsWhereItStood)
+{
+    root->resize(900, 640);
+    auto *bottom = new QPushButton(u"Save Brand Kit"_s, root.get());
+    bottom->setGeometry(20, root->height() - 60, root->width() - 40, 44);
+    bottom->show();
+    showVSnackBar(root.get(), u"Script deleted"_s, SnackBarOptions{}.withAction(SnackBarAction{u"Undo"_s, {}, [] {}}));
+    ASSERT_TRUE(currentVSnackBar(root.get()));
+    const int undoTop = currentVSnackBar(root.get())->y();
+    ASSERT_LT(undoTop, root->height() / 2) << "the control at the bottom sends the Undo up";
+
+    showVSnackBar(root.get(), u"Script restored"_s, SnackBarOptions{}.withIsSuccess(true).withDurationMs(60000));
+    ASSERT_TRUE(currentVSnackBar(root.get()));
+    EXPECT_EQ(currentVSnackBar(root.get())->y(), undoTop);
+
+    // A message with nothing before it keeps to the bottom.
+    hideVSnackBar(root.get());
+    showVSnackBar(root.get(), u"Copied"_s, SnackBarOptions{}.withDurationMs(60000));
+    ASSERT_TRUE(currentVSnackBar(root.get()));
+    EXPECT_GT(currentVSnackBar(root.get())->y(), root->height() / 2);
+    hideVSnackBar(root.get());
+    delete bottom;
+}
+
 TEST_F(FeedbackTest, FeedbackFollowsTheTwoSwitches)
 {
     auto &e = StudioErgonomicsService::instance();
