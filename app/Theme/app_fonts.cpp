@@ -1,5 +1,7 @@
 #include "Theme/app_fonts.h"
 
+#include "engine/log.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
@@ -117,7 +119,7 @@ void registerFace(const Face &face)
     } else {
         const QString fallback = fallbackFamily(face.role);
         s.families[int(face.role)] = fallback;
-        qWarning().noquote() << u"[Fonts] %1 is not available; using %2 instead"_s.arg(face.family, fallback);
+        qCWarning(lcUi).noquote() << u"%1 is not available; using %2 instead"_s.arg(face.family, fallback);
     }
 }
 
