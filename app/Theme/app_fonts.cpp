@@ -27,10 +27,10 @@ const QList<Face> &faces()
 {
     static const QList<Face> list = {
         {FontRole::body, u"Inter"_s, {u"Inter-"_s}, true},
-        {FontRole::display, u"Space Grotesk"_s, {u"space-grotesk-"_s}, true},
+        {FontRole::display, u"Space Grotesk"_s, {u"SpaceGrotesk-"_s}, true},
         // The introduction shows mono text; registering a face later clears every loaded
         // font, in the middle of the first frame.
-        {FontRole::mono, u"DM Mono"_s, {u"dm-mono-"_s}, true},
+        {FontRole::mono, u"DM Mono"_s, {u"DMMono-"_s}, true},
         {FontRole::script, u"Dancing Script"_s, {u"DancingScript-"_s}, false},
     };
     return list;
