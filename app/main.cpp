@@ -19,6 +19,7 @@
 #include "engine/facilities.h"
 #include "engine/first_frame.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -36,7 +37,7 @@ namespace {
 
 void logStartupFailure(const char *step, const char *error)
 {
-    qWarning().noquote() << "[Startup]" << step << "failed (non-fatal):" << error;
+    qCWarning(lcApp).noquote() << step << "failed (non-fatal):" << error;
 }
 
 // Background work that keeps its defaults when it fails: one line, the guard text then the
@@ -47,9 +48,9 @@ void startGuarded(QCoro::Task<> task, const char *guardLine)
         try {
             co_await std::move(task);
         } catch (const std::exception &error) {
-            qWarning().noquote() << guardLine << error.what();
+            qCWarning(lcApp).noquote() << guardLine << error.what();
         } catch (...) {
-            qWarning().noquote() << guardLine << "unknown error";
+            qCWarning(lcApp).noquote() << guardLine << "unknown error";
         }
     }(std::move(task), guardLine);
 }
@@ -71,7 +72,7 @@ void openFirstLink(const QStringList &arguments)
 // a Retry instead of an empty window.
 void showStartupError(engine::AppHost *host, const QString &reason)
 {
-    qWarning().noquote() << "[Startup] Identity client initialisation failed:" << reason;
+    qCWarning(lcApp).noquote() << "Identity client initialisation failed:" << reason;
     // Retry starts again from the event loop: the page that holds the button is replaced then.
     host->setRootView(new StartupErrorPage(reason, [host] { QTimer::singleShot(0, [host] { start(host); }); }));
 }

@@ -1,8 +1,7 @@
 # Bundles the studio's logo, fonts and sounds into a target as Qt resources
 # (":/assets/logo.png", ":/fonts/...", ":/sounds/..."). Inter and Dancing Script come from
-# Debian's font packages, Space Grotesk and DM Mono from the fontsource files that
-# scripts/setup-deps fetched, unpacked from WOFF; a missing font is left out and the studio
-# falls back to a system font at run time.
+# Debian's font packages (a missing one is left out and the studio falls back to a system font
+# at run time), Space Grotesk and DM Mono from assets/fonts, which Debian does not package.
 function(vantrel_bundle_assets target)
   set(assets_dir ${CMAKE_SOURCE_DIR}/assets)
   set(files)
@@ -16,7 +15,8 @@ function(vantrel_bundle_assets target)
     /usr/share/fonts/opentype/inter/Inter-ExtraBold.otf
     /usr/share/fonts/opentype/dancingscript/DancingScript-Regular.otf
     /usr/share/fonts/opentype/dancingscript/DancingScript-Bold.otf)
-  foreach(font IN LISTS system_fonts)
+  file(GLOB tree_fonts CONFIGURE_DEPENDS ${assets_dir}/fonts/*/*.ttf)
+  foreach(font IN LISTS system_fonts tree_fonts)
     if(EXISTS ${font})
       get_filename_component(name ${font} NAME)
       list(APPEND files ${font})
@@ -26,27 +26,7 @@ function(vantrel_bundle_assets target)
     endif()
   endforeach()
 
-  file(GLOB fetched CONFIGURE_DEPENDS ${assets_dir}/fonts/fontsource/*.woff)
-  if(NOT fetched)
-    message(STATUS "Space Grotesk and DM Mono not fetched yet (run scripts/setup-deps)")
-  endif()
   file(GLOB sounds CONFIGURE_DEPENDS ${assets_dir}/sounds/*.wav)
-  # The WOFF files are unpacked once at build time: bundled as they come, every start would
-  # inflate their tables again.
-  if(fetched AND NOT TARGET woff_to_sfnt)
-    add_executable(woff_to_sfnt ${assets_dir}/woff_to_sfnt.cpp)
-    target_link_libraries(woff_to_sfnt PRIVATE Qt6::Core)
-  endif()
-  foreach(file IN LISTS fetched)
-    get_filename_component(stem ${file} NAME_WE)
-    set(unpacked ${CMAKE_CURRENT_BINARY_DIR}/fonts/${stem}.ttf)
-    add_custom_command(OUTPUT ${unpacked}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fonts
-      COMMAND woff_to_sfnt ${file} ${unpacked}
-      DEPENDS woff_to_sfnt ${file} VERBATIM)
-    list(APPEND files ${unpacked})
-    list(APPEND aliases fonts/${stem}.ttf)
-  endforeach()
   foreach(file IN LISTS sounds)
     get_filename_component(name ${file} NAME)
     list(APPEND files ${file})

@@ -1,3 +1,4 @@
+#include "build_settings.h"
 #include "log.h"
 #include "server.h"
 #include "store/data_folder.h"
@@ -71,12 +72,14 @@ int main(int argc, char *argv[])
     ensureRuntimeFolder();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel_backend"_s);
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build_settings::appVersion));
     backend::installLogFormat();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"The local Vantrel AI backend and identity service, on 127.0.0.1 only."_s);
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption port(u"port"_s, u"Port to listen on; 0 picks a free one."_s,
                                   u"N"_s, QString::number(backend::Server::defaultPort()));
     const QCommandLineOption data(u"data"_s,

@@ -37,8 +37,10 @@ bool asksToPrintOnly(int argc, char **argv)
 
 int printAndExit()
 {
-    QCoreApplication::setApplicationName(u"Vantrel AI"_s);
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(build_settings::appVersion));
+    // --version prints "vantrelai_studio (Vantrel AI) 1.0.36+37", the form that manual-page
+    // generators read a program's name and version from.
+    QCoreApplication::setApplicationName(u"vantrelai_studio"_s);
+    QCoreApplication::setApplicationVersion(u"(Vantrel AI) "_s + QString::fromLatin1(build_settings::appVersion));
     QCommandLineParser parser;
     describe(parser);
     // Prints and exits on --help and --version; an unknown option prints the reason.

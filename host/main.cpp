@@ -1,6 +1,7 @@
 #include "build_settings.h"
 #include "command_line.h"
 #include "engine/first_frame.h"
+#include "engine/log.h"
 #include "first_frame.h"
 #include "host_window.h"
 #include "plugins/deep_links_plugin.h"
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
         QCoreApplication printer(argc, argv);
         return command_line::printAndExit();
     }
+    // Every line of the studio's log, Qt's own too, carries its time and category.
+    studio_log::install();
     StartHeap startHeap;
     // Reading the system's font configuration is the longest step before the first frame and
     // needs no application object: it starts on another core at once.

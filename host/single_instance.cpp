@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "engine/log.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
@@ -84,7 +86,7 @@ bool SingleInstance::listen()
         return false;
     QLocalServer::removeServer(path);
     if (!_server->listen(path)) {
-        qWarning().noquote() << "[Startup] Cannot listen for later starts on" << path << ':' << _server->errorString();
+        qCWarning(lcApp).noquote() << "Cannot listen for later starts on" << path << ':' << _server->errorString();
         return false;
     }
     connect(_server, &QLocalServer::newConnection, this, &SingleInstance::receive);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and starts the installed studio from there: it must
-# print its version, and find app.so and its modules (it paints its first frame and quits).
+# print its version, and find app.so and its modules (it paints its first frame and quits). The
+# desktop entry, the AppStream metainfo and the manual pages must be in place and valid.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -31,9 +32,37 @@ else
   echo "desktop-file-validate is not installed: the entry is checked by its lines only"
 fi
 
+for family in space-grotesk dm-mono; do
+  grep -q 'SIL OPEN FONT LICENSE' "$prefix/share/doc/vantrelai-studio/fonts/$family/OFL.txt" 2>/dev/null ||
+    fail "the licence of the $family font is not installed"
+done
+
+metainfo=$prefix/share/metainfo/example.vantrel.studio.metainfo.xml
+[ -f "$metainfo" ] || fail "no AppStream metainfo"
+grep -qF '<launchable type="desktop-id">vantrelai-studio.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not launch the desktop entry"
+command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (scripts/setup-deps installs appstream)"
+report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+
 version=$("$prefix/bin/vantrelai_studio" --version)
-case "$version" in "Vantrel AI "*) ;; *) fail "--version printed: $version" ;; esac
+case "$version" in "vantrelai_studio (Vantrel AI) "*) ;; *) fail "--version printed: $version" ;; esac
+version=${version##* }
 "$prefix/bin/vantrelai_studio" --help | grep -q -- '--version' || fail "--help lists no --version"
+[ -x "$prefix/bin/vantrel_backend" ] || fail "bin/vantrel_backend is not installed"
+backend_version=$("$prefix/bin/vantrel_backend" --version)
+[ "$backend_version" = "vantrel_backend $version" ] || fail "the backend's --version printed: $backend_version"
+
+# help2man writes each option's dashes as \-.
+for page_options in "vantrelai_studio --version --help" "vantrel_backend --version --port --data --memory --backup"; do
+  read -r program options <<<"$page_options"
+  page=$prefix/share/man/man1/$program.1
+  [ -s "$page" ] || fail "no manual page for $program"
+  grep -q "^\.TH ${program^^} " "$page" || fail "the manual page of $program is titled $(grep '^\.TH' "$page")"
+  grep -qF "$version" "$page" || fail "the manual page of $program does not give its version"
+  for option in $options; do
+    grep -qF -- "${option//-/\\-}" "$page" || fail "the manual page of $program does not describe $option"
+  done
+done
 
 home=$(mktemp -d -p "$prefix")
 # A backend address where nothing listens: the first frame needs none.

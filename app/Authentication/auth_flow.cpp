@@ -13,6 +13,7 @@
 #include "UI/icons.h"
 #include "animations.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QCoroSignal>
 #include <QDebug>
@@ -34,7 +35,7 @@ void pushPage(QWidget *context, const QString &name, const QString &fallback, in
     if (!pages::has(chosen))
         chosen = fallback;
     if (chosen.isEmpty() || !pages::has(chosen)) {
-        qWarning().noquote() << "[Auth] No page named" << name;
+        qCWarning(lcUi).noquote() << "No page named" << name;
         return;
     }
     pages::PageArgs args;

@@ -3,6 +3,7 @@
 #include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -72,7 +73,7 @@ QCoro::Task<> sendEmail()
                                            .headers = backend_request::HeaderSet::Plain};
     const auto answer = co_await backend_request::send(request);
     if (answer.status != 200) {
-        qWarning().noquote() << "[sendEmail error]" << QString::fromUtf8(answer.body);
+        qCWarning(lcSession).noquote() << "E-mail not sent:" << QString::fromUtf8(answer.body);
         throw AppError(u"Email sending failed."_s);
     }
 }

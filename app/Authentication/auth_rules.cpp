@@ -3,6 +3,7 @@
 #include "Platform/app_module.h"
 #include "Platform/phone_numbers_module.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -123,7 +124,7 @@ const QList<PhoneCountry> &phoneCountries()
                                                                 phone_numbers_module::regionsSymbol)(regions);
         } catch (const AppError &error) {
             // The field then offers no countries; signing up without a phone number still works.
-            qWarning().noquote() << "[Phone]" << error.message();
+            qCWarning(lcSession).noquote() << "Phone countries unavailable:" << error.message();
         }
         QList<PhoneCountry> list;
         for (const auto &region : regions) {
@@ -155,7 +156,7 @@ bool isPossibleNationalNumber(const QString &region, const QString &nationalNumb
             phone_numbers_module::name, phone_numbers_module::isPossibleMobileSymbol)(region, nationalNumber);
     } catch (const AppError &error) {
         // Advice only: without the module the number is not judged.
-        qWarning().noquote() << "[Phone]" << error.message();
+        qCWarning(lcSession).noquote() << "Phone number not judged:" << error.message();
         return true;
     }
 }

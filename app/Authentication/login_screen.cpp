@@ -17,6 +17,7 @@
 #include "UI/icon_view.h"
 #include "animations.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -179,7 +180,7 @@ QCoro::Task<> LoginScreen::_login()
                 co_await sessions.registerSession();
                 sessions.startHeartbeat();
             } catch (const std::exception &error) {
-                qWarning().noquote() << QString(u"[Login] Session registration warning: "_s + QString::fromUtf8(error.what()));
+                qCWarning(lcSession).noquote() << QString(u"Session registration warning: "_s + QString::fromUtf8(error.what()));
             }
             if (self)
                 auth_flow::pushShell(this);
@@ -188,7 +189,7 @@ QCoro::Task<> LoginScreen::_login()
         if (self)
             setError(auth_rules::loginErrorText(error.code()));
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[Login] Unexpected login error: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Unexpected login error: "_s + QString::fromUtf8(error.what()));
         if (self)
             setError(auth_rules::loginUnexpectedText);
     }
@@ -271,7 +272,7 @@ QCoro::Task<> LoginScreen::_googleLogin()
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         if (self && !text.contains(u"cancelled"_s)) {
-            qWarning().noquote() << QString(u"[Login] Google sign-in failed: "_s + text);
+            qCWarning(lcSession).noquote() << QString(u"Google sign-in failed: "_s + text);
             setError(u"Google sign-in failed. Please try again."_s);
         }
     }

@@ -15,6 +15,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/icons.h"
 #include "animations.h"
+#include "engine/log.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -186,7 +187,7 @@ QCoro::Task<> SignUpScreen::_submit()
             }
         }
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"Signup unexpected error: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Signup unexpected error: "_s + QString::fromUtf8(error.what()));
         if (self && errorText().isEmpty())
             setError(u"Sign up failed. Please try again."_s);
     }
@@ -207,7 +208,7 @@ QCoro::Task<std::optional<engine::IdentityUser>> SignUpScreen::_createUser()
             setError(auth_rules::signUpErrorText(error.code(), error.message()));
         co_return std::nullopt;
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[SignUp] _createUser error: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"_createUser error: "_s + QString::fromUtf8(error.what()));
         if (self)
             setError(auth_rules::signUpUnexpectedText);
         co_return std::nullopt;
@@ -219,7 +220,7 @@ QCoro::Task<std::optional<engine::IdentityUser>> SignUpScreen::_createUser()
         const QString token = co_await identity.idToken();
         co_await auth_requests::sendVerificationEmail(token, auth_requests::verificationEmailTimeout);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[SignUp] Verification email backend warning: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Verification email backend warning: "_s + QString::fromUtf8(error.what()));
         backendSent = false;
     }
     if (!backendSent) {
@@ -246,9 +247,9 @@ QCoro::Task<> SignUpScreen::_uploadCredentials(engine::IdentityUser user)
     try {
         const QString token = co_await engine::facility<engine::IdentityClient>().idToken();
         const int status = co_await auth_requests::uploadProfile(token, profile);
-        qInfo().noquote() << QString(u"[SignUp] auth/signup response: "_s + QString::number(status));
+        qCInfo(lcSession).noquote() << QString(u"auth/signup response: "_s + QString::number(status));
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[SignUp] auth/signup non-fatal error: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"auth/signup non-fatal error: "_s + QString::fromUtf8(error.what()));
     }
 }
 

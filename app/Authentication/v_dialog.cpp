@@ -7,6 +7,7 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -69,7 +70,7 @@ QCoro::Task<> goToLogin(QPointer<QWidget> context)
         co_return;
     const OnboardingRoute &route = onboardingRoute();
     if (!route.builder) {
-        qWarning().noquote() << u"[VerificationDialog] no first-run page is registered"_s;
+        qCWarning(lcUi).noquote() << u"No first-run page is registered"_s;
         co_return;
     }
     co_await animations::navigateTo(context, route.name, route.builder);

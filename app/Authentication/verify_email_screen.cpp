@@ -13,6 +13,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -286,7 +287,7 @@ QCoro::Task<> VerifyEmailScreen::checkVerification()
                     co_await sessions.registerSession();
                     sessions.startHeartbeat();
                 } catch (const std::exception &error) {
-                    qWarning().noquote() << QString(u"[VerifyEmail] Session registration warning: "_s + QString::fromUtf8(error.what()));
+                    qCWarning(lcSession).noquote() << QString(u"Session registration warning: "_s + QString::fromUtf8(error.what()));
                 }
                 if (self)
                     auth_flow::pushPage(this, u"GetStartedPage"_s, u"MainPage"_s);
@@ -294,7 +295,7 @@ QCoro::Task<> VerifyEmailScreen::checkVerification()
         }
     } catch (const std::exception &error) {
         // A reload or token refresh without a network: say so and return to normal.
-        qWarning().noquote() << QString(u"[VerifyEmail] Check failed: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"E-mail verification check failed: "_s + QString::fromUtf8(error.what()));
         if (self)
             _showSnack(u"Could not check your email right now. Please try again."_s, false);
     }

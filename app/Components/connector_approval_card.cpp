@@ -7,6 +7,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icon_view.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QFontDatabase>
@@ -371,7 +372,7 @@ QWidget *ConnectorApprovalCard::buildAnswerArea()
                 try {
                     co_await card->_handleDecision(d);
                 } catch (const std::exception &e) {
-                    qWarning().noquote() << "[ConnectorApprovalCard] decision callback failed:" << e.what();
+                    qCWarning(lcIntegrations).noquote() << "Approval decision callback failed:" << e.what();
                 }
             }(self, decision);
         });

@@ -11,6 +11,7 @@
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/error_text.h"
+#include "engine/log.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -135,7 +136,7 @@ QCoro::Task<> LinkedFolderButton::_browse()
         if (!file.open(QIODevice::ReadOnly)) {
             // The screen gets nothing; the user learns why.
             const QString message = u"Could not read %1: %2"_s.arg(QFileInfo(path).fileName(), file.errorString());
-            qWarning().noquote() << u"[LinkedFolderButton] "_s + message;
+            qCWarning(lcIntegrations).noquote() << u"Linked folder: "_s + message;
             showVSnackBar(this, message, SnackBarOptions{}.withIsError(true));
             emit browseFinished();
             co_return;

@@ -3,6 +3,7 @@
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "engine/log.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -162,7 +163,7 @@ QCoro::Task<> OptimisticActionCoordinator::runCommit(std::shared_ptr<Delete> act
     --_inFlight;
     if (failure.isEmpty())
         co_return;
-    qWarning().noquote() << u"[OptimisticActionCoordinator] Server commit failed for "_s + action->key + u": "_s + failure;
+    qCWarning(lcNetwork).noquote() << u"Server commit failed for "_s + action->key + u": "_s + failure;
     // A closed screen has no list to put the item back into.
     if (!isShown(action->context))
         co_return;

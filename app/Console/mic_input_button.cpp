@@ -8,11 +8,11 @@
 #include "Utils/error_text.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
+#include "engine/log.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,8 +22,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-Q_LOGGING_CATEGORY(lcDictation, "vantrel.dictation")
 
 namespace {
 
@@ -231,7 +229,7 @@ QCoro::Task<> MicInputButton::startListening()
         try {
             _ready = co_await _recognizer->initialize();
         } catch (const std::exception &error) {
-            qCWarning(lcDictation) << "speech recognition failed to initialise:" << error.what();
+            qCWarning(lcSpeech) << "speech recognition failed to initialise:" << error.what();
             _ready = false;
         }
         if (!self)
@@ -253,7 +251,7 @@ QCoro::Task<> MicInputButton::startListening()
     } catch (const std::exception &error) {
         _listening = false;
         _level = 0;
-        qCWarning(lcDictation) << "speech recognition failed to start:" << error.what();
+        qCWarning(lcSpeech) << "speech recognition failed to start:" << error.what();
         _notify(u"Could not start speech recognition: "_s + error_text::sentence(error));
     }
     refreshTooltip();
@@ -306,14 +304,14 @@ void MicInputButton::onSoundLevel(double raw)
 
 void MicInputButton::onStatus(const QString &status)
 {
-    qCDebug(lcDictation) << "speech recognition status" << status;
+    qCDebug(lcSpeech) << "speech recognition status" << status;
     if (_listening && (status == u"done"_s || status == u"notListening"_s))
         endListening();
 }
 
 void MicInputButton::onError(const QString &message)
 {
-    qCWarning(lcDictation) << "speech recognition error:" << message;
+    qCWarning(lcSpeech) << "speech recognition error:" << message;
     endListening();
     const QString shown = errorMessageFor(message);
     if (!shown.isEmpty())

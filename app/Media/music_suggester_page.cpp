@@ -22,6 +22,7 @@
 #include "Utils/file_content.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
+#include "engine/log.h"
 
 #include <QBoxLayout>
 #include <QDebug>
@@ -298,7 +299,7 @@ void MusicSuggesterPage::_togglePlay(int index)
         return;
     const QString link = _suggestions[index].previewUrl;
     // The link may carry a signed query; only its address is written out.
-    qInfo().noquote() << u"✅ URL: "_s + media_client::redactedLink(link);
+    qCDebug(lcMedia).noquote() << u"Playing "_s + media_client::redactedLink(link);
     if (_playingIndex == index) {
         _player->pause();
         _playingIndex.reset();
@@ -427,9 +428,9 @@ QWidget *MusicSuggesterPage::musicCard(int index, const MusicSuggestion &s)
     QPointer self = this;
     const QString link = s.previewUrl;
     connect(play, &QToolButton::clicked, this, [self, index, link] {
-        qInfo().noquote() << u"🔥 PLAY BUTTON CLICKED"_s;
+        qCDebug(lcMedia).noquote() << u"Play pressed"_s;
         if (link.isEmpty()) {
-            qInfo().noquote() << u"❌ EMPTY URL FROM UI"_s;
+            qCDebug(lcMedia).noquote() << u"Play pressed on a track without a link"_s;
             return;
         }
         if (self)

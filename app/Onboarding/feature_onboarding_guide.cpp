@@ -8,6 +8,7 @@
 #include "UI/motion_effect.h"
 #include "Utils/app_error.h"
 #include "animations.h"
+#include "engine/log.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -190,7 +191,7 @@ void FeatureOnboardingService::markGuideCompleted()
     try {
         Preferences::instance().setValue(guideSeenKey, true);
     } catch (const AppError &error) {
-        qWarning().noquote() << u"Could not record the feature tour as seen: "_s << error.message();
+        qCWarning(lcStorage).noquote() << u"Could not record the feature tour as seen: "_s << error.message();
     }
 }
 

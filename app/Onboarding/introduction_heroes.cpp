@@ -3,6 +3,7 @@
 #include "Platform/media_backend.h"
 #include "animations.h"
 #include "engine/first_frame.h"
+#include "engine/log.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -593,7 +594,7 @@ void LogoRevealVideoHero::advanceLoop()
 
 void LogoRevealVideoHero::fail(const QString &error)
 {
-    qWarning().noquote() << u"Logo reveal video initialization failed: "_s << error;
+    qCWarning(lcMedia).noquote() << u"Logo reveal video initialization failed: "_s << error;
     _failed = true;
     if (_controller)
         _controller->stop();

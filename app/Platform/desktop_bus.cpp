@@ -1,5 +1,7 @@
 #include "Platform/desktop_bus.h"
 
+#include "engine/log.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -148,7 +150,7 @@ void Notifier::notify(const QString &summary, const QString &body, const QString
                 pending->deleteLater();
                 const QDBusPendingReply<uint> reply = *pending;
                 if (reply.isError()) {
-                    qWarning().noquote() << "[Notifications] Not shown:" << reply.error().message();
+                    qCWarning(lcUi).noquote() << "Notification not shown:" << reply.error().message();
                     return;
                 }
                 if (activated)

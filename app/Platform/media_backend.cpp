@@ -3,6 +3,7 @@
 #include "Platform/app_module.h"
 #include "Platform/media_module.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -36,7 +37,7 @@ media_module::Backend *backend()
     try {
         loaded = &app_module::function<media_module::BackendEntry>(wanted.constData(), media_module::backendSymbol)();
     } catch (const AppError &error) {
-        qWarning().noquote() << u"Media playback is unavailable: "_s + error.message();
+        qCWarning(lcMedia).noquote() << u"Media playback is unavailable: "_s + error.message();
     }
     return loaded;
 }

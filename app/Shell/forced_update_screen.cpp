@@ -6,6 +6,7 @@
 #include "UI/icons.h"
 #include "engine/engine.h"
 #include "engine/facilities.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -168,6 +169,6 @@ void ForcedUpdateScreen::openDownload()
         options.isError = true;
         showVSnackBar(this, QString(u"Could not open download link: "_s + _downloadUrl), options);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "Failed to launch URL:" << error.what();
+        qCWarning(lcUi).noquote() << "Failed to launch URL:" << error.what();
     }
 }

@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/facilities.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -396,7 +397,7 @@ void MyApp::onResumed()
         try {
             co_await AppConfigService::instance().initialize();
         } catch (const std::exception &error) {
-            qWarning().noquote() << "AppConfigService resume check failed:" << error.what();
+            qCWarning(lcApp).noquote() << "Resume check of the app configuration failed:" << error.what();
         }
     }(), u"AppConfigService resume check"_s);
     if (AppRouter::_safeCurrentUser())
@@ -408,7 +409,7 @@ QCoro::Task<> MyApp::checkSession()
     SessionService session;
     const bool valid = co_await session.checkOnResume();
     if (!valid)
-        qInfo().noquote() << "[App] Session revoked remotely — signed out on resume.";
+        qCInfo(lcSession).noquote() << "Session revoked remotely — signed out on resume.";
 }
 
 // ---- StartupErrorPage ----

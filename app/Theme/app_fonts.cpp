@@ -1,5 +1,7 @@
 #include "Theme/app_fonts.h"
 
+#include "engine/log.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
@@ -25,10 +27,10 @@ const QList<Face> &faces()
 {
     static const QList<Face> list = {
         {FontRole::body, u"Inter"_s, {u"Inter-"_s}, true},
-        {FontRole::display, u"Space Grotesk"_s, {u"space-grotesk-"_s}, true},
+        {FontRole::display, u"Space Grotesk"_s, {u"SpaceGrotesk-"_s}, true},
         // The introduction shows mono text; registering a face later clears every loaded
         // font, in the middle of the first frame.
-        {FontRole::mono, u"DM Mono"_s, {u"dm-mono-"_s}, true},
+        {FontRole::mono, u"DM Mono"_s, {u"DMMono-"_s}, true},
         {FontRole::script, u"Dancing Script"_s, {u"DancingScript-"_s}, false},
     };
     return list;
@@ -117,7 +119,7 @@ void registerFace(const Face &face)
     } else {
         const QString fallback = fallbackFamily(face.role);
         s.families[int(face.role)] = fallback;
-        qWarning().noquote() << u"[Fonts] %1 is not available; using %2 instead"_s.arg(face.family, fallback);
+        qCWarning(lcUi).noquote() << u"%1 is not available; using %2 instead"_s.arg(face.family, fallback);
     }
 }
 

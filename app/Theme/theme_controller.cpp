@@ -1,6 +1,7 @@
 #include "Theme/theme_controller.h"
 
 #include "Services/Storage/preferences.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -163,8 +164,8 @@ void ThemeController::loadStored()
             _customBg = bg;
         Q_EMIT changed();
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"ThemeController.init: could not read the stored theme: "_s
-                                    + QString::fromUtf8(e.what());
+        qCWarning(lcStorage).noquote() << u"Could not read the stored theme: "_s
+                                              + QString::fromUtf8(e.what());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Utils/app_error.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -35,7 +36,7 @@ namespace detached_task {
 void reportUncaught(const std::exception_ptr &error, const QString &where)
 {
     const ErrorDetails d = ErrorDetails::from(error);
-    qWarning().noquote() << u"[Uncaught] %1: %2"_s.arg(where, d.text);
+    qCWarning(lcApp).noquote() << u"Uncaught in %1: %2"_s.arg(where, d.text);
 }
 
 void runDetached(QCoro::Task<> task, const QString &where)

@@ -2,6 +2,7 @@
 
 #include "Utils/app_error.h"
 #include "Utils/iso_time.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -215,7 +216,7 @@ QJsonArray toJsonArray(const QList<int> &numbers)
 
 void reportSkipped(const char *record, qsizetype index, const QJsonValue &element)
 {
-    qWarning().noquote() << u"[%1] skipped list element %2: it is %3, not an object"_s.arg(
+    qCWarning(lcNetwork).noquote() << u"%1: skipped list element %2: it is %3, not an object"_s.arg(
         QString::fromLatin1(record), QString::number(index), kindName(element));
 }
 
@@ -223,7 +224,7 @@ void reportSkipped(const char *record, qsizetype index, const std::exception &er
 {
     const auto *appError = dynamic_cast<const AppError *>(&error);
     const QString reason = appError ? appError->message() : QString::fromUtf8(error.what());
-    qWarning().noquote() << u"[%1] skipped list element %2: %3"_s.arg(
+    qCWarning(lcNetwork).noquote() << u"%1: skipped list element %2: %3"_s.arg(
         QString::fromLatin1(record), QString::number(index), reason);
 }
 

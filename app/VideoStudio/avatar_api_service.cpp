@@ -3,6 +3,7 @@
 #include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
 #include "Utils/json_read.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -42,7 +43,7 @@ void AvatarApiService::_check(const Answer &answer, const QString &operation)
     const auto body = QJsonDocument::fromJson(answer.body);
     if (body.isObject() && body.object().value(u"detail"_s).isString())
         message = body.object().value(u"detail"_s).toString();
-    qWarning().noquote() << u"[%1] HTTP %2: %3"_s.arg(operation).arg(answer.status).arg(message);
+    qCWarning(lcJobs).noquote() << u"%1: HTTP %2: %3"_s.arg(operation).arg(answer.status).arg(message);
     throw AppError(message);
 }
 

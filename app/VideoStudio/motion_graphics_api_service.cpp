@@ -2,6 +2,7 @@
 
 #include "Services/Backend/backend_request.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -165,7 +166,7 @@ void MotionGraphicsApiService::_check(const backend_request::Answer &answer, con
     const auto document = QJsonDocument::fromJson(answer.body);
     if (document.isObject() && document.object().value(u"detail"_s).isString())
         message = document.object().value(u"detail"_s).toString();
-    qDebug().noquote() << u"[%1] HTTP %2: %3"_s.arg(operation).arg(answer.status).arg(message);
+    qCDebug(lcJobs).noquote() << u"%1: HTTP %2: %3"_s.arg(operation).arg(answer.status).arg(message);
     throw AppError(message);
 }
 

@@ -1,5 +1,7 @@
 #include "connectivity_plugin.h"
 
+#include "engine/log.h"
+
 #include <QNetworkInformation>
 
 #include <utility>
@@ -40,7 +42,7 @@ void ConnectivityPlugin::watch()
         return;
     // Loading again is harmless: it answers whether the loaded backend reports reachability.
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        qInfo("Connectivity: no network information backend is available; the app is treated as online.");
+        qCInfo(lcNetwork, "No network information backend is available; the app is treated as online.");
         return;
     }
     auto *information = QNetworkInformation::instance();

@@ -1,6 +1,7 @@
 #include "identity_plugin.h"
 
 #include "engine/facilities.h"
+#include "engine/log.h"
 #include "identity_errors.h"
 #include "identity_rest_transport.h"
 #include "identity_user_record.h"
@@ -151,7 +152,7 @@ QCoro::Task<> IdentityPlugin::restoreFromStore()
         if (refreshToken && !refreshToken->isEmpty() && storage)
             record = co_await storage->read(QString::fromLatin1(kUserKey));
     } catch (const std::exception &error) {
-        qWarning("Identity: the saved session could not be read: %s", error.what());
+        qCWarning(lcSession, "The saved session could not be read: %s", error.what());
         co_return;
     }
     if (!self)
@@ -198,11 +199,11 @@ QCoro::Task<> IdentityPlugin::completeRestore(quint64 session)
     if (!self || session != _session)
         co_return;   // a refused refresh has already signed the user out
     if (ends) {
-        qInfo("Identity: the saved session was refused by the identity service; signed out.");
+        qCInfo(lcSession, "The saved session was refused by the identity service; signed out.");
         co_await endSession();
         co_return;
     }
-    qInfo("Identity: the saved session could not be confirmed now (%s); it stays signed in.", qPrintable(code));
+    qCInfo(lcSession, "The saved session could not be confirmed now (%s); it stays signed in.", qPrintable(code));
 }
 
 // --- sign-in ------------------------------------------------------------------------------
@@ -561,7 +562,7 @@ QCoro::Task<> IdentityPlugin::runRefresh(std::shared_ptr<JoinedResult> pending, 
         _refresh.reset();
     pending->fail(failure);
     if (ends && self && session == _session) {
-        qInfo("Identity: the identity service refused the session; signed out.");
+        qCInfo(lcSession, "The identity service refused the session; signed out.");
         co_await endSession();
     }
 }
@@ -628,8 +629,8 @@ QCoro::Task<> IdentityPlugin::syncStore()
             if (self)
                 noteSessionKept(signedIn);
         } catch (const std::exception &error) {
-            qWarning("Identity: the session could not be %s in the secure store: %s",
-                     signedIn ? "kept" : "removed", error.what());
+            qCWarning(lcSession, "The session could not be %s in the secure store: %s",
+                      signedIn ? "kept" : "removed", error.what());
         }
     }
     pending->finish({});

@@ -1,5 +1,6 @@
 #include "secure_storage_plugin.h"
 
+#include "engine/log.h"
 #include "keychain_secret_backend.h"
 
 #include <QPointer>
@@ -36,8 +37,8 @@ void SecureStoragePlugin::fallBackToMemory(const QString &detail)
     if (_inMemory)
         return;
     _inMemory = true;
-    qWarning().noquote() << u"Secure storage: no system keychain answered (%1); secrets are kept in memory for this run only."_s
-                                .arg(detail.isEmpty() ? u"no detail"_s : detail);
+    qCWarning(lcStorage).noquote() << u"No system keychain answered (%1); secrets are kept in memory for this run only."_s
+                                          .arg(detail.isEmpty() ? u"no detail"_s : detail);
 }
 
 QCoro::Task<std::optional<QString>> SecureStoragePlugin::read(QString key)

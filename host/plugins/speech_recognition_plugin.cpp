@@ -1,19 +1,17 @@
 #include "speech_recognition_plugin.h"
 
+#include "engine/log.h"
 #include "host_module.h"
 #include "speech_decoder.h"
 
 #include "app/Platform/media_module.h"
 
 #include <QIODevice>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-
-Q_LOGGING_CATEGORY(lcSpeech, "vantrel.speech")
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -385,7 +386,7 @@ QCoro::Task<> AccountInfoPage::loadAccountInfo()
         _loadedOnce = true;
         show(State::content);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[AccountInfo] load failed: "_s + failureText(error));
+        qCWarning(lcSession).noquote() << QString(u"Account information not loaded: "_s + failureText(error));
         if (!self)
             co_return;
         // Closing phone editing keeps the page; a first load shows the failure with Retry.
@@ -417,9 +418,9 @@ QCoro::Task<> AccountInfoPage::updateAccountInfo()
         const QJsonObject fields{{u"name"_s, name}, {u"dob"_s, dob}};
         saved = co_await ApiService::updateCredentialsSaved(fields);
         if (!saved)
-            qWarning() << "[AccountInfo] the account record was not saved";
+            qCWarning(lcSession) << "The account record was not saved";
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[AccountInfo] update failed: "_s + failureText(error));
+        qCWarning(lcSession).noquote() << QString(u"Account update failed: "_s + failureText(error));
     }
     if (!self)
         co_return;
@@ -530,7 +531,7 @@ QCoro::Task<> AccountInfoPage::linkPhoneCredential(QString verificationId, QStri
         const QJsonObject fields{{u"country_code"_s, value.dialCode}, {u"phone"_s, value.nationalNumber}};
         saved = co_await ApiService::updateCredentialsSaved(fields);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[AccountInfo] phone record update failed: "_s + failureText(error));
+        qCWarning(lcSession).noquote() << QString(u"Phone record update failed: "_s + failureText(error));
     }
     if (!self)
         co_return;

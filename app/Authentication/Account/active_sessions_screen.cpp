@@ -15,6 +15,7 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/relative_time.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -259,19 +260,19 @@ QCoro::Task<std::optional<QString>> ActiveSessionsScreen::resolveCurrentSessionI
         if (auto local = co_await sessions->getCurrentSessionId(); local && !local->isEmpty())
             co_return local;
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[ActiveSessions] local session lookup error: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Local session lookup error: "_s + QString::fromUtf8(error.what()));
     }
     auto fromBackend = std::make_shared<std::optional<QString>>();
     try {
         const auto wait = account_parts::limit(kBackendLookupWait);
         const bool inTime = co_await account_parts::endsWithin(fetchBackendId(sessions, fromBackend), wait);
         if (!inTime)
-            qWarning().noquote() << u"[ActiveSessions] backend session lookup error (non-fatal): timed out"_s;
+            qCWarning(lcSession).noquote() << u"Backend session lookup error (non-fatal): timed out"_s;
         else if (*fromBackend && !(*fromBackend)->isEmpty())
             co_return *fromBackend;
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[ActiveSessions] backend session lookup error (non-fatal): "_s
-                                        + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Backend session lookup error (non-fatal): "_s
+                                                  + QString::fromUtf8(error.what()));
     }
     // Looking at the list is no sign-in: this page never registers a device session of its own.
     co_return std::nullopt;
@@ -290,11 +291,11 @@ QCoro::Task<> ActiveSessionsScreen::loadAll()
     try {
         const auto wait = account_parts::limit(kListWait);
         if (!co_await account_parts::endsWithin(readList(sessions, read), wait)) {
-            qWarning().noquote() << u"[ActiveSessions] listSessions error: timed out"_s;
+            qCWarning(lcSession).noquote() << u"listSessions error: timed out"_s;
             failed = true;
         }
     } catch (...) {
-        qWarning().noquote() << QString(u"[ActiveSessions] listSessions error: "_s + errorText(std::current_exception()));
+        qCWarning(lcSession).noquote() << QString(u"listSessions error: "_s + errorText(std::current_exception()));
         failed = true;
     }
     if (!self)

@@ -10,6 +10,7 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ void logUnnamedCode(const std::exception &failure, QString (*table)(const std::e
 {
     const QString code = account_rules::identityCode(failure);
     if (!code.isEmpty() && table(failure) == u"An error occurred. Please try again later."_s)
-        qWarning().noquote() << QString(u"Firebase Auth Error: "_s + code);
+        qCWarning(lcSession).noquote() << QString(u"Firebase Auth Error: "_s + code);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ QCoro::Task<> reauthWithProvider(QString providerId)
         co_await fake(providerId);
         co_return;
     }
-    const QString prefix = providerId == u"apple.com"_s ? u"[DeleteAccount/Apple]"_s : u"[DeleteAccount/Google]"_s;
+    const QString prefix = providerId == u"apple.com"_s ? u"Apple re-authentication"_s : u"Google re-authentication"_s;
     co_await desktop_browser_sign_in::reauthenticate(providerId, prefix);
 }
 
@@ -109,7 +110,7 @@ QCoro::Task<> deleteOnBackend(QString token)
         const auto answer = co_await backend_request::send(request);
         status = answer.status;
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[DeleteAccount] deletion request failed: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Account deletion request failed: "_s + QString::fromUtf8(error.what()));
         throw AppError(QString::fromLatin1(account_rules::kDeletionUnreachable));
     }
     if (status != 200)
@@ -238,8 +239,8 @@ QCoro::Task<> DeleteAccountPage::deleteAccount()
     } catch (const std::exception &error) {
         const QString code = account_rules::identityCode(error);
         if (code != u"user-token-expired"_s && code != u"user-not-found"_s) {
-            qWarning().noquote() << QString(u"[DeleteAccount] identity user not deleted: "_s
-                                            + (code.isEmpty() ? QString::fromUtf8(error.what()) : code));
+            qCWarning(lcSession).noquote() << QString(u"Identity user not deleted: "_s
+                                                      + (code.isEmpty() ? QString::fromUtf8(error.what()) : code));
             if (self) {
                 self->_error->showError(u"Your data was deleted, but signing you out of the account failed. Please try again."_s);
                 self->_delete->setText(u"Retry"_s);
@@ -254,7 +255,7 @@ QCoro::Task<> DeleteAccountPage::deleteAccount()
         if (identity && identity->currentUser())
             co_await identity->signOut();
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[DeleteAccount] sign-out failed: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Sign-out after account deletion failed: "_s + QString::fromUtf8(error.what()));
     }
     if (self)
         account_parts::closeToFirstPage(self);

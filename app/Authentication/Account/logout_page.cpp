@@ -10,6 +10,7 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -156,7 +157,7 @@ QCoro::Task<> LogoutPage::logout()
             problem = QString::fromUtf8(error.what());
         }
         if (!ended) {
-            qWarning().noquote() << QString(u"[LogoutPage] revoke timed out or failed (non-fatal): "_s + problem);
+            qCWarning(lcSession).noquote() << QString(u"Revoke timed out or failed (non-fatal): "_s + problem);
             try {
                 co_await sessions->clearSession();
             } catch (const std::exception &) {
@@ -167,7 +168,7 @@ QCoro::Task<> LogoutPage::logout()
         if (self)
             account_parts::closeToFirstPage(self);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[LogoutPage] logout error: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcSession).noquote() << QString(u"Logout error: "_s + QString::fromUtf8(error.what()));
         if (self)
             self->setSigningOut(false);
     }

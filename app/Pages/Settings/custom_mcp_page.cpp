@@ -11,6 +11,7 @@
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
+#include "engine/log.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -200,7 +201,7 @@ QCoro::Task<> CustomMcpPage::_load()
 void CustomMcpPage::_openDocs()
 {
     if (!link_opener::openLink(this, developer_parts::docsAddress(u"client-mode"_s)))
-        qWarning().noquote() << "Could not launch docs: the system opened no browser";
+        qCWarning(lcUi).noquote() << "Could not launch docs: the system opened no browser";
 }
 
 void CustomMcpPage::_render()

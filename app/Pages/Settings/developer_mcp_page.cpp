@@ -15,6 +15,7 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 #include "build_settings.h"
+#include "engine/log.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -196,7 +197,7 @@ void DeveloperMcpPage::_openDocs()
 {
     const QString address = developer_parts::docsAddress();
     if (!link_opener::openLink(this, address))
-        qWarning().noquote() << "Could not launch documentation URL: the system opened no browser";
+        qCWarning(lcUi).noquote() << "Could not launch documentation URL: the system opened no browser";
 }
 
 void DeveloperMcpPage::_openCustomMcp()

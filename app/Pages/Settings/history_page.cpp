@@ -18,6 +18,7 @@
 #include "animations.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -507,7 +508,7 @@ QCoro::Task<> HistoryPage::_loadAll()
                     loaded << std::move(*item);
             }
         } catch (const std::exception &error) {
-            qWarning().noquote() << u"[History] Failed to load %1: %2"_s.arg(key, QString::fromUtf8(error.what()));
+            qCWarning(lcNetwork).noquote() << u"History: failed to load %1: %2"_s.arg(key, QString::fromUtf8(error.what()));
             if (!self)
                 co_return;
             _partialFailure = true;

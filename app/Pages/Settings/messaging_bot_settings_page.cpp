@@ -14,6 +14,7 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "animations.h"
+#include "engine/log.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -579,7 +580,7 @@ QCoro::Task<> MessagingBotSettingsPage::_loadSettings()
             _settingsError = u"Could not load the bot settings, so saving stays off. Close and reopen the page to try again."_s;
         }
     } catch (...) {
-        qWarning().noquote() << u"Error loading bot settings: "_s + error_text::raised(std::current_exception());
+        qCWarning(lcIntegrations).noquote() << u"Error loading bot settings: "_s + error_text::raised(std::current_exception());
         if (!self)
             co_return;
         _settingsError = u"Error loading bot settings: "_s + error_text::raised(std::current_exception());
@@ -630,7 +631,7 @@ QCoro::Task<> MessagingBotSettingsPage::_loadHistory()
             co_return;
         _events = std::move(events);
     } catch (...) {
-        qWarning().noquote() << u"Error loading bot history: "_s + error_text::raised(std::current_exception());
+        qCWarning(lcIntegrations).noquote() << u"Error loading bot history: "_s + error_text::raised(std::current_exception());
         if (!self)
             co_return;
     }

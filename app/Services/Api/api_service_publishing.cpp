@@ -1,5 +1,6 @@
 #include "Services/Api/api_service.h"
 #include "Services/Api/api_service_support.h"
+#include "engine/log.h"
 
 #include "Services/Backend/backend_request.h"
 #include "Utils/iso_time.h"
@@ -75,7 +76,7 @@ QCoro::Task<QJsonObject> sendPost(const QString path, const MultipartBody body, 
     const Request request{.method = "POST", .path = path, .multipart = body};
     const auto answer = co_await backend_request::send(request);
     if (answer.status != 200) {
-        qDebug().noquote() << "POST" << path << "refused with" << answer.status << answer.text().left(2000);
+        qCDebug(lcNetwork).noquote() << "POST" << path << "refused with" << answer.status << answer.text().left(2000);
         throw AppError(failurePrefix
                        + supabase_service::_errorFrom(answer, u"the server refused the request (%1)."_s.arg(answer.status)));
     }

@@ -2,6 +2,7 @@
 
 #include "Services/Api/api_service.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -232,7 +233,7 @@ QCoro::Task<QList<OptimalTimeSuggestion>> OptimalPostingTimeService::getOptimalS
         if (!suggestions.isEmpty())
             co_return suggestions;
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[OptimalPostingTimeService] best times unavailable:" << error.what();
+        qCDebug(lcNetwork).noquote() << "Best posting times unavailable:" << error.what();
     }
     co_return soonestFirst(benchmarkSuggestions(platform, now), count);
 }

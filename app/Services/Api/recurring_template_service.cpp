@@ -9,6 +9,7 @@
 #include "Utils/app_error.h"
 #include "Utils/iso_time.h"
 #include "Utils/json_read.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -47,7 +48,7 @@ QCoro::Task<std::optional<Answer>> reach(Request request)
         Answer answer = co_await backend_request::send(request);
         co_return answer;
     } catch (const AppError &error) {
-        qDebug().noquote() << "[RecurringTemplateService] no answer, working offline:" << error.message();
+        qCDebug(lcNetwork).noquote() << "Cadences: no answer, working offline:" << error.message();
         co_return std::nullopt;
     }
 }
@@ -262,7 +263,7 @@ QList<RecurringTemplate> RecurringTemplateService::readLocalCopy(const QString &
             return {};
         return readCadences(document.array());
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[RecurringTemplateService] local copy unreadable:" << error.what();
+        qCDebug(lcStorage).noquote() << "Cadences: local copy unreadable:" << error.what();
         return {};
     }
 }
@@ -276,7 +277,7 @@ void RecurringTemplateService::writeLocalCopy(const QString &workspaceId, const 
         Preferences::instance().setValue(_key(workspaceId),
                                          QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[RecurringTemplateService] local copy not written:" << error.what();
+        qCDebug(lcStorage).noquote() << "Cadences: local copy not written:" << error.what();
     }
 }
 
@@ -324,7 +325,7 @@ QCoro::Task<QList<RecurringTemplate>> RecurringTemplateService::getTemplates(QSt
                 co_return cadences;
             }
         } catch (const AppError &error) {
-            qDebug().noquote() << "[RecurringTemplateService] list unreadable:" << error.message();
+            qCDebug(lcNetwork).noquote() << "Cadences: list unreadable:" << error.message();
         }
     }
     co_return readLocalCopy(workspaceId);
@@ -354,7 +355,7 @@ QCoro::Task<RecurringTemplate> RecurringTemplateService::saveTemplate(RecurringT
         if (!read.id.isEmpty())
             stored = read;
     } catch (const AppError &error) {
-        qDebug().noquote() << "[RecurringTemplateService] saved cadence unreadable:" << error.message();
+        qCDebug(lcNetwork).noquote() << "Cadences: saved cadence unreadable:" << error.message();
     }
     if (!stored) {
         stored = cadence;
@@ -460,7 +461,7 @@ QCoro::Task<QList<QJsonObject>> RecurringTemplateService::getCadenceHistory(QStr
         const QList<QJsonObject> runs = co_await ApiService::getCadenceHistory(workspaceId, cadenceId);
         co_return runs;
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[RecurringTemplateService] history error:" << error.what();
+        qCDebug(lcNetwork).noquote() << "Cadences: history error:" << error.what();
         co_return QList<QJsonObject>();
     }
 }

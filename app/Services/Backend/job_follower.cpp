@@ -8,6 +8,7 @@
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QCoroTimer>
 #include <QJsonDocument>
@@ -236,7 +237,7 @@ QCoro::Task<> socketStep(std::shared_ptr<State> state)
     try {
         state->socket.reset(WebSocketClient::create(nullptr));
     } catch (const AppError &error) {
-        qWarning().noquote() << error.message();
+        qCWarning(lcJobs).noquote() << error.message();
         socketLost(state);
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "Services/Session/session_service.h"
 #include "Services/State/app_config_service.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -39,7 +40,7 @@ QCoro::Task<engine::UserCredential> signInWithProvider()
     bool cancelled = false;
     std::optional<engine::UserCredential> credential;
     try {
-        credential = co_await desktop_browser_sign_in::run(u"apple.com"_s, u"[AppleAuthService]"_s,
+        credential = co_await desktop_browser_sign_in::run(u"apple.com"_s, u"Apple sign-in"_s,
                                                            u"Failed to complete Apple authentication."_s);
     } catch (const std::exception &error) {
         cancelled = isCancellation(error);
@@ -90,7 +91,7 @@ QCoro::Task<> notifyBackendOfAppleSignIn(QString token, engine::IdentityUser use
             co_await desktop_browser_sign_in::pause(attempt == 1 ? AppleAuthService::firstRetryPause
                                                                  : AppleAuthService::secondRetryPause);
     }
-    qWarning().noquote() << QString(u"[AppleAuthService] Backend warning: "_s + lastError);
+    qCWarning(lcSession).noquote() << QString(u"Apple sign-in backend warning: "_s + lastError);
 }
 
 } // namespace
@@ -110,12 +111,12 @@ QCoro::Task<> AppleAuthService::signIn()
         co_await sessions.registerSession();
         sessions.startHeartbeat();
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[AppleAuthService] Session registration warning: "_s + errorText(error));
+        qCWarning(lcSession).noquote() << QString(u"Apple sign-in session registration warning: "_s + errorText(error));
     }
     try {
         co_await AnalyticsService::logLogin(u"apple"_s);
         co_await AnalyticsService::logLogin(user.uid);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[AppleAuthService] Analytics warning: "_s + errorText(error));
+        qCWarning(lcSession).noquote() << QString(u"Apple sign-in analytics warning: "_s + errorText(error));
     }
 }

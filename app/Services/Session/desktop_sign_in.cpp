@@ -3,6 +3,7 @@
 #include "Platform/app_module.h"
 #include "Services/Backend/api_config.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -162,14 +163,14 @@ DesktopAuthServer::Outgoing DesktopAuthServer::answer(const Incoming &request)
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
             if (!document.isObject()) {
-                qWarning().noquote() << u"[DesktopAuthServer] Error parsing body: "_s + error.errorString();
+                qCWarning(lcSession).noquote() << u"Sign-in callback: error parsing body: "_s + error.errorString();
             } else {
                 for (const QString &key : keys) {
                     const QJsonValue value = document.object().value(key);
                     if (value.isString())
                         values.insert(key, value.toString());
                     else if (!value.isUndefined()) {
-                        qWarning().noquote() << u"[DesktopAuthServer] Error parsing body: "_s + key + u" is not text"_s;
+                        qCWarning(lcSession).noquote() << u"Sign-in callback: error parsing body: "_s + key + u" is not text"_s;
                         break;
                     }
                 }

@@ -7,6 +7,7 @@
 #include "Services/State/app_config_service.h"
 #include "Utils/app_error.h"
 #include "engine/facilities.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<QString>> exchangeForCustomToken(QString firebaseIdTok
                 co_return token;
         }
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(logPrefix + u" desktop-exchange failed: "_s + errorText(error));
+        qCWarning(lcSession).noquote() << QString(logPrefix + u": desktop-exchange failed: "_s + errorText(error));
     }
     co_return std::nullopt;
 }
@@ -98,7 +99,7 @@ QCoro::Task<> notifyBackendOfGoogleSignIn(QString token)
             co_await desktop_browser_sign_in::pause(attempt == 1 ? GoogleAuthService::firstRetryPause
                                                                  : GoogleAuthService::secondRetryPause);
     }
-    qWarning().noquote() << QString(u"[GoogleAuthService] Backend warning: "_s + lastError);
+    qCWarning(lcSession).noquote() << QString(u"Google sign-in backend warning: "_s + lastError);
 }
 
 } // namespace
@@ -123,7 +124,7 @@ QCoro::Task<DesktopAuthResult> browserRoundTrip(QString provider, QString logPre
     if (hooks().wait)
         server.setWaitForTesting(*hooks().wait);
     const quint16 port = server.start();
-    qInfo().noquote() << QString(logPrefix + u" Launching browser for Windows auth on port "_s + QString::number(port));
+    qCInfo(lcSession).noquote() << QString(logPrefix + u": launching browser for Windows auth on port "_s + QString::number(port));
 
     bool launched = false;
     try {
@@ -163,8 +164,8 @@ QCoro::Task<engine::UserCredential> run(QString provider, QString logPrefix, QSt
         try {
             signedIn = co_await identity.signInWithCredential(credential);
         } catch (const std::exception &error) {
-            qWarning().noquote() << QString(logPrefix + u" signInWithCredential failed ("_s + errorText(error)
-                                            + u"), attempting custom token fallback"_s);
+            qCWarning(lcSession).noquote() << QString(logPrefix + u": signInWithCredential failed ("_s + errorText(error)
+                                                      + u"), attempting custom token fallback"_s);
         }
         if (signedIn)
             co_return *signedIn;
@@ -226,7 +227,7 @@ void resetForTesting()
 
 QCoro::Task<engine::UserCredential> GoogleAuthService::_signInWindows()
 {
-    co_return co_await desktop_browser_sign_in::run(QString(), u"[GoogleAuthService]"_s,
+    co_return co_await desktop_browser_sign_in::run(QString(), u"Google sign-in"_s,
                                                     u"Failed to complete Google authentication on Windows."_s);
 }
 
@@ -245,12 +246,12 @@ QCoro::Task<> GoogleAuthService::signIn()
         co_await sessions.registerSession();
         sessions.startHeartbeat();
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[GoogleAuthService] Session registration warning: "_s + errorText(error));
+        qCWarning(lcSession).noquote() << QString(u"Google sign-in session registration warning: "_s + errorText(error));
     }
     try {
         co_await AnalyticsService::logLogin(u"google"_s);
         co_await AnalyticsService::logLogin(uid);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QString(u"[GoogleAuthService] Analytics warning: "_s + errorText(error));
+        qCWarning(lcSession).noquote() << QString(u"Google sign-in analytics warning: "_s + errorText(error));
     }
 }

@@ -9,6 +9,7 @@
 #include "Services/Storage/secure_storage_service.h"
 #include "Utils/app_error.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -42,7 +43,7 @@ HeartbeatState &state()
 
 void logError(const QString &prefix, std::exception_ptr error)
 {
-    qWarning().noquote() << u"[SessionService] "_s + prefix + describeError(error);
+    qCWarning(lcSession).noquote() << prefix + describeError(error);
 }
 
 bool isRevocationText(QStringView text)
@@ -179,7 +180,7 @@ QCoro::Task<> SessionService::startRealtimeRevocationListener()
     heartbeat.listening = false;
     heartbeat.stream.reset();
     if (revoked) {
-        qWarning().noquote() << u"[SessionService] Real-time session revocation received — signing out immediately"_s;
+        qCWarning(lcSession).noquote() << u"Real-time session revocation received — signing out immediately"_s;
         co_await signOut();
     }
 }
@@ -195,7 +196,7 @@ QCoro::Task<> SessionService::_sendHeartbeat()
                               .headers = backend_request::HeaderSet::Plain};
         const Answer answer = co_await backend_request::send(request);
         if (answer.status == 410) {
-            qWarning().noquote() << u"[SessionService] Session revoked remotely — signing out"_s;
+            qCWarning(lcSession).noquote() << u"Session revoked remotely — signing out"_s;
             co_await signOut();
         }
     } catch (...) {
@@ -337,7 +338,7 @@ QCoro::Task<std::optional<QString>> SessionService::getCurrentSessionId()
         try {
             preferences.remove(session_service::legacySessionIdKey);
         } catch (const std::exception &e) {
-            qWarning().noquote() << u"[SessionService] legacy session id not removed: "_s + QString::fromUtf8(e.what());
+            qCWarning(lcSession).noquote() << u"Legacy session id not removed: "_s + QString::fromUtf8(e.what());
         }
         co_return legacy;
     }
@@ -355,7 +356,7 @@ QCoro::Task<> SessionService::clearSession()
     try {
         Preferences::instance().remove(session_service::legacySessionIdKey);
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"[SessionService] legacy session id not removed: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcSession).noquote() << u"Legacy session id not removed: "_s + QString::fromUtf8(e.what());
     }
 }
 
@@ -391,7 +392,7 @@ QCoro::Task<bool> SessionService::checkOnResume()
 {
     const Validity result = co_await validity();
     if (result == Validity::Revoked) {
-        qWarning().noquote() << u"[SessionService] Session revoked remotely — signing out"_s;
+        qCWarning(lcSession).noquote() << u"Session revoked remotely — signing out"_s;
         co_await signOut();
     }
     co_return result == Validity::Valid || result == Validity::Unreachable;

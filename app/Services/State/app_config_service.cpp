@@ -2,6 +2,7 @@
 
 #include "Services/Backend/api_config.h"
 #include "Services/Backend/backend_request.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -87,15 +88,15 @@ QCoro::Task<> AppConfigService::initialize()
             if (auto value = textAt(json, u"download_url"_s))
                 _downloadUrl = *value;
             _changelog = textAt(json, u"changelog"_s).value_or(QString());
-            qInfo().noquote() << u"[AppConfigService] Bootstrap loaded: current=%1, min=%2, latest=%3, forceUpdate=%4"_s
-                                     .arg(_currentVersion, _minVersion, _latestVersion,
-                                          _forceUpdate ? u"true"_s : u"false"_s);
+            qCInfo(lcApp).noquote() << u"Bootstrap loaded: current=%1, min=%2, latest=%3, forceUpdate=%4"_s
+                                           .arg(_currentVersion, _minVersion, _latestVersion,
+                                                _forceUpdate ? u"true"_s : u"false"_s);
         } else {
-            qWarning().noquote() << u"[AppConfigService] Server returned status "_s + QString::number(answer.status);
+            qCWarning(lcApp).noquote() << u"Bootstrap: server returned status "_s + QString::number(answer.status);
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"[AppConfigService] Bootstrap fetch failed (using fallback defaults): "_s
-                                    + QString::fromUtf8(e.what());
+        qCWarning(lcApp).noquote() << u"Bootstrap fetch failed (using fallback defaults): "_s
+                                          + QString::fromUtf8(e.what());
     }
     _loading = false;
     emit changed();

@@ -1,6 +1,7 @@
 #include "Services/State/connectivity_service.h"
 
 #include "engine/facilities.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -33,7 +34,7 @@ QCoro::Task<> ConnectivityService::initialize()
                                 [this](bool online) { _updateStatus(kindsOf(online)); });
         _initialized = true;
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"[ConnectivityService] Init warning: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcNetwork).noquote() << u"Connectivity monitor unavailable, treated as online: "_s + QString::fromUtf8(e.what());
         _online = true;
     }
 }
@@ -52,7 +53,7 @@ void ConnectivityService::_updateStatus(const QVariant &report)
         return;
     _online = online;
     emit onlineChanged(online);
-    qInfo().noquote() << u"[ConnectivityService] Network status changed: isOnline="_s + (online ? u"true"_s : u"false"_s);
+    qCInfo(lcNetwork).noquote() << u"Network status changed: isOnline="_s + (online ? u"true"_s : u"false"_s);
 }
 
 void ConnectivityService::resetForTesting()

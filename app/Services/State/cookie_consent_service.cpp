@@ -1,6 +1,7 @@
 #include "Services/State/cookie_consent_service.h"
 
 #include "Services/Storage/preferences.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -44,7 +45,7 @@ QCoro::Task<> CookieConsentService::init()
         analyticsFlag = preferences.boolValue(analyticsKey, true);
         hasChosenNotifier().setValue(true);
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"CookieConsentService.init failed (non-fatal): "_s + QString::fromUtf8(e.what());
+        qCWarning(lcStorage).noquote() << u"Cookie consent not loaded (non-fatal): "_s + QString::fromUtf8(e.what());
     }
     co_return;
 }

@@ -1,6 +1,7 @@
 #include "Services/State/desktop_nle_bridge.h"
 
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QCoroSignal>
 #include <QDebug>
@@ -258,7 +259,7 @@ QCoro::Task<DesktopNleStatus> DesktopNleBridge::scanRunningEditors()
     DesktopNleStatus next;
     next.supported = true;
     if (failure) {
-        qWarning().noquote() << u"[DesktopNleBridge] process scan error: "_s + describeError(failure);
+        qCWarning(lcIntegrations).noquote() << u"Desktop editor scan error: "_s + describeError(failure);
     } else {
         // Adobe's panel and renderer do not exist here; only the running editors are looked for.
         const desktop_nle::RunningEditors running = desktop_nle::editorsFromProcessNames(names);
@@ -304,7 +305,7 @@ QCoro::Task<bool> DesktopNleBridge::launchInEditor(QString name, QString content
             throw std::runtime_error(file.errorString().toStdString());
         co_return _opener(QUrl::fromLocalFile(path));
     } catch (...) {
-        qWarning().noquote() << u"[DesktopNleBridge] launchInEditor error: "_s + describeError(std::current_exception());
+        qCWarning(lcIntegrations).noquote() << u"launchInEditor error: "_s + describeError(std::current_exception());
         co_return false;
     }
 }

@@ -6,6 +6,7 @@
 #include "Utils/app_error.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -40,7 +41,7 @@ QString latin(const char *text) { return QString::fromLatin1(text); }
 
 void logLine(const QString &prefix, const std::exception &error)
 {
-    qWarning().noquote() << u"[EmailNotificationSettingsService] "_s + prefix + QString::fromUtf8(error.what());
+    qCWarning(lcNetwork).noquote() << u"E-mail notification settings: "_s + prefix + QString::fromUtf8(error.what());
 }
 
 // The signed-in user and their token, or none when either is missing.

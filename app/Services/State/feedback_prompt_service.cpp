@@ -5,6 +5,7 @@
 #include "Utils/app_error.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -74,7 +75,7 @@ QCoro::Task<> FeedbackPromptService::init()
         if (s.optedOut || s.hasShared)
             shouldShowNotifier().setValue(false);
     } catch (const std::exception &error) {
-        qWarning().noquote() << u"FeedbackPromptService.init failed (non-fatal): "_s + describe(error);
+        qCWarning(lcStorage).noquote() << u"Feedback prompt state not loaded (non-fatal): "_s + describe(error);
     }
 }
 
@@ -96,7 +97,7 @@ QCoro::Task<> FeedbackPromptService::recordGeneration()
         if (total == 1 || s.sinceLastPrompt >= promptEvery)
             shouldShowNotifier().setValue(true);
     } catch (const std::exception &error) {
-        qWarning().noquote() << u"FeedbackPromptService.recordGeneration failed (non-fatal): "_s + describe(error);
+        qCWarning(lcStorage).noquote() << u"Feedback prompt: generation not recorded (non-fatal): "_s + describe(error);
     }
 }
 

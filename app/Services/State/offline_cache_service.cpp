@@ -6,6 +6,7 @@
 #include "Services/Storage/preferences.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -82,9 +83,9 @@ QCoro::Task<> OfflineCacheService::init()
         _projects = projects;
         _mutations = mutations;
         loadQueue();
-        qInfo().noquote() << u"[OfflineCacheService] Local boxes open"_s;
+        qCInfo(lcStorage).noquote() << u"Local boxes open"_s;
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"[OfflineCacheService] Init warning, working from memory: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcStorage).noquote() << u"Local boxes not opened, working from memory: "_s + QString::fromUtf8(e.what());
     }
     _initialized = true;
     // Changes queued while offline go out once the connection is back.
@@ -155,7 +156,7 @@ QCoro::Task<QList<QVariantMap>> OfflineCacheService::getCachedProjects()
             }
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"[OfflineCacheService] Cached projects unreadable: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcStorage).noquote() << u"Cached projects unreadable: "_s + QString::fromUtf8(e.what());
     }
     if (_projectListOwner != owner)
         co_return QList<QVariantMap>();
@@ -194,7 +195,7 @@ void OfflineCacheService::clearProjects()
         Preferences::instance().remove(userProjectsKey);
         Preferences::instance().remove(userProjectsOwnerKey);
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"[OfflineCacheService] Cached projects not removed: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcStorage).noquote() << u"Cached projects not removed: "_s + QString::fromUtf8(e.what());
     }
 }
 
@@ -232,10 +233,10 @@ QCoro::Task<> OfflineCacheService::replayQueuedMutations()
             // A server failure may pass; a refusal will not, so it is not kept forever.
             sent = answer.status < 500;
             if (answer.status >= 400 && sent)
-                qWarning().noquote() << u"[OfflineCacheService] Queued change refused with status "_s
-                                            + QString::number(answer.status);
+                qCWarning(lcNetwork).noquote() << u"Queued change refused with status "_s
+                                                      + QString::number(answer.status);
         } catch (const std::exception &e) {
-            qWarning().noquote() << u"[OfflineCacheService] Queued change not sent: "_s + QString::fromUtf8(e.what());
+            qCWarning(lcNetwork).noquote() << u"Queued change not sent: "_s + QString::fromUtf8(e.what());
             break;   // offline again, or signed out: try the rest next time
         }
         if (!sent)
@@ -252,7 +253,7 @@ QCoro::Task<> OfflineCacheService::replayQueuedMutations()
             if (_mutations && !boxKey.isEmpty())
                 _mutations->remove(boxKey);
         } catch (const std::exception &e) {
-            qWarning().noquote() << u"[OfflineCacheService] Sent change not removed: "_s + QString::fromUtf8(e.what());
+            qCWarning(lcStorage).noquote() << u"Sent change not removed: "_s + QString::fromUtf8(e.what());
         }
     }
     _replaying = false;

@@ -5,6 +5,7 @@
 #include "Services/Storage/preferences.h"
 #include "Utils/app_error.h"
 #include "Utils/iso_time.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -31,7 +32,7 @@ QString textMember(const QJsonObject &object, const QString &key, const QString 
     return value.toString();
 }
 
-void logLine(const QString &line) { qWarning().noquote() << u"[PromptHistoryService] "_s + line; }
+void logLine(const QString &line) { qCWarning(lcStorage).noquote() << u"Prompt history: "_s + line; }
 
 } // namespace
 

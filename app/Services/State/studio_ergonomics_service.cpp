@@ -3,6 +3,7 @@
 #include "Platform/desktop_bus.h"
 #include "Platform/media_backend.h"
 #include "Services/Storage/preferences.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -88,7 +89,7 @@ QCoro::Task<> StudioErgonomicsService::ensureLoaded()
             _hapticFeedback = prefs.boolValue(QString::fromLatin1(ergonomics_keys::hapticFeedback), true);
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << u"StudioErgonomicsService.ensureLoaded failed: "_s + QString::fromUtf8(e.what());
+        qCWarning(lcStorage).noquote() << u"Ergonomics settings not loaded: "_s + QString::fromUtf8(e.what());
     }
     _loaded = true;
     Q_EMIT changed();

@@ -2,6 +2,7 @@
 
 #include "Services/Backend/network_image_loader.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QPixmap>
@@ -13,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void logCacheLine(const QString &line) { qInfo().noquote() << line; }
+void logCacheLine(const QString &line) { qCInfo(lcMedia).noquote() << line; }
 
 QString describe(const std::exception &error) { return QString::fromUtf8(error.what()); }
 
@@ -39,9 +40,9 @@ void StudioImageCacheService::configureImageCache()
         // honour through the byte bound, which the thumbnails' fixed width keeps in proportion.
         QPixmapCache::setCacheLimit(static_cast<int>(memoryLimitBytes / 1024));
         _configured = true;
-        logCacheLine(u"[ImageCache] Configured memory cache: 150MB, max 300 images"_s);
+        logCacheLine(u"Configured image memory cache: 150MB, max 300 images"_s);
     } catch (const std::exception &error) {
-        logCacheLine(u"[ImageCache] Failed to tune imageCache: "_s + describe(error));
+        logCacheLine(u"Failed to tune the image cache: "_s + describe(error));
     }
 }
 
@@ -65,7 +66,7 @@ QCoro::Task<> StudioImageCacheService::precacheAppCoreAssets(QWidget *)
         try {
             insertIntoCache(asset, decodeAsset(asset));
         } catch (const std::exception &error) {
-            logCacheLine(u"[ImageCache] Precache asset failed ("_s + asset + u"): "_s + describe(error));
+            logCacheLine(u"Precache asset failed ("_s + asset + u"): "_s + describe(error));
         }
     }
     co_return;
@@ -96,7 +97,7 @@ QCoro::Task<> StudioImageCacheService::precacheThumbnail(QWidget *, QString addr
         const QImage scaled = image.width() > thumbnailWidth ? image.scaledToWidth(thumbnailWidth, Qt::SmoothTransformation) : image;
         insertIntoCache(trimmed, scaled);
     } catch (const std::exception &error) {
-        logCacheLine(u"[ImageCache] Precache network thumbnail failed ("_s + trimmed + u"): "_s + describe(error));
+        logCacheLine(u"Precache network thumbnail failed ("_s + trimmed + u"): "_s + describe(error));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Utils/iso_time.h"
 #include "Utils/json_read.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -217,8 +218,8 @@ QCoro::Task<> StudioInsightsService::_loadFromLocal()
         const int prompts = co_await promptCount();
         _computeMetricsFromRecords(std::move(loaded), prompts);
     } catch (const std::exception &error) {
-        qWarning().noquote() << u"[StudioInsightsService] Error loading local insights: "_s
-                                    + QString::fromUtf8(error.what());
+        qCWarning(lcStorage).noquote() << u"Error loading local insights: "_s
+                                              + QString::fromUtf8(error.what());
         _computeMetricsFromRecords({}, 0);
     }
 }
@@ -243,7 +244,7 @@ QCoro::Task<> StudioInsightsService::ensureLoaded()
             try {
                 co_await self->syncWithRealData();
             } catch (const std::exception &error) {
-                qWarning().noquote() << "[StudioInsightsService] sync failed:" << error.what();
+                qCWarning(lcNetwork).noquote() << "Insights sync failed:" << error.what();
             }
         }(this);
     }
@@ -282,7 +283,7 @@ QCoro::Task<QString> StudioInsightsService::createAndRecordProject(QJsonObject p
         const QString tool = api_support::textForm(project.value(u"content_type"_s)).value_or(u"video"_s);
         co_await recordActivity(title, tool, u"video"_s, 0, 0, id);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[StudioInsightsService] could not record the project locally:" << error.what();
+        qCDebug(lcStorage).noquote() << "Insights: could not record the project locally:" << error.what();
     }
     co_return id;
 }
@@ -301,7 +302,7 @@ QCoro::Task<> StudioInsightsService::saveAndRecordGeneration(ApiService::Generat
                                 contentType.isEmpty() ? generation.type : contentType, generation.type,
                                 ApiService::wordCount(generation.result), generation.duration.value_or(0.0), *id);
     } catch (const std::exception &error) {
-        qDebug().noquote() << "[StudioInsightsService] could not record the generation locally:" << error.what();
+        qCDebug(lcStorage).noquote() << "Insights: could not record the generation locally:" << error.what();
     }
 }
 
@@ -351,8 +352,8 @@ QCoro::Task<> StudioInsightsService::syncWithRealData(bool forceRefresh)
                 }
             }
         } catch (const std::exception &error) {
-            qWarning().noquote() << u"[StudioInsightsService] Supabase cloud sync skipped: "_s
-                                        + QString::fromUtf8(error.what());
+            qCWarning(lcNetwork).noquote() << u"Insights: Supabase cloud sync skipped: "_s
+                                                  + QString::fromUtf8(error.what());
         }
 
         const int prompts = co_await promptCount();

@@ -7,6 +7,7 @@
 #include "Services/Storage/preferences.h"
 #include "Services/Storage/save_file_io.h"
 #include "Utils/iso_time.h"
+#include "engine/log.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -98,7 +99,7 @@ void StudioPrivacyService::load()
     _loaded = true;
     const Preferences &store = Preferences::instance();
     if (!store.isReadable()) {
-        qWarning().noquote() << "[StudioPrivacyService] the preference store cannot be read; defaults stay";
+        qCWarning(lcStorage).noquote() << "Privacy settings: the preference store cannot be read; defaults stay";
         return;
     }
     _settings.incognitoMode = readFlag(store, kIncognitoModeKey, defaultIncognitoMode);
@@ -177,7 +178,7 @@ QCoro::Task<bool> StudioPrivacyService::purgeAllGenerationsCloud()
         co_await ApiService::deleteAllGenerations();
         co_await clearLocalCache();
     } catch (const std::exception &error) {
-        qDebug() << "Cloud generations not purged:" << error.what();
+        qCDebug(lcNetwork) << "Cloud generations not purged:" << error.what();
         co_return false;
     }
     co_return true;
@@ -221,7 +222,7 @@ QCoro::Task<StudioPrivacyService::ExportOutcome> StudioPrivacyService::exportAll
             co_return ExportOutcome::cancelled;
         co_return cloud.contains(u"error"_s) ? ExportOutcome::exportedWithoutCloudData : ExportOutcome::exported;
     } catch (const std::exception &error) {
-        qDebug() << "User data not exported:" << error.what();
+        qCDebug(lcStorage) << "User data not exported:" << error.what();
     }
     co_return ExportOutcome::failed;
 }

@@ -1,6 +1,7 @@
 #include "Services/State/studio_safety_service.h"
 
 #include "Services/Storage/preferences.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -19,7 +20,7 @@ QCoro::Task<> StudioSafetyService::ensureLoaded()
     _loaded = true;
     const Preferences &store = Preferences::instance();
     if (!store.isReadable()) {
-        qWarning().noquote() << "[StudioSafetyService] the preference store cannot be read; defaults stay";
+        qCWarning(lcStorage).noquote() << "Safety settings: the preference store cannot be read; defaults stay";
         co_return;
     }
     _autoSaveWorkspace = store.boolValue(autoSaveKey, true);

@@ -4,6 +4,7 @@
 #include "Services/Storage/preferences.h"
 #include "Utils/app_error.h"
 #include "engine/facilities.h"
+#include "engine/log.h"
 
 #include <QCoroSignal>
 #include <QDebug>
@@ -28,7 +29,7 @@ constexpr char kLanguageCodeKey[] = "voice_language_code";
 
 QString key(const char *name) { return QString::fromLatin1(name); }
 
-void logVoiceLine(const QString &line) { qWarning().noquote() << u"[VoiceSettingsService] "_s + line; }
+void logVoiceLine(const QString &line) { qCWarning(lcStorage).noquote() << u"Voice settings: "_s + line; }
 
 engine::SecureStorage &secureStore()
 {

@@ -3,6 +3,7 @@
 #include "Services/Api/api_service.h"
 #include "Services/Storage/local_user_scope.h"
 #include "Services/Storage/preferences.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -62,7 +63,7 @@ QCoro::Task<> WorkspaceContextService::_fetch(bool silent)
             _restoreActive();
         }
     } catch (const std::exception &error) {
-        qDebug() << "Workspace list not loaded:" << error.what();
+        qCDebug(lcNetwork) << "Workspace list not loaded:" << error.what();
     }
     if (generation == _generation)
         _isLoading = false;
@@ -130,7 +131,7 @@ QCoro::Task<> WorkspaceContextService::setActive(Workspace workspace)
         Preferences::instance().setValue(activeWorkspaceKey, workspace.id);
     } catch (const std::exception &error) {
         // The choice stays in force for this run.
-        qDebug() << "Active workspace not stored:" << error.what();
+        qCDebug(lcStorage) << "Active workspace not stored:" << error.what();
     }
     co_return;
 }
@@ -181,7 +182,7 @@ QCoro::Task<std::optional<QJsonObject>> WorkspaceContextService::_fetchSummary(Q
     try {
         fetched = co_await ApiService::getWorkspaceSummary(workspaceId);
     } catch (const std::exception &error) {
-        qDebug() << "Workspace summary not loaded:" << error.what();
+        qCDebug(lcNetwork) << "Workspace summary not loaded:" << error.what();
     }
     // Another account signed in meanwhile: this answer is not theirs.
     if (generation != _generation)

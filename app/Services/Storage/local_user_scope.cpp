@@ -3,6 +3,7 @@
 #include "Services/Storage/preferences.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -75,8 +76,8 @@ void LocalUserScope::check()
             clearStoredState();
         store.setValue(ownerKey, _owner);
     } catch (const std::exception &error) {
-        qWarning().noquote() << u"[LocalUserScope] Could not clear the previous user's local state: "_s
-                                    + QString::fromUtf8(error.what());
+        qCWarning(lcStorage).noquote() << u"Could not clear the previous user's local state: "_s
+                                              + QString::fromUtf8(error.what());
     }
     _checking = false;
     if (hadOwner)

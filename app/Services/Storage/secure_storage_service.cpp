@@ -2,6 +2,7 @@
 
 #include "Utils/app_error.h"
 #include "engine/facilities.h"
+#include "engine/log.h"
 
 #include <QDebug>
 
@@ -26,8 +27,8 @@ QCoro::Task<std::optional<QString>> SecureStorageService::read()
         failure = std::current_exception();
     }
     if (failure) {
-        qWarning().noquote() << u"[SecureStorageService] Hardware read failed for key "_s + key
-                                    + u", falling back: "_s + describeError(failure);
+        qCWarning(lcStorage).noquote() << u"Hardware read failed for key "_s + key
+                                              + u", falling back: "_s + describeError(failure);
     } else if (stored) {
         _mirror.insert(key, *stored);
         co_return stored;
@@ -47,8 +48,8 @@ QCoro::Task<> SecureStorageService::write(QString value)
         failure = std::current_exception();
     }
     if (failure)
-        qWarning().noquote() << u"[SecureStorageService] Hardware write failed for key "_s + key
-                                    + u", fallback used: "_s + describeError(failure);
+        qCWarning(lcStorage).noquote() << u"Hardware write failed for key "_s + key
+                                              + u", fallback used: "_s + describeError(failure);
     _mirror.insert(key, value);
 }
 
@@ -62,7 +63,7 @@ QCoro::Task<> SecureStorageService::remove()
         failure = std::current_exception();
     }
     if (failure)
-        qWarning().noquote() << u"[SecureStorageService] Hardware delete failed for key "_s + key + u": "_s
-                                    + describeError(failure);
+        qCWarning(lcStorage).noquote() << u"Hardware delete failed for key "_s + key + u": "_s
+                                              + describeError(failure);
     _mirror.remove(key);
 }

@@ -3,6 +3,7 @@
 #include "Theme/app_theme.h"
 #include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/global_error_widget.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QPalette>
@@ -100,7 +101,7 @@ AppErrorBoundary::AppErrorBoundary(std::function<QWidget *()> build, QWidget *pa
         _child = build ? build() : nullptr;
     } catch (...) {
         const ErrorDetails details = ErrorDetails::from(std::current_exception());
-        qWarning().noquote() << u"[ErrorBoundary] a view failed to build: "_s + details.text;
+        qCWarning(lcUi).noquote() << u"A view failed to build: "_s + details.text;
         _failed = true;
         _child = app_error_boundary::errorViewBuilder()(details);
     }

@@ -2,7 +2,6 @@
 
 #include "Components/link_opener.h"
 #include "Routes/page_registry.h"
-#include "animations.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"
@@ -19,6 +18,8 @@
 #include "Utils/web_link.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
+#include "animations.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
@@ -474,7 +475,7 @@ QCoro::Task<> WorkspaceConnectionsSection::_markPlatformConnected(QString id, QS
         WorkspaceContextService::instance().applyUpdate(_workspace);
         snack(u"%1 connected successfully."_s.arg(name), QColor(0x2E, 0x7D, 0x32));
     } catch (const std::exception &error) {
-        qWarning().noquote() << "Error saving connected account:" << errorText(error);
+        qCWarning(lcIntegrations).noquote() << "Error saving connected account:" << errorText(error);
         if (self)
             snack(u"Could not connect %1: %2"_s.arg(name, errorText(error)), QColor(0xB7, 0x1C, 0x1C));
     }
@@ -503,7 +504,7 @@ QCoro::Task<> WorkspaceConnectionsSection::_disconnectSocial(QString id, QString
         else if (id == u"reddit"_s)
             co_await ApiService::disconnectReddit();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "Error disconnecting" << name << ":" << errorText(error);
+        qCWarning(lcIntegrations).noquote() << "Error disconnecting" << name << ":" << errorText(error);
         if (!self)
             co_return;
         _disconnectingPlatforms.insert(id, false);

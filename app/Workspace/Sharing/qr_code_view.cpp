@@ -3,6 +3,7 @@
 #include "Platform/app_module.h"
 #include "Platform/qr_codes_module.h"
 #include "Utils/app_error.h"
+#include "engine/log.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -33,7 +34,7 @@ void QrCodeView::setText(const QString &text)
             }
         } catch (const AppError &error) {
             // The view stays blank, as for a text that cannot be encoded.
-            qWarning().noquote() << error.message();
+            qCWarning(lcMedia).noquote() << error.message();
         }
     }
     update();

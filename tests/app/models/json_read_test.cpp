@@ -147,7 +147,7 @@ TEST(JsonReadList, BadElementsAreSkippedAndReported)
 
     ASSERT_EQ(warnings.lines().size(), 3);
     for (const QString &line : warnings.lines())
-        EXPECT_TRUE(line.startsWith(u"[Named] skipped list element "_s)) << qPrintable(line);
+        EXPECT_TRUE(line.startsWith(u"Named: skipped list element "_s)) << qPrintable(line);
     EXPECT_TRUE(warnings.lines().at(0).contains(u"element 1"_s));
     EXPECT_TRUE(warnings.lines().at(0).contains(u"\"name\""_s)); // the reason is in the line
     EXPECT_TRUE(warnings.lines().at(1).contains(u"element 2"_s));

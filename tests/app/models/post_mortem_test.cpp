@@ -59,7 +59,7 @@ TEST(PostMortemRead, BadPatternIsSkippedNotTheReport)
     ASSERT_EQ(r.antiPatterns.size(), 2);
     EXPECT_EQ(r.antiPatterns.at(1).title, u"Late posts"_s);
     ASSERT_EQ(warnings.lines().size(), 2);
-    EXPECT_TRUE(warnings.lines().at(0).startsWith(u"[PatternInsight]"_s));
+    EXPECT_TRUE(warnings.lines().at(0).startsWith(u"PatternInsight: "_s));
 }
 
 TEST(PatternInsightWrite, RoundTrip)

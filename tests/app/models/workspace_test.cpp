@@ -219,7 +219,7 @@ TEST(WorkspaceList, OneBadWorkspaceDoesNotEmptyTheList)
     EXPECT_EQ(list.at(0).id, u"a"_s);
     EXPECT_EQ(list.at(1).id, u"c"_s);
     ASSERT_EQ(warnings.lines().size(), 1);
-    EXPECT_TRUE(warnings.lines().first().startsWith(u"[Workspace]"_s));
+    EXPECT_TRUE(warnings.lines().first().startsWith(u"Workspace: "_s));
 }
 
 } // namespace

@@ -307,7 +307,7 @@ TEST_F(ScriptedSignInTest, GoogleNotificationRetriesTransportFailuresAndTheSignI
     EXPECT_EQ(pauses, (QList<std::chrono::milliseconds>{5s, 10s}));
     int backendWarnings = 0;
     for (const QString &line : warnings.lines())
-        backendWarnings += line.startsWith(u"[GoogleAuthService] Backend warning: Backend call failed: "_s) ? 1 : 0;
+        backendWarnings += line.startsWith(u"Google sign-in backend warning: Backend call failed: "_s) ? 1 : 0;
     EXPECT_EQ(backendWarnings, 1) << warnings.lines().join(u'\n').toStdString();
 }
 
@@ -320,7 +320,7 @@ TEST_F(ScriptedSignInTest, GoogleNotificationRefusedRetriesAtOnce)
     EXPECT_EQ(signInErrorOf(GoogleAuthService::signIn()), QString());
     EXPECT_EQ(requestsTo(u"/auth/google"_s).size(), 3);
     EXPECT_TRUE(pauses.isEmpty());
-    EXPECT_TRUE(warned(warnings, u"[GoogleAuthService] Backend warning: Backend error: 500"_s))
+    EXPECT_TRUE(warned(warnings, u"Google sign-in backend warning: Backend error: 500"_s))
         << warnings.lines().join(u'\n').toStdString();
 }
 
@@ -342,7 +342,7 @@ TEST_F(ScriptedSignInTest, AppleNotificationFallsBackToTheGoogleRoute)
     ASSERT_EQ(google.size(), 1);
     EXPECT_TRUE(google[0].body.isEmpty());
     for (const QString &line : warnings.lines())
-        EXPECT_FALSE(line.contains(u"Backend warning"_s)) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"backend warning"_s)) << line.toStdString();
 }
 
 TEST_F(ScriptedSignInTest, AppleNotificationRetriesWithItsOwnPauses)
@@ -357,7 +357,7 @@ TEST_F(ScriptedSignInTest, AppleNotificationRetriesWithItsOwnPauses)
     EXPECT_EQ(pauses, (QList<std::chrono::milliseconds>{3s, 6s}));
     int backendWarnings = 0;
     for (const QString &line : warnings.lines())
-        backendWarnings += line.startsWith(u"[AppleAuthService] Backend warning: Backend call failed: "_s) ? 1 : 0;
+        backendWarnings += line.startsWith(u"Apple sign-in backend warning: Backend call failed: "_s) ? 1 : 0;
     EXPECT_EQ(backendWarnings, 1);
 }
 

@@ -8,9 +8,9 @@
 #include "Theme/theme_controller.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -193,6 +193,26 @@ TEST(AppFontsTest, BundledFamiliesAreLoaded)
     }
 }
 
+// Medium and semibold text is drawn with the bundled face of that weight, not with the regular
+// or bold face next to it: each file must register under its family's name, not one of its own.
+TEST(AppFontsTest, EveryBundledWeightIsDrawnWithItsOwnFace)
+{
+    AppFonts::load();
+    struct Case { FontRole role; QString family; int weight; QString style; };
+    const Case cases[] = {
+        {FontRole::display, u"Space Grotesk"_s, 400, u"Regular"_s}, {FontRole::display, u"Space Grotesk"_s, 500, u"Medium"_s},
+        {FontRole::display, u"Space Grotesk"_s, 600, u"SemiBold"_s}, {FontRole::display, u"Space Grotesk"_s, 700, u"Bold"_s},
+        {FontRole::mono, u"DM Mono"_s, 400, u"Regular"_s}, {FontRole::mono, u"DM Mono"_s, 500, u"Medium"_s},
+    };
+    for (const Case &c : cases) {
+        QFont font(AppFonts::family(c.role));
+        font.setWeight(QFont::Weight(c.weight));
+        const QRawFont face = QRawFont::fromFont(font);
+        EXPECT_EQ(face.familyName(), c.family) << c.weight;
+        EXPECT_EQ(face.styleName(), c.style) << c.family.toStdString() << ' ' << c.weight;
+    }
+}
+
 // The families of every application font registered so far.
 QStringList applicationFamilies()
 {
@@ -204,8 +224,6 @@ QStringList applicationFamilies()
 
 TEST(AppFontsTest, TheFirstScreensFacesComeFirstTheScriptOnFirstUseAndSystemFamiliesNotAtAll)
 {
-    if (QDir(u":/fonts"_s).entryList({u"dm-mono-*"_s, u"space-grotesk-*"_s}).size() < 2)
-        GTEST_SKIP() << "the fetched faces are not bundled in this build";
     AppFonts::load();
     const QString sheet = AppTheme::build(AppColors::darkBase()).styleSheet;
     EXPECT_TRUE(ruleOf(sheet, u"[class~=\"wordmark\"]"_s).contains(u"Dancing Script"_s));

@@ -274,7 +274,7 @@ TEST_F(NavigationTest, AnErrorNobodyAwaitsBecomesOneDiagnosticLine)
     detached_task::guarded([] { throw std::runtime_error("bad state"); }, u"Slot"_s);
     qInstallMessageHandler(previous);
     capturedLines = nullptr;
-    EXPECT_EQ(lines, (QStringList{u"[Uncaught] ExportService.export: quota exceeded"_s, u"[Uncaught] Slot: bad state"_s}));
+    EXPECT_EQ(lines, (QStringList{u"Uncaught in ExportService.export: quota exceeded"_s, u"Uncaught in Slot: bad state"_s}));
 }
 
 TEST_F(NavigationTest, TryAgainOnTheFirstPageRebuildsTheApplication)

@@ -143,7 +143,7 @@ TEST_F(StudioTest, RenderClientJudgesAnswersAndEncodesIds)
     const auto previous = qInstallMessageHandler(recordDebug);
     EXPECT_EQ(failure(u"j404"_s), u"Job not found"_s);
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(debugLines().contains(u"[pollStatus] HTTP 404: Job not found"_s)) << debugLines().join(u'|').toStdString();
+    EXPECT_TRUE(debugLines().contains(u"pollStatus: HTTP 404: Job not found"_s)) << debugLines().join(u'|').toStdString();
     EXPECT_EQ(failure(u"j502"_s), u"502"_s);
     EXPECT_TRUE(failure(u"j204"_s).has_value());  // passes the check, then fails to decode
     EXPECT_TRUE(failure(u"jnum"_s).has_value());
