@@ -217,6 +217,8 @@ QString generate(const QString &rawTopic, const QString &platform, const Brand &
         u"For %1, it means less guesswork and more results you can see."_s.arg(audience),
     };
     const auto goal = textOf(answers, u"goal"_s);
+    // The user's goal is the line a short platform keeps longest.
+    const qsizetype goalLine = goal.isEmpty() ? -1 : body.size();
     if (!goal.isEmpty())
         body.append(topic_phrase::closed(u"Our goal: %1"_s.arg(goal)));
     else
@@ -240,7 +242,10 @@ QString generate(const QString &rawTopic, const QString &platform, const Brand &
         if (text.size() <= rules.maxLength)
             return text;
         if (body.size() > 1) {
-            body.removeLast();
+            if (goalLine >= 0)
+                body.removeAt(0);
+            else
+                body.removeLast();
             continue;
         }
         text = QString(hook + u"\n\n"_s + cta);

@@ -146,6 +146,7 @@ TEST_F(StoredContent, RoutesKeepTheContentOnlyWhereTheSwitchesAllow)
             backend.server().database().exec(u"DELETE FROM generations"_s);
             backend.server().database().exec(u"DELETE FROM chat_conversations"_s);
             backend.server().database().exec(u"DELETE FROM projects"_s);
+            backend.server().database().exec(u"DELETE FROM social_posts"_s);
             ASSERT_EQ(holdingMarker(), QStringList()) << label;
         }
     }

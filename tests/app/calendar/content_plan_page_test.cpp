@@ -158,7 +158,7 @@ TEST_F(PlannerScreen, PlansTwoPlatformsWithTheirRhythmGoalAndPillars)
     EXPECT_EQ(drafts[0].platform, u"x"_s);
     EXPECT_EQ(drafts[0].contentPillar, u"Product tips"_s);
     EXPECT_EQ(drafts[1].contentPillar, u"Stories"_s);
-    EXPECT_TRUE(drafts[0].text.contains(u"Launch week buzz"_s));
+    EXPECT_TRUE(drafts[0].text.contains(u"Launch week buzz"_s)) << drafts[0].text.toStdString();
     auto *first = findByObjectName(page, u"planDraftCard_0"_s);
     ASSERT_NE(first, nullptr);
     const QDate firstDay = drafts[0].plannedDate->date();   // written at nine UTC: the same day as written
