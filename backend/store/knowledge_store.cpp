@@ -52,7 +52,7 @@ QJsonObject documentFrom(const QSqlQuery &query, bool withText)
     return document;
 }
 
-QJsonObject parsed(const QString &json)
+QJsonObject parsedKnowledge(const QString &json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
@@ -69,9 +69,9 @@ QJsonObject actionWhere(Database &database, const QString &condition, const QVar
         {u"workspace_id"_s, query.value(1).toString()},
         {u"conversation_id"_s, query.value(2).toString()},
         {u"type"_s, query.value(3).toString()},
-        {u"params"_s, parsed(query.value(4).toString())},
+        {u"params"_s, parsedKnowledge(query.value(4).toString())},
         {u"status"_s, query.value(5).toString()},
-        {u"result"_s, parsed(query.value(6).toString())},
+        {u"result"_s, parsedKnowledge(query.value(6).toString())},
         {u"created_at"_s, query.value(7).toString()},
         {u"updated_at"_s, query.value(8).toString()},
     };
@@ -256,7 +256,7 @@ QJsonArray ChatStore::messages(const QString &conversationId)
                           {conversationId});
     QJsonArray list;
     while (query.next()) {
-        auto message = parsed(query.value(3).toString());
+        auto message = parsedKnowledge(query.value(3).toString());
         message.insert(u"id"_s, query.value(0).toString());
         message.insert(u"conversation_id"_s, conversationId);
         message.insert(u"role"_s, query.value(1).toString());
