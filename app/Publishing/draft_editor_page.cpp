@@ -493,8 +493,8 @@ void DraftEditorPage::refresh()
     _timeButton->setEnabled(!_saving);
     // Nothing may go out twice at once, nor while the text is being rewritten.
     const bool busy = _saving || _enhancing;
-    _scheduleButton->setEnabled(!busy && !_publishedUnrecorded);
-    _publishButton->setEnabled(!busy && !_publishedUnrecorded);
+    _scheduleButton->setEnabled(!busy);
+    _publishButton->setEnabled(!busy);
     _publishButton->setText(_saving ? QString() : u"Publish Now"_s);
     _publishSpinner->setVisible(_saving);
 
@@ -805,7 +805,7 @@ bool DraftEditorPage::linkedInChecks(const QString &emptyText, const QString &ot
 
 QCoro::Task<> DraftEditorPage::_publishNow()
 {
-    if (_saving || _enhancing || _publishedUnrecorded)
+    if (_saving || _enhancing)
         co_return;
     if (!linkedInChecks(u"Write some text before publishing."_s, u"Publishing is only available for LinkedIn right now."_s))
         co_return;
@@ -820,41 +820,32 @@ QCoro::Task<> DraftEditorPage::_publishNow()
     const QString text = _field->toPlainText().trimmed();
     _saving = true;
     setError(QString());
-    QJsonObject answer;
     try {
+        // The backend records the post in the same request: the edited post (or the one an earlier
+        // attempt left), else a new post of the workspace.
         const Files files = filesOf(_media);
-        answer = co_await ApiService::publishLinkedInNow(files.imageBytes, files.imageName, files.imageType, text,
-                                                         files.videoBytes, files.videoName, files.videoType);
+        const std::optional<QString> recordId = _recordId;
+        const std::optional<QString> workspaceId = _workspace.id;
+        const std::optional<QString> imageLink = _media.imageUrl.value_or(QString());
+        const std::optional<QString> videoLink = _media.videoUrl.value_or(QString());
+        co_await ApiService::publishLinkedInNow(files.imageBytes, files.imageName, files.imageType, text,
+                                                files.videoBytes, files.videoName, files.videoType, recordId,
+                                                workspaceId, imageLink, videoLink);
+        if (!self)
+            co_return;
+        _saving = false;
+        animations::popWithResult(this, true);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
         _saving = false;
         setError(u"Failed to publish post: "_s + error_text::sentence(error));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    try {
-        co_await writeRecord(post_composer::publishedRecord(_workspace.id, text, answer, _media.imageUrl, _media.videoUrl,
-                                             QDateTime::currentDateTimeUtc()));
-        if (!self)
-            co_return;
-        _saving = false;
-        animations::popWithResult(this, true);
-        co_return;
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        // It is on LinkedIn already: a second press would post it twice.
-        _publishedUnrecorded = true;
-        _saving = false;
-        setError(u"Published to LinkedIn, but the post could not be recorded here: "_s + error_text::sentence(error));
     }
 }
 
 QCoro::Task<> DraftEditorPage::_schedulePost()
 {
-    if (_saving || _enhancing || _publishedUnrecorded)
+    if (_saving || _enhancing)
         co_return;
     if (!linkedInChecks(u"Write some text before scheduling."_s, u"Scheduling is only available for LinkedIn right now."_s))
         co_return;

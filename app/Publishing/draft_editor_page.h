@@ -117,7 +117,6 @@ private:
     bool _enhancing = false;
     bool _platformsLoading = true;
     bool _loadingSuggestion = true;
-    bool _publishedUnrecorded = false;   // went out, but its record failed
     bool _focusedOnce = false;
     QList<QJsonObject> _capabilities;
     std::optional<OptimalTimeSuggestion> _suggestion;

@@ -1,6 +1,5 @@
 #include "Publishing/post_composer_logic.h"
 
-#include "Utils/iso_time.h"
 
 #include <QJsonValue>
 #include <QLocale>
@@ -144,21 +143,6 @@ QJsonObject draftBody(const QString &workspaceId, const QString &platform, const
             {u"image_url"_s, linkOrNull(imageUrl)},
             {u"video_url"_s, linkOrNull(videoUrl)},
             {u"status"_s, keepPublished ? u"published"_s : u"draft"_s}};
-}
-
-QJsonObject publishedRecord(const QString &workspaceId, const QString &text, const QJsonObject &publishAnswer,
-                            const std::optional<QString> &imageUrl, const std::optional<QString> &videoUrl,
-                            const QDateTime &publishedAt)
-{
-    const auto image = nonEmptyText(publishAnswer.value(u"image_url"_s));
-    const auto video = nonEmptyText(publishAnswer.value(u"video_url"_s));
-    return {{u"workspace_id"_s, workspaceId},
-            {u"platform"_s, u"linkedin"_s},
-            {u"text"_s, text},
-            {u"image_url"_s, linkOrNull(image ? image : imageUrl)},
-            {u"video_url"_s, linkOrNull(video ? video : videoUrl)},
-            {u"status"_s, u"published"_s},
-            {u"published_at"_s, iso_time::formatUtc(publishedAt)}};
 }
 
 QString scheduledText(const QJsonObject &answer)

@@ -69,11 +69,6 @@ QJsonObject draftBody(const QString &workspaceId, const QString &platform, const
                       const std::optional<QString> &imageUrl, const std::optional<QString> &videoUrl,
                       bool keepPublished);
 
-// The record of a post published at once: the publish answer's links win over the stored ones.
-QJsonObject publishedRecord(const QString &workspaceId, const QString &text, const QJsonObject &publishAnswer,
-                            const std::optional<QString> &imageUrl, const std::optional<QString> &videoUrl,
-                            const QDateTime &publishedAt);
-
 // "Scheduled. Job ID: " and the schedule answer's "job_id", "-" when it has none.
 QString scheduledText(const QJsonObject &answer);
 

@@ -11,9 +11,9 @@
 #include "jobs/long_form_render.h"
 #include "routes/multipart_form.h"
 #include "routes/project_access.h"
+#include "routes/result_record.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
-#include "store/database.h"
 #include "store/post_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
@@ -34,8 +34,8 @@ namespace backend {
 
 namespace {
 
-const QString postsTable = u"social_posts"_s;
-const QString projectsTable = u"user_projects"_s;
+using result_record::postsTable;
+using result_record::projectsTable;
 const QString carouselFeature = u"content_flow_carousel"_s;
 const QString videoFeature = u"content_flow_video"_s;
 const QString longFormType = u"faceless_video_long"_s;
@@ -128,18 +128,8 @@ post_text::Brand brandFor(const QJsonObject &workspace, const QJsonObject &aiAns
 // What a job made goes to the result's project and, in a workspace, to its draft post.
 void recordResult(ServerContext &context, const QJsonObject &input, const QJsonObject &made)
 {
-    const auto id = input.value(u"record_id"_s).toString();
-    const auto now = context.clock.now();
-    if (input.value(u"table"_s).toString() == postsTable)
-        PostStore(context.database).update(id, made, now);
-    auto project = made;
-    project.insert(u"generation_status"_s, u"done"_s);
-    ProjectStore(context.database).update(id, project, now);
-}
-
-QJsonObject readRecord(ServerContext &context, const QString &table, const QString &id)
-{
-    return table == postsTable ? PostStore(context.database).get(id) : ProjectStore(context.database).get(id);
+    result_record::update(context.database, input.value(u"table"_s).toString(), input.value(u"record_id"_s).toString(),
+                          made, {{u"generation_status"_s, u"done"_s}}, context.clock.now());
 }
 
 // ---- jobs
@@ -365,27 +355,20 @@ void registerGeneration(Router &router, ServerContext &context)
                            {u"content_type"_s, contentType}, {u"description"_s, description},
                            {u"answers"_s, answers},     {u"ai_answers"_s, aiAnswers},
                            {u"image_urls"_s, QJsonArray()}};
-        // Every result is a project: the Projects list, the recent activity and the share links
-        // read projects. In a workspace it is also one of the workspace's drafts, under the same
-        // id, so the drafts and the result's own links (share, ZIP, skill) name the one result.
-        const QString table = workspaceId.isEmpty() ? projectsTable : postsTable;
-        QJsonObject project = fields;
-        project.insert(u"result_text"_s, text);
-        project.insert(u"generation_status"_s, immediate ? u"done"_s : u"running"_s);
-        const auto now = context.clock.now();
+        const QString table = result_record::tableFor(workspaceId);
+        const QJsonObject projectOnly{{u"result_text"_s, text},
+                                      {u"generation_status"_s, immediate ? u"done"_s : u"running"_s}};
         // An incognito text is answered and kept nowhere.
-        if (immediate && request.privacy().incognito)
+        if (immediate && request.privacy().incognito) {
+            QJsonObject unsaved = fields;
+            for (auto it = projectOnly.begin(); it != projectOnly.end(); ++it)
+                unsaved.insert(it.key(), it.value());
             return Response::json(QJsonObject{
                 {u"table"_s, table}, {u"status"_s, u"done"_s},
-                {u"records"_s, QJsonArray{ProjectStore::unsaved(uid, workspaceId, project, now)}}});
-        Database::Transaction transaction(context.database);
-        const QString recordId = ProjectStore(context.database).create(uid, workspaceId, project, now);
-        if (table == postsTable) {
-            auto draft = PostStore::prepare(fields);
-            draft.id = recordId;
-            PostStore(context.database).insert(workspaceId, uid, {draft}, now);
+                {u"records"_s, QJsonArray{ProjectStore::unsaved(uid, workspaceId, unsaved, context.clock.now())}}});
         }
-        transaction.commit();
+        const QString recordId =
+            result_record::create(context.database, uid, workspaceId, fields, projectOnly, context.clock.now());
         QJsonObject answer{{u"table"_s, table}};
         if (!immediate) {
             const bool carousel = kind->kind == u"carousel"_s;
@@ -399,7 +382,7 @@ void registerGeneration(Router &router, ServerContext &context)
             answer.insert(u"job_id"_s, job.value(u"id"_s));
         }
         answer.insert(u"status"_s, immediate ? u"done"_s : u"running"_s);
-        answer.insert(u"records"_s, QJsonArray{readRecord(context, table, recordId)});
+        answer.insert(u"records"_s, QJsonArray{result_record::read(context.database, table, recordId)});
         return Response::json(answer);
     });
 

@@ -7,6 +7,7 @@
 #include "jobs/long_form_render.h"
 #include "jobs/long_form_writer.h"
 #include "routes/avatar_catalogue.h"
+#include "routes/result_record.h"
 #include "routes/video_source.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -28,7 +29,6 @@ namespace {
 const QString longFormType = u"faceless_video_long"_s;
 const QString buildFeature = u"long_form_build"_s;
 const QString sceneFeature = u"long_form_scene"_s;
-const QString recordTable = u"user_projects"_s;
 constexpr double minSceneSeconds = 0.5;
 constexpr double maxSceneSeconds = 120;
 constexpr int maxInstructionLength = 2000;
@@ -81,19 +81,15 @@ QString generationStatusOf(const QString &planStatus)
 void updateRecord(ServerContext &context, const QJsonObject &plan)
 {
     const auto recordId = plan.value(u"record_id"_s).toString();
-    if (recordId.isEmpty())
-        return;
-    ProjectStore projects(context.database);
-    if (projects.get(recordId).isEmpty())
+    if (recordId.isEmpty() || ProjectStore(context.database).get(recordId).isEmpty())
         return;
     const auto status = plan.value(u"status"_s).toString();
-    projects.update(recordId,
-                    {{u"video_url"_s, plan.value(u"video_url"_s)},
-                     {u"status"_s, status},
-                     {u"generation_status"_s, generationStatusOf(status)},
-                     {u"title"_s, plan.value(u"title"_s)},
-                     {u"duration_sec"_s, totalOf(plan.value(u"scenes"_s).toArray())}},
-                    context.clock.now());
+    result_record::update(context.database, plan.value(u"record_table"_s).toString(), recordId,
+                          {{u"video_url"_s, plan.value(u"video_url"_s)},
+                           {u"title"_s, plan.value(u"title"_s)},
+                           {u"duration_sec"_s, totalOf(plan.value(u"scenes"_s).toArray())}},
+                          {{u"status"_s, status}, {u"generation_status"_s, generationStatusOf(status)}},
+                          context.clock.now());
 }
 
 // The stored scenes take the stills of the built ones, matched by number, so that a reorder or
@@ -360,20 +356,23 @@ void registerPlans(Router &router, ServerContext &context)
         const auto uid = request.user().uid;
         const auto workspaceId = plan.value(u"workspace_id"_s).toString();
         auto recordId = plan.value(u"record_id"_s).toString();
+        auto table = plan.value(u"record_table"_s).toString();
         if (recordId.isEmpty() || ProjectStore(context.database).get(recordId).isEmpty()) {
-            recordId = ProjectStore(context.database)
-                           .create(uid, workspaceId,
-                                   {{u"title"_s, plan.value(u"title"_s)},
-                                    {u"project_name"_s, plan.value(u"title"_s)},
-                                    {u"content_type"_s, longFormType},
-                                    {u"platform"_s, u"youtube"_s},
-                                    {u"plan_id"_s, plan.value(u"plan_id"_s)},
-                                    {u"description"_s, plan.value(u"platform_description"_s)},
-                                    {u"hashtags"_s, plan.value(u"hashtags"_s)},
-                                    {u"video_url"_s, QJsonValue()},
-                                    {u"status"_s, u"building"_s},
-                                    {u"generation_status"_s, generationStatusOf(u"building"_s)}},
-                                   context.clock.now());
+            // The draft shows the video under its title, as a YouTube post of the workspace.
+            table = result_record::tableFor(workspaceId);
+            recordId = result_record::create(context.database, uid, workspaceId,
+                                             {{u"title"_s, plan.value(u"title"_s)},
+                                              {u"project_name"_s, plan.value(u"title"_s)},
+                                              {u"text"_s, plan.value(u"title"_s)},
+                                              {u"content_type"_s, longFormType},
+                                              {u"platform"_s, u"youtube"_s},
+                                              {u"plan_id"_s, plan.value(u"plan_id"_s)},
+                                              {u"description"_s, plan.value(u"platform_description"_s)},
+                                              {u"hashtags"_s, plan.value(u"hashtags"_s)},
+                                              {u"video_url"_s, QJsonValue()}},
+                                             {{u"status"_s, u"building"_s},
+                                              {u"generation_status"_s, generationStatusOf(u"building"_s)}},
+                                             context.clock.now());
         }
         QJsonArray pending;
         for (const auto &value : scenes) {
@@ -384,7 +383,7 @@ void registerPlans(Router &router, ServerContext &context)
         plan.insert(u"scenes"_s, pending);
         plan.insert(u"status"_s, u"building"_s);
         plan.insert(u"record_id"_s, recordId);
-        plan.insert(u"record_table"_s, recordTable);
+        plan.insert(u"record_table"_s, table);
         const QJsonObject input{{u"plan_id"_s, plan.value(u"plan_id"_s)}, {u"uid"_s, uid}, {u"scenes"_s, pending},
                                 {u"captions"_s, plan.value(u"captions"_s).toBool(true)}};
         const auto title = plan.value(u"title"_s).toString();
@@ -392,10 +391,9 @@ void registerPlans(Router &router, ServerContext &context)
                                             input);
         plan.insert(u"job_id"_s, job.value(u"id"_s));
         save(context, plan);
-        const auto record = ProjectStore(context.database).get(recordId);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)},
-                                          {u"table"_s, recordTable},
-                                          {u"records"_s, QJsonArray{record}}});
+                                          {u"table"_s, table},
+                                          {u"records"_s, QJsonArray{result_record::read(context.database, table, recordId)}}});
     });
 
     router.get(u"/content-flow/plan/{plan_id}/progress"_s, [&context](RequestContext &request) {

@@ -25,6 +25,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +109,11 @@ struct Form {
                 return QString::fromUtf8(part.data);
         }
         return {};
+    }
+    bool has(const QString &name) const
+    {
+        return std::any_of(parts.begin(), parts.end(),
+                           [&name](const FormPart &part) { return part.name == name && !part.fileName; });
     }
     const FormPart *file(const QString &name) const
     {
@@ -340,6 +346,22 @@ QJsonObject linkedInData(const Form &form)
     return data;
 }
 
+// What the workspace's post shows of a LinkedIn post: its text, and the links of its media where
+// the sender names them (an empty link: none).
+QJsonObject linkedInShown(const Form &form, const QJsonObject &data)
+{
+    QJsonObject shown{{u"text"_s, data.value(u"text"_s)}};
+    for (const auto &key : {u"image_url"_s, u"video_url"_s}) {
+        if (!form.has(key))
+            continue;
+        const auto link = form.text(key).trimmed();
+        if (link.size() > limits::url)
+            throw HttpError::unprocessable(u"%1 is too long."_s.arg(key));
+        shown.insert(key, stored::textOrNull(link));
+    }
+    return shown;
+}
+
 QJsonObject redditData(const Form &form)
 {
     static const QRegularExpression subredditPattern(u"^[A-Za-z0-9_]{2,21}$"_s);
@@ -378,7 +400,7 @@ void registerPostRoutes(Router &router, ServerContext &context)
         requireConnected(context.database, uid, u"linkedin"_s);
         const Form form{multipartParts(request)};
         const auto data = linkedInData(form);
-        const Outgoing outgoing{u"linkedin"_s, data, std::nullopt, {{u"text"_s, data.value(u"text"_s)}}};
+        const Outgoing outgoing{u"linkedin"_s, data, std::nullopt, linkedInShown(form, data)};
         return handOver(context, uid, outgoing, recordOf(context, form, uid));
     });
 
@@ -389,7 +411,7 @@ void registerPostRoutes(Router &router, ServerContext &context)
         const auto data = linkedInData(form);
         bool given = false;
         const auto publishAt = publishTimeFrom(form, true, &given);
-        const Outgoing outgoing{u"linkedin"_s, data, publishAt, {{u"text"_s, data.value(u"text"_s)}}};
+        const Outgoing outgoing{u"linkedin"_s, data, publishAt, linkedInShown(form, data)};
         return handOver(context, uid, outgoing, recordOf(context, form, uid));
     });
 

@@ -11,9 +11,11 @@
 #include "server_context.h"
 #include "store/database.h"
 #include "store/post_store.h"
+#include "store/publishing_store.h"
 #include "store/workspace_store.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -106,6 +108,25 @@ void recordStatusChange(ServerContext &context, const QJsonObject &before, const
                                        context.clock.now());
 }
 
+// A publishing job still waiting on a post goes out at the post's time, and only while the post
+// is scheduled: what the calendar shows is what goes out. Runs for a change of the status or the
+// time, inside the change's transaction.
+void keepWaitingJobInStep(ServerContext &context, const QJsonObject &post)
+{
+    PublishingStore jobs(context.database);
+    const auto id = post.value(u"id"_s).toString();
+    auto when = QDateTime::fromString(post.value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
+    if (post.value(u"status"_s).toString() != u"scheduled"_s || !when.isValid()) {
+        jobs.withdrawWaiting(id);
+        return;
+    }
+    if (when.timeSpec() == Qt::LocalTime)
+        when.setTimeZone(QTimeZone::utc());
+    // A job moved to a time already gone would send the post at once.
+    if (jobs.moveWaiting(id, when.toMSecsSinceEpoch()) > 0 && when < context.clock.now())
+        throw HttpError::unprocessable(u"scheduled_at must be in the future."_s);
+}
+
 } // namespace
 
 void registerSocialPostRoutes(Router &router, ServerContext &context)
@@ -163,10 +184,14 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         const auto before = postFor(context, id, request.user().uid, Need::Write);
         checkStatus(fields);
         checkTimes(fields);
+        Database::Transaction transaction(context.database);
         PostStore store(context.database);
         store.update(id, fields, context.clock.now());
         const auto after = store.get(id);
+        if (fields.contains(u"status"_s) || fields.contains(u"scheduled_at"_s))
+            keepWaitingJobInStep(context, after);
         recordStatusChange(context, before, after, request.user().uid);
+        transaction.commit();
         return Response::json(after);
     });
 
@@ -222,10 +247,13 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
             const auto &id = postIds.at(i);
             if (action == u"delete"_s) {
                 store.remove(id);
+                PublishingStore(context.database).withdrawWaiting(id);
                 workspace_activity::recordPost(context.database, before.at(i), request.user().uid, u"post.deleted"_s, now);
             } else {
                 store.update(id, change, now);
-                recordStatusChange(context, before.at(i), store.get(id), request.user().uid);
+                const auto after = store.get(id);
+                keepWaitingJobInStep(context, after);
+                recordStatusChange(context, before.at(i), after, request.user().uid);
             }
         }
         transaction.commit();

@@ -134,6 +134,13 @@ void PublishingStore::withdrawWaiting(const QString &socialPostId)
     _db.exec(u"DELETE FROM platform_posts WHERE social_post_id = ? AND status = 'scheduled'"_s, {socialPostId});
 }
 
+int PublishingStore::moveWaiting(const QString &socialPostId, qint64 publishAtMs)
+{
+    return _db.exec(u"UPDATE platform_posts SET publish_at = ? WHERE social_post_id = ? AND status = 'scheduled'"_s,
+                    {publishAtMs, socialPostId})
+        .numRowsAffected();
+}
+
 QList<PublishingStore::Due> PublishingStore::due(qint64 nowMs)
 {
     auto query = _db.exec(u"SELECT id, uid, platform, social_post_id FROM platform_posts "

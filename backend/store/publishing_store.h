@@ -49,6 +49,9 @@ public:
     // Drops the workspace post's scheduled posts that have not gone out yet: a later publish or
     // schedule of the same post takes their place.
     void withdrawWaiting(const QString &socialPostId);
+    // Moves the workspace post's scheduled posts that have not gone out yet to another time;
+    // gives how many there were.
+    int moveWaiting(const QString &socialPostId, qint64 publishAtMs);
 
     struct Due {
         QString id{};

@@ -168,6 +168,44 @@ TEST_F(LongFormRoutes, ApprovedPlanIsBuiltIntoAPlayableVideoAndStoredRecord)
     EXPECT_NEAR(probed.seconds, 6.0, 0.5);
 }
 
+TEST_F(LongFormRoutes, AVideoMadeInAWorkspaceIsOneOfItsDraftsAndStaysAProject)
+{
+    const auto workspace = call("POST", u"/workspaces/create"_s, owner, {{u"name"_s, u"Studio"_s}})
+                               .object().value(u"id"_s).toString();
+    const auto planId = writePlan(workspace).value(u"plan_id"_s).toString();
+    const auto approval = call("POST", planPath(planId, u"/approve"_s), owner);
+    ASSERT_EQ(approval.status, 200) << approval.body.toStdString();
+    EXPECT_EQ(approval.object().value(u"table"_s).toString(), u"social_posts"_s);
+    const auto id = approval.object().value(u"records"_s).toArray().at(0).toObject().value(u"id"_s).toString();
+    ASSERT_FALSE(id.isEmpty());
+    const auto find = [&](const QString &path) {
+        for (const auto &value : call("GET", path, owner).array()) {
+            if (value.toObject().value(u"id"_s).toString() == id)
+                return value.toObject();
+        }
+        return QJsonObject();
+    };
+    const auto draftsPath = u"/social-posts?workspace_id="_s + workspace;
+    const auto building = find(draftsPath);
+    EXPECT_EQ(building.value(u"status"_s).toString(), u"draft"_s);
+    EXPECT_EQ(building.value(u"platform"_s).toString(), u"youtube"_s);
+    EXPECT_TRUE(building.value(u"video_url"_s).isNull());
+
+    ASSERT_TRUE(waitForStatus(planId, u"done"_s));
+    const auto link = call("GET", planPath(planId, u"/timeline"_s), owner).object().value(u"video_url"_s).toString();
+    ASSERT_FALSE(link.isEmpty());
+    const auto draft = find(draftsPath);
+    EXPECT_EQ(draft.value(u"status"_s).toString(), u"draft"_s);
+    EXPECT_EQ(draft.value(u"video_url"_s).toString(), link);
+    EXPECT_FALSE(draft.value(u"text"_s).toString().isEmpty());
+    for (const QString &path : {u"/projects"_s, QString(u"/projects?workspace_id="_s + workspace)}) {
+        const auto project = find(path);
+        EXPECT_EQ(project.value(u"workspace_id"_s).toString(), workspace) << path.toStdString();
+        EXPECT_EQ(project.value(u"video_url"_s).toString(), link) << path.toStdString();
+        EXPECT_EQ(project.value(u"generation_status"_s).toString(), u"done"_s) << path.toStdString();
+    }
+}
+
 TEST_F(LongFormRoutes, EditorRoutesReorderTrimAndReassemble)
 {
     const auto planId = writePlan().value(u"plan_id"_s).toString();

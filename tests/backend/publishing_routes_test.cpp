@@ -8,7 +8,10 @@
 #include "store/workspace_store.h"
 
 #include <QJsonDocument>
+#include <QSqlQuery>
 #include <QUrlQuery>
+
+#include <functional>
 
 #include "support/task_runner.h"
 
@@ -453,4 +456,86 @@ TEST_F(PublishingRoutes, SendingAWorkspacePostAgainReplacesWhatItStillWaitedToSe
     EXPECT_TRUE(post.value(u"scheduled_at"_s).isNull());
     EXPECT_FALSE(post.value(u"published_at"_s).toString().isEmpty());
     EXPECT_EQ(post.value(u"image_url"_s).toString(), u"https://example.com/a.png"_s);
+}
+
+TEST_F(PublishingRoutes, ChangingAScheduledPostInTheWorkspaceTakesTheJobWaitingOnItAlong)
+{
+    connect(u"linkedin"_s);
+    const auto workspace = createWorkspace(user);
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const Headers asJson{{"Content-Type", "application/json"}};
+    const auto bulk = [&](const QString &postId, QJsonObject body) {
+        body.insert(u"post_ids"_s, QJsonArray{postId});
+        return call("POST", u"/social-posts/bulk"_s, json(body), asJson);
+    };
+    const auto later = [&](int minutes) { return QString::fromUtf8(inMinutes(minutes)); };
+    const auto jobTimes = [&](const QString &postId) {
+        QList<qint64> times;
+        auto query = backend.server().database().exec(
+            u"SELECT publish_at FROM platform_posts WHERE social_post_id = ? AND status = 'scheduled'"_s, {postId});
+        while (query.next())
+            times << query.value(0).toLongLong();
+        return times;
+    };
+    struct Case {
+        const char *name;
+        std::function<Answer(const QString &postId)> change;
+        bool stillWaiting;
+    };
+    const QList<Case> cases = {
+        {"dropped on another day of the calendar",
+         [&](const QString &id) {
+             return call("PATCH", u"/social-posts/"_s + id,
+                         json({{u"scheduled_at"_s, later(90)}, {u"status"_s, u"scheduled"_s}}), asJson);
+         },
+         true},
+        {"rescheduled with others",
+         [&](const QString &id) { return bulk(id, {{u"action"_s, u"reschedule"_s}, {u"scheduled_at"_s, later(120)}}); },
+         true},
+        {"moved back to draft",
+         [&](const QString &id) { return call("PATCH", u"/social-posts/"_s + id, json({{u"status"_s, u"draft"_s}}), asJson); },
+         false},
+        {"moved to drafts with others",
+         [&](const QString &id) { return bulk(id, {{u"action"_s, u"status"_s}, {u"status"_s, u"draft"_s}}); }, false},
+        {"deleted", [&](const QString &id) { return bulk(id, {{u"action"_s, u"delete"_s}}); }, false},
+    };
+    for (const Case &c : cases) {
+        const auto scheduled = multipart(u"/linkedin/posts/schedule"_s, {{u"text"_s, "Launch"},
+                                                                         {u"publish_at"_s, inMinutes(10)},
+                                                                         {u"workspace_id"_s, workspace.toUtf8()}});
+        ASSERT_EQ(scheduled.status, 200) << scheduled.body.toStdString();
+        const auto postId = scheduled.object().value(u"social_post_id"_s).toString();
+        const auto changed = c.change(postId);
+        ASSERT_EQ(changed.status, 200) << c.name << " " << changed.body.toStdString();
+
+        const auto times = jobTimes(postId);
+        if (!c.stillWaiting) {
+            EXPECT_TRUE(times.isEmpty()) << c.name << ": nothing is sent for it any more";
+            continue;
+        }
+        ASSERT_EQ(times.size(), 1) << c.name;
+        QJsonObject post;
+        for (const auto &value : workspacePosts(workspace)) {
+            if (value.toObject().value(u"id"_s).toString() == postId)
+                post = value.toObject();
+        }
+        const auto shown = QDateTime::fromString(post.value(u"scheduled_at"_s).toString(), Qt::ISODateWithMs);
+        EXPECT_EQ(times.first(), shown.toMSecsSinceEpoch()) << c.name << ": the job goes when the calendar says";
+        EXPECT_GT(times.first(), backend.server().clock().now().addSecs(60 * 80).toMSecsSinceEpoch()) << c.name;
+    }
+
+    // Moved to a time already gone, the job would go out at once: refused, and nothing changes.
+    const auto scheduled = multipart(u"/linkedin/posts/schedule"_s, {{u"text"_s, "Launch"},
+                                                                     {u"publish_at"_s, inMinutes(10)},
+                                                                     {u"workspace_id"_s, workspace.toUtf8()}});
+    const auto postId = scheduled.object().value(u"social_post_id"_s).toString();
+    const auto before = jobTimes(postId);
+    ASSERT_EQ(before.size(), 1);
+    const auto past = call("PATCH", u"/social-posts/"_s + postId, json({{u"scheduled_at"_s, later(-60)}}), asJson);
+    EXPECT_EQ(past.status, 422) << past.body.toStdString();
+    EXPECT_EQ(jobTimes(postId), before);
+    for (const auto &value : workspacePosts(workspace)) {
+        if (value.toObject().value(u"id"_s).toString() == postId)
+            EXPECT_EQ(value.toObject().value(u"scheduled_at"_s).toString(), scheduled.object().value(u"publish_at"_s).toString());
+    }
 }

@@ -81,7 +81,8 @@ public:
     // Platform connection and publishing (api_service_publishing.cpp)
     // LinkedIn, Reddit and YouTube: status maps, consent links, disconnects, posting. A post that
     // goes out is recorded by the backend in the same request: in the workspace post named by
-    // socialPostId, else in a new post of workspaceId, else nowhere; platformData goes into it.
+    // socialPostId, else in a new post of workspaceId, else nowhere; platformData goes into it,
+    // and so do the media links given (an empty one: none).
     static QCoro::Task<QJsonObject> getLinkedInStatus();
     static QCoro::Task<QString> getLinkedInConnectUrl();
     static QCoro::Task<> disconnectLinkedIn();
@@ -101,7 +102,9 @@ public:
                                                        std::optional<QString> videoFileName = {},
                                                        std::optional<QString> videoMimeType = {},
                                                        std::optional<QString> socialPostId = {},
-                                                       std::optional<QString> workspaceId = {});
+                                                       std::optional<QString> workspaceId = {},
+                                                       std::optional<QString> imageUrl = {},
+                                                       std::optional<QString> videoUrl = {});
     static QCoro::Task<QJsonObject> getRedditStatus();
     static QCoro::Task<QString> getRedditConnectUrl();
     static QCoro::Task<> disconnectReddit();

@@ -156,11 +156,17 @@ QCoro::Task<QJsonObject> ApiService::publishLinkedInNow(std::optional<QByteArray
                                                         std::optional<QString> videoFileName,
                                                         std::optional<QString> videoMimeType,
                                                         std::optional<QString> socialPostId,
-                                                        std::optional<QString> workspaceId)
+                                                        std::optional<QString> workspaceId,
+                                                        std::optional<QString> imageUrl,
+                                                        std::optional<QString> videoUrl)
 {
     MultipartBody body;
     body.fields.append({u"text"_s, text});
     addRecord(body, socialPostId, workspaceId);
+    if (imageUrl)
+        body.fields.append({u"image_url"_s, *imageUrl});
+    if (videoUrl)
+        body.fields.append({u"video_url"_s, *videoUrl});
     addFile(body, u"image"_s, imageBytes, imageFileName, imageMimeType, u"image.jpg"_s);
     addFile(body, u"video"_s, videoBytes, videoFileName, videoMimeType, u"video.mp4"_s);
     co_return co_await sendPost(u"/linkedin/posts/publish-now"_s, body, u"LinkedIn publish failed: "_s);

@@ -5,6 +5,8 @@
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/publishing/publishing_fixture.h"
+#include "server.h"
+#include "store/database.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -14,6 +16,8 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -52,6 +56,15 @@ protected:
     }
     QPlainTextEdit *field() { return findByObjectName<QPlainTextEdit>(page, u"postField"_s); }
     QPushButton *named(const QString &name) { return findByObjectName<QPushButton>(page, name); }
+    // The workspace posts the publishing jobs were recorded in, one entry per job.
+    QStringList jobPostIds()
+    {
+        QStringList ids;
+        auto query = backend.server().database().exec(u"SELECT social_post_id FROM platform_posts"_s);
+        while (query.next())
+            ids << query.value(0).toString();
+        return ids;
+    }
 
     QPointer<DraftEditorPage> page;
     std::shared_ptr<publishing_tests::Closed> closed;
@@ -160,6 +173,55 @@ TEST_F(DraftEditor, PublishingSendsTheImageAndRecordsThePublishedPost)
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().value(u"status"_s).toString(), u"published"_s);
     EXPECT_TRUE(saved.first().value(u"published_at"_s).isString());
+    EXPECT_EQ(jobPostIds(), QStringList{saved.first().value(u"id"_s).toString()})
+        << "the publish request itself records the post";
+}
+
+TEST_F(DraftEditor, PublishingNowRecordsThePostInTheSameRequest)
+{
+    connect(u"linkedin"_s);
+    runTask(ApiService::createSocialPost(QJsonObject{{u"workspace_id"_s, workspaceId}, {u"platform"_s, u"linkedin"_s},
+                                                     {u"text"_s, u"Draft"_s}, {u"status"_s, u"draft"_s},
+                                                     {u"video_url"_s, u"https://cdn.example.com/old.mp4"_s}}));
+    const auto stored = posts().first();
+    struct Case {
+        const char *name;
+        std::optional<SocialPost> post;
+        DraftEditorPage::Options options;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a new post with a made picture", std::nullopt,
+         {.suggestedText = u"Fresh"_s, .resultUrl = u"https://cdn.example.com/made.png"_s}, u"Fresh"_s},
+        {"an edited draft", SocialPost::fromJson(stored), {}, u"Draft, finished"_s},
+    };
+    QSet<QString> seen;
+    for (const Case &c : cases) {
+        open(c.options, true, c.post);
+        field()->setPlainText(c.text);
+        click(named(u"publishNowButton"_s));
+        ASSERT_TRUE(waitUntil([&] { return closed->done; })) << c.name;
+        EXPECT_EQ(closed->value, QVariant(true)) << c.name;
+
+        QJsonObject published;
+        for (const QJsonObject &post : posts()) {
+            if (post.value(u"text"_s).toString() == c.text)
+                published = post;
+        }
+        ASSERT_FALSE(published.isEmpty()) << c.name;
+        const QString id = published.value(u"id"_s).toString();
+        seen.insert(id);
+        EXPECT_EQ(published.value(u"status"_s).toString(), u"published"_s) << c.name;
+        EXPECT_EQ(jobPostIds().count(id), 1) << c.name << ": the publish request itself records the post";
+        if (c.post) {
+            EXPECT_EQ(id, stored.value(u"id"_s).toString()) << c.name;
+            EXPECT_EQ(published.value(u"video_url"_s).toString(), u"https://cdn.example.com/old.mp4"_s) << c.name;
+        } else {
+            EXPECT_EQ(published.value(u"image_url"_s).toString(), u"https://cdn.example.com/made.png"_s) << c.name;
+        }
+    }
+    EXPECT_EQ(posts().size(), 2) << "each publish keeps its own post, and no other";
+    EXPECT_EQ(seen.size(), 2);
 }
 
 TEST_F(DraftEditor, PublishingWithoutAConnectedWorkspaceOrForAnotherPlatformIsRefused)

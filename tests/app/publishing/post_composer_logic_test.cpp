@@ -126,19 +126,6 @@ TEST(PostComposerLogic, DraftBodyKeepsEveryKeyAndAPublishedStatus)
     EXPECT_EQ(draftBody(u"w1"_s, u"linkedin"_s, u"x"_s, {}, {}, true).value(u"status"_s), u"published"_s);
 }
 
-TEST(PostComposerLogic, PublishedRecordPrefersTheAnswersLinksAndWritesUtc)
-{
-    const QDateTime at(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC);
-    const auto fromAnswer = publishedRecord(u"w"_s, u"t"_s, {{u"image_url"_s, u"https://new/i.png"_s}},
-                                            u"https://old/i.png"_s, std::nullopt, at);
-    EXPECT_EQ(fromAnswer.value(u"image_url"_s), u"https://new/i.png"_s);
-    EXPECT_TRUE(fromAnswer.value(u"video_url"_s).isNull());
-    EXPECT_EQ(fromAnswer.value(u"status"_s), u"published"_s);
-    EXPECT_TRUE(fromAnswer.value(u"published_at"_s).toString().endsWith(u'Z'));
-    const auto kept = publishedRecord(u"w"_s, u"t"_s, {{u"image_url"_s, u""_s}}, u"https://old/i.png"_s, {}, at);
-    EXPECT_EQ(kept.value(u"image_url"_s), u"https://old/i.png"_s);
-}
-
 TEST(PostComposerLogic, PublisherFieldsAreCheckedInOrder)
 {
     struct Subreddit {
