@@ -38,6 +38,12 @@ int publishDuePosts(ServerContext &context)
     const auto due = store.due(context.clock.nowMs());
     for (const auto &post : due) {
         const auto now = context.clock.now();
+        // Its post was deleted, alone or with its workspace: what the calendar no longer shows
+        // does not go out.
+        if (!post.socialPostId.isEmpty() && PostStore(context.database).get(post.socialPostId).isEmpty()) {
+            store.withdrawWaiting(post.socialPostId);
+            continue;
+        }
         if (!store.accountName(post.uid, post.platform)) {
             const auto error = u"The %1 account is no longer connected."_s.arg(PublishingStore::displayName(post.platform));
             store.markFailed(post.id, error);

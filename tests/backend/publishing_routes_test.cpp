@@ -259,6 +259,34 @@ TEST_F(PublishingRoutes, ScheduledPostFailsWhenTheAccountIsDisconnectedFirst)
     EXPECT_EQ(backend::publishDuePosts(backend.server().context()), 0) << "a post is handled once";
 }
 
+TEST_F(PublishingRoutes, APostRemovedWithItsWorkspaceIsNotSent)
+{
+    connect(u"linkedin"_s);
+    const auto workspace = http.postJson(backend.baseUrl() + u"/workspaces/create"_s,
+                                         QJsonObject{{u"name"_s, u"W"_s}}, user.idToken)
+                               .object()
+                               .value(u"id"_s)
+                               .toString();
+    const auto at = backend.server().clock().now().addSecs(300);
+    const auto scheduled = multipart(u"/linkedin/posts/schedule"_s,
+                                     {{u"text"_s, "Launch day"},
+                                      {u"publish_at"_s, at.toString(Qt::ISODateWithMs).toUtf8()},
+                                      {u"workspace_id"_s, workspace.toUtf8()}});
+    ASSERT_EQ(scheduled.status, 200) << scheduled.body.toStdString();
+    ASSERT_EQ(call("DELETE", u"/workspaces/"_s + workspace).status, 200);
+    // The removal may finish off the request thread.
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return backend::PostStore(backend.server().database()).get(scheduled.object().value(u"social_post_id"_s).toString()).isEmpty();
+    }));
+
+    backend.server().clock().advance(std::chrono::seconds(301));
+    backend::publishDuePosts(backend.server().context());
+    const auto sent = backend.server().database().scalar(
+        u"SELECT COUNT(*) FROM platform_posts WHERE status = 'published'"_s, {});
+    EXPECT_EQ(sent.toInt(), 0);
+    EXPECT_EQ(backend::publishDuePosts(backend.server().context()), 0) << "nothing is left waiting";
+}
+
 TEST_F(PublishingRoutes, YouTubeUploadIsStoredAndServedBack)
 {
     connect(u"youtube"_s);
