@@ -2,10 +2,10 @@
 
 #include "Authentication/auth_controls.h"
 #include "Common/incognito_indicators.h"
+#include "Components/image_tool_controls.h"
+#include "Components/shared_image_generator.h"
 #include "Components/workspace_context_picker.h"
-#include "Media/image_tool_controls.h"
 #include "Media/media_client.h"
-#include "Media/shared_image_generator.h"
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/Backend/job_follower.h"
