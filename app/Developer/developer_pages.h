@@ -2,7 +2,8 @@
 
 namespace pages {
 
-// Registers the developer applications page under the name the palette and settings open.
+// Registers the developer pages (applications, MCP servers, the operators' console) and the
+// approval bots' settings, which read the workspace from PageArgs::workspaceId.
 void registerDeveloperPages();
 
 } // namespace pages

@@ -1,6 +1,5 @@
 #include "Integrations/integration_pages.h"
 
-#include "Developer/messaging_bot_settings_page.h"
 #include "Integrations/apify_setup_page.h"
 #include "Integrations/bio_link_editor_page.h"
 #include "Integrations/calendly_setup_page.h"
@@ -68,9 +67,6 @@ void registerIntegrationPages()
     });
     registerPage(u"NleSetupPage"_s, [](const PageArgs &args) -> QWidget * {
         return new NleSetupPage(args.extra.value(u"editorKey"_s).toString());
-    });
-    registerPage(u"MessagingBotSettingsPage"_s, [](const PageArgs &args) -> QWidget * {
-        return new MessagingBotSettingsPage(args.workspaceId);
     });
 }
 
