@@ -1,9 +1,9 @@
 #include "Components/clip_player.h"
 
+#include "Components/media_links.h"
 #include "Components/video_output.h"
 #include "Platform/media_backend.h"
 #include "Services/Backend/network_image_loader.h"
-#include "SimpleEditor/simple_editor_logic.h"
 #include "Utils/detached_task.h"
 
 #include <QElapsedTimer>
@@ -26,7 +26,7 @@ constexpr qint64 kPrimingLimitMs = 1000;
 // A local path or file link as a URL the player reads; other links as they are.
 QUrl sourceOf(const QString &link)
 {
-    if (simple_editor::isLocalFile(link)) {
+    if (media_links::isLocalFile(link)) {
         const QUrl url(link);
         return url.scheme() == u"file"_s ? url : QUrl::fromLocalFile(link);
     }
@@ -248,7 +248,7 @@ private:
     {
         QPointer self = this;
         QPixmap picture;
-        if (simple_editor::isLocalFile(_link)) {
+        if (media_links::isLocalFile(_link)) {
             picture.load(sourceOf(_link).toLocalFile());
         } else {
             try {
@@ -279,7 +279,7 @@ private:
 ClipPlayer::Factory &ClipPlayer::factory()
 {
     static Factory made = [](const QString &link, QObject *parent) -> ClipPlayer * {
-        if (simple_editor::isStill(link))
+        if (media_links::isStill(link))
             return new StillClipPlayer(link, parent);
         return new VideoClipPlayer(link, parent);
     };

@@ -1,8 +1,8 @@
 #include "Media/image_tool_pages.h"
 
-#include "Authentication/auth_controls.h"
 #include "Common/incognito_indicators.h"
 #include "Components/image_tool_controls.h"
+#include "Components/login_field.h"
 #include "Components/shared_image_generator.h"
 #include "Components/workspace_context_picker.h"
 #include "Media/media_client.h"
