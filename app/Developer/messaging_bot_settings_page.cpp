@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using long_form_ui::label;
 
 namespace {
 
@@ -80,7 +79,7 @@ QVBoxLayout *tabColumn(QWidget *content)
 
 QLabel *selectable(QWidget *parent)
 {
-    auto *l = label({}, u"code text-primary"_s, parent);
+    auto *l = long_form_ui::label({}, u"code text-primary"_s, parent);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     l->setWordWrap(true);
     return l;
@@ -192,8 +191,8 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     chat->setFixedColor(kWhatsApp);
     bannerRow->addWidget(chat, 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
-    bannerText->addWidget(label(u"1-Tap Chat Approvals Active"_s, u"title-sm text-primary"_s));
-    bannerText->addWidget(label(u"Clients can tap Approve or Request Revisions directly inside WhatsApp or Telegram "
+    bannerText->addWidget(long_form_ui::label(u"1-Tap Chat Approvals Active"_s, u"title-sm text-primary"_s));
+    bannerText->addWidget(long_form_ui::label(u"Clients can tap Approve or Request Revisions directly inside WhatsApp or Telegram "
                                u"without logging in."_s, u"body-sm text-secondary"_s));
     bannerRow->addLayout(bannerText, 1);
     column->addWidget(banner);
@@ -211,7 +210,7 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
         into->addLayout(row);
     };
 
-    column->addWidget(label(u"WhatsApp Cloud API Webhook"_s, u"title-sm text-primary"_s));
+    column->addWidget(long_form_ui::label(u"WhatsApp Cloud API Webhook"_s, u"title-sm text-primary"_s));
     QVBoxLayout *whatsapp = nullptr;
     column->addWidget(botCard(&whatsapp));
     labelRow(whatsapp, u"Callback URL"_s, u"copyWhatsappUrl"_s,
@@ -229,7 +228,7 @@ QWidget *MessagingBotSettingsPage::_buildWebhooksTab()
     _verifyTokenLabel->setObjectName(u"verifyToken"_s);
     whatsapp->addWidget(_verifyTokenLabel);
 
-    column->addWidget(label(u"Telegram Bot Webhook"_s, u"title-sm text-primary"_s));
+    column->addWidget(long_form_ui::label(u"Telegram Bot Webhook"_s, u"title-sm text-primary"_s));
     QVBoxLayout *telegram = nullptr;
     column->addWidget(botCard(&telegram));
     labelRow(telegram, u"Telegram Endpoint"_s, u"copyTelegramUrl"_s,
@@ -245,13 +244,13 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
 {
     auto *content = new QWidget;
     auto *column = tabColumn(content);
-    _settingsErrorLine = label({}, u"body-sm text-error"_s, content);
+    _settingsErrorLine = long_form_ui::label({}, u"body-sm text-error"_s, content);
     _settingsErrorLine->setObjectName(u"settingsError"_s);
     column->addWidget(_settingsErrorLine);
 
     const auto heading = [&](const QString &title, QCheckBox **box, const QString &name, const QColor &colour) {
         auto *row = new QHBoxLayout;
-        row->addWidget(label(title, u"title-sm text-primary"_s), 1);
+        row->addWidget(long_form_ui::label(title, u"title-sm text-primary"_s), 1);
         *box = new QCheckBox(content);
         (*box)->setObjectName(name);
         (*box)->setAccessibleName(title);
@@ -268,11 +267,11 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
     _accessToken->setEchoMode(QLineEdit::Password);
     _accessToken->setAccessibleName(u"Meta Permanent Token"_s);
     _clientPhone = field(u"clientPhone"_s, u"Default Client Phone (+1...)"_s, content);
-    whatsapp->addWidget(label(u"Phone Number ID"_s, u"caption text-secondary"_s));
+    whatsapp->addWidget(long_form_ui::label(u"Phone Number ID"_s, u"caption text-secondary"_s));
     whatsapp->addWidget(_phoneNumberId);
-    whatsapp->addWidget(label(u"Meta Permanent Token"_s, u"caption text-secondary"_s));
+    whatsapp->addWidget(long_form_ui::label(u"Meta Permanent Token"_s, u"caption text-secondary"_s));
     whatsapp->addWidget(_accessToken);
-    whatsapp->addWidget(label(u"Default Client Phone (+1...)"_s, u"caption text-secondary"_s));
+    whatsapp->addWidget(long_form_ui::label(u"Default Client Phone (+1...)"_s, u"caption text-secondary"_s));
     whatsapp->addWidget(_clientPhone);
 
     heading(u"Telegram Bot API"_s, &_telegramEnabled, u"telegramEnabled"_s, kTelegram);
@@ -284,11 +283,11 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
     _botUsername = field(u"botUsername"_s, u"Bot Username"_s, content);
     _botUsername->setText(defaultBotUsername);
     _chatId = field(u"chatId"_s, u"Default Chat ID / Channel"_s, content);
-    telegram->addWidget(label(u"Bot Token (from @BotFather)"_s, u"caption text-secondary"_s));
+    telegram->addWidget(long_form_ui::label(u"Bot Token (from @BotFather)"_s, u"caption text-secondary"_s));
     telegram->addWidget(_botToken);
-    telegram->addWidget(label(u"Bot Username"_s, u"caption text-secondary"_s));
+    telegram->addWidget(long_form_ui::label(u"Bot Username"_s, u"caption text-secondary"_s));
     telegram->addWidget(_botUsername);
-    telegram->addWidget(label(u"Default Chat ID / Channel"_s, u"caption text-secondary"_s));
+    telegram->addWidget(long_form_ui::label(u"Default Chat ID / Channel"_s, u"caption text-secondary"_s));
     telegram->addWidget(_chatId);
 
     _saveButton = new QPushButton(u"Save Bot Credentials"_s, content);
@@ -308,17 +307,17 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     const AppColors c = AppThemeContext::colors(this);
     auto *content = new QWidget;
     auto *column = tabColumn(content);
-    column->addWidget(label(u"Dispatch 1-Tap Review Card"_s, u"title-sm text-primary"_s));
+    column->addWidget(long_form_ui::label(u"Dispatch 1-Tap Review Card"_s, u"title-sm text-primary"_s));
     QVBoxLayout *dispatch = nullptr;
     column->addWidget(botCard(&dispatch));
-    dispatch->addWidget(label(u"Deliverable Title"_s, u"caption text-secondary"_s));
+    dispatch->addWidget(long_form_ui::label(u"Deliverable Title"_s, u"caption text-secondary"_s));
     _deliverableTitle = field(u"deliverableTitle"_s, u"Deliverable Title"_s, content);
     _deliverableTitle->setText(u"Brand Launch Video Draft"_s);
     dispatch->addWidget(_deliverableTitle);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     auto *channelColumn = new QVBoxLayout;
-    channelColumn->addWidget(label(u"Channel"_s, u"caption text-secondary"_s));
+    channelColumn->addWidget(long_form_ui::label(u"Channel"_s, u"caption text-secondary"_s));
     _dispatchChannel = new QComboBox(content);
     _dispatchChannel->setObjectName(u"dispatchChannel"_s);
     _dispatchChannel->setAccessibleName(u"Channel"_s);
@@ -328,7 +327,7 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     channelColumn->addWidget(_dispatchChannel);
     row->addLayout(channelColumn, 2);
     auto *recipientColumn = new QVBoxLayout;
-    recipientColumn->addWidget(label(u"Phone / Handle"_s, u"caption text-secondary"_s));
+    recipientColumn->addWidget(long_form_ui::label(u"Phone / Handle"_s, u"caption text-secondary"_s));
     _recipient = field(u"recipient"_s, u"Phone / Handle"_s, content);
     recipientColumn->addWidget(_recipient);
     row->addLayout(recipientColumn, 3);
@@ -341,14 +340,14 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     connect(_dispatchButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_handleDispatch(), u"MessagingBotSettingsPage.dispatch"_s); });
     dispatch->addWidget(_dispatchButton);
-    _dispatchResult = label({}, u"body-sm text-primary"_s, content);
+    _dispatchResult = long_form_ui::label({}, u"body-sm text-primary"_s, content);
     _dispatchResult->setObjectName(u"dispatchResult"_s);
     _dispatchResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _dispatchResult->setStyleSheet(u"QLabel { background: %1; border-radius: 10px; padding: 10px; }"_s
                                        .arg(c.surface.name()));
     dispatch->addWidget(_dispatchResult);
 
-    column->addWidget(label(u"1-Click Client Reply Simulation"_s, u"title-sm text-primary"_s));
+    column->addWidget(long_form_ui::label(u"1-Click Client Reply Simulation"_s, u"title-sm text-primary"_s));
     QVBoxLayout *simulate = nullptr;
     column->addWidget(botCard(&simulate));
     const auto chipPair = [&](QToolButton **first, QToolButton **second, const QString &firstText, const QString &secondText,
@@ -371,7 +370,7 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
              [this](bool first) { _simulationChannel = first ? u"whatsapp"_s : u"telegram"_s; });
     chipPair(&_simApprove, &_simReject, u"Approve ✅"_s, u"Request Changes ✍️"_s, u"simApprove"_s, u"simReject"_s,
              [this](bool first) { _simulationAction = first ? u"approve"_s : u"reject"_s; });
-    simulate->addWidget(label(u"Client Note / Feedback"_s, u"caption text-secondary"_s));
+    simulate->addWidget(long_form_ui::label(u"Client Note / Feedback"_s, u"caption text-secondary"_s));
     _clientNote = field(u"clientNote"_s, u"Client Note / Feedback"_s, content);
     _clientNote->setText(u"Approved! Looks ready for publication."_s);
     simulate->addWidget(_clientNote);
@@ -383,11 +382,11 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
     connect(_simulateButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_handleSimulate(), u"MessagingBotSettingsPage.simulate"_s); });
     simulate->addWidget(_simulateButton);
-    _simulationHint = label(u"Send a review card first: the simulated reply answers the card just sent."_s,
+    _simulationHint = long_form_ui::label(u"Send a review card first: the simulated reply answers the card just sent."_s,
                            u"caption text-tertiary"_s, content);
     _simulationHint->setObjectName(u"simulationHint"_s);
     simulate->addWidget(_simulationHint);
-    _simulationResult = label({}, u"body-sm text-primary"_s, content);
+    _simulationResult = long_form_ui::label({}, u"body-sm text-primary"_s, content);
     _simulationResult->setObjectName(u"simulationResult"_s);
     _simulationResult->setStyleSheet(_dispatchResult->styleSheet());
     simulate->addWidget(_simulationResult);
@@ -456,7 +455,7 @@ void MessagingBotSettingsPage::_drawAuditLog()
         return;
     }
     if (_events.isEmpty()) {
-        auto *empty = label(u"No bot events recorded yet."_s, u"body-md text-secondary"_s);
+        auto *empty = long_form_ui::label(u"No bot events recorded yet."_s, u"body-md text-secondary"_s);
         empty->setObjectName(u"auditEmpty"_s);
         empty->setAlignment(Qt::AlignCenter);
         _auditList->addWidget(empty);
@@ -485,12 +484,12 @@ void MessagingBotSettingsPage::_drawAuditLog()
         line->addWidget(badge);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = label(action.toUpper() + u" via "_s + channel, u"title-sm text-primary"_s);
+        auto *title = long_form_ui::label(action.toUpper() + u" via "_s + channel, u"title-sm text-primary"_s);
         title->setObjectName(u"auditTitle"_s);
         title->setStyleSheet(u"QLabel { font-weight: 700; }"_s);
         texts->addWidget(title);
         const QJsonValue comment = event.value(u"comment"_s);
-        auto *detail = label(comment.isString() ? comment.toString() : u"Token: "_s + textOr(event, u"token"_s, {}),
+        auto *detail = long_form_ui::label(comment.isString() ? comment.toString() : u"Token: "_s + textOr(event, u"token"_s, {}),
                             u"body-sm text-secondary"_s);
         detail->setObjectName(u"auditDetail"_s);
         texts->addWidget(detail);

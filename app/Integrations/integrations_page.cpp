@@ -234,7 +234,7 @@ QCoro::Task<> openEntry(QPointer<QWidget> context, QString name, pages::PageArgs
 }
 
 // Lays its tiles out in columns; its height follows from its width.
-class TileGrid final : public QWidget {
+class IntegrationsTileGrid final : public QWidget {
 public:
     std::function<void()> onResize;
 
@@ -872,7 +872,7 @@ QWidget *IntegrationsPage::buildHub()
     countBox->addWidget(sortHalf);
     column->addWidget(countLine);
 
-    auto *grid = new TileGrid;
+    auto *grid = new IntegrationsTileGrid;
     grid->setObjectName(u"integrationTiles"_s);
     grid->onResize = [this] { layoutTiles(); };
     _grid = grid;

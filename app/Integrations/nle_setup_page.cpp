@@ -38,7 +38,7 @@ const QColor kFinalCut(0x22, 0xD3, 0xEE);
 const QColor kInstalled(0x10, 0xB9, 0x81);
 const QColor kIndigo(0x63, 0x66, 0xF1);
 
-QString rgba(const QColor &colour, qreal alpha)
+QString nleRgba(const QColor &colour, qreal alpha)
 {
     return color_math::css(color_math::withOpacity(colour, alpha));
 }
@@ -214,7 +214,7 @@ QWidget *NleSetupPage::_buildHeader()
     card->setObjectName(u"nleHeader"_s);
     card->setStyleSheet(u"QFrame#nleHeader { border-radius: 16px; border: 1px solid %1; background: qlineargradient("
                         u"x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }"_s
-                            .arg(rgba(kResolve, 0.3), rgba(kResolve, 0.15), rgba(kIndigo, 0.15)));
+                            .arg(nleRgba(kResolve, 0.3), nleRgba(kResolve, 0.15), nleRgba(kIndigo, 0.15)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
@@ -256,8 +256,8 @@ QWidget *NleSetupPage::_buildStatusChip(const QColor &colour, bool active, const
     const QColor neutral(0x6B, 0x72, 0x80);
     const QColor tone = active ? colour : neutral;
     chip->setStyleSheet(u"QFrame#statusChip { border-radius: 14px; border: 1px solid %1; background: %2; }"_s
-                            .arg(active ? rgba(colour, 0.6) : rgba(neutral, 0.35),
-                                 active ? rgba(colour, 0.2) : rgba(neutral, 0.08)));
+                            .arg(active ? nleRgba(colour, 0.6) : nleRgba(neutral, 0.35),
+                                 active ? nleRgba(colour, 0.2) : nleRgba(neutral, 0.08)));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 5, 12, 5);
     row->setSpacing(6);
@@ -282,7 +282,7 @@ QWidget *NleSetupPage::_buildPanelCard()
     card->setObjectName(u"panelCard"_s);
     card->setStyleSheet(u"QFrame#panelCard { border-radius: 16px; background: %1; border: %2px solid %3; }"_s
                             .arg(c.card.name(), installed ? u"1.5"_s : u"1"_s,
-                                 installed ? rgba(kInstalled, 0.5) : rgba(c.primary, 0.3)));
+                                 installed ? nleRgba(kInstalled, 0.5) : nleRgba(c.primary, 0.3)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(12);
@@ -299,7 +299,7 @@ QWidget *NleSetupPage::_buildPanelCard()
     auto *badge = new QLabel(installed ? u"Installed"_s : u"1-Click Setup"_s);
     badge->setObjectName(u"panelBadge"_s);
     badge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; font-size: 11px; "
-                         u"font-weight: 700; }"_s.arg(badgeTone.name(), rgba(badgeTone, 0.15)));
+                         u"font-weight: 700; }"_s.arg(badgeTone.name(), nleRgba(badgeTone, 0.15)));
     head->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(head);
     column->addWidget(label(u"Installs the official "_s + quoted(u"Vantrel AI Studio"_s)
@@ -313,7 +313,7 @@ QWidget *NleSetupPage::_buildPanelCard()
     install->setMinimumHeight(44);
     install->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
                            u"font-weight: 600; padding: 10px 14px; } QPushButton:disabled { background: %2; color: white; }"_s
-                               .arg((installed ? kInstalled : c.primary).name(), rgba(installed ? kInstalled : c.primary, 0.6)));
+                               .arg((installed ? kInstalled : c.primary).name(), nleRgba(installed ? kInstalled : c.primary, 0.6)));
     if (_installing) {
         install->setEnabled(false);
         install->setText(u"Configuring CEP Panel..."_s);
@@ -361,7 +361,7 @@ QWidget *NleSetupPage::_buildEditorCard(const Editor &editor)
     line->addWidget(title, 1);
     auto *badge = new QLabel(editor.badge);
     badge->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 6px; font-size: 10pt; "
-                         u"font-weight: 700; }"_s.arg(editor.colour.name(), rgba(editor.colour, 0.15)));
+                         u"font-weight: 700; }"_s.arg(editor.colour.name(), nleRgba(editor.colour, 0.15)));
     line->addWidget(badge, 0, Qt::AlignVCenter);
     titles->addLayout(line);
     titles->addWidget(label(editor.versions, u"body-sm text-secondary"_s));

@@ -24,7 +24,7 @@ constexpr int kPhoneWidth = 280;
 constexpr int kPhoneHeight = 490;
 constexpr int kShadow = 14;
 constexpr int kCoverTile = 100;
-const QStringList kImageExtensions{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s};
+const QStringList kTikTokImageExtensions{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s};
 const QString kVideoTileText = u"Upload a vertical video"_s;
 
 // The cover tile: an image icon, or the cover frame cropped to fill.
@@ -219,7 +219,7 @@ QCoro::Task<> TikTokComposerPage::_pickCoverFrame()
     if (!_video)
         co_return;
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose a cover frame"_s, u"Images"_s, kImageExtensions);
+    auto picked = co_await pickFile(u"Choose a cover frame"_s, u"Images"_s, kTikTokImageExtensions);
     if (self && picked)
         setCoverFrame(std::move(picked->second));
 }
