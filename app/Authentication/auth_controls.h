@@ -158,22 +158,6 @@ private:
 // sign-in screen, 250 from one seed on the sign-up screen; computed once per process.
 const QList<QPointF> &grainDots(AuthBackdrop::Screen screen);
 
-// The filled prompt field of the image tools: a pencil icon, at most 250 characters, the
-// caller's trailing controls.
-class LoginField final : public QFrame {
-    Q_OBJECT
-public:
-    static constexpr int kMaxLength = 250;
-    LoginField(QString hint, QList<QWidget *> trailing = {}, QWidget *parent = nullptr);
-    QLineEdit *edit() const { return _edit; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QLineEdit *_edit = nullptr;
-};
-
 // Fades a widget in after a delay, rising from a fraction of its height; at once under
 // reduced motion.
 void fadeInLater(QWidget *widget, int delayMs, int durationMs);

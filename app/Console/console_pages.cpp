@@ -1,9 +1,9 @@
 #include "Console/console_pages.h"
 
+#include "Components/magic_prompt_button.h"
+#include "Components/mic_input_button.h"
+#include "Components/prompt_history_button.h"
 #include "Console/creation_console.h"
-#include "Console/magic_prompt_button.h"
-#include "Console/mic_input_button.h"
-#include "Console/prompt_history_button.h"
 #include "Console/voice_cloning_modal.h"
 #include "Routes/page_registry.h"
 #include "UI/Inputs/v_field.h"

@@ -1,8 +1,8 @@
 #include "Console/creation_console.h"
 
 #include "Components/clickable_card.h"
+#include "Components/mic_input_button.h"
 #include "Console/console_routing.h"
-#include "Console/mic_input_button.h"
 #include "Routes/page_registry.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/app_theme.h"

@@ -1,8 +1,8 @@
 #include "ContentFlow/result_page.h"
 
+#include "Components/create_skill_sheet.h"
 #include "Components/link_opener.h"
 #include "Components/long_form_common.h"
-#include "Console/create_skill_sheet.h"
 #include "ContentFlow/content_flow_logic.h"
 #include "ContentFlow/result_export_buttons.h"
 #include "Routes/page_registry.h"

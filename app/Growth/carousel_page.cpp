@@ -38,7 +38,7 @@ const QStringList &tones()
     return list;
 }
 
-const QStringList &quickIdeas()
+const QStringList &carouselQuickIdeas()
 {
     static const QStringList list = {
         u"5 Silent Mistakes Killing Your Video Retention"_s,
@@ -70,7 +70,7 @@ CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(paren
                                       "hooks, and clean themes."_s));
     body->addWidget(buildConfigurationCard());
 
-    body->addWidget(growth_ui::quickIdeas(quickIdeas(), _topicField));
+    body->addWidget(growth_ui::quickIdeas(carouselQuickIdeas(), _topicField));
 
     _generateButton = new GradientButton(u"Generate Carousel Deck"_s, [this] { _generateCarousel(); });
     _generateButton->setObjectName(u"generateCarouselButton"_s);

@@ -38,7 +38,7 @@ constexpr qreal kPublisherMaxWidth = 760;
 constexpr qint64 kLeastLeadSecs = 120;
 const QString kCalendarPage = u"ContentCalendarPage"_s;
 
-AppIcon iconOf(const QString &id)
+AppIcon publisherIconOf(const QString &id)
 {
     if (id == u"instagram"_s)
         return AppIcon::camera;
@@ -334,7 +334,7 @@ QWidget *PublisherPage::buildPlatformCard()
         auto *chip = growth_ui::choiceChip(platform.label, [this, id = platform.id] { _togglePlatform(id); }, chips);
         chip->setObjectName(u"platform:"_s + platform.id);
         chip->setChecked(on);
-        chip->setIcon(icons::icon(iconOf(platform.id), on ? platform.colour : colors.textTertiary, 16));
+        chip->setIcon(icons::icon(publisherIconOf(platform.id), on ? platform.colour : colors.textTertiary, 16));
         if (on) {
             QColor tint = platform.colour;
             tint.setAlpha(40);

@@ -1,8 +1,8 @@
 #include "LongForm/timeline_editor_page.h"
 
 #include "Components/long_form_common.h"
+#include "Components/video_output.h"
 #include "LongForm/long_form_video_service.h"
-#include "Media/video_output.h"
 #include "Platform/media_backend.h"
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Theme/app_colors.h"

@@ -1,9 +1,9 @@
 #include "Media/caption_generator_page.h"
 
 #include "Components/link_opener.h"
+#include "Components/media_widgets.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
-#include "Media/media_widgets.h"
 #include "Models/post_media_type.h"
 #include "Services/Backend/job_follower.h"
 #include "Theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "Media/media_video_widgets.h"
 
-#include "Media/media_widgets.h"
+#include "Components/media_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/elided_label.h"

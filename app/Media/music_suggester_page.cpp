@@ -1,9 +1,9 @@
 #include "Media/music_suggester_page.h"
 
 #include "Components/linked_folder_buttons.h"
+#include "Components/media_widgets.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
-#include "Media/media_widgets.h"
 #include "Models/workspace.h"
 #include "Platform/media_backend.h"
 #include "Services/State/workspace_context_service.h"

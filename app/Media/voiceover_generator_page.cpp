@@ -2,9 +2,9 @@
 
 #include "Components/link_opener.h"
 #include "Components/linked_folder_buttons.h"
+#include "Components/media_widgets.h"
 #include "Media/media_client.h"
 #include "Media/media_video_widgets.h"
-#include "Media/media_widgets.h"
 #include "Models/workspace.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"

@@ -2,7 +2,7 @@
 
 #include "Components/auto_save_draft_wrapper.h"
 #include "Components/linked_folder_buttons.h"
-#include "Console/mic_input_button.h"
+#include "Components/mic_input_button.h"
 #include "Publishing/optimal_time_banner.h"
 #include "Publishing/publishing_dialogs.h"
 #include "Publishing/smart_schedule_picker.h"
@@ -18,8 +18,8 @@
 #include "Utils/error_text.h"
 #include "Widgets/platform_character_counter.h"
 #include "animations.h"
-#include "engine/facilities.h"
 #include "engine/engine.h"
+#include "engine/facilities.h"
 
 #include <QFile>
 #include <QFileInfo>

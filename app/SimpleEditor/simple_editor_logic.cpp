@@ -2,7 +2,6 @@
 
 #include "Services/Backend/api_config.h"
 
-#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -160,24 +159,6 @@ EditorClip newClip(const QList<EditorClip> &clips, const QString &link, std::opt
     clip.trimEndSeconds = std::min(length, kFirstCutSeconds);
     clip.duration = length;
     return clip;
-}
-
-bool isStill(const QString &link)
-{
-    static const QStringList pictures = {u"png"_s, u"jpg"_s, u"jpeg"_s, u"gif"_s, u"webp"_s, u"bmp"_s};
-    const QUrl url(link);
-    const QString path = url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1 ? url.path() : link;
-    return pictures.contains(QFileInfo(path).suffix().toLower());
-}
-
-bool isLocalFile(const QString &link)
-{
-    if (link.isEmpty())
-        return false;
-    const QUrl url(link);
-    const auto scheme = url.scheme().toLower();
-    // "C:/..." parses with a one-letter scheme: a path all the same.
-    return scheme.isEmpty() || scheme == u"file"_s || scheme.size() == 1;
 }
 
 std::optional<QString> linkProblem(const QString &link, const QString &backendBaseUrl)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/media_links.h"
 #include "Models/editor_records.h"
 
 #include <QList>
@@ -67,10 +68,9 @@ QString uniqueClipId(const QList<EditorClip> &clips, qint64 nowMs);
 // kStillSeconds whatever length was given.
 EditorClip newClip(const QList<EditorClip> &clips, const QString &link, std::optional<double> duration, qint64 nowMs);
 
-// Whether the link or path names a picture (by its extension).
-bool isStill(const QString &link);
-// Whether the link is a local file that must be uploaded before a render.
-bool isLocalFile(const QString &link);
+// The clip player reads links by the same rules.
+using media_links::isLocalFile;
+using media_links::isStill;
 
 // Why a typed link cannot become a clip, or none: only https links (and the backend's own
 // stored files) are taken.

@@ -1,10 +1,10 @@
 #include "SimpleEditor/simple_timeline_editor_page.h"
 
+#include "Components/clip_player.h"
 #include "Routes/page_replace.h"
 #include "Services/Api/basic_editor_service.h"
 #include "Services/Backend/job_follower.h"
 #include "Services/State/workspace_context_service.h"
-#include "SimpleEditor/clip_player.h"
 #include "SimpleEditor/range_slider.h"
 #include "SimpleEditor/simple_editor_dialogs.h"
 #include "SimpleEditor/simple_editor_logic.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Components/clip_player.h"
 #include "Models/editor_records.h"
 #include "Models/workspace.h"
-#include "SimpleEditor/clip_player.h"
 
 #include <QCoroTask>
 #include <QHash>

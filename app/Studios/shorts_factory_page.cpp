@@ -1,10 +1,10 @@
 #include "Studios/shorts_factory_page.h"
 
 #include "Components/long_form_common.h"
-#include "Console/model_selectors.h"
+#include "Components/model_selectors.h"
+#include "Components/studio_widgets.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/studio_ergonomics_service.h"
-#include "Components/studio_widgets.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"

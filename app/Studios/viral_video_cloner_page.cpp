@@ -41,7 +41,7 @@ constexpr int kMessageFadeMs = 400;
 constexpr int kCardHeight = 88;
 constexpr int kGridGap = 10;
 
-QLabel *label(const QString &text, const QString &classes, QWidget *parent = nullptr, bool wrap = true)
+QLabel *clonerLabel(const QString &text, const QString &classes, QWidget *parent = nullptr, bool wrap = true)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -244,7 +244,7 @@ QWidget *ViralVideoClonerPage::_buildAppBar()
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
     row->addWidget(back);
-    auto *title = label(u"Remake Viral Video Studio"_s, u"title-md"_s, bar, false);
+    auto *title = clonerLabel(u"Remake Viral Video Studio"_s, u"title-md"_s, bar, false);
     title->setAlignment(Qt::AlignCenter);
     row->addWidget(title, 1);
     // Balances the back button so the title sits in the middle.
@@ -273,8 +273,8 @@ QWidget *ViralVideoClonerPage::_buildHeaderCard()
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    texts->addWidget(label(u"Viral Video Cloner Studio"_s, u"title-md"_s, card));
-    texts->addWidget(label(u"Deconstruct the exact psychological rhythm, cut velocity, and hook retention curve of "
+    texts->addWidget(clonerLabel(u"Viral Video Cloner Studio"_s, u"title-md"_s, card));
+    texts->addWidget(clonerLabel(u"Deconstruct the exact psychological rhythm, cut velocity, and hook retention curve of "
                            "proven viral videos—re-engineered 1:1 for your specific product, video style, and audience."_s,
                            u"body-md"_s, card));
     row->addLayout(texts, 1);
@@ -302,7 +302,7 @@ QWidget *ViralVideoClonerPage::_buildInputSection()
     column->setContentsMargins(20, 18, 20, 20);
     column->setSpacing(12);
     auto *head = new QHBoxLayout;
-    head->addWidget(label(u"1. Reference Video Source"_s, u"title-sm"_s, section), 1);
+    head->addWidget(clonerLabel(u"1. Reference Video Source"_s, u"title-sm"_s, section), 1);
     _linkPill = _buildTabPill(_sourceTab == 0, u"Video Link"_s, 0);
     _scriptPill = _buildTabPill(_sourceTab == 1, u"Paste Script"_s, 1);
     head->addWidget(_linkPill);
@@ -361,7 +361,7 @@ QWidget *ViralVideoClonerPage::_buildInputSection()
     source->addWidget(_scriptController);
     column->addWidget(_sourceHost);
 
-    column->addWidget(label(u"Or pick a proven viral template:"_s, u"body-sm"_s, section));
+    column->addWidget(clonerLabel(u"Or pick a proven viral template:"_s, u"body-sm"_s, section));
     auto *chips = new QWidget(section);
     auto *flow = new FlowLayout(chips, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -386,7 +386,7 @@ QWidget *ViralVideoClonerPage::choiceGroup(const QString &title, QWidget *contro
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(label(title, u"label-md"_s, group));
+    column->addWidget(clonerLabel(title, u"clonerLabel-md"_s, group));
     column->addWidget(control);
     return group;
 }
@@ -417,7 +417,7 @@ QWidget *ViralVideoClonerPage::_buildQuestionsSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(20, 18, 20, 20);
     column->setSpacing(16);
-    column->addWidget(label(u"2. Video Customization & Production Questions"_s, u"title-sm"_s, section));
+    column->addWidget(clonerLabel(u"2. Video Customization & Production Questions"_s, u"title-sm"_s, section));
 
     auto *grid = new VideoTypeGrid(section);
     for (const auto &option : viral_remake::videoTypes()) {
@@ -497,11 +497,11 @@ QWidget *ViralVideoClonerPage::_buildLoadingAnimation()
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(12);
     column->addWidget(new ProgressSpinner(44, 3.5, ColorRole::accent, card), 0, Qt::AlignHCenter);
-    _loadingText = label(viral_remake::loadingMessages().at(_loadingMessageIndex), u"body-md-medium"_s, card);
+    _loadingText = clonerLabel(viral_remake::loadingMessages().at(_loadingMessageIndex), u"body-md-medium"_s, card);
     _loadingText->setObjectName(u"loadingMessage"_s);
     _loadingText->setAlignment(Qt::AlignCenter);
     column->addWidget(_loadingText);
-    auto *caption = label(u"Calibrating B-roll prompts, cut velocity & retention curve…"_s, u"body-sm"_s, card);
+    auto *caption = clonerLabel(u"Calibrating B-roll prompts, cut velocity & retention curve…"_s, u"body-sm"_s, card);
     caption->setAlignment(Qt::AlignCenter);
     column->addWidget(caption);
     fadeIn(card, kFadeMs);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Media/media_widgets.h"
+#include "Components/media_widgets.h"
 #include "Services/Api/api_service.h"
 #include "UI/icons.h"
 

@@ -1,7 +1,7 @@
 #include "TextTools/writing_tool_pages.h"
 
+#include "Components/model_selectors.h"
 #include "Components/workspace_context_picker.h"
-#include "Console/model_selectors.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"

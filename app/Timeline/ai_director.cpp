@@ -1,6 +1,6 @@
 #include "Timeline/ai_director.h"
 
-#include "Console/mic_input_button.h"
+#include "Components/mic_input_button.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Timeline/timeline_state.h"

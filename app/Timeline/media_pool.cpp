@@ -1,6 +1,6 @@
 #include "Timeline/media_pool.h"
 
-#include "SimpleEditor/clip_player.h"
+#include "Components/clip_player.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "Timeline/timeline_state.h"

@@ -1,6 +1,6 @@
 #include "Timeline/timeline_preview.h"
 
-#include "SimpleEditor/clip_player.h"
+#include "Components/clip_player.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "SimpleEditor/clip_player.h"
+#include "Components/clip_player.h"
 class MultiTrackTimelineNotifier;
 class QComboBox;
 class QPushButton;

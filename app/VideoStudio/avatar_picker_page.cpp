@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kBodyWidth = 1200;
+constexpr int kAvatarPickerBodyWidth = 1200;
 constexpr int kColumns = 3;
 constexpr double kCellRatio = 0.72;   // width / height
 constexpr int kCardMaxWidth = 240;     // cards keep a portrait's size on a wide window
@@ -129,7 +129,7 @@ AvatarPickerPage::AvatarPickerPage(QWidget *parent)
         if (self)
             detached_task::runDetached(self->_openCreate(), u"AvatarPickerPage::create"_s);
     });
-    avatar_ui::scaffold(this, u"Choose Avatar"_s, body, kBodyWidth, create);
+    avatar_ui::scaffold(this, u"Choose Avatar"_s, body, kAvatarPickerBodyWidth, create);
     avatar_ui::onPullToRefresh(this, [self] {
         if (self)
             detached_task::runDetached(self->_load(), u"AvatarPickerPage::refresh"_s);

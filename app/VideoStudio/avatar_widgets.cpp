@@ -1,8 +1,8 @@
 #include "VideoStudio/avatar_widgets.h"
 
-#include "Console/magic_prompt_button.h"
-#include "Console/prompt_field.h"
-#include "Console/prompt_history_button.h"
+#include "Components/magic_prompt_button.h"
+#include "Components/prompt_field.h"
+#include "Components/prompt_history_button.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"

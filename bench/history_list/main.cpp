@@ -1,7 +1,7 @@
 // Fills the generation history with 2,000 items (or --items N), then scrolls the list from top
 // to bottom in wheel-sized steps and types a search word key by key, and reports the longest
 // pass of the event loop after each step: that pass lays out and paints what the user sees.
-#include "Pages/Settings/history_page.h"
+#include "Settings/history_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -66,7 +66,7 @@ std::optional<Floor> floorOf(const QString &path)
     if (top == u"Shell")
         return Floor{.level = 8, .name = "Shell"};
     // Any other folder is a feature, so a new feature folder needs no edit here. Each sub-folder
-    // of Workspace/ is a feature of its own.
+    // of Workspace/ is a feature of its own; elsewhere a sub-folder belongs to its feature.
     return Floor{.level = 7, .name = "a feature",
                  .feature = top == u"Workspace" ? parts.mid(0, 2).join(u'/') : top};
 }
@@ -204,37 +204,7 @@ struct Exception {
     const char *included;
 };
 const Exception kFeatureExceptions[] = {
-    // The prompt field, its buttons and the model pickers are Console's, shared by every editor
-    // that takes a prompt.
-    {"Studios/shorts_factory_page.cpp", "Console/model_selectors.h"},
-    {"TextTools/writing_tool_pages.cpp", "Console/model_selectors.h"},
-    {"Publishing/draft_editor_page.cpp", "Console/mic_input_button.h"},
-    {"Workspace/Posts/draft_composer_frame.cpp", "Console/mic_input_button.h"},
-    {"Timeline/ai_director.cpp", "Console/mic_input_button.h"},
-    {"VideoStudio/avatar_widgets.cpp", "Console/magic_prompt_button.h"},
-    {"VideoStudio/avatar_widgets.cpp", "Console/prompt_field.h"},
-    {"VideoStudio/avatar_widgets.cpp", "Console/prompt_history_button.h"},
-    {"VideoStudio/faceless_video_page.cpp", "Console/magic_prompt_button.h"},
-    {"VideoStudio/faceless_video_page.cpp", "Console/mic_input_button.h"},
-    {"VideoStudio/faceless_video_page.cpp", "Console/model_selectors.h"},
-    {"VideoStudio/faceless_video_page.cpp", "Console/prompt_field.h"},
-    {"VideoStudio/faceless_video_page.cpp", "Console/prompt_history_button.h"},
-    {"Pages/Settings/voice_dictation_page.cpp", "Console/mic_input_button.h"},
-    // The skill sheet opened from a finished content flow.
-    {"ContentFlow/result_page.cpp", "Console/create_skill_sheet.h"},
-
-    // Media's video output, upload tiles and image controls, used by the other media editors.
-    {"LongForm/timeline_editor_page.cpp", "Media/video_output.h"},
-    {"SimpleEditor/clip_player.cpp", "Media/video_output.h"},
-    {"VideoStudio/faceless_video_page.cpp", "Media/image_tool_controls.h"},
-    {"TextTools/text_tool_page.cpp", "Media/shared_image_generator.h"},
-    {"TextTools/text_tool_page.h", "Media/media_widgets.h"},
-
-    // The simple editor's clip player and timeline page, reused by the bigger editors.
-    {"Timeline/media_pool.cpp", "SimpleEditor/clip_player.h"},
-    {"Timeline/timeline_preview.cpp", "SimpleEditor/clip_player.h"},
-    {"Timeline/timeline_preview.h", "SimpleEditor/clip_player.h"},
-    {"VideoTools/video_job_tool_page.cpp", "SimpleEditor/clip_player.h"},
+    // The simple editor's timeline page, reused by the product video studios.
     {"ProductVideo/storyboard_studio_page.cpp", "SimpleEditor/simple_timeline_editor_page.h"},
     {"ProductVideo/video_studio_pages.cpp", "SimpleEditor/simple_timeline_editor_page.h"},
 
@@ -248,30 +218,14 @@ const Exception kFeatureExceptions[] = {
     {"ContentFlow/result_page.cpp", "Workspace/Sharing/public_share_dialog.h"},
     {"Studios/digital_twin_page.cpp", "Workspace/Brand/brand_settings_integrations.h"},
 
-    // The chat's Markdown view renders a skill's instructions.
-    {"Workspace/Skills/skill_item_card.cpp", "Chat/chat_widgets.h"},
-
-    // A single borrowing: the sign-in press button.
-    {"Media/image_tool_pages.cpp", "Authentication/auth_controls.h"},
-
-    // The workspace pages are registered together, constructing the editors and the other
-    // Workspace pages directly.
-    {"Workspace/Detail/workspace_pages.cpp", "Console/creation_console.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "ProductVideo/video_studio_pages.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Timeline/multi_track_editor_page.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Workspace/Brand/brand_kit_editor_page.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Workspace/Brand/brand_settings_page.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Workspace/Brand/create_workspace_page.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Workspace/Brief/brief_intake_page.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Workspace/Projects/project_hooks.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Workspace/Projects/projects_page.h"},
-    {"Workspace/Detail/workspace_pages.cpp", "Workspace/Sharing/sharing_pages.h"},
+    // The calendar and the detail page open a post in its platform's composer.
+    {"Workspace/Calendar/content_calendar_page.cpp", "Publishing/Posts/platform_composer_router.h"},
+    {"Workspace/Calendar/content_plan_page.cpp", "Publishing/Posts/platform_composer_router.h"},
+    {"Workspace/Detail/workspace_detail_page.cpp", "Publishing/Posts/platform_composer_router.h"},
 
     // Between the Workspace sub-folders: the detail page opens their sheets and sections, and
     // they share the brand settings helpers, the backup dialog and the content tabs.
     {"Workspace/Brand/brand_settings_integrations.cpp", "Workspace/Connections/workspace_backup_dialog.h"},
-    {"Workspace/Calendar/content_calendar_page.cpp", "Workspace/Posts/platform_composer_router.h"},
-    {"Workspace/Calendar/content_plan_page.cpp", "Workspace/Posts/platform_composer_router.h"},
     {"Workspace/Connections/nle_editor_cards.cpp", "Workspace/Brand/brand_settings_integrations.h"},
     {"Workspace/Connections/workspace_backup_dialog.cpp", "Workspace/Brand/brand_settings_integrations.h"},
     {"Workspace/Connections/workspace_connections_section.cpp", "Workspace/Brand/brand_settings_integrations.h"},
@@ -280,7 +234,6 @@ const Exception kFeatureExceptions[] = {
     {"Workspace/Detail/workspace_detail_page.cpp", "Workspace/Brand/workspace_quick_create_sheet.h"},
     {"Workspace/Detail/workspace_detail_page.cpp", "Workspace/Connections/workspace_backup_dialog.h"},
     {"Workspace/Detail/workspace_detail_page.cpp", "Workspace/Connections/workspace_connections_section.h"},
-    {"Workspace/Detail/workspace_detail_page.cpp", "Workspace/Posts/platform_composer_router.h"},
     {"Workspace/Detail/workspace_detail_page.cpp", "Workspace/Sharing/workspace_sharing_sheets.h"},
     {"Workspace/Detail/workspace_list_page.cpp", "Workspace/Brand/create_workspace_page.h"},
     {"Workspace/Projects/project_card.cpp", "Workspace/Detail/workspace_content_tabs.h"},
@@ -397,12 +350,15 @@ TEST(LayeringRules, EachRuleAllowsAndRefuses)
         {"Chat/chat_page.cpp", "Chat/chat_bubble.h", Rule::Allowed},
         {"Chat/chat_page.cpp", "Components/vantrel_app_bar.h", Rule::Allowed},
         {"Chat/chat_page.cpp", "Routes/page_registry.h", Rule::Allowed},
-        {"Chat/chat_page.cpp", "Console/prompt_field.h", Rule::FeatureToFeature},
+        {"Chat/chat_page.cpp", "Console/creation_console.h", Rule::FeatureToFeature},
         {"Chat/chat_page.cpp", "Shell/main_page.h", Rule::IntoShell},
         {"Workspace/Brand/brand_settings_page.cpp", "Workspace/Brand/brand_settings_integrations.h",
          Rule::Allowed},
         {"Workspace/Detail/workspace_pages.cpp", "Workspace/Brand/brand_settings_page.h",
          Rule::FeatureToFeature},
+        // Outside Workspace/, a sub-folder belongs to its feature.
+        {"Growth/BrandDeals/brand_deal_pages.cpp", "Growth/growth_ui.h", Rule::Allowed},
+        {"Publishing/Posts/draft_composer_frame.cpp", "Publishing/post_composer_logic.h", Rule::Allowed},
         // A folder the floors do not name is a feature like the others.
         {"Newsroom/desk_page.cpp", "Newsroom/desk.h", Rule::Allowed},
         {"Newsroom/desk_page.cpp", "Chat/chat_page.h", Rule::FeatureToFeature},

@@ -14,7 +14,7 @@ namespace {
 // Share tokens are URL-safe words; anything else did not come from a share link.
 constexpr qsizetype maxTokenLength = 256;
 
-QCoro::Task<Answer> sendShared(const QByteArray method, const QString path)
+QCoro::Task<Answer> sendWorkspaceShared(const QByteArray method, const QString path)
 {
     const Request request{.method = method, .path = path, .headers = HeaderSet::Plain};
     co_return co_await backend_request::send(request);
@@ -55,7 +55,7 @@ void WorkspaceSharingService::_fail(const Answer &answer)
 QCoro::Task<QJsonObject> WorkspaceSharingService::preview(QString pasted)
 {
     const auto token = _checkedToken(extractToken(pasted));
-    const auto answer = co_await sendShared("GET", backend_request::path(u"/workspaces/shared/%1"_s, token));
+    const auto answer = co_await sendWorkspaceShared("GET", backend_request::path(u"/workspaces/shared/%1"_s, token));
     if (answer.status != 200)
         _fail(answer);
     co_return answer.object();
@@ -64,7 +64,7 @@ QCoro::Task<QJsonObject> WorkspaceSharingService::preview(QString pasted)
 QCoro::Task<QJsonObject> WorkspaceSharingService::join(QString pasted)
 {
     const auto token = _checkedToken(extractToken(pasted));
-    const auto answer = co_await sendShared("POST", backend_request::path(u"/workspaces/shared/%1/join"_s, token));
+    const auto answer = co_await sendWorkspaceShared("POST", backend_request::path(u"/workspaces/shared/%1/join"_s, token));
     if (answer.status != 200)
         _fail(answer);
     co_return answer.object();
@@ -72,7 +72,7 @@ QCoro::Task<QJsonObject> WorkspaceSharingService::join(QString pasted)
 
 QCoro::Task<QJsonObject> WorkspaceSharingService::members(QString workspaceId)
 {
-    const auto answer = co_await sendShared("GET", backend_request::path(u"/workspaces/%1/members"_s, workspaceId));
+    const auto answer = co_await sendWorkspaceShared("GET", backend_request::path(u"/workspaces/%1/members"_s, workspaceId));
     if (answer.status != 200)
         _fail(answer);
     co_return answer.object();
@@ -80,7 +80,7 @@ QCoro::Task<QJsonObject> WorkspaceSharingService::members(QString workspaceId)
 
 QCoro::Task<> WorkspaceSharingService::removeMember(QString workspaceId, QString userId)
 {
-    const auto answer = co_await sendShared(
+    const auto answer = co_await sendWorkspaceShared(
         "DELETE", backend_request::path(u"/workspaces/%1/members/%2"_s, workspaceId, userId));
     if (answer.status != 200)
         _fail(answer);
@@ -99,7 +99,7 @@ QCoro::Task<> WorkspaceSharingService::setMemberAccess(QString workspaceId, QStr
 
 QCoro::Task<QList<QJsonObject>> WorkspaceSharingService::listShareLinks(QString workspaceId)
 {
-    const auto answer = co_await sendShared("GET", backend_request::path(u"/workspaces/%1/shares"_s, workspaceId));
+    const auto answer = co_await sendWorkspaceShared("GET", backend_request::path(u"/workspaces/%1/shares"_s, workspaceId));
     if (answer.status != 200)
         _fail(answer);
     co_return answer.list();
@@ -119,7 +119,7 @@ QCoro::Task<QJsonObject> WorkspaceSharingService::createShareLink(QString worksp
 
 QCoro::Task<> WorkspaceSharingService::revokeShareLink(QString workspaceId, QString linkId)
 {
-    const auto answer = co_await sendShared(
+    const auto answer = co_await sendWorkspaceShared(
         "DELETE", backend_request::path(u"/workspaces/%1/share/%2"_s, workspaceId, linkId));
     if (answer.status != 200)
         _fail(answer);

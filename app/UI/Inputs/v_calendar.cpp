@@ -30,7 +30,7 @@ constexpr int kYearColumns = 4;
 constexpr int kYearRowHeight = 44;
 constexpr int kYearRowsShown = 6;
 constexpr int kCardRadius = 20;
-constexpr int kShadow = 16;
+constexpr int kCalendarShadow = 16;
 constexpr int kAnchorGap = 6;
 constexpr int kWindowMargin = 8;
 
@@ -610,8 +610,8 @@ VCalendarPopup::VCalendarPopup(QWidget *anchor) : QWidget(anchor->window()), _an
     setObjectName(u"vCalendarPopup"_s);
     setAttribute(Qt::WA_TranslucentBackground);
     _calendar = new VCalendar(this);
-    _calendar->move(kShadow, kShadow);
-    resize(_calendar->sizeHint() + QSize(2 * kShadow, 2 * kShadow));
+    _calendar->move(kCalendarShadow, kCalendarShadow);
+    resize(_calendar->sizeHint() + QSize(2 * kCalendarShadow, 2 * kCalendarShadow));
     connect(_calendar, &VCalendar::datePicked, this, [this](const QDate &date) {
         Q_EMIT datePicked(date);
         dismiss();
@@ -653,15 +653,15 @@ void VCalendarPopup::place()
         return;
     }
     const QPoint at = _anchor->mapTo(window, QPoint(0, 0));
-    int x = at.x() - kShadow;
+    int x = at.x() - kCalendarShadow;
     // Below the anchor when it fits, else above, else as low as the window allows.
-    int y = at.y() + _anchor->height() + kAnchorGap - kShadow;
-    if (y + height() - kShadow > window->height() - kWindowMargin) {
-        const int above = at.y() - kAnchorGap - height() + kShadow;
-        y = above + kShadow >= kWindowMargin ? above : window->height() - kWindowMargin - height() + kShadow;
+    int y = at.y() + _anchor->height() + kAnchorGap - kCalendarShadow;
+    if (y + height() - kCalendarShadow > window->height() - kWindowMargin) {
+        const int above = at.y() - kAnchorGap - height() + kCalendarShadow;
+        y = above + kCalendarShadow >= kWindowMargin ? above : window->height() - kWindowMargin - height() + kCalendarShadow;
     }
-    x = qMax(kWindowMargin - kShadow, qMin(x, window->width() - kWindowMargin - width() + kShadow));
-    y = qMax(kWindowMargin - kShadow, y);
+    x = qMax(kWindowMargin - kCalendarShadow, qMin(x, window->width() - kWindowMargin - width() + kCalendarShadow));
+    y = qMax(kWindowMargin - kCalendarShadow, y);
     move(x, y);
     raise();
 }
@@ -736,6 +736,6 @@ void VCalendarPopup::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors c = AppThemeContext::colors();
-    const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
+    const QRectF card = QRectF(rect()).adjusted(kCalendarShadow, kCalendarShadow, -kCalendarShadow, -kCalendarShadow);
     shadow_painter::paintCard(p, card, kCardRadius, AppElevation::level3(c.brightness), c.card, c.cardBorder);
 }

@@ -2,6 +2,7 @@
 
 #include "Components/clickable_card.h"
 #include "Components/page_chrome.h"
+#include "Publishing/Posts/platform_composer_router.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/workspace_context_service.h"
@@ -22,7 +23,6 @@
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Workspace/Calendar/content_plan_widgets.h"
-#include "Workspace/Posts/platform_composer_router.h"
 #include "animations.h"
 
 #include <QButtonGroup>

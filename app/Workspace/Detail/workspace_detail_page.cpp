@@ -1,6 +1,7 @@
 #include "Workspace/Detail/workspace_detail_page.h"
 
 #include "Components/workspace_avatar.h"
+#include "Publishing/Posts/platform_composer_router.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/workspace_context_service.h"
@@ -19,7 +20,6 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 #include "Workspace/Detail/workspace_content_tabs.h"
 #include "Workspace/Detail/workspace_home_tab.h"
-#include "Workspace/Posts/platform_composer_router.h"
 #include "Workspace/Sharing/workspace_sharing_sheets.h"
 #include "animations.h"
 

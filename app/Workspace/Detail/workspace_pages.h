@@ -1,8 +1,7 @@
 #pragma once
 
 namespace pages {
-// Registers the screens of the Workspaces tab in the page table. A screen that takes a workspace
-// reads it from the arguments' extra "workspace" (a Workspace in a QVariant), or loads it by
-// PageArgs::workspaceId when only the id is given.
+// Registers the workspace list, the workspace detail page and the home page. The detail page
+// reads its workspace from the arguments' extra "workspace" (a Workspace in a QVariant).
 void registerWorkspacePages();
 }

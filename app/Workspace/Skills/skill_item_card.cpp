@@ -1,6 +1,6 @@
 #include "Workspace/Skills/skill_item_card.h"
 
-#include "Chat/chat_widgets.h"
+#include "Components/markdown_view.h"
 #include "Components/page_chrome.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"

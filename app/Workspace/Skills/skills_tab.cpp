@@ -45,7 +45,7 @@ namespace {
 
 constexpr int kPlaceholderCards = 3;
 constexpr int kPlaceholderHeight = 120;
-const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kSkillsTabAmber(0xF5, 0x9E, 0x0B);
 const QColor kErrorRed(0xFF, 0x52, 0x52);
 
 enum Page { loadingPage, errorPage, listPage };
@@ -249,7 +249,7 @@ QWidget *SkillsTab::buildSearchAndActionsBar()
         connect(action, &QAction::triggered, this, [this, flow, value] { run(flow(), u"SkillsTab."_s + value); });
         return action;
     };
-    entry(AppIcon::sparkles, kAmber, u"Curated Presets"_s, u"presets"_s, [this] { return openPresetsLibrary(); });
+    entry(AppIcon::sparkles, kSkillsTabAmber, u"Curated Presets"_s, u"presets"_s, [this] { return openPresetsLibrary(); });
     entry(AppIcon::upload, c.textPrimary, u"Import (JSON/ZIP)"_s, u"import"_s, [this] { return importSkills(); });
     menu->addSeparator();
     QAction *json = entry(AppIcon::download, c.textPrimary, u"Export JSON"_s, u"export_json"_s,
@@ -299,7 +299,7 @@ QWidget *SkillsTab::buildEmptyState(bool searching)
         create->setIcon(icons::icon(AppIcon::plus, Qt::white, 16));
         connect(create, &QPushButton::clicked, this, [this] { run(openSkillEditor(), u"SkillsTab.create"_s); });
         buttons->addWidget(create);
-        auto *presets = new QPushButton(icons::icon(AppIcon::sparkles, kAmber, 16), u"Add from Presets"_s, card);
+        auto *presets = new QPushButton(icons::icon(AppIcon::sparkles, kSkillsTabAmber, 16), u"Add from Presets"_s, card);
         presets->setObjectName(u"emptyAddPresets"_s);
         presets->setCursor(Qt::PointingHandCursor);
         style::addClass(presets, u"ghost"_s);

@@ -1,5 +1,6 @@
 #include "Authentication/auth_controls.h"
 #include "Authentication/auth_showcase.h"
+#include "Components/login_field.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Services/Storage/preferences.h"
 #include "UI/frame_ticker.h"

@@ -1,4 +1,4 @@
-#include "Console/create_skill_sheet.h"
+#include "Components/create_skill_sheet.h"
 #include "Console/voice_cloning_modal.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"

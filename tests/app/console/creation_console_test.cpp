@@ -1,6 +1,6 @@
 #include "Components/clickable_card.h"
+#include "Components/mic_input_button.h"
 #include "Console/creation_console.h"
-#include "Console/mic_input_button.h"
 #include "Routes/page_registry.h"
 #include "Services/State/workspace_context_service.h"
 #include "UI/Feedback/v_sheet.h"

@@ -1,4 +1,4 @@
-#include "Console/mic_input_button.h"
+#include "Components/mic_input_button.h"
 #include "Platform/media_backend.h"
 #include "Services/State/voice_settings_service.h"
 #include "UI/Feedback/v_snack_bar.h"

@@ -1,4 +1,4 @@
-#include "Console/model_selectors.h"
+#include "Components/model_selectors.h"
 #include "support/widget_helpers.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "Components/clickable_card.h"
-#include "Console/magic_prompt_button.h"
-#include "Console/prompt_history_button.h"
+#include "Components/magic_prompt_button.h"
+#include "Components/prompt_history_button.h"
 #include "Services/State/prompt_history_service.h"
 #include "Services/State/studio_privacy_service.h"
 #include "Services/State/voice_settings_service.h"

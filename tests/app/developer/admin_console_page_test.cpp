@@ -1,6 +1,6 @@
 #include "../workspace/brand_fixture.h"
 
-#include "Pages/Settings/admin_console_page.h"
+#include "Developer/admin_console_page.h"
 #include "server.h"
 #include "store/system_settings_store.h"
 #include "support/scripted_server.h"

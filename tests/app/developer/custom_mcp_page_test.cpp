@@ -1,6 +1,6 @@
 #include "app/api/api_fixtures.h"
 
-#include "Pages/Settings/custom_mcp_page.h"
+#include "Developer/custom_mcp_page.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "rag/url_fetch.h"
 #include "support/mcp_test_server.h"

@@ -1,7 +1,7 @@
 #include "app/api/api_fixtures.h"
 
-#include "Pages/Settings/developer_mcp_page.h"
-#include "Pages/Settings/developer_parts.h"
+#include "Developer/developer_mcp_page.h"
+#include "Developer/developer_parts.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "support/task_runner.h"
 

@@ -1,5 +1,6 @@
 #include "Authentication/auth_controls.h"
 #include "Authentication/auth_showcase.h"
+#include "Components/login_field.h"
 #include "Authentication/login_screen.h"
 #include "Authentication/phone_field.h"
 #include "Authentication/sign_up_screen.h"

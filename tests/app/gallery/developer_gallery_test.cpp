@@ -1,5 +1,5 @@
-#include "Pages/Settings/custom_mcp_page.h"
-#include "Pages/Settings/developer_mcp_page.h"
+#include "Developer/custom_mcp_page.h"
+#include "Developer/developer_mcp_page.h"
 #include "support/gallery.h"
 
 #include <QDialog>

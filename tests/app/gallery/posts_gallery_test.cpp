@@ -1,8 +1,8 @@
+#include "Publishing/Posts/instagram_composer_page.h"
+#include "Publishing/Posts/platform_publisher_entry_page.h"
+#include "Publishing/Posts/tiktok_composer_page.h"
+#include "Publishing/Posts/twitter_composer_page.h"
 #include "Theme/theme_controller.h"
-#include "Workspace/Posts/instagram_composer_page.h"
-#include "Workspace/Posts/platform_publisher_entry_page.h"
-#include "Workspace/Posts/tiktok_composer_page.h"
-#include "Workspace/Posts/twitter_composer_page.h"
 #include "app/publishing/publishing_fixture.h"
 #include "support/gallery.h"
 

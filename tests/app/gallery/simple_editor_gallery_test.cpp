@@ -1,6 +1,6 @@
+#include "Components/clip_player.h"
 #include "ProductVideo/product_to_video_page.h"
 #include "ProductVideo/storyboard_studio_page.h"
-#include "SimpleEditor/clip_player.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "Theme/theme_controller.h"
 #include "support/gallery.h"

@@ -1,8 +1,8 @@
 #include "../workspace/workspace_switcher_fixture.h"
 
-#include "Pages/Settings/feedback_sheet.h"
-#include "Pages/Settings/legal_documents.h"
-#include "Pages/Settings/legal_pages.h"
+#include "Settings/feedback_sheet.h"
+#include "Settings/legal_documents.h"
+#include "Settings/legal_pages.h"
 #include "Theme/app_theme.h"
 #include "Theme/theme_controller.h"
 #include "UI/Inputs/v_dropdown.h"

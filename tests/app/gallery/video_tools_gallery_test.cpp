@@ -1,5 +1,5 @@
+#include "Components/clip_player.h"
 #include "Services/Backend/api_config.h"
-#include "SimpleEditor/clip_player.h"
 #include "Theme/app_theme.h"
 #include "VideoTools/dubbing_page.h"
 #include "VideoTools/ghost_editor_page.h"

@@ -1,6 +1,6 @@
-#include "Pages/Settings/studio_safety_page.h"
-#include "Pages/Settings/voice_dictation_page.h"
 #include "Services/State/studio_safety_service.h"
+#include "Settings/studio_safety_page.h"
+#include "Settings/voice_dictation_page.h"
 #include "UI/Inputs/v_field.h"
 #include "app/services/services_fixture.h"
 #include "support/fake_facilities.h"

@@ -1,6 +1,6 @@
 #include "../workspace/brand_fixture.h"
 
-#include "Pages/Settings/admin_console_page.h"
+#include "Developer/admin_console_page.h"
 #include "Services/Api/skill_service.h"
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"

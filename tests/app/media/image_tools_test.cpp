@@ -1,8 +1,8 @@
 #include "media_fixture.h"
 
-#include "Media/image_tool_controls.h"
+#include "Components/image_tool_controls.h"
+#include "Components/shared_image_generator.h"
 #include "Media/image_tool_pages.h"
-#include "Media/shared_image_generator.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_dropdown.h"

@@ -1,6 +1,6 @@
+#include "Components/clip_player.h"
 #include "Onboarding/introduction_heroes.h"
 #include "Platform/media_backend.h"
-#include "SimpleEditor/clip_player.h"
 #include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"

@@ -37,7 +37,7 @@ QByteArray pngBytes()
     return bytes;
 }
 
-QString snackText(QWidget *page)
+QString draftEditorSnackText(QWidget *page)
 {
     VSnackBar *bar = currentVSnackBar(page);
     return bar ? bar->message() : QString();
@@ -108,7 +108,7 @@ TEST_F(DraftEditor, BlankTextCountsAsEmptyForEveryAction)
     for (const auto &[button, message] : cases) {
         click(named(button));
         pump(10);
-        EXPECT_EQ(snackText(page), message) << button.toStdString();
+        EXPECT_EQ(draftEditorSnackText(page), message) << button.toStdString();
     }
     EXPECT_TRUE(posts().isEmpty());
     EXPECT_FALSE(closed->done);
@@ -134,7 +134,7 @@ TEST_F(DraftEditor, LinkedInTakesTheSuggestedTimeAndRefusesAPastOne)
 
     click(findByObjectName<QPushButton>(banner, u"bannerApply"_s));
     EXPECT_TRUE(banner->isApplied());
-    EXPECT_TRUE(snackText(page).startsWith(u"Applied optimal time: "_s));
+    EXPECT_TRUE(draftEditorSnackText(page).startsWith(u"Applied optimal time: "_s));
     click(named(u"scheduleButton"_s));
     ASSERT_TRUE(waitUntil([&] { return closed->done; }));
     EXPECT_EQ(closed->value, QVariant(true));
@@ -229,7 +229,7 @@ TEST_F(DraftEditor, PublishingWithoutAConnectedWorkspaceOrForAnotherPlatformIsRe
     open({.suggestedText = u"Hello"_s}, false);
     click(named(u"publishNowButton"_s));
     pump(10);
-    EXPECT_EQ(snackText(page), u"Please connect your LinkedIn account in settings first."_s);
+    EXPECT_EQ(draftEditorSnackText(page), u"Please connect your LinkedIn account in settings first."_s);
     EXPECT_TRUE(posts().isEmpty());
 }
 

@@ -1,4 +1,4 @@
-#include "Pages/Settings/history_logic.h"
+#include "Settings/history_logic.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>

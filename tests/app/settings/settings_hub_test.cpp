@@ -1,5 +1,5 @@
-#include "Pages/Settings/settings_hub.h"
 #include "Routes/page_registry.h"
+#include "Settings/settings_hub.h"
 #include "UI/Layout/page_navigator.h"
 #include "animations.h"
 #include "app/services/services_fixture.h"

@@ -1,5 +1,5 @@
+#include "Components/clip_player.h"
 #include "Platform/media_backend.h"
-#include "SimpleEditor/clip_player.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 #include "test_paths.h"

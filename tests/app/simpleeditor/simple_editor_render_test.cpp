@@ -1,6 +1,6 @@
+#include "Components/clip_player.h"
 #include "Services/Backend/api_config.h"
 #include "Services/Backend/job_follower.h"
-#include "SimpleEditor/clip_player.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "clock.h"

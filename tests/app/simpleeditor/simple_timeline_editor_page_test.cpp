@@ -1,4 +1,4 @@
-#include "SimpleEditor/clip_player.h"
+#include "Components/clip_player.h"
 #include "SimpleEditor/range_slider.h"
 #include "SimpleEditor/simple_timeline_editor_page.h"
 #include "Theme/app_theme.h"

@@ -1,9 +1,9 @@
 #include "app/media/media_fixture.h"
 
+#include "Components/model_selectors.h"
 #include "Components/save_to_workspace_button.h"
 #include "Components/variant_picker.h"
 #include "Components/workspace_context_picker.h"
-#include "Console/model_selectors.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/supabase_service.h"
 #include "Services/State/studio_insights_service.h"

@@ -1,4 +1,4 @@
-#include "SimpleEditor/clip_player.h"
+#include "Components/clip_player.h"
 #include "Timeline/ai_director.h"
 #include "Timeline/media_pool.h"
 #include "Timeline/timeline_preview.h"

@@ -1,7 +1,7 @@
 #include "Workspace/Connections/workspace_connections_section.h"
 
-#include "Pages/Settings/integration_pages.h"
-#include "Pages/Settings/social_channel_setup_page.h"
+#include "Integrations/integration_pages.h"
+#include "Integrations/social_channel_setup_page.h"
 #include "Routes/page_registry.h"
 #include "Services/State/desktop_nle_bridge.h"
 #include "Workspace/Brand/brand_settings_integrations.h"

@@ -1,0 +1,158 @@
+#include "Components/settings_page_parts.h"
+
+#include "Components/long_form_common.h"
+#include "Theme/style.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/Layout/responsive.h"
+#include "animations.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace settings_parts {
+
+QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth, QWidget *action)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QPointer<QWidget> self = page;
+    outer->addWidget(long_form_ui::appBar(page, title, [self] {
+        if (self)
+            animations::safePop(self);
+    }, action));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 16, 20, 32);
+    column->setSpacing(14);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(u"pageScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    style::addClass(scroll, u"transparent"_s);
+    scroll->setWidget(new ResponsiveBody(body, maxWidth));
+    outer->addWidget(scroll, 1);
+    return column;
+}
+
+void showBackArrowWhenPushed(QWidget *page)
+{
+    auto *back = page->findChild<QToolButton *>(u"backButton"_s);
+    if (!back)
+        return;
+    const PageNavigator *navigator = PageNavigator::of(page);
+    const QWidget *first = navigator ? navigator->pageAt(0) : nullptr;
+    back->setVisible(first && first != page && !first->isAncestorOf(page));
+}
+
+QLabel *label(const QString &text, const QString &classes)
+{
+    auto *shown = long_form_ui::label(text, classes);
+    shown->setTextFormat(Qt::PlainText);
+    return shown;
+}
+
+QWidget *sectionHeader(const QString &title, const QString &caption)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(4, 10, 4, 0);
+    column->setSpacing(2);
+    auto *heading = label(title.toUpper(), u"caption-medium text-secondary"_s);
+    QFont font = heading->font();
+    font.setWeight(QFont::Black);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    heading->setFont(font);
+    column->addWidget(heading);
+    if (!caption.isEmpty())
+        column->addWidget(label(caption, u"caption text-tertiary"_s));
+    return box;
+}
+
+QFrame *headerCard(AppIcon icon, const QColor &color, const QString &title, const QString &line)
+{
+    QVBoxLayout *rows = nullptr;
+    QFrame *frame = card(&rows);
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(14);
+    layout->addWidget(iconTile(icon, color, 44), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(label(title, u"title-sm"_s));
+    auto *purpose = label(line, u"body-sm text-secondary"_s);
+    purpose->setWordWrap(true);
+    texts->addWidget(purpose);
+    layout->addLayout(texts, 1);
+    rows->addWidget(row);
+    return frame;
+}
+
+QFrame *card(QVBoxLayout **rows)
+{
+    auto *frame = new QFrame;
+    style::addClass(frame, u"card"_s);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(0);
+    *rows = layout;
+    return frame;
+}
+
+QWidget *divider()
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(16, 0, 16, 0);
+    auto *line = new QFrame;
+    style::addClass(line, u"divider"_s);
+    line->setFixedHeight(1);
+    row->addWidget(line);
+    return holder;
+}
+
+QLabel *iconTile(AppIcon icon, const QColor &color, int size)
+{
+    auto *tile = new QLabel;
+    tile->setFixedSize(size, size);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(icons::pixmap(icon, color, size / 2));
+    QColor tint = color;
+    tint.setAlphaF(0.15);
+    tile->setStyleSheet(u"background: %1; border-radius: %2px;"_s.arg(tint.name(QColor::HexArgb)).arg(size / 4));
+    return tile;
+}
+
+QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description, QCheckBox **box)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(14);
+    layout->addWidget(iconTile(icon, color), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(label(title, u"body-md-medium"_s));
+    auto *line = label(description, u"caption text-secondary"_s);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    layout->addLayout(texts, 1);
+    auto *toggle = new QCheckBox;
+    toggle->setAccessibleName(title);
+    toggle->setCursor(Qt::PointingHandCursor);
+    style::setClass(toggle, u"switch"_s);
+    layout->addWidget(toggle, 0, Qt::AlignVCenter);
+    *box = toggle;
+    return row;
+}
+
+} // namespace settings_parts

@@ -1,0 +1,180 @@
+#include "Developer/developer_parts.h"
+
+#include "Components/settings_page_parts.h"
+#include "Services/Backend/api_config.h"
+#include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
+#include "Theme/style.h"
+#include "UI/Layout/page_navigator.h"
+#include "build_settings.h"
+
+#include "Utils/app_error.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace developer_parts {
+
+namespace {
+constexpr int secretClipboardMs = 60'000;
+}
+
+QLabel *label(const QString &text, const QString &classes)
+{
+    auto *shown = settings_parts::label(text, classes);
+    shown->setWordWrap(true);
+    return shown;
+}
+
+QLabel *tinted(const QString &text, const QString &colour)
+{
+    auto *chip = new QLabel(text);
+    chip->setTextFormat(Qt::PlainText);
+    chip->setStyleSheet(u"QLabel { color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 8px; }"_s
+                            .arg(colour));
+    return chip;
+}
+
+QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, QWidget *context)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(icons::icon(icon, AppThemeContext::colors(context).textSecondary, 20));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    style::addClass(button, u"transparent"_s);
+    return button;
+}
+
+QHBoxLayout *topBar(QWidget *page, const QString &title, int bottomMargin)
+{
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, bottomMargin);
+    auto *back = iconButton(AppIcon::chevronLeft, u"Back"_s, u"back"_s, page);
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (auto *navigator = PageNavigator::of(page))
+            navigator->pop();
+    });
+    bar->addWidget(back);
+    bar->addWidget(label(title, u"title-md text-primary"_s), 1);
+    return bar;
+}
+
+QScrollArea *scrolling(QVBoxLayout **column)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    style::addClass(content, u"transparent"_s);
+    *column = new QVBoxLayout(content);
+    (*column)->setContentsMargins(20, 12, 20, 20);
+    (*column)->setSpacing(12);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QDialog *modal(QWidget *parent, const QString &name, const QString &title, int width, QVBoxLayout **rows)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setMinimumWidth(width);
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = scrolling(rows);
+    outer->addWidget(scroll);
+    return dialog;
+}
+
+QPushButton *button(const QString &text, const QString &name, const QString &classes)
+{
+    auto *pressed = new QPushButton(text);
+    pressed->setObjectName(name);
+    pressed->setCursor(Qt::PointingHandCursor);
+    if (!classes.isEmpty())
+        style::setClass(pressed, classes);
+    if (text.contains(u'&'))
+        literal_text::keepWholeAsPolished(pressed);
+    return pressed;
+}
+
+QString errorText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError &error) {
+        return u"Exception: "_s + error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return u"Unknown error"_s;
+}
+
+void copySecret(const QString &secret)
+{
+    auto *data = new QMimeData;
+    data->setText(secret);
+    data->setData(u"x-kde-passwordManagerHint"_s, "secret");
+    data->setData(u"ExcludeClipboardContentFromMonitorProcessing"_s, "1");
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTimer::singleShot(secretClipboardMs, qApp, [secret] {
+        if (QGuiApplication::clipboard()->text() == secret)
+            QGuiApplication::clipboard()->clear();
+    });
+}
+
+void copyText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QString backendBase()
+{
+    auto base = ApiConfig::baseUrl();
+    if (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+QString mcpAddress(const QString &key, bool placeholder)
+{
+    const QString shownKey = placeholder ? key : QString::fromLatin1(QUrl::toPercentEncoding(key));
+    return backendBase() + u"/mcp?key="_s + shownKey;
+}
+
+QString openApiAddress()
+{
+    return backendBase() + u"/mcp/openapi.json"_s;
+}
+
+QString docsAddress(const QString &fragment)
+{
+    QString site = QString::fromUtf8(build_settings::productSiteUrl);
+    if (site.endsWith(u'/'))
+        site.chop(1);
+    QString address = site + u"/docs/mcp"_s;
+    if (!fragment.isEmpty())
+        address += u'#' + fragment;
+    return address;
+}
+
+} // namespace developer_parts

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Growth/BrandDeals/brand_deal_format.h"
+#include "UI/icons.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QStackedWidget;
+class QLabel;
+class QVBoxLayout;
+
+// The brand-deals pipeline of one workspace: the backend's figures (active, upcoming, pending
+// payment, completed), paid earnings per currency, a status breakdown and short lists of what
+// is due and what starts soon. Each figure opens the list of exactly the deals it counts.
+class BrandDealsDashboardPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrandDealsDashboardPage(QString workspaceId, QWidget *parent = nullptr);
+
+    QCoro::Task<> load() { return _load(); }
+    bool isLoading() const { return _loading; }
+    std::optional<QString> error() const { return _error; }
+    const std::optional<QJsonObject> &answer() const { return _answer; }
+
+private:
+    void showState();
+    QWidget *_buildDashboard(const QJsonObject &answer);
+    QWidget *_statCard(const QString &label, int count, const QColor &color, AppIcon icon, const QString &name,
+                       std::function<void()> open);
+    QWidget *_earningsCard(const QJsonObject &answer);
+    QWidget *_dealStatusCard(int active, int upcoming, int pending, int completed);
+    QWidget *_dealRow(const QJsonObject &summary, const QString &rightText, const QColor &color);
+    QWidget *_errorState(const QString &text);
+    QCoro::Task<> _load();
+    QCoro::Task<> _openFiltered(QString scopeName, brand_deal_format::DealScope scope, std::optional<QString> status,
+                                QString sortBy, QString sortDir);
+    QCoro::Task<> _openAll();
+    QCoro::Task<> _openDeal(QString id);
+    QCoro::Task<> _newDeal();
+
+    QString _workspaceId;
+    bool _loading = true;
+    std::optional<QString> _error;
+    std::optional<QJsonObject> _answer;
+    int _run = 0;
+    QVBoxLayout *_bodyLayout = nullptr;
+    class QToolButton *_fab = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};

@@ -1,0 +1,402 @@
+#include "Integrations/connector_setup_frame.h"
+
+#include "Components/long_form_common.h"
+#include "Integrations/integration_logo.h"
+#include "Services/Backend/integration_request.h"
+#include "Theme/app_theme.h"
+#include "Theme/color_role.h"
+#include "Theme/style.h"
+#include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/v_snack_bar.h"
+#include "UI/icons.h"
+#include "Utils/app_error.h"
+#include "Utils/detached_task.h"
+#include "Utils/error_text.h"
+#include "animations.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Components/link_opener.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QColor tint(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QFrame *card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    style::addClass(frame, u"card"_s);
+    return frame;
+}
+
+} // namespace
+
+ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceName, QString routePrefix,
+                                         ConnectorTexts texts, ConnectorLook look, bool hasSync, QWidget *parent)
+    : QWidget(parent)
+    , _workspaceId(std::move(workspaceId))
+    , _workspaceName(std::move(workspaceName))
+    , _routePrefix(std::move(routePrefix))
+    , _texts(std::move(texts))
+    , _look(std::move(look))
+    , _hasSync(hasSync)
+{
+    style::addClass(this, u"page"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto *refresh = new QToolButton;
+    refresh->setObjectName(u"refreshStatusButton"_s);
+    refresh->setToolTip(u"Refresh Status"_s);
+    refresh->setAccessibleName(u"Refresh Status"_s);
+    refresh->setAutoRaise(true);
+    refresh->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textSecondary));
+    connect(refresh, &QToolButton::clicked, this,
+            [this] { detached_task::runDetached(loadStatus(), u"ConnectorSetup.loadStatus"_s); });
+    root->addWidget(long_form_ui::appBar(this, _texts.pageTitle, [this] { animations::safePop(this); }, refresh));
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"connectorScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    style::addClass(scroll, u"transparent"_s);
+    auto *body = new QWidget;
+    body->setObjectName(u"connectorBody"_s);
+    _bodyLayout = new QVBoxLayout(body);
+    _bodyLayout->setContentsMargins(20, 16, 20, 32);
+    _bodyLayout->setSpacing(16);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+}
+
+QCoro::Task<QJsonObject> ConnectorSetupFrame::sendSync() { co_return QJsonObject{}; }
+
+void ConnectorSetupFrame::begin()
+{
+    redraw();
+    detached_task::runDetached(loadStatus(), u"ConnectorSetup.loadStatus"_s);
+}
+
+QString ConnectorSetupFrame::errorText(std::exception_ptr error)
+{
+    return error_text::raised(error);
+}
+
+void ConnectorSetupFrame::showMessage(const QString &message)
+{
+    _lastMessage = message;
+    showVSnackBar(this, message);
+}
+
+QCoro::Task<> ConnectorSetupFrame::loadStatus()
+{
+    QPointer self = this;
+    const quint64 request = ++_statusRequest;
+    _loading = true;
+    redraw();
+    try {
+        const QJsonObject status = co_await fetchStatus();
+        // A newer read is on its way: this older answer must not overwrite it.
+        if (!self || request != _statusRequest)
+            co_return;
+        _connected = status.value(u"configured"_s) == QJsonValue(true);
+        applyStatus(status);
+        _lastSynced = optionalText(status, u"last_synced_at"_s);
+        _loading = false;
+        redraw();
+        if (_connected)
+            afterConnectedStatus();
+    } catch (...) {
+        if (!self || request != _statusRequest)
+            co_return;
+        _loading = false;
+        redraw();
+    }
+}
+
+QCoro::Task<> ConnectorSetupFrame::startOAuth()
+{
+    QPointer self = this;
+    _connecting = true;
+    redraw();
+    try {
+        const QString link = co_await fetchOAuthUrl();
+        if (!self)
+            co_return;
+        if (!link.isEmpty()) {
+            // The backend's link, but still only an http(s) page opens.
+            if (link_opener::openLink(this, link))
+                showMessage(_texts.linkOpened);
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        showMessage(_texts.oauthFailurePrefix + errorText(std::current_exception()));
+    }
+    _connecting = false;
+    redraw();
+}
+
+QCoro::Task<> ConnectorSetupFrame::triggerSync()
+{
+    QPointer self = this;
+    _syncing = true;
+    redraw();
+    try {
+        const QJsonObject answer = co_await sendSync();
+        if (!self)
+            co_return;
+        _lastSynced = optionalText(answer, u"last_synced_at"_s);
+        _syncing = false;
+        redraw();
+        const std::optional<QString> message = optionalText(answer, u"message"_s);
+        showMessage(message.value_or(_texts.syncDone));
+    } catch (...) {
+        if (!self)
+            co_return;
+        _syncing = false;
+        redraw();
+        showMessage(u"Sync failed: "_s + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> ConnectorSetupFrame::disconnect()
+{
+    QPointer self = this;
+    _disconnecting = true;
+    redraw();
+    try {
+        // The answer is read here: a refused disconnect must not show the page as disconnected.
+        const QString path = u"/"_s + _routePrefix + u"/disconnect"_s;
+        const QJsonObject body{{u"workspace_id"_s, _workspaceId}};
+        const auto answer = co_await integration_request::post(path, body);
+        if (!answer.ok())
+            throw AppError(integration_request::errorText(answer, u"Failed to disconnect"_s));
+        if (!self)
+            co_return;
+        _connected = false;
+        clearConnection();
+        _disconnecting = false;
+        redraw();
+        showMessage(_texts.disconnected);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _disconnecting = false;
+        redraw();
+        showMessage(u"Disconnect failed: "_s + errorText(std::current_exception()));
+    }
+}
+
+std::optional<QString> ConnectorSetupFrame::optionalText(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+void ConnectorSetupFrame::addLinkLine(QVBoxLayout *column, const QString &link, const QColor &color, const QString &name)
+{
+    auto *line = new QPushButton(column->parentWidget());
+    line->setObjectName(name);
+    line->setFlat(true);
+    line->setCursor(Qt::PointingHandCursor);
+    line->setIcon(icons::icon(AppIcon::link, color));
+    line->setText(line->fontMetrics().elidedText(link, Qt::ElideRight, 520));
+    line->setToolTip(link);
+    line->setStyleSheet(u"QPushButton { color: %1; text-decoration: underline; text-align: left; border: none; background: transparent; padding: 2px 0; }"_s
+                            .arg(color.name()));
+    connect(line, &QPushButton::clicked, this, [this, link] { link_opener::openLink(this, link); });
+    column->addWidget(line);
+}
+
+void ConnectorSetupFrame::addFieldRow(QVBoxLayout *column, QString *text, const QString &fieldName, const QString &hint,
+                                      const QString &buttonName, const QString &buttonLabel, const QString &busyLabel, bool busy,
+                                      std::function<QCoro::Task<>()> action)
+{
+    QWidget *owner = column->parentWidget();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *field = new QLineEdit(owner);
+    field->setObjectName(fieldName);
+    field->setPlaceholderText(hint);
+    field->setText(*text);
+    connect(field, &QLineEdit::textChanged, this, [text](const QString &typed) { *text = typed; });
+    row->addWidget(field, 1);
+    auto *button = new QPushButton(busy ? busyLabel : buttonLabel, owner);
+    button->setObjectName(buttonName);
+    button->setEnabled(!busy);
+    connect(button, &QPushButton::clicked, this,
+            [action, buttonName] { detached_task::runDetached(action(), u"ConnectorSetup."_s + buttonName); });
+    connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+    row->addWidget(button);
+    column->addLayout(row);
+}
+
+QLabel *ConnectorSetupFrame::secondaryLabel(const QString &text, const QString &classes, QWidget *parent) const
+{
+    auto *label = long_form_ui::label(text, classes, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *ConnectorSetupFrame::divider(QWidget *parent) const
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(u"background: %1;"_s.arg(AppThemeContext::colors(this).divider.name(QColor::HexArgb)));
+    return line;
+}
+
+void ConnectorSetupFrame::redraw()
+{
+    while (QLayoutItem *item = _bodyLayout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (_loading) {
+        auto *spinner = new ProgressSpinner(36, 3, ColorRole::primary);
+        spinner->setObjectName(u"statusSpinner"_s);
+        _bodyLayout->addStretch(1);
+        _bodyLayout->addWidget(spinner, 0, Qt::AlignCenter);
+        _bodyLayout->addStretch(1);
+    } else {
+        _bodyLayout->addWidget(buildHeader());
+        _bodyLayout->addWidget(_connected ? buildConnectedCard() : buildConnectCard());
+        _bodyLayout->addStretch(1);
+    }
+    Q_EMIT redrawn();
+}
+
+QWidget *ConnectorSetupFrame::buildHeader()
+{
+    const AppColors colors = AppThemeContext::colors(this);
+    auto *header = card(nullptr);
+    header->setObjectName(u"headerCard"_s);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 16, 18, 16);
+    row->setSpacing(14);
+    row->addWidget(new IntegrationLogo(_look.logoType, _look.connectFill, 48, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(long_form_ui::label(_texts.headerTitle, u"title-md"_s, header));
+    auto *workspace = long_form_ui::label(u"Workspace: "_s + _workspaceName, u"body-md"_s, header);
+    workspace->setObjectName(u"workspaceLine"_s);
+    titles->addWidget(workspace);
+    row->addLayout(titles, 1);
+    const QColor pillColor = _connected ? colors.success : colors.warning;
+    auto *pill = new QLabel(_connected ? u"CONNECTED"_s : u"DISCONNECTED"_s, header);
+    pill->setObjectName(u"statusPill"_s);
+    pill->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 4px 10px; font-weight: 700; font-size: 11px; }"_s
+                            .arg(pillColor.name(), tint(pillColor, 0.15).name(QColor::HexArgb)));
+    row->addWidget(pill, 0, Qt::AlignTop);
+    return header;
+}
+
+QWidget *ConnectorSetupFrame::buildConnectCard()
+{
+    auto *connectCard = card(nullptr);
+    connectCard->setObjectName(u"connectCard"_s);
+    auto *column = new QVBoxLayout(connectCard);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(10);
+    column->addWidget(long_form_ui::label(_texts.connectTitle, u"title-sm"_s, connectCard));
+    column->addWidget(secondaryLabel(_texts.connectDescription, u"body-md"_s, connectCard));
+    auto *button = new QPushButton(_connecting ? _texts.connectBusyLabel : _texts.connectLabel, connectCard);
+    button->setObjectName(u"connectButton"_s);
+    button->setIcon(icons::icon(_look.connectIcon, _look.connectText));
+    button->setEnabled(!_connecting);
+    button->setMinimumHeight(44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; font-weight: 600; padding: 8px 16px; }"
+                          "QPushButton:disabled { background: %4; }"_s
+                              .arg(_look.connectFill.name(QColor::HexArgb), _look.connectText.name(QColor::HexArgb),
+                                   tint(AppThemeContext::colors(this).textPrimary, 0.12).name(QColor::HexArgb),
+                                   tint(_look.connectFill, 0.6).name(QColor::HexArgb)));
+    connect(button, &QPushButton::clicked, this,
+            [this] { detached_task::runDetached(startOAuth(), u"ConnectorSetup.startOAuth"_s); });
+    column->addWidget(button);
+    addConnectCardContent(column);
+    return connectCard;
+}
+
+QWidget *ConnectorSetupFrame::buildConnectedCard()
+{
+    const AppColors colors = AppThemeContext::colors(this);
+    auto *connectedCard = card(nullptr);
+    connectedCard->setObjectName(u"connectedCard"_s);
+    auto *column = new QVBoxLayout(connectedCard);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(12);
+
+    auto *account = new QHBoxLayout;
+    auto *check = new QLabel(connectedCard);
+    check->setPixmap(icons::pixmap(AppIcon::checkCircle, colors.success, 20));
+    account->addWidget(check);
+    auto *label = long_form_ui::label(accountLabel(), u"body-md-medium"_s, connectedCard);
+    label->setObjectName(u"accountLabel"_s);
+    label->setWordWrap(false);
+    account->addWidget(label);
+    account->addStretch(1);
+    auto *value = long_form_ui::label(accountValue(), u"body-md"_s, connectedCard);
+    value->setObjectName(u"accountValue"_s);
+    account->addWidget(value);
+    column->addLayout(account);
+
+    addContentBeforeLastSynced(column);
+    if (_hasSync && _lastSynced) {
+        auto *synced = long_form_ui::label(u"Last synchronized: "_s + *_lastSynced, u"caption"_s, connectedCard);
+        synced->setObjectName(u"lastSyncedLine"_s);
+        column->addWidget(synced);
+    }
+    addContentAfterLastSynced(column);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    if (QWidget *primary = buildPrimaryAction(connectedCard)) {
+        actions->addWidget(primary, 1);
+    } else if (_hasSync) {
+        auto *sync = new QPushButton(_syncing ? u"Syncing..."_s : u"Sync Now"_s, connectedCard);
+        sync->setObjectName(u"syncButton"_s);
+        style::addClass(sync, u"primary"_s);
+        sync->setIcon(icons::icon(AppIcon::refresh, Qt::white));
+        sync->setEnabled(!_syncing);
+        connect(sync, &QPushButton::clicked, this,
+                [this] { detached_task::runDetached(triggerSync(), u"ConnectorSetup.sync"_s); });
+        actions->addWidget(sync, 1);
+    }
+    auto *disconnectButton = new QPushButton(u"Disconnect"_s, connectedCard);
+    disconnectButton->setObjectName(u"disconnectButton"_s);
+    disconnectButton->setIcon(icons::icon(AppIcon::link, colors.error));
+    disconnectButton->setEnabled(!_disconnecting);
+    disconnectButton->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; background: transparent; padding: 8px 14px; }"
+                                    "QPushButton:disabled { color: %2; border-color: %2; }"_s
+                                        .arg(colors.error.name(), tint(colors.error, 0.4).name(QColor::HexArgb)));
+    connect(disconnectButton, &QPushButton::clicked, this,
+            [this] { detached_task::runDetached(disconnect(), u"ConnectorSetup.disconnect"_s); });
+    actions->addWidget(disconnectButton, actions->count() > 0 ? 0 : 1);
+    column->addLayout(actions);
+    return connectedCard;
+}

@@ -1,0 +1,86 @@
+#include "Integrations/semrush_setup_page.h"
+
+#include "Services/Integrations/semrush_service.h"
+#include "Theme/app_theme.h"
+#include "connector_links.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kBrand = QColor::fromRgb(0xFF642D);
+
+ApiKeyPageTexts semrushTexts()
+{
+    const QString portal = QString::fromUtf8(build_settings::semrushPortalUrl);
+    return {
+        .pageTitle = u"Semrush SEO Integration"_s,
+        .brand = kBrand,
+        .headerTitle = u"SEO Search Demand Intelligence"_s,
+        .headerText = u"Ground AI post generation on real monthly search volume, keyword difficulty, and search intent instead of guessing."_s,
+        .statusHeading = u"SEO Engine Status"_s,
+        .credentialHeading = u"Semrush API Key (Optional for Custom Accounts)"_s,
+        .hintLine = u"Get an API key from "_s + QUrl(portal).host() + u" to query live keyword volumes directly."_s,
+        .fieldHint = u"Enter Semrush API Key..."_s,
+        .linkLabel = u"Open Semrush Developer Portal"_s,
+        .linkUrl = portal,
+        .mainButton = u"Save Semrush Key"_s,
+        .emptyInput = u"Please enter a Semrush API key."_s,
+    };
+}
+
+} // namespace
+
+SemrushSetupPage::SemrushSetupPage(QString workspaceId, QWidget *parent)
+    : ApiKeySetupPage(std::move(workspaceId), semrushTexts(), parent)
+{
+    setObjectName(u"SemrushSetupPage"_s);
+    begin();
+}
+
+QCoro::Task<QJsonObject> SemrushSetupPage::fetchStatus()
+{
+    const QString workspace = workspaceId();
+    co_return co_await SemrushService::getStatus(workspace);
+}
+
+void SemrushSetupPage::applyStatus(const QJsonObject &status)
+{
+    const QJsonValue mode = status.value(u"mode"_s);
+    if (mode.isString())
+        _mode = mode.toString();
+}
+
+QCoro::Task<QJsonObject> SemrushSetupPage::submit(QString credential)
+{
+    const QString workspace = workspaceId();
+    co_return co_await SemrushService::verifyKey(credential, workspace);
+}
+
+QString SemrushSetupPage::applyAnswer(const QJsonObject &answer)
+{
+    // The client raises for every refusal: any answer it gives is an accepted key.
+    setConnected(true);
+    _mode = u"Live Semrush API"_s;
+    const QJsonValue message = answer.value(u"message"_s);
+    return message.isString() ? message.toString() : u"Semrush API key saved successfully!"_s;
+}
+
+ApiKeyStatusLook SemrushSetupPage::statusLook() const
+{
+    const AppColors colors = AppThemeContext::colors(this);
+    if (connected())
+        return {AppIcon::checkCircle, colors.success, u"Live Semrush API Active"_s, u"Mode: "_s + _mode};
+    return {AppIcon::sparkles, kBrand, u"SEO Grounding Active (Curated Search Demand)"_s, u"Mode: "_s + _mode};
+}
+
+void SemrushSetupPage::addStatusTrailing(QHBoxLayout *row)
+{
+    auto *open = brandButton(u"Open SEO Tool"_s, kBrand, AppIcon::search, u"openSeoToolButton"_s);
+    connect(open, &QPushButton::clicked, this, [this] { openTool(u"SemrushKeywordToolPage"_s); });
+    row->addWidget(open, 0, Qt::AlignVCenter);
+}
