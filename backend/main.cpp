@@ -1,4 +1,5 @@
 #include "log.h"
+#include "rag/pdf_reader.h"
 #include "server.h"
 #include "store/data_folder.h"
 
@@ -63,6 +64,9 @@ void ensureRuntimeFolder()
 
 int main(int argc, char *argv[])
 {
+    // The child that reads one PDF for the server (readPdfApart).
+    if (backend::rag::isPdfReaderCall(argc, argv))
+        return backend::rag::runPdfReader(argc, argv);
     if (!qEnvironmentVariableIsSet("VANTREL_CHAT_STREAM_PACE_MS"))
         qputenv("VANTREL_CHAT_STREAM_PACE_MS", kChatStreamPaceMs);
     // Qt's HTML import, which turns fetched pages into text, needs a GUI application; the

@@ -3,6 +3,8 @@
 #include "clock.h"
 #include "generate/post_text.h"
 #include "http/http_error.h"
+#include "http/http_server.h"
+#include "http/responder.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
 #include "routes/post_fields.h"
@@ -14,7 +16,9 @@
 #include "store/workspace_store.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +86,33 @@ Response answerPostsCsv(RequestContext &request, ServerContext &context, const Q
                                return disposition.isEmpty() ? answer
                                                             : answer.withHeader("Content-Disposition", disposition);
                            });
+}
+
+Response answerFromReader(RequestContext &request, ServerContext &context,
+                          std::function<QJsonObject(Database &reader)> read)
+{
+    // Written out there too: a large answer takes a while to lay out as JSON.
+    return answerOffThread(request, context.workers,
+                           [access = context.database.readAccess(), read = std::move(read)] {
+                               const auto reader = access.open();
+                               return Response::json(read(*reader));
+                           },
+                           [](Response answer) { return answer; });
+}
+
+void writeFromReader(Responder &connection, ServerContext &context, std::function<QJsonObject(Database &reader)> read,
+                     const QString &line)
+{
+    auto kept = std::make_shared<Responder>(std::move(connection));
+    auto answer = std::make_shared<Response>();
+    context.workers.run(
+        [access = context.database.readAccess(), read = std::move(read), answer] {
+            const auto reader = access.open();
+            *answer = Response::json(read(*reader));
+        },
+        [kept, answer, line](std::exception_ptr failure) {
+            writeResponse(*kept, failure ? failureAnswer(failure, line) : *answer);
+        });
 }
 
 namespace {

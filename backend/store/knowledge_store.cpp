@@ -52,7 +52,7 @@ QJsonObject documentFrom(const QSqlQuery &query, bool withText)
     return document;
 }
 
-QJsonObject parsed(const QString &json)
+QJsonObject parsedRecord(const QString &json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
@@ -69,9 +69,9 @@ QJsonObject actionWhere(Database &database, const QString &condition, const QVar
         {u"workspace_id"_s, query.value(1).toString()},
         {u"conversation_id"_s, query.value(2).toString()},
         {u"type"_s, query.value(3).toString()},
-        {u"params"_s, parsed(query.value(4).toString())},
+        {u"params"_s, parsedRecord(query.value(4).toString())},
         {u"status"_s, query.value(5).toString()},
-        {u"result"_s, parsed(query.value(6).toString())},
+        {u"result"_s, parsedRecord(query.value(6).toString())},
         {u"created_at"_s, query.value(7).toString()},
         {u"updated_at"_s, query.value(8).toString()},
     };
@@ -121,10 +121,13 @@ QJsonObject KnowledgeStore::getFull(const QString &workspaceId, const QString &d
         return document;
     document.insert(u"full_text"_s, document.value(u"text"_s));
     QJsonArray chunks;
-    auto query = _db.exec(u"SELECT chunk_index, content FROM kb_chunks WHERE document_id = ? ORDER BY chunk_index"_s,
-                          {documentId});
-    while (query.next())
-        chunks.append(QJsonObject{{u"chunk_index"_s, query.value(0).toInt()}, {u"content"_s, query.value(1).toString()}});
+    // Passages of a text being indexed (or given up) are on their way in or out.
+    if (document.value(u"status"_s).toString() == u"indexed"_s) {
+        auto query = _db.exec(u"SELECT chunk_index, content FROM kb_passages WHERE document_id = ? ORDER BY chunk_index"_s,
+                              {documentId});
+        while (query.next())
+            chunks.append(QJsonObject{{u"chunk_index"_s, query.value(0).toInt()}, {u"content"_s, query.value(1).toString()}});
+    }
     document.insert(u"chunks"_s, chunks);
     return document;
 }
@@ -183,6 +186,35 @@ void KnowledgeStore::update(const QString &documentId, const QString &title, con
 void KnowledgeStore::remove(const QString &documentId)
 {
     _db.exec(u"DELETE FROM kb_documents WHERE id = ?"_s, {documentId});
+}
+
+QString KnowledgeStore::indexTable(qint64 number)
+{
+    return u"kb_index_"_s + QString::number(number);
+}
+
+std::optional<qint64> KnowledgeStore::indexOf(const QString &workspaceId)
+{
+    const auto number = _db.scalar(u"SELECT number FROM kb_indexes WHERE workspace_id = ?"_s, {workspaceId});
+    return number.isValid() ? std::optional(number.toLongLong()) : std::nullopt;
+}
+
+qint64 KnowledgeStore::ensureIndex(const QString &workspaceId)
+{
+    if (const auto number = indexOf(workspaceId))
+        return *number;
+    Database::Transaction transaction(_db);
+    const auto number = _db.exec(u"INSERT INTO kb_indexes (workspace_id) VALUES (?)"_s, {workspaceId}).lastInsertId().toLongLong();
+    createIndexTable(_db, number);
+    transaction.commit();
+    return number;
+}
+
+void KnowledgeStore::createIndexTable(Database &database, qint64 number)
+{
+    // The text stays in kb_passages alone; the table holds what ranking needs.
+    database.exec(u"CREATE VIRTUAL TABLE %1 USING fts5(title, content, content = 'kb_passages', content_rowid = 'id', "
+                  "tokenize = 'porter unicode61')"_s.arg(indexTable(number)));
 }
 
 QString ChatStore::createConversation(const QString &workspaceId, const QString &uid, const QString &title,
@@ -256,7 +288,7 @@ QJsonArray ChatStore::messages(const QString &conversationId)
                           {conversationId});
     QJsonArray list;
     while (query.next()) {
-        auto message = parsed(query.value(3).toString());
+        auto message = parsedRecord(query.value(3).toString());
         message.insert(u"id"_s, query.value(0).toString());
         message.insert(u"conversation_id"_s, conversationId);
         message.insert(u"role"_s, query.value(1).toString());
