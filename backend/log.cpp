@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +27,38 @@ QLatin1StringView levelName(QtMsgType type)
     return "INFO"_L1;
 }
 
+// A message that spans lines would read as several entries to whoever follows the log.
+QString flattened(const QString &message)
+{
+    if (!message.contains(u'\n') && !message.contains(u'\r'))
+        return message;
+    QString flat = message;
+    return flat.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
+}
+
+// "2026-03-01T09:00:00.123Z" for milliseconds since the epoch. The date and time of day are
+// worked out once a second: formatting a QDateTime for every request line cost more than the
+// rest of answering GET /health.
+QByteArray timeText(qint64 msecs)
+{
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QByteArray secondText;
+    const qint64 now = msecs / 1000;
+    if (now != second) {
+        second = now;
+        secondText = QDateTime::fromMSecsSinceEpoch(now * 1000, Qt::UTC).toString(Qt::ISODate).chopped(1).toLatin1();
+    }
+    char milliseconds[6];
+    std::snprintf(milliseconds, sizeof milliseconds, ".%03dZ", int(msecs % 1000));
+    return secondText + milliseconds;
+}
+
 void writeLine(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    const auto line = logLine(type, message, QDateTime::currentDateTimeUtc()).toUtf8();
+    // One write for the whole line: stderr is not buffered.
+    const QByteArray line = timeText(QDateTime::currentMSecsSinceEpoch()) + ' ' + QByteArrayView(levelName(type)) + ' '
+                      + flattened(message).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fputc('\n', stderr);
     if (type == QtFatalMsg)
         std::abort();
 }
@@ -39,10 +67,7 @@ void writeLine(QtMsgType type, const QMessageLogContext &, const QString &messag
 
 QString logLine(QtMsgType type, const QString &message, const QDateTime &time)
 {
-    // A message that spans lines would read as several entries to whoever follows the log.
-    QString flat = message;
-    flat.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
-    return time.toUTC().toString(Qt::ISODateWithMs) + u' ' + levelName(type) + u' ' + flat;
+    return time.toUTC().toString(Qt::ISODateWithMs) + u' ' + levelName(type) + u' ' + flattened(message);
 }
 
 void installLogFormat()

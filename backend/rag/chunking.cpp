@@ -102,6 +102,7 @@ QList<Chunk> chunkDocument(const QString &documentId, const QString &title, cons
         sentences.append(piecesOf(sentence, pieceWords, pieceWords * maxWordChars));
     QStringList current;
     qsizetype words = 0;
+    qsizetype chars = 0;
     auto flush = [&] {
         if (current.isEmpty())
             return;
@@ -111,16 +112,19 @@ QList<Chunk> chunkDocument(const QString &documentId, const QString &title, cons
         const auto last = current.last();
         current = {last};
         words = wordCount(last);
+        chars = last.size();
     };
+    const qsizetype maxChars = qsizetype(maxWords) * maxWordChars;
     bool addedSinceFlush = false;
     for (const auto &sentence : sentences) {
         const auto count = wordCount(sentence);
-        if (words + count > maxWords && addedSinceFlush) {
+        if ((words + count > maxWords || chars + 1 + sentence.size() > maxChars) && addedSinceFlush) {
             flush();
             addedSinceFlush = false;
         }
         current.append(sentence);
         words += count;
+        chars += 1 + sentence.size();
         addedSinceFlush = true;
     }
     if (addedSinceFlush || chunks.isEmpty())

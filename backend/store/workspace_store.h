@@ -35,6 +35,9 @@ public:
     void update(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now);
     // Removes the workspace with its shares, posts and the link of its projects.
     void remove(const QString &workspaceId);
+    // Removes a bounded piece of what a workspace holds most of (posts, documents), so that
+    // remove() has little left to do; false once nothing of it was left.
+    bool removeSomeContent(const QString &workspaceId);
     // Forgets a deleted account: its workspaces and its shares.
     void removeUser(const QString &uid);
 

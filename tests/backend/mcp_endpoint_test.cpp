@@ -1,6 +1,9 @@
 #include "http_client.h"
 
 #include "rag/url_fetch.h"
+#include "server.h"
+#include "store/database.h"
+#include "store/post_store.h"
 
 #include <QJsonDocument>
 
@@ -444,6 +447,29 @@ TEST_F(McpEndpoint, TheCustomServerClientTalksToThisEndpoint)
     ASSERT_EQ(tested.status, 200) << tested.body.toStdString();
     EXPECT_EQ(tested.object().value(u"status"_s).toString(), u"connected"_s) << tested.body.toStdString();
     EXPECT_EQ(tested.object().value(u"tools_count"_s).toInt(), 9);
+}
+
+// A key's requests note when it was last used; no list shows that, so the lists already built
+// are kept for the next reader, and a change of posts still drops them.
+TEST_F(McpEndpoint, AKeysLastUseKeepsTheListsAlreadyBuilt)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    auto &database = backend.server().database();
+    const auto listKey = backend::PostStore::listKey(workspace, {});
+    const auto list = [&] { return http.get(backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace, owner.idToken); };
+    ASSERT_EQ(list().status, 200);
+    ASSERT_TRUE(database.keptRead(listKey));
+
+    const auto session = open(key);
+    EXPECT_EQ(rpc(key, request(3, u"tools/list"_s), session).status, 200);
+    EXPECT_EQ(callTool(key, session, u"list_workspaces"_s, {}).value(u"result"_s).toObject().value(u"isError"_s).toBool(), false);
+    EXPECT_TRUE(database.keptRead(listKey));
+    EXPECT_FALSE(database.scalar(u"SELECT last_used_at FROM developer_apps"_s).toString().isEmpty());
+
+    ASSERT_EQ(call("POST", u"/social-posts/create"_s, owner.idToken, {{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}}).status,
+              200);
+    EXPECT_FALSE(database.keptRead(listKey));
+    EXPECT_EQ(list().array().size(), 1);
 }
 
 } // namespace
