@@ -1,10 +1,14 @@
 #include "log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -48,17 +52,48 @@ QByteArray timeText(qint64 msecs)
         second = now;
         secondText = QDateTime::fromMSecsSinceEpoch(now * 1000, Qt::UTC).toString(Qt::ISODate).chopped(1).toLatin1();
     }
-    char milliseconds[6];
-    std::snprintf(milliseconds, sizeof milliseconds, ".%03dZ", int(msecs % 1000));
-    return secondText + milliseconds;
+    const int ms = int(msecs % 1000);
+    const char milliseconds[] = {'.', char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), 'Z'};
+    return secondText + QByteArrayView(milliseconds, sizeof milliseconds);
+}
+
+// Information waits for the end of the event loop's turn and goes out with what else came
+// meanwhile: a write to stderr for each request line cost a good part of answering GET /health
+// under load. Warnings and worse go at once, after what waits.
+constexpr qsizetype maxWaitingBytes = 64 * 1024;
+QMutex waitingLock;
+QByteArray waiting;
+bool flushQueued = false;
+
+void flushWaiting()
+{
+    QByteArray out;
+    {
+        QMutexLocker lock(&waitingLock);
+        out.swap(waiting);
+        flushQueued = false;
+    }
+    if (!out.isEmpty())
+        std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
 }
 
 void writeLine(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    // One write for the whole line: stderr is not buffered.
     const QByteArray line = timeText(QDateTime::currentMSecsSinceEpoch()) + ' ' + QByteArrayView(levelName(type)) + ' '
                       + flattened(message).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    auto *application = QCoreApplication::instance();
+    if ((type == QtInfoMsg || type == QtDebugMsg) && application) {
+        QMutexLocker lock(&waitingLock);
+        waiting += line;
+        if (waiting.size() < maxWaitingBytes) {
+            if (!std::exchange(flushQueued, true))
+                QMetaObject::invokeMethod(application, &flushWaiting, Qt::QueuedConnection);
+            return;
+        }
+    }
+    flushWaiting();
+    if (!(type == QtInfoMsg || type == QtDebugMsg) || !application)
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     if (type == QtFatalMsg)
         std::abort();
 }
@@ -72,6 +107,7 @@ QString logLine(QtMsgType type, const QString &message, const QDateTime &time)
 
 void installLogFormat()
 {
+    std::atexit(flushWaiting);
     qInstallMessageHandler(writeLine);
 }
 

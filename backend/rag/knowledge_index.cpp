@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -92,8 +93,8 @@ QList<rag::Hit> searchIndexedChunks(Database &reader, const QString &workspace, 
         return {};
     const auto table = KnowledgeStore::indexTable(*number);
     QString sql = u"SELECT p.document_id, p.title, p.content, p.chunk_index, bm25(%1) AS score, d.source_type "
-                  "FROM %1 JOIN kb_passages p ON p.id = %1.rowid JOIN kb_documents d ON d.id = p.document_id "
-                  "WHERE %1 MATCH ? AND d.status = 'indexed'"_s.arg(table);
+                  "FROM %1 JOIN kb_passages p ON p.id = %1.rowid JOIN kb_document_index i ON i.document_id = p.document_id "
+                  "JOIN kb_documents d ON d.id = p.document_id WHERE %1 MATCH ? AND i.status = 'indexed'"_s.arg(table);
     QVariantList values{match};
     if (!onlyIds.isEmpty()) {
         QStringList marks(onlyIds.size(), u"?"_s);
@@ -121,6 +122,8 @@ namespace {
 constexpr std::chrono::seconds lookInterval{1};
 // Rows of a removed workspace's passages taken out at once: no text to read, only rows.
 constexpr int rowsPerPiece = 2000;
+// Rows of a removed workspace's index segments taken out at once, each up to a page of data.
+constexpr int dataRowsPerPiece = 100;
 
 bool tableExists(Database &database, const QString &table)
 {
@@ -156,11 +159,11 @@ KnowledgeIndexer::~KnowledgeIndexer()
 
 void KnowledgeIndexer::index(const QString &documentId)
 {
-    _database.exec(u"UPDATE kb_documents SET status = 'pending', error = '', index_generation = index_generation + 1 "
-                   "WHERE id = ?"_s,
+    _database.exec(u"UPDATE kb_document_index SET status = 'pending', error = '', generation = generation + 1 "
+                   "WHERE document_id = ?"_s,
                    {documentId});
     const qint64 generation =
-        _database.scalar(u"SELECT index_generation FROM kb_documents WHERE id = ?"_s, {documentId}).toLongLong();
+        _database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {documentId}).toLongLong();
     // Handed over on the next turn of the loop, so the answer that made it says "pending".
     QPointer self = this;
     QTimer::singleShot(0, this, [self, documentId, generation] {
@@ -172,7 +175,7 @@ void KnowledgeIndexer::index(const QString &documentId)
 void KnowledgeIndexer::resumeUnfinished()
 {
     QStringList ids;
-    auto query = _database.exec(u"SELECT id FROM kb_documents WHERE status IN ('pending', 'processing')"_s);
+    auto query = _database.exec(u"SELECT document_id FROM kb_document_index WHERE status IN ('pending', 'processing')"_s);
     while (query.next())
         ids.append(query.value(0).toString());
     for (const auto &id : std::as_const(ids))
@@ -182,11 +185,11 @@ void KnowledgeIndexer::resumeUnfinished()
 
 void KnowledgeIndexer::fail(const QString &documentId, const QString &error)
 {
-    _database.exec(u"UPDATE kb_documents SET status = 'failed', error = ?, chunk_count = 0, "
-                   "index_generation = index_generation + 1 WHERE id = ?"_s,
+    _database.exec(u"UPDATE kb_document_index SET status = 'failed', error = ?, chunk_count = 0, "
+                   "generation = generation + 1 WHERE document_id = ?"_s,
                    {error, documentId});
     // Searches leave failed documents out at once; what they had indexed goes in pieces.
-    const auto generation = _database.scalar(u"SELECT index_generation FROM kb_documents WHERE id = ?"_s, {documentId});
+    const auto generation = _database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {documentId});
     if (generation.isValid())
         queue(Job{.documentId = documentId, .generation = generation.toLongLong(), .clearOnly = true});
 }
@@ -203,7 +206,8 @@ void KnowledgeIndexer::sweep()
 
 void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
 {
-    auto row = _database.exec(u"SELECT workspace_id FROM kb_documents WHERE id = ? AND index_generation = ?"_s,
+    auto row = _database.exec(u"SELECT d.workspace_id FROM kb_documents d JOIN kb_document_index i ON i.document_id = d.id "
+                              "WHERE d.id = ? AND i.generation = ?"_s,
                               {documentId, generation});
     if (!row.next()) {
         emit finished(documentId);  // removed, or handed over again meanwhile
@@ -211,7 +215,7 @@ void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
     }
     const QString workspace = row.value(0).toString();
     row.finish();
-    _database.exec(u"UPDATE kb_documents SET status = 'processing' WHERE id = ? AND index_generation = ?"_s,
+    _database.exec(u"UPDATE kb_document_index SET status = 'processing' WHERE document_id = ? AND generation = ?"_s,
                    {documentId, generation});
     // The text is read and split on the pool: a document of many MB takes a while to do either.
     auto chunks = std::make_shared<QList<rag::Chunk>>();
@@ -227,7 +231,7 @@ void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
             if (!self)
                 return;
             try {
-                if (self->_database.scalar(u"SELECT index_generation FROM kb_documents WHERE id = ?"_s, {documentId})
+                if (self->_database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {documentId})
                         .toLongLong()
                     != generation) {
                     emit self->finished(documentId);  // removed, or a newer text is on its way
@@ -299,7 +303,7 @@ void KnowledgeIndexer::writeOnePiece()
 
 bool KnowledgeIndexer::advance(Job &job)
 {
-    const auto current = _database.scalar(u"SELECT index_generation FROM kb_documents WHERE id = ?"_s, {job.documentId});
+    const auto current = _database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {job.documentId});
     if (!current.isValid() || current.toLongLong() != job.generation)
         return true;  // removed (the sweep takes its passages), or handed over again
     if (!job.cleared) {
@@ -329,7 +333,7 @@ bool KnowledgeIndexer::advance(Job &job)
         transaction.commit();
         return false;
     }
-    _database.exec(u"UPDATE kb_documents SET status = 'indexed', error = '', chunk_count = ? WHERE id = ?"_s,
+    _database.exec(u"UPDATE kb_document_index SET status = 'indexed', error = '', chunk_count = ? WHERE document_id = ?"_s,
                    {int(job.chunks.size()), job.documentId});
     return true;
 }
@@ -383,6 +387,19 @@ bool KnowledgeIndexer::sweepOnePiece()
         gone.finish();
         const auto table = KnowledgeStore::indexTable(number);
         if (tableExists(_database, table)) {
+            // Dropping a large index at once frees its pages in one go, which took hundreds of
+            // milliseconds: its segments go a piece at a time first, then the table, now small.
+            // Nothing reads the index of a removed workspace meanwhile.
+            const std::pair<QString, int> parts[] = {{u"DELETE FROM %1_data WHERE rowid IN (SELECT rowid FROM %1_data LIMIT ?)"_s,
+                                                      dataRowsPerPiece},
+                                                     {u"DELETE FROM %1_docsize WHERE rowid IN (SELECT rowid FROM %1_docsize LIMIT ?)"_s,
+                                                      rowsPerPiece},
+                                                     {u"DELETE FROM %1_idx WHERE (segid, term) IN (SELECT segid, term FROM %1_idx LIMIT ?)"_s,
+                                                      rowsPerPiece}};
+            for (const auto &[sql, rows] : parts) {
+                if (_database.exec(sql.arg(table), {rows}).numRowsAffected() > 0)
+                    return true;
+            }
             _database.exec(u"DROP TABLE "_s + table);
             return true;
         }

@@ -12,6 +12,7 @@
 #include "routes/workspace_activity.h"
 #include "server_context.h"
 #include "store/database.h"
+#include "store/post_list_keeper.h"
 #include "store/post_store.h"
 #include "store/workspace_store.h"
 
@@ -20,6 +21,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -141,7 +144,10 @@ void recordStatusChange(ServerContext &context, const QJsonObject &before, const
 
 void registerSocialPostRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/social-posts"_s, [&context](RequestContext &request) {
+    // Lists are read far more often than posts change; a kept list takes in only the posts that
+    // changed.
+    const auto lists = PostListKeeper::follow(context.database);
+    router.get(u"/social-posts"_s, [&context, lists](RequestContext &request) {
         const auto workspace = request.queryValue(u"workspace_id"_s);
         if (workspace.isEmpty())
             throw HttpError::unprocessable(u"workspace_id is required."_s);
@@ -150,22 +156,44 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         if (!status.isEmpty() && !PostStore::statuses().contains(status))
             throw HttpError::unprocessable(u"Unknown post status."_s);
         const auto json = QByteArrayLiteral("application/json");
-        const auto key = PostStore::listKey(workspace, status);
-        if (const auto kept = context.database.keptRead(key))
-            return Response::bytes(*kept, json);
-        PostStore store(context.database);
-        if (store.count(workspace) <= listBuiltInPlace)
-            return Response::bytes(store.listBytes(workspace, status), json);
-        // A long list takes a good part of a second to build: off the request thread, and
-        // kept afterwards like any other.
+        const auto answer = [&](const PostListKeeper::Kept &kept) {
+            if (!kept.bytes.isNull())
+                return Response::bytes(kept.bytes, json);
+            if (qint64(kept.entries->size()) <= listBuiltInPlace) {
+                const auto bytes = PostStore::joinList(*kept.entries);
+                lists->keepBytes(workspace, status, kept.version, bytes);
+                return Response::bytes(bytes, json);
+            }
+            // The bytes of a long list are tens of MB: joined on the pool.
+            return answerOffThread(request, context.workers, [entries = kept.entries] { return PostStore::joinList(*entries); },
+                                   [lists, workspace, status, json, version = kept.version](const QByteArray &bytes) {
+                                       lists->keepBytes(workspace, status, version, bytes);
+                                       return Response::bytes(bytes, json);
+                                   });
+        };
+        if (const auto kept = lists->kept(workspace, status))
+            return answer(*kept);
+        if (PostStore(context.database).count(workspace) <= listBuiltInPlace) {
+            const auto build = lists->startBuild();
+            auto entries = PostStore(context.database).listEntries(workspace, status);
+            const auto bytes = PostStore::joinList(entries);
+            return answer(lists->keep(workspace, status, std::move(entries), *build, bytes));
+        }
+        // A long list takes a good part of a second to read: off the request thread, and kept
+        // afterwards with what changed meanwhile.
+        using Read = std::pair<std::vector<PostStore::ListEntry>, QByteArray>;
         return answerOffThread(request, context.workers,
                                [access = context.database.readAccess(), workspace, status] {
                                    const auto reader = access.open();
-                                   return PostStore(*reader).buildListBytes(workspace, status);
+                                   auto entries = PostStore(*reader).listEntries(workspace, status);
+                                   auto bytes = PostStore::joinList(entries);
+                                   return Read(std::move(entries), std::move(bytes));
                                },
-                               [&context, key, json, generation = context.database.writeGeneration()](const QByteArray &list) {
-                                   context.database.keepRead(key, generation, list);
-                                   return Response::bytes(list, json);
+                               [lists, build = lists->startBuild(), workspace, status, json](Read read) {
+                                   const auto kept = lists->keep(workspace, status, std::move(read.first), *build,
+                                                                 read.second);
+                                   return Response::bytes(kept.bytes.isNull() ? PostStore::joinList(*kept.entries) : kept.bytes,
+                                                          json);
                                });
     });
 

@@ -44,6 +44,13 @@ constexpr unsigned long lockRetryPause = 2;  // ms
     raiseFailure(query.lastError(), "a statement failed: ");
 }
 
+sqlite3 *sqliteOf(const QSqlDatabase &database)
+{
+    const auto handle = database.driver() ? database.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData())
+                                                                           : nullptr;
+}
+
 } // namespace
 
 QSqlQuery StatementCache::take(const QString &sql)
@@ -297,10 +304,7 @@ CachedQuery Database::execAside(const QString &sql, const QVariantList &values)
 
 RawRows::RawRows(Database &database, const QString &sql, const QStringList &values)
 {
-    const auto handle = database.handle().driver()->handle();
-    auto *connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                           ? *static_cast<sqlite3 *const *>(handle.constData())
-                           : nullptr;
+    auto *connection = sqliteOf(database.handle());
     if (!connection)
         throw DatabaseError("no SQLite connection to read from");
     const auto text = sql.toUtf8();
@@ -331,6 +335,35 @@ bool RawRows::next()
     if (status != SQLITE_DONE)
         throw DatabaseError(std::string("a statement failed: ") + sqlite3_errmsg(sqlite3_db_handle(_statement)));
     return false;
+}
+
+qint64 RawRows::integer(int index) const
+{
+    return sqlite3_column_int64(_statement, index);
+}
+
+bool Database::inTransaction() const
+{
+    auto *connection = sqliteOf(_db);
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+void Database::setRowChangeHook(RowChangeHook hook)
+{
+    _rowChangeHook = std::move(hook);
+    auto *connection = sqliteOf(_db);
+    if (!connection)
+        return;
+    if (!_rowChangeHook) {
+        sqlite3_update_hook(connection, nullptr, nullptr);
+        return;
+    }
+    sqlite3_update_hook(
+        connection,
+        [](void *hook, int, const char *, const char *table, sqlite3_int64 rowid) {
+            (*static_cast<RowChangeHook *>(hook))(table, rowid);
+        },
+        &_rowChangeHook);
 }
 
 QByteArrayView RawRows::column(int index) const

@@ -109,6 +109,7 @@ public:
     bool next();
     // The column's bytes (text as UTF-8), valid until the next call of next().
     QByteArrayView column(int index) const;
+    qint64 integer(int index) const;
 
 private:
     sqlite3_stmt *_statement = nullptr;
@@ -164,6 +165,14 @@ public:
     void keepRead(const QString &key, quint64 generation, const QByteArray &answer);
 
     QSqlDatabase &handle() { return _db; }
+    // Told of every row that a statement of this connection inserts, changes or deletes in a
+    // table with row ids (a removal of a whole table without WHERE is not told); none to stop.
+    // Runs inside the statement: it must not use the database.
+    using RowChangeHook = std::function<void(const char *table, qint64 rowid)>;
+    void setRowChangeHook(RowChangeHook hook);
+    // Whether a transaction is open on this connection.
+    bool inTransaction() const;
+
     // A reader of memory mode waits a while for a table the writer holds (LockedError).
     void setWaitsForLocks(bool waits) { _waitsForLocks = waits; }
     bool waitsForLocks() const { return _waitsForLocks; }
@@ -178,6 +187,7 @@ private:
     std::shared_ptr<StatementCache> _statements = std::make_shared<StatementCache>();
     quint64 _writeGeneration = 0;
     bool _waitsForLocks = false;
+    RowChangeHook _rowChangeHook;
     ReadAccess _readAccess;
     // Room for a few lists of 100,000 posts, which read back as some 60 MB each.
     static constexpr qsizetype maxCachedBytes = 256 * 1024 * 1024;

@@ -24,8 +24,11 @@ using stored::newId;
 
 using stored::textOrNull;
 
+// Of kb_documents d and its indexing state i.
 const QString documentColumns =
-    u"id, workspace_id, title, source_type, text, url, file_name, created_at, updated_at, status, error, chunk_count"_s;
+    u"d.id, d.workspace_id, d.title, d.source_type, d.text, d.url, d.file_name, d.created_at, d.updated_at, "
+    "COALESCE(i.status, 'pending'), COALESCE(i.error, ''), COALESCE(i.chunk_count, 0)"_s;
+const QString documentTables = u"kb_documents d LEFT JOIN kb_document_index i ON i.document_id = d.id"_s;
 
 QJsonObject documentFrom(const QSqlQuery &query, bool withText)
 {
@@ -109,7 +112,7 @@ QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, c
 
 QJsonObject KnowledgeStore::get(const QString &workspaceId, const QString &documentId)
 {
-    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE id = ? AND workspace_id = ?"_s.arg(documentColumns),
+    auto query = _db.exec(u"SELECT %1 FROM %2 WHERE d.id = ? AND d.workspace_id = ?"_s.arg(documentColumns, documentTables),
                           {documentId, workspaceId});
     return query.next() ? documentFrom(query, true) : QJsonObject();
 }
@@ -134,8 +137,8 @@ QJsonObject KnowledgeStore::getFull(const QString &workspaceId, const QString &d
 
 QJsonArray KnowledgeStore::list(const QString &workspaceId)
 {
-    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE workspace_id = ? ORDER BY created_at DESC, rowid DESC"_s
-                              .arg(documentColumns),
+    auto query = _db.exec(u"SELECT %1 FROM %2 WHERE d.workspace_id = ? ORDER BY d.created_at DESC, d.rowid DESC"_s
+                              .arg(documentColumns, documentTables),
                           {workspaceId});
     QJsonArray documents;
     while (query.next())

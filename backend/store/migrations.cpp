@@ -689,6 +689,15 @@ const std::vector<Migration> &migrations()
              u"DROP TRIGGER kb_documents_drop_chunks"_s,
              u"CREATE TRIGGER kb_documents_removed AFTER DELETE ON kb_documents BEGIN "
              "INSERT OR IGNORE INTO kb_removed_documents (document_id) VALUES (old.id); END"_s,
+             // How far each document's indexing is, apart from its text: the row of a document
+             // of many MB was written anew for each step of its indexing.
+             u"CREATE TABLE kb_document_index (document_id TEXT PRIMARY KEY REFERENCES kb_documents(id) ON DELETE CASCADE, "
+             "status TEXT NOT NULL DEFAULT 'pending', error TEXT NOT NULL DEFAULT '', chunk_count INTEGER NOT NULL DEFAULT 0, "
+             "generation INTEGER NOT NULL DEFAULT 0)"_s,
+             u"INSERT INTO kb_document_index (document_id, status, error, chunk_count, generation) "
+             "SELECT id, status, error, chunk_count, index_generation FROM kb_documents"_s,
+             u"CREATE TRIGGER kb_documents_index_state AFTER INSERT ON kb_documents BEGIN "
+             "INSERT INTO kb_document_index (document_id) VALUES (new.id); END"_s,
              u"INSERT INTO kb_indexes (workspace_id) SELECT DISTINCT workspace_id FROM kb_chunks ORDER BY workspace_id"_s,
              u"INSERT INTO kb_passages (id, index_number, document_id, chunk_index, title, content) "
              "SELECT c.rowid, i.number, c.document_id, c.chunk_index, c.title, c.content "

@@ -293,26 +293,88 @@ QByteArray PostStore::listBytes(const QString &workspaceId, const QString &statu
     return _db.cachedRead(listKey(workspaceId, status), [&] { return buildListBytes(workspaceId, status); });
 }
 
-QByteArray PostStore::buildListBytes(const QString &workspaceId, const QString &status)
+namespace {
+
+// Lays out the post of the six `columns` read from `rows` starting at `first`.
+QByteArray writtenBytesOf(const RawRows &rows, int first)
+{
+    Row row;
+    for (int i = 0; i < int(row.size()); ++i) {
+        const auto column = rows.column(first + i);
+        row[i] = QByteArray::fromRawData(column.data(), column.size());
+    }
+    QByteArray out;
+    if (!appendWrittenBytes(out, row))
+        out = QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact);
+    return out;
+}
+
+QByteArray copied(QByteArrayView bytes)
+{
+    return QByteArray(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+std::vector<PostStore::ListEntry> PostStore::listEntries(const QString &workspaceId, const QString &status)
 {
     // Read through SQLite's own interface: Qt's driver copies every value of every row into
     // a QVariant first, which cost as much as laying the list out.
     const auto sql = status.isEmpty()
-                         ? u"SELECT %1 FROM social_posts WHERE workspace_id = ? ORDER BY created_at DESC, id"_s
-                         : u"SELECT %1 FROM social_posts WHERE workspace_id = ? AND status = ? ORDER BY created_at DESC, id"_s;
+                         ? u"SELECT rowid, %1 FROM social_posts WHERE workspace_id = ? ORDER BY created_at DESC, id"_s
+                         : u"SELECT rowid, %1 FROM social_posts WHERE workspace_id = ? AND status = ? ORDER BY created_at DESC, id"_s;
     RawRows rows(_db, sql.arg(QLatin1String(columns)),
                  status.isEmpty() ? QStringList{workspaceId} : QStringList{workspaceId, status});
-    QByteArray out = "[";
-    Row row;
+    std::vector<ListEntry> entries;
+    while (rows.next())
+        entries.push_back({rows.integer(0), copied(rows.column(5)), copied(rows.column(1)), writtenBytesOf(rows, 1)});
+    return entries;
+}
+
+std::vector<PostStore::RowEntry> PostStore::rowEntries(const QList<qint64> &rowids)
+{
+    QByteArray list = "[";
+    for (const auto rowid : rowids)
+        list += (list.size() > 1 ? "," : "") + QByteArray::number(rowid);
+    RawRows rows(_db,
+                 u"SELECT rowid, CAST(workspace_id AS BLOB), CAST(status AS BLOB), %1 FROM social_posts "
+                 "WHERE rowid IN (SELECT value FROM json_each(?))"_s.arg(QLatin1String(columns)),
+                 {QString::fromLatin1(list + ']')});
+    std::vector<RowEntry> entries;
     while (rows.next()) {
-        for (int i = 0; i < int(row.size()); ++i)
-            row[i] = QByteArray::fromRawData(rows.column(i).data(), rows.column(i).size());
+        entries.push_back({QString::fromUtf8(rows.column(1)), QString::fromUtf8(rows.column(2)),
+                           {rows.integer(0), copied(rows.column(7)), copied(rows.column(3)), writtenBytesOf(rows, 3)}});
+    }
+    return entries;
+}
+
+bool PostStore::listsBefore(const ListEntry &a, const ListEntry &b)
+{
+    // ORDER BY created_at DESC, id: SQLite compares text byte by byte.
+    if (const int time = a.createdAt.compare(b.createdAt); time != 0)
+        return time > 0;
+    return a.id.compare(b.id) < 0;
+}
+
+QByteArray PostStore::joinList(const std::vector<ListEntry> &entries)
+{
+    qsizetype size = 2 + qsizetype(entries.size());
+    for (const auto &entry : entries)
+        size += entry.written.size();
+    QByteArray out;
+    out.reserve(size);
+    out.append('[');
+    for (const auto &entry : entries) {
         if (out.size() > 1)
             out.append(',');
-        if (!appendWrittenBytes(out, row))
-            out.append(QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact));
+        out.append(entry.written);
     }
     return out.append(']');
+}
+
+QByteArray PostStore::buildListBytes(const QString &workspaceId, const QString &status)
+{
+    return joinList(listEntries(workspaceId, status));
 }
 
 QString PostStore::listKey(const QString &workspaceId, const QString &status)

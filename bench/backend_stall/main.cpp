@@ -513,7 +513,7 @@ Seeded seed(quint16 port, const Selection &only)
 
     std::fprintf(stdout, "seeding %d documents of %lld bytes...\n", documentCount, qlonglong(documentBytes));
     std::fflush(stdout);
-    for (int i = 0; i < documentCount && only.wants("chat"); ++i) {
+    for (int i = 0; i < documentCount && (only.wants("chat") || only.wants("stranger")); ++i) {
         bench::call(connection, "POST", "/kb/documents/text", seeded.owner,
                     {{u"workspace_id"_s, seeded.workspace},
                      {u"title"_s, u"Operations handbook %1"_s.arg(i + 1)},
@@ -756,7 +756,7 @@ int runBench(const QString &backendPath, const Selection &only)
         allMet &= measure(port, "chat over a 2 MB text without full stops", [&] {
         const QJsonObject body{{u"workspace_id"_s, seeded.unstoppedWorkspace},
                                {u"message"_s, u"What does it say about the harbour delivery schedule?"_s}};
-        const auto path = "/chat/conversations/" + seeded.unstoppedConversation.toLatin1();
+        const QByteArray path = "/chat/conversations/" + seeded.unstoppedConversation.toLatin1();
         const auto start = Clock::now();
         const auto answer = streamedCall(port, bench::requestText("POST", path + "/messages",
                                                                   {{"Authorization", "Bearer " + seeded.owner},
@@ -815,7 +815,7 @@ int runBench(const QString &backendPath, const Selection &only)
                           [&] { return timed("GET", "/analytics/workspace/" + workspace + "/best-times", seeded.owner); });
         allMet &= measure(port, "post-mortem over 20,000 posts",
                           [&] { return timed("POST", "/workspaces/" + workspace + "/post-mortem/run", seeded.owner, "{}", "application/json"); });
-        allMet &= measure(port, "velocity over 100,000 + 20,000 posts",
+        allMet &= measure(port, "velocity over every workspace's posts",
                           [&] { return timed("GET", "/analytics/velocity", seeded.owner); });
     }
     if (only.wants("export"))
@@ -830,7 +830,6 @@ int runBench(const QString &backendPath, const Selection &only)
     if (only.wants("stranger"))
         allMet &= measure(port, "a stranger's note beside 48 MB: add, read, remove", [&] {
         bench::Connection connection(port);
-        const auto start = Clock::now();
         double slowest = 0;
         const auto step = [&](const std::function<QJsonObject()> &call) {
             const auto begun = Clock::now();
@@ -852,7 +851,6 @@ int runBench(const QString &backendPath, const Selection &only)
             connection.send(bench::requestText("DELETE", "/kb/documents/" + id + query, {{"Authorization", "Bearer " + seeded.member}}));
             return QJsonObject();
         });
-        Q_UNUSED(start);
         return Heavy{u"slowest step"_s, slowest};
     });
     if (only.wants("remove"))

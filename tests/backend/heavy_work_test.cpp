@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -404,29 +405,61 @@ TEST_F(HeavyWork, AnImportPastItsRowCapIsRefusedWhole)
     EXPECT_EQ(count(), 5000);
 }
 
-TEST_F(HeavyWork, ALongPostListIsBuiltElsewhereAndKept)
+// A long list is read elsewhere once and kept; writes elsewhere leave it as it is, and a change
+// of its own posts is taken in post by post, always giving what a fresh read gives.
+TEST_F(HeavyWork, ALongPostListIsKeptAndBroughtUpToDatePostByPost)
 {
     const auto workspace = createWorkspace();
+    const auto other = createWorkspace();
     auto &database = backend.server().database();
     QList<backend::PostStore::NewRow> rows;
     for (int i = 0; i < 2500; ++i)
-        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)}}));
+        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)},
+                                                 {u"status"_s, i % 2 ? u"draft"_s : u"scheduled"_s}}));
     backend::PostStore(database).insert(workspace, user.uid, rows, QDateTime::currentDateTimeUtc());
-    const auto key = backend::PostStore::listKey(workspace, {});
-    ASSERT_FALSE(database.keptRead(key));
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const auto list = [&](const QString &status) {
+        return send("GET", u"/social-posts?workspace_id="_s + workspace + (status.isEmpty() ? QString() : u"&status="_s + status));
+    };
+    for (const auto &status : {QString(), u"draft"_s}) {
+        const auto first = list(status);
+        ASSERT_EQ(first.status, 200);
+        EXPECT_EQ(first.body, backend::PostStore(database).buildListBytes(workspace, status));
+    }
+    const auto kept = list({}).body;
+    {
+        // Answered from what is kept: nothing reaches the pool.
+        WorkGate gate(backend.server().workers());
+        EXPECT_EQ(list({}).body, kept);
+        ASSERT_EQ(send("POST", u"/social-posts/create"_s, json({{u"workspace_id"_s, other}, {u"platform"_s, u"x"_s}}),
+                       "application/json").status,
+                  200);
+        EXPECT_EQ(list({}).body, kept) << "a post of another workspace";
+        EXPECT_EQ(gate.waiting(), 0);
+    }
 
-    const auto list = send("GET", u"/social-posts?workspace_id="_s + workspace);
-    ASSERT_EQ(list.status, 200);
-    EXPECT_EQ(list.array().size(), 2500);
-    EXPECT_EQ(list.body, backend::PostStore(database).buildListBytes(workspace));
-    EXPECT_EQ(database.keptRead(key).value_or(QByteArray()), list.body);
-
-    // A change of data is seen at once.
-    ASSERT_EQ(send("POST", u"/social-posts/create"_s,
-                   QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}}).toJson(),
-                   "application/json").status,
-              200);
-    EXPECT_EQ(send("GET", u"/social-posts?workspace_id="_s + workspace).array().size(), 2501);
+    const auto some = QJsonDocument::fromJson(kept).array();
+    const auto idOf = [&](int i) { return some.at(i).toObject().value(u"id"_s).toString(); };
+    struct Change {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a new post", [&] { send("POST", u"/social-posts/create"_s, json({{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}, {u"status"_s, u"draft"_s}}), "application/json"); }},
+        {"a post changed to another status", [&] { send("PATCH", u"/social-posts/"_s + idOf(3), json({{u"status"_s, u"draft"_s}, {u"title"_s, u"Moved"_s}}), "application/json"); }},
+        {"posts removed", [&] { send("POST", u"/social-posts/bulk"_s, json({{u"action"_s, u"delete"_s}, {u"post_ids"_s, QJsonArray{idOf(0), idOf(10), idOf(2000)}}}), "application/json"); }},
+        {"posts imported", [&] { send("POST", u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s, multipart("posts.csv", "platform,status,text\r\nlinkedin,draft,One\r\nx,scheduled,Two\r\n"), "multipart/form-data; boundary=heavy"); }},
+        {"a write rolled back", [&] {
+             backend::Database::Transaction transaction(database);
+             backend::PostStore(database).create(workspace, user.uid, {{u"platform"_s, u"x"_s}}, QDateTime::currentDateTimeUtc());
+         }},
+    };
+    for (const auto &change : changes) {
+        change.make();
+        for (const auto &status : {QString(), u"draft"_s})
+            EXPECT_EQ(list(status).body, backend::PostStore(database).buildListBytes(workspace, status)) << change.name;
+    }
+    EXPECT_EQ(list({}).array().size(), 2500 + 1 - 3 + 2);
 }
 
 TEST_F(HeavyWork, ASearchReadsTheIndexedChunksOfTheChosenDocumentsOnly)
@@ -451,7 +484,7 @@ TEST_F(HeavyWork, ASearchReadsTheIndexedChunksOfTheChosenDocumentsOnly)
     EXPECT_TRUE(documentsFound({}).isEmpty()) << "nothing is found before it is indexed";
     // Whoever creates a document, it is indexed.
     ASSERT_TRUE(testing_support::waitUntil([&] {
-        return database.scalar(u"SELECT COUNT(*) FROM kb_documents WHERE status = 'indexed'"_s).toInt() == 3;
+        return database.scalar(u"SELECT COUNT(*) FROM kb_document_index WHERE status = 'indexed'"_s).toInt() == 3;
     }));
     EXPECT_EQ(documentsFound({}), (QStringList{u"Middle"_s, u"Newest"_s, u"Oldest"_s}));
     EXPECT_EQ(documentsFound({ids.first()}), (QStringList{u"Oldest"_s}));

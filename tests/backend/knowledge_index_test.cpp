@@ -61,7 +61,7 @@ protected:
         EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
         const auto id = answer.object().value(u"id"_s).toString();
         EXPECT_TRUE(waitUntil([&] {
-            return backend.server().database().scalar(u"SELECT status FROM kb_documents WHERE id = ?"_s, {id}).toString()
+            return backend.server().database().scalar(u"SELECT status FROM kb_document_index WHERE document_id = ?"_s, {id}).toString()
                    == u"indexed"_s;
         })) << title.toStdString();
         return id;

@@ -3,7 +3,6 @@
 #include "rag/url_fetch.h"
 #include "server.h"
 #include "store/database.h"
-#include "store/post_store.h"
 
 #include <QJsonDocument>
 
@@ -450,14 +449,13 @@ TEST_F(McpEndpoint, TheCustomServerClientTalksToThisEndpoint)
 }
 
 // A key's requests note when it was last used; no list shows that, so the lists already built
-// are kept for the next reader, and a change of posts still drops them.
+// are kept for the next reader, and a change of what they show still drops them.
 TEST_F(McpEndpoint, AKeysLastUseKeepsTheListsAlreadyBuilt)
 {
     const auto key = createApp().value(u"api_key"_s).toString();
     auto &database = backend.server().database();
-    const auto listKey = backend::PostStore::listKey(workspace, {});
-    const auto list = [&] { return http.get(backend.baseUrl() + u"/social-posts?workspace_id="_s + workspace, owner.idToken); };
-    ASSERT_EQ(list().status, 200);
+    const auto listKey = u"workspaces\n"_s + owner.uid;
+    ASSERT_EQ(call("GET", u"/workspaces"_s, owner.idToken).status, 200);
     ASSERT_TRUE(database.keptRead(listKey));
 
     const auto session = open(key);
@@ -466,10 +464,9 @@ TEST_F(McpEndpoint, AKeysLastUseKeepsTheListsAlreadyBuilt)
     EXPECT_TRUE(database.keptRead(listKey));
     EXPECT_FALSE(database.scalar(u"SELECT last_used_at FROM developer_apps"_s).toString().isEmpty());
 
-    ASSERT_EQ(call("POST", u"/social-posts/create"_s, owner.idToken, {{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}}).status,
-              200);
+    ASSERT_EQ(call("POST", u"/workspaces/create"_s, owner.idToken, {{u"name"_s, u"Third"_s}}).status, 200);
     EXPECT_FALSE(database.keptRead(listKey));
-    EXPECT_EQ(list().array().size(), 1);
+    EXPECT_EQ(call("GET", u"/workspaces"_s, owner.idToken).array().size(), 3);
 }
 
 } // namespace
