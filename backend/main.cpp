@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,11 @@ void ensureRuntimeFolder()
     const QString folder = QDir::tempPath() + u"/runtime-vantrel-backend-%1"_s.arg(::getuid());
     if (!QDir().mkpath(folder))
         return;
+    // Anybody can make the name first in a shared temporary folder: one that is not this user's
+    // own folder (another's, or a link elsewhere) is not used, and Qt says so.
+    struct stat made {};
+    if (::lstat(QFile::encodeName(folder).constData(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != ::getuid())
+        return;
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
@@ -89,7 +95,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption memory(u"memory"_s, u"Keep everything in memory; write nothing."_s);
     const QCommandLineOption backup(u"backup"_s,
                                     u"Write a consistent copy of the data folder with its uploads "
-                                    "into the ZIP file FILE and exit; the backend may be running."_s,
+                                    "into the ZIP file FILE and exit; the backend may be running. The copy holds "
+                                    "the folder's keys (secrets.key, signing-secret): keep it as private as the folder."_s,
                                     u"FILE"_s);
     parser.addOptions({port, data, memory, backup});
     parser.process(application);

@@ -58,7 +58,7 @@ public:
     void sweep();
 
     // How much passage text one piece writes or takes out.
-    static constexpr qsizetype pieceChars = 64 * 1024;
+    static constexpr qsizetype pieceChars = 16 * 1024;
 
 signals:
     // A hand-over has ended: indexed, failed, or given up for a newer one or a removed document.

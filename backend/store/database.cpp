@@ -157,6 +157,10 @@ bool Database::open(const QString &path, QString *error)
             // WAL mode this still keeps every commit across a crash of the backend and never
             // corrupts the file; only a power cut may take back the last moments.
             exec(u"PRAGMA synchronous = NORMAL"_s);
+            // The commit that fills the journal no longer copies it into the file (with a flush
+            // to the disk): that held the request thread for hundreds of milliseconds during
+            // large imports. checkpointApart() does it on another thread.
+            exec(u"PRAGMA wal_autocheckpoint = 0"_s);
             narrow();
         }
         migrate(*this);
@@ -175,6 +179,30 @@ ReadAccess Database::readAccess() const
     if (!isOpen())
         throw DatabaseError("the database is not open");
     return _readAccess;
+}
+
+std::function<void()> Database::checkpointApart() const
+{
+    if (!isOpen() || _readAccess._uncommitted)
+        return [] {};
+    return [path = _readAccess._path, prefix = QString(_connectionName + u"_checkpoint_"_s)] {
+        static QAtomicInteger<quint64> checkpoints;
+        const QString name = prefix + QString::number(checkpoints.fetchAndAddRelaxed(1));
+        {
+            auto connection = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            connection.setDatabaseName(path);
+            connection.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+            QString failure;
+            if (!connection.open())
+                failure = connection.lastError().text();
+            else if (QSqlQuery query(connection); !query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s))
+                failure = query.lastError().text();
+            connection.close();
+            if (!failure.isEmpty())
+                qCWarning(lcBackend).noquote() << "the journal was not copied into the database:" << failure;
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
 }
 
 std::unique_ptr<Database> ReadAccess::open() const

@@ -128,6 +128,9 @@ public:
     bool isOpen() const;
     // For reads on other threads; only valid once open.
     ReadAccess readAccess() const;
+    // Work for another thread that copies the journal of a data folder's database into its
+    // file, as the commits that fill it no longer do; nothing in memory mode.
+    std::function<void()> checkpointApart() const;
 
     // Runs one statement with positional ("?") values; raises DatabaseError. A statement that
     // failed is not kept, so the next call compiles it afresh.
