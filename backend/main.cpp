@@ -1,5 +1,6 @@
 #include "log.h"
 #include "rag/pdf_reader.h"
+#include "runtime_folder.h"
 #include "server.h"
 #include "store/data_folder.h"
 
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -49,21 +49,13 @@ void quitOnSignals(QCoreApplication &application)
 
 // A GUI application asks for the session's runtime folder as it starts; a server started
 // outside a desktop session has none, and Qt's warning would be the first line of its log.
-// Qt's own fallback, made without the warning: a folder of this user's, closed to others.
 void ensureRuntimeFolder()
 {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
-    const QString folder = QDir::tempPath() + u"/runtime-vantrel-backend-%1"_s.arg(::getuid());
-    if (!QDir().mkpath(folder))
-        return;
-    // Anybody can make the name first in a shared temporary folder: one that is not this user's
-    // own folder (another's, or a link elsewhere) is not used, and Qt says so.
-    struct stat made {};
-    if (::lstat(QFile::encodeName(folder).constData(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != ::getuid())
-        return;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    // When the folder is refused, Qt makes its own and says so.
+    if (const auto folder = backend::privateRuntimeFolder(QDir::tempPath()); !folder.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
 } // namespace
