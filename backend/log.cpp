@@ -1,14 +1,14 @@
 #include "log.h"
 
-#include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -57,13 +57,13 @@ QByteArray timeText(qint64 msecs)
     return secondText + QByteArrayView(milliseconds, sizeof milliseconds);
 }
 
-// Information waits for the end of the event loop's turn and goes out with what else came
-// meanwhile: a write to stderr for each request line cost a good part of answering GET /health
-// under load. Warnings and worse go at once, after what waits.
+// Information waits until the event loop has nothing more to do, or until enough of it came,
+// and goes out in one write: a write to stderr for each request line cost nearly a third of
+// answering GET /health under load. Warnings and worse go at once, after what waits.
 constexpr qsizetype maxWaitingBytes = 64 * 1024;
 QMutex waitingLock;
 QByteArray waiting;
-bool flushQueued = false;
+std::atomic_bool holding = false;  // while the main event loop flushes what waits
 
 void flushWaiting()
 {
@@ -71,7 +71,6 @@ void flushWaiting()
     {
         QMutexLocker lock(&waitingLock);
         out.swap(waiting);
-        flushQueued = false;
     }
     if (!out.isEmpty())
         std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
@@ -81,24 +80,38 @@ void writeLine(QtMsgType type, const QMessageLogContext &, const QString &messag
 {
     const QByteArray line = timeText(QDateTime::currentMSecsSinceEpoch()) + ' ' + QByteArrayView(levelName(type)) + ' '
                       + flattened(message).toUtf8() + '\n';
-    auto *application = QCoreApplication::instance();
-    if ((type == QtInfoMsg || type == QtDebugMsg) && application) {
+    if ((type == QtInfoMsg || type == QtDebugMsg) && holding) {
         QMutexLocker lock(&waitingLock);
         waiting += line;
-        if (waiting.size() < maxWaitingBytes) {
-            if (!std::exchange(flushQueued, true))
-                QMetaObject::invokeMethod(application, &flushWaiting, Qt::QueuedConnection);
+        if (waiting.size() < maxWaitingBytes)
             return;
-        }
+    } else {
+        flushWaiting();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
     flushWaiting();
-    if (!(type == QtInfoMsg || type == QtDebugMsg) || !application)
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     if (type == QtFatalMsg)
         std::abort();
 }
 
 } // namespace
+
+void writeRequestLine(QByteArrayView line)
+{
+    if (!holding || !lcRequests().isInfoEnabled()) {
+        qCInfo(lcRequests).noquote() << QString::fromUtf8(line);
+        return;
+    }
+    // Straight into what waits: through Qt's message handling this one line a request cost
+    // as much as answering GET /health.
+    const QByteArray text = timeText(QDateTime::currentMSecsSinceEpoch()) + " INFO " + line + '\n';
+    QMutexLocker lock(&waitingLock);
+    waiting += text;
+    if (waiting.size() >= maxWaitingBytes) {
+        lock.unlock();
+        flushWaiting();
+    }
+}
 
 QString logLine(QtMsgType type, const QString &message, const QDateTime &time)
 {
@@ -108,6 +121,10 @@ QString logLine(QtMsgType type, const QString &message, const QDateTime &time)
 void installLogFormat()
 {
     std::atexit(flushWaiting);
+    if (auto *dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, &flushWaiting);
+        holding = true;
+    }
     qInstallMessageHandler(writeLine);
 }
 

@@ -44,8 +44,8 @@ void answered(QTcpSocket *socket, int status)
 
 void write(const QString &request, int status, qint64 receivedMs)
 {
-    // The printf form: a QDebug stream for every request cost a good part of answering it.
-    qCInfo(lcRequests, "%ls %d %lld ms", qUtf16Printable(request), status, qlonglong(nowMs() - receivedMs));
+    writeRequestLine(QByteArray(request.toUtf8() + ' ' + QByteArray::number(status) + ' '
+                                + QByteArray::number(nowMs() - receivedMs) + " ms"));
 }
 
 } // namespace backend::request_log

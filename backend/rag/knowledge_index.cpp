@@ -121,9 +121,9 @@ namespace {
 // How often the indexer looks for passages that removals left behind.
 constexpr std::chrono::seconds lookInterval{1};
 // Rows of a removed workspace's passages taken out at once: no text to read, only rows.
-constexpr int rowsPerPiece = 2000;
+constexpr int rowsPerPiece = 500;
 // Rows of a removed workspace's index segments taken out at once, each up to a page of data.
-constexpr int dataRowsPerPiece = 100;
+constexpr int dataRowsPerPiece = 40;
 
 bool tableExists(Database &database, const QString &table)
 {
