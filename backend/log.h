@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QtGlobal>
 
+class QByteArrayView;
 class QDateTime;
 class QString;
 
@@ -17,7 +18,12 @@ namespace backend {
 // "2026-03-01T09:00:00.123Z INFO message": the time in UTC, the level, the message on one line.
 QString logLine(QtMsgType type, const QString &message, const QDateTime &time);
 
-// Writes every message of the process to stderr as logLine() shapes it.
+// Writes every message of the process to stderr as logLine() shapes it; information goes out
+// when the event loop of this thread (made before) next waits, warnings at once.
 void installLogFormat();
+
+// A line of lcRequests (one line, no secrets): as qCInfo would write it, and without its
+// costs once installLogFormat() is in place.
+void writeRequestLine(QByteArrayView line);
 
 } // namespace backend

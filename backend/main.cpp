@@ -1,5 +1,7 @@
 #include "build_settings.h"
 #include "log.h"
+#include "rag/pdf_reader.h"
+#include "runtime_folder.h"
 #include "server.h"
 #include "store/data_folder.h"
 
@@ -48,22 +50,22 @@ void quitOnSignals(QCoreApplication &application)
 
 // A GUI application asks for the session's runtime folder as it starts; a server started
 // outside a desktop session has none, and Qt's warning would be the first line of its log.
-// Qt's own fallback, made without the warning: a folder of this user's, closed to others.
 void ensureRuntimeFolder()
 {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
-    const QString folder = QDir::tempPath() + u"/runtime-vantrel-backend-%1"_s.arg(::getuid());
-    if (!QDir().mkpath(folder))
-        return;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    // When the folder is refused, Qt makes its own and says so.
+    if (const auto folder = backend::privateRuntimeFolder(QDir::tempPath()); !folder.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The child that reads one PDF for the server (readPdfApart).
+    if (backend::rag::isPdfReaderCall(argc, argv))
+        return backend::rag::runPdfReader(argc, argv);
     if (!qEnvironmentVariableIsSet("VANTREL_CHAT_STREAM_PACE_MS"))
         qputenv("VANTREL_CHAT_STREAM_PACE_MS", kChatStreamPaceMs);
     // Qt's HTML import, which turns fetched pages into text, needs a GUI application; the
@@ -88,7 +90,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption memory(u"memory"_s, u"Keep everything in memory; write nothing."_s);
     const QCommandLineOption backup(u"backup"_s,
                                     u"Write a consistent copy of the data folder with its uploads "
-                                    "into the ZIP file FILE and exit; the backend may be running."_s,
+                                    "into the ZIP file FILE and exit; the backend may be running. The copy holds "
+                                    "the folder's keys (secrets.key, signing-secret): keep it as private as the folder."_s,
                                     u"FILE"_s);
     parser.addOptions({port, data, memory, backup});
     parser.process(application);

@@ -25,9 +25,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
@@ -41,6 +43,8 @@ namespace backend {
 namespace {
 
 QAtomicInteger<quint64> serverCount;
+
+constexpr std::chrono::seconds checkpointInterval{1};
 
 // What a route's caller reads when its token is refused.
 QString refusalText(const QString &message)
@@ -212,6 +216,19 @@ bool Server::start(const Options &options, QString *error)
                                      _options.apiKey, *_secrets});
     registerRoutes(*_router, *_context);
     _jobs->run(*_context);
+    if (!_options.inMemory) {
+        // The journal goes into the database file on the pool, a while after it was written.
+        auto *checkpoints = new QTimer(this);
+        checkpoints->setInterval(checkpointInterval);
+        connect(checkpoints, &QTimer::timeout, this, [this, copied = quint64(0)]() mutable {
+            const auto written = _database->writeGeneration();
+            if (written == copied)
+                return;
+            copied = written;
+            _workers->run(_database->checkpointApart(), [](std::exception_ptr) {});
+        });
+        checkpoints->start();
+    }
     return true;
 }
 

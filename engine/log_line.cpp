@@ -8,9 +8,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace log_line {
 
-QLatin1StringView logLevelName(QtMsgType type)
+QLatin1StringView levelName(QtMsgType type)
 {
     switch (type) {
     case QtDebugMsg: return "DEBUG"_L1;
@@ -22,19 +22,20 @@ QLatin1StringView logLevelName(QtMsgType type)
     return "INFO"_L1;
 }
 
-} // namespace
-
-namespace log_line {
+QString oneLine(const QString &message)
+{
+    if (!message.contains(u'\n') && !message.contains(u'\r'))
+        return message;
+    QString flat = message;
+    return flat.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
+}
 
 QString format(QtMsgType type, const char *category, const QString &message, const QDateTime &time)
 {
-    // A message that spans lines would read as several entries to whoever follows the log.
-    QString flat = message;
-    flat.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
-    QString line = time.toUTC().toString(Qt::ISODateWithMs) + u' ' + logLevelName(type) + u' ';
+    QString line = time.toUTC().toString(Qt::ISODateWithMs) + u' ' + levelName(type) + u' ';
     if (category && *category)
         line += QLatin1StringView(category) + u": "_s;
-    return line + flat;
+    return line + oneLine(message);
 }
 
 void write(QtMsgType type, const QString &line)

@@ -115,6 +115,9 @@ public:
     // writeResponse() or the event stream answers, or when the answer finds the client gone.
     Responder takeResponder();
     bool responderTaken() const { return _responderTaken; }
+    // False for a route run inside another request (an MCP tool call), which has no
+    // connection of its own: it answers at once.
+    bool canAnswerLater() const { return _responderFactory && !_responderTaken; }
 
 private:
     Raw _raw;

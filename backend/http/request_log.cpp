@@ -44,7 +44,8 @@ void answered(QTcpSocket *socket, int status)
 
 void write(const QString &request, int status, qint64 receivedMs)
 {
-    qCInfo(lcRequests).noquote() << request << status << (nowMs() - receivedMs) << "ms";
+    writeRequestLine(QByteArray(request.toUtf8() + ' ' + QByteArray::number(status) + ' '
+                                + QByteArray::number(nowMs() - receivedMs) + " ms"));
 }
 
 } // namespace backend::request_log

@@ -89,6 +89,11 @@ void WorkerPool::run(std::function<void()> work, Done done)
     });
 }
 
+bool canAnswerLater(const RequestContext &request)
+{
+    return request.canAnswerLater();
+}
+
 Response answerAfterWork(RequestContext &request, WorkerPool &pool, std::function<void()> work,
                          std::function<void(Responder &connection)> answer)
 {

@@ -19,6 +19,7 @@ namespace backend {
 class RequestContext;
 class Responder;
 void writeResponse(Responder &responder, const Response &response);  // http_server.h
+bool canAnswerLater(const RequestContext &request);
 
 // Worker threads for the heavy part of requests (password hashing, document text, CSV,
 // retrieval, long lists), so that the one request thread stays free for everybody else.
@@ -79,10 +80,13 @@ Response continueOffThread(RequestContext &request, WorkerPool &pool, Work work,
         });
 }
 
-// The common case: `finish(value)` gives the response.
+// The common case: `finish(value)` gives the response. A request that cannot answer later
+// (RequestContext::canAnswerLater) has both run at once.
 template<typename Work, typename Finish>
 Response answerOffThread(RequestContext &request, WorkerPool &pool, Work work, Finish finish)
 {
+    if (!canAnswerLater(request))
+        return finish(work());
     return continueOffThread(request, pool, std::move(work),
                              [finish = std::move(finish)](auto value, Responder &connection) mutable {
                                  writeResponse(connection, finish(std::move(value)));

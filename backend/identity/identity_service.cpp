@@ -367,6 +367,15 @@ const MailKind &mailKind(const QString &kind)
     return kMailKinds[0];
 }
 
+// The address as the log shows it: enough to tell messages apart, not whose they are.
+QString maskedAddress(const QString &address)
+{
+    const auto at = address.lastIndexOf(u'@');
+    if (at < 1)
+        return u"***"_s;
+    return address.left(1) + u"***"_s + address.mid(at);
+}
+
 // One file per message in the owner's folder, which only its owner can read.
 QString writeMessage(const QString &folder, const QDateTime &sentAt, const QString &kind, const QString &text)
 {
@@ -407,7 +416,7 @@ void IdentityService::sendCode(const UserRecord &user, const QString &kind, cons
     // The local stand-in for mail delivery. The link carries a one-use code, so it goes into
     // a file of the owner's mail folder and the log only says which.
     const auto delivered = deliver(email);
-    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << recipient
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << maskedAddress(recipient)
                                 << (delivered.isEmpty() ? u"kept in memory"_s : u"written to "_s + delivered);
 }
 
@@ -419,7 +428,7 @@ void IdentityService::sendNotice(const QString &address, const QString &kind)
     email.sentAt = _clock.now();
     _outbox.append(email);
     const auto delivered = deliver(email);
-    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << address
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << maskedAddress(address)
                                 << (delivered.isEmpty() ? u"kept in memory"_s : u"written to "_s + delivered);
 }
 

@@ -14,6 +14,21 @@ namespace {
 constexpr int titleWords = 6;
 constexpr int wordsPerToken = 3;
 constexpr int maxSentencesPerPassage = 2;
+// Passages stored before they were bounded can be a whole document: only this much of one is
+// read for the reply, and a quoted sentence is cut to the next.
+constexpr qsizetype maxPassageChars = 8000;
+constexpr qsizetype maxQuotedChars = 400;
+
+// The text cut at a word before `limit` characters, marked as cut.
+QString cutAtWord(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    auto cut = text.lastIndexOf(u' ', limit - 1);
+    if (cut < limit / 2)
+        cut = limit - 1;
+    return text.left(cut).trimmed() + u'\u2026';
+}
 
 QString field(const QJsonObject &workspace, const QString &key)
 {
@@ -24,7 +39,7 @@ QString field(const QJsonObject &workspace, const QString &key)
 QString relevantPart(const QString &passage, const QString &question)
 {
     static const QRegularExpression boundary(u"(?<=[.!?])\\s+"_s);
-    const auto sentences = passage.split(boundary, Qt::SkipEmptyParts);
+    const auto sentences = passage.left(maxPassageChars).split(boundary, Qt::SkipEmptyParts);
     const auto terms = tokenize(question);
     const QSet<QString> wanted(terms.cbegin(), terms.cend());
     QList<std::pair<int, qsizetype>> scored;
@@ -44,7 +59,7 @@ QString relevantPart(const QString &passage, const QString &question)
     std::sort(keep.begin(), keep.end());
     QStringList parts;
     for (const auto index : keep)
-        parts.append(sentences[index].simplified());
+        parts.append(cutAtWord(sentences[index].simplified(), maxQuotedChars));
     return parts.join(u' ');
 }
 
@@ -154,6 +169,17 @@ QString composeReply(const QString &message, const QList<Hit> &hits, const Brand
             lines.append(u"For %1: %2"_s.arg(who, brand.description));
     }
     return lines.join(u'\n');
+}
+
+QString limitedReply(const QString &reply)
+{
+    if (reply.size() <= maxReplyChars)
+        return reply;
+    // At a line where there is one, so a card or list stays readable up to the cut.
+    auto cut = reply.lastIndexOf(u'\n', maxReplyChars - 1);
+    if (cut < maxReplyChars / 2)
+        return cutAtWord(reply, maxReplyChars);
+    return reply.left(cut) + u"\n\u2026"_s;
 }
 
 std::pair<QString, QString> splitInstruction(const QString &message)

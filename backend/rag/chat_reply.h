@@ -37,6 +37,11 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
 // The reply composed from the retrieved passages and the brand.
 QString composeReply(const QString &message, const QList<Hit> &hits, const BrandContext &brand);
 
+// Replies are stored and streamed whole: none is longer than this.
+inline constexpr qsizetype maxReplyChars = 12'000;
+// The reply cut to maxReplyChars, at a line or word, and marked as cut.
+QString limitedReply(const QString &reply);
+
 // A regenerated prompt may end in "[Instruction: ...]": the question without it, and the
 // instruction (empty when there is none).
 std::pair<QString, QString> splitInstruction(const QString &message);

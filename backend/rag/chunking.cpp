@@ -5,7 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
-
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -13,6 +13,8 @@ namespace backend::rag {
 
 namespace {
 
+// Characters a word takes in a passage's bound; longer runs without a space are cut.
+constexpr qsizetype maxWordChars = 10;
 
 const QSet<QString> &stopWords()
 {
@@ -45,6 +47,35 @@ qsizetype wordCount(const QString &text)
     return text.split(u' ', Qt::SkipEmptyParts).size();
 }
 
+// A sentence too long for a passage in pieces of at most `maxWords` words and `maxChars`
+// characters: text without full stops would otherwise be one passage, quoted whole.
+QStringList piecesOf(const QString &sentence, int maxWords, qsizetype maxChars)
+{
+    if (sentence.size() <= maxChars && wordCount(sentence) <= maxWords)
+        return {sentence};
+    QStringList pieces;
+    QString piece;
+    int words = 0;
+    const auto flush = [&] {
+        if (!piece.isEmpty())
+            pieces.append(std::exchange(piece, {}));
+        words = 0;
+    };
+    for (const auto word : QStringView(sentence).tokenize(u' ', Qt::SkipEmptyParts)) {
+        for (qsizetype at = 0; at < word.size(); at += maxChars) {
+            const auto part = word.mid(at, maxChars);
+            if (words >= maxWords || piece.size() + 1 + part.size() > maxChars)
+                flush();
+            if (!piece.isEmpty())
+                piece += u' ';
+            piece += part;
+            ++words;
+        }
+    }
+    flush();
+    return pieces;
+}
+
 } // namespace
 
 QStringList tokenize(const QString &text)
@@ -64,9 +95,14 @@ QList<Chunk> chunkDocument(const QString &documentId, const QString &title, cons
                            int maxWords)
 {
     QList<Chunk> chunks;
-    const auto sentences = sentencesOf(text);
+    // Pieces of half a passage, so that a passage of them with its overlap stays within bounds.
+    const int pieceWords = std::max(1, maxWords / 2);
+    QStringList sentences;
+    for (const auto &sentence : sentencesOf(text))
+        sentences.append(piecesOf(sentence, pieceWords, pieceWords * maxWordChars));
     QStringList current;
     qsizetype words = 0;
+    qsizetype chars = 0;
     auto flush = [&] {
         if (current.isEmpty())
             return;
@@ -76,16 +112,19 @@ QList<Chunk> chunkDocument(const QString &documentId, const QString &title, cons
         const auto last = current.last();
         current = {last};
         words = wordCount(last);
+        chars = last.size();
     };
+    const qsizetype maxChars = qsizetype(maxWords) * maxWordChars;
     bool addedSinceFlush = false;
     for (const auto &sentence : sentences) {
         const auto count = wordCount(sentence);
-        if (words + count > maxWords && addedSinceFlush) {
+        if ((words + count > maxWords || chars + 1 + sentence.size() > maxChars) && addedSinceFlush) {
             flush();
             addedSinceFlush = false;
         }
         current.append(sentence);
         words += count;
+        chars += 1 + sentence.size();
         addedSinceFlush = true;
     }
     if (addedSinceFlush || chunks.isEmpty())

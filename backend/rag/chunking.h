@@ -23,7 +23,9 @@ struct Hit {
 QStringList tokenize(const QString &text);
 
 // Splits a document into passages of about `maxWords` words, cut at sentence ends where
-// possible, overlapping by one sentence so a fact at a boundary is not lost.
+// possible, overlapping by one sentence so a fact at a boundary is not lost. A sentence longer
+// than half a passage is cut into pieces, so no passage is much over `maxWords` words or ten
+// characters a word.
 QList<Chunk> chunkDocument(const QString &documentId, const QString &title, const QString &text,
                            int maxWords = 120);
 

@@ -1,7 +1,7 @@
 #include "rag/document_text.h"
 
 #include "Utils/zip_archive.h"
-#include "rag/pdf_text.h"
+#include "rag/pdf_reader.h"
 
 #include <QHash>
 #include <QMap>
@@ -251,7 +251,7 @@ QString documentText(const QByteArray &bytes, const QString &fileName, const QBy
     const QString name = fileName.toLower();
     QString text;
     if (bytes.startsWith("%PDF-") || name.endsWith(u".pdf"_s)) {
-        const auto read = readPdf(bytes);
+        const auto read = readPdfApart(bytes);
         switch (read.problem) {
         case PdfProblem::none:
             text = read.text;

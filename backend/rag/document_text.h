@@ -21,7 +21,7 @@ QString xlsxText(const QByteArray &xlsx);
 
 // The text of an uploaded file, by its name's extension (else its content): PDF, DOCX, XLSX,
 // or CSV, plain text and Markdown as UTF-8. Raises DocumentTextError, or PdfLimitError for a
-// PDF past its limits.
+// PDF past its limits. A PDF is read by a child process (readPdfApart): call from a worker.
 QString documentText(const QByteArray &bytes, const QString &fileName, const QByteArray &contentType);
 
 } // namespace backend::rag

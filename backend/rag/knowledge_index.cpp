@@ -14,7 +14,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -86,17 +88,21 @@ QList<rag::Hit> searchIndexedChunks(Database &reader, const QString &workspace, 
     const QString match = rag::matchExpression(question);
     if (match.isEmpty() || limit <= 0)
         return {};
-    QString sql = u"SELECT c.document_id, c.title, c.content, c.chunk_index, bm25(kb_chunks) AS score, d.source_type "
-                  "FROM kb_chunks c JOIN kb_documents d ON d.id = c.document_id "
-                  "WHERE kb_chunks MATCH ? AND c.workspace_id = ? AND d.status = 'indexed'"_s;
-    QVariantList values{match, workspace};
+    const auto number = KnowledgeStore(reader).indexOf(workspace);
+    if (!number)
+        return {};
+    const auto table = KnowledgeStore::indexTable(*number);
+    QString sql = u"SELECT p.document_id, p.title, p.content, p.chunk_index, bm25(%1) AS score, d.source_type "
+                  "FROM %1 JOIN kb_passages p ON p.id = %1.rowid JOIN kb_document_index i ON i.document_id = p.document_id "
+                  "JOIN kb_documents d ON d.id = p.document_id WHERE %1 MATCH ? AND i.status = 'indexed'"_s.arg(table);
+    QVariantList values{match};
     if (!onlyIds.isEmpty()) {
         QStringList marks(onlyIds.size(), u"?"_s);
-        sql += u" AND c.document_id IN (%1)"_s.arg(marks.join(u", "_s));
+        sql += u" AND p.document_id IN (%1)"_s.arg(marks.join(u", "_s));
         for (const auto &id : onlyIds)
             values.append(id);
     }
-    sql += u" ORDER BY score, d.created_at, c.chunk_index LIMIT ?"_s;
+    sql += u" ORDER BY score, d.created_at, p.chunk_index LIMIT ?"_s;
     values.append(limit);
     auto query = reader.exec(sql, values);
     QList<rag::Hit> hits;
@@ -110,16 +116,40 @@ QList<rag::Hit> searchIndexedChunks(Database &reader, const QString &workspace, 
     return hits;
 }
 
+namespace {
+
+// How often the indexer looks for passages that removals left behind.
+constexpr std::chrono::seconds lookInterval{1};
+// Rows of a removed workspace's passages taken out at once: no text to read, only rows.
+constexpr int rowsPerPiece = 500;
+// Rows of a removed workspace's index segments taken out at once, each up to a page of data.
+constexpr int dataRowsPerPiece = 40;
+
+bool tableExists(Database &database, const QString &table)
+{
+    return database.scalar(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {table}).isValid();
+}
+
+} // namespace
+
 KnowledgeIndexer::KnowledgeIndexer(Database &database, WorkerPool &pool, QObject *parent)
     : QObject(parent)
     , _database(database)
     , _pool(pool)
+    , _pump(new QTimer(this))
+    , _looks(new QTimer(this))
 {
     QPointer self = this;
     KnowledgeStore::setCreatedHook(database, [self](const QString &documentId) {
         if (self)
             self->index(documentId);
     });
+    // A piece a turn of the event loop, so the requests that arrive meanwhile come in between.
+    _pump->setInterval(0);
+    connect(_pump, &QTimer::timeout, this, &KnowledgeIndexer::writeOnePiece);
+    _looks->setInterval(lookInterval);
+    connect(_looks, &QTimer::timeout, this, &KnowledgeIndexer::sweep);
+    _looks->start();
 }
 
 KnowledgeIndexer::~KnowledgeIndexer()
@@ -129,11 +159,11 @@ KnowledgeIndexer::~KnowledgeIndexer()
 
 void KnowledgeIndexer::index(const QString &documentId)
 {
-    _database.exec(u"UPDATE kb_documents SET status = 'pending', error = '', index_generation = index_generation + 1 "
-                   "WHERE id = ?"_s,
+    _database.exec(u"UPDATE kb_document_index SET status = 'pending', error = '', generation = generation + 1 "
+                   "WHERE document_id = ?"_s,
                    {documentId});
     const qint64 generation =
-        _database.scalar(u"SELECT index_generation FROM kb_documents WHERE id = ?"_s, {documentId}).toLongLong();
+        _database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {documentId}).toLongLong();
     // Handed over on the next turn of the loop, so the answer that made it says "pending".
     QPointer self = this;
     QTimer::singleShot(0, this, [self, documentId, generation] {
@@ -145,73 +175,252 @@ void KnowledgeIndexer::index(const QString &documentId)
 void KnowledgeIndexer::resumeUnfinished()
 {
     QStringList ids;
-    auto query = _database.exec(u"SELECT id FROM kb_documents WHERE status IN ('pending', 'processing')"_s);
+    auto query = _database.exec(u"SELECT document_id FROM kb_document_index WHERE status IN ('pending', 'processing')"_s);
     while (query.next())
         ids.append(query.value(0).toString());
     for (const auto &id : std::as_const(ids))
         index(id);
+    sweep();
 }
 
 void KnowledgeIndexer::fail(const QString &documentId, const QString &error)
 {
-    Database::Transaction transaction(_database);
-    _database.exec(u"DELETE FROM kb_chunks WHERE document_id = ?"_s, {documentId});
-    _database.exec(u"UPDATE kb_documents SET status = 'failed', error = ?, chunk_count = 0, "
-                   "index_generation = index_generation + 1 WHERE id = ?"_s,
+    _database.exec(u"UPDATE kb_document_index SET status = 'failed', error = ?, chunk_count = 0, "
+                   "generation = generation + 1 WHERE document_id = ?"_s,
                    {error, documentId});
-    transaction.commit();
+    // Searches leave failed documents out at once; what they had indexed goes in pieces.
+    const auto generation = _database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {documentId});
+    if (generation.isValid())
+        queue(Job{.documentId = documentId, .generation = generation.toLongLong(), .clearOnly = true});
+}
+
+void KnowledgeIndexer::sweep()
+{
+    const bool left = _database
+                          .scalar(u"SELECT EXISTS (SELECT 1 FROM kb_removed_documents) OR EXISTS (SELECT 1 FROM kb_indexes i "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM workspaces w WHERE w.id = i.workspace_id))"_s)
+                          .toBool();
+    if (left && !_pump->isActive())
+        _pump->start();
 }
 
 void KnowledgeIndexer::start(const QString &documentId, qint64 generation)
 {
-    auto row = _database.exec(u"SELECT workspace_id, title, text FROM kb_documents WHERE id = ? AND index_generation = ?"_s,
+    auto row = _database.exec(u"SELECT d.workspace_id FROM kb_documents d JOIN kb_document_index i ON i.document_id = d.id "
+                              "WHERE d.id = ? AND i.generation = ?"_s,
                               {documentId, generation});
     if (!row.next()) {
         emit finished(documentId);  // removed, or handed over again meanwhile
         return;
     }
     const QString workspace = row.value(0).toString();
-    const QString title = row.value(1).toString();
-    const QString text = row.value(2).toString();
-    _database.exec(u"UPDATE kb_documents SET status = 'processing' WHERE id = ? AND index_generation = ?"_s,
+    row.finish();
+    _database.exec(u"UPDATE kb_document_index SET status = 'processing' WHERE document_id = ? AND generation = ?"_s,
                    {documentId, generation});
+    // The text is read and split on the pool: a document of many MB takes a while to do either.
     auto chunks = std::make_shared<QList<rag::Chunk>>();
     QPointer self = this;
-    _pool.run([chunks, documentId, title, text] { *chunks = rag::chunkDocument(documentId, title, text); },
-              [self, chunks, documentId, workspace, generation](std::exception_ptr failure) {
-                  if (!self)
-                      return;
-                  auto &db = self->_database;
-                  try {
-                      if (db.scalar(u"SELECT index_generation FROM kb_documents WHERE id = ?"_s, {documentId}).toLongLong()
-                          != generation) {
-                          emit self->finished(documentId);  // removed, or a newer text is on its way
-                          return;
-                      }
-                      if (failure)
-                          std::rethrow_exception(failure);
-                      if (chunks->isEmpty()) {
-                          self->fail(documentId, u"The document has no text to index."_s);
-                      } else {
-                          Database::Transaction transaction(db);
-                          db.exec(u"DELETE FROM kb_chunks WHERE document_id = ?"_s, {documentId});
-                          for (const auto &chunk : std::as_const(*chunks))
-                              db.exec(u"INSERT INTO kb_chunks (title, content, document_id, workspace_id, chunk_index) "
+    _pool.run(
+        [access = _database.readAccess(), chunks, documentId] {
+            const auto reader = access.open();
+            auto text = reader->exec(u"SELECT title, text FROM kb_documents WHERE id = ?"_s, {documentId});
+            if (text.next())
+                *chunks = rag::chunkDocument(documentId, text.value(0).toString(), text.value(1).toString());
+        },
+        [self, chunks, documentId, workspace, generation](std::exception_ptr failure) {
+            if (!self)
+                return;
+            try {
+                if (self->_database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {documentId})
+                        .toLongLong()
+                    != generation) {
+                    emit self->finished(documentId);  // removed, or a newer text is on its way
+                    return;
+                }
+                if (failure)
+                    std::rethrow_exception(failure);
+                if (chunks->isEmpty()) {
+                    self->fail(documentId, u"The document has no text to index."_s);
+                    emit self->finished(documentId);
+                    return;
+                }
+                self->queue(Job{.documentId = documentId, .generation = generation, .workspace = workspace,
+                                .chunks = std::move(*chunks)});
+            } catch (const std::exception &error) {
+                qCWarning(lcBackend) << "kb: indexing failed:" << error.what();
+                try {
+                    self->fail(documentId, u"The document could not be indexed."_s);
+                } catch (const std::exception &) {
+                }
+                emit self->finished(documentId);
+            }
+        });
+}
+
+void KnowledgeIndexer::queue(Job job)
+{
+    _jobs.push_back(std::move(job));
+    if (!_pump->isActive())
+        _pump->start();
+}
+
+void KnowledgeIndexer::writeOnePiece()
+{
+    if (_jobs.empty()) {
+        try {
+            if (!sweepOnePiece())
+                _pump->stop();
+        } catch (const LockedError &) {
+            // again on a later turn
+        } catch (const std::exception &error) {
+            qCWarning(lcBackend) << "kb: removing passages failed:" << error.what();
+            _pump->stop();  // the next look tries again
+        }
+        return;
+    }
+    auto &job = _jobs.front();
+    bool over = true;
+    try {
+        over = advance(job);
+    } catch (const LockedError &) {
+        return;  // a reader of memory mode holds the schema: again on a later turn
+    } catch (const std::exception &error) {
+        qCWarning(lcBackend) << "kb: indexing failed:" << error.what();
+        if (!job.clearOnly) {
+            try {
+                fail(job.documentId, u"The document could not be indexed."_s);
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    if (!over)
+        return;
+    const auto done = std::move(job);
+    _jobs.pop_front();
+    if (!done.clearOnly)
+        emit finished(done.documentId);
+}
+
+bool KnowledgeIndexer::advance(Job &job)
+{
+    const auto current = _database.scalar(u"SELECT generation FROM kb_document_index WHERE document_id = ?"_s, {job.documentId});
+    if (!current.isValid() || current.toLongLong() != job.generation)
+        return true;  // removed (the sweep takes its passages), or handed over again
+    if (!job.cleared) {
+        // Passages of an earlier text, or of a run that stopped halfway, go first.
+        job.cleared = removePassages(u"document_id = ?"_s, job.documentId);
+        return false;
+    }
+    if (job.clearOnly)
+        return true;
+    if (job.next < job.chunks.size()) {
+        KnowledgeStore store(_database);
+        const auto number = store.ensureIndex(job.workspace);
+        const auto table = KnowledgeStore::indexTable(number);
+        Database::Transaction transaction(_database);
+        qsizetype chars = 0;
+        while (job.next < job.chunks.size() && chars < pieceChars) {
+            const auto &chunk = job.chunks.at(job.next++);
+            const auto id = _database
+                                .exec(u"INSERT INTO kb_passages (index_number, document_id, chunk_index, title, content) "
                                       "VALUES (?, ?, ?, ?, ?)"_s,
-                                      {chunk.title, chunk.text, documentId, workspace, chunk.index});
-                          db.exec(u"UPDATE kb_documents SET status = 'indexed', error = '', chunk_count = ? WHERE id = ?"_s,
-                                  {int(chunks->size()), documentId});
-                          transaction.commit();
-                      }
-                  } catch (const std::exception &error) {
-                      qCWarning(lcBackend) << "kb: indexing failed:" << error.what();
-                      try {
-                          self->fail(documentId, u"The document could not be indexed."_s);
-                      } catch (const std::exception &) {
-                      }
-                  }
-                  emit self->finished(documentId);
-              });
+                                      {number, job.documentId, chunk.index, chunk.title, chunk.text})
+                                .lastInsertId();
+            _database.exec(u"INSERT INTO %1 (rowid, title, content) VALUES (?, ?, ?)"_s.arg(table),
+                           {id, chunk.title, chunk.text});
+            chars += chunk.title.size() + chunk.text.size();
+        }
+        transaction.commit();
+        return false;
+    }
+    _database.exec(u"UPDATE kb_document_index SET status = 'indexed', error = '', chunk_count = ? WHERE document_id = ?"_s,
+                   {int(job.chunks.size()), job.documentId});
+    return true;
+}
+
+bool KnowledgeIndexer::removePassages(const QString &where, const QVariant &value)
+{
+    struct Passage {
+        qint64 id;
+        qint64 number;
+        QString title;
+        QString content;
+    };
+    QList<Passage> passages;
+    bool more = false;
+    {
+        auto query = _database.exec(u"SELECT id, index_number, title, content FROM kb_passages WHERE "_s + where, {value});
+        qsizetype chars = 0;
+        while (query.next()) {
+            if (chars >= pieceChars) {
+                more = true;
+                break;
+            }
+            passages.append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
+                             query.value(3).toString()});
+            chars += passages.last().title.size() + passages.last().content.size();
+        }
+    }
+    QHash<qint64, bool> tables;
+    Database::Transaction transaction(_database);
+    for (const auto &passage : std::as_const(passages)) {
+        const auto table = KnowledgeStore::indexTable(passage.number);
+        if (!tables.contains(passage.number))
+            tables.insert(passage.number, tableExists(_database, table));
+        // A table without its own copy of the text is told exactly what it indexed.
+        if (tables.value(passage.number))
+            _database.exec(u"INSERT INTO %1 (%1, rowid, title, content) VALUES ('delete', ?, ?, ?)"_s.arg(table),
+                           {passage.id, passage.title, passage.content});
+        _database.exec(u"DELETE FROM kb_passages WHERE id = ?"_s, {passage.id});
+    }
+    transaction.commit();
+    return !more;
+}
+
+bool KnowledgeIndexer::sweepOnePiece()
+{
+    // A removed workspace's table goes whole, then its passages' rows.
+    auto gone = _database.exec(u"SELECT number FROM kb_indexes i WHERE NOT EXISTS "
+                               "(SELECT 1 FROM workspaces w WHERE w.id = i.workspace_id) LIMIT 1"_s);
+    if (gone.next()) {
+        const auto number = gone.value(0).toLongLong();
+        gone.finish();
+        const auto table = KnowledgeStore::indexTable(number);
+        if (tableExists(_database, table)) {
+            // Dropping a large index at once frees its pages in one go, which took hundreds of
+            // milliseconds: its segments go a piece at a time first, then the table, now small.
+            // Nothing reads the index of a removed workspace meanwhile.
+            const std::pair<QString, int> parts[] = {{u"DELETE FROM %1_data WHERE rowid IN (SELECT rowid FROM %1_data LIMIT ?)"_s,
+                                                      dataRowsPerPiece},
+                                                     {u"DELETE FROM %1_docsize WHERE rowid IN (SELECT rowid FROM %1_docsize LIMIT ?)"_s,
+                                                      rowsPerPiece},
+                                                     {u"DELETE FROM %1_idx WHERE (segid, term) IN (SELECT segid, term FROM %1_idx LIMIT ?)"_s,
+                                                      rowsPerPiece}};
+            for (const auto &[sql, rows] : parts) {
+                if (_database.exec(sql.arg(table), {rows}).numRowsAffected() > 0)
+                    return true;
+            }
+            _database.exec(u"DROP TABLE "_s + table);
+            return true;
+        }
+        const auto removed = _database
+                                 .exec(u"DELETE FROM kb_passages WHERE id IN (SELECT id FROM kb_passages "
+                                       "WHERE index_number = ? LIMIT ?)"_s,
+                                       {number, rowsPerPiece})
+                                 .numRowsAffected();
+        if (removed == 0)
+            _database.exec(u"DELETE FROM kb_indexes WHERE number = ?"_s, {number});
+        return true;
+    }
+    gone.finish();
+    auto removed = _database.exec(u"SELECT document_id FROM kb_removed_documents LIMIT 1"_s);
+    if (!removed.next())
+        return false;
+    const auto documentId = removed.value(0).toString();
+    removed.finish();
+    if (removePassages(u"document_id = ?"_s, documentId))
+        _database.exec(u"DELETE FROM kb_removed_documents WHERE document_id = ?"_s, {documentId});
+    return true;
 }
 
 } // namespace backend

@@ -6,6 +6,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <deque>
+
+class QTimer;
 
 namespace backend {
 
@@ -31,10 +36,12 @@ QList<Hit> rank(const QList<Chunk> &chunks, const QString &question, int limit);
 QList<rag::Hit> searchIndexedChunks(Database &reader, const QString &workspace, const QStringList &onlyIds,
                                     const QString &question, int limit, QHash<QString, QString> *sourceTypes = nullptr);
 
-// Splits documents into chunks off the request thread and stores them once in the chunk table.
-// A document goes "pending" when it is handed over, "processing" while it is split, then
-// "indexed" with its chunk count, or "failed" with its error. A newer hand-over of the same
-// document wins over one still running.
+// Splits documents into chunks off the request thread and stores them once in the workspace's
+// passage table. A document goes "pending" when it is handed over, "processing" while it is
+// split and stored, then "indexed" with its chunk count, or "failed" with its error. A newer
+// hand-over of the same document wins over one still running. Passages go in, and those of
+// removed documents and workspaces go out, a bounded piece per turn of the request thread: a
+// document of many MB holds no other request up for longer than one piece.
 class KnowledgeIndexer final : public QObject {
     Q_OBJECT
 public:
@@ -47,16 +54,39 @@ public:
     void resumeUnfinished();
     // Marks a document failed without indexing it (text that could not be read).
     void fail(const QString &documentId, const QString &error);
+    // Looks for passages of removed documents and workspaces now rather than at the next look.
+    void sweep();
+
+    // How much passage text one piece writes or takes out.
+    static constexpr qsizetype pieceChars = 16 * 1024;
 
 signals:
     // A hand-over has ended: indexed, failed, or given up for a newer one or a removed document.
     void finished(const QString &documentId);
 
 private:
+    struct Job {
+        QString documentId;
+        qint64 generation = 0;
+        QString workspace;
+        QList<rag::Chunk> chunks;  // none: the document's passages only go
+        bool clearOnly = false;
+        bool cleared = false;
+        qsizetype next = 0;
+    };
     void start(const QString &documentId, qint64 generation);
+    void queue(Job job);
+    void writeOnePiece();
+    bool advance(Job &job);  // one piece of the job; true when it is over
+    bool sweepOnePiece();    // false when nothing was left to take out
+    // Takes out a piece of the passages `where` picks (bound to `value`); true when none are left.
+    bool removePassages(const QString &where, const QVariant &value);
 
     Database &_database;
     WorkerPool &_pool;
+    std::deque<Job> _jobs;
+    QTimer *_pump;   // owned as a child
+    QTimer *_looks;  // owned as a child
 };
 
 } // namespace backend

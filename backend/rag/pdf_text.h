@@ -16,6 +16,7 @@ struct PdfLimits {
     qsizetype maxTotalBytes = 64 * 1024 * 1024;   // all streams, inflated
     std::chrono::milliseconds maxTime{10'000};
     int maxPages = 0;  // 0: any number
+    qint64 maxMemoryBytes = 1024LL * 1024 * 1024;  // of the child that reads it (readPdfApart)
 };
 
 // A PDF that went past one of its limits; what() says which, for the person who sent it.

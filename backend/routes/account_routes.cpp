@@ -1,6 +1,7 @@
 #include "routes/routes.h"
 
 #include "http/router.h"
+#include "routes/post_fields.h"
 #include "server_context.h"
 #include "store/database.h"
 #include "store/post_store.h"
@@ -75,26 +76,27 @@ void registerAccountRoutes(Router &router, ServerContext &context)
 {
     // The caller's data portability export: what the caller can see, nothing of other users.
     router.get(u"/user/export-data"_s, [&context](RequestContext &request) {
-        const auto uid = request.user().uid;
-        const QJsonArray workspaces = WorkspaceStore(context.database).listFor(uid);
-        QJsonArray posts;
-        PostStore postStore(context.database);
-        for (const auto &workspace : workspaces) {
-            const auto id = workspace.toObject().value(u"id"_s).toString();
-            for (const auto &post : postStore.listInOrder(id))
-                posts.append(post);
-        }
-        const QJsonObject body{
-            {u"user_id"_s, uid},
-            {u"workspaces"_s, workspaces},
-            {u"posts"_s, posts},
-            {u"projects"_s, ProjectStore(context.database).list(uid, std::nullopt)},
-            {u"generations"_s, allGenerations(context.database, uid)},
-            {u"account"_s, accountRecord(context.database, uid)},
-            {u"developer_apps"_s, ownRows(context.database, u"SELECT id, data FROM developer_apps WHERE uid = ?"_s, uid)},
-            {u"custom_mcp_servers"_s, ownRows(context.database, u"SELECT id, data FROM custom_mcp_servers WHERE uid = ?"_s, uid)},
-        };
-        return Response::json(body);
+        // Every post of every workspace: read on the pool, from a reader of its own.
+        return answerFromReader(request, context, [uid = request.user().uid](Database &reader) {
+            const QJsonArray workspaces = WorkspaceStore(reader).listFor(uid);
+            QJsonArray posts;
+            PostStore postStore(reader);
+            for (const auto &workspace : workspaces) {
+                const auto id = workspace.toObject().value(u"id"_s).toString();
+                for (const auto &post : postStore.listInOrder(id))
+                    posts.append(post);
+            }
+            return QJsonObject{
+                {u"user_id"_s, uid},
+                {u"workspaces"_s, workspaces},
+                {u"posts"_s, posts},
+                {u"projects"_s, ProjectStore(reader).list(uid, std::nullopt)},
+                {u"generations"_s, allGenerations(reader, uid)},
+                {u"account"_s, accountRecord(reader, uid)},
+                {u"developer_apps"_s, ownRows(reader, u"SELECT id, data FROM developer_apps WHERE uid = ?"_s, uid)},
+                {u"custom_mcp_servers"_s, ownRows(reader, u"SELECT id, data FROM custom_mcp_servers WHERE uid = ?"_s, uid)},
+            };
+        });
     });
 
     router.get(u"/user/credentials"_s, [&context](RequestContext &request) {

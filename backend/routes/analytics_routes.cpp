@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "routes/post_fields.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
@@ -54,12 +55,12 @@ struct GenerationActivity {
 
 // All of the account's generations, and how many days in a row up to today (or up to yesterday,
 // so a streak is not lost before the day's first generation) saw at least one.
-GenerationActivity generationActivity(ServerContext &context, const QString &uid, const QDateTime &now)
+GenerationActivity generationActivity(Database &database, const QString &uid, const QDateTime &now)
 {
     GenerationActivity activity;
-    activity.total = context.database.scalar(u"SELECT COUNT(*) FROM generations WHERE uid = ?"_s, {uid}).toInt();
+    activity.total = database.scalar(u"SELECT COUNT(*) FROM generations WHERE uid = ?"_s, {uid}).toInt();
     QSet<QDate> days;
-    auto query = context.database.exec(u"SELECT created_at FROM generations WHERE uid = ?"_s, {uid});
+    auto query = database.exec(u"SELECT created_at FROM generations WHERE uid = ?"_s, {uid});
     while (query.next()) {
         const auto at = QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs);
         if (at.isValid())
@@ -86,14 +87,13 @@ int publishedLinkedInPosts(const QJsonArray &posts)
     return count;
 }
 
-QJsonObject velocityOf(ServerContext &context, const QString &uid)
+QJsonObject velocityOf(Database &database, const QString &uid, const QDateTime &now)
 {
-    const auto now = context.clock.now();
     const auto weekAgo = now.addDays(-weekDays);
     const auto monthAgo = now.addDays(-monthDays);
     int week = 0, month = 0, published = 0;
-    const auto workspaces = WorkspaceStore(context.database).listFor(uid);
-    PostStore posts(context.database);
+    const auto workspaces = WorkspaceStore(database).listFor(uid);
+    PostStore posts(database);
     for (const auto &workspace : workspaces) {
         for (const auto &value : posts.list(workspace.toObject().value(u"id"_s).toString())) {
             const auto post = value.toObject();
@@ -105,7 +105,7 @@ QJsonObject velocityOf(ServerContext &context, const QString &uid)
                 ++published;
         }
     }
-    auto query = context.database.exec(u"SELECT type, COUNT(*) AS uses FROM generations WHERE uid = ? "
+    auto query = database.exec(u"SELECT type, COUNT(*) AS uses FROM generations WHERE uid = ? "
                                        "AND created_at >= ? GROUP BY type ORDER BY uses DESC, type"_s,
                                        {uid, stored::isoText(monthAgo)});
     int generations = 0;
@@ -117,7 +117,7 @@ QJsonObject velocityOf(ServerContext &context, const QString &uid)
         byFeature.insert(query.value(0).toString(), query.value(1).toInt());
         generations += query.value(1).toInt();
     }
-    const auto activity = generationActivity(context, uid, now);
+    const auto activity = generationActivity(database, uid, now);
     return QJsonObject{
         {u"total_generations"_s, activity.total},
         {u"generations_this_month"_s, generations},
@@ -145,17 +145,21 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
 
     router.get(u"/analytics/workspace/{workspace}/best-times"_s, [&context, need](RequestContext &request) {
         const auto workspace = need(request, Need::Read);
-        return Response::json(post_figures::bestTimes(PostStore(context.database).list(workspace)));
+        return answerFromReader(request, context, [workspace](Database &reader) {
+            return post_figures::bestTimes(PostStore(reader).list(workspace));
+        });
     });
 
     router.get(u"/analytics/workspace/{workspace}"_s, [&context, need](RequestContext &request) {
         const auto workspace = need(request, Need::Read);
-        PostStore store(context.database);
-        const auto posts = store.list(workspace);
-        auto answer = post_figures::totals(posts);
-        answer.insert(u"post_counts"_s, store.countsByStatus(workspace));
-        answer.insert(u"total_posts"_s, int(posts.size()));
-        return Response::json(answer);
+        return answerFromReader(request, context, [workspace](Database &reader) {
+            PostStore store(reader);
+            const auto posts = store.list(workspace);
+            auto answer = post_figures::totals(posts);
+            answer.insert(u"post_counts"_s, store.countsByStatus(workspace));
+            answer.insert(u"total_posts"_s, int(posts.size()));
+            return answer;
+        });
     });
 
     router.post(u"/analytics/sync-linkedin/{workspace}"_s, {}, [&context, need](RequestContext &request) {
@@ -164,16 +168,20 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
             throw HttpError::badRequest(u"Connect a LinkedIn account to sync its analytics."_s);
         // The local service reaches no LinkedIn: the figures it holds are those stored with the
         // workspace's published LinkedIn posts, so those are the posts it reports as synced.
-        const int synced = publishedLinkedInPosts(PostStore(context.database).list(workspace));
-        return Response::json(QJsonObject{
-            {u"synced"_s, synced},
-            {u"message"_s, synced > 0 ? u"LinkedIn figures of %1 published posts are up to date."_s.arg(synced)
-                                      : u"No published LinkedIn posts to sync yet."_s},
+        return answerFromReader(request, context, [workspace](Database &reader) {
+            const int synced = publishedLinkedInPosts(PostStore(reader).list(workspace));
+            return QJsonObject{
+                {u"synced"_s, synced},
+                {u"message"_s, synced > 0 ? u"LinkedIn figures of %1 published posts are up to date."_s.arg(synced)
+                                          : u"No published LinkedIn posts to sync yet."_s},
+            };
         });
     });
 
     router.get(u"/analytics/velocity"_s, [&context](RequestContext &request) {
-        return Response::json(velocityOf(context, request.user().uid));
+        return answerFromReader(request, context, [uid = request.user().uid, now = context.clock.now()](Database &reader) {
+            return velocityOf(reader, uid, now);
+        });
     });
 
     router.get(u"/workspaces/{workspace}/analytics/export-csv"_s, [&context, need](RequestContext &request) {
@@ -184,28 +192,35 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
 
     router.post(u"/workspaces/{workspace}/post-mortem/run"_s, {}, [&context, need](RequestContext &request) {
         const auto workspace = need(request, Need::Write);
-        const auto result = post_figures::postMortem(PostStore(context.database).list(workspace));
-        PostMortemStore store(context.database);
-        if (!result.enoughData) {
+        // The figures are read and worked out on the pool; the report is stored here.
+        return answerOffThread(request, context.workers, [access = context.database.readAccess(), workspace] {
+            const auto reader = access.open();
+            return post_figures::postMortem(PostStore(*reader).list(workspace));
+        }, [&context, workspace, uid = request.user().uid](const post_figures::PostMortem &result) {
+            // The right may have gone while the posts were read.
+            requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
+            PostMortemStore store(context.database);
+            if (!result.enoughData) {
+                return Response::json(QJsonObject{
+                    {u"has_enough_data"_s, false},
+                    {u"post_mortem"_s, QJsonValue::Null},
+                    {u"learned_rules"_s, store.rules(workspace)},
+                    {u"message"_s, u"Publish at least %1 posts with their results to run a post-mortem."_s
+                                       .arg(post_figures::minPostsForPostMortem)},
+                });
+            }
+            const auto now = context.clock.now();
+            Database::Transaction transaction(context.database);
+            const auto report = store.save(workspace, result.report, now);
+            for (const auto &rule : result.rules)
+                store.learn(workspace, report.value(u"id"_s).toString(), rule, now);
+            transaction.commit();
             return Response::json(QJsonObject{
-                {u"has_enough_data"_s, false},
-                {u"post_mortem"_s, QJsonValue::Null},
+                {u"has_enough_data"_s, true},
+                {u"post_mortem"_s, report},
                 {u"learned_rules"_s, store.rules(workspace)},
-                {u"message"_s, u"Publish at least %1 posts with their results to run a post-mortem."_s
-                                   .arg(post_figures::minPostsForPostMortem)},
+                {u"message"_s, u"Post-mortem complete: %1 rules learned."_s.arg(result.rules.size())},
             });
-        }
-        const auto now = context.clock.now();
-        Database::Transaction transaction(context.database);
-        const auto report = store.save(workspace, result.report, now);
-        for (const auto &rule : result.rules)
-            store.learn(workspace, report.value(u"id"_s).toString(), rule, now);
-        transaction.commit();
-        return Response::json(QJsonObject{
-            {u"has_enough_data"_s, true},
-            {u"post_mortem"_s, report},
-            {u"learned_rules"_s, store.rules(workspace)},
-            {u"message"_s, u"Post-mortem complete: %1 rules learned."_s.arg(result.rules.size())},
         });
     });
 

@@ -7,8 +7,9 @@
 #include "generate/trend_research.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "jobs/job_engine.h"
-#include "rag/pdf_text.h"
+#include "rag/pdf_reader.h"
 #include "routes/creative_families.h"
 #include "routes/integration_families.h"
 #include "routes/multipart_form.h"
@@ -211,25 +212,28 @@ void registerContractRoutes(Router &router, ServerContext &context)
         if (pdf->data.size() > maxContractBytes)
             throw HttpError(413, u"The contract is larger than 20 MB."_s);
         readableWorkspace(context, request, workspaceId);
-        rag::PdfLimits limits;
-        limits.maxPages = maxContractPages;
-        rag::PdfRead read;
-        try {
-            read = rag::readPdf(pdf->data, limits);
-        } catch (const rag::PdfLimitError &error) {
-            throw HttpError::unprocessable(QString::fromUtf8(error.what()));
-        }
-        switch (read.problem) {
-        case rag::PdfProblem::none:
-            break;
-        case rag::PdfProblem::notPdf:
-            throw HttpError::unprocessable(u"The file could not be read as a PDF."_s);
-        case rag::PdfProblem::encrypted:
-            throw HttpError::unprocessable(u"The PDF is password-protected; remove the protection and scan it again."_s);
-        case rag::PdfProblem::noText:
-            throw HttpError::unprocessable(u"The PDF has no text to read: it may be a scanned image."_s);
-        }
-        return Response::json(contract_audit::audit(read.text));
+        // A crafted page keeps poppler busy for seconds: read apart, and nobody else waits.
+        return answerOffThread(request, context.workers, [data = std::move(pdf->data)] {
+            rag::PdfLimits limits;
+            limits.maxPages = maxContractPages;
+            rag::PdfRead read;
+            try {
+                read = rag::readPdfApart(data, limits);
+            } catch (const rag::PdfLimitError &error) {
+                throw HttpError::unprocessable(QString::fromUtf8(error.what()));
+            }
+            switch (read.problem) {
+            case rag::PdfProblem::none:
+                break;
+            case rag::PdfProblem::notPdf:
+                throw HttpError::unprocessable(u"The file could not be read as a PDF."_s);
+            case rag::PdfProblem::encrypted:
+                throw HttpError::unprocessable(u"The PDF is password-protected; remove the protection and scan it again."_s);
+            case rag::PdfProblem::noText:
+                throw HttpError::unprocessable(u"The PDF has no text to read: it may be a scanned image."_s);
+            }
+            return contract_audit::audit(read.text);
+        }, [](const QJsonObject &audit) { return Response::json(audit); });
     });
 }
 

@@ -265,8 +265,8 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
             : u"I drafted a %1 post. Confirm to save it as a draft."_s.arg(ask->platform);
         replyData.insert(u"action"_s, *pendingAction);
     } else {
-        reply = rag::applyInstruction(
-            rag::composeRichReply(message, command, hits, brand, reads.posts), instruction);
+        reply = rag::limitedReply(rag::applyInstruction(
+            rag::composeRichReply(message, command, hits, brand, reads.posts), instruction));
     }
 
     QString replyId;

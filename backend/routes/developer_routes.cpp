@@ -185,7 +185,8 @@ std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const
         {u"locked_workspace_id"_s, data.value(u"locked_workspace_id"_s)},
         {u"approval_required"_s, data.value(u"approval_required"_s).toBool()},
     };
-    database.exec(u"UPDATE developer_apps SET last_used_at = ? WHERE id = ?"_s, {stored::isoText(clock.now()), id});
+    // No list or other kept answer shows it: the kept answers stay.
+    database.execAside(u"UPDATE developer_apps SET last_used_at = ? WHERE id = ?"_s, {stored::isoText(clock.now()), id});
     return user;
 }
 

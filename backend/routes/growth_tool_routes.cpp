@@ -7,6 +7,7 @@
 #include "http/http_server.h"
 #include "http/responder.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 #include "routes/creative_families.h"
 #include "routes/growth_families.h"
 #include "routes/multipart_form.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -289,7 +291,7 @@ bool isOwnLink(const ServerContext &context, const QString &link)
 }
 
 // The picture a link names when it is one of this server's own: an upload or a sample.
-QImage ownImage(ServerContext &context, const QString &link)
+QImage ownImage(const QString &uploadsDir, const QString &link)
 {
     const QUrl url(link);
     const QString path = url.path();
@@ -303,7 +305,7 @@ QImage ownImage(ServerContext &context, const QString &link)
     const QString name = path.mid(prefix.size());
     if (!path.startsWith(prefix) || !uploads::isStoredName(name))
         throw HttpError::notFound(u"No such image."_s);
-    QFile file(QDir(context.uploadsDir).filePath(name));
+    QFile file(QDir(uploadsDir).filePath(name));
     if (!file.open(QIODevice::ReadOnly))
         throw HttpError::notFound(u"No such image."_s);
     return decodedImage(file.readAll());
@@ -393,7 +395,8 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
 
     // An upload in a form, or a link in a JSON body; the figures come from the picture's pixels.
     router.post(u"/thumbnail/predict-ctr"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
-        QImage image;
+        // Decoding and measuring a large picture takes a good part of a second: on the pool.
+        std::function<QImage()> picture;
         QString title;
         QString workspaceId;
         if (request.header("Content-Type").startsWith("multipart/form-data")) {
@@ -403,7 +406,7 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
                 else if (part.name == u"workspace_id"_s && !part.fileName)
                     workspaceId = QString::fromUtf8(part.data).trimmed();
             }
-            image = decodedImage(filePart(request, u"image"_s).data);
+            picture = [bytes = filePart(request, u"image"_s).data] { return decodedImage(bytes); };
         } else {
             const auto body = request.jsonObject();
             title = text(body, u"title"_s, maxThumbnailTitleLength);
@@ -415,26 +418,31 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
                 const QUrl url = rag::checkFetchUrl(link);
                 readableWorkspace(context, request, workspaceId);
                 auto responder = std::make_shared<Responder>(request.takeResponder());
-                rag::fetchBody(url, u"image"_s, uploads::maxImageBytes, [responder, title](rag::FetchedBody fetched) {
-                    try {
-                        if (!fetched.ok)
-                            throw HttpError::unprocessable(fetched.error);
-                        if (fetched.truncated)
-                            throw HttpError(413, u"The image is larger than 10 MB."_s);
-                        const QImage picture = decodedImage(fetched.body);
-                        writeResponse(*responder, Response::json(thumbnail_measure::predict(thumbnail_measure::measure(picture), title)));
-                    } catch (const HttpError &error) {
-                        writeResponse(*responder, Response::json(error.body(), error.status()));
-                    }
+                rag::fetchBody(url, u"image"_s, uploads::maxImageBytes, [&context, responder, title](rag::FetchedBody fetched) {
+                    auto answer = std::make_shared<QJsonObject>();
+                    context.workers.run(
+                        [fetched = std::move(fetched), title, answer] {
+                            if (!fetched.ok)
+                                throw HttpError::unprocessable(fetched.error);
+                            if (fetched.truncated)
+                                throw HttpError(413, u"The image is larger than 10 MB."_s);
+                            *answer = thumbnail_measure::predict(thumbnail_measure::measure(decodedImage(fetched.body)), title);
+                        },
+                        [responder, answer](std::exception_ptr failure) {
+                            writeResponse(*responder, failure ? failureAnswer(failure, u"POST /thumbnail/predict-ctr"_s)
+                                                              : Response::json(*answer));
+                        });
                 });
                 return Response::takenOver();
             }
-            image = ownImage(context, link);
+            picture = [uploadsDir = context.uploadsDir, link] { return ownImage(uploadsDir, link); };
         }
         if (title.size() > maxThumbnailTitleLength)
             throw HttpError::unprocessable(u"The title must be at most %1 characters."_s.arg(maxThumbnailTitleLength));
         readableWorkspace(context, request, workspaceId);
-        return Response::json(thumbnail_measure::predict(thumbnail_measure::measure(image), title));
+        return answerOffThread(request, context.workers,
+                               [picture, title] { return thumbnail_measure::predict(thumbnail_measure::measure(picture()), title); },
+                               [](const QJsonObject &answer) { return Response::json(answer); });
     });
 
     router.get(u"/thumbnail/samples/{name}"_s, [](RequestContext &request) {

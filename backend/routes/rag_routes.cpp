@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -55,6 +56,23 @@ QJsonObject documentOrNotFound(KnowledgeStore &store, const QString &workspace, 
     if (document.isEmpty())
         throw HttpError::notFound(u"Document not found."_s);
     return document;
+}
+
+// The document just made as its answer shows it, laid out on the pool since its text can be
+// many MB: with the status it had when it was made ("pending", or "failed"), whatever the
+// indexer did with it since.
+std::function<QJsonObject(Database &)> madeDocument(Database &database, const QString &workspace, const QString &id)
+{
+    const auto status = database.scalar(u"SELECT status FROM kb_document_index WHERE document_id = ?"_s, {id}).toString();
+    return [workspace, id, status](Database &reader) {
+        auto document = KnowledgeStore(reader).getFull(workspace, id);
+        if (!document.isEmpty() && document.value(u"status"_s).toString() != status) {
+            document.insert(u"status"_s, status);
+            document.insert(u"chunk_count"_s, 0);
+            document.insert(u"chunks"_s, QJsonArray());
+        }
+        return document;
+    };
 }
 
 // What an uploaded file gave: its text, or why it has none.
@@ -123,14 +141,19 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     router.get(u"/kb/documents"_s, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
-        return Response::json(QJsonObject{{u"documents"_s, KnowledgeStore(context.database).list(workspace)}});
+        // Each document's text is read for its preview and size: many MB in a large workspace.
+        return answerFromReader(request, context, [workspace](Database &reader) {
+            return QJsonObject{{u"documents"_s, KnowledgeStore(reader).list(workspace)}};
+        });
     });
 
     router.get(u"/kb/documents/{id}"_s, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
-        KnowledgeStore store(context.database);
-        return Response::json(documentOrNotFound(store, workspace, request.param(u"id"_s)));
+        return answerFromReader(request, context, [workspace, id = request.param(u"id"_s)](Database &reader) {
+            KnowledgeStore store(reader);
+            return documentOrNotFound(store, workspace, id);
+        });
     });
 
     const BodyFields textBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
@@ -148,9 +171,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             .sourceType = body.value(u"source_type"_s).toString(u"text"_s),
             .text = text,
         };
-        KnowledgeStore store(context.database);
-        const auto id = store.create(workspace, request.user().uid, document, context.clock.now());
-        return Response::json(store.getFull(workspace, id));
+        const auto id = KnowledgeStore(context.database).create(workspace, request.user().uid, document, context.clock.now());
+        // The answer carries the whole text back: laid out on the pool.
+        return answerFromReader(request, context, madeDocument(context.database, workspace, id));
     });
 
     router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context, indexer](RequestContext &request) {
@@ -171,17 +194,17 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             .sourceType = fields.value(u"source_type"_s, u"file"_s),
             .fileName = fileName,
         };
-        // Reading a PDF can take a while; nobody else waits for it.
-        return answerOffThread(request, context.workers, [file] { return textOfUpload(file); },
-                               [&context, indexer, workspace, uid = request.user().uid, document](UploadText read) mutable {
-                                   requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
-                                   document.text = std::move(read.text);
-                                   KnowledgeStore store(context.database);
-                                   const auto id = store.create(workspace, uid, document, context.clock.now());
-                                   if (!read.error.isEmpty())
-                                       indexer->fail(id, read.error);
-                                   return Response::json(store.getFull(workspace, id));
-                               });
+        // Reading a file can take a while; nobody else waits for it.
+        return continueOffThread(request, context.workers, [file] { return textOfUpload(file); },
+                                 [&context, indexer, workspace, uid = request.user().uid, document,
+                                  line = request.logLine()](UploadText read, Responder &connection) mutable {
+                                     requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
+                                     document.text = std::move(read.text);
+                                     const auto id = KnowledgeStore(context.database).create(workspace, uid, document, context.clock.now());
+                                     if (!read.error.isEmpty())
+                                         indexer->fail(id, read.error);
+                                     writeFromReader(connection, context, madeDocument(context.database, workspace, id), line);
+                                 });
     });
 
     const BodyFields urlBody{field::name(u"workspace_id"_s).required(), field::url(u"url"_s).required(),
@@ -194,9 +217,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         const auto url = rag::checkFetchUrl(requireText(body, u"url"_s, u"A URL is required."_s));
         const auto title = checkedTitle(body.value(u"title"_s).toString(), {});
         auto responder = std::make_shared<Responder>(request.takeResponder());
-        Database *database = &context.database;
-        Clock *clock = &context.clock;
-        rag::fetchPage(url, [responder, database, clock, workspace, uid, url, title](rag::FetchedPage page) {
+        rag::fetchPage(url, [&context, responder, workspace, uid, url, title, line = request.logLine()](rag::FetchedPage page) {
             try {
                 if (!page.ok) {
                     writeResponse(*responder, Response::error(422, page.error));
@@ -208,9 +229,8 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                     .text = page.text,
                     .url = url.toString(),
                 };
-                KnowledgeStore store(*database);
-                const auto id = store.create(workspace, uid, document, clock->now());
-                writeResponse(*responder, Response::json(store.getFull(workspace, id)));
+                const auto id = KnowledgeStore(context.database).create(workspace, uid, document, context.clock.now());
+                writeFromReader(*responder, context, madeDocument(context.database, workspace, id), line);
             } catch (const std::exception &error) {
                 qCWarning(lcBackend) << "kb: storing a fetched page failed:" << error.what();
                 writeResponse(*responder, Response::error(500, u"Internal Server Error"_s));
@@ -227,7 +247,9 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         const auto workspace = workspaceOfBody(body);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         KnowledgeStore store(context.database);
-        const auto existing = documentOrNotFound(store, workspace, request.param(u"id"_s));
+        const auto existing = store.get(workspace, request.param(u"id"_s));
+        if (existing.isEmpty())
+            throw HttpError::notFound(u"Document not found."_s);
         const auto title = checkedTitle(body.value(u"title"_s).toString(), existing.value(u"title"_s).toString());
         std::optional<QString> text;
         if (body.contains(u"text"_s) && !body.value(u"text"_s).isNull()) {
@@ -247,14 +269,14 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         auto responder = std::make_shared<Responder>(request.takeResponder());
         auto *waiter = new QObject(indexer);
         auto answered = std::make_shared<bool>(false);
-        const auto answer = [&context, responder, waiter, answered, workspace, id] {
+        const auto answer = [&context, responder, waiter, answered, workspace, id, line = request.logLine()] {
             if (std::exchange(*answered, true))
                 return;
             waiter->deleteLater();
-            KnowledgeStore reader(context.database);
-            const auto document = reader.getFull(workspace, id);
-            writeResponse(*responder, document.isEmpty() ? Response::error(404, u"Document not found."_s)
-                                                         : Response::json(document));
+            writeFromReader(*responder, context, [workspace, id](Database &reader) {
+                KnowledgeStore store(reader);
+                return documentOrNotFound(store, workspace, id);
+            }, line);
         };
         QObject::connect(indexer, &KnowledgeIndexer::finished, waiter, [answer, id](const QString &done) {
             if (done == id)
@@ -269,7 +291,8 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         const auto workspace = workspaceOfQuery(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         KnowledgeStore store(context.database);
-        documentOrNotFound(store, workspace, request.param(u"id"_s));
+        if (store.get(workspace, request.param(u"id"_s)).isEmpty())
+            throw HttpError::notFound(u"Document not found."_s);
         store.remove(request.param(u"id"_s));
         return Response::json(QJsonObject{{u"deleted"_s, true}});
     });

@@ -3,6 +3,8 @@
 #include "clock.h"
 #include "generate/post_text.h"
 #include "http/http_error.h"
+#include "http/http_server.h"
+#include "http/responder.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
 #include "routes/post_fields.h"
@@ -10,14 +12,19 @@
 #include "routes/workspace_activity.h"
 #include "server_context.h"
 #include "store/database.h"
+#include "store/post_list_keeper.h"
 #include "store/post_store.h"
 #include "store/publishing_store.h"
 #include "store/workspace_store.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QTimeZone>
 
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +93,33 @@ Response answerPostsCsv(RequestContext &request, ServerContext &context, const Q
                            });
 }
 
+Response answerFromReader(RequestContext &request, ServerContext &context,
+                          std::function<QJsonObject(Database &reader)> read)
+{
+    // Written out there too: a large answer takes a while to lay out as JSON.
+    return answerOffThread(request, context.workers,
+                           [access = context.database.readAccess(), read = std::move(read)] {
+                               const auto reader = access.open();
+                               return Response::json(read(*reader));
+                           },
+                           [](Response answer) { return answer; });
+}
+
+void writeFromReader(Responder &connection, ServerContext &context, std::function<QJsonObject(Database &reader)> read,
+                     const QString &line)
+{
+    auto kept = std::make_shared<Responder>(std::move(connection));
+    auto answer = std::make_shared<Response>();
+    context.workers.run(
+        [access = context.database.readAccess(), read = std::move(read), answer] {
+            const auto reader = access.open();
+            *answer = Response::json(read(*reader));
+        },
+        [kept, answer, line](std::exception_ptr failure) {
+            writeResponse(*kept, failure ? failureAnswer(failure, line) : *answer);
+        });
+}
+
 namespace {
 
 // The post, after checking that the caller has the right on its workspace.
@@ -131,7 +165,10 @@ void keepWaitingJobInStep(ServerContext &context, const QJsonObject &post)
 
 void registerSocialPostRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/social-posts"_s, [&context](RequestContext &request) {
+    // Lists are read far more often than posts change; a kept list takes in only the posts that
+    // changed.
+    const auto lists = PostListKeeper::follow(context.database);
+    router.get(u"/social-posts"_s, [&context, lists](RequestContext &request) {
         const auto workspace = request.queryValue(u"workspace_id"_s);
         if (workspace.isEmpty())
             throw HttpError::unprocessable(u"workspace_id is required."_s);
@@ -140,22 +177,44 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
         if (!status.isEmpty() && !PostStore::statuses().contains(status))
             throw HttpError::unprocessable(u"Unknown post status."_s);
         const auto json = QByteArrayLiteral("application/json");
-        const auto key = PostStore::listKey(workspace, status);
-        if (const auto kept = context.database.keptRead(key))
-            return Response::bytes(*kept, json);
-        PostStore store(context.database);
-        if (store.count(workspace) <= listBuiltInPlace)
-            return Response::bytes(store.listBytes(workspace, status), json);
-        // A long list takes a good part of a second to build: off the request thread, and
-        // kept afterwards like any other.
+        const auto answer = [&](const PostListKeeper::Kept &kept) {
+            if (!kept.bytes.isNull())
+                return Response::bytes(kept.bytes, json);
+            if (qint64(kept.entries->size()) <= listBuiltInPlace) {
+                const auto bytes = PostStore::joinList(*kept.entries);
+                lists->keepBytes(workspace, status, kept.version, bytes);
+                return Response::bytes(bytes, json);
+            }
+            // The bytes of a long list are tens of MB: joined on the pool.
+            return answerOffThread(request, context.workers, [entries = kept.entries] { return PostStore::joinList(*entries); },
+                                   [lists, workspace, status, json, version = kept.version](const QByteArray &bytes) {
+                                       lists->keepBytes(workspace, status, version, bytes);
+                                       return Response::bytes(bytes, json);
+                                   });
+        };
+        if (const auto kept = lists->kept(workspace, status))
+            return answer(*kept);
+        if (PostStore(context.database).count(workspace) <= listBuiltInPlace) {
+            const auto build = lists->startBuild();
+            auto entries = PostStore(context.database).listEntries(workspace, status);
+            const auto bytes = PostStore::joinList(entries);
+            return answer(lists->keep(workspace, status, std::move(entries), *build, bytes));
+        }
+        // A long list takes a good part of a second to read: off the request thread, and kept
+        // afterwards with what changed meanwhile.
+        using Read = std::pair<std::vector<PostStore::ListEntry>, QByteArray>;
         return answerOffThread(request, context.workers,
                                [access = context.database.readAccess(), workspace, status] {
                                    const auto reader = access.open();
-                                   return PostStore(*reader).buildListBytes(workspace, status);
+                                   auto entries = PostStore(*reader).listEntries(workspace, status);
+                                   auto bytes = PostStore::joinList(entries);
+                                   return Read(std::move(entries), std::move(bytes));
                                },
-                               [&context, key, json, generation = context.database.writeGeneration()](const QByteArray &list) {
-                                   context.database.keepRead(key, generation, list);
-                                   return Response::bytes(list, json);
+                               [lists, build = lists->startBuild(), workspace, status, json](Read read) {
+                                   const auto kept = lists->keep(workspace, status, std::move(read.first), *build,
+                                                                 read.second);
+                                   return Response::bytes(kept.bytes.isNull() ? PostStore::joinList(*kept.entries) : kept.bytes,
+                                                          json);
                                });
     });
 

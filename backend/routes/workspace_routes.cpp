@@ -2,6 +2,8 @@
 
 #include "clock.h"
 #include "http/http_error.h"
+#include "http/http_server.h"
+#include "http/responder.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
 #include "routes/multipart_form.h"
@@ -16,6 +18,11 @@
 #include "store/workspace_store.h"
 
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +84,26 @@ void checkBrandColors(const QJsonObject &fields)
     }
 }
 
+// Removes the workspace's content a piece per turn of the event loop, then the workspace, then
+// tells `done`.
+void removeInPieces(ServerContext &context, const QString &workspaceId, std::function<void(std::exception_ptr)> done)
+{
+    try {
+        WorkspaceStore store(context.database);
+        if (!store.removeSomeContent(workspaceId)) {
+            store.remove(workspaceId);
+            done({});
+            return;
+        }
+    } catch (...) {
+        done(std::current_exception());
+        return;
+    }
+    QTimer::singleShot(0, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
+        removeInPieces(context, workspaceId, std::move(done));
+    });
+}
+
 } // namespace
 
 void registerWorkspaceRoutes(Router &router, ServerContext &context)
@@ -124,8 +151,18 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
     router.del(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
-        WorkspaceStore(context.database).remove(id);
-        return Response::json(QJsonObject{{u"success"_s, true}});
+        const auto removed = Response::json(QJsonObject{{u"success"_s, true}});
+        if (!request.canAnswerLater()) {
+            WorkspaceStore(context.database).remove(id);
+            return removed;
+        }
+        // Thousands of posts and MBs of documents took seconds to delete at once: they go a piece
+        // a turn of the event loop, and the answer comes once the workspace is gone.
+        auto responder = std::make_shared<Responder>(request.takeResponder());
+        removeInPieces(context, id, [responder, removed, line = request.logLine()](std::exception_ptr failure) {
+            writeResponse(*responder, failure ? failureAnswer(failure, line) : removed);
+        });
+        return Response::takenOver();
     });
 
     router.get(u"/workspaces/{workspace}/summary"_s, [&context](RequestContext &request) {

@@ -4,11 +4,17 @@
 #include "store/migrations.h"
 
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QVariant>
 
+#include <chrono>
 #include <utility>
+
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,13 +23,32 @@ namespace backend {
 namespace {
 
 constexpr int sqliteConstraint = 19;  // SQLITE_CONSTRAINT, the low byte of its extended codes
+constexpr int sqliteLocked = 6;       // SQLITE_LOCKED, likewise
+// How long a reader waits for a table the writer holds, and between its tries.
+constexpr auto lockWaitLimit = std::chrono::seconds(5);
+constexpr unsigned long lockRetryPause = 2;  // ms
+
+[[noreturn]] void raiseFailure(const QSqlError &error, const char *what)
+{
+    const auto message = QString(QLatin1StringView(what) + error.text()).toStdString();
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (code == sqliteConstraint)
+        throw ConstraintError(message);
+    if (code == sqliteLocked)
+        throw LockedError(message);
+    throw DatabaseError(message);
+}
 
 [[noreturn]] void raiseFailure(const QSqlQuery &query)
 {
-    const auto message = QString(u"a statement failed: "_s + query.lastError().text()).toStdString();
-    if ((query.lastError().nativeErrorCode().toInt() & 0xff) == sqliteConstraint)
-        throw ConstraintError(message);
-    throw DatabaseError(message);
+    raiseFailure(query.lastError(), "a statement failed: ");
+}
+
+sqlite3 *sqliteOf(const QSqlDatabase &database)
+{
+    const auto handle = database.driver() ? database.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData())
+                                                                           : nullptr;
 }
 
 } // namespace
@@ -39,7 +64,7 @@ QSqlQuery StatementCache::take(const QString &sql)
     QSqlQuery query(_db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DatabaseError(QString(u"cannot prepare a statement: "_s + query.lastError().text()).toStdString());
+        raiseFailure(query.lastError(), "cannot prepare a statement: ");
     ++_compiled;
     return query;
 }
@@ -132,6 +157,10 @@ bool Database::open(const QString &path, QString *error)
             // WAL mode this still keeps every commit across a crash of the backend and never
             // corrupts the file; only a power cut may take back the last moments.
             exec(u"PRAGMA synchronous = NORMAL"_s);
+            // The commit that fills the journal no longer copies it into the file (with a flush
+            // to the disk): that held the request thread for hundreds of milliseconds during
+            // large imports. checkpointApart() does it on another thread.
+            exec(u"PRAGMA wal_autocheckpoint = 0"_s);
             narrow();
         }
         migrate(*this);
@@ -152,6 +181,30 @@ ReadAccess Database::readAccess() const
     return _readAccess;
 }
 
+std::function<void()> Database::checkpointApart() const
+{
+    if (!isOpen() || _readAccess._uncommitted)
+        return [] {};
+    return [path = _readAccess._path, prefix = QString(_connectionName + u"_checkpoint_"_s)] {
+        static QAtomicInteger<quint64> checkpoints;
+        const QString name = prefix + QString::number(checkpoints.fetchAndAddRelaxed(1));
+        {
+            auto connection = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            connection.setDatabaseName(path);
+            connection.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+            QString failure;
+            if (!connection.open())
+                failure = connection.lastError().text();
+            else if (QSqlQuery query(connection); !query.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s))
+                failure = query.lastError().text();
+            connection.close();
+            if (!failure.isEmpty())
+                qCWarning(lcBackend).noquote() << "the journal was not copied into the database:" << failure;
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+}
+
 std::unique_ptr<Database> ReadAccess::open() const
 {
     static QAtomicInteger<quint64> readers;
@@ -162,9 +215,12 @@ std::unique_ptr<Database> ReadAccess::open() const
     if (!reader->_db.open())
         throw DatabaseError(QString(u"cannot open a reader: "_s + reader->_db.lastError().text()).toStdString());
     reader->_statements->_db = reader->_db;
-    // Shared memory holds table locks while it is written; a reader does not wait for them.
-    if (_uncommitted)
+    // Shared memory holds table locks while it is written; a reader does not wait for them,
+    // except for the schema's, which it waits out.
+    if (_uncommitted) {
         reader->exec(u"PRAGMA read_uncommitted = 1"_s);
+        reader->setWaitsForLocks(true);
+    }
     return reader;
 }
 
@@ -191,6 +247,23 @@ bool onlyReads(const QString &sql)
 } // namespace
 
 CachedQuery Database::exec(const QString &sql, const QVariantList &values)
+{
+    if (_waitsForLocks) {
+        const QDeadlineTimer deadline(lockWaitLimit);
+        for (;;) {
+            try {
+                return execOnce(sql, values);
+            } catch (const LockedError &) {
+                if (deadline.hasExpired())
+                    throw;
+                QThread::msleep(lockRetryPause);
+            }
+        }
+    }
+    return execOnce(sql, values);
+}
+
+CachedQuery Database::execOnce(const QString &sql, const QVariantList &values)
 {
     const bool schemaChange = changesSchema(sql);
     if (schemaChange)
@@ -247,6 +320,85 @@ void Database::keepRead(const QString &key, quint64 generation, const QByteArray
     }
     _answersBytes += answer.size() - _answers.value(key).size();
     _answers.insert(key, answer);
+}
+
+CachedQuery Database::execAside(const QString &sql, const QVariantList &values)
+{
+    const auto generation = _writeGeneration;
+    auto query = exec(sql, values);
+    _writeGeneration = generation;
+    return query;
+}
+
+RawRows::RawRows(Database &database, const QString &sql, const QStringList &values)
+{
+    auto *connection = sqliteOf(database.handle());
+    if (!connection)
+        throw DatabaseError("no SQLite connection to read from");
+    const auto text = sql.toUtf8();
+    const QDeadlineTimer deadline(lockWaitLimit);
+    int status = SQLITE_OK;
+    while ((status = sqlite3_prepare_v2(connection, text.constData(), int(text.size()), &_statement, nullptr))
+               == SQLITE_LOCKED
+           && database.waitsForLocks() && !deadline.hasExpired())
+        QThread::msleep(lockRetryPause);
+    if (status != SQLITE_OK)
+        throw DatabaseError(std::string("cannot prepare a statement: ") + sqlite3_errmsg(connection));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto value = values[i].toUtf8();
+        sqlite3_bind_text(_statement, int(i + 1), value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
+}
+
+RawRows::~RawRows()
+{
+    sqlite3_finalize(_statement);
+}
+
+bool RawRows::next()
+{
+    const int status = sqlite3_step(_statement);
+    if (status == SQLITE_ROW)
+        return true;
+    if (status != SQLITE_DONE)
+        throw DatabaseError(std::string("a statement failed: ") + sqlite3_errmsg(sqlite3_db_handle(_statement)));
+    return false;
+}
+
+qint64 RawRows::integer(int index) const
+{
+    return sqlite3_column_int64(_statement, index);
+}
+
+bool Database::inTransaction() const
+{
+    auto *connection = sqliteOf(_db);
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+void Database::setRowChangeHook(RowChangeHook hook)
+{
+    _rowChangeHook = std::move(hook);
+    auto *connection = sqliteOf(_db);
+    if (!connection)
+        return;
+    if (!_rowChangeHook) {
+        sqlite3_update_hook(connection, nullptr, nullptr);
+        return;
+    }
+    sqlite3_update_hook(
+        connection,
+        [](void *hook, int, const char *, const char *table, sqlite3_int64 rowid) {
+            (*static_cast<RowChangeHook *>(hook))(table, rowid);
+        },
+        &_rowChangeHook);
+}
+
+QByteArrayView RawRows::column(int index) const
+{
+    // The blob first, then its size, as SQLite asks.
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(_statement, index));
+    return {data, qsizetype(sqlite3_column_bytes(_statement, index))};
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values)

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace backend {
 
@@ -23,6 +26,14 @@ public:
 // A statement refused by a constraint (a missing value, a duplicate, a dangling reference):
 // the caller sent something the stored data cannot take, so the router answers 409.
 class ConstraintError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// A statement that met a table another connection of memory mode holds (its shared cache
+// locks tables, and a busy timeout does not wait for them). Readers wait for the lock
+// themselves; the writer tries again later.
+class LockedError : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
 };
@@ -85,6 +96,25 @@ private:
     quint64 _generation = 0;
 };
 
+// The rows of one read straight through SQLite's own interface, for long lists: Qt's driver
+// copies every value of every row into a QVariant first, which costs as much again as using
+// them. Values are bound as text. Raises DatabaseError.
+class RawRows {
+public:
+    RawRows(Database &database, const QString &sql, const QStringList &values);
+    ~RawRows();
+    RawRows(const RawRows &) = delete;
+    RawRows &operator=(const RawRows &) = delete;
+
+    bool next();
+    // The column's bytes (text as UTF-8), valid until the next call of next().
+    QByteArrayView column(int index) const;
+    qint64 integer(int index) const;
+
+private:
+    sqlite3_stmt *_statement = nullptr;
+};
+
 // One SQLite connection, named per Server instance. Statements take bound values only.
 class Database {
 public:
@@ -98,6 +128,9 @@ public:
     bool isOpen() const;
     // For reads on other threads; only valid once open.
     ReadAccess readAccess() const;
+    // Work for another thread that copies the journal of a data folder's database into its
+    // file, as the commits that fill it no longer do; nothing in memory mode.
+    std::function<void()> checkpointApart() const;
 
     // Runs one statement with positional ("?") values; raises DatabaseError. A statement that
     // failed is not kept, so the next call compiles it afresh.
@@ -121,6 +154,10 @@ public:
     // at one value is still true while the value holds.
     quint64 writeGeneration() const { return _writeGeneration; }
 
+    // Runs a write that changes nothing a kept answer is built from (a key's last use, say):
+    // the kept answers stay.
+    CachedQuery execAside(const QString &sql, const QVariantList &values = {});
+
     // An answer built from reads alone, kept under the key until the next change of data; one
     // whose building changed data is not kept. The kept answers stay under a size limit.
     QByteArray cachedRead(const QString &key, const std::function<QByteArray()> &build);
@@ -131,14 +168,29 @@ public:
     void keepRead(const QString &key, quint64 generation, const QByteArray &answer);
 
     QSqlDatabase &handle() { return _db; }
+    // Told of every row that a statement of this connection inserts, changes or deletes in a
+    // table with row ids (a removal of a whole table without WHERE is not told); none to stop.
+    // Runs inside the statement: it must not use the database.
+    using RowChangeHook = std::function<void(const char *table, qint64 rowid)>;
+    void setRowChangeHook(RowChangeHook hook);
+    // Whether a transaction is open on this connection.
+    bool inTransaction() const;
+
+    // A reader of memory mode waits a while for a table the writer holds (LockedError).
+    void setWaitsForLocks(bool waits) { _waitsForLocks = waits; }
+    bool waitsForLocks() const { return _waitsForLocks; }
     // How many statements were compiled since the connection opened; the cache keeps it low.
     qsizetype compiledStatements() const { return _statements->compiledCount(); }
 
 private:
+    CachedQuery execOnce(const QString &sql, const QVariantList &values);
+
     QString _connectionName;
     QSqlDatabase _db;
     std::shared_ptr<StatementCache> _statements = std::make_shared<StatementCache>();
     quint64 _writeGeneration = 0;
+    bool _waitsForLocks = false;
+    RowChangeHook _rowChangeHook;
     ReadAccess _readAccess;
     // Room for a few lists of 100,000 posts, which read back as some 60 MB each.
     static constexpr qsizetype maxCachedBytes = 256 * 1024 * 1024;

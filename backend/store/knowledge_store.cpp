@@ -25,8 +25,11 @@ using stored::parsedObject;
 
 using stored::textOrNull;
 
+// Of kb_documents d and its indexing state i.
 const QString documentColumns =
-    u"id, workspace_id, title, source_type, text, url, file_name, created_at, updated_at, status, error, chunk_count"_s;
+    u"d.id, d.workspace_id, d.title, d.source_type, d.text, d.url, d.file_name, d.created_at, d.updated_at, "
+    "COALESCE(i.status, 'pending'), COALESCE(i.error, ''), COALESCE(i.chunk_count, 0)"_s;
+const QString documentTables = u"kb_documents d LEFT JOIN kb_document_index i ON i.document_id = d.id"_s;
 
 QJsonObject documentFrom(const QSqlQuery &query, bool withText)
 {
@@ -105,7 +108,7 @@ QString KnowledgeStore::create(const QString &workspaceId, const QString &uid, c
 
 QJsonObject KnowledgeStore::get(const QString &workspaceId, const QString &documentId)
 {
-    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE id = ? AND workspace_id = ?"_s.arg(documentColumns),
+    auto query = _db.exec(u"SELECT %1 FROM %2 WHERE d.id = ? AND d.workspace_id = ?"_s.arg(documentColumns, documentTables),
                           {documentId, workspaceId});
     return query.next() ? documentFrom(query, true) : QJsonObject();
 }
@@ -117,18 +120,21 @@ QJsonObject KnowledgeStore::getFull(const QString &workspaceId, const QString &d
         return document;
     document.insert(u"full_text"_s, document.value(u"text"_s));
     QJsonArray chunks;
-    auto query = _db.exec(u"SELECT chunk_index, content FROM kb_chunks WHERE document_id = ? ORDER BY chunk_index"_s,
-                          {documentId});
-    while (query.next())
-        chunks.append(QJsonObject{{u"chunk_index"_s, query.value(0).toInt()}, {u"content"_s, query.value(1).toString()}});
+    // Passages of a text being indexed (or given up) are on their way in or out.
+    if (document.value(u"status"_s).toString() == u"indexed"_s) {
+        auto query = _db.exec(u"SELECT chunk_index, content FROM kb_passages WHERE document_id = ? ORDER BY chunk_index"_s,
+                              {documentId});
+        while (query.next())
+            chunks.append(QJsonObject{{u"chunk_index"_s, query.value(0).toInt()}, {u"content"_s, query.value(1).toString()}});
+    }
     document.insert(u"chunks"_s, chunks);
     return document;
 }
 
 QJsonArray KnowledgeStore::list(const QString &workspaceId)
 {
-    auto query = _db.exec(u"SELECT %1 FROM kb_documents WHERE workspace_id = ? ORDER BY created_at DESC, rowid DESC"_s
-                              .arg(documentColumns),
+    auto query = _db.exec(u"SELECT %1 FROM %2 WHERE d.workspace_id = ? ORDER BY d.created_at DESC, d.rowid DESC"_s
+                              .arg(documentColumns, documentTables),
                           {workspaceId});
     QJsonArray documents;
     while (query.next())
@@ -179,6 +185,35 @@ void KnowledgeStore::update(const QString &documentId, const QString &title, con
 void KnowledgeStore::remove(const QString &documentId)
 {
     _db.exec(u"DELETE FROM kb_documents WHERE id = ?"_s, {documentId});
+}
+
+QString KnowledgeStore::indexTable(qint64 number)
+{
+    return u"kb_index_"_s + QString::number(number);
+}
+
+std::optional<qint64> KnowledgeStore::indexOf(const QString &workspaceId)
+{
+    const auto number = _db.scalar(u"SELECT number FROM kb_indexes WHERE workspace_id = ?"_s, {workspaceId});
+    return number.isValid() ? std::optional(number.toLongLong()) : std::nullopt;
+}
+
+qint64 KnowledgeStore::ensureIndex(const QString &workspaceId)
+{
+    if (const auto number = indexOf(workspaceId))
+        return *number;
+    Database::Transaction transaction(_db);
+    const auto number = _db.exec(u"INSERT INTO kb_indexes (workspace_id) VALUES (?)"_s, {workspaceId}).lastInsertId().toLongLong();
+    createIndexTable(_db, number);
+    transaction.commit();
+    return number;
+}
+
+void KnowledgeStore::createIndexTable(Database &database, qint64 number)
+{
+    // The text stays in kb_passages alone; the table holds what ranking needs.
+    database.exec(u"CREATE VIRTUAL TABLE %1 USING fts5(title, content, content = 'kb_passages', content_rowid = 'id', "
+                  "tokenize = 'porter unicode61')"_s.arg(indexTable(number)));
 }
 
 QString ChatStore::createConversation(const QString &workspaceId, const QString &uid, const QString &title,

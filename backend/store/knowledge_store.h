@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QDateTime;
 
@@ -44,7 +45,18 @@ public:
     QJsonArray listWithText(const QString &workspaceId, qsizetype maxTextChars, const QStringList &onlyIds);
     // Changes the title and, when given, the text.
     void update(const QString &documentId, const QString &title, const QString *text, const QDateTime &now);
+    // Its passages go later, a piece at a time (KnowledgeIndexer).
     void remove(const QString &documentId);
+
+    // The passages of each workspace are ranked in a full-text table of its own, named after the
+    // workspace's number in kb_indexes: one workspace's size never slows another's requests.
+    static QString indexTable(qint64 number);
+    // The workspace's number; none while it has no table.
+    std::optional<qint64> indexOf(const QString &workspaceId);
+    // The same, making the table when there is none. Not inside a transaction.
+    qint64 ensureIndex(const QString &workspaceId);
+    // Makes the table of the number; its rows are those of kb_passages with the same ids.
+    static void createIndexTable(Database &database, qint64 number);
 
 private:
     Database &_db;

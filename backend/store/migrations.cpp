@@ -1,6 +1,9 @@
 #include "store/migrations.h"
 
 #include "store/database.h"
+#include "store/knowledge_store.h"
+
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -686,6 +689,49 @@ const std::vector<Migration> &migrations()
                 slot_at TEXT NOT NULL,
                 PRIMARY KEY (cadence_id, slot_at)))"_s,
          }},
+        {63,
+         {
+             // One full-text table per workspace (KnowledgeStore::indexTable), whose rows are
+             // the passages kept here: a search, an import or a removal in one workspace no
+             // longer reads the index of every other. Passages of removed documents are taken
+             // out a piece at a time, so a removal holds nobody up.
+             u"CREATE TABLE kb_indexes (number INTEGER PRIMARY KEY AUTOINCREMENT, workspace_id TEXT NOT NULL UNIQUE)"_s,
+             u"CREATE TABLE kb_passages (id INTEGER PRIMARY KEY AUTOINCREMENT, index_number INTEGER NOT NULL, "
+             "document_id TEXT NOT NULL, chunk_index INTEGER NOT NULL, title TEXT NOT NULL, content TEXT NOT NULL)"_s,
+             u"CREATE INDEX kb_passages_document ON kb_passages(document_id, chunk_index)"_s,
+             u"CREATE INDEX kb_passages_index ON kb_passages(index_number)"_s,
+             u"CREATE TABLE kb_removed_documents (document_id TEXT PRIMARY KEY)"_s,
+             u"DROP TRIGGER kb_documents_drop_chunks"_s,
+             u"CREATE TRIGGER kb_documents_removed AFTER DELETE ON kb_documents BEGIN "
+             "INSERT OR IGNORE INTO kb_removed_documents (document_id) VALUES (old.id); END"_s,
+             // How far each document's indexing is, apart from its text: the row of a document
+             // of many MB was written anew for each step of its indexing.
+             u"CREATE TABLE kb_document_index (document_id TEXT PRIMARY KEY REFERENCES kb_documents(id) ON DELETE CASCADE, "
+             "status TEXT NOT NULL DEFAULT 'pending', error TEXT NOT NULL DEFAULT '', chunk_count INTEGER NOT NULL DEFAULT 0, "
+             "generation INTEGER NOT NULL DEFAULT 0)"_s,
+             u"INSERT INTO kb_document_index (document_id, status, error, chunk_count, generation) "
+             "SELECT id, status, error, chunk_count, index_generation FROM kb_documents"_s,
+             u"CREATE TRIGGER kb_documents_index_state AFTER INSERT ON kb_documents BEGIN "
+             "INSERT INTO kb_document_index (document_id) VALUES (new.id); END"_s,
+             u"INSERT INTO kb_indexes (workspace_id) SELECT DISTINCT workspace_id FROM kb_chunks ORDER BY workspace_id"_s,
+             u"INSERT INTO kb_passages (id, index_number, document_id, chunk_index, title, content) "
+             "SELECT c.rowid, i.number, c.document_id, c.chunk_index, c.title, c.content "
+             "FROM kb_chunks c JOIN kb_indexes i ON i.workspace_id = c.workspace_id"_s,
+         },
+         [](Database &database) {
+             QList<qint64> numbers;
+             auto query = database.exec(u"SELECT number FROM kb_indexes"_s);
+             while (query.next())
+                 numbers.append(query.value(0).toLongLong());
+             query.finish();
+             for (const auto number : numbers) {
+                 KnowledgeStore::createIndexTable(database, number);
+                 database.exec(u"INSERT INTO %1 (rowid, title, content) SELECT id, title, content FROM kb_passages "
+                               "WHERE index_number = ?"_s.arg(KnowledgeStore::indexTable(number)),
+                               {number});
+             }
+             database.exec(u"DROP TABLE kb_chunks"_s);
+         }},
     };
     return steps;
 }
@@ -706,6 +752,8 @@ void migrate(Database &database)
         Database::Transaction transaction(database);
         for (const auto &statement : step.statements)
             database.exec(statement);
+        if (step.then)
+            step.then(database);
         // PRAGMA takes no bound values; the version is our own integer.
         database.exec(u"PRAGMA user_version = "_s + QString::number(step.version));
         transaction.commit();

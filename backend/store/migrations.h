@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace backend {
@@ -13,6 +14,8 @@ class Database;
 struct Migration {
     int version;
     QStringList statements;
+    // Runs after the statements, in the same transaction, where the step's SQL depends on the data.
+    std::function<void(Database &)> then = {};
 };
 
 const std::vector<Migration> &migrations();

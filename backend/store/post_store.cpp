@@ -26,14 +26,25 @@ using stored::compact;
 
 const QStringList engagementKeys = {u"impressions"_s, u"likes"_s, u"comments"_s, u"shares"_s};
 
-QJsonObject writtenForm(const QSqlQuery &query)
+// The stored columns of a post as UTF-8 (see `columns`).
+using Row = std::array<QByteArray, 6>;
+
+Row rowOf(const QSqlQuery &query)
 {
-    auto post = QJsonDocument::fromJson(query.value(3).toByteArray()).object();
-    post.insert(u"id"_s, query.value(0).toString());
-    post.insert(u"workspace_id"_s, query.value(1).toString());
-    post.insert(u"status"_s, query.value(2).toString());
-    post.insert(u"created_at"_s, query.value(4).toString());
-    post.insert(u"updated_at"_s, query.value(5).toString());
+    Row row;
+    for (int i = 0; i < int(row.size()); ++i)
+        row[i] = query.value(i).toByteArray();
+    return row;
+}
+
+QJsonObject writtenForm(const Row &row)
+{
+    auto post = QJsonDocument::fromJson(row[3]).object();
+    post.insert(u"id"_s, QString::fromUtf8(row[0]));
+    post.insert(u"workspace_id"_s, QString::fromUtf8(row[1]));
+    post.insert(u"status"_s, QString::fromUtf8(row[2]));
+    post.insert(u"created_at"_s, QString::fromUtf8(row[4]));
+    post.insert(u"updated_at"_s, QString::fromUtf8(row[5]));
     for (const auto &key : engagementKeys) {
         if (!post.value(key).isDouble())
             post.insert(key, 0);
@@ -139,9 +150,9 @@ bool plainText(QByteArrayView text)
     return true;
 }
 
-bool appendWrittenBytes(QByteArray &out, const QSqlQuery &query)
+bool appendWrittenBytes(QByteArray &out, const Row &row)
 {
-    const auto stored = query.value(3).toByteArray();
+    const auto &stored = row[3];
     auto members = topLevelMembers(stored);
     if (!members)
         return false;
@@ -158,7 +169,7 @@ bool appendWrittenBytes(QByteArray &out, const QSqlQuery &query)
     }
     std::array<QByteArray, 5> quoted;
     for (int i = 0; i < 5; ++i) {
-        const auto value = query.value(i == 3 ? 4 : i == 4 ? 5 : i).toByteArray();
+        const auto &value = row[i == 3 ? 4 : i == 4 ? 5 : i];
         if (!plainText(value))
             return false;
         quoted[i] = '"' + value + '"';
@@ -251,13 +262,13 @@ QJsonObject PostStore::get(const QString &postId)
 {
     auto query = _db.exec(u"SELECT %1 FROM social_posts WHERE id = ?"_s.arg(QLatin1String(columns)),
                           {postId});
-    return query.next() ? writtenForm(query) : QJsonObject();
+    return query.next() ? writtenForm(rowOf(query)) : QJsonObject();
 }
 
 QJsonArray PostStore::list(const QString &workspaceId, const QString &status)
 {
     QJsonArray list;
-    forEach(workspaceId, status, [&list](const QSqlQuery &row) { list.append(writtenForm(row)); });
+    forEach(workspaceId, status, [&list](const QSqlQuery &row) { list.append(writtenForm(rowOf(row))); });
     return list;
 }
 
@@ -282,16 +293,88 @@ QByteArray PostStore::listBytes(const QString &workspaceId, const QString &statu
     return _db.cachedRead(listKey(workspaceId, status), [&] { return buildListBytes(workspaceId, status); });
 }
 
-QByteArray PostStore::buildListBytes(const QString &workspaceId, const QString &status)
+namespace {
+
+// Lays out the post of the six `columns` read from `rows` starting at `first`.
+QByteArray writtenBytesOf(const RawRows &rows, int first)
 {
-    QByteArray out = "[";
-    forEach(workspaceId, status, [&out](const QSqlQuery &row) {
+    Row row;
+    for (int i = 0; i < int(row.size()); ++i) {
+        const auto column = rows.column(first + i);
+        row[i] = QByteArray::fromRawData(column.data(), column.size());
+    }
+    QByteArray out;
+    if (!appendWrittenBytes(out, row))
+        out = QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact);
+    return out;
+}
+
+QByteArray copied(QByteArrayView bytes)
+{
+    return QByteArray(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+std::vector<PostStore::ListEntry> PostStore::listEntries(const QString &workspaceId, const QString &status)
+{
+    // Read through SQLite's own interface: Qt's driver copies every value of every row into
+    // a QVariant first, which cost as much as laying the list out.
+    const auto sql = status.isEmpty()
+                         ? u"SELECT rowid, %1 FROM social_posts WHERE workspace_id = ? ORDER BY created_at DESC, id"_s
+                         : u"SELECT rowid, %1 FROM social_posts WHERE workspace_id = ? AND status = ? ORDER BY created_at DESC, id"_s;
+    RawRows rows(_db, sql.arg(QLatin1String(columns)),
+                 status.isEmpty() ? QStringList{workspaceId} : QStringList{workspaceId, status});
+    std::vector<ListEntry> entries;
+    while (rows.next())
+        entries.push_back({rows.integer(0), copied(rows.column(5)), copied(rows.column(1)), writtenBytesOf(rows, 1)});
+    return entries;
+}
+
+std::vector<PostStore::RowEntry> PostStore::rowEntries(const QList<qint64> &rowids)
+{
+    QByteArray list = "[";
+    for (const auto rowid : rowids)
+        list += (list.size() > 1 ? "," : "") + QByteArray::number(rowid);
+    RawRows rows(_db,
+                 u"SELECT rowid, CAST(workspace_id AS BLOB), CAST(status AS BLOB), %1 FROM social_posts "
+                 "WHERE rowid IN (SELECT value FROM json_each(?))"_s.arg(QLatin1String(columns)),
+                 {QString::fromLatin1(list + ']')});
+    std::vector<RowEntry> entries;
+    while (rows.next()) {
+        entries.push_back({QString::fromUtf8(rows.column(1)), QString::fromUtf8(rows.column(2)),
+                           {rows.integer(0), copied(rows.column(7)), copied(rows.column(3)), writtenBytesOf(rows, 3)}});
+    }
+    return entries;
+}
+
+bool PostStore::listsBefore(const ListEntry &a, const ListEntry &b)
+{
+    // ORDER BY created_at DESC, id: SQLite compares text byte by byte.
+    if (const int time = a.createdAt.compare(b.createdAt); time != 0)
+        return time > 0;
+    return a.id.compare(b.id) < 0;
+}
+
+QByteArray PostStore::joinList(const std::vector<ListEntry> &entries)
+{
+    qsizetype size = 2 + qsizetype(entries.size());
+    for (const auto &entry : entries)
+        size += entry.written.size();
+    QByteArray out;
+    out.reserve(size);
+    out.append('[');
+    for (const auto &entry : entries) {
         if (out.size() > 1)
             out.append(',');
-        if (!appendWrittenBytes(out, row))
-            out.append(QJsonDocument(writtenForm(row)).toJson(QJsonDocument::Compact));
-    });
+        out.append(entry.written);
+    }
     return out.append(']');
+}
+
+QByteArray PostStore::buildListBytes(const QString &workspaceId, const QString &status)
+{
+    return joinList(listEntries(workspaceId, status));
 }
 
 QString PostStore::listKey(const QString &workspaceId, const QString &status)
@@ -311,7 +394,7 @@ QJsonArray PostStore::listInOrder(const QString &workspaceId)
                           {workspaceId});
     QJsonArray list;
     while (query.next())
-        list.append(writtenForm(query));
+        list.append(writtenForm(rowOf(query)));
     return list;
 }
 

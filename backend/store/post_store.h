@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QDateTime;
 class QSqlQuery;
@@ -49,6 +50,26 @@ public:
     // The same bytes built afresh, and what they are kept under (Database::keptRead).
     QByteArray buildListBytes(const QString &workspaceId, const QString &status = {});
     static QString listKey(const QString &workspaceId, const QString &status);
+    // A post as a list lays it out, with what orders it there.
+    struct ListEntry {
+        qint64 rowid = 0;
+        QByteArray createdAt;
+        QByteArray id;
+        QByteArray written;  // the post's compact JSON, as in list()
+    };
+    // The workspace's posts (of one status when given) in the list's order, newest first.
+    std::vector<ListEntry> listEntries(const QString &workspaceId, const QString &status = {});
+    // Whether an entry goes before another in a list.
+    static bool listsBefore(const ListEntry &a, const ListEntry &b);
+    // The bytes of the list of the entries.
+    static QByteArray joinList(const std::vector<ListEntry> &entries);
+    // The posts of the rows with their workspace and status; rows no longer there are left out.
+    struct RowEntry {
+        QString workspaceId;
+        QString status;
+        ListEntry entry;
+    };
+    std::vector<RowEntry> rowEntries(const QList<qint64> &rowids);
     // How many posts the workspace has.
     qint64 count(const QString &workspaceId);
     // The workspace's posts in the order they were made (exports keep it).

@@ -152,6 +152,21 @@ void WorkspaceStore::remove(const QString &workspaceId)
     transaction.commit();
 }
 
+bool WorkspaceStore::removeSomeContent(const QString &workspaceId)
+{
+    constexpr int postsPerPiece = 500;
+    if (_db.exec(u"DELETE FROM social_posts WHERE rowid IN (SELECT rowid FROM social_posts WHERE workspace_id = ? LIMIT ?)"_s,
+                 {workspaceId, postsPerPiece})
+            .numRowsAffected()
+        > 0)
+        return true;
+    // A document's text can be many MB: one at a time.
+    return _db.exec(u"DELETE FROM kb_documents WHERE id IN (SELECT id FROM kb_documents WHERE workspace_id = ? LIMIT 1)"_s,
+                    {workspaceId})
+               .numRowsAffected()
+           > 0;
+}
+
 QJsonArray WorkspaceStore::select(const QString &uid, const QString &onlyId)
 {
     // The caller's workspaces are found through the owner and share indexes, not by reading

@@ -35,6 +35,9 @@ public:
     void update(const QString &workspaceId, const QJsonObject &fields, const QDateTime &now);
     // Removes the workspace with its shares, posts and the link of its projects.
     void remove(const QString &workspaceId);
+    // Removes a bounded piece of what a workspace holds most of (posts, documents), so that
+    // remove() has little left to do; false once nothing of it was left.
+    bool removeSomeContent(const QString &workspaceId);
 
     // What the workspace's overview shows at `now`, from its record, posts and projects: the
     // setup steps done, post counts by status, the current week (Monday to Sunday, UTC), the

@@ -16,10 +16,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -50,7 +53,12 @@ struct Scenario {
     QByteArray body;  // what the backend answered while seeding
     QByteArray backendRequest;
     QByteArray trivialRequest;
+    QByteArray writeRequest;  // when set, sent before each read, which then builds its answer anew
 };
+
+constexpr int rebuiltPosts = 100'000;
+constexpr int importRows = 5'000;
+constexpr int rebuiltReads = 12;
 
 Scenario makeScenario(const QString &label, const QByteArray &path, const QByteArray &trivialName,
                   bool authenticated, bool compareTime, Goal goal, double target)
@@ -122,6 +130,43 @@ void createPosts(quint16 port, const QByteArray &token, const QString &workspace
         std::rethrow_exception(failure);
 }
 
+// Posts through the CSV import, 5,000 a file: a hundred thousand one by one would take minutes.
+void importPosts(bench::Connection &connection, const QByteArray &token, const QString &workspace, int count)
+{
+    for (int from = 0; from < count; from += importRows) {
+        QByteArray csv = "platform,status,title,text\r\n";
+        for (int i = from; i < std::min(count, from + importRows); ++i)
+            csv += (i % 3 ? "instagram,draft,Launch note " : "linkedin,scheduled,Launch note ") + QByteArray::number(i)
+                   + ",\"Our spring collection arrives on Monday: lighter fabrics, better stitching and a fit that holds "
+                     "up after a hundred washes. Post "
+                   + QByteArray::number(i) + " of the series.\"\r\n";
+        const QByteArray body = "--bench\r\nContent-Disposition: form-data; name=\"file\"; filename=\"posts.csv\"\r\n\r\n"
+                                + csv + "\r\n--bench--\r\n";
+        const auto reply = connection.send(bench::requestText(
+            "POST", "/workspaces/" + workspace.toLatin1() + "/social-posts/import-csv",
+            {{"Authorization", "Bearer " + token}, {"Content-Type", "multipart/form-data; boundary=bench"}}, body));
+        if (reply.status != 200)
+            throw std::runtime_error("importing posts answered " + std::to_string(reply.status));
+    }
+}
+
+// Milliseconds of each read, one at a time on one connection; the write, when given, before each.
+std::vector<double> timedReads(quint16 port, const QByteArray &read, const QByteArray &write, int count)
+{
+    bench::Connection connection(port);
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        if (!write.isEmpty() && connection.send(write, bench::Connection::Body::Discard).status != 200)
+            throw std::runtime_error("the write before a read failed");
+        const auto start = std::chrono::steady_clock::now();
+        if (connection.send(read, bench::Connection::Body::Discard).status != 200)
+            throw std::runtime_error("a read failed");
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms;
+}
+
 std::vector<Scenario> seed(quint16 port)
 {
     bench::Connection connection(port);
@@ -143,6 +188,24 @@ std::vector<Scenario> seed(quint16 port)
                                      "/social-posts?workspace_id=" + workspace.toLatin1(),
                                      "posts-" + QByteArray::number(count), true, true,
                                      largest ? Goal::AtMost : Goal::None, largest ? 3.0 : 0));
+    }
+    // The lists again, each read after a write elsewhere, so that it is built anew every time.
+    const auto scratch = createWorkspace(connection, token, u"Scratch"_s);
+    const auto tenThousand = scenarios.back();
+    const auto large = createWorkspace(connection, token, u"Posts %1"_s.arg(rebuiltPosts));
+    std::fprintf(stdout, "importing %d posts...\n", rebuiltPosts);
+    std::fflush(stdout);
+    importPosts(connection, token, large, rebuiltPosts);
+    for (const auto &[label, path, name] :
+         {std::tuple(u"posts list after a write, 10k"_s, tenThousand.path, QByteArray("posts-10000")),
+          std::tuple(u"posts list after a write, 100k"_s, QByteArray("/social-posts?workspace_id=" + large.toLatin1()),
+                     QByteArray("posts-100000"))}) {
+        auto rebuilt = makeScenario(label, path, name, true, true, Goal::AtMost, 3.0);
+        rebuilt.writeRequest = bench::requestText(
+            "POST", "/social-posts/create", {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}},
+            QJsonDocument(QJsonObject{{u"workspace_id"_s, scratch}, {u"platform"_s, u"x"_s}, {u"content"_s, u"Note"_s}})
+                .toJson(QJsonDocument::Compact));
+        scenarios.push_back(rebuilt);
     }
     for (auto &scenario : scenarios) {
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -204,6 +267,19 @@ int runBench(const Settings &settings)
     std::fflush(stdout);
     bool allMet = true;
     for (const auto &scenario : scenarios) {
+        if (!scenario.writeRequest.isEmpty()) {
+            // Built anew for each read: the time of the middle read against the trivial server's.
+            const auto backendMs = timedReads(backend.port(), scenario.backendRequest, scenario.writeRequest, rebuiltReads);
+            const auto trivialMs = timedReads(trivial.port(), scenario.trivialRequest, {}, rebuiltReads);
+            const double ratio = backendMs[backendMs.size() / 2] / trivialMs[trivialMs.size() / 2];
+            const bool met = ratio <= scenario.target;
+            allMet = allMet && met;
+            std::fprintf(stdout, "%-30s %10lld %11.1f ms %11.1f ms %10s  %s  %s\n", qPrintable(scenario.label),
+                         qlonglong(scenario.body.size()), backendMs[backendMs.size() / 2], trivialMs[trivialMs.size() / 2],
+                         qPrintable(u"time %1x"_s.arg(ratio, 0, 'f', 2)), qPrintable(goalText(scenario)), met ? "met" : "MISSED");
+            std::fflush(stdout);
+            continue;
+        }
         Totals totals;
         for (int round = 0; round < settings.rounds; ++round) {
             // Alternating which goes first keeps drift on the machine out of the ratio.

@@ -1,7 +1,11 @@
 // Measures how long GET /health waits while other clients give the local backend heavy work:
 // four clients signing in, a PDF that inflates to gigabytes, a 400,000-row CSV import, a chat
-// message of a read-only member over 48 MB of documents, 24 sign-ups at once and a list of
-// 100,000 posts. Prints the p50 and p99 of /health beside each, and what the heavy request got.
+// message of a read-only member over 48 MB of documents and one over a document without full
+// stops, 24 sign-ups at once, a list of 100,000 posts, the removal of a workspace with its
+// documents and 20,000 posts, a contract PDF crafted to be slow to read, a CSV, a DOCX and a
+// 1,500-page PDF into the knowledge base, the figures and exports over 20,000 posts, a
+// 7900x7900 thumbnail, and a stranger's small note beside a workspace of 54 MB. Prints the p50
+// and p99 of /health beside each against the 50 ms bar, and what the heavy request got.
 #include "child_process.h"
 #include "load_client.h"
 
@@ -51,6 +55,16 @@ constexpr int csvRows = 400'000;
 constexpr int signInClients = 4;
 constexpr int signUpsAtOnce = 24;
 constexpr auto probePause = 5ms;
+constexpr int figurePosts = 20'000;
+constexpr int removedDocuments = 3;
+constexpr qsizetype unstoppedBytes = 2'000'000;
+constexpr int contractPages = 25;
+constexpr int contractShowsPerPage = 4'000;
+constexpr int longPdfPages = 1'500;
+constexpr qsizetype knowledgeCsvBytes = 9'000'000;
+constexpr qsizetype docxTextBytes = 30'000'000;
+constexpr int thumbnailSide = 7'900;
+constexpr auto indexingLimit = 300s;
 
 double msSince(Clock::time_point start)
 {
@@ -71,13 +85,14 @@ QByteArray signUp(bench::Connection &connection, const QString &email)
         .toLatin1();
 }
 
-QByteArray multipart(const QList<QPair<QByteArray, QByteArray>> &fields, const QByteArray &fileName, const QByteArray &file)
+QByteArray multipart(const QList<QPair<QByteArray, QByteArray>> &fields, const QByteArray &fileName, const QByteArray &file,
+                     const QByteArray &fileField = "file")
 {
     QByteArray body;
     for (const auto &[name, value] : fields)
         body += "--stall\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
-    return body + "--stall\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"\r\n\r\n" + file
-           + "\r\n--stall--\r\n";
+    return body + "--stall\r\nContent-Disposition: form-data; name=\"" + fileField + "\"; filename=\"" + fileName
+           + "\"\r\n\r\n" + file + "\r\n--stall--\r\n";
 }
 
 bench::Reply sendMultipart(bench::Connection &connection, const QByteArray &path, const QByteArray &token,
@@ -124,6 +139,173 @@ QByteArray inflatingPdf()
         pdf += "<< /Length " + QByteArray::number(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream
                + "\nendstream\n";
     return pdf + "%%EOF\n";
+}
+
+// A PDF of pages whose content streams are given, in the plain form any reader takes.
+QByteArray pdfOfPages(const QList<QByteArray> &contents)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    const auto count = contents.size();
+    QByteArray kids;
+    for (qsizetype i = 0; i < count; ++i)
+        kids += QByteArray::number(3 + 2 * i) + " 0 R ";
+    objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    const auto font = QByteArray::number(3 + 2 * count);
+    for (qsizetype i = 0; i < count; ++i) {
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + QByteArray::number(4 + 2 * i)
+                       + " 0 R /Resources << /Font << /F1 " + font + " 0 R >> >> >>");
+        objects.append("<< /Length " + QByteArray::number(contents[i].size()) + " >>\nstream\n" + contents[i]
+                       + "\nendstream");
+    }
+    objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const auto xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const auto offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    return pdf + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// Pages of single letters drawn over one another, thousands a page: slow for a text reader to
+// sort into lines, some 2.5 MB in all.
+QByteArray slowContractPdf()
+{
+    QRandomGenerator random(7);
+    QByteArray page = "BT /F1 12 Tf ";
+    for (int i = 0; i < contractShowsPerPage; ++i)
+        page += "1 0 0 1 " + QByteArray::number(100 + random.bounded(10)) + ' ' + QByteArray::number(700 + random.bounded(4))
+                + " Tm (" + char('a' + random.bounded(26)) + ") Tj ";
+    page += "ET";
+    return pdfOfPages(QList<QByteArray>(contractPages, page));
+}
+
+QByteArray longPdf()
+{
+    QList<QByteArray> pages;
+    for (int i = 0; i < longPdfPages; ++i)
+        pages.append("BT /F1 12 Tf 72 720 Td (Page " + QByteArray::number(i + 1)
+                     + " of the harbour handbook: deliveries, returns and the ferry schedule.) Tj ET");
+    return pdfOfPages(pages);
+}
+
+// Raw deflate, as ZIP entries and PNG data (with the zlib wrapper) take it.
+QByteArray deflated(const QByteArray &data, bool zlibWrapper)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, zlibWrapper ? 15 : -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib does not start");
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+void appendLittle(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xff);
+}
+
+// A ZIP archive of deflated entries: the Office formats are ZIP files of XML.
+QByteArray zipOf(const QList<QPair<QByteArray, QByteArray>> &entries)
+{
+    QByteArray zip;
+    QByteArray directory;
+    for (const auto &[name, data] : entries) {
+        const auto packed = deflated(data, false);
+        const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        const auto offset = quint32(zip.size());
+        QByteArray fields;
+        appendLittle(fields, 20, 2);  // version
+        appendLittle(fields, 0, 2);   // flags
+        appendLittle(fields, 8, 2);   // deflate
+        appendLittle(fields, 0, 4);   // time and date
+        appendLittle(fields, crc, 4);
+        appendLittle(fields, quint32(packed.size()), 4);
+        appendLittle(fields, quint32(data.size()), 4);
+        appendLittle(fields, quint32(name.size()), 2);
+        appendLittle(fields, 0, 2);  // extra
+        zip += "PK\x03\x04" + fields + name + packed;
+        directory += "PK\x01\x02";
+        appendLittle(directory, 20, 2);
+        directory += fields;
+        appendLittle(directory, 0, 2);  // comment
+        appendLittle(directory, 0, 2);  // disk
+        appendLittle(directory, 0, 2);  // internal
+        appendLittle(directory, 0, 4);  // external
+        appendLittle(directory, offset, 4);
+        directory += name;
+    }
+    const auto start = quint32(zip.size());
+    zip += directory + "PK\x05\x06";
+    appendLittle(zip, 0, 4);
+    appendLittle(zip, quint32(entries.size()), 2);
+    appendLittle(zip, quint32(entries.size()), 2);
+    appendLittle(zip, quint32(directory.size()), 4);
+    appendLittle(zip, start, 4);
+    appendLittle(zip, 0, 2);
+    return zip;
+}
+
+// A Word document of some 0.2 MB whose paragraphs hold 30 MB of text.
+QByteArray largeDocx()
+{
+    QByteArray paragraphs;
+    for (int i = 0; paragraphs.size() < 16 * 1024; ++i)
+        paragraphs += "<w:p><w:r><w:t>Paragraph " + QByteArray::number(i)
+                      + ": the harbour delivery schedule moves to the morning ferry in spring.</w:t></w:r></w:p>";
+    QByteArray body;
+    body.reserve(docxTextBytes + paragraphs.size());
+    while (body.size() < docxTextBytes)
+        body += paragraphs;
+    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                                + body + "</w:body></w:document>";
+    return zipOf({{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types "
+                                          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+                  {"word/document.xml", document}});
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    for (int i = 3; i >= 0; --i)
+        chunk += char((quint32(data.size()) >> (8 * i)) & 0xff);
+    const QByteArray typed = type + data;
+    const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
+    chunk += typed;
+    for (int i = 3; i >= 0; --i)
+        chunk += char((crc >> (8 * i)) & 0xff);
+    return chunk;
+}
+
+// A grey picture of side x side pixels: small as a file, large once decoded.
+QByteArray largePng(int side)
+{
+    QByteArray header;
+    for (const int value : {side, side})
+        for (int i = 3; i >= 0; --i)
+            header += char((quint32(value) >> (8 * i)) & 0xff);
+    header += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
+    QByteArray row(1 + 3 * qsizetype(side), char(0x80));
+    row[0] = 0;  // no filter
+    QByteArray pixels;
+    pixels.reserve(row.size() * side);
+    for (int y = 0; y < side; ++y)
+        pixels += row;
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", deflated(pixels, true))
+           + pngChunk("IEND", {});
 }
 
 // Sentences of ordinary words, the same every run.
@@ -267,7 +449,47 @@ struct Seeded {
     QString listWorkspace;
     QString importWorkspace;
     QList<QString> signInEmails;
+    QString unstoppedWorkspace;     // one document without full stops
+    QString unstoppedConversation;  // the owner's, there
+    QString figuresWorkspace;       // 20,000 posts
+    QString removedWorkspace;       // documents and 20,000 posts, removed by its case
+    QString strangerWorkspace;      // the member's own, empty
 };
+
+QJsonArray documentsOf(bench::Connection &connection, const QByteArray &token, const QString &workspace)
+{
+    const auto reply = connection.send(bench::requestText(
+        "GET", "/kb/documents?workspace_id=" + workspace.toLatin1(), {{"Authorization", "Bearer " + token}}));
+    return QJsonDocument::fromJson(reply.body).object().value(u"documents"_s).toArray();
+}
+
+// Waits until every document of the workspace is indexed or failed; false past the limit.
+bool indexingDone(bench::Connection &connection, const QByteArray &token, const QString &workspace)
+{
+    const auto start = Clock::now();
+    while (Clock::now() - start < indexingLimit) {
+        const auto documents = documentsOf(connection, token, workspace);
+        const bool done = std::all_of(documents.begin(), documents.end(), [](const QJsonValue &document) {
+            const auto status = document.toObject().value(u"status"_s).toString();
+            return status == u"indexed"_s || status == u"failed"_s;
+        });
+        if (done)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+void importPosts(bench::Connection &connection, const QByteArray &token, const QString &workspace, int count)
+{
+    const QByteArray path = "/workspaces/" + workspace.toLatin1() + "/social-posts/import-csv";
+    for (int from = 0; from < count; from += importRowsPerFile) {
+        const auto reply = sendMultipart(connection, path, token,
+                                         multipart({}, "posts.csv", postsCsv(std::min(importRowsPerFile, count - from), from, true)));
+        if (reply.status != 200)
+            throw std::runtime_error("seeding posts answered " + std::to_string(reply.status));
+    }
+}
 
 // The cases to run, by the names --only takes; all when empty.
 struct Selection {
@@ -291,7 +513,7 @@ Seeded seed(quint16 port, const Selection &only)
 
     std::fprintf(stdout, "seeding %d documents of %lld bytes...\n", documentCount, qlonglong(documentBytes));
     std::fflush(stdout);
-    for (int i = 0; i < documentCount && only.wants("chat"); ++i) {
+    for (int i = 0; i < documentCount && (only.wants("chat") || only.wants("stranger")); ++i) {
         bench::call(connection, "POST", "/kb/documents/text", seeded.owner,
                     {{u"workspace_id"_s, seeded.workspace},
                      {u"title"_s, u"Operations handbook %1"_s.arg(i + 1)},
@@ -321,6 +543,47 @@ Seeded seed(quint16 port, const Selection &only)
         const auto email = u"signer%1@stall.example"_s.arg(i);
         signUp(connection, email);
         seeded.signInEmails.append(email);
+    }
+
+    if (only.wants("unstopped")) {
+        seeded.unstoppedWorkspace = workspace(u"Without full stops"_s);
+        QString text = documentText(99, unstoppedBytes);
+        text.remove(u'.');
+        bench::call(connection, "POST", "/kb/documents/text", seeded.owner,
+                    {{u"workspace_id"_s, seeded.unstoppedWorkspace}, {u"title"_s, u"Run-on notes"_s}, {u"text"_s, text}});
+        seeded.unstoppedConversation = bench::call(connection, "POST", "/chat/conversations", seeded.owner,
+                                                   {{u"workspace_id"_s, seeded.unstoppedWorkspace}})
+                                           .value(u"id"_s)
+                                           .toString();
+    }
+    if (only.wants("figures") || only.wants("export")) {
+        std::fprintf(stdout, "seeding %d posts for the figures...\n", figurePosts);
+        std::fflush(stdout);
+        seeded.figuresWorkspace = workspace(u"Figures"_s);
+        importPosts(connection, seeded.owner, seeded.figuresWorkspace, figurePosts);
+    }
+    if (only.wants("remove")) {
+        std::fprintf(stdout, "seeding a workspace to remove...\n");
+        std::fflush(stdout);
+        seeded.removedWorkspace = workspace(u"To remove"_s);
+        for (int i = 0; i < removedDocuments; ++i) {
+            bench::call(connection, "POST", "/kb/documents/text", seeded.owner,
+                        {{u"workspace_id"_s, seeded.removedWorkspace},
+                         {u"title"_s, u"Old handbook %1"_s.arg(i + 1)},
+                         {u"text"_s, documentText(quint32(50 + i), documentBytes)}});
+        }
+        importPosts(connection, seeded.owner, seeded.removedWorkspace, figurePosts);
+    }
+    if (only.wants("stranger"))
+        seeded.strangerWorkspace = bench::call(connection, "POST", "/workspaces/create", seeded.member,
+                                               {{u"name"_s, u"Stranger's notes"_s}})
+                                       .value(u"id"_s)
+                                       .toString();
+    std::fprintf(stdout, "waiting for the documents to be indexed...\n");
+    std::fflush(stdout);
+    for (const auto &id : {seeded.workspace, seeded.unstoppedWorkspace, seeded.removedWorkspace}) {
+        if (!id.isEmpty() && !indexingDone(connection, seeded.owner, id))
+            throw std::runtime_error("the seeded documents were not indexed in time");
     }
     return seeded;
 }
@@ -476,6 +739,127 @@ int runBench(const QString &backendPath, const Selection &only)
             return Heavy{u"%1, %2 MB"_s.arg(reply.status).arg(double(reply.length) / 1e6, 0, 'f', 1), msSince(start)};
         });
     }
+
+    const auto timed = [&](const QByteArray &verb, const QByteArray &path, const QByteArray &token, const QByteArray &body = {},
+                           const QByteArray &type = {}) {
+        QList<QPair<QByteArray, QByteArray>> headers{{"Authorization", "Bearer " + token}};
+        if (!type.isEmpty())
+            headers.append({"Content-Type", type});
+        bench::Connection connection(port);
+        const auto start = Clock::now();
+        const auto reply = connection.send(bench::requestText(verb, path, headers, body), bench::Connection::Body::Discard);
+        return Heavy{u"%1, %2 MB"_s.arg(reply.status).arg(double(reply.length) / 1e6, 0, 'f', 1), msSince(start)};
+    };
+    const QByteArray multipartType = "multipart/form-data; boundary=stall";
+
+    if (only.wants("unstopped"))
+        allMet &= measure(port, "chat over a 2 MB text without full stops", [&] {
+        const QJsonObject body{{u"workspace_id"_s, seeded.unstoppedWorkspace},
+                               {u"message"_s, u"What does it say about the harbour delivery schedule?"_s}};
+        const QByteArray path = "/chat/conversations/" + seeded.unstoppedConversation.toLatin1();
+        const auto start = Clock::now();
+        const auto answer = streamedCall(port, bench::requestText("POST", path + "/messages",
+                                                                  {{"Authorization", "Bearer " + seeded.owner},
+                                                                   {"Content-Type", "application/json"}},
+                                                                  QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        const auto ms = msSince(start);
+        bench::Connection connection(port);
+        const auto messages = connection.send(bench::requestText(
+            "GET", path + "/messages?workspace_id=" + seeded.unstoppedWorkspace.toLatin1(),
+            {{"Authorization", "Bearer " + seeded.owner}}));
+        qsizetype reply = 0;
+        for (const auto &message : QJsonDocument::fromJson(messages.body).object().value(u"messages"_s).toArray()) {
+            if (message.toObject().value(u"role"_s).toString() == u"assistant"_s)
+                reply = message.toObject().value(u"content"_s).toString().size();
+        }
+        return Heavy{u"%1, reply %2 chars"_s.arg(answer.status).arg(reply), ms};
+    });
+    if (only.wants("contract")) {
+        const auto pdf = slowContractPdf();
+        allMet &= measure(port, "contract scan, crafted 2.5 MB 25-page PDF", [&] {
+            return timed("POST", "/contract-scanner/analyze", seeded.owner,
+                         multipart({{"workspace_id", seeded.listWorkspace.toLatin1()}}, "contract.pdf", pdf, "pdf_file"),
+                         multipartType);
+        });
+    }
+    const auto intoKnowledge = [&](const char *label, const QByteArray &fileName, const QByteArray &file) {
+        return measure(port, label, [&] {
+            bench::Connection connection(port);
+            const auto target = bench::call(connection, "POST", "/workspaces/create", seeded.owner,
+                                            {{u"name"_s, QString::fromLatin1(fileName)}})
+                                    .value(u"id"_s)
+                                    .toString();
+            const auto start = Clock::now();
+            const auto reply = sendMultipart(connection, "/kb/documents/upload", seeded.owner,
+                                             multipart({{"workspace_id", target.toLatin1()}}, fileName, file));
+            const bool indexed = reply.status == 200 && indexingDone(connection, seeded.owner, target);
+            const auto documents = documentsOf(connection, seeded.owner, target);
+            const auto status = documents.isEmpty() ? u"none"_s : documents.first().toObject().value(u"status"_s).toString();
+            return Heavy{u"%1, %2"_s.arg(reply.status).arg(indexed ? status : u"not indexed"_s), msSince(start)};
+        });
+    };
+    if (only.wants("kbcsv")) {
+        QByteArray csv = "platform,status,title,text\r\n";
+        for (int row = 0; csv.size() < knowledgeCsvBytes; row += importRowsPerFile)
+            csv += postsCsv(importRowsPerFile, row, true).mid(28);
+        allMet &= intoKnowledge("9 MB CSV into the knowledge base", "orders.csv", csv);
+    }
+    if (only.wants("kbdocx"))
+        allMet &= intoKnowledge("DOCX of 30 MB text into the knowledge base", "handbook.docx", largeDocx());
+    if (only.wants("kbpdf"))
+        allMet &= intoKnowledge("1,500-page PDF into the knowledge base", "handbook.pdf", longPdf());
+    if (only.wants("figures")) {
+        const auto workspace = seeded.figuresWorkspace.toLatin1();
+        allMet &= measure(port, "analytics over 20,000 posts", [&] { return timed("GET", "/analytics/workspace/" + workspace, seeded.owner); });
+        allMet &= measure(port, "best times over 20,000 posts",
+                          [&] { return timed("GET", "/analytics/workspace/" + workspace + "/best-times", seeded.owner); });
+        allMet &= measure(port, "post-mortem over 20,000 posts",
+                          [&] { return timed("POST", "/workspaces/" + workspace + "/post-mortem/run", seeded.owner, "{}", "application/json"); });
+        allMet &= measure(port, "velocity over every workspace's posts",
+                          [&] { return timed("GET", "/analytics/velocity", seeded.owner); });
+    }
+    if (only.wants("export"))
+        allMet &= measure(port, "data export of every post", [&] { return timed("GET", "/user/export-data", seeded.owner); });
+    if (only.wants("thumbnail")) {
+        const auto png = largePng(thumbnailSide);
+        allMet &= measure(port, "7900x7900 thumbnail", [&] {
+            return timed("POST", "/thumbnail/predict-ctr", seeded.owner,
+                         multipart({{"title", "Harbour at dawn"}}, "thumbnail.png", png, "image"), multipartType);
+        });
+    }
+    if (only.wants("stranger"))
+        allMet &= measure(port, "a stranger's note beside 48 MB: add, read, remove", [&] {
+        bench::Connection connection(port);
+        double slowest = 0;
+        const auto step = [&](const std::function<QJsonObject()> &call) {
+            const auto begun = Clock::now();
+            const auto answer = call();
+            slowest = std::max(slowest, msSince(begun));
+            return answer;
+        };
+        const auto note = step([&] {
+            return bench::call(connection, "POST", "/kb/documents/text", seeded.member,
+                               {{u"workspace_id"_s, seeded.strangerWorkspace}, {u"text"_s, u"Call the ferry office on Monday."_s}});
+        });
+        const QByteArray id = note.value(u"id"_s).toString().toLatin1();
+        const QByteArray query = "?workspace_id=" + seeded.strangerWorkspace.toLatin1();
+        step([&] {
+            connection.send(bench::requestText("GET", "/kb/documents/" + id + query, {{"Authorization", "Bearer " + seeded.member}}));
+            return QJsonObject();
+        });
+        step([&] {
+            connection.send(bench::requestText("DELETE", "/kb/documents/" + id + query, {{"Authorization", "Bearer " + seeded.member}}));
+            return QJsonObject();
+        });
+        return Heavy{u"slowest step"_s, slowest};
+    });
+    if (only.wants("remove"))
+        allMet &= measure(port, "removing a workspace, 24 MB and 20,000 posts", [&] {
+        auto removed = timed("DELETE", "/workspaces/" + seeded.removedWorkspace.toLatin1(), seeded.owner);
+        // What is left to take out goes after the answer: probed too.
+        std::this_thread::sleep_for(3s);
+        return removed;
+    });
     return allMet ? 0 : 3;
 }
 
@@ -490,7 +874,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption backendOption(u"backend"_s, u"The vantrel_backend program to measure."_s, u"PATH"_s,
                                            QString::fromUtf8(BACKEND_STALL_BACKEND_PATH));
     parser.addOption(backendOption);
-    const QCommandLineOption onlyOption(u"only"_s, u"Runs only these cases, comma-separated: signin, pdf, csv, chat, signup, list."_s,
+    const QCommandLineOption onlyOption(u"only"_s, u"Runs only these cases, comma-separated: signin, pdf, csv, chat, signup, list, unstopped, contract, "
+                                           "kbcsv, kbdocx, kbpdf, figures, export, thumbnail, stranger, remove."_s,
                                         u"NAMES"_s);
     parser.addOption(onlyOption);
     parser.process(application);

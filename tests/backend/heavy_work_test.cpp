@@ -6,6 +6,7 @@
 #include "office_files.h"
 #include "rag/knowledge_index.h"
 #include "server_context.h"
+#include "rag/pdf_reader.h"
 #include "rag/pdf_text.h"
 #include "routes/knowledge_search.h"
 #include "server.h"
@@ -13,8 +14,12 @@
 #include "store/knowledge_store.h"
 #include "store/post_store.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -24,12 +29,18 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -78,6 +89,16 @@ QByteArray multipart(const QByteArray &fileName, const QByteArray &bytes, const 
         body += "--heavy\r\nContent-Disposition: form-data; name=\"workspace_id\"\r\n\r\n" + workspace + "\r\n";
     return body + "--heavy\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"\r\n\r\n"
            + bytes + "\r\n--heavy--\r\n";
+}
+
+QByteArray heavyWorkPng()
+{
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
 }
 
 // A PDF of FlateDecode content streams.
@@ -178,6 +199,18 @@ TEST_F(HeavyWork, EveryHeavyRequestWaitsOnThePoolWhileOthersAreAnswered)
          multipart("posts.csv", "platform,text\r\nlinkedin,Imported\r\n"), multipartType},
         {"CSV export", "GET", u"/workspaces/"_s + workspace + u"/social-posts/export-csv"_s, {}, {}},
         {"analytics export", "GET", u"/workspaces/"_s + workspace + u"/analytics/export-csv"_s, {}, {}},
+        {"analytics", "GET", u"/analytics/workspace/"_s + workspace, {}, {}},
+        {"best times", "GET", u"/analytics/workspace/"_s + workspace + u"/best-times"_s, {}, {}},
+        {"post-mortem", "POST", u"/workspaces/"_s + workspace + u"/post-mortem/run"_s, "{}", "application/json"},
+        {"velocity", "GET", u"/analytics/velocity"_s, {}, {}},
+        {"data export", "GET", u"/user/export-data"_s, {}, {}},
+        {"document list", "GET", u"/kb/documents?workspace_id="_s + workspace, {}, {}},
+        {"contract scan", "POST", u"/contract-scanner/analyze"_s,
+         multipart("deal.pdf", backend_tests::pdfOf({u"The fee is due in 30 days."_s}), workspace.toUtf8())
+             .replace("name=\"file\"", "name=\"pdf_file\""),
+         multipartType},
+        {"thumbnail", "POST", u"/thumbnail/predict-ctr"_s,
+         multipart("t.png", heavyWorkPng()).replace("name=\"file\"", "name=\"image\""), multipartType},
         {"long post list", "GET", u"/social-posts?workspace_id="_s + workspace, {}, {}},
         {"recommendations", "GET", u"/kb/recommendations?workspace_id="_s + workspace, {}, {}},
         {"inspiration", "POST", u"/kb/inspiration"_s, json({{u"workspace_id"_s, workspace}, {u"query"_s, u"harbour"_s}}),
@@ -372,29 +405,61 @@ TEST_F(HeavyWork, AnImportPastItsRowCapIsRefusedWhole)
     EXPECT_EQ(count(), 5000);
 }
 
-TEST_F(HeavyWork, ALongPostListIsBuiltElsewhereAndKept)
+// A long list is read elsewhere once and kept; writes elsewhere leave it as it is, and a change
+// of its own posts is taken in post by post, always giving what a fresh read gives.
+TEST_F(HeavyWork, ALongPostListIsKeptAndBroughtUpToDatePostByPost)
 {
     const auto workspace = createWorkspace();
+    const auto other = createWorkspace();
     auto &database = backend.server().database();
     QList<backend::PostStore::NewRow> rows;
     for (int i = 0; i < 2500; ++i)
-        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)}}));
+        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)},
+                                                 {u"status"_s, i % 2 ? u"draft"_s : u"scheduled"_s}}));
     backend::PostStore(database).insert(workspace, user.uid, rows, QDateTime::currentDateTimeUtc());
-    const auto key = backend::PostStore::listKey(workspace, {});
-    ASSERT_FALSE(database.keptRead(key));
+    const auto json = [](const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const auto list = [&](const QString &status) {
+        return send("GET", u"/social-posts?workspace_id="_s + workspace + (status.isEmpty() ? QString() : u"&status="_s + status));
+    };
+    for (const auto &status : {QString(), u"draft"_s}) {
+        const auto first = list(status);
+        ASSERT_EQ(first.status, 200);
+        EXPECT_EQ(first.body, backend::PostStore(database).buildListBytes(workspace, status));
+    }
+    const auto kept = list({}).body;
+    {
+        // Answered from what is kept: nothing reaches the pool.
+        WorkGate gate(backend.server().workers());
+        EXPECT_EQ(list({}).body, kept);
+        ASSERT_EQ(send("POST", u"/social-posts/create"_s, json({{u"workspace_id"_s, other}, {u"platform"_s, u"x"_s}}),
+                       "application/json").status,
+                  200);
+        EXPECT_EQ(list({}).body, kept) << "a post of another workspace";
+        EXPECT_EQ(gate.waiting(), 0);
+    }
 
-    const auto list = send("GET", u"/social-posts?workspace_id="_s + workspace);
-    ASSERT_EQ(list.status, 200);
-    EXPECT_EQ(list.array().size(), 2500);
-    EXPECT_EQ(list.body, backend::PostStore(database).buildListBytes(workspace));
-    EXPECT_EQ(database.keptRead(key).value_or(QByteArray()), list.body);
-
-    // A change of data is seen at once.
-    ASSERT_EQ(send("POST", u"/social-posts/create"_s,
-                   QJsonDocument(QJsonObject{{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}}).toJson(),
-                   "application/json").status,
-              200);
-    EXPECT_EQ(send("GET", u"/social-posts?workspace_id="_s + workspace).array().size(), 2501);
+    const auto some = QJsonDocument::fromJson(kept).array();
+    const auto idOf = [&](int i) { return some.at(i).toObject().value(u"id"_s).toString(); };
+    struct Change {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a new post", [&] { send("POST", u"/social-posts/create"_s, json({{u"workspace_id"_s, workspace}, {u"platform"_s, u"x"_s}, {u"status"_s, u"draft"_s}}), "application/json"); }},
+        {"a post changed to another status", [&] { send("PATCH", u"/social-posts/"_s + idOf(3), json({{u"status"_s, u"draft"_s}, {u"title"_s, u"Moved"_s}}), "application/json"); }},
+        {"posts removed", [&] { send("POST", u"/social-posts/bulk"_s, json({{u"action"_s, u"delete"_s}, {u"post_ids"_s, QJsonArray{idOf(0), idOf(10), idOf(2000)}}}), "application/json"); }},
+        {"posts imported", [&] { send("POST", u"/workspaces/"_s + workspace + u"/social-posts/import-csv"_s, multipart("posts.csv", "platform,status,text\r\nlinkedin,draft,One\r\nx,scheduled,Two\r\n"), "multipart/form-data; boundary=heavy"); }},
+        {"a write rolled back", [&] {
+             backend::Database::Transaction transaction(database);
+             backend::PostStore(database).create(workspace, user.uid, {{u"platform"_s, u"x"_s}}, QDateTime::currentDateTimeUtc());
+         }},
+    };
+    for (const auto &change : changes) {
+        change.make();
+        for (const auto &status : {QString(), u"draft"_s})
+            EXPECT_EQ(list(status).body, backend::PostStore(database).buildListBytes(workspace, status)) << change.name;
+    }
+    EXPECT_EQ(list({}).array().size(), 2500 + 1 - 3 + 2);
 }
 
 TEST_F(HeavyWork, ASearchReadsTheIndexedChunksOfTheChosenDocumentsOnly)
@@ -419,7 +484,7 @@ TEST_F(HeavyWork, ASearchReadsTheIndexedChunksOfTheChosenDocumentsOnly)
     EXPECT_TRUE(documentsFound({}).isEmpty()) << "nothing is found before it is indexed";
     // Whoever creates a document, it is indexed.
     ASSERT_TRUE(testing_support::waitUntil([&] {
-        return database.scalar(u"SELECT COUNT(*) FROM kb_documents WHERE status = 'indexed'"_s).toInt() == 3;
+        return database.scalar(u"SELECT COUNT(*) FROM kb_document_index WHERE status = 'indexed'"_s).toInt() == 3;
     }));
     EXPECT_EQ(documentsFound({}), (QStringList{u"Middle"_s, u"Newest"_s, u"Oldest"_s}));
     EXPECT_EQ(documentsFound({ids.first()}), (QStringList{u"Oldest"_s}));
@@ -429,3 +494,110 @@ TEST_F(HeavyWork, ASearchReadsTheIndexedChunksOfTheChosenDocumentsOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A shell script in place of the PDF reader for one test; the real reader again afterwards.
+class StandInPdfReader {
+public:
+    explicit StandInPdfReader(const QString &script, std::optional<std::chrono::milliseconds> maxTime = {})
+    {
+        backend::rag::setPdfReaderCommand({u"/bin/sh"_s, {u"-c"_s, script, u"reader"_s}, maxTime});
+    }
+    ~StandInPdfReader() { backend::rag::setPdfReaderCommand({}); }
+};
+
+} // namespace
+
+TEST(PdfReaderChild, WhatTheChildDoesIsWhatTheReadGives)
+{
+    using namespace std::chrono_literals;
+    const auto pdf = backend_tests::pdfOf({u"Quarterly plan"_s});
+    struct Case {
+        const char *name;
+        QString script;
+        const char *error;  // empty: read
+        QString text;
+        backend::rag::PdfProblem problem = backend::rag::PdfProblem::none;
+    };
+    const Case cases[] = {
+        {"a child past its deadline is killed", u"exec sleep 30"_s, "Reading this PDF took too long, so it was not read."},
+        {"a child that dies as the memory limit makes it", u"kill -KILL $$"_s,
+         "Reading this PDF needed more memory than it may use, so it was not read."},
+        {"the memory limit holds in the child", u"cat >/dev/null; printf T; ulimit -v"_s, "", u"262144"_s},
+        {"a refusal is passed on", u"cat >/dev/null; printf 'LToo much.'"_s, "Too much."},
+        {"an encrypted file", u"cat >/dev/null; printf E"_s, "", {}, backend::rag::PdfProblem::encrypted},
+        {"the text it read", u"cat >/dev/null; printf 'TQuarterly plan'"_s, "", u"Quarterly plan"_s},
+    };
+    backend::rag::PdfLimits limits;
+    limits.maxMemoryBytes = 256 * 1024 * 1024;
+    for (const auto &c : cases) {
+        StandInPdfReader reader(c.script, 400ms);
+        try {
+            const auto read = backend::rag::readPdfApart(pdf, limits);
+            EXPECT_FALSE(*c.error) << c.name << ": read without the error";
+            EXPECT_EQ(read.text.trimmed(), c.text) << c.name;
+            EXPECT_EQ(read.problem, c.problem) << c.name;
+        } catch (const backend::rag::PdfLimitError &error) {
+            EXPECT_STREQ(error.what(), c.error) << c.name;
+        }
+    }
+    // And the real reader, this program in its reader mode.
+    EXPECT_EQ(backend::rag::readPdfApart(pdf, limits).text, u"Quarterly plan"_s);
+}
+
+// While a child reads a PDF for one request, the server answers others; a child still reading at
+// the deadline is killed and its request told so, on every route that reads a PDF.
+TEST_F(HeavyWork, ThePdfReaderWorksApartAndIsStoppedAtItsDeadline)
+{
+    using namespace std::chrono_literals;
+    const auto workspace = createWorkspace().toUtf8();
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto fifo = folder.filePath(u"go"_s);
+    const auto started = folder.filePath(u"started"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto contract = [&](const QByteArray &pdf) {
+        return multipart("deal.pdf", pdf, workspace).replace("name=\"file\"", "name=\"pdf_file\"");
+    };
+    const auto pdf = backend_tests::pdfOf({u"Payment is due within 30 days."_s});
+    const auto multipartType = QByteArrayLiteral("multipart/form-data; boundary=heavy");
+    struct Case {
+        const char *name;
+        QString path;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"knowledge-base upload", u"/kb/documents/upload"_s, multipart("deal.pdf", pdf, workspace)},
+        {"contract scan", u"/contract-scanner/analyze"_s, contract(pdf)},
+    };
+    QNetworkAccessManager network;
+    for (const auto &c : cases) {
+        QFile::remove(started);
+        // Reads the PDF, says so, and waits for the test before it answers.
+        StandInPdfReader reader(u"cat >/dev/null; : > '%1'; read go < '%2'; printf 'TPayment is due within 30 days.'"_s.arg(started, fifo));
+        QNetworkRequest request(QUrl(backend.baseUrl() + c.path));
+        request.setRawHeader("Authorization", "Bearer " + user.idToken.toUtf8());
+        request.setRawHeader("Content-Type", multipartType);
+        std::unique_ptr<QNetworkReply> reply(network.post(request, c.body));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(started) || reply->isFinished(); })) << c.name;
+        ASSERT_FALSE(reply->isFinished()) << c.name << ": " << reply->readAll().toStdString();
+
+        EXPECT_EQ(http.get(backend.baseUrl() + u"/health"_s).status, 200) << c.name;
+        EXPECT_EQ(send("GET", u"/workspaces"_s).status, 200) << c.name;
+        EXPECT_FALSE(reply->isFinished()) << c.name;
+
+        QFile go(fifo);
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly)) << c.name;
+        go.write("go\n");
+        go.close();
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
+        EXPECT_EQ(statusOf(*reply), 200) << c.name << ": " << reply->readAll().toStdString();
+    }
+    for (const auto &c : cases) {
+        StandInPdfReader reader(u"cat >/dev/null; exec sleep 30"_s, 300ms);
+        const auto answer = send("POST", c.path, c.body, multipartType);
+        EXPECT_EQ(answer.status, 422) << c.name;
+        EXPECT_EQ(answer.detail(), u"Reading this PDF took too long, so it was not read."_s) << c.name;
+    }
+}

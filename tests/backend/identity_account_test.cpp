@@ -1,9 +1,12 @@
 #include "identity_fixture.h"
+#include "log_capture.h"
 
 #include "store/workspace_store.h"
 
 #include <QTimeZone>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -161,6 +164,20 @@ TEST_F(AccountTest, VerificationCodeThroughTheOutbox)
     // The next refreshed token says so.
     const auto renewed = refresh(user.refreshToken).object().value(u"id_token"_s).toString();
     EXPECT_TRUE(claimsOf(renewed).value(u"email_verified"_s).toBool());
+}
+
+// Whose mail went out is nobody's business who reads the log: the address shows masked.
+TEST_F(AccountTest, TheMailLogLineMasksTheAddress)
+{
+    LogCapture log;
+    const auto user = backend.createUser(u"mara.lind@example.com"_s);
+    ASSERT_EQ(call(u"accounts:sendOobCode"_s, {{u"requestType"_s, u"PASSWORD_RESET"_s}, {u"email"_s, user.email}}).status, 200);
+    const auto lines = log.lines();
+    const auto mail = std::find_if(lines.begin(), lines.end(), [](const QString &line) { return line.contains(u"e-mail"_s); });
+    ASSERT_NE(mail, lines.end());
+    EXPECT_TRUE(mail->contains(u"to m***@example.com"_s)) << mail->toStdString();
+    for (const auto &line : lines)
+        EXPECT_FALSE(line.contains(u"mara.lind"_s)) << line.toStdString();
 }
 
 TEST_F(AccountTest, VerificationLinkOpensAPage)

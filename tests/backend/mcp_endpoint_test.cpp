@@ -2,6 +2,8 @@
 
 #include "rag/url_fetch.h"
 #include "routes/developer_families.h"
+#include "server.h"
+#include "store/database.h"
 
 #include <QJsonDocument>
 
@@ -471,6 +473,27 @@ TEST_F(McpEndpoint, TheCustomServerClientTalksToThisEndpoint)
     ASSERT_EQ(tested.status, 200) << tested.body.toStdString();
     EXPECT_EQ(tested.object().value(u"status"_s).toString(), u"connected"_s) << tested.body.toStdString();
     EXPECT_EQ(tested.object().value(u"tools_count"_s).toInt(), 9);
+}
+
+// A key's requests note when it was last used; no list shows that, so the lists already built
+// are kept for the next reader, and a change of what they show still drops them.
+TEST_F(McpEndpoint, AKeysLastUseKeepsTheListsAlreadyBuilt)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    auto &database = backend.server().database();
+    const auto listKey = u"workspaces\n"_s + owner.uid;
+    ASSERT_EQ(call("GET", u"/workspaces"_s, owner.idToken).status, 200);
+    ASSERT_TRUE(database.keptRead(listKey));
+
+    const auto session = open(key);
+    EXPECT_EQ(rpc(key, request(3, u"tools/list"_s), session).status, 200);
+    EXPECT_EQ(callTool(key, session, u"list_workspaces"_s, {}).value(u"result"_s).toObject().value(u"isError"_s).toBool(), false);
+    EXPECT_TRUE(database.keptRead(listKey));
+    EXPECT_FALSE(database.scalar(u"SELECT last_used_at FROM developer_apps"_s).toString().isEmpty());
+
+    ASSERT_EQ(call("POST", u"/workspaces/create"_s, owner.idToken, {{u"name"_s, u"Third"_s}}).status, 200);
+    EXPECT_FALSE(database.keptRead(listKey));
+    EXPECT_EQ(call("GET", u"/workspaces"_s, owner.idToken).array().size(), 3);
 }
 
 } // namespace

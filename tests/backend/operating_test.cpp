@@ -4,6 +4,7 @@
 
 #include "identity/identity_service.h"
 #include "log.h"
+#include "runtime_folder.h"
 #include "server.h"
 #include "server_context.h"
 #include "store/data_folder.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -256,6 +259,31 @@ TEST(OperatingDataFolder, UploadsNoRecordNamesAreRemovedAtStart)
                           {u"hand made (1).txt"_s, true}};
     for (const auto &c : cases)
         EXPECT_EQ(QFile::exists(uploads.filePath(c.name)), c.kept) << c.name.toStdString();
+}
+
+// The runtime folder of a server without a desktop session: its own, made closed, or none when
+// the name is taken by what another user made.
+TEST(RuntimeFolder, IsTheUsersOwnOrNone)
+{
+    const QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const auto expected = QDir(temp.path()).filePath(u"runtime-vantrel-backend-%1"_s.arg(::getuid()));
+
+    EXPECT_EQ(backend::privateRuntimeFolder(temp.path()), expected) << "made when missing";
+    ASSERT_TRUE(QFile::setPermissions(expected, QFile::permissions(expected) | otherBits));
+    EXPECT_EQ(backend::privateRuntimeFolder(temp.path()), expected) << "an own folder, narrowed";
+    EXPECT_EQ(QFile::permissions(expected) & otherBits, QFile::Permissions());
+
+    ASSERT_TRUE(QDir(expected).removeRecursively());
+    const QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), expected));
+    EXPECT_TRUE(backend::privateRuntimeFolder(temp.path()).isEmpty()) << "a link elsewhere";
+    ASSERT_TRUE(QFile::remove(expected));
+
+    ASSERT_TRUE(QDir().mkdir(expected));
+    if (::chown(QFile::encodeName(expected).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "only the superuser can give a folder to another user";
+    EXPECT_TRUE(backend::privateRuntimeFolder(temp.path()).isEmpty()) << "another user's folder";
 }
 
 } // namespace

@@ -418,10 +418,12 @@ TEST_F(RagRoutes, ASavedTextReplacesItsChunksAndOnlyTheLatestSaveIsIndexed)
     EXPECT_TRUE(reply.contains(u"nine"_s)) << reply.toStdString();
     EXPECT_FALSE(reply.contains(u"seven"_s)) << reply.toStdString();
 
-    // Removing the document takes its chunks along.
+    // Removing the document takes its chunks along, soon after.
     http.send("DELETE", url(u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace)), {},
               {{"Authorization", "Bearer " + owner.idToken.toLatin1()}});
-    EXPECT_EQ(backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_chunks WHERE document_id = ?"_s, {id}).toInt(), 0);
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        return backend.server().database().scalar(u"SELECT COUNT(*) FROM kb_passages WHERE document_id = ?"_s, {id}).toInt() == 0;
+    }));
 }
 
 TEST_F(RagRoutes, InspirationComesFromTheBundledCatalogueRankedByTheSearch)

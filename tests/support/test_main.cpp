@@ -1,5 +1,6 @@
 #include "Routes/page_registry.h"
 #include "animations.h"
+#include "rag/pdf_reader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,6 +55,9 @@ class PageTableReset final : public ::testing::EmptyTestEventListener {
 // file, no SQLite file and no cache.
 int main(int argc, char **argv)
 {
+    // The backend under test reads PDFs by starting its own program, which is this one here.
+    if (backend::rag::isPdfReaderCall(argc, argv))
+        return backend::rag::runPdfReader(argc, argv);
     const QTemporaryDir root(QDir::tempPath() + QStringLiteral("/vantrel-test-XXXXXX"));
     if (!root.isValid() || !usePrivateFolders(root)) {
         std::fprintf(stderr, "Could not make the private folders of the test process under %s\n",

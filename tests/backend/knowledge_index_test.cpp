@@ -1,0 +1,293 @@
+// Each workspace's passages are indexed apart, in bounded passages, and kept across versions.
+#include "http_client.h"
+
+#include "rag/chat_reply.h"
+#include "rag/chunking.h"
+#include "rag/knowledge_index.h"
+#include "server.h"
+#include "store/database.h"
+#include "store/knowledge_store.h"
+#include "store/migrations.h"
+#include "store/post_store.h"
+#include "store/workspace_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace backend_tests;
+using testing_support::waitUntil;
+
+namespace {
+
+QList<QJsonObject> knowledgeIndexEvents(const QByteArray &body)
+{
+    QList<QJsonObject> events;
+    for (const auto &line : body.split('\n')) {
+        if (line.startsWith("data: "))
+            events.append(QJsonDocument::fromJson(line.mid(6)).object());
+    }
+    return events;
+}
+
+class KnowledgeIndex : public ::testing::Test {
+protected:
+    QString workspaceOf(const testing_support::InProcessBackend::TestUser &user, const QString &name)
+    {
+        return backend::WorkspaceStore(backend.server().database())
+            .create(user.uid, QJsonObject{{u"name"_s, name}}, backend.server().clock().now());
+    }
+    Answer post(const testing_support::InProcessBackend::TestUser &user, const QString &path, const QJsonObject &body)
+    {
+        return http.postJson(backend.baseUrl() + path, body, user.idToken);
+    }
+    // Adds a text and waits until it is indexed; its id.
+    QString addText(const testing_support::InProcessBackend::TestUser &user, const QString &workspace,
+                    const QString &title, const QString &text)
+    {
+        const auto answer = post(user, u"/kb/documents/text"_s,
+                                 {{u"workspace_id"_s, workspace}, {u"title"_s, title}, {u"text"_s, text}});
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        const auto id = answer.object().value(u"id"_s).toString();
+        EXPECT_TRUE(waitUntil([&] {
+            return backend.server().database().scalar(u"SELECT status FROM kb_document_index WHERE document_id = ?"_s, {id}).toString()
+                   == u"indexed"_s;
+        })) << title.toStdString();
+        return id;
+    }
+    QJsonObject document(const testing_support::InProcessBackend::TestUser &user, const QString &workspace, const QString &id)
+    {
+        return http.get(backend.baseUrl() + u"/kb/documents/%1?workspace_id=%2"_s.arg(id, workspace), user.idToken).object();
+    }
+    // The reply the chat gives to the message in a new conversation of the workspace.
+    QString reply(const testing_support::InProcessBackend::TestUser &user, const QString &workspace, const QString &message,
+                  QStringList *cited = nullptr)
+    {
+        const auto conversation =
+            post(user, u"/chat/conversations"_s, {{u"workspace_id"_s, workspace}}).object().value(u"id"_s).toString();
+        const auto answer = post(user, u"/chat/conversations/%1/messages"_s.arg(conversation),
+                                 {{u"workspace_id"_s, workspace}, {u"message"_s, message}});
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        QString text;
+        for (const auto &event : knowledgeIndexEvents(answer.body)) {
+            const auto type = event.value(u"type"_s).toString();
+            if (type == u"token"_s)
+                text += event.value(u"text"_s).toString();
+            if (type == u"citations"_s && cited) {
+                for (const auto &citation : event.value(u"citations"_s).toArray())
+                    cited->append(citation.toObject().value(u"document_id"_s).toString());
+            }
+        }
+        return text;
+    }
+    int count(const QString &sql, const QVariantList &values = {})
+    {
+        return backend.server().database().scalar(sql, values).toInt();
+    }
+
+    testing_support::InProcessBackend backend;
+    Http http;
+    testing_support::InProcessBackend::TestUser owner = backend.createUser();
+    testing_support::InProcessBackend::TestUser stranger = backend.createUser();
+};
+
+TEST_F(KnowledgeIndex, AWorkspacesSearchNeverReadsAnothersPassages)
+{
+    const auto mine = workspaceOf(owner, u"Mine"_s);
+    const auto theirs = workspaceOf(stranger, u"Theirs"_s);
+    const auto myNote = addText(owner, mine, u"Ferry"_s, u"The harbour ferry leaves at seven."_s);
+    const auto theirNote = addText(stranger, theirs, u"Ferry times"_s, u"The harbour ferry leaves at nine, harbour time."_s);
+
+    auto &database = backend.server().database();
+    const auto mineNumber = backend::KnowledgeStore(database).indexOf(mine);
+    const auto theirsNumber = backend::KnowledgeStore(database).indexOf(theirs);
+    ASSERT_TRUE(mineNumber && theirsNumber);
+    EXPECT_NE(*mineNumber, *theirsNumber);
+    const auto titles = [&](const QString &workspace) {
+        QStringList found;
+        for (const auto &hit : backend::searchIndexedChunks(database, workspace, {}, u"harbour ferry"_s, 10))
+            found.append(hit.chunk.title);
+        return found;
+    };
+    EXPECT_EQ(titles(mine), QStringList{u"Ferry"_s});
+    EXPECT_EQ(titles(theirs), QStringList{u"Ferry times"_s});
+    QStringList cited;
+    const auto text = reply(owner, mine, u"When does the harbour ferry leave?"_s, &cited);
+    EXPECT_TRUE(text.contains(u"seven"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"nine"_s)) << text.toStdString();
+    EXPECT_EQ(cited, QStringList{myNote});
+
+    // A document's removal and a workspace's take their passages along, after the answer.
+    const auto extra = addText(owner, mine, u"Old"_s, u"The harbour ferry used to leave at eight."_s);
+    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/kb/documents/%1?workspace_id=%2"_s.arg(extra, mine), {},
+                        {{"Authorization", "Bearer " + owner.idToken.toLatin1()}})
+                  .status,
+              200);
+    ASSERT_EQ(http.send("DELETE", backend.baseUrl() + u"/workspaces/"_s + theirs, {},
+                        {{"Authorization", "Bearer " + stranger.idToken.toLatin1()}})
+                  .status,
+              200);
+    const auto table = backend::KnowledgeStore::indexTable(*theirsNumber);
+    EXPECT_TRUE(waitUntil([&] {
+        return count(u"SELECT COUNT(*) FROM kb_passages WHERE document_id IN (?, ?)"_s, {extra, theirNote}) == 0
+               && count(u"SELECT COUNT(*) FROM sqlite_master WHERE name = ?"_s, {table}) == 0
+               && count(u"SELECT COUNT(*) FROM kb_indexes WHERE workspace_id = ?"_s, {theirs}) == 0
+               && count(u"SELECT COUNT(*) FROM kb_removed_documents"_s) == 0;
+    }));
+    EXPECT_EQ(titles(mine), QStringList{u"Ferry"_s});
+    EXPECT_EQ(document(owner, mine, myNote).value(u"chunks"_s).toArray().size(), 1);
+}
+
+TEST_F(KnowledgeIndex, AWorkspaceOfManyPostsAndDocumentsIsRemovedWhole)
+{
+    const auto workspace = workspaceOf(owner, u"Large"_s);
+    QList<backend::PostStore::NewRow> rows;
+    for (int i = 0; i < 2500; ++i)
+        rows.append(backend::PostStore::prepare({{u"platform"_s, u"linkedin"_s}, {u"content"_s, u"Post %1"_s.arg(i)}}));
+    auto &database = backend.server().database();
+    backend::PostStore(database).insert(workspace, owner.uid, rows, QDateTime::currentDateTimeUtc());
+    for (int i = 0; i < 3; ++i)
+        addText(owner, workspace, u"Note %1"_s.arg(i), u"The harbour opens at %1."_s.arg(6 + i));
+
+    const auto removed = http.send("DELETE", backend.baseUrl() + u"/workspaces/"_s + workspace, {},
+                                   {{"Authorization", "Bearer " + owner.idToken.toLatin1()}});
+    ASSERT_EQ(removed.status, 200);
+    EXPECT_EQ(removed.object().value(u"success"_s).toBool(), true);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM workspaces WHERE id = ?"_s, {workspace}), 0);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?"_s, {workspace}), 0);
+    EXPECT_EQ(count(u"SELECT COUNT(*) FROM kb_documents WHERE workspace_id = ?"_s, {workspace}), 0);
+    EXPECT_TRUE(waitUntil([&] { return count(u"SELECT COUNT(*) FROM kb_passages"_s) == 0; }));
+    EXPECT_EQ(http.get(backend.baseUrl() + u"/workspaces/"_s + workspace, owner.idToken).status, 404);
+}
+
+TEST(KnowledgePassages, LongSentencesAndWordsAreCutIntoBoundedPassages)
+{
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a sentence of thousands of words", QStringList(5000, u"harbour"_s).join(u' ')},
+        {"a run of letters without a space", QString(20'000, u'x')},
+        {"sentences with one overlong among them",
+         u"The ferry is late. "_s + QStringList(900, u"word"_s).join(u' ') + u". The harbour opens at six."_s},
+    };
+    for (const auto &c : cases) {
+        const auto chunks = backend::rag::chunkDocument(u"d"_s, u"Notes"_s, c.text);
+        ASSERT_GT(chunks.size(), 1) << c.name;
+        for (const auto &chunk : chunks) {
+            EXPECT_LE(chunk.text.size(), 1300) << c.name;
+            EXPECT_LE(chunk.text.split(u' ', Qt::SkipEmptyParts).size(), 120) << c.name;
+        }
+        // Nothing of the text is lost on the way; passages overlap, so some is there twice.
+        const auto letters = [](const QString &text) { return text.size() - text.count(u' '); };
+        qsizetype kept = 0;
+        for (const auto &chunk : chunks)
+            kept += letters(chunk.text);
+        EXPECT_GE(kept, letters(c.text) - c.text.count(u'.')) << c.name;
+    }
+    // A reply stays within its limit, cut at a line.
+    const auto longReply = QStringList(2000, u"- From \"Notes\": the harbour opens at six."_s).join(u'\n');
+    const auto cut = backend::rag::limitedReply(longReply);
+    EXPECT_LE(cut.size(), backend::rag::maxReplyChars + 2);
+    EXPECT_TRUE(cut.endsWith(u"\n\u2026"_s));
+    EXPECT_EQ(backend::rag::limitedReply(u"Short."_s), u"Short."_s);
+}
+
+TEST_F(KnowledgeIndex, AReplyOverADocumentWithoutFullStopsQuotesBoundedPassages)
+{
+    const auto workspace = workspaceOf(owner, u"Run-on"_s);
+    QStringList words;
+    for (int i = 0; i < 30'000; ++i)
+        words.append(i % 7 == 0 ? u"harbour"_s : u"schedule%1"_s.arg(i % 50));
+    const auto id = addText(owner, workspace, u"Run-on notes"_s, words.join(u' '));
+    const auto chunks = document(owner, workspace, id).value(u"chunks"_s).toArray();
+    ASSERT_GT(chunks.size(), 100);
+    for (const auto &chunk : chunks)
+        EXPECT_LE(chunk.toObject().value(u"content"_s).toString().size(), 1300);
+
+    const auto text = reply(owner, workspace, u"What about the harbour?"_s);
+    EXPECT_TRUE(text.contains(u"harbour"_s)) << text.left(300).toStdString();
+    EXPECT_LT(text.size(), 4000);
+    const auto stored = backend.server().database().scalar(
+        u"SELECT MAX(length(content)) FROM chat_messages WHERE role = 'assistant'"_s).toInt();
+    EXPECT_LT(stored, 4000);
+}
+
+// Steps up to the given schema version, as an earlier backend left its data folder.
+void writeOldDataFolder(const QString &path, int version, const std::function<void(QSqlDatabase &)> &fill)
+{
+    const auto name = u"old-data-folder"_s;
+    {
+        auto db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const auto &step : backend::migrations()) {
+            if (step.version > version)
+                break;
+            for (const auto &statement : step.statements)
+                ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(query.exec(u"PRAGMA user_version = %1"_s.arg(version)));
+        fill(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST(KnowledgeIndexMigration, AnOldDataFolderKeepsItsPassages)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto dataDir = folder.filePath(u"data"_s);
+    ASSERT_TRUE(QDir().mkpath(dataDir));
+    writeOldDataFolder(QDir(dataDir).filePath(u"vantrel_backend.sqlite"_s), 60, [](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        const QStringList statements = {
+            u"INSERT INTO workspaces (id, owner_uid, data, created_at, updated_at) VALUES ('w1', 'u1', '{}', 't', 't')"_s,
+            u"INSERT INTO workspaces (id, owner_uid, data, created_at, updated_at) VALUES ('w2', 'u2', '{}', 't', 't')"_s,
+            u"INSERT INTO kb_documents (id, workspace_id, author_uid, title, text, created_at, updated_at, status, "
+            "chunk_count) VALUES ('d1', 'w1', 'u1', 'Ferry', 'The harbour ferry leaves at seven.', 't', 't', 'indexed', 1)"_s,
+            u"INSERT INTO kb_documents (id, workspace_id, author_uid, title, text, created_at, updated_at, status, "
+            "chunk_count) VALUES ('d2', 'w2', 'u2', 'Bakery', 'The harbour bakery opens at six.', 't', 't', 'indexed', 1)"_s,
+            u"INSERT INTO kb_chunks (title, content, document_id, workspace_id, chunk_index) "
+            "VALUES ('Ferry', 'The harbour ferry leaves at seven.', 'd1', 'w1', 0)"_s,
+            u"INSERT INTO kb_chunks (title, content, document_id, workspace_id, chunk_index) "
+            "VALUES ('Bakery', 'The harbour bakery opens at six.', 'd2', 'w2', 0)"_s,
+        };
+        for (const auto &statement : statements)
+            ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << query.lastError().text().toStdString();
+    });
+
+    backend::Server server;
+    backend::Server::Options options;
+    options.dataDir = dataDir;
+    QString error;
+    ASSERT_TRUE(server.start(options, &error)) << error.toStdString();
+    auto &database = server.database();
+    EXPECT_FALSE(database.scalar(u"SELECT 1 FROM sqlite_master WHERE name = 'kb_chunks'"_s).isValid());
+    for (const auto &[workspace, title] : {std::pair(u"w1"_s, u"Ferry"_s), std::pair(u"w2"_s, u"Bakery"_s)}) {
+        const auto hits = backend::searchIndexedChunks(database, workspace, {}, u"harbour"_s, 10);
+        ASSERT_EQ(hits.size(), 1) << workspace.toStdString();
+        EXPECT_EQ(hits.first().chunk.title, title);
+    }
+    EXPECT_EQ(backend::KnowledgeStore(database).getFull(u"w1"_s, u"d1"_s).value(u"chunks"_s).toArray().size(), 1);
+    // What is added now goes into the workspace's table beside what was carried over.
+    backend::KnowledgeStore(database).create(u"w1"_s, u"u1"_s, {.title = u"Hours"_s, .text = u"The harbour closes at ten."_s},
+                                             QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(waitUntil([&] { return backend::searchIndexedChunks(database, u"w1"_s, {}, u"harbour"_s, 10).size() == 2; }));
+}
+
+} // namespace
