@@ -34,7 +34,7 @@ QJsonObject skillFrom(QSqlQuery &query)
     return skill;
 }
 
-const QString columns = u"id, workspace_id, data, created_at, updated_at"_s;
+const QString skillColumns = u"id, workspace_id, data, created_at, updated_at"_s;
 
 } // namespace
 
@@ -54,7 +54,7 @@ QJsonObject SkillStore::create(const QString &workspaceId, const QJsonObject &fi
 
 std::optional<QJsonObject> SkillStore::skill(const QString &workspaceId, const QString &id)
 {
-    auto query = _db.exec(u"SELECT "_s + columns + u" FROM workspace_skills WHERE id = ? AND workspace_id = ?"_s,
+    auto query = _db.exec(u"SELECT "_s + skillColumns + u" FROM workspace_skills WHERE id = ? AND workspace_id = ?"_s,
                           {id, workspaceId});
     if (!query.next())
         return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<QJsonObject> SkillStore::skill(const QString &workspaceId, const Q
 
 QList<QJsonObject> SkillStore::skills(const QString &workspaceId)
 {
-    auto query = _db.exec(u"SELECT "_s + columns
+    auto query = _db.exec(u"SELECT "_s + skillColumns
                               + u" FROM workspace_skills WHERE workspace_id = ? ORDER BY created_at, rowid"_s,
                           {workspaceId});
     QList<QJsonObject> list;
