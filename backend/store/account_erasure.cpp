@@ -17,6 +17,9 @@ const std::vector<AccountRows> &accountRows()
         {"integration_items", "workspace_id", Key::OwnedWorkspace},
         {"integration_connections", "scope", Key::OwnedWorkspace},
         {"projects", "workspace_id", Key::OwnedWorkspace, "NULL"},
+        // The indexer empties a removed workspace's search index a piece at a time; meanwhile
+        // the index names no workspace.
+        {"kb_indexes", "workspace_id", Key::OwnedWorkspace, "'removed:' || number"},
         // The workspaces take their posts, documents, chats, deals, cadences, bots and the
         // rest with them.
         {"workspaces", "owner_uid", Key::Uid},
