@@ -17,6 +17,7 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Widgets/content_remix_bar.h"
@@ -64,7 +65,8 @@ QPushButton *cardButton(const QString &text, AppIcon icon, const QString &object
 
 AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"AbHookPage"_s, u"A/B Hook Generator"_s, kHookMaxWidth);
+    auto *frame = new PageFrame(this, u"AbHookPage"_s, {.title = u"A/B Hook Generator"_s, .maxWidth = kHookMaxWidth});
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::magicWand, u"Multi-Style A/B Hooks"_s,
                                       u"Engineer 5 high-converting psychological hooks (Curiosity Gap, Contrarian, Shock, "
                                       "Story, Challenge) to maximize first-3-second retention."_s));

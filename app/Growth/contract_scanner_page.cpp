@@ -11,6 +11,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "engine/engine.h"
@@ -119,9 +120,10 @@ ContractScannerPage::Counts ContractScannerPage::countsOf(const QList<QJsonObjec
 ContractScannerPage::ContractScannerPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    _clearButton = studio_ui::iconButton(AppIcon::close, u"Clear File"_s, [this] { _clearSelectedFile(); });
-    _clearButton->setObjectName(u"clearFileButton"_s);
-    auto *body = growth_ui::pageBody(this, u"ContractScannerPage"_s, u"Contract Risk Scanner"_s, kScannerMaxWidth, _clearButton);
+    auto *frame = new PageFrame(this, u"ContractScannerPage"_s, {.title = u"Contract Risk Scanner"_s, .maxWidth = kScannerMaxWidth});
+    _clearButton = frame->addIconAction(AppIcon::close, u"Clear File"_s, u"clearFileButton"_s);
+    connect(_clearButton, &QToolButton::clicked, this, [this] { _clearSelectedFile(); });
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::verified, u"Brand Deal Contract Guard"_s,
                                       u"Upload PDF agreements to audit for uncompensated perpetuity, broad exclusivity "
                                       "lockouts, unilateral indemnification, and payment traps."_s));
