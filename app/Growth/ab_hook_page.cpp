@@ -313,18 +313,15 @@ void AbHookPage::updateCard(int position)
     QFrame *card = _cards.at(position - 1);
     const QString text = hooks::text(_hooks.at(position - 1));
     const bool copied = _copiedIndex == position;
-    const AppColors colors = AppThemeContext::colors(this);
     if (auto *label = card->findChild<QLabel *>(u"hookText"_s); label && label->text() != text)
         label->setText(text);
     if (auto *remix = card->findChild<ContentRemixBar *>())
         remix->setContent(text);
-    card->setStyleSheet(copied ? u"QFrame#%1 { border: 2px solid %2; }"_s.arg(card->objectName(), colors.success.name())
-                               : QString());
+    style::toggleClass(card, u"outline-success"_s, copied);
     if (auto *copy = card->findChild<QPushButton *>(u"copyHookButton"_s)) {
         copy->setText(copied ? u"Copied"_s : u"Copy Hook"_s);
         copy->setIcon(icons::icon(copied ? AppIcon::check : AppIcon::copy, Qt::white, 16));
-        copy->setStyleSheet(copied ? u"QPushButton { background: %1; border-color: %1; }"_s.arg(colors.success.name())
-                                   : QString());
+        style::toggleClass(copy, u"done"_s, copied);
     }
 }
 

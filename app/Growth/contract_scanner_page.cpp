@@ -65,7 +65,9 @@ AppIcon iconOf(const QString &severity)
 // A card's border in a colour of the theme, for the risk it stands for.
 void borderIn(QFrame *card, ColorRole role)
 {
-    card->setStyleSheet(u"QFrame#%1 { border: 1.5px solid %2; }"_s.arg(card->objectName(), colorFor(role).name()));
+    style::addClass(card, role == ColorRole::error       ? u"outline-error"_s
+                          : role == ColorRole::secondary ? u"outline-secondary"_s
+                                                         : u"outline-warning"_s);
 }
 
 // A zone that runs its action when clicked anywhere.
@@ -306,8 +308,7 @@ QWidget *ContractScannerPage::buildDropzone()
 {
     auto *zone = new DropZone([this] { _pickPdfFile(); });
     zone->setObjectName(u"dropzone"_s);
-    style::setClass(zone, u"card"_s);
-    zone->setStyleSheet(u"QFrame#dropzone { border: 2px dashed %1; }"_s.arg(colorFor(ColorRole::primary).name()));
+    style::setClass(zone, u"card dropzone"_s);
     auto *column = new QVBoxLayout(zone);
     column->setContentsMargins(24, 28, 24, 28);
     column->setSpacing(10);

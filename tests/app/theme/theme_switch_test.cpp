@@ -117,10 +117,11 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"ZodezerOvudQuestionsPage"_s,
 };
 
-// A page that moves by itself while it is shown (a progress animation): its two pictures differ
-// whatever the theme, so it is not compared.
+// Pages that move by themselves while shown (a progress animation, slides that turn on a
+// timer): their two pictures differ whatever the theme, so they are not compared.
 const std::set<QString> kThemeSwitchMoving = {
     u"BuildingVideoPage"_s,
+    u"VantrelOnboardingPage"_s,
 };
 
 // A pixel's lightness, 0 for black to 1 for white.
