@@ -429,7 +429,6 @@ const StyleException kStyleExceptions[] = {
     {"VideoTools/render_queue_page.cpp", kSheet, 7},
     {"VideoTools/render_queue_page.cpp", kPage, 1},
     {"VideoTools/video_job_tool_cards.cpp", kSheet, 2},
-    {"VideoTools/video_job_tool_page.cpp", kPage, 1},
     {"Widgets/content_remix_bar.cpp", kSheet, 1},
     {"Widgets/copy_as_button.cpp", kSheet, 1},
     {"Widgets/platform_character_counter.cpp", kSheet, 5},
