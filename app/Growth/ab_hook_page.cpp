@@ -17,6 +17,7 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Widgets/content_remix_bar.h"
@@ -64,7 +65,8 @@ QPushButton *cardButton(const QString &text, AppIcon icon, const QString &object
 
 AbHookPage::AbHookPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"AbHookPage"_s, u"A/B Hook Generator"_s, kHookMaxWidth);
+    auto *frame = new PageFrame(this, u"AbHookPage"_s, {.title = u"A/B Hook Generator"_s, .maxWidth = kHookMaxWidth});
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::magicWand, u"Multi-Style A/B Hooks"_s,
                                       u"Engineer 5 high-converting psychological hooks (Curiosity Gap, Contrarian, Shock, "
                                       "Story, Challenge) to maximize first-3-second retention."_s));
@@ -311,18 +313,15 @@ void AbHookPage::updateCard(int position)
     QFrame *card = _cards.at(position - 1);
     const QString text = hooks::text(_hooks.at(position - 1));
     const bool copied = _copiedIndex == position;
-    const AppColors colors = AppThemeContext::colors(this);
     if (auto *label = card->findChild<QLabel *>(u"hookText"_s); label && label->text() != text)
         label->setText(text);
     if (auto *remix = card->findChild<ContentRemixBar *>())
         remix->setContent(text);
-    card->setStyleSheet(copied ? u"QFrame#%1 { border: 2px solid %2; }"_s.arg(card->objectName(), colors.success.name())
-                               : QString());
+    style::toggleClass(card, u"outline-success"_s, copied);
     if (auto *copy = card->findChild<QPushButton *>(u"copyHookButton"_s)) {
         copy->setText(copied ? u"Copied"_s : u"Copy Hook"_s);
         copy->setIcon(icons::icon(copied ? AppIcon::check : AppIcon::copy, Qt::white, 16));
-        copy->setStyleSheet(copied ? u"QPushButton { background: %1; border-color: %1; }"_s.arg(colors.success.name())
-                                   : QString());
+        style::toggleClass(copy, u"done"_s, copied);
     }
 }
 

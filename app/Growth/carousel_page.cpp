@@ -15,6 +15,7 @@
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -64,7 +65,8 @@ QWidget *labelled(const QString &title, QLayout *content)
 
 CarouselPage::CarouselPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"CarouselPage"_s, u"AI Carousel Maker"_s, kCarouselMaxWidth);
+    auto *frame = new PageFrame(this, u"CarouselPage"_s, {.title = u"AI Carousel Maker"_s, .maxWidth = kCarouselMaxWidth});
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::image, u"Multi-Slide Carousel Creator"_s,
                                       u"Generate high-retention slide decks for LinkedIn and Instagram with editable text, "
                                       "hooks, and clean themes."_s));

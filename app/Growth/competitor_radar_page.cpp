@@ -12,6 +12,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -132,7 +133,8 @@ const QStringList &CompetitorRadarPage::sampleHandles()
 CompetitorRadarPage::CompetitorRadarPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId)), _handles(sampleHandles().mid(0, kTrackedAtStart))
 {
-    auto *body = growth_ui::pageBody(this, u"CompetitorRadarPage"_s, u"Competitor Radar"_s, kRadarMaxWidth);
+    auto *frame = new PageFrame(this, u"CompetitorRadarPage"_s, {.title = u"Competitor Radar"_s, .maxWidth = kRadarMaxWidth});
+    auto *body = frame->body();
     body->addWidget(growth_ui::text(u"Viral Velocity & Counter-Scripting"_s, u"body-sm"_s));
     body->addWidget(studio_ui::banner(AppIcon::explore, u"Viral Velocity Radar"_s,
                                       u"Monitor competitor channels for 4x velocity breakout videos. When a video spikes, "

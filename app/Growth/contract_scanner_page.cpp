@@ -11,6 +11,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "engine/engine.h"
@@ -64,7 +65,9 @@ AppIcon iconOf(const QString &severity)
 // A card's border in a colour of the theme, for the risk it stands for.
 void borderIn(QFrame *card, ColorRole role)
 {
-    card->setStyleSheet(u"QFrame#%1 { border: 1.5px solid %2; }"_s.arg(card->objectName(), colorFor(role).name()));
+    style::addClass(card, role == ColorRole::error       ? u"outline-error"_s
+                          : role == ColorRole::secondary ? u"outline-secondary"_s
+                                                         : u"outline-warning"_s);
 }
 
 // A zone that runs its action when clicked anywhere.
@@ -119,9 +122,10 @@ ContractScannerPage::Counts ContractScannerPage::countsOf(const QList<QJsonObjec
 ContractScannerPage::ContractScannerPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    _clearButton = studio_ui::iconButton(AppIcon::close, u"Clear File"_s, [this] { _clearSelectedFile(); });
-    _clearButton->setObjectName(u"clearFileButton"_s);
-    auto *body = growth_ui::pageBody(this, u"ContractScannerPage"_s, u"Contract Risk Scanner"_s, kScannerMaxWidth, _clearButton);
+    auto *frame = new PageFrame(this, u"ContractScannerPage"_s, {.title = u"Contract Risk Scanner"_s, .maxWidth = kScannerMaxWidth});
+    _clearButton = frame->addIconAction(AppIcon::close, u"Clear File"_s, u"clearFileButton"_s);
+    connect(_clearButton, &QToolButton::clicked, this, [this] { _clearSelectedFile(); });
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::verified, u"Brand Deal Contract Guard"_s,
                                       u"Upload PDF agreements to audit for uncompensated perpetuity, broad exclusivity "
                                       "lockouts, unilateral indemnification, and payment traps."_s));
@@ -304,8 +308,7 @@ QWidget *ContractScannerPage::buildDropzone()
 {
     auto *zone = new DropZone([this] { _pickPdfFile(); });
     zone->setObjectName(u"dropzone"_s);
-    style::setClass(zone, u"card"_s);
-    zone->setStyleSheet(u"QFrame#dropzone { border: 2px dashed %1; }"_s.arg(colorFor(ColorRole::primary).name()));
+    style::setClass(zone, u"card dropzone"_s);
     auto *column = new QVBoxLayout(zone);
     column->setContentsMargins(24, 28, 24, 28);
     column->setSpacing(10);

@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -93,7 +94,8 @@ QString keywordPrompt(const SemrushKeyword &keyword)
 ApifyContentExplorerPage::ApifyContentExplorerPage(std::optional<QString> workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"ApifyContentExplorerPage"_s, u"Top Feeds & Content Explorer"_s, kFeedMaxWidth);
+    auto *frame = new PageFrame(this, u"ApifyContentExplorerPage"_s, {.title = u"Top Feeds & Content Explorer"_s, .maxWidth = kFeedMaxWidth});
+    auto *body = frame->body();
     QVBoxLayout *searchColumn = nullptr;
     auto *searchCard = studio_ui::card(&searchColumn, u"searchCard"_s);
     auto *row = new QHBoxLayout;
@@ -276,7 +278,8 @@ QWidget *ApifyContentExplorerPage::buildFeedCard(const ApifyFeedItem &item)
 SemrushKeywordToolPage::SemrushKeywordToolPage(std::optional<QString> workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"SemrushKeywordToolPage"_s, u"Semrush SEO Demand Explorer"_s, kFeedMaxWidth);
+    auto *frame = new PageFrame(this, u"SemrushKeywordToolPage"_s, {.title = u"Semrush SEO Demand Explorer"_s, .maxWidth = kFeedMaxWidth});
+    auto *body = frame->body();
     QVBoxLayout *searchColumn = nullptr;
     auto *searchCard = studio_ui::card(&searchColumn, u"searchCard"_s);
     auto *row = new QHBoxLayout;

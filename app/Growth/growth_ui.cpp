@@ -26,20 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace growth_ui {
 
-QVBoxLayout *pageBody(QWidget *page, const QString &objectName, const QString &title, qreal maxWidth,
-                      QWidget *trailing)
-{
-    page->setObjectName(objectName);
-    style::setClass(page, u"page"_s);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(page, title, [page] { studio_ui::closePage(page); }, trailing));
-    auto *body = studio_ui::scrollingBody(page, layout, maxWidth);
-    body->setSpacing(16);
-    return body;
-}
-
 QLabel *text(const QString &content, const QString &classes, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);

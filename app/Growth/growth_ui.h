@@ -20,9 +20,6 @@ class QWidget;
 // Pieces the growth tool screens share.
 namespace growth_ui {
 
-// The page's app bar with its back arrow and title, and the scrolling column below it.
-QVBoxLayout *pageBody(QWidget *page, const QString &objectName, const QString &title, qreal maxWidth,
-                      QWidget *trailing = nullptr);
 QLabel *text(const QString &text, const QString &classes, QWidget *parent = nullptr);
 // A chip that is checked while selected.
 QToolButton *choiceChip(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);

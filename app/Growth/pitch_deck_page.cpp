@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/web_link.h"
@@ -114,9 +115,10 @@ int PitchDeckPage::nextProgress(int progress)
 
 PitchDeckPage::PitchDeckPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    _resetButton = studio_ui::iconButton(AppIcon::refresh, u"New Pitch Deck"_s, [this] { _resetForm(); });
-    _resetButton->setObjectName(u"newPitchDeckButton"_s);
-    auto *body = growth_ui::pageBody(this, u"PitchDeckPage"_s, u"Interactive Brand Pitch Deck"_s, kDeckMaxWidth, _resetButton);
+    auto *frame = new PageFrame(this, u"PitchDeckPage"_s, {.title = u"Interactive Brand Pitch Deck"_s, .maxWidth = kDeckMaxWidth});
+    _resetButton = frame->addIconAction(AppIcon::refresh, u"New Pitch Deck"_s, u"newPitchDeckButton"_s);
+    connect(_resetButton, &QToolButton::clicked, this, [this] { _resetForm(); });
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::briefcase, u"Interactive Brand Pitch Deck"_s,
                                       u"Generate a dynamic web page for pitching sponsors"_s));
     _form = new QWidget;

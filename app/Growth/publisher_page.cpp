@@ -13,6 +13,7 @@
 #include "UI/Inputs/v_date_time_picker.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -116,9 +117,10 @@ QString PublisherPage::utcText(const QDateTime &local)
 PublisherPage::PublisherPage(QWidget *parent)
     : QWidget(parent), _scheduledTime(QDateTime::currentDateTime().addSecs(2 * 3600))
 {
-    _resetButton = studio_ui::iconButton(AppIcon::refresh, u"Schedule Another Post"_s, [this] { _resetForm(); });
-    _resetButton->setObjectName(u"resetButton"_s);
-    auto *body = growth_ui::pageBody(this, u"PublisherPage"_s, u"Auto-Publisher"_s, kPublisherMaxWidth, _resetButton);
+    auto *frame = new PageFrame(this, u"PublisherPage"_s, {.title = u"Auto-Publisher"_s, .maxWidth = kPublisherMaxWidth});
+    _resetButton = frame->addIconAction(AppIcon::refresh, u"Schedule Another Post"_s, u"resetButton"_s);
+    connect(_resetButton, &QToolButton::clicked, this, [this] { _resetForm(); });
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::send, u"Multi-Platform Auto-Publisher"_s,
                                       u"Distribute and schedule posts across all connected accounts"_s));
     body->addWidget(growth_ui::slot(&_confirmationLayout));

@@ -13,6 +13,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -190,7 +191,8 @@ QColor ThumbnailPredictorPage::contrastColor(const QString &contrastScore)
 
 ThumbnailPredictorPage::ThumbnailPredictorPage(QWidget *parent) : QWidget(parent)
 {
-    auto *body = growth_ui::pageBody(this, u"ThumbnailPredictorPage"_s, u"Thumbnail Predictor"_s, kPredictorMaxWidth);
+    auto *frame = new PageFrame(this, u"ThumbnailPredictorPage"_s, {.title = u"Thumbnail Predictor"_s, .maxWidth = kPredictorMaxWidth});
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::diagnostics, u"AI Click-Through-Rate (CTR) Predictor"_s,
                                       u"Evaluates curiosity gap, facial expressions, visual hierarchy, and mobile "
                                       "glanceability with Gemini 2.5 Vision."_s));

@@ -15,6 +15,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Widgets/content_remix_bar.h"
@@ -116,7 +117,8 @@ QString TrendHackerPage::scriptCopyText(const QJsonObject &script, int position)
 
 TrendHackerPage::TrendHackerPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    auto *body = growth_ui::pageBody(this, u"TrendHackerPage"_s, u"Autonomous Trend Hacker"_s, kTrendMaxWidth);
+    auto *frame = new PageFrame(this, u"TrendHackerPage"_s, {.title = u"Autonomous Trend Hacker"_s, .maxWidth = kTrendMaxWidth});
+    auto *body = frame->body();
     body->addWidget(studio_ui::banner(AppIcon::explore, u"Autonomous Viral Trend Radar"_s,
                                       u"Monitors YouTube Shorts and TikTok algorithms in your niche, extracts breakthrough "
                                       "hooks, and prepares 3 production-ready scripts."_s));

@@ -41,6 +41,13 @@ bool has(const QString &name)
     return factories().contains(name);
 }
 
+QStringList names()
+{
+    QStringList all = factories().keys();
+    all.sort();
+    return all;
+}
+
 QWidget *create(const QString &name, const PageArgs &args)
 {
     const auto &table = factories();

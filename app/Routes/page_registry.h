@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -24,6 +25,8 @@ using Factory = std::function<QWidget *(const PageArgs &)>;
 // Registers (or replaces) the factory of a page.
 void registerPage(const QString &name, Factory factory);
 bool has(const QString &name);
+// The names of every registered page, sorted.
+QStringList names();
 // A new page, owned by the caller; nullptr when no factory has the name.
 QWidget *create(const QString &name, const PageArgs &args = {});
 

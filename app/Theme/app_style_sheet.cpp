@@ -149,6 +149,11 @@ QFrame[class~="elevated"] { background: {surfaceHi}; border: 1px solid {border};
 QFrame[class~="tinted"] { background: {primary8}; border: 1px solid {primary15}; border-radius: 12px; }
 QFrame[class~="radius-sm"] { border-radius: 12px; }
 QFrame[class~="radius-lg"] { border-radius: 20px; }
+QFrame[class~="card"][class~="outline-success"] { border: 2px solid {success}; }
+QFrame[class~="card"][class~="outline-error"] { border: 1.5px solid {error}; }
+QFrame[class~="card"][class~="outline-warning"] { border: 1.5px solid {warning}; }
+QFrame[class~="card"][class~="outline-secondary"] { border: 1.5px solid {secondary}; }
+QFrame[class~="card"][class~="dropzone"] { border: 2px dashed {primary}; }
 QFrame[class~="divider"] { background: {divider}; border: none; min-height: 1px; max-height: 1px; }
 QFrame[class~="divider-v"] { background: {divider}; border: none; min-width: 1px; max-width: 1px; }
 
@@ -169,6 +174,7 @@ QPushButton[class~="primary"] { background: {primary}; color: #ffffff; border: 1
 QPushButton[class~="primary"]:hover { background: {primaryHover}; border-color: {primaryHover}; }
 QPushButton[class~="primary"]:pressed { background: {primaryPressed}; border-color: {primaryPressed}; }
 QPushButton[class~="primary"]:disabled { background: {primary40}; border-color: transparent; color: rgba(255, 255, 255, 160); }
+QPushButton[class~="primary"][class~="done"], QPushButton[class~="primary"][class~="done"]:hover, QPushButton[class~="primary"][class~="done"]:pressed { background: {success}; border-color: {success}; }
 QPushButton[class~="danger"] { background: {error}; color: #ffffff; border: 1px solid {error}; }
 QPushButton[class~="danger"]:hover { background: {errorHover}; }
 QPushButton[class~="danger"]:disabled { background: {error40}; border-color: transparent; color: rgba(255, 255, 255, 160); }
@@ -346,6 +352,9 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"primaryHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.primary));
     t[u"primaryPressed"_s] = css(blendOver(withOpacity(Qt::black, 0.12), c.primary));
     t[u"error"_s] = css(c.error);
+    t[u"success"_s] = css(c.success);
+    t[u"warning"_s] = css(c.warning);
+    t[u"secondary"_s] = css(c.secondary);
     t[u"error40"_s] = css(withOpacity(c.error, 0.40));
     t[u"errorHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.error));
     t[u"text"_s] = css(c.textPrimary);

@@ -2,7 +2,6 @@
 
 #include "Components/clip_player.h"
 #include "Components/link_opener.h"
-#include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/backend_request.h"
@@ -11,6 +10,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
 #include "Utils/json_read.h"
 #include "Utils/web_link.h"
@@ -63,7 +63,6 @@ VideoJobToolPage::VideoJobToolPage(const video_job_tool::ToolColumn &tool, QStri
     : QWidget(parent), _tool(tool), _workspaceId(std::move(workspaceId))
 {
     setObjectName(tool.screen);
-    style::setClass(this, u"page"_s);
 }
 
 VideoJobToolPage::~VideoJobToolPage()
@@ -74,15 +73,12 @@ VideoJobToolPage::~VideoJobToolPage()
 
 QVBoxLayout *VideoJobToolPage::buildFrame(const QString &title)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *frame = new PageFrame(this, _tool.screen, {.title = title, .maxWidth = kToolPageMaxWidth});
     if (!_tool.resetTooltip.isEmpty()) {
-        _resetButton = studio_ui::iconButton(AppIcon::refresh, _tool.resetTooltip, [this] { _resetForm(); });
-        _resetButton->setObjectName(u"resetButton"_s);
+        _resetButton = frame->addIconAction(AppIcon::refresh, _tool.resetTooltip, u"resetButton"_s);
+        connect(_resetButton, &QToolButton::clicked, this, [this] { _resetForm(); });
     }
-    layout->addWidget(long_form_ui::appBar(this, title, [this] { studio_ui::closePage(this); }, _resetButton));
-    _body = studio_ui::scrollingBody(this, layout, kToolPageMaxWidth);
+    _body = frame->body();
     return _body;
 }
 

@@ -1,0 +1,272 @@
+#include "UI/Layout/page_frame.h"
+
+#include "Theme/app_theme.h"
+#include "Theme/style.h"
+#include "UI/Feedback/app_state_views.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/Layout/responsive.h"
+#include "UI/icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kPageFrameBackSize = 40;
+constexpr int kPageFrameBackIcon = 22;
+constexpr int kPageFrameActionIcon = 20;
+constexpr int kPageFrameActionSize = 36;
+
+// The icon in the role's colour, faint while its button is disabled.
+QIcon pageFrameIcon(AppIcon icon, ColorRole role, int size)
+{
+    QIcon look = icons::icon(icon, colorFor(role), size);
+    look.addPixmap(icons::pixmap(icon, colorFor(ColorRole::textTertiary), size), QIcon::Disabled);
+    return look;
+}
+} // namespace
+
+PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &options)
+    : QWidget(page)
+{
+    setObjectName(u"pageFrame"_s);
+    page->setObjectName(objectName);
+    style::setClass(page, u"page"_s);
+    page->setAttribute(Qt::WA_StyledBackground);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    pageLayout->addWidget(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildTitleBar(options);
+    column->addWidget(_bar);
+    buildBody(options);
+    column->addLayout(_stack, 1);
+
+    _onBack = [page] {
+        if (PageNavigator *navigator = PageNavigator::of(page); navigator && navigator->canPop())
+            navigator->pop();
+    };
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &PageFrame::retint);
+}
+
+PageFrame *PageFrame::of(const QWidget *context)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<PageFrame *>(const_cast<QWidget *>(w)))
+            return frame;
+        if (auto *frame = w->findChild<PageFrame *>(u"pageFrame"_s, Qt::FindDirectChildrenOnly))
+            return frame;
+    }
+    return nullptr;
+}
+
+void PageFrame::buildTitleBar(const Options &options)
+{
+    _bar = new QWidget(this);
+    _bar->setObjectName(u"appBar"_s);
+    _bar->setFixedHeight(kBarHeight);
+    auto *row = new QHBoxLayout(_bar);
+    row->setContentsMargins(8, 0, 12, 0);
+
+    // Both ends are as wide as the wider one, so the title stays in the middle of the bar.
+    _leading = new QWidget(_bar);
+    auto *leadingRow = new QHBoxLayout(_leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    if (options.back) {
+        auto *back = new QToolButton(_leading);
+        back->setObjectName(u"backButton"_s);
+        back->setAccessibleName(u"Back"_s);
+        back->setAutoRaise(true);
+        back->setCursor(Qt::PointingHandCursor);
+        back->setIconSize(QSize(kPageFrameBackIcon, kPageFrameBackIcon));
+        back->setFixedSize(kPageFrameBackSize, kPageFrameBackSize);
+        tint(back, AppIcon::chevronLeft, ColorRole::textPrimary, kPageFrameBackIcon);
+        connect(back, &QToolButton::clicked, this, [this] {
+            if (_onBack)
+                _onBack();
+        });
+        leadingRow->addWidget(back);
+    }
+    leadingRow->addStretch(1);
+    row->addWidget(_leading);
+
+    auto *heading = new QWidget(_bar);
+    auto *headingColumn = new QVBoxLayout(heading);
+    headingColumn->setContentsMargins(0, 0, 0, 0);
+    headingColumn->setSpacing(0);
+    _title = new QLabel(options.title, heading);
+    _title->setObjectName(u"appBarTitle"_s);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setWordWrap(true);
+    _title->setAlignment(Qt::AlignCenter);
+    style::setClass(_title, u"title-md"_s);
+    headingColumn->addWidget(_title);
+    _subtitle = new QLabel(heading);
+    _subtitle->setObjectName(u"appBarSubtitle"_s);
+    _subtitle->setTextFormat(Qt::PlainText);
+    _subtitle->setAlignment(Qt::AlignCenter);
+    style::setClass(_subtitle, u"body-sm text-secondary"_s);
+    headingColumn->addWidget(_subtitle);
+    setSubtitle(options.subtitle);
+    row->addWidget(heading, 1);
+
+    _trailing = new QWidget(_bar);
+    _actions = new QHBoxLayout(_trailing);
+    _actions->setContentsMargins(0, 0, 0, 0);
+    _actions->setSpacing(4);
+    _actions->addStretch(1);
+    row->addWidget(_trailing);
+    balanceSides();
+}
+
+void PageFrame::buildBody(const Options &options)
+{
+    _stack = new QStackedLayout;
+    if (options.body == Body::scrolling) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(u"pageScroll"_s);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *column = new QWidget;
+        _bodyLayout = new QVBoxLayout(column);
+        _bodyLayout->setContentsMargins(0, 0, 0, 24);
+        _bodyLayout->setSpacing(16);
+        scroll->setWidget(new ResponsiveBody(column, options.maxWidth));
+        _content = scroll;
+    } else {
+        _content = new QWidget(this);
+        _content->setObjectName(u"pageContent"_s);
+        _bodyLayout = new QVBoxLayout(_content);
+        _bodyLayout->setContentsMargins(0, 0, 0, 0);
+        _bodyLayout->setSpacing(0);
+    }
+    _stack->addWidget(_content);
+}
+
+QString PageFrame::title() const { return _title->text(); }
+
+void PageFrame::setTitle(const QString &title) { _title->setText(title); }
+
+void PageFrame::setSubtitle(const QString &subtitle)
+{
+    _subtitle->setText(subtitle);
+    _subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void PageFrame::addTitleAction(QWidget *action)
+{
+    action->setParent(_trailing);
+    _actions->addWidget(action);
+    balanceSides();
+}
+
+QToolButton *PageFrame::addIconAction(AppIcon icon, const QString &tooltip, const QString &objectName, ColorRole role)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(kPageFrameActionIcon, kPageFrameActionIcon));
+    button->setFixedSize(kPageFrameActionSize, kPageFrameActionSize);
+    tint(button, icon, role, kPageFrameActionIcon);
+    addTitleAction(button);
+    return button;
+}
+
+void PageFrame::setBackHandler(std::function<void()> handler) { _onBack = std::move(handler); }
+
+void PageFrame::balanceSides()
+{
+    const int width = qMax(kPageFrameBackSize, _trailing->sizeHint().width());
+    _leading->setFixedWidth(width);
+    _trailing->setFixedWidth(width);
+}
+
+void PageFrame::tint(QToolButton *button, AppIcon icon, ColorRole role, int size)
+{
+    button->setIcon(pageFrameIcon(icon, role, size));
+    _icons.append({button, icon, role, size});
+}
+
+void PageFrame::retint()
+{
+    for (const ThemedIcon &themed : std::as_const(_icons)) {
+        if (themed.button)
+            themed.button->setIcon(pageFrameIcon(themed.icon, themed.role, themed.size));
+    }
+}
+
+void PageFrame::showContent() { setState(LoadState::idle, nullptr); }
+
+void PageFrame::showLoading(const QString &message)
+{
+    auto *view = new AppLoadingView(message);
+    view->setObjectName(u"pageLoading"_s);
+    setState(LoadState::loading, view);
+}
+
+void PageFrame::showEmpty(const QString &message)
+{
+    auto *view = new QWidget;
+    view->setObjectName(u"pageEmpty"_s);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto *text = new QLabel(message, view);
+    text->setObjectName(u"pageEmptyText"_s);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    style::setClass(text, u"body-md text-secondary"_s);
+    column->addStretch(1);
+    column->addWidget(text);
+    column->addStretch(1);
+    setState(LoadState::empty, view);
+}
+
+void PageFrame::showError(const QString &message)
+{
+    auto *view = new QWidget;
+    view->setObjectName(u"pageError"_s);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->addWidget(new AppErrorView(message, view), 1);
+    auto *retry = new QPushButton(u"Retry"_s, view);
+    retry->setObjectName(u"retryButton"_s);
+    retry->setCursor(Qt::PointingHandCursor);
+    style::setClass(retry, u"primary"_s);
+    connect(retry, &QPushButton::clicked, this, &PageFrame::retryRequested);
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    setState(LoadState::error, view);
+}
+
+void PageFrame::setState(LoadState state, QWidget *view)
+{
+    if (_stateView) {
+        _stack->removeWidget(_stateView);
+        _stateView->deleteLater();
+    }
+    _stateView = view;
+    _state = state;
+    if (view) {
+        _stack->addWidget(view);
+        _stack->setCurrentWidget(view);
+    } else {
+        _stack->setCurrentWidget(_content);
+    }
+    // The actions' own enabled state stays theirs: they come back as they were.
+    _trailing->setEnabled(state != LoadState::loading);
+}

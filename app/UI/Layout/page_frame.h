@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Theme/color_role.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+enum class AppIcon;
+
+// The frame every screen stands on. It makes its page a page (object name, page class, styled
+// background, no margins) and fills it: a title bar (back arrow, title and subtitle, the screen's
+// actions at the end), the body (a responsive scrolling column or a fixed area) and one load
+// state over the body (loading, empty, error with retry) drawn with the kit's state views.
+// Escape, Alt+Left and the mouse's back button close the page through its navigator.
+class PageFrame final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 56;
+
+    enum class Body { scrolling, fixed };
+    enum class LoadState { idle, loading, empty, error };
+
+    struct Options {
+        QString title;
+        QString subtitle = {};
+        bool back = true;
+        Body body = Body::scrolling;
+        // The scrolling column's widest, widened on larger windows.
+        qreal maxWidth = 1200;
+    };
+
+    PageFrame(QWidget *page, const QString &objectName, const Options &options);
+
+    // The frame of the page that holds the widget; nullptr outside a framed page.
+    static PageFrame *of(const QWidget *context);
+
+    // The content's column (scrolling) or area (fixed).
+    QVBoxLayout *body() const { return _bodyLayout; }
+    QWidget *titleBar() const { return _bar; }
+    QString title() const;
+    void setTitle(const QString &title);
+    void setSubtitle(const QString &subtitle);
+
+    // An action at the bar's end; the frame takes it and disables it while loading.
+    void addTitleAction(QWidget *action);
+    // An icon button as an action, its icon drawn in the role's colour of the active theme.
+    QToolButton *addIconAction(AppIcon icon, const QString &tooltip, const QString &objectName,
+                               ColorRole role = ColorRole::textPrimary);
+    // What the back arrow does; by default it closes the page on its navigator.
+    void setBackHandler(std::function<void()> handler);
+
+    LoadState loadState() const { return _state; }
+    void showContent();
+    void showLoading(const QString &message = {});
+    void showEmpty(const QString &message);
+    // The message and a "Retry" button that emits retryRequested.
+    void showError(const QString &message);
+
+Q_SIGNALS:
+    void retryRequested();
+
+private:
+    struct ThemedIcon {
+        QPointer<QToolButton> button;
+        AppIcon icon;
+        ColorRole role;
+        int size;
+    };
+
+    void buildTitleBar(const Options &options);
+    void buildBody(const Options &options);
+    void setState(LoadState state, QWidget *view);
+    void balanceSides();
+    void tint(QToolButton *button, AppIcon icon, ColorRole role, int size);
+    void retint();
+
+    LoadState _state = LoadState::idle;
+    QWidget *_bar = nullptr;
+    QWidget *_leading = nullptr;
+    QWidget *_trailing = nullptr;
+    QHBoxLayout *_actions = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_subtitle = nullptr;
+    QStackedLayout *_stack = nullptr;
+    QWidget *_content = nullptr;
+    QVBoxLayout *_bodyLayout = nullptr;
+    QPointer<QWidget> _stateView;
+    std::function<void()> _onBack;
+    QList<ThemedIcon> _icons;
+};

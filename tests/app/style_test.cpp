@@ -1,0 +1,634 @@
+#include "test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Colour comes from the theme alone: the theme's style sheet gives classes their look, painted
+// widgets read the active colours, and the frame is the one place that makes a widget a page.
+enum class StyleRule {
+    SheetColour,    // a per-widget style sheet that carries a colour
+    HexColour,      // a quoted hex colour outside Theme/
+    PageScaffold,   // a widget given the page class outside the page frame
+};
+
+const char *describeStyle(StyleRule rule)
+{
+    switch (rule) {
+    case StyleRule::SheetColour:
+        return "a per-widget style sheet carries a colour: give the widget a class of the theme's style sheet";
+    case StyleRule::HexColour:
+        return "a quoted hex colour outside Theme/: take it from the theme's colours or tokens";
+    case StyleRule::PageScaffold:
+        return "a page scaffold outside the frame: build the page on PageFrame";
+    }
+    return "";
+}
+
+// A source with its comments blanked and its string literals apart, lines kept.
+struct Lexed {
+    QString code;      // comments blanked, string contents kept
+    QString bare;      // comments and string contents blanked: parentheses counted on it match
+    struct Literal {
+        int line;
+        qsizetype at;  // offset in `code` of the opening quote
+        QString text;
+    };
+    QList<Literal> literals;
+};
+
+Lexed lexStyleSource(const QString &source)
+{
+    Lexed out;
+    out.code = source;
+    out.bare = source;
+    int line = 1;
+    const qsizetype n = source.size();
+    auto blank = [&](QString &s, qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k) {
+            if (s[k] != u'\n')
+                s[k] = u' ';
+        }
+    };
+    auto countLines = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            line += source[k] == u'\n';
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = source[i];
+        const QChar next = i + 1 < n ? source[i + 1] : QChar();
+        if (c == u'\n') {
+            ++line;
+            ++i;
+        } else if (c == u'/' && next == u'/') {
+            const qsizetype end = source.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? n : end;
+            blank(out.code, i, stop);
+            blank(out.bare, i, stop);
+            i = stop;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = source.indexOf(u"*/"_s, i + 2);
+            const qsizetype stop = end < 0 ? n : end + 2;
+            blank(out.code, i, stop);
+            blank(out.bare, i, stop);
+            countLines(i, stop);
+            i = stop;
+        } else if (c == u'\'' && !(i > 0 && source[i - 1].isDigit())) {
+            // A character literal; a digit separator (1'000) is not one.
+            qsizetype k = i + 1;
+            while (k < n && source[k] != u'\'' && source[k] != u'\n')
+                k += source[k] == u'\\' ? 2 : 1;
+            i = qMin(n, k + 1);
+        } else if (c == u'"') {
+            const bool raw = i > 0 && source[i - 1] == u'R';
+            qsizetype contentFrom = i + 1;
+            qsizetype contentTo = 0;
+            qsizetype stop = 0;
+            if (raw) {
+                const qsizetype open = source.indexOf(u'(', i);
+                const QString closing = u')' + source.mid(i + 1, open - i - 1) + u'"';
+                const qsizetype end = source.indexOf(closing, open);
+                contentFrom = open + 1;
+                contentTo = end < 0 ? n : end;
+                stop = end < 0 ? n : end + closing.size();
+            } else {
+                qsizetype k = i + 1;
+                while (k < n && source[k] != u'"' && source[k] != u'\n')
+                    k += source[k] == u'\\' ? 2 : 1;
+                contentTo = qMin(n, k);
+                stop = qMin(n, k + 1);
+            }
+            out.literals.append({line, i, source.mid(contentFrom, contentTo - contentFrom)});
+            blank(out.bare, contentFrom, contentTo);
+            countLines(i, stop);
+            i = stop;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// A hex colour as style sheets and QColor read it: #rgb, #rgba, #rrggbb or #aarrggbb, not part of
+// a name (an object selector such as QFrame#card) nor an entity.
+const QRegularExpression &hexColourPattern()
+{
+    static const QRegularExpression hex(uR"re((?<![\w&#])#(?:[0-9a-fA-F]{8}|[0-9a-fA-F]{6}|[0-9a-fA-F]{3,4})(?![\w]))re"_s);
+    return hex;
+}
+
+// Whether the text of a style sheet gives something a colour: a hex or functional colour, or a
+// colour property whose value is more than transparent, none, widths and line styles.
+bool sheetCarriesColour(const QString &sheet)
+{
+    if (hexColourPattern().match(sheet).hasMatch())
+        return true;
+    static const QRegularExpression functional(uR"re(\b(?:rgba?|hsla?|hsva?|qlineargradient|qradialgradient|qconicalgradient|palette)\s*\()re"_s);
+    if (functional.match(sheet).hasMatch())
+        return true;
+    static const QRegularExpression property(
+        uR"re((?<![\w-])(color|background|background-color|border|border-(?:top|bottom|left|right)|border(?:-(?:top|bottom|left|right))?-color|outline|outline-color|selection-color|selection-background-color|alternate-background-color|gridline-color)\s*:\s*([^;}]*))re"_s);
+    static const QRegularExpression plain(uR"re(^(?:transparent|none|inherit|solid|dashed|dotted|0|[0-9.]+(?:px|pt|em)?)$)re"_s);
+    for (auto it = property.globalMatch(sheet); it.hasNext();) {
+        const QStringList words = it.next().captured(2).split(QRegularExpression(u"[\\s,]+"_s), Qt::SkipEmptyParts);
+        for (const QString &word : words) {
+            if (!plain.match(word).hasMatch())
+                return true;
+        }
+    }
+    return false;
+}
+
+struct StyleSite {
+    QString file;
+    int line = 0;
+    StyleRule rule;
+};
+
+int lineAt(const QString &text, qsizetype offset)
+{
+    return int(QStringView(text).left(offset).count(u'\n')) + 1;
+}
+
+// The sites of one source file (its path relative to app/) that break a rule.
+QList<StyleSite> styleSitesOf(const QString &path, const QString &source)
+{
+    QList<StyleSite> sites;
+    const Lexed lexed = lexStyleSource(source);
+    const bool theme = path.startsWith(u"Theme/");
+
+    if (!theme) {
+        static const QRegularExpression call(uR"re(\bsetStyleSheet\s*\()re"_s);
+        for (auto it = call.globalMatch(lexed.bare); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            qsizetype end = match.capturedEnd();
+            for (int depth = 1; end < lexed.bare.size() && depth > 0; ++end)
+                depth += lexed.bare[end] == u'(' ? 1 : lexed.bare[end] == u')' ? -1 : 0;
+            QString sheet;
+            for (const Lexed::Literal &literal : lexed.literals) {
+                if (literal.at >= match.capturedStart() && literal.at < end)
+                    sheet += literal.text + u' ';
+            }
+            // A colour's name put into the text is a colour too.
+            static const QRegularExpression colourName(uR"re(\.name\s*\()re"_s);
+            const QString code = lexed.bare.mid(match.capturedStart(), end - match.capturedStart());
+            if (sheetCarriesColour(sheet) || colourName.match(code).hasMatch())
+                sites.append({path, lineAt(source, match.capturedStart()), StyleRule::SheetColour});
+        }
+        for (const Lexed::Literal &literal : lexed.literals) {
+            if (lexed.bare.lastIndexOf(u'\n', literal.at) < lexed.bare.lastIndexOf(u"#include"_s, literal.at))
+                continue;   // an include's file name
+            for (auto it = hexColourPattern().globalMatch(literal.text); it.hasNext(); it.next())
+                sites.append({path, literal.line, StyleRule::HexColour});
+        }
+    }
+
+    if (path != u"UI/Layout/page_frame.cpp") {
+        static const QRegularExpression classCall(uR"re(\b(?:addClass|setClass|toggleClass)\s*\()re"_s);
+        static const QRegularExpression pageClass(uR"re((?:^|\s)page(?:\s|$))re"_s);
+        for (auto it = classCall.globalMatch(lexed.bare); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            qsizetype end = match.capturedEnd();
+            for (int depth = 1; end < lexed.bare.size() && depth > 0; ++end)
+                depth += lexed.bare[end] == u'(' ? 1 : lexed.bare[end] == u')' ? -1 : 0;
+            for (const Lexed::Literal &literal : lexed.literals) {
+                if (literal.at >= match.capturedStart() && literal.at < end && pageClass.match(literal.text).hasMatch()) {
+                    sites.append({path, lineAt(source, match.capturedStart()), StyleRule::PageScaffold});
+                    break;
+                }
+            }
+        }
+    }
+    return sites;
+}
+
+QList<StyleSite> styleSitesOfApp()
+{
+    const QDir app(QStringLiteral(VANTREL_APP_SOURCE_DIR));
+    QStringList files;
+    QDirIterator it(app.path(), {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(app.relativeFilePath(it.next()));
+    files.sort();
+    QList<StyleSite> sites;
+    for (const QString &file : std::as_const(files)) {
+        QFile source(app.filePath(file));
+        if (!source.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << qPrintable(source.fileName());
+            continue;
+        }
+        sites += styleSitesOf(file, QString::fromUtf8(source.readAll()));
+    }
+    return sites;
+}
+
+// Today's sites, per file and rule. The list only shrinks: a screen moved onto the frame and the
+// theme's classes takes its line out, and a count that fell must be lowered with it. Pages/ (and
+// the folders that follow it), Growth/, Publishing/ and VideoTools/ are to have none.
+struct StyleException {
+    const char *file;
+    StyleRule rule;
+    int count;
+};
+constexpr StyleRule kSheet = StyleRule::SheetColour;
+constexpr StyleRule kHex = StyleRule::HexColour;
+constexpr StyleRule kPage = StyleRule::PageScaffold;
+const StyleException kStyleExceptions[] = {
+    {"Authentication/Account/account_parts.cpp", kPage, 1},
+    {"Authentication/Account/account_rules.cpp", kHex, 7},
+    {"Authentication/Account/change_email_screen.cpp", kHex, 1},
+    {"Authentication/Account/change_email_screen.cpp", kPage, 1},
+    {"Authentication/Account/change_password_screen.cpp", kHex, 1},
+    {"Authentication/Account/change_password_screen.cpp", kPage, 1},
+    {"Authentication/Account/delete_account_page.cpp", kHex, 1},
+    {"Authentication/Account/delete_account_page.cpp", kPage, 1},
+    {"Authentication/Account/logout_page.cpp", kSheet, 1},
+    {"Authentication/Account/logout_page.cpp", kHex, 3},
+    {"Authentication/Account/logout_page.cpp", kPage, 1},
+    {"Authentication/auth_controls.cpp", kSheet, 6},
+    {"Authentication/auth_showcase.cpp", kSheet, 1},
+    {"Authentication/phone_field.cpp", kSheet, 1},
+    {"Authentication/verify_email_screen.cpp", kSheet, 2},
+    {"Chat/artifact_canvas_panel.cpp", kSheet, 5},
+    {"Chat/chat_cards.cpp", kSheet, 1},
+    {"Chat/chat_composer.cpp", kSheet, 1},
+    {"Chat/chat_list_page.cpp", kSheet, 1},
+    {"Chat/chat_list_page.cpp", kPage, 1},
+    {"Chat/chat_page_view.cpp", kSheet, 2},
+    {"Chat/chat_page_view.cpp", kPage, 1},
+    {"Chat/chat_sheets.cpp", kSheet, 2},
+    {"Chat/chat_widgets.cpp", kSheet, 1},
+    {"Chat/message_bubble.cpp", kSheet, 2},
+    {"Chat/message_bubble.cpp", kHex, 1},
+    {"Chat/social_post_mockups.cpp", kSheet, 7},
+    {"Chat/social_post_mockups.cpp", kHex, 7},
+    {"Common/incognito_indicators.cpp", kSheet, 1},
+    {"Components/ai_attachment_picker.cpp", kSheet, 2},
+    {"Components/connector_approval_card.cpp", kSheet, 6},
+    {"Components/generated_text_card.cpp", kSheet, 1},
+    {"Components/linked_folder_browser.cpp", kPage, 1},
+    {"Components/nle_setup_guide.cpp", kSheet, 2},
+    {"Components/vantrel_app_bar.cpp", kPage, 1},
+    {"Console/console_routing.cpp", kHex, 2},
+    {"Console/model_selectors.cpp", kSheet, 2},
+    {"Console/voice_cloning_modal.cpp", kSheet, 1},
+    {"Console/voice_cloning_modal.cpp", kHex, 1},
+    {"ContentFlow/estimate_page.cpp", kPage, 1},
+    {"ContentFlow/generating_page.cpp", kPage, 1},
+    {"ContentFlow/platform_picker_page.cpp", kPage, 1},
+    {"ContentFlow/questions_page.cpp", kPage, 1},
+    {"ContentFlow/result_page.cpp", kPage, 1},
+    {"Growth/carousel_page.cpp", kSheet, 1},
+    {"Growth/feed_explorer_pages.cpp", kSheet, 4},
+    {"Growth/publisher_page.cpp", kSheet, 2},
+    {"Growth/thumbnail_predictor_page.cpp", kSheet, 2},
+    {"LongForm/building_video_page.cpp", kPage, 1},
+    {"LongForm/format_picker_page.cpp", kPage, 1},
+    {"LongForm/long_form_wizard_page.cpp", kPage, 1},
+    {"LongForm/plan_review_page.cpp", kPage, 1},
+    {"LongForm/timeline_editor_page.cpp", kPage, 1},
+    {"Media/caption_generator_page.cpp", kSheet, 2},
+    {"Media/caption_generator_page.cpp", kPage, 1},
+    {"Media/image_tool_controls.cpp", kSheet, 1},
+    {"Media/image_tool_pages.cpp", kPage, 1},
+    {"Media/media_video_widgets.cpp", kSheet, 2},
+    {"Media/music_suggester_page.cpp", kSheet, 5},
+    {"Media/music_suggester_page.cpp", kPage, 1},
+    {"Media/shared_image_generator.cpp", kSheet, 1},
+    {"Media/shared_image_generator.cpp", kPage, 1},
+    {"Media/voiceover_generator_page.cpp", kSheet, 3},
+    {"Media/voiceover_generator_page.cpp", kPage, 1},
+    {"Onboarding/feature_onboarding_guide.cpp", kSheet, 5},
+    {"Onboarding/get_started_page.cpp", kSheet, 4},
+    {"Onboarding/get_started_page.cpp", kPage, 1},
+    {"Onboarding/quickstart_page.cpp", kSheet, 3},
+    {"Onboarding/quickstart_page.cpp", kPage, 1},
+    {"Onboarding/vantrel_onboarding_page.cpp", kSheet, 1},
+    {"Pages/Settings/about_page.cpp", kSheet, 1},
+    {"Pages/Settings/about_page.cpp", kHex, 2},
+    {"Pages/Settings/admin_console_page.cpp", kSheet, 1},
+    {"Pages/Settings/admin_console_page.cpp", kPage, 1},
+    {"Pages/Settings/api_key_setup_page.cpp", kSheet, 4},
+    {"Pages/Settings/api_key_setup_page.cpp", kPage, 1},
+    {"Pages/Settings/appearance_page.cpp", kSheet, 12},
+    {"Pages/Settings/appearance_page.cpp", kHex, 2},
+    {"Pages/Settings/bio_link_editor_page.cpp", kSheet, 7},
+    {"Pages/Settings/bio_link_editor_page.cpp", kHex, 5},
+    {"Pages/Settings/bio_link_editor_page.cpp", kPage, 1},
+    {"Pages/Settings/bio_link_editor_page.h", kHex, 1},
+    {"Pages/Settings/connector_setup_frame.cpp", kSheet, 5},
+    {"Pages/Settings/connector_setup_frame.cpp", kPage, 1},
+    {"Pages/Settings/custom_mcp_page.cpp", kSheet, 4},
+    {"Pages/Settings/custom_mcp_page.cpp", kHex, 7},
+    {"Pages/Settings/custom_mcp_page.cpp", kPage, 1},
+    {"Pages/Settings/design_browser.cpp", kPage, 1},
+    {"Pages/Settings/design_integrations_page.cpp", kSheet, 5},
+    {"Pages/Settings/design_integrations_page.cpp", kPage, 1},
+    {"Pages/Settings/developer_mcp_page.cpp", kSheet, 10},
+    {"Pages/Settings/developer_mcp_page.cpp", kHex, 22},
+    {"Pages/Settings/developer_mcp_page.cpp", kPage, 1},
+    {"Pages/Settings/developer_parts.cpp", kSheet, 1},
+    {"Pages/Settings/drive_setup_page.cpp", kSheet, 1},
+    {"Pages/Settings/email_notifications_page.cpp", kSheet, 3},
+    {"Pages/Settings/email_notifications_page.cpp", kHex, 1},
+    {"Pages/Settings/history_page.cpp", kSheet, 3},
+    {"Pages/Settings/insights_dashboard.cpp", kSheet, 3},
+    {"Pages/Settings/integrations_page.cpp", kSheet, 3},
+    {"Pages/Settings/integrations_page.cpp", kPage, 1},
+    {"Pages/Settings/interface_settings_page.cpp", kSheet, 1},
+    {"Pages/Settings/linkedin_connected_app_page.cpp", kSheet, 19},
+    {"Pages/Settings/linkedin_connected_app_page.cpp", kHex, 2},
+    {"Pages/Settings/messaging_bot_settings_page.cpp", kSheet, 4},
+    {"Pages/Settings/messaging_bot_settings_page.cpp", kPage, 1},
+    {"Pages/Settings/nle_setup_page.cpp", kSheet, 9},
+    {"Pages/Settings/nle_setup_page.cpp", kPage, 1},
+    {"Pages/Settings/privacy_settings_page.cpp", kSheet, 4},
+    {"Pages/Settings/privacy_settings_page.cpp", kHex, 4},
+    {"Pages/Settings/settings_hub.cpp", kSheet, 7},
+    {"Pages/Settings/settings_hub.cpp", kHex, 21},
+    {"Pages/Settings/settings_page_parts.cpp", kSheet, 1},
+    {"Pages/Settings/setup_page_shell.cpp", kSheet, 2},
+    {"Pages/Settings/setup_page_shell.cpp", kPage, 1},
+    {"Pages/Settings/social_channel_setup_page.cpp", kSheet, 13},
+    {"Pages/Settings/voice_engine_card.cpp", kSheet, 1},
+    {"Pages/Settings/zapier_setup_page.cpp", kSheet, 1},
+    {"ProductVideo/product_to_video_page.cpp", kSheet, 3},
+    {"ProductVideo/product_to_video_page.cpp", kHex, 2},
+    {"ProductVideo/product_to_video_page.cpp", kPage, 2},
+    {"ProductVideo/storyboard_brief_form.cpp", kSheet, 5},
+    {"ProductVideo/storyboard_brief_form.cpp", kPage, 1},
+    {"ProductVideo/storyboard_scene_card.cpp", kSheet, 7},
+    {"ProductVideo/storyboard_studio_page.cpp", kSheet, 6},
+    {"ProductVideo/storyboard_studio_page.cpp", kPage, 2},
+    {"Publishing/draft_editor_page.cpp", kSheet, 1},
+    {"Publishing/draft_editor_page.cpp", kPage, 1},
+    {"Publishing/optimal_time_banner.cpp", kSheet, 1},
+    {"Publishing/optimal_time_banner.cpp", kHex, 1},
+    {"Publishing/platform_publisher_frame.cpp", kSheet, 2},
+    {"Publishing/platform_publisher_frame.cpp", kHex, 1},
+    {"Publishing/platform_publisher_frame.cpp", kPage, 1},
+    {"Publishing/reddit_scheduler_page.cpp", kSheet, 1},
+    {"Publishing/youtube_upload_page.cpp", kSheet, 2},
+    {"Services/Session/desktop_sign_in.cpp", kHex, 11},
+    {"Services/State/desktop_nle_bridge.cpp", kHex, 1},
+    {"Services/State/email_notification_settings_service.cpp", kHex, 1},
+    {"Services/State/image_palette_extractor_service.cpp", kHex, 4},
+    {"Shell/command_catalogue.cpp", kHex, 58},
+    {"Shell/forced_update_screen.cpp", kPage, 1},
+    {"Shell/main_page.cpp", kPage, 2},
+    {"Shell/my_app.cpp", kSheet, 2},
+    {"Shell/my_app.cpp", kHex, 2},
+    {"Shell/my_app.cpp", kPage, 1},
+    {"Shell/settings_modal_dialog.cpp", kSheet, 1},
+    {"Shell/settings_modal_dialog.cpp", kHex, 5},
+    {"Shell/settings_modal_dialog.cpp", kPage, 1},
+    {"SimpleEditor/simple_editor_dialogs.cpp", kPage, 1},
+    {"SimpleEditor/simple_timeline_editor_page.cpp", kSheet, 9},
+    {"SimpleEditor/simple_timeline_editor_page.cpp", kHex, 4},
+    {"SimpleEditor/simple_timeline_editor_page.cpp", kPage, 1},
+    {"Studios/digital_twin_page.cpp", kPage, 1},
+    {"Studios/shorts_factory_page.cpp", kSheet, 2},
+    {"Studios/shorts_factory_page.cpp", kPage, 1},
+    {"Studios/teleprompter_page.cpp", kSheet, 5},
+    {"Studios/teleprompter_page.cpp", kPage, 1},
+    {"Studios/viral_remake_results.cpp", kSheet, 2},
+    {"Studios/viral_video_cloner_page.cpp", kSheet, 2},
+    {"Studios/viral_video_cloner_page.cpp", kPage, 2},
+    {"TextTools/text_tool_page.cpp", kPage, 1},
+    {"Timeline/ai_director.cpp", kSheet, 3},
+    {"Timeline/media_pool.cpp", kSheet, 2},
+    {"Timeline/multi_track_editor_page.cpp", kSheet, 3},
+    {"Timeline/multi_track_editor_page.cpp", kHex, 3},
+    {"Timeline/multi_track_editor_page.cpp", kPage, 1},
+    {"Timeline/timeline_preview.cpp", kSheet, 1},
+    {"Timeline/timeline_preview.cpp", kHex, 2},
+    {"Timeline/timeline_toolbar.cpp", kSheet, 2},
+    {"UI/Feedback/global_error_widget.cpp", kSheet, 1},
+    {"UI/Feedback/global_error_widget.cpp", kHex, 14},
+    {"UI/Feedback/v_snack_bar.cpp", kSheet, 1},
+    {"UI/icons.cpp", kHex, 8},
+    {"VideoStudio/faceless_video_page.cpp", kPage, 1},
+    {"VideoStudio/motion_graphics_page.cpp", kHex, 1},
+    {"VideoStudio/motion_graphics_page.cpp", kPage, 1},
+    {"VideoTools/broll_assembler_page.cpp", kSheet, 4},
+    {"VideoTools/broll_assembler_page.cpp", kPage, 2},
+    {"VideoTools/ghost_editor_page.cpp", kSheet, 2},
+    {"VideoTools/render_queue_page.cpp", kSheet, 7},
+    {"VideoTools/render_queue_page.cpp", kPage, 1},
+    {"VideoTools/video_job_tool_cards.cpp", kSheet, 2},
+    {"Widgets/content_remix_bar.cpp", kSheet, 1},
+    {"Widgets/copy_as_button.cpp", kSheet, 1},
+    {"Widgets/platform_character_counter.cpp", kSheet, 5},
+    {"Widgets/platform_limit_counter.cpp", kSheet, 1},
+    {"Widgets/stock_image_picker_dialog.cpp", kSheet, 5},
+    {"Workspace/Analytics/analytics_insights.cpp", kSheet, 1},
+    {"Workspace/Analytics/analytics_page.cpp", kPage, 1},
+    {"Workspace/Brand/brand_kit_editor_page.cpp", kSheet, 3},
+    {"Workspace/Brand/brand_kit_editor_page.cpp", kHex, 1},
+    {"Workspace/Brand/brand_kit_editor_page.cpp", kPage, 1},
+    {"Workspace/Brand/brand_settings_integrations.cpp", kSheet, 5},
+    {"Workspace/Brand/brand_settings_integrations.cpp", kHex, 2},
+    {"Workspace/Brand/brand_settings_page.cpp", kSheet, 4},
+    {"Workspace/Brand/brand_settings_page.cpp", kHex, 12},
+    {"Workspace/Brand/brand_settings_page.cpp", kPage, 1},
+    {"Workspace/Brand/brand_settings_page.h", kHex, 1},
+    {"Workspace/Brand/create_workspace_page.cpp", kSheet, 2},
+    {"Workspace/Brand/create_workspace_page.cpp", kPage, 1},
+    {"Workspace/BrandDeals/brand_deal_detail_page.cpp", kPage, 1},
+    {"Workspace/BrandDeals/brand_deal_files.cpp", kSheet, 2},
+    {"Workspace/BrandDeals/brand_deal_widgets.cpp", kSheet, 2},
+    {"Workspace/BrandDeals/brand_deals_dashboard_page.cpp", kSheet, 3},
+    {"Workspace/BrandDeals/brand_deals_dashboard_page.cpp", kPage, 1},
+    {"Workspace/BrandDeals/brand_deals_list_page.cpp", kSheet, 1},
+    {"Workspace/BrandDeals/brand_deals_list_page.cpp", kPage, 1},
+    {"Workspace/Brief/brief_intake_page.cpp", kSheet, 3},
+    {"Workspace/Calendar/calendar_cards.cpp", kSheet, 3},
+    {"Workspace/Calendar/calendar_insights.cpp", kSheet, 8},
+    {"Workspace/Calendar/calendar_logic.cpp", kHex, 7},
+    {"Workspace/Calendar/calendar_views.cpp", kSheet, 6},
+    {"Workspace/Calendar/content_calendar_page.cpp", kSheet, 13},
+    {"Workspace/Calendar/content_calendar_page.cpp", kPage, 1},
+    {"Workspace/Calendar/content_plan_page.cpp", kSheet, 1},
+    {"Workspace/Connections/nle_editor_cards.cpp", kSheet, 2},
+    {"Workspace/Connections/workspace_backup_dialog.cpp", kSheet, 4},
+    {"Workspace/Connections/workspace_connections_section.cpp", kSheet, 5},
+    {"Workspace/Detail/home_tab.cpp", kPage, 2},
+    {"Workspace/Detail/workspace_detail_page.cpp", kPage, 1},
+    {"Workspace/Detail/workspace_home_tab.cpp", kSheet, 1},
+    {"Workspace/Detail/workspace_list_page.cpp", kSheet, 1},
+    {"Workspace/Detail/workspace_list_page.cpp", kPage, 1},
+    {"Workspace/KnowledgeBase/document_viewer_sheet.cpp", kSheet, 2},
+    {"Workspace/KnowledgeBase/inspiration_page.cpp", kSheet, 1},
+    {"Workspace/KnowledgeBase/kb_ui.cpp", kSheet, 2},
+    {"Workspace/KnowledgeBase/kb_ui.cpp", kPage, 1},
+    {"Workspace/KnowledgeBase/knowledge_base_page.cpp", kSheet, 4},
+    {"Workspace/Posts/draft_composer_frame.cpp", kPage, 1},
+    {"Workspace/Posts/instagram_composer_page.cpp", kSheet, 1},
+    {"Workspace/Posts/platform_publisher_entry_page.cpp", kSheet, 1},
+    {"Workspace/Posts/platform_publisher_entry_page.cpp", kPage, 1},
+    {"Workspace/Posts/twitter_composer_page.cpp", kSheet, 1},
+    {"Workspace/ProfileOptimizer/profile_optimizer_page.cpp", kSheet, 2},
+    {"Workspace/ProfileOptimizer/profile_optimizer_page.cpp", kPage, 1},
+    {"Workspace/Projects/project_card.cpp", kSheet, 2},
+    {"Workspace/Projects/project_sheets.cpp", kSheet, 1},
+    {"Workspace/Projects/projects_list.cpp", kPage, 1},
+    {"Workspace/Projects/projects_page.cpp", kSheet, 1},
+    {"Workspace/Projects/projects_page.cpp", kPage, 3},
+    {"Workspace/Sharing/project_sharing_sheets.cpp", kSheet, 2},
+    {"Workspace/Sharing/public_project_preview_page.cpp", kSheet, 7},
+    {"Workspace/Sharing/public_project_preview_page.cpp", kHex, 1},
+    {"Workspace/Sharing/public_project_preview_page.cpp", kPage, 1},
+    {"Workspace/Sharing/public_share_dialog.cpp", kSheet, 5},
+    {"Workspace/Sharing/public_share_dialog.cpp", kHex, 1},
+    {"Workspace/Sharing/workspace_sharing_sheet.cpp", kSheet, 1},
+    {"Workspace/Skills/skill_sheets.cpp", kSheet, 2},
+    {"Workspace/Skills/skills_hub_page.cpp", kSheet, 1},
+    {"Workspace/Skills/skills_hub_page.cpp", kHex, 1},
+    {"Workspace/Skills/skills_hub_page.cpp", kPage, 1},
+    {"Workspace/Skills/skills_tab.cpp", kPage, 1},
+    {"Workspace/Skills/skills_ui.cpp", kSheet, 3},
+    {"Workspace/Templates/cadence_editor_sheet.cpp", kSheet, 2},
+    {"Workspace/Templates/cadence_history_sheet.cpp", kSheet, 1},
+    {"Workspace/Templates/cadence_ui.cpp", kSheet, 4},
+    {"Workspace/Templates/recurring_templates_page.cpp", kSheet, 1},
+    {"Workspace/Templates/recurring_templates_page.cpp", kPage, 1},
+    {"animations.cpp", kPage, 1},
+};
+
+using StyleKey = std::pair<QString, StyleRule>;
+
+std::map<StyleKey, int> listedStyleExceptions()
+{
+    std::map<StyleKey, int> listed;
+    for (const StyleException &e : kStyleExceptions)
+        listed[{QString::fromLatin1(e.file), e.rule}] += e.count;
+    return listed;
+}
+
+std::map<StyleKey, QList<int>> styleSitesByKey(const QList<StyleSite> &sites)
+{
+    std::map<StyleKey, QList<int>> byKey;
+    for (const StyleSite &site : sites)
+        byKey[{site.file, site.rule}].append(site.line);
+    return byKey;
+}
+
+class StyleSources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _sites = styleSitesOfApp();
+        // A wrong folder would find nothing and pass.
+        ASSERT_FALSE(_sites.isEmpty()) << VANTREL_APP_SOURCE_DIR;
+    }
+    QList<StyleSite> _sites;
+};
+
+TEST_F(StyleSources, ColourComesOnlyFromTheThemeAndPagesStandOnTheFrame)
+{
+    const std::map<StyleKey, int> listed = listedStyleExceptions();
+    for (const auto &[key, lines] : styleSitesByKey(_sites)) {
+        const auto found = listed.find(key);
+        const int allowed = found == listed.end() ? 0 : found->second;
+        if (lines.size() <= allowed)
+            continue;
+        for (const int line : lines) {
+            ADD_FAILURE() << qPrintable(key.first) << ':' << line << ": " << describeStyle(key.second)
+                          << " (" << lines.size() << " in the file, " << allowed << " listed)";
+        }
+    }
+}
+
+TEST_F(StyleSources, EveryListedExceptionStillOccursAsOftenAsListed)
+{
+    const std::map<StyleKey, QList<int>> byKey = styleSitesByKey(_sites);
+    for (const auto &[key, count] : listedStyleExceptions()) {
+        const auto found = byKey.find(key);
+        const int occurring = found == byKey.end() ? 0 : int(found->second.size());
+        if (occurring == 0) {
+            ADD_FAILURE() << qPrintable(key.first) << " no longer has any site of: " << describeStyle(key.second)
+                          << ": drop it from the exceptions";
+        } else {
+            EXPECT_LE(count, occurring) << qPrintable(key.first) << ": " << describeStyle(key.second);
+            EXPECT_GE(count, occurring) << qPrintable(key.first) << " (" << describeStyle(key.second)
+                                        << ") has fewer sites than listed: lower its count to " << occurring;
+        }
+    }
+}
+
+TEST(StyleRules, SheetsCarryAColourOrNot)
+{
+    const struct {
+        const char *sheet;
+        bool colour;
+    } cases[] = {
+        {"color: #fff;", true},
+        {"QLabel { color: %1; }", true},
+        {"background: rgba(0, 0, 0, 40); border-radius: 8px;", true},
+        {"QFrame#spamHint { background: %1; border-radius: 12px; }", true},
+        {"border: 1px solid %2;", true},
+        {"border: %2; border-radius: 12px;", true},
+        {"color: white;", true},
+        {"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 red, stop:1 blue);", true},
+        {"border-bottom-color: %1", true},
+        {"background: transparent; border: none;", false},
+        {"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }", false},
+        {"border-radius: 12px; padding: 14px 24px;", false},
+        {"border: 0; font-size: 20px; font-weight: 700;", false},
+        {"QFrame#card { border-width: 2px; }", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sheetCarriesColour(QString::fromLatin1(c.sheet)), c.colour) << c.sheet;
+}
+
+TEST(StyleRules, SitesAreFoundInCodeNotInCommentsOrNames)
+{
+    const struct {
+        const char *name;
+        const char *path;
+        const char *source;
+        QList<std::tuple<int, StyleRule>> sites;
+    } cases[] = {
+        {"sheet over two lines", "Chat/a.cpp",
+         "void f() {\n  w->setStyleSheet(u\"QLabel { color: %1; }\"_s\n      .arg(c.name()));\n}\n",
+         {{2, kSheet}}},
+        {"a colour's name argued into a sheet without a colour word", "Chat/a.cpp",
+         "w->setStyleSheet(sheetOf(colours.primary.name()));\n", {{1, kSheet}}},
+        {"a sheet without colour", "Chat/a.cpp", "w->setStyleSheet(u\"border-radius: 8px;\"_s);\n", {}},
+        {"a hex colour quoted", "Chat/a.cpp", "const QColor c(u\"#7C3AED\"_s);\n", {{1, kHex}}},
+        {"a hex sheet counts as both", "Chat/a.cpp", "w->setStyleSheet(\"color: #abc\");\n", {{1, kSheet}, {1, kHex}}},
+        {"an object selector is no colour", "Chat/a.cpp", "w->setStyleSheet(u\"QFrame#bad { border: none; }\"_s);\n", {}},
+        {"comments and includes are skipped", "Chat/a.cpp",
+         "#include \"#abc.h\"\n// w->setStyleSheet(\"color: #fff\");\n/* \"#ffffff\" */\nint x = 1'000;\n", {}},
+        {"the theme may name colours", "Theme/app_colors.cpp", "const QColor c(u\"#7C3AED\"_s);\n", {}},
+        {"a raw string sheet", "Chat/a.cpp", "w->setStyleSheet(uR\"(QLabel { background: %1; })\"_s.arg(x));\n",
+         {{1, kSheet}}},
+        {"the page class by hand", "Growth/a.cpp", "style::addClass(this, u\"page\"_s);\nstyle::setClass(p, u\"card page-title\"_s);\n",
+         {{1, kPage}}},
+        {"among other classes", "Growth/a.cpp", "style::setClass(p, u\"page dim\"_s);\n", {{1, kPage}}},
+        {"the frame itself", "UI/Layout/page_frame.cpp", "style::setClass(page, u\"page\"_s);\n", {}},
+    };
+    for (const auto &c : cases) {
+        QList<std::tuple<int, StyleRule>> found;
+        for (const StyleSite &site : styleSitesOf(QString::fromLatin1(c.path), QString::fromLatin1(c.source)))
+            found.append({site.line, site.rule});
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.sites) << c.name;
+    }
+}
+
+} // namespace

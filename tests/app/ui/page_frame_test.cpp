@@ -1,0 +1,209 @@
+#include "ui_test_fixture.h"
+
+#include "Theme/style.h"
+#include "UI/Feedback/app_state_views.h"
+#include "UI/Layout/page_frame.h"
+#include "UI/Layout/page_navigator.h"
+#include "UI/icons.h"
+#include "Utils/detached_task.h"
+#include "support/widget_helpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace testing_support;
+
+namespace {
+
+// A framed page with a field in its body and two actions, one of which the page disabled itself.
+struct PageFrameFixturePage {
+    QWidget *page = new QWidget;
+    PageFrame *frame = new PageFrame(page, u"framedPage"_s, {.title = u"Tools"_s});
+    QLineEdit *field = new QLineEdit;
+    QToolButton *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refreshButton"_s);
+    QPushButton *save = new QPushButton(u"Save"_s);
+    QPushButton *locked = new QPushButton(u"Locked"_s);
+
+    PageFrameFixturePage()
+    {
+        frame->body()->addWidget(field);
+        frame->addTitleAction(save);
+        frame->addTitleAction(locked);
+        locked->setEnabled(false);
+    }
+    // A page the test pushed belongs to the navigator from then on.
+    ~PageFrameFixturePage()
+    {
+        if (guard && !guard->parent())
+            delete guard;
+    }
+    QPointer<QWidget> guard = page;
+};
+
+class PageFrameTest : public ui_testing::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        StudioErgonomicsService::instance().setReducedMotion(true);   // pushes take no time
+        navigator = new PageNavigator;
+        navigator->setRootPage(new QLabel(u"home"_s));
+        showAndWait(navigator, QSize(800, 600));
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        UiTest::TearDown();
+    }
+    PageFrameFixturePage *pushFramed()
+    {
+        auto *framed = new PageFrameFixturePage;
+        fixtures.emplace_back(framed);
+        detached_task::runDetached([](PageNavigator *into, QWidget *page) -> QCoro::Task<> {
+            co_await into->push(page, u"/framed"_s, 0);
+        }(navigator, framed->page), u"test"_s);
+        return framed;
+    }
+
+    PageNavigator *navigator = nullptr;
+    std::vector<std::unique_ptr<PageFrameFixturePage>> fixtures;
+};
+
+QColor pageFrameIconInk(const QToolButton *button)
+{
+    // The icon's most opaque pixel carries the colour it was drawn in.
+    const QImage image = button->icon().pixmap(QSize(22, 22), 2.0).toImage();
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > ink.alpha())
+                ink = pixel;
+        }
+    }
+    return ink;
+}
+
+TEST_F(PageFrameTest, ThePageGetsTheScaffoldAndTheFrameIsFoundFromInside)
+{
+    PageFrameFixturePage framed;
+    EXPECT_EQ(framed.page->objectName(), u"framedPage"_s);
+    EXPECT_TRUE(style::hasClass(framed.page, u"page"_s));
+    EXPECT_TRUE(framed.page->testAttribute(Qt::WA_StyledBackground));
+    EXPECT_EQ(PageFrame::of(framed.field), framed.frame);
+    EXPECT_EQ(PageFrame::of(framed.page), framed.frame);
+    EXPECT_EQ(PageFrame::of(navigator), nullptr);
+    EXPECT_EQ(framed.frame->title(), u"Tools"_s);
+    auto *subtitle = framed.frame->findChild<QLabel *>(u"appBarSubtitle"_s);
+    ASSERT_TRUE(subtitle);
+    EXPECT_TRUE(subtitle->isHidden()) << "no subtitle, no empty line under the title";
+    framed.frame->setSubtitle(u"Three drafts"_s);
+    EXPECT_FALSE(subtitle->isHidden());
+}
+
+TEST_F(PageFrameTest, LoadingDisablesTheActionsAndGivesBackTheirOwnState)
+{
+    PageFrameFixturePage framed;
+    framed.frame->showLoading(u"Reading your drafts…"_s);
+    EXPECT_EQ(framed.frame->loadState(), PageFrame::LoadState::loading);
+    auto *loading = framed.frame->findChild<AppLoadingView *>();
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->message(), u"Reading your drafts…"_s);
+    for (QWidget *action : {static_cast<QWidget *>(framed.refresh), static_cast<QWidget *>(framed.save),
+                            static_cast<QWidget *>(framed.locked)})
+        EXPECT_FALSE(action->isEnabled()) << qPrintable(action->objectName() + action->accessibleName());
+    EXPECT_FALSE(framed.field->isVisibleTo(framed.page)) << "the state view stands in the body's place";
+
+    framed.frame->showContent();
+    EXPECT_EQ(framed.frame->loadState(), PageFrame::LoadState::idle);
+    EXPECT_TRUE(framed.refresh->isEnabled());
+    EXPECT_TRUE(framed.save->isEnabled());
+    EXPECT_FALSE(framed.locked->isEnabled()) << "an action the page disabled stays disabled";
+    EXPECT_TRUE(framed.field->isVisibleTo(framed.page));
+}
+
+TEST_F(PageFrameTest, ErrorShowsItsMessageAndRetryEmitsEmptyShowsItsText)
+{
+    PageFrameFixturePage framed;
+    QSignalSpy retried(framed.frame, &PageFrame::retryRequested);
+    framed.frame->showLoading();
+    framed.frame->showError(u"The drafts could not be read."_s);
+    EXPECT_EQ(framed.frame->loadState(), PageFrame::LoadState::error);
+    EXPECT_TRUE(framed.save->isEnabled()) << "only loading disables the actions";
+    auto *error = framed.frame->findChild<AppErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), u"The drafts could not be read."_s);
+    EXPECT_FALSE(framed.frame->findChild<AppLoadingView *>() && framed.frame->findChild<AppLoadingView *>()->isVisibleTo(framed.page));
+    auto *retry = framed.frame->findChild<QPushButton *>(u"retryButton"_s);
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->text(), u"Retry"_s);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(retried.count(), 1);
+
+    framed.frame->showEmpty(u"No drafts yet."_s);
+    EXPECT_EQ(framed.frame->loadState(), PageFrame::LoadState::empty);
+    auto *empty = framed.frame->findChild<QLabel *>(u"pageEmptyText"_s);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), u"No drafts yet."_s);
+    EXPECT_TRUE(empty->isVisibleTo(framed.page));
+}
+
+TEST_F(PageFrameTest, TheBackArrowEscapeAndAltLeftCloseTheFramedPage)
+{
+    struct Way {
+        const char *name;
+        std::function<void(PageFrameFixturePage &)> press;
+    };
+    const Way ways[] = {
+        {"back arrow",
+         [](PageFrameFixturePage &f) {
+             QTest::mouseClick(f.frame->findChild<QToolButton *>(u"backButton"_s), Qt::LeftButton);
+         }},
+        {"Escape", [](PageFrameFixturePage &f) { QTest::keyClick(f.frame->titleBar(), Qt::Key_Escape); }},
+        {"Alt+Left in the scrolling body",
+         [](PageFrameFixturePage &f) { QTest::keyClick(f.field, Qt::Key_Left, Qt::AltModifier); }},
+    };
+    for (const Way &way : ways) {
+        pushFramed();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; })) << way.name;
+        way.press(*fixtures.back());
+        EXPECT_EQ(navigator->depth(), 1) << way.name;
+    }
+}
+
+TEST_F(PageFrameTest, ABackHandlerTakesTheArrowsPlace)
+{
+    PageFrameFixturePage *framed = pushFramed();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    int asked = 0;
+    framed->frame->setBackHandler([&asked] { ++asked; });
+    QTest::mouseClick(framed->frame->findChild<QToolButton *>(u"backButton"_s), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(navigator->depth(), 2);
+}
+
+TEST_F(PageFrameTest, TheBarsIconsFollowTheTheme)
+{
+    PageFrameFixturePage framed;
+    auto *back = framed.frame->findChild<QToolButton *>(u"backButton"_s);
+    ASSERT_TRUE(back);
+    AppTheme::instance().apply(AppTheme::dark());
+    const QColor dark = pageFrameIconInk(back);
+    EXPECT_EQ(dark.rgb(), AppTheme::dark().colors.textPrimary.rgb());
+    AppTheme::instance().apply(AppTheme::light());
+    EXPECT_EQ(pageFrameIconInk(back).rgb(), AppTheme::light().colors.textPrimary.rgb());
+    EXPECT_EQ(pageFrameIconInk(framed.refresh).rgb(), AppTheme::light().colors.textPrimary.rgb());
+    EXPECT_NE(dark.rgb(), AppTheme::light().colors.textPrimary.rgb());
+}
+
+} // namespace
