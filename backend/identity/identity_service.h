@@ -166,6 +166,8 @@ public:
 
 signals:
     void userDeleted(const QString &uid);
+    // Every sign-in of the account ended at once (its address changed): each device signs in anew.
+    void signInsEnded(const QString &uid);
 
 private:
     struct TokenCheck {

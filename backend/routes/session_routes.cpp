@@ -159,6 +159,11 @@ void registerSessionRoutes(Router &router, ServerContext &context)
 
     QObject::connect(&context.identity, &IdentityService::userDeleted, &context.identity,
                      [&context](const QString &uid) { DeviceSessionStore(context.database).removeUser(uid); });
+    // The devices' tokens no longer sign anything, so they could not revoke their own sessions.
+    QObject::connect(&context.identity, &IdentityService::signInsEnded, streams, [&context, streams](const QString &uid) {
+        for (const QString &id : DeviceSessionStore(context.database).revokeAll(uid))
+            streams->revoked(id);
+    });
 }
 
 } // namespace backend
