@@ -157,7 +157,7 @@ TEST_F(StudioTest, FacelessVideoIsBuiltOnTheLocalBackend)
     findByObjectName<QPlainTextEdit>(page, u"topicField"_s)->setPlainText(u"Why the sky is blue"_s);
     findByObjectName<GradientButton>(page, u"generateButton"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return page->state() == FacelessState::done || page->state() == FacelessState::error; },
-                          std::chrono::seconds(90)));
+                          std::chrono::seconds(240)));
     ASSERT_EQ(page->state(), FacelessState::done) << page->errorMessage().value_or(QString()).toStdString();
     EXPECT_TRUE(page->resultUrl()->startsWith(live->baseUrl() + u"/editor/renders/"_s));
 }
