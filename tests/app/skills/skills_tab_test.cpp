@@ -137,8 +137,9 @@ TEST_F(SkillsTabTest, AnEmptyWorkspaceOffersCreatingAndDisablesTheExports)
 {
     SkillsTab *tab = open();
     EXPECT_TRUE(findLabel(tab, u"No skills in this workspace yet"_s));
-    EXPECT_TRUE(shown(tab, u"emptyCreateSkill"_s));
-    EXPECT_TRUE(shown(tab, u"emptyAddPresets"_s));
+    // The empty state is built with the list and shows from the event loop.
+    EXPECT_TRUE(waitShown(tab, u"emptyCreateSkill"_s));
+    EXPECT_TRUE(waitShown(tab, u"emptyAddPresets"_s));
     EXPECT_FALSE(menuEntry(tab, u"export_json"_s)->isEnabled());
     EXPECT_FALSE(menuEntry(tab, u"export_zip"_s)->isEnabled());
     runTask(tab->exportSkillsJson());
