@@ -121,6 +121,16 @@ TEST_F(SessionRoutesTest, AnAddressChangeEndsEveryDeviceSessionOfTheAccount)
         EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, id}}, token).status, 410);
     EXPECT_TRUE(http.get(url(u"/auth/sessions"_s), token).array().isEmpty());
     EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, elsewhere}}, other.idToken).status, 200);
+
+    // Proving an address signs nobody out.
+    const auto fresh = backend.createUser({}, u"secret-pass-1"_s, false);
+    const QString freshSession = registerDevice(fresh.idToken);
+    ASSERT_EQ(identityCall(http, backend, u"accounts:sendOobCode"_s,
+                           {{u"requestType"_s, u"VERIFY_EMAIL"_s}, {u"idToken"_s, fresh.idToken}})
+                  .status,
+              200);
+    ASSERT_EQ(http.get(backend.server().identity().lastEmailTo(fresh.email)->link).status, 200);
+    EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, freshSession}}, fresh.idToken).status, 200);
 }
 
 TEST_F(SessionRoutesTest, BootstrapFollowsTheServerSettings)
