@@ -162,12 +162,14 @@ QCoro::Task<> LoginScreen::_login()
                 co_await identity.reloadUser();
             } catch (const std::exception &) {
             }
-            if (!self)
-                co_return;
+            // The router replaces this screen as soon as the user is signed in; the device's
+            // session below is registered all the same.
             const auto user = identity.currentUser();
             if (!user || !user->emailVerified) {
-                animations::navigateTo<VerifyEmailScreen>(this);
-                setBusy(false);
+                if (self) {
+                    animations::navigateTo<VerifyEmailScreen>(this);
+                    setBusy(false);
+                }
                 co_return;
             }
             try {

@@ -1,12 +1,12 @@
 #include "Authentication/v_dialog.h"
 
+#include "Services/Session/session_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
-#include "engine/identity_client.h"
 #include "engine/log.h"
 
 #include <QCloseEvent>
@@ -64,8 +64,9 @@ private:
 
 QCoro::Task<> goToLogin(QPointer<QWidget> context)
 {
-    // A failed sign-out propagates: the dialog is closed and nothing is opened.
-    co_await engine::facility<engine::IdentityClient>().signOut();
+    // The full sign-out: this device's session is revoked and its stream closed, so the next
+    // sign-in registers a session of its own instead of leaving the old one listed and listening.
+    co_await SessionService().signOut();
     if (!context)
         co_return;
     const OnboardingRoute &route = onboardingRoute();

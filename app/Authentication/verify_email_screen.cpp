@@ -262,17 +262,18 @@ QCoro::Task<> VerifyEmailScreen::checkVerification()
         const auto first = identity.currentUser();
         if (first) {
             co_await identity.reloadUser();
-            if (!self)
-                co_return;
+            // Once the address is verified the router may replace this screen; the device's
+            // session below is registered all the same.
             const auto user = identity.currentUser();
             if (!user || !user->emailVerified) {
-                _showSnack(u"Email not verified yet."_s, false);
+                if (self)
+                    _showSnack(u"Email not verified yet."_s, false);
             } else {
                 co_await identity.idToken(true);
-                if (!self)
-                    co_return;
-                _showSnack(u"Your account has been verified successfully."_s, true);
-                co_await wait(pauseFor(kSuccessPause));
+                if (self) {
+                    _showSnack(u"Your account has been verified successfully."_s, true);
+                    co_await wait(pauseFor(kSuccessPause));
+                }
                 try {
                     co_await Widgets::sendEmail();
                 } catch (const std::exception &) {

@@ -146,6 +146,7 @@ QString IdentityService::applyEmailChange(const QString &code)
     _users.update(*user);
     _users.markOobCodeUsed(jwt::sha256Hex(code));
     transaction.commit();
+    emit signInsEnded(user->uid);
     return user->email;
 }
 

@@ -169,6 +169,8 @@ signals:
     void userDeleting(const QString &uid, const QString &email);
     // Once the deletion is stored: what is kept outside the database lets go of the account.
     void userDeleted(const QString &uid);
+    // Every sign-in of the account ended at once (its address changed): each device signs in anew.
+    void signInsEnded(const QString &uid);
 
 private:
     struct TokenCheck {

@@ -156,6 +156,12 @@ void registerSessionRoutes(Router &router, ServerContext &context)
             streams->revoked(id);
         return Response::json(QJsonObject{{u"revoked"_s, int(revoked.size())}});
     });
+
+    // The devices' tokens no longer sign anything, so they could not revoke their own sessions.
+    QObject::connect(&context.identity, &IdentityService::signInsEnded, streams, [&context, streams](const QString &uid) {
+        for (const QString &id : DeviceSessionStore(context.database).revokeAll(uid))
+            streams->revoked(id);
+    });
 }
 
 } // namespace backend

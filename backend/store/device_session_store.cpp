@@ -62,6 +62,16 @@ QStringList DeviceSessionStore::revokeOthers(const QString &uid, const QString &
     return ids;
 }
 
+QStringList DeviceSessionStore::revokeAll(const QString &uid)
+{
+    QStringList ids;
+    auto query = _db.exec(u"SELECT session_id FROM device_sessions WHERE uid = ? AND is_revoked = 0"_s, {uid});
+    while (query.next())
+        ids << query.value(0).toString();
+    _db.exec(u"UPDATE device_sessions SET is_revoked = 1 WHERE uid = ? AND is_revoked = 0"_s, {uid});
+    return ids;
+}
+
 QJsonArray DeviceSessionStore::listActive(const QString &uid)
 {
     QJsonArray list;

@@ -37,6 +37,8 @@ public:
     bool revoke(const QString &uid, const QString &sessionId);
     // Revokes every active session of the user but the given one; gives the revoked ids.
     QStringList revokeOthers(const QString &uid, const QString &keepSessionId);
+    // Revokes every active session of the user; gives the revoked ids.
+    QStringList revokeAll(const QString &uid);
     // The user's active sessions, most recently active first, in the app's snake_case form.
     QJsonArray listActive(const QString &uid);
     // The most recently active session of the user on a device, if any.

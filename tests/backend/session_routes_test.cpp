@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "identity/identity_service.h"
 #include "server.h"
 #include "store/system_settings_store.h"
 #include "support/in_process_backend.h"
@@ -93,6 +94,43 @@ TEST_F(SessionRoutesTest, StreamOfARevokedSessionSaysSoAtOnce)
     EXPECT_TRUE(stream.body.contains("event: revoked"));
     EXPECT_TRUE(stream.body.contains("\"event\":\"revoked\""));
     EXPECT_EQ(http.get(url(u"/auth/session/stream?session_id=unknown"_s), user.idToken).status, 404);
+}
+
+TEST_F(SessionRoutesTest, AnAddressChangeEndsEveryDeviceSessionOfTheAccount)
+{
+    const auto user = backend.createUser();
+    const auto other = backend.createUser();
+    const QString first = registerDevice(user.idToken);
+    const QString second = registerDevice(user.idToken, u"Laptop"_s);
+    const QString elsewhere = registerDevice(other.idToken);
+    const Answer sent = identityCall(http, backend, u"accounts:sendOobCode"_s,
+                                     {{u"requestType"_s, u"VERIFY_AND_CHANGE_EMAIL"_s}, {u"idToken"_s, user.idToken},
+                                      {u"newEmail"_s, u"moved@example.com"_s}});
+    ASSERT_EQ(sent.status, 200);
+    // Asking for the change ends nothing; following the link does.
+    EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, first}}, user.idToken).status, 200);
+    const auto mail = backend.server().identity().lastEmailTo(u"moved@example.com"_s);
+    ASSERT_TRUE(mail);
+    ASSERT_EQ(http.get(mail->link).status, 200);
+
+    const QString token = identityCall(http, backend, u"accounts:signInWithPassword"_s,
+                                       {{u"email"_s, u"moved@example.com"_s}, {u"password"_s, user.password},
+                                        {u"returnSecureToken"_s, true}})
+                              .object().value(u"idToken"_s).toString();
+    for (const QString &id : {first, second})
+        EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, id}}, token).status, 410);
+    EXPECT_TRUE(http.get(url(u"/auth/sessions"_s), token).array().isEmpty());
+    EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, elsewhere}}, other.idToken).status, 200);
+
+    // Proving an address signs nobody out.
+    const auto fresh = backend.createUser({}, u"secret-pass-1"_s, false);
+    const QString freshSession = registerDevice(fresh.idToken);
+    ASSERT_EQ(identityCall(http, backend, u"accounts:sendOobCode"_s,
+                           {{u"requestType"_s, u"VERIFY_EMAIL"_s}, {u"idToken"_s, fresh.idToken}})
+                  .status,
+              200);
+    ASSERT_EQ(http.get(backend.server().identity().lastEmailTo(fresh.email)->link).status, 200);
+    EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, freshSession}}, fresh.idToken).status, 200);
 }
 
 TEST_F(SessionRoutesTest, BootstrapFollowsTheServerSettings)

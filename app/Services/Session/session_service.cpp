@@ -93,6 +93,9 @@ void SessionService::startHeartbeat()
     QObject::connect(timer, &QTimer::timeout, timer, [] { SessionService()._sendHeartbeat(); });
     timer->start();
     heartbeat.timer = timer;
+    // A stream still open from an earlier sign-in follows that session: its revocation would
+    // sign out this one, and this one's would go unnoticed.
+    stopRealtimeRevocationListener();
     startRealtimeRevocationListener();
 }
 

@@ -12,6 +12,8 @@
 #include "Authentication/v_dialog.h"
 #include "Services/Api/api_service.h"
 #include "Services/Backend/api_config.h"
+#include "Services/Backend/backend_request.h"
+#include "Services/Backend/sse_stream_client.h"
 #include "Services/Session/session_service.h"
 #include "Services/Storage/secure_storage_service.h"
 #include "UI/Buttons/gradient_button.h"
@@ -23,6 +25,7 @@
 #include "app/services/services_fixture.h"
 #include "identity/identity_service.h"
 #include "server.h"
+#include "store/device_session_store.h"
 #include "support/fake_facilities.h"
 #include "support/fake_identity_client.h"
 #include "support/in_process_backend.h"
@@ -57,6 +60,7 @@ protected:
     }
     void TearDown() override
     {
+        v_dialog::setOnboardingPageBuilder({}, {});
         DeleteAccountPage::setProviderReauthForTesting({});
         ActiveSessionsScreen::setConfirmForTesting({});
         account_parts::setLimitDivisorForTesting(1);
@@ -420,6 +424,110 @@ TEST_F(AccountPages, AListThatCannotBeReadIsAnErrorToRetry)
     ApiConfig::setBaseUrlForTesting(backend.baseUrl());
     QTest::mouseClick(findByObjectName<QPushButton>(page, u"sessionsRetry"_s), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->state() == ActiveSessionsScreen::State::empty; }));
+}
+
+backend::DeviceSessionStore::State accountSessionState(InProcessBackend &backend, const QString &uid, const QString &id)
+{
+    return backend::DeviceSessionStore(backend.server().database()).stateOf(uid, id);
+}
+
+// Another studio of the same account listening for its own revocation; the flag is set when it comes.
+QCoro::Task<> followOtherStudioRevocation(QString token, QString sessionId, std::shared_ptr<bool> revoked)
+{
+    const QUrl address = backend_request::url(u"/auth/session/stream"_s, {{u"session_id"_s, sessionId}});
+    backend_request::HeaderList headers = session_service::_authHeaders(token);
+    headers.emplaceBack("Accept", "text/event-stream");
+    SseOpenResult opened = co_await sse_stream_client::openSseStream(address, headers, QString(), "GET");
+    while (opened.stream) {
+        const auto piece = co_await opened.stream->next();
+        if (!piece)
+            break;
+        if (piece->contains(u"\"revoked\""_s)) {
+            *revoked = true;
+            break;
+        }
+    }
+}
+
+class AccountSessions : public AccountPages {
+protected:
+    // What every interactive sign-in does on this device: the user, a new session, its heartbeat.
+    QString signIn()
+    {
+        signInAs(user);
+        SessionService sessions;
+        const auto id = runTask(sessions.registerSession());
+        EXPECT_TRUE(id);
+        sessions.startHeartbeat();
+        EXPECT_TRUE(waitUntil([] { return SessionService::isListening(); }));
+        return id.value_or(QString());
+    }
+    // Changes the e-mail and leaves through "Go to Login", as the user does after asking for the link.
+    void changeEmailAndGoToLogin()
+    {
+        v_dialog::setOnboardingPageBuilder(u"/FirstRun"_s, [] { return new QWidget; });
+        auto *page = open<ChangeEmailScreen>();
+        type(page, u"currentPassword"_s, user.password);
+        type(page, u"newEmail"_s, u"moved@example.test"_s);
+        runTask(page->updateEmail());
+        auto *dialog = findWidget<VerificationDialog>(&window);
+        ASSERT_NE(dialog, nullptr);
+        click(dialog->goToLoginButton());
+        ASSERT_TRUE(waitUntil([&] { return navigator->routeNameAt(navigator->depth() - 1) == u"/FirstRun"_s; }));
+    }
+};
+
+TEST_F(AccountSessions, GoToLoginAfterAnEmailChangeEndsTheSessionAndTheNextSignInListensForItsOwn)
+{
+    const QString before = signIn();
+    changeEmailAndGoToLogin();
+    EXPECT_FALSE(identity->currentUser());
+    EXPECT_EQ(accountSessionState(backend, user.uid, before), backend::DeviceSessionStore::State::Revoked);
+    EXPECT_FALSE(SessionService::isListening());
+    EXPECT_FALSE(SessionService::isHeartbeatRunning());
+    EXPECT_FALSE(facilities.secureStorage->values.contains(SecureStorageService::sessionIdKey));
+
+    const QString after = signIn();
+    const QList<SessionModel> listed = runTask(SessionService().listSessions());
+    ASSERT_EQ(listed.size(), 1) << "a session from before the change is still listed";
+    EXPECT_EQ(listed[0].sessionId, after);
+    // The stream that is open is the new session's: revoking it elsewhere signs this device out.
+    ASSERT_TRUE(runTask(SessionService().revokeSession(after)));
+    EXPECT_TRUE(waitUntil([&] { return !identity->currentUser(); }));
+    EXPECT_FALSE(SessionService::isListening());
+}
+
+TEST_F(AccountSessions, SignOutOthersKeepsThisDeviceAndRevokesEveryOtherSession)
+{
+    // This device signed in, changed the e-mail and signed in again; another studio is signed in too.
+    signIn();
+    changeEmailAndGoToLogin();
+    const QString mine = signIn();
+    const QString theirs = backend::DeviceSessionStore(backend.server().database())
+                               .create(user.uid,
+                                       {u"Linux PC"_s, u"desktop"_s, u"linux"_s, u"127.0.0.1"_s, u"This computer"_s},
+                                       QDateTime::currentDateTimeUtc());
+    auto theirsRevoked = std::make_shared<bool>(false);
+    detached_task::runDetached(followOtherStudioRevocation(user.idToken, theirs, theirsRevoked), u"OtherStudio"_s);
+
+    auto *page = open<ActiveSessionsScreen>();
+    ASSERT_TRUE(waitUntil([&] { return page->state() == ActiveSessionsScreen::State::content; }));
+    EXPECT_EQ(page->currentSessionId(), mine);
+    ActiveSessionsScreen::setConfirmForTesting([](QWidget *) -> QCoro::Task<bool> { co_return true; });
+    click(findByObjectName<QPushButton>(page, u"signOutOthers"_s));
+    ASSERT_TRUE(waitUntil([&] { return *theirsRevoked; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return page->state() == ActiveSessionsScreen::State::content
+               && findByObjectName<QLabel>(page, u"sessionsCount"_s)->text() == u"1 active device"_s;
+    }));
+
+    EXPECT_EQ(snack(page), u"All other sessions signed out."_s);
+    EXPECT_TRUE(identity->currentUser()) << "this device was signed out";
+    EXPECT_EQ(accountSessionState(backend, user.uid, mine), backend::DeviceSessionStore::State::Active);
+    EXPECT_EQ(accountSessionState(backend, user.uid, theirs), backend::DeviceSessionStore::State::Revoked);
+    EXPECT_EQ(facilities.secureStorage->values.value(SecureStorageService::sessionIdKey), mine);
+    EXPECT_TRUE(SessionService::isListening());
+    EXPECT_NE(findByObjectName<QLabel>(page, u"thisDevice"_s), nullptr);
 }
 
 // ---- sign-out -----------------------------------------------------------------------------

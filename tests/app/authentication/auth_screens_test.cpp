@@ -5,10 +5,14 @@
 #include "Authentication/phone_field.h"
 #include "Authentication/sign_up_screen.h"
 #include "Authentication/verify_email_screen.h"
+#include "Routes/app_router.h"
 #include "Routes/page_registry.h"
 #include "Services/Backend/api_config.h"
 #include "Services/Session/session_service.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "Services/Storage/secure_storage_service.h"
+#include "Shell/my_app.h"
+#include "UI/Buttons/gradient_button.h"
 #include "UI/Layout/page_navigator.h"
 #include "animations.h"
 #include "app/services/services_fixture.h"
@@ -16,6 +20,7 @@
 #include "host/plugins/identity_plugin.h"
 #include "identity/identity_service.h"
 #include "server.h"
+#include "store/device_session_store.h"
 #include "support/fake_facilities.h"
 #include "support/in_process_backend.h"
 #include "support/scripted_server.h"
@@ -329,6 +334,79 @@ TEST_F(AuthScreensTest, FailedDeletionKeepsTheUserOnThePage)
     EXPECT_EQ(topName(), u"VerifyEmailScreen"_s);
     EXPECT_TRUE(backendIdentity().user(user.uid));
     EXPECT_TRUE(identity->currentUser());
+}
+
+// The first-run screens inside the studio's root view, whose router replaces them as soon as
+// the identity client reports somebody signed in.
+class FirstRunSignIn : public AuthScreensTest {
+protected:
+    void SetUp() override
+    {
+        AuthScreensTest::SetUp();
+        // Without the closing fade the router's new page replaces these screens at once, as it
+        // does whenever the sign-in outlasts the fade.
+        StudioErgonomicsService::instance().setReducedMotion(true);
+        AppRouter::router().resetForTesting();
+        app = std::make_unique<MyApp>();
+        app->resize(1200, 800);
+        app->show();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AppRouter::router().resetForTesting();
+        StudioErgonomicsService::instance().setReducedMotion(false);
+        AuthScreensTest::TearDown();
+    }
+    // The signed-in devices the backend keeps for the user.
+    QStringList activeSessions(const QString &uid)
+    {
+        QStringList ids;
+        for (const auto &session : backend::DeviceSessionStore(backend.server().database()).listActive(uid))
+            ids << session.toObject().value(u"session_id"_s).toString();
+        return ids;
+    }
+    void expectThisDeviceRegistered(const QString &uid)
+    {
+        ASSERT_TRUE(waitUntil([] { return SessionService::isListening(); })) << "no revocation stream";
+        const QStringList sessions = activeSessions(uid);
+        ASSERT_EQ(sessions.size(), 1);
+        EXPECT_EQ(facilities.secureStorage->values.value(SecureStorageService::sessionIdKey), sessions.first());
+        EXPECT_TRUE(SessionService::isHeartbeatRunning());
+    }
+
+    std::unique_ptr<MyApp> app;
+};
+
+TEST_F(FirstRunSignIn, ASignInOnTheLoginScreenRegistersThisDevice)
+{
+    const auto user = backend.createUser(u"walker@example.com"_s, u"secret-pass-1"_s, true);
+    ASSERT_EQ(app->navigator()->pageAt(0)->objectName(), u"VantrelOnboardingPage"_s);
+    auto *login = new LoginScreen;
+    animations::navigateTo(app->navigator()->topPage(), u"/LoginScreen"_s, [login]() -> QWidget * { return login; });
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->depth() == 2; }));
+    type(login, u"emailField"_s, user.email);
+    type(login, u"passwordField"_s, user.password);
+    press(login, u"loginButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->pageAt(0)->objectName() == u"MainPage"_s; }));
+    expectThisDeviceRegistered(user.uid);
+}
+
+TEST_F(FirstRunSignIn, VerifyingTheAddressRegistersThisDevice)
+{
+    const auto user = backend.createUser(u"new@example.com"_s, u"secret-pass-1"_s, false);
+    runTask(identity->signInWithEmailAndPassword(user.email, user.password));
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->pageAt(0)->objectName() == u"VerifyEmailScreen"_s; }));
+    auto *verify = qobject_cast<VerifyEmailScreen *>(app->navigator()->pageAt(0));
+    ASSERT_NE(verify, nullptr);
+    runTask(identity->sendEmailVerification());
+    const auto sent = backendIdentity().lastEmailTo(user.email);
+    ASSERT_TRUE(sent);
+    fetch(sent->link);
+
+    findByObjectName<GradientButton>(verify, u"verifyButton"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return app->navigator()->pageAt(0)->objectName() == u"MainPage"_s; }));
+    expectThisDeviceRegistered(user.uid);
 }
 
 TEST_F(AuthScreensTest, CheckWithNobodySignedInShowsNothing)

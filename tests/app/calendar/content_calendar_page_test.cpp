@@ -318,8 +318,13 @@ TEST_F(CalendarScreen, ADraftDraggedOutOfTheDrawerLandsThroughTheScrimOnAWeekCol
     // Over the sheet itself nothing lands; over the scrim the column beneath takes it.
     pump(20);
     EXPECT_FALSE(dragOnto(drawer, drawer->sheet()->geometry().center(), draft));
-    auto *monday = findByObjectName<QWidget>(page, u"weekColumn_"_s + sunday.addDays(1).toString(Qt::ISODate));
-    ASSERT_NE(monday, nullptr);
+    // A late answer rebuilds the week, whose new columns show and take their place from the event loop.
+    const QString mondayName = u"weekColumn_"_s + sunday.addDays(1).toString(Qt::ISODate);
+    QWidget *monday = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        monday = findWidget<QWidget>(page, [&](QWidget *w) { return w->objectName() == mondayName && isShown(w) && w->width() > 0; });
+        return monday != nullptr;
+    }));
     const QPoint overMonday = drawer->mapFromGlobal(monday->mapToGlobal(QPoint(monday->width() / 2, 60)));
     ASSERT_FALSE(drawer->sheet()->geometry().contains(overMonday));
     EXPECT_TRUE(dragOnto(drawer, overMonday, draft));

@@ -293,7 +293,10 @@ TEST_F(BackendConnectorPages, ZapierSheetSendsNothingWhenDismissedAndTheChosenEv
         else
             pressKey(sheet->findChild<QLineEdit *>(u"hookUrlField"_s), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !findByObjectName(window.get(), u"zapierSheet"_s); }));
-        pump(50);
+        // A saved trigger is sent after the sheet closes; a dismissed one would show up by the
+        // time the saved one has been answered.
+        if (save)
+            ASSERT_TRUE(waitUntil([&] { return requestsTo(u"/webhooks/register"_s) > 0 && !page->busy(); }));
         EXPECT_EQ(requestsTo(u"/webhooks/register"_s), save ? 1 : 0);
         EXPECT_FALSE(page->busy());
     }

@@ -47,11 +47,12 @@ protected:
         VSnackBar *bar = currentVSnackBar(window.get());
         return bar ? bar->message() : QString();
     }
-    QJsonObject lastBodyTo(const QString &path) const
+    // By method too: a save that reloads sends a GET to the same path right after its POST.
+    QJsonObject lastBodyTo(const QByteArray &method, const QString &path) const
     {
         for (auto it = server.requests().crbegin(); it != server.requests().crend(); ++it)
-            if (it->path == path)
-                return QJsonDocument::fromJson(it->body).object();
+            if (it->method == method && it->path == path)
+                return it->jsonBody();
         return {};
     }
     qsizetype requestsTo(const QString &path) const
@@ -135,7 +136,7 @@ TEST_F(BioLinkEditorTest, AnUnsavedPageGetsTheDefaultsAndPublishSendsTheLinksByT
                   ScriptedAnswer::json(200, R"({"message":"Bio page saved.","config":{"public_url":"http://127.0.0.1:1/bio/my-brand-studio"}})"));
     find<QPushButton>(u"publishButton"_s)->click();
     ASSERT_TRUE(waitUntil([page] { return !page->saving() && !page->publicUrl().isEmpty(); }));
-    const auto body = lastBodyTo(u"/bio-link/save"_s);
+    const auto body = lastBodyTo("POST", u"/bio-link/save"_s);
     EXPECT_EQ(body.value(u"handle"_s).toString(), u"my-brand-studio"_s);
     EXPECT_EQ(body.value(u"theme_color"_s).toString(), u"#FF642D"_s);
     const auto links = body.value(u"links"_s).toArray();
@@ -218,7 +219,7 @@ TEST_F(BioLinkEditorTest, AStoredColourPicksItsSwatchOnlyWhenItMatchesAndNonHexF
         EXPECT_EQ(chosen.join(u','), QString::fromLatin1(c.chosen)) << c.stored;
         server.answer("POST", u"/bio-link/save"_s, ScriptedAnswer::json(200, R"({"config":{}})"));
         runTask(page->_save());
-        EXPECT_EQ(lastBodyTo(u"/bio-link/save"_s).value(u"theme_color"_s).toString(), QString::fromLatin1(c.theme)) << c.stored;
+        EXPECT_EQ(lastBodyTo("POST", u"/bio-link/save"_s).value(u"theme_color"_s).toString(), QString::fromLatin1(c.theme)) << c.stored;
     }
 }
 
@@ -264,7 +265,7 @@ TEST_F(BotSettingsTest, SettingsShowTheBackendsAddressesAndSaveLeavesEmptyTokens
     QTest::keyClicks(find<QLineEdit>(u"botToken"_s), u"  123:abc  "_s);
     server.answer("POST", u"/bot-webhooks/settings/w-1"_s, ScriptedAnswer::json(200, kSettings));
     runTask(page->_saveSettings());
-    const auto body = lastBodyTo(u"/bot-webhooks/settings/w-1"_s);
+    const auto body = lastBodyTo("POST", u"/bot-webhooks/settings/w-1"_s);
     EXPECT_FALSE(body.contains(u"whatsapp_access_token"_s));
     EXPECT_EQ(body.value(u"telegram_bot_token"_s).toString(), u"123:abc"_s);
     EXPECT_EQ(body.value(u"whatsapp_verify_token"_s).toString(), u"Zq8-random-verify-token"_s);
@@ -324,7 +325,7 @@ TEST_F(BotSettingsTest, DispatchNeedsARecipientAndTheSimulationAnswersTheCardJus
     server.answer("POST", u"/bot-webhooks/dispatch-review"_s,
                   ScriptedAnswer::json(200, R"({"token":"rv_live_1","review_url":"http://x/bot-webhooks/review/rv_live_1"})"));
     runTask(page->_handleDispatch());
-    const auto sent = lastBodyTo(u"/bot-webhooks/dispatch-review"_s);
+    const auto sent = lastBodyTo("POST", u"/bot-webhooks/dispatch-review"_s);
     EXPECT_EQ(sent.value(u"recipient_phone"_s).toString(), u"+1 415 555 0199"_s);
     EXPECT_EQ(sent.value(u"channel"_s).toString(), u"both"_s);
     EXPECT_EQ(sent.value(u"custom_note"_s).toString(), u"Please verify sound design and ending logo."_s);
@@ -339,7 +340,7 @@ TEST_F(BotSettingsTest, DispatchNeedsARecipientAndTheSimulationAnswersTheCardJus
     server.answer("POST", u"/bot-webhooks/simulate-incoming"_s,
                   ScriptedAnswer::json(200, R"({"action":"reject","token":"rv_live_1"})"));
     runTask(page->_handleSimulate());
-    const auto reply = lastBodyTo(u"/bot-webhooks/simulate-incoming"_s);
+    const auto reply = lastBodyTo("POST", u"/bot-webhooks/simulate-incoming"_s);
     EXPECT_EQ(reply.value(u"token"_s).toString(), u"rv_live_1"_s);
     EXPECT_EQ(reply.value(u"channel"_s).toString(), u"telegram"_s);
     EXPECT_EQ(reply.value(u"action"_s).toString(), u"reject"_s);

@@ -303,11 +303,15 @@ TEST_F(BackendRequest, InactivityLimitEndsAStalledTransferButNotASlowOne)
     stalled.inactivity = 100ms;
     EXPECT_THROW(sendNow(stalled), backend_request::RequestStalled);
 
-    // Each piece comes within the limit, the whole answer well after it.
-    server.answer("POST", u"/music/suggest"_s,
-                  ScriptedAnswer::trickle(200, {"{\"a\"", ":", "1", "}"}, 60ms, "application/json"));
+    // Each piece comes well within the limit, the whole answer after it. The limit leaves room
+    // for the pauses of a busy machine, whose event loop may hold a piece back for a while.
+    QList<QByteArray> pieces{"{\"a\":1"};
+    for (int i = 0; i < 22; ++i)
+        pieces << " ";
+    pieces << "}";
+    server.answer("POST", u"/music/suggest"_s, ScriptedAnswer::trickle(200, pieces, 25ms, "application/json"));
     Request slow{.method = "POST", .path = u"/music/suggest"_s};
-    slow.inactivity = 150ms;
+    slow.inactivity = 500ms;
     EXPECT_EQ(sendNow(slow).object().value("a"_L1).toInt(), 1);
 }
 

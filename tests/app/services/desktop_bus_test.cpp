@@ -182,12 +182,14 @@ TEST_F(DesktopBusTest, AFinishedGenerationWhileTheStudioIsHiddenNotifiesAndItsAc
     EXPECT_EQ(notifications.shown.first().summary, u"Generation complete"_s);
     EXPECT_EQ(notifications.shown.first().actions, (QStringList{u"default"_s, u"Open"_s, u"open"_s, u"Open"_s}));
 
-    // The reply carrying the notification's id arrives before the user can click it.
-    QTest::qWait(100);
-    sendSignal(u"/org/freedesktop/Notifications"_s, u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s,
-               {uint(1), u"open"_s});
+    // A click that comes before the reply carrying the notification's id is passed over; on a
+    // busy machine that reply takes a while, so the click is repeated until the studio answers.
     QWindow *handle = window.windowHandle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handle->isVisible() && !(handle->windowStates() & Qt::WindowMinimized); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        sendSignal(u"/org/freedesktop/Notifications"_s, u"org.freedesktop.Notifications"_s, u"ActionInvoked"_s,
+                   {uint(1), u"open"_s});
+        return handle->isVisible() && !(handle->windowStates() & Qt::WindowMinimized);
+    }, kWaitMs));
 }
 
 } // namespace

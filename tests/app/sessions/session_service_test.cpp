@@ -171,6 +171,22 @@ TEST_F(SessionServiceTest, SignOutRevokesAndLeavesNothingRunning)
     EXPECT_EQ(listed[0].sessionId, *second);
 }
 
+TEST_F(SessionServiceTest, ASignInWhileAnEarlierSessionStillListensFollowsTheNewSession)
+{
+    // A sign-out that only left the identity client keeps the earlier stream open.
+    SessionService sessions;
+    ASSERT_TRUE(runTask(sessions.registerSession()));
+    sessions.startHeartbeat();
+    ASSERT_TRUE(waitUntil([] { return SessionService::isListening(); }));
+
+    const auto second = runTask(sessions.registerSession());
+    ASSERT_TRUE(second);
+    sessions.startHeartbeat();
+    ASSERT_TRUE(runTask(SessionService().revokeSession(*second)));
+    EXPECT_TRUE(waitUntil([&] { return !identity->currentUser().has_value(); }));
+    EXPECT_FALSE(SessionService::isListening());
+}
+
 TEST_F(SessionServiceTest, RevokeOthersKeepsThisDevice)
 {
     SessionService sessions;

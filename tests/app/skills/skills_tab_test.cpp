@@ -117,7 +117,8 @@ TEST_F(SkillsTabTest, ListsSearchesAndKeepsTheExportsOnTheLoadedSkills)
     seed(u"Plain Rule"_s, u"Custom"_s);
     SkillsTab *tab = open();
     EXPECT_EQ(tab->accent(), QColor(0xF9, 0x73, 0x16));
-    EXPECT_EQ(cardNames(tab), (QStringList{u"Viral Hook Architect"_s, u"Plain Rule"_s}));
+    EXPECT_TRUE(waitUntil([&] { return cardNames(tab) == QStringList{u"Viral Hook Architect"_s, u"Plain Rule"_s}; }))
+        << cardNames(tab).join(u", "_s).toStdString();
     // A badge for a real category only.
     EXPECT_TRUE(findByObjectName<QLabel>(cardOf(tab, u"Viral Hook Architect"_s), u"skillCategoryBadge"_s));
     EXPECT_FALSE(findByObjectName<QLabel>(cardOf(tab, u"Plain Rule"_s), u"skillCategoryBadge"_s));
@@ -137,8 +138,9 @@ TEST_F(SkillsTabTest, AnEmptyWorkspaceOffersCreatingAndDisablesTheExports)
 {
     SkillsTab *tab = open();
     EXPECT_TRUE(findLabel(tab, u"No skills in this workspace yet"_s));
-    EXPECT_TRUE(shown(tab, u"emptyCreateSkill"_s));
-    EXPECT_TRUE(shown(tab, u"emptyAddPresets"_s));
+    // The empty state is built with the list and shows from the event loop.
+    EXPECT_TRUE(waitShown(tab, u"emptyCreateSkill"_s));
+    EXPECT_TRUE(waitShown(tab, u"emptyAddPresets"_s));
     EXPECT_FALSE(menuEntry(tab, u"export_json"_s)->isEnabled());
     EXPECT_FALSE(menuEntry(tab, u"export_zip"_s)->isEnabled());
     runTask(tab->exportSkillsJson());
@@ -165,7 +167,7 @@ TEST_F(SkillsTabTest, DuplicatesAndDeletesOnlyOnConfirmation)
     ASSERT_TRUE(answerConfirm(true));
     ASSERT_TRUE(snackReads(u"Skill deleted."_s));
     EXPECT_EQ(stored(), (QStringList{u"Hooks (Copy)"_s, u"Hooks (Copy) (Copy)"_s}));
-    EXPECT_EQ(cards(tab).size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return cards(tab).size() == 2; })) << cards(tab).size();
 }
 
 TEST_F(SkillsTabTest, TheEditorValidatesInsertsTagsAndSaves)

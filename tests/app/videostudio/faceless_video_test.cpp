@@ -153,10 +153,11 @@ TEST_F(StudioTest, FacelessVideoIsBuiltOnTheLocalBackend)
     auto *page = host(new FacelessVideoPage);
     page->setVideoModel(u"ltx"_s);
     page->setDuration(1); // the shortest: the local backend renders the whole minute
+    page->setAspectRatio(u"1:1"_s); // and the smallest frame, so the render stays cheap under load
     findByObjectName<QPlainTextEdit>(page, u"topicField"_s)->setPlainText(u"Why the sky is blue"_s);
     findByObjectName<GradientButton>(page, u"generateButton"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return page->state() == FacelessState::done || page->state() == FacelessState::error; },
-                          std::chrono::seconds(90)));
+                          std::chrono::seconds(240)));
     ASSERT_EQ(page->state(), FacelessState::done) << page->errorMessage().value_or(QString()).toStdString();
     EXPECT_TRUE(page->resultUrl()->startsWith(live->baseUrl() + u"/editor/renders/"_s));
 }
