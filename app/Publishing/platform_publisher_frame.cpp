@@ -427,10 +427,11 @@ QCoro::Task<bool> PlatformPublisherFrame::readyToSend(bool scheduling)
     if (!_sentOnce)
         co_return true;
     QPointer self = this;
+    const QString confirmLabel = scheduling ? u"Schedule again"_s : u"Publish again"_s;
     const bool again = co_await publishing_dialogs::confirm(
         this, u"Send this post again?"_s,
         u"This post already went out from here. Sending it again posts it a second time and updates its record in the workspace."_s,
-        scheduling ? u"Schedule again"_s : u"Publish again"_s);
+        confirmLabel);
     co_return self && again;
 }
 

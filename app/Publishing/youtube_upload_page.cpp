@@ -344,8 +344,8 @@ QCoro::Task<> YoutubeUploadPage::_upload()
         const QJsonValue link = answer.value(u"video_url"_s);
         _watchLink = link.isString() && !link.toString().isEmpty() ? std::optional(link.toString()) : std::nullopt;
         setStatus(scheduling ? u"Uploaded — will go live at the scheduled time."_s : u"Uploaded to YouTube successfully."_s);
-        co_await _mirrorToSocialPosts(scheduling ? u"scheduled"_s : u"published"_s, upload.title, std::nullopt,
-                                      _watchLink);
+        const QString status = scheduling ? u"scheduled"_s : u"published"_s;
+        co_await _mirrorToSocialPosts(status, upload.title, std::nullopt, _watchLink);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
