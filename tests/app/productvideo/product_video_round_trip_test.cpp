@@ -64,7 +64,9 @@ protected:
         for (int trip = 0; trip < 2; ++trip) {
             SCOPED_TRACE(trip);
             animations::setClockForTesting([trip] { return qint64(trip) * 10'000; });
-            findByObjectName<QPushButton>(root, button)->click();
+            auto *open = findByObjectName<QPushButton>(root, button);
+            ASSERT_TRUE(open);
+            open->click();
             goThereAndBack<Screen>(onArrival);
             if (HasFatalFailure())
                 return;
