@@ -97,7 +97,8 @@ QCoro::Task<> AIAttachmentButton::_showAttachmentMenu()
 {
     QPointer self = this;
     auto *content = new UnifiedAttachmentModal(_getEffectiveWorkspaceId(), _getEffectiveWorkspace(), int(_skills.size()));
-    const auto chosen = co_await VSheet::open(this, content, VSheetOptions{.label = u"Attach & Connect Context"_s, .maxWidth = 600});
+    const VSheetOptions options{.label = u"Attach & Connect Context"_s, .maxWidth = 600};
+    const auto chosen = co_await VSheet::open(this, content, options);
     if (!self || !chosen)
         co_return;
     const QString tile = chosen->toString();
@@ -122,7 +123,8 @@ QCoro::Task<> AIAttachmentButton::openSkillsSelector()
         if (self->_handlers.onSkillsChanged)
             self->_handlers.onSkillsChanged(skills);
     });
-    const auto chosen = co_await VSheet::open(this, sheet, VSheetOptions{.label = u"Attach Skills"_s, .maxWidth = 640, .maxHeightFraction = 0.92});
+    const VSheetOptions options{.label = u"Attach Skills"_s, .maxWidth = 640, .maxHeightFraction = 0.92};
+    const auto chosen = co_await VSheet::open(this, sheet, options);
     if (self && chosen && chosen->toString() == u"hub")
         ai_attachment_picker::pushPage(self, u"SkillsHubPage"_s, workspaceId);
 }
@@ -139,7 +141,8 @@ QCoro::Task<> AIAttachmentButton::openConnectorsSheet()
         };
     }
     auto *sheet = new ConnectorPickerModal(workspaceId, _getEffectiveWorkspace(), attach);
-    const auto chosen = co_await VSheet::open(this, sheet, VSheetOptions{.label = u"Connectors"_s, .maxWidth = 640, .maxHeightFraction = 0.92});
+    const VSheetOptions options{.label = u"Connectors"_s, .maxWidth = 640, .maxHeightFraction = 0.92};
+    const auto chosen = co_await VSheet::open(this, sheet, options);
     if (!self || !chosen)
         co_return;
     const QVariantMap target = chosen->toMap();
@@ -164,7 +167,7 @@ QCoro::Task<> AIAttachmentButton::pickFiles()
     QPointer self = this;
     QStringList paths;
     try {
-        paths = co_await engine::facility<engine::FileSelector>().openFiles(u"Attach files"_s, {});
+        paths = co_await engine::facility<engine::FileSelector>().openFiles(u"Attach files"_s, QList<engine::FileFilter>());
     } catch (const engine::FacilityUnavailable &) {
         if (self)
             showVSnackBar(self, u"Choosing files is not available on this system."_s, SnackBarOptions{}.withIsError(true));

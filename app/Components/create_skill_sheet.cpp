@@ -185,8 +185,8 @@ QCoro::Task<> showCreateSkillSheet(QWidget *context, QString recordId, QString s
 {
     auto *sheet = new CreateSkillSheet(std::move(recordId), std::move(suggestedName), std::move(table),
                                        std::move(workspaceId));
-    co_await VSheet::open(context, sheet, VSheetOptions{.label = u"Create Skill from this Content"_s, .maxWidth = 640,
-                                                        .maxHeightFraction = 0.85});
+    const VSheetOptions options{.label = u"Create Skill from this Content"_s, .maxWidth = 640, .maxHeightFraction = 0.85};
+    co_await VSheet::open(context, sheet, options);
 }
 
 } // namespace create_skill_sheet

@@ -155,9 +155,10 @@ QWidget *lineView(const TextLine &line, QWidget *parent)
 
 QCoro::Task<> openTeleprompter(QWidget *context, QString text)
 {
-    co_await animations::navigateTo(context, u"/TeleprompterPage"_s, [text] {
+    const std::function<QWidget *()> build = [text] {
         return pages::create(u"TeleprompterPage"_s, {.extra = {{u"initialScript"_s, text}}});
-    });
+    };
+    co_await animations::navigateTo(context, u"/TeleprompterPage"_s, build);
 }
 
 QFrame *rule(QWidget *parent)

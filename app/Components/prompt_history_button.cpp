@@ -164,8 +164,8 @@ void PromptHistoryButton::_restorePrompt(const QString &text, const QString &pre
 QCoro::Task<> PromptHistoryButton::_openFullSheet()
 {
     auto *sheet = new PromptHistorySheet(_field, _category);
-    co_await VSheet::open(this, sheet, VSheetOptions{.label = u"Prompt History & Rollback"_s, .maxWidth = 720,
-                                                     .maxHeightFraction = 0.75});
+    const VSheetOptions options{.label = u"Prompt History & Rollback"_s, .maxWidth = 720, .maxHeightFraction = 0.75};
+    co_await VSheet::open(this, sheet, options);
 }
 
 // --- PromptHistorySheet ---------------------------------------------------------------------

@@ -791,8 +791,8 @@ QCoro::Task<> CreationConsole::_showPlusMenu()
         layout->addWidget(row);
     }
     QPointer self = this;
-    const std::optional<QVariant> chosen =
-        co_await VSheet::open(this, content, VSheetOptions{.label = u"Add Skills, Connectors & Media"_s, .maxWidth = 640});
+    const VSheetOptions options{.label = u"Add Skills, Connectors & Media"_s, .maxWidth = 640};
+    const std::optional<QVariant> chosen = co_await VSheet::open(this, content, options);
     if (!self || !chosen)
         co_return;
     const int index = chosen->toInt();
@@ -804,7 +804,8 @@ QCoro::Task<> CreationConsole::_showPlusMenu()
         co_return;
     }
     const QString id = QString::fromLatin1(tile.id);
-    co_await pickFiles(id == u"video" ? videoFiles : id == u"audio" ? audioFiles : imageFiles);
+    const FileKind kind = id == u"video" ? videoFiles : id == u"audio" ? audioFiles : imageFiles;
+    co_await pickFiles(kind);
 }
 
 QCoro::Task<> CreationConsole::pickFiles(int kind)

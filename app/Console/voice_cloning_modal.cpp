@@ -143,9 +143,8 @@ VoiceCloningModal::~VoiceCloningModal()
 QCoro::Task<std::optional<QJsonObject>> VoiceCloningModal::show(QWidget *context, VoiceCallback onVoice)
 {
     auto *modal = new VoiceCloningModal(std::move(onVoice));
-    const auto result = co_await VSheet::open(context, modal, VSheetOptions{.label = u"Instant Voice Cloning"_s,
-                                                                            .maxWidth = 680,
-                                                                            .maxHeightFraction = 0.88});
+    const VSheetOptions options{.label = u"Instant Voice Cloning"_s, .maxWidth = 680, .maxHeightFraction = 0.88};
+    const auto result = co_await VSheet::open(context, modal, options);
     if (!result || !result->canConvert<QJsonObject>())
         co_return std::nullopt;
     co_return result->value<QJsonObject>();

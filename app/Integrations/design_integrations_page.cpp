@@ -592,7 +592,8 @@ QCoro::Task<> DesignIntegrationsPage::_connect(QString providerId)
         option(u"tokenOption"_s, AppIcon::lock, u"Personal access token"_s,
                u"Fastest \u2014 paste a token from Figma settings"_s, u"token"_s);
         option(u"oauthOption"_s, AppIcon::link, u"Sign in with Figma (OAuth)"_s, {}, u"oauth"_s);
-        const std::optional<QVariant> chosen = co_await VSheet::open(this, content, {u"Connect Figma"_s});
+        const VSheetOptions options{u"Connect Figma"_s};
+        const std::optional<QVariant> chosen = co_await VSheet::open(this, content, options);
         if (!self || !chosen)
             co_return;
         if (chosen->toString() == u"token"_s) {

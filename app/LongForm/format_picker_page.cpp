@@ -513,7 +513,8 @@ QCoro::Task<> FormatPickerPage::_loadWorkspaces()
 QCoro::Task<> FormatPickerPage::_pickAttachments()
 {
     QPointer self = this;
-    const QStringList paths = co_await engine::facility<engine::FileSelector>().openFiles(u"Attach files"_s, {});
+    const QStringList paths =
+        co_await engine::facility<engine::FileSelector>().openFiles(u"Attach files"_s, QList<engine::FileFilter>());
     if (!self)
         co_return;
     co_await attachFiles(paths);

@@ -443,8 +443,8 @@ QCoro::Task<> OneShotImagePage::send(QList<std::pair<QString, QString>> fields, 
     QString error;
     try {
         media_client::Upload upload{fields, {{u"image"_s, source, fileName}}};
-        const auto answer =
-            co_await media_client::postMultipart(_path, upload, media_client::Limits{.inactivity = kOneShotInactivity});
+        const media_client::Limits limits{.inactivity = kOneShotInactivity};
+        const auto answer = co_await media_client::postMultipart(_path, upload, limits);
         // Only an image answer is a result; anything else is the tool's failure.
         if (answer.status == 200 && answer.isImage())
             image = answer.body;

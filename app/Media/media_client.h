@@ -38,7 +38,7 @@ using Stalled = backend_request::RequestStalled;
 enum class Token { Required, EmptyWhenSignedOut };
 
 QCoro::Task<Answer> postJson(QString path, QJsonObject body);
-QCoro::Task<Answer> postMultipart(QString path, Upload upload, Limits limits = {},
+QCoro::Task<Answer> postMultipart(QString path, Upload upload, Limits limits = Limits(),
                                   Token token = Token::Required);
 // A GET on the backend with the bearer token.
 QCoro::Task<Answer> getWithToken(QString path);

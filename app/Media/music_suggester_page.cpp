@@ -260,8 +260,8 @@ QCoro::Task<> MusicSuggesterPage::_analyze()
         refresh();
         media_client::Answer answer;
         try {
-            answer = co_await media_client::postMultipart(u"/music/suggest"_s, upload,
-                                                          media_client::Limits{.inactivity = kAnalysisInactivity});
+            const media_client::Limits limits{.inactivity = kAnalysisInactivity};
+            answer = co_await media_client::postMultipart(u"/music/suggest"_s, upload, limits);
         } catch (const media_client::Stalled &) {
             throw AppError(u"Request timed out. Try a shorter video."_s);
         }

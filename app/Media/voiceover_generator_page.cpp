@@ -587,8 +587,8 @@ QCoro::Task<> VoiceoverGeneratorPage::start(QString voiceId, QString language, d
         media_client::Upload upload;
         upload.fields = {{u"voice_id"_s, voiceId}, {u"language"_s, language}, {u"speed"_s, media_video::decimalText(speed)}};
         upload.files.append({u"video"_s, bytes, name});
-        const auto answer = co_await media_client::postMultipart(
-            u"/voiceover/generate"_s, upload, media_client::Limits{.inactivity = std::chrono::seconds(60)});
+        const media_client::Limits limits{.inactivity = std::chrono::seconds(60)};
+        const auto answer = co_await media_client::postMultipart(u"/voiceover/generate"_s, upload, limits);
         if (answer.status == 200) {
             const auto id = answer.object().value(u"job_id"_s);
             if (id.isString() && !id.toString().isEmpty())

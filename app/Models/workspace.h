@@ -62,7 +62,7 @@ struct Workspace {
     bool isShared() const;
     bool isLinkedInConnected() const;
     // Id, palette, creation time, access, owner and collaborator count always carry over.
-    Workspace copyWith(const QMap<QString, bool> &connectedAccounts, const Changes &changes = {}) const;
+    Workspace copyWith(const QMap<QString, bool> &connectedAccounts, const Changes &changes = Changes()) const;
 };
 // Pages hand workspaces to each other in route arguments and results.
 Q_DECLARE_METATYPE(Workspace)

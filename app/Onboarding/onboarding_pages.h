@@ -12,7 +12,7 @@ void registerOnboardingPages();
 namespace onboarding {
 // Pushes a page of the table by its class name over the context's page; nothing happens when
 // the page is not part of this build.
-void openPage(QWidget *context, const QString &name, const pages::PageArgs &args = {});
+void openPage(QWidget *context, const QString &name, const pages::PageArgs &args = pages::PageArgs());
 // The signed-in shell on its Home tab.
 void openShellHome(QWidget *context);
 } // namespace onboarding

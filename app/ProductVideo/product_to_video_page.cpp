@@ -571,9 +571,11 @@ void ProductToVideoPage::_openInTeleprompter()
     args.extra.insert(u"initialScript"_s, textAt(*_result, u"full_script"_s));
     detached_task::runDetached(
         [](QPointer<ProductToVideoPage> self, pages::PageArgs args) -> QCoro::Task<> {
-            if (self)
-                co_await animations::navigateTo(self, u"/TeleprompterPage"_s,
-                                                [args] { return pages::create(u"TeleprompterPage"_s, args); });
+            if (!self)
+                co_return;
+            // Named: GCC 12 destroys a lambda built inside the co_await expression twice.
+            const std::function<QWidget *()> build = [args] { return pages::create(u"TeleprompterPage"_s, args); };
+            co_await animations::navigateTo(self, u"/TeleprompterPage"_s, build);
         }(this, args),
         u"ProductToVideo.teleprompter"_s);
 }

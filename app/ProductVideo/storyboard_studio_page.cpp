@@ -619,10 +619,13 @@ void StoryboardStudioPage::_openInTimelineEditor()
     detached_task::runDetached(
         [](QPointer<StoryboardStudioPage> self, QList<EditorClip> clips, std::optional<Workspace> workspace)
             -> QCoro::Task<> {
-            if (self)
-                co_await animations::navigateTo(self, u"/SimpleTimelineEditorPage"_s, [clips, workspace] {
-                    return new SimpleTimelineEditorPage(std::nullopt, clips, workspace);
-                });
+            if (!self)
+                co_return;
+            // Named: GCC 12 destroys a lambda built inside the co_await expression twice.
+            const std::function<QWidget *()> build = [clips, workspace] {
+                return new SimpleTimelineEditorPage(std::nullopt, clips, workspace);
+            };
+            co_await animations::navigateTo(self, u"/SimpleTimelineEditorPage"_s, build);
         }(this, clips, workspace),
         u"StoryboardStudio.openEditor"_s);
 }

@@ -49,7 +49,7 @@ public:
 
     using Options = DraftEditorOptions;
 
-    DraftEditorPage(Workspace workspace, std::optional<SocialPost> post, Options options = {},
+    DraftEditorPage(Workspace workspace, std::optional<SocialPost> post, Options options = Options(),
                     QWidget *parent = nullptr);
     ~DraftEditorPage() override;
 

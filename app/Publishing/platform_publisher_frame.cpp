@@ -425,8 +425,8 @@ QCoro::Task<bool> PlatformPublisherFrame::readyToSend(bool scheduling)
     const QString what = isEditing()
                              ? u"This post already went out from here. Sending it again updates its record in the workspace and replaces a schedule still waiting; a post already published is posted a second time."_s
                              : u"A post already went out from this screen. Sending again posts this one as a new post."_s;
-    const bool again = co_await publishing_dialogs::confirm(this, u"Send this post again?"_s, what,
-                                                            scheduling ? u"Schedule again"_s : u"Publish again"_s);
+    const QString confirmLabel = scheduling ? u"Schedule again"_s : u"Publish again"_s;
+    const bool again = co_await publishing_dialogs::confirm(this, u"Send this post again?"_s, what, confirmLabel);
     co_return self && again;
 }
 

@@ -19,7 +19,7 @@ public:
         std::optional<QString> title;
     };
     RedditSchedulerPage(std::optional<Workspace> workspace, std::optional<SocialPost> post = std::nullopt,
-                        Prefill prefill = {}, QWidget *parent = nullptr);
+                        Prefill prefill = Prefill(), QWidget *parent = nullptr);
 
     bool isLinkPost() const { return _isLink; }
     void setLinkPost(bool link);

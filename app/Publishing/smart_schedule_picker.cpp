@@ -58,9 +58,9 @@ QCoro::Task<std::optional<QDateTime>> SmartSchedulePicker::pickDateTime(QWidget 
                                                                         QString platform, QString workspaceId)
 {
     auto *sheet = new SmartScheduleSheet(initial, platform, workspaceId);
-    const std::optional<QVariant> value = co_await VSheet::open(
-        context, sheet,
-        VSheetOptions{.label = u"Schedule Post"_s, .maxWidth = SmartScheduleSheet::kMaxWidth, .maxHeightFraction = 1.0});
+    const VSheetOptions options{.label = u"Schedule Post"_s, .maxWidth = SmartScheduleSheet::kMaxWidth,
+                                .maxHeightFraction = 1.0};
+    const std::optional<QVariant> value = co_await VSheet::open(context, sheet, options);
     if (!value || !value->canConvert<QDateTime>())
         co_return std::nullopt;
     const QDateTime time = value->toDateTime();

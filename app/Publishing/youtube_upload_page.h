@@ -24,7 +24,7 @@ public:
         std::optional<QString> title;
     };
     YoutubeUploadPage(std::optional<Workspace> workspace, std::optional<SocialPost> post = std::nullopt,
-                      Prefill prefill = {}, QWidget *parent = nullptr);
+                      Prefill prefill = Prefill(), QWidget *parent = nullptr);
     ~YoutubeUploadPage() override;
 
     bool hasVideo() const { return _videoBytes.has_value(); }

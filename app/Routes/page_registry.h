@@ -28,7 +28,7 @@ bool has(const QString &name);
 // The names of every registered page, sorted.
 QStringList names();
 // A new page, owned by the caller; nullptr when no factory has the name.
-QWidget *create(const QString &name, const PageArgs &args = {});
+QWidget *create(const QString &name, const PageArgs &args = PageArgs());
 
 // Screens that present themselves over the page of a context (the feature tour and its barrier)
 // instead of being handed to a navigator are opened by name the same way.
@@ -40,7 +40,7 @@ using Opener = std::function<void(QWidget *context, const OpenArgs &args)>;
 void registerOpener(const QString &name, Opener opener);
 bool canOpen(const QString &name);
 // Opens the named screen over the context; false, and nothing opens, when no opener has the name.
-bool open(const QString &name, QWidget *context, const OpenArgs &args = {});
+bool open(const QString &name, QWidget *context, const OpenArgs &args = OpenArgs());
 
 // Tests register their own stand-ins (pages or openers) and forget them again.
 void unregisterForTesting(const QString &name);

@@ -155,7 +155,8 @@ QCoro::Task<std::optional<AddSource>> askAddClipSource(QWidget *context)
         QObject::connect(button, &QPushButton::clicked, content, [content, value] { VSheet::close(content, value); });
         column->addWidget(button);
     }
-    const auto chosen = co_await VSheet::open(context, content, {u"Add Clip to Timeline"_s});
+    const VSheetOptions options{u"Add Clip to Timeline"_s};
+    const auto chosen = co_await VSheet::open(context, content, options);
     if (!chosen)
         co_return std::nullopt;
     co_return static_cast<AddSource>(chosen->toInt());
@@ -280,7 +281,8 @@ QCoro::Task<std::optional<OverlayEdit>> askOverlay(QWidget *context, OverlayDraf
     });
     column->addWidget(apply);
 
-    const auto closed = co_await VSheet::open(context, content, {u"Text Overlay"_s});
+    const VSheetOptions options{u"Text Overlay"_s};
+    const auto closed = co_await VSheet::open(context, content, options);
     if (!closed)
         co_return std::nullopt;
     const auto values = closed->toMap();

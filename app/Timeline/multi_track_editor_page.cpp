@@ -510,7 +510,8 @@ QCoro::Task<> MultiTrackTimelineEditorPage::openPanelSheet(QWidget *content, QSt
 {
     // The panel lives as long as the sheet: its imports or conversation end when it closes.
     content->setMinimumHeight(int(height() * kSheetHeight));
-    co_await VSheet::open(this, content, {.label = label, .maxHeightFraction = 0.9});
+    const VSheetOptions options{.label = label, .maxHeightFraction = 0.9};
+    co_await VSheet::open(this, content, options);
 }
 
 void MultiTrackTimelineEditorPage::openSimpleMode()

@@ -39,7 +39,7 @@ QByteArray write(const QList<Entry> &entries);
 
 // Unpacks an archive. Raises AppError for bytes that are no ZIP archive and when the archive
 // passes one of the limits.
-Contents read(const QByteArray &archive, const ReadLimits &limits = {});
+Contents read(const QByteArray &archive, const ReadLimits &limits = ReadLimits());
 
 // The name itself when it is not taken yet, else the first free "<stem>_2<ext>", "<stem>_3<ext>"...
 // (ext being the part from the last "." of the last path part). Records the name it gives.

@@ -415,12 +415,16 @@ QCoro::Task<> FacelessVideoPage::_openVoiceCloner()
     if (!pages::has(u"VoiceCloningModal"_s))
         co_return;
     QPointer self = this;
-    const auto reported = co_await VSheet::open(this, pages::create(u"VoiceCloningModal"_s), {u"Instant Voice Cloner"_s});
+    QWidget *const modal = pages::create(u"VoiceCloningModal"_s);
+    const VSheetOptions options{u"Instant Voice Cloner"_s};
+    const auto reported = co_await VSheet::open(this, modal, options);
     if (!self || !reported)
         co_return;
     const auto voice = QJsonObject::fromVariantMap(reported->toMap());
-    if (!voice.isEmpty())
-        co_await takeClonedVoice(voice.value(u"voice"_s).isObject() ? voice.value(u"voice"_s).toObject() : voice);
+    if (voice.isEmpty())
+        co_return;
+    const QJsonObject cloned = voice.value(u"voice"_s).isObject() ? voice.value(u"voice"_s).toObject() : voice;
+    co_await takeClonedVoice(cloned);
 }
 
 QCoro::Task<> FacelessVideoPage::takeClonedVoice(QJsonObject voice)

@@ -197,8 +197,8 @@ QCoro::Task<> showPostThisSheet(QWidget *context, PostMediaType media, PostThisI
         QObject::connect(tile, &QPushButton::clicked, content, [content, tileName] { VSheet::close(content, tileName); });
         layout->addWidget(tile);
     }
-    const std::optional<QVariant> chosen =
-        co_await VSheet::open(context, content, VSheetOptions{.label = u"Post this"_s, .maxWidth = kSheetWidth});
+    const VSheetOptions options{.label = u"Post this"_s, .maxWidth = kSheetWidth};
+    const std::optional<QVariant> chosen = co_await VSheet::open(context, content, options);
     const QString choice = chosen ? chosen->toString() : QString();
 
     if (choice == u"LinkedIn"_s) {

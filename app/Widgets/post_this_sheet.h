@@ -28,7 +28,7 @@ struct PostThisInput {
 QStringList tilesFor(PostMediaType media, const PostThisInput &input);
 
 // Completes when the sheet closes (and the chosen path has opened its publisher or ended).
-QCoro::Task<> showPostThisSheet(QWidget *context, PostMediaType media, PostThisInput input = {});
+QCoro::Task<> showPostThisSheet(QWidget *context, PostMediaType media, PostThisInput input = PostThisInput());
 
 QCoro::Task<> _postToLinkedIn(QWidget *context, std::optional<QByteArray> imageBytes,
                               std::optional<QString> imageFileName, std::optional<QString> imageMimeType,

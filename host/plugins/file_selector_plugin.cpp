@@ -88,5 +88,5 @@ QCoro::Task<std::optional<QString>> FileSelectorPlugin::saveFile(QString title, 
 
 QCoro::Task<std::optional<QString>> FileSelectorPlugin::selectFolder(QString title)
 {
-    co_return first(co_await runDialog(title, QFileDialog::AcceptOpen, QFileDialog::Directory, {}));
+    co_return first(co_await runDialog(title, QFileDialog::AcceptOpen, QFileDialog::Directory, QList<engine::FileFilter>()));
 }

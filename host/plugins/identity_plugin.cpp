@@ -352,7 +352,7 @@ QCoro::Task<> IdentityPlugin::reloadUser()
     QPointer self = this;
     const quint64 session = _session;
     const QString operation = u"lookup"_s;
-    const QJsonObject answer = co_await userRequest(operation, {});
+    const QJsonObject answer = co_await userRequest(operation, QJsonObject());
     if (!self || session != _session)
         co_return;
     const auto user = identity_user_record::fromLookup(answer);
@@ -508,7 +508,7 @@ QCoro::Task<> IdentityPlugin::deleteUser()
     QPointer self = this;
     const quint64 session = _session;
     const QString operation = u"delete"_s;
-    co_await userRequest(operation, {});
+    co_await userRequest(operation, QJsonObject());
     if (self && session == _session)
         co_await endSession();
 }

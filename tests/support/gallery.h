@@ -36,7 +36,7 @@ struct Options {
 QString outputDir();
 // Builds the widget afresh for each theme and width and writes
 // <name>-<dark|light>-<narrow|wide>.png; returns the paths written.
-QStringList render(const QString &name, const std::function<QWidget *()> &build, Options options = {});
+QStringList render(const QString &name, const std::function<QWidget *()> &build, Options options = Options());
 // Checks a render's pictures: `count` of them (both themes at both widths make 4; 0 takes any
 // number but none), each file larger than `minBytes`.
 void expectWritten(const QStringList &paths, int count = 4, qint64 minBytes = 1000);

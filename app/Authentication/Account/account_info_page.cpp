@@ -494,7 +494,8 @@ QCoro::Task<> AccountInfoPage::showOtpSheet(QString verificationId)
     QPointer self = this;
     const QString number = _phoneValue ? _phoneValue->dialCode + _phoneValue->nationalNumber : QString();
     auto *sheet = new OtpSheet(number, [self] { return self ? self->resendWait() : 0; });
-    const std::optional<QVariant> chosen = co_await VSheet::open(this, sheet, VSheetOptions{.label = u"Enter OTP"_s, .maxWidth = 480});
+    const VSheetOptions options{.label = u"Enter OTP"_s, .maxWidth = 480};
+    const std::optional<QVariant> chosen = co_await VSheet::open(this, sheet, options);
     if (!self || !chosen)
         co_return;   // closed another way: the verification is abandoned
     const QVariantMap answer = chosen->toMap();

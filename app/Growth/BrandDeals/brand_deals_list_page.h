@@ -36,7 +36,7 @@ class BrandDealsListPage final : public QWidget {
 public:
     using Opening = BrandDealsListOpening;
 
-    explicit BrandDealsListPage(QString workspaceId, Opening opening = {}, QWidget *parent = nullptr);
+    explicit BrandDealsListPage(QString workspaceId, Opening opening = Opening(), QWidget *parent = nullptr);
 
     QCoro::Task<> load() { return _load(false); }
     QCoro::Task<> loadMore() { return _load(true); }

@@ -161,7 +161,7 @@ QCoro::Task<QJsonObject> BrandDealsService::createDeal(QJsonObject fields, QStri
 {
     QJsonObject body = fields;
     body.insert(u"workspace_id"_s, workspaceId);
-    const auto answer = co_await sendPlain("POST", u"/brand-deals"_s, {}, body);
+    const auto answer = co_await sendPlain("POST", u"/brand-deals"_s, Query(), body);
     co_return requireOk(answer).object();
 }
 
@@ -169,7 +169,7 @@ QCoro::Task<QJsonObject> BrandDealsService::updateDeal(QString dealId, QJsonObje
 {
     QJsonObject body = fields;
     body.insert(u"workspace_id"_s, workspaceId);
-    const auto answer = co_await sendPlain("PATCH", dealPath(u"/brand-deals/%1"_s, dealId), {}, body);
+    const auto answer = co_await sendPlain("PATCH", dealPath(u"/brand-deals/%1"_s, dealId), Query(), body);
     co_return requireOk(answer).object();
 }
 

@@ -57,7 +57,7 @@ public:
     // The largest contract or attachment the backend keeps; larger files are refused unread.
     static constexpr qint64 maxFileBytes = qint64(20) * 1024 * 1024;
 
-    static QCoro::Task<QJsonObject> listDeals(QString workspaceId, BrandDealListFilter filter = {});
+    static QCoro::Task<QJsonObject> listDeals(QString workspaceId, BrandDealListFilter filter = BrandDealListFilter());
     static QCoro::Task<QJsonObject> dashboard(QString workspaceId);
     static QCoro::Task<QJsonObject> getDeal(QString dealId, QString workspaceId);
     static QCoro::Task<QJsonObject> createDeal(QJsonObject fields, QString workspaceId);

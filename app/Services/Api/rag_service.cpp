@@ -131,7 +131,8 @@ QCoro::Task<std::optional<ChatStreamEvent>> ChatEventStream::next()
         }
         if (_ended)
             co_return std::nullopt;
-        co_await ChatEventStreamWait{this};
+        ChatEventStreamWait next{this};
+        co_await next;
     }
 }
 

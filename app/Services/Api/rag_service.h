@@ -110,7 +110,7 @@ public:
     using MessageOptions = ChatMessageOptions;
     // Starts the reply at once; its events, errors and end arrive on the stream.
     static std::shared_ptr<ChatEventStream> sendMessage(QString workspaceId, QString conversationId,
-                                                        QString message, MessageOptions options = {});
+                                                        QString message, MessageOptions options = MessageOptions());
 
     static QCoro::Task<QJsonObject> confirmAction(QString workspaceId, QString actionId);
     static QCoro::Task<> cancelAction(QString workspaceId, QString actionId);

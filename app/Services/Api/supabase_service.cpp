@@ -320,7 +320,7 @@ QCoro::Task<QList<QJsonObject>> SupabaseService::listDesignItems(QString provide
     if (figmaFileKey && !figmaFileKey->isEmpty())
         query.append({u"figma_file_key"_s, *figmaFileKey});
     const auto answer = co_await sendRequest(
-        "GET", backend_request::path(u"/integrations/design/%1/%2/items"_s, providerId, workspaceId), {}, query);
+        "GET", backend_request::path(u"/integrations/design/%1/%2/items"_s, providerId, workspaceId), std::nullopt, query);
     require200(answer, u"Could not load designs."_s);
     co_return objectListUnder(answer.object(), u"items"_s);
 }

@@ -122,7 +122,8 @@ QCoro::Task<std::optional<QString>> nextOf(std::shared_ptr<Connection> connectio
             co_return std::nullopt;
         }
         requireSingleReader(*connection);
-        co_await Change{*connection};
+        Change change{*connection};
+        co_await change;
     }
 }
 
@@ -130,7 +131,8 @@ QCoro::Task<QString> readWholeBody(std::shared_ptr<Connection> connection)
 {
     while (!connection->replyFinished) {
         requireSingleReader(*connection);
-        co_await Change{*connection};
+        Change change{*connection};
+        co_await change;
     }
     co_return QString::fromUtf8(connection->errorBody);
 }
@@ -259,8 +261,10 @@ QCoro::Task<SseOpenResult> openSseStream(QUrl address, backend_request::HeaderLi
         });
     }
 
-    while (connection->status == 0 && connection->transportError.isEmpty())
-        co_await detail::Change{*connection};
+    while (connection->status == 0 && connection->transportError.isEmpty()) {
+        detail::Change change{*connection};
+        co_await change;
+    }
     if (connection->status == 0)
         throw AppError(connection->transportError);
 

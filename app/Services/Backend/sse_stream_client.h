@@ -60,7 +60,7 @@ struct StreamTimeouts {
 // body, whatever the method. A non-200 status raises nothing; a transport failure before the
 // status arrives raises AppError.
 QCoro::Task<SseOpenResult> openSseStream(QUrl address, backend_request::HeaderList headers,
-                                         QString body = {}, QByteArray method = "POST", StreamTimeouts timeouts = {});
+                                         QString body = {}, QByteArray method = "POST", StreamTimeouts timeouts = StreamTimeouts());
 
 } // namespace sse_stream_client
 

@@ -47,7 +47,7 @@ QCoro::Task<QJsonObject> GCalendarService::scheduleEvent(QString content, QDateT
                            {u"title"_s, title},
                            {u"content"_s, content},
                            {u"scheduled_time"_s, utcText(when)}};
-    const auto answer = co_await integration_request::post(u"/gcalendar/schedule-event"_s, body, {},
+    const auto answer = co_await integration_request::post(u"/gcalendar/schedule-event"_s, body, backend_request::Query(),
                                                         backend_request::TokenSource::Strict);
     if (!answer.ok())
         throw AppError(integration_request::errorText(answer, u"Google Calendar scheduling failed"_s));

@@ -62,7 +62,7 @@ QCoro::Task<QJsonObject> NotionService::exportRecord(QJsonValue content, QString
                            {u"record_id"_s, recordId},
                            {u"table"_s, table},
                            {u"content"_s, content}};
-    const auto answer = co_await integration_request::post(u"/notion/export-record"_s, body, {},
+    const auto answer = co_await integration_request::post(u"/notion/export-record"_s, body, backend_request::Query(),
                                                         backend_request::TokenSource::Strict);
     if (!answer.ok())
         throw AppError(integration_request::errorText(answer, u"Notion export failed"_s));

@@ -87,9 +87,10 @@ QCoro::Task<> notifyBackendOfAppleSignIn(QString token, engine::IdentityUser use
             lastError = u"Backend call failed: "_s + errorText(error);
             transportFailed = true;
         }
-        if (transportFailed && attempt < AppleAuthService::notifyAttempts)
-            co_await desktop_browser_sign_in::pause(attempt == 1 ? AppleAuthService::firstRetryPause
-                                                                 : AppleAuthService::secondRetryPause);
+        if (transportFailed && attempt < AppleAuthService::notifyAttempts) {
+            const auto wait = attempt == 1 ? AppleAuthService::firstRetryPause : AppleAuthService::secondRetryPause;
+            co_await desktop_browser_sign_in::pause(wait);
+        }
     }
     qCWarning(lcSession).noquote() << QString(u"Apple sign-in backend warning: "_s + lastError);
 }

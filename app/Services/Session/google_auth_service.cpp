@@ -95,9 +95,10 @@ QCoro::Task<> notifyBackendOfGoogleSignIn(QString token)
             lastError = u"Backend call failed: "_s + errorText(error);
             transportFailed = true;
         }
-        if (transportFailed && attempt < GoogleAuthService::notifyAttempts)
-            co_await desktop_browser_sign_in::pause(attempt == 1 ? GoogleAuthService::firstRetryPause
-                                                                 : GoogleAuthService::secondRetryPause);
+        if (transportFailed && attempt < GoogleAuthService::notifyAttempts) {
+            const auto wait = attempt == 1 ? GoogleAuthService::firstRetryPause : GoogleAuthService::secondRetryPause;
+            co_await desktop_browser_sign_in::pause(wait);
+        }
     }
     qCWarning(lcSession).noquote() << QString(u"Google sign-in backend warning: "_s + lastError);
 }

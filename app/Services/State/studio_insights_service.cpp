@@ -298,8 +298,8 @@ QCoro::Task<> StudioInsightsService::saveAndRecordGeneration(ApiService::Generat
         co_return;
     try {
         const QString contentType = generation.contentType.value_or(QString());
-        co_await recordActivity(ApiService::generationTitle(generation.prompt, generation.type),
-                                contentType.isEmpty() ? generation.type : contentType, generation.type,
+        const QString kind = contentType.isEmpty() ? generation.type : contentType;
+        co_await recordActivity(ApiService::generationTitle(generation.prompt, generation.type), kind, generation.type,
                                 ApiService::wordCount(generation.result), generation.duration.value_or(0.0), *id);
     } catch (const std::exception &error) {
         qCDebug(lcStorage).noquote() << "Insights: could not record the generation locally:" << error.what();

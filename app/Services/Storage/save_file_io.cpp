@@ -24,7 +24,7 @@ QCoro::Task<std::optional<QString>> saveFileBytesTo(QByteArray bytes, QString na
     }
     std::optional<QString> chosen;
     try {
-        chosen = co_await selector->saveFile(dialogTitle, name, {});
+        chosen = co_await selector->saveFile(dialogTitle, name, QList<engine::FileFilter>());
     } catch (const engine::FacilityUnavailable &) {
         throw AppError(u"Saving files is not available on this system."_s);
     }

@@ -24,7 +24,8 @@ struct VSheetOptions {
 // inside while it is open. Content taller than the window scrolls inside the panel.
 //
 //     auto *content = new QuickCreateContent(workspace);
-//     const std::optional<QVariant> chosen = co_await VSheet::open(this, content, {u"Quick create"_s});
+//     const VSheet::Options options{u"Quick create"_s};   // named: see the note at open()
+//     const std::optional<QVariant> chosen = co_await VSheet::open(this, content, options);
 //
 // Inside the content, VSheet::close(this, value) ends it with a value.
 class VSheet final : public QWidget {
@@ -39,7 +40,9 @@ public:
 
     // Opens the content (taking ownership) in a sheet over the context's window and completes
     // with the value it was closed with; none when it was dismissed or the window went away.
-    static QCoro::Task<std::optional<QVariant>> open(QWidget *context, QWidget *content, Options options = {});
+    // Options built from braces inside the co_await expression are destroyed twice by GCC 12,
+    // so callers name them first, and the default is written Options().
+    static QCoro::Task<std::optional<QVariant>> open(QWidget *context, QWidget *content, Options options = Options());
 
     // The sheet that holds the widget, or nullptr.
     static VSheet *of(const QWidget *inside);

@@ -72,7 +72,7 @@ private:
 };
 
 // Shows a snackbar on the page that holds the context (or its window).
-void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions options = {});
+void showVSnackBar(QWidget *context, const QString &message, SnackBarOptions options = SnackBarOptions());
 // The snackbar shown on the context's page, or nullptr.
 VSnackBar *currentVSnackBar(QWidget *context);
 void hideVSnackBar(QWidget *context);

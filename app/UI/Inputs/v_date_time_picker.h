@@ -40,11 +40,11 @@ class VDateTimePicker final : public QWidget {
 public:
     using Options = VDateTimePickerOptions;
 
-    explicit VDateTimePicker(Options options = {}, QWidget *parent = nullptr);
+    explicit VDateTimePicker(Options options = Options(), QWidget *parent = nullptr);
 
     // Opens a picker in a bottom sheet over the context's window; the chosen local time, or
     // none when it was cancelled or dismissed.
-    static QCoro::Task<std::optional<QDateTime>> pick(QWidget *context, Options options = {});
+    static QCoro::Task<std::optional<QDateTime>> pick(QWidget *context, Options options = Options());
 
     VCalendar *calendar() const { return _calendar; }
     QTimeEdit *timeEdit() const { return _time; }

@@ -167,6 +167,6 @@ struct CardDecoration {
     std::optional<AppIcon> prefixIcon;
     std::optional<AppIcon> suffixIcon;
 };
-void cardTextFieldDecoration(QWidget *editor, const QString &hint, CardDecoration decoration = {});
+void cardTextFieldDecoration(QWidget *editor, const QString &hint, CardDecoration decoration = CardDecoration());
 
 } // namespace v_field

@@ -86,7 +86,7 @@ namespace project_widgets {
 QColor alpha(QColor color, qreal opacity);
 // Pushes the page of that class name with the page fade; completes with its result, or at once
 // with none when the page is not part of this build.
-QCoro::Task<std::optional<QVariant>> openPage(QWidget *context, QString name, pages::PageArgs args = {});
+QCoro::Task<std::optional<QVariant>> openPage(QWidget *context, QString name, pages::PageArgs args = pages::PageArgs());
 // The same, for a caller that does not wait.
-void openPageDetached(QWidget *context, const QString &name, pages::PageArgs args = {});
+void openPageDetached(QWidget *context, const QString &name, pages::PageArgs args = pages::PageArgs());
 }

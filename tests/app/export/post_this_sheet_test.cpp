@@ -151,7 +151,8 @@ TEST_F(PostThisFlowTest, LinkedInWithSeveralWorkspacesAsksAndStopsWhenDismissed)
     workspaces(R"([{"id": "w-1", "name": "A"}, {"id": "w-2", "name": "B"}, {"id": "w-3", "name": "C"}])");
     bool done = false;
     [](QWidget *screen, bool *done) -> QCoro::Task<> {
-        co_await post_this_sheet::_postToLinkedIn(screen, {}, {}, {}, PostMediaType::text, {}, u"t"_s);
+        co_await post_this_sheet::_postToLinkedIn(screen, std::nullopt, std::nullopt, std::nullopt, PostMediaType::text,
+                                                  std::nullopt, u"t"_s);
         *done = true;
     }(screen, &done);
     ASSERT_TRUE(waitUntil([] { return openDialog(u"chooseWorkspace"_s) != nullptr; }));
@@ -166,7 +167,8 @@ TEST_F(PostThisFlowTest, LinkedInWithoutWorkspaceOffersToCreateOne)
     workspaces("[]");
     bool done = false;
     [](QWidget *screen, bool *done) -> QCoro::Task<> {
-        co_await post_this_sheet::_postToLinkedIn(screen, {}, {}, {}, PostMediaType::text, {}, {});
+        co_await post_this_sheet::_postToLinkedIn(screen, std::nullopt, std::nullopt, std::nullopt, PostMediaType::text,
+                                                  std::nullopt, std::nullopt);
         *done = true;
     }(screen, &done);
     ASSERT_TRUE(waitUntil([] { return openDialog(u"postThisConfirm"_s) != nullptr; }));

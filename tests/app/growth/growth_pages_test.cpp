@@ -77,7 +77,10 @@ TEST_F(GrowthPagesTest, HooksArriveFromTheLocalBackendAndCopyAllNamesHowMany)
     ASSERT_TRUE(waitUntil([&] { return !page->isGenerating(); }));
     EXPECT_FALSE(page->errorMessage());
     ASSERT_EQ(page->hooks().size(), 5);
-    EXPECT_TRUE(findByObjectName<QLabel>(page, u"variantCount"_s)->text() == u"Generated Variants (5)"_s);
+    // The counts of earlier renders go at the next turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] {
+        return findByObjectName<QLabel>(page, u"variantCount"_s)->text() == u"Generated Variants (5)"_s;
+    }));
     const auto copyButtonText = [page](int position) {
         return findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard%1"_s.arg(position)),
                                              u"copyHookButton"_s)->text();

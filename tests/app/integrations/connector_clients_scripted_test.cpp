@@ -70,7 +70,9 @@ TEST_F(ConnectorClientsScripted, FailuresTakeTheDetailOrTheFixedTextEvenForBodie
         {"semrush key", "POST", u"/semrush/verify-key"_s, ScriptedAnswer::text(422, "nope"),
          [] () -> QCoro::Task<> { co_await SemrushService::verifyKey(u"k"_s, u"w1"_s); }, "Failed to verify Semrush API key"},
         {"bio save", "POST", u"/bio-link/save"_s, ScriptedAnswer::json(409, R"({"detail":"That handle is already taken."})"),
-         [] () -> QCoro::Task<> { co_await BioLinkService::saveConfig({}, {}, u"h"_s, {}, u"#000000"_s, u"w1"_s); },
+         [] () -> QCoro::Task<> {
+             co_await BioLinkService::saveConfig(QString(), QString(), u"h"_s, QList<BioLinkItemModel>(), u"#000000"_s, u"w1"_s);
+         },
          "That handle is already taken."},
         {"bio read", "GET", u"/bio-link/config"_s, ScriptedAnswer::text(500, "down"),
          [] () -> QCoro::Task<> { co_await BioLinkService::getConfig(u"w1"_s); }, "Failed to load Bio Link configuration"},

@@ -93,7 +93,7 @@ TEST_F(LongFormClient, FailedAnswersRaiseTheOperationsMessage)
          "Couldn't plan out that video (500)."},
         {"POST", u"/content-flow/plan"_s, [] () -> QCoro::Task<> { co_await LongFormVideoService::createPlan(u"x"_s, QJsonObject(), QJsonObject(), std::nullopt); },
          "Couldn't write the script — please try again."},
-        {"PATCH", plan, [] () -> QCoro::Task<> { co_await LongFormVideoService::updatePlan(u"p1"_s, LongFormVideoService::PlanUpdate{}); },
+        {"PATCH", plan, [] () -> QCoro::Task<> { co_await LongFormVideoService::updatePlan(u"p1"_s, LongFormVideoService::PlanUpdate()); },
          "Couldn't save those changes (500)."},
         {"POST", plan + u"/approve"_s, [] () -> QCoro::Task<> { co_await LongFormVideoService::approvePlan(u"p1"_s); },
          "Couldn't start generation (500)."},

@@ -71,7 +71,7 @@ bool answerConfirm(const QString &button)
 class DraftComposers : public publishing_tests::PublishingScreen {
 protected:
     template<typename Page>
-    Page *open(std::optional<SocialPost> post = std::nullopt, Workspace w = {})
+    Page *open(std::optional<SocialPost> post = std::nullopt, Workspace w = Workspace())
     {
         if (w.id.isEmpty())
             w = workspace();

@@ -17,7 +17,8 @@ namespace {
 
 class RedditPublisher : public PublishingScreen {
 protected:
-    RedditSchedulerPage *open(std::optional<SocialPost> post = std::nullopt, RedditSchedulerPage::Prefill prefill = {})
+    RedditSchedulerPage *open(std::optional<SocialPost> post = std::nullopt,
+                              RedditSchedulerPage::Prefill prefill = RedditSchedulerPage::Prefill())
     {
         page = new RedditSchedulerPage(workspace(), std::move(post), prefill);
         closed = push(page);

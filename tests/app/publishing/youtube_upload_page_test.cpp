@@ -23,7 +23,8 @@ ScriptedAnswer videoAnswer(const QByteArray &bytes, const QByteArray &type = "vi
 
 class YoutubePublisher : public PublishingScreen {
 protected:
-    YoutubeUploadPage *open(std::optional<SocialPost> post = std::nullopt, YoutubeUploadPage::Prefill prefill = {})
+    YoutubeUploadPage *open(std::optional<SocialPost> post = std::nullopt,
+                            YoutubeUploadPage::Prefill prefill = YoutubeUploadPage::Prefill())
     {
         page = new YoutubeUploadPage(workspace(), std::move(post), prefill);
         closed = push(page);

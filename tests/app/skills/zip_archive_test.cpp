@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString readErrorOf(const QByteArray &bytes, const zip_archive::ReadLimits &limits = {})
+QString readErrorOf(const QByteArray &bytes, const zip_archive::ReadLimits &limits = zip_archive::ReadLimits())
 {
     try {
         zip_archive::read(bytes, limits);

@@ -1,4 +1,14 @@
 #include "Components/generated_text_card.h"
+#include "Studios/studio_pages.h"
+#include "Studios/teleprompter_page.h"
+#include "UI/Layout/page_navigator.h"
+#include "app/ui/ui_test_fixture.h"
+#include "support/task_runner.h"
+#include "support/widget_helpers.h"
+
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -62,3 +72,37 @@ TEST(GeneratedTextFigures, SpeakingTimeAndFileName)
     EXPECT_EQ(functions::resultFileName(u"Generated Script"_s, 1718000000000), u"generated_script_1718000000000.txt"_s);
     EXPECT_EQ(functions::resultFileName(u"Repurposed for A, B/C"_s, 5), u"repurposed_for_a__b_c_5.txt"_s);
 }
+
+namespace {
+
+class GeneratedTextCardTeleprompter : public ui_testing::UiTest {};
+
+// The card's button pushes the teleprompter with a copy of the text, kept until the teleprompter
+// closes and freed once; going there and back again leaves the text whole.
+TEST_F(GeneratedTextCardTeleprompter, GoesToTheTeleprompterAndBackAgain)
+{
+    using namespace testing_support;
+    pages::registerStudioPages();
+    StudioErgonomicsService::instance().setReducedMotion(true);   // pushes take no time
+    // Made at run time, so that its copies share one count of their holders.
+    const QString script = u"Three ways to brew: "_s + QString::number(3) + u" of them, slowly."_s;
+    PageNavigator navigator;
+    auto *page = new QWidget;
+    (new QVBoxLayout(page))->addWidget(functions::generatedDescriptionCard(page, script, u"Generated Script"_s));
+    navigator.setRootPage(page);
+    showAndWait(&navigator, QSize(900, 700));
+    for (int trip = 0; trip < 3; ++trip) {
+        SCOPED_TRACE(trip);
+        now += 10'000;   // past the double-tap guard
+        findByObjectName<QToolButton>(page, u"practiceInTeleprompter"_s)->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 2 && navigator.findChild<TeleprompterPage *>(); }));
+        QPointer<TeleprompterPage> teleprompter = navigator.findChild<TeleprompterPage *>();
+        EXPECT_EQ(teleprompter->script(), script);
+        findByObjectName<QToolButton>(teleprompter, u"backButton"_s)->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 1 && !teleprompter; }));
+        pump();
+    }
+    EXPECT_EQ(script, u"Three ways to brew: 3 of them, slowly."_s);
+}
+
+} // namespace

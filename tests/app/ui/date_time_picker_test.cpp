@@ -145,7 +145,8 @@ TEST_F(DateTimePickerTest, PickInASheetGivesTheChoiceOrNothing)
         std::optional<std::optional<QDateTime>> result;
         detached_task::runDetached(
             [](QWidget *host, std::optional<std::optional<QDateTime>> *out) -> QCoro::Task<> {
-                *out = co_await VDateTimePicker::pick(host, {.title = u"When?"_s, .refusePast = true});
+                const VDateTimePicker::Options options{.title = u"When?"_s, .refusePast = true};
+                *out = co_await VDateTimePicker::pick(host, options);
             }(host, &result),
             u"test.pick"_s);
         VDateTimePicker *picker = nullptr;

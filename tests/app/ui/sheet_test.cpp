@@ -26,7 +26,7 @@ struct Outcome {
     std::optional<QVariant> value;
 };
 
-std::shared_ptr<Outcome> openSheet(QWidget *context, QWidget *content, VSheet::Options options = {})
+std::shared_ptr<Outcome> openSheet(QWidget *context, QWidget *content, VSheet::Options options = VSheet::Options())
 {
     auto outcome = std::make_shared<Outcome>();
     [](QWidget *context, QWidget *content, VSheet::Options options, std::shared_ptr<Outcome> outcome) -> QCoro::Task<> {

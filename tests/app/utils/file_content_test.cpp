@@ -29,7 +29,7 @@ QByteArray wavBytes()
 {
     QByteArray bytes("RIFF\x24\x08\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00"
                      "\x02\x00\x10\x00" "data\x00\x08\x00\x00",
-                     48);
+                     44);
     bytes.append(2048, '\0');
     return bytes;
 }
