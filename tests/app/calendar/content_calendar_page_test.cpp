@@ -455,12 +455,20 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
     // Today's group holds the 09:00 post before the 18:00 one; tomorrow follows.
     EXPECT_EQ(groupTitles(), (QStringList{u"Today · "_s + content_calendar::prettyDay(today),
                                           u"Tomorrow · "_s + content_calendar::prettyDay(today.addDays(1))}));
-    auto *todayGroup = findByObjectName(page, u"agendaGroup_"_s + today.toString(Qt::ISODate));
-    auto *morningCard = findByObjectName(todayGroup, u"agendaCard_"_s + morning);
-    auto *eveningCard = findByObjectName(todayGroup, u"agendaCard_"_s + evening);
+    // Today's cards are looked up anew each time: a late answer may rebuild the group, and a
+    // rebuilt group is laid out from the event loop.
+    const auto todayCard = [&](const QString &postId) -> QWidget * {
+        auto *todayGroup = findByObjectName(page, u"agendaGroup_"_s + today.toString(Qt::ISODate));
+        return todayGroup ? findByObjectName(todayGroup, u"agendaCard_"_s + postId) : nullptr;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        auto *morningCard = todayCard(morning);
+        auto *eveningCard = todayCard(evening);
+        return morningCard && eveningCard && morningCard->y() != eveningCard->y();
+    }));
+    auto *morningCard = todayCard(morning);
+    auto *eveningCard = todayCard(evening);
     ASSERT_TRUE(morningCard && eveningCard);
-    // A rebuilt group is laid out from the event loop.
-    EXPECT_TRUE(waitUntil([&] { return morningCard->y() != eveningCard->y(); }));
     EXPECT_LT(morningCard->y(), eveningCard->y());
     EXPECT_EQ(textOf(findByObjectName(morningCard, u"agendaTime"_s)), u"9:00 AM"_s);
 
