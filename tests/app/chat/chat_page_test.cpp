@@ -15,6 +15,7 @@
 #include "clock.h"
 #include "server.h"
 #include "store/connector_store.h"
+#include "store/database.h"
 #include "store/knowledge_store.h"
 #include "store/workspace_store.h"
 #include "support/in_process_backend.h"
@@ -173,9 +174,15 @@ TEST_F(PacedChatScreen, APromptApprovedWhileAReplyStreamsGoesOutWhenThatReplyIsS
 
 TEST_F(ChatScreen, AnInitialPromptIsSentOnceAndTheReplyStreamsIn)
 {
-    backend::KnowledgeStore(backend.server().database())
+    const QString hours = backend::KnowledgeStore(backend.server().database())
         .create(workspace.id, user.uid, {.title = u"Hours"_s, .sourceType = u"notes"_s, .text = u"The bakery opens at seven."_s},
              backend.server().clock().now());
+    // The backend indexes a new document from its event loop; the answer can cite it once it has.
+    ASSERT_TRUE(waitUntil([&] {
+        return backend.server().database().scalar(u"SELECT status FROM kb_document_index WHERE document_id = ?"_s, {hours})
+                   .toString()
+               == u"indexed"_s;
+    }));
     open(u"  When does the bakery open?  "_s);
     ASSERT_TRUE(waitUntil([&] { return page->messages().size() == 2 && !page->isSending(); }));
     const ChatMessage &reply = page->messages()[1];
