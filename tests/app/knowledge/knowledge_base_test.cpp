@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -224,9 +225,11 @@ TEST_F(KnowledgeLive, APastedNoteIsAddedIndexedAndRemovedAfterTheConfirmation)
     EXPECT_TRUE(named<QPushButton>(sheet, u"type_faq"_s)->isChecked());
     named<QLineEdit>(sheet, u"titleField"_s)->setText(u"  Delivery  "_s);
     named<QPlainTextEdit>(sheet, u"contentField"_s)->setPlainText(u"We deliver on Fridays."_s);
+    // A closed sheet is deleted: only a guarded pointer may be asked about it afterwards.
+    const QPointer<AddDocumentSheet> openedSheet = sheet;
     named<QPushButton>(sheet, u"addText"_s)->click();
     ASSERT_TRUE(waitUntil([&] { return !kb->isBusy() && kb->documents().size() == 1; }));
-    EXPECT_FALSE(sheet && VSheet::of(sheet) && VSheet::of(sheet)->isOpen());
+    EXPECT_FALSE(openedSheet && VSheet::of(openedSheet) && VSheet::of(openedSheet)->isOpen());
     waitIndexed(kb);
     const auto document = kb->documents().first();
     EXPECT_EQ(document.value(u"title"_s).toString(), u"Delivery"_s);
