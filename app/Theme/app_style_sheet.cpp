@@ -1,5 +1,6 @@
 #include "Theme/app_style_sheet.h"
 
+#include "Theme/Sheets/feature_rules.h"
 #include "Theme/app_fonts.h"
 #include "Theme/app_typography.h"
 
@@ -385,6 +386,10 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"colorClasses"_s] = colorClasses;
 
     QString sheet = QString::fromUtf8(kSheet);
+    for (const char *rules : {feature_rules::shared, feature_rules::publishing, feature_rules::planning,
+                              feature_rules::knowledgeGrowth, feature_rules::settings, feature_rules::video,
+                              feature_rules::creation})
+        sheet += QString::fromUtf8(rules);
     // Class lists first: they contain tokens of their own.
     sheet.replace(u"{textClasses}"_s, t.take(u"textClasses"_s));
     sheet.replace(u"{colorClasses}"_s, t.take(u"colorClasses"_s));

@@ -1,0 +1,15 @@
+#pragma once
+
+// Each feature's class rules, kept apart so that a screen's look is written beside its
+// neighbours' and not in one long list. The text uses the same {tokens} as the main sheet.
+namespace feature_rules {
+
+extern const char *const shared;          // Components, UI, Shell, Widgets, sign-in, onboarding, media
+extern const char *const publishing;      // Publishing
+extern const char *const planning;        // the calendar, the planner and the cadences
+extern const char *const knowledgeGrowth; // knowledge base, skills, analytics, profile, Growth
+extern const char *const settings;        // Settings, Integrations, Developer
+extern const char *const video;           // VideoTools, Studios, ProductVideo, Timeline
+extern const char *const creation;        // Chat, projects, content flow, editors, long form
+
+} // namespace feature_rules
