@@ -24,7 +24,7 @@ constexpr int kMaxPortraitWidth = 360;
 constexpr int kGlowMargin = 14;
 constexpr int kFooterHeight = 40;
 constexpr int kMinPreviewHeight = 270;   // room for the centre block on narrow cards
-constexpr double kRadius = 16;
+constexpr double kSkeletonRadius = 16;
 
 struct Engine {
     QStringList needles;
@@ -266,11 +266,11 @@ void VideoGenerationSkeleton::paintEvent(QPaintEvent *)
     for (int i = 6; i >= 1; --i) {
         const double spread = 2 + i * 2.0;
         p.setBrush(color_math::withOpacity(c.primary, 0.08 / 6.0));
-        p.drawRoundedRect(card.translated(0, 8).adjusted(-spread, -spread, spread, spread), kRadius + spread, kRadius + spread);
+        p.drawRoundedRect(card.translated(0, 8).adjusted(-spread, -spread, spread, spread), kSkeletonRadius + spread, kSkeletonRadius + spread);
     }
 
     QPainterPath shape;
-    shape.addRoundedRect(card, kRadius, kRadius);
+    shape.addRoundedRect(card, kSkeletonRadius, kSkeletonRadius);
     p.setBrush(c.card);
     p.drawPath(shape);
 
@@ -294,7 +294,7 @@ void VideoGenerationSkeleton::paintEvent(QPaintEvent *)
 
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(color_math::withOpacity(c.primary, 0.35), 1.5));
-    p.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
+    p.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), kSkeletonRadius, kSkeletonRadius);
 }
 
 void VideoGenerationSkeleton::paintPreview(QPainter &p, const QRectF &area) const
