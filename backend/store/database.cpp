@@ -131,8 +131,12 @@ bool Database::open(const QString &path, QString *error)
     _readAccess._options = memory ? u"QSQLITE_OPEN_URI;QSQLITE_ENABLE_SHARED_CACHE;QSQLITE_OPEN_READONLY"_s
                                   : u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s;
     _db.setDatabaseName(_readAccess._path);
-    if (memory)
+    if (memory) {
         _db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_ENABLE_SHARED_CACHE"_s);
+        // Shared memory has no busy timeout: a reader on the pool that holds the schema while
+        // it prepares would fail the writer's statement at once.
+        _waitsForLocks = true;
+    }
     if (!_db.open()) {
         if (error)
             *error = u"cannot open the database: "_s + _db.lastError().text();

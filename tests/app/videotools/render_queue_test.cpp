@@ -217,10 +217,12 @@ TEST_F(RenderQueueTest, GoesLiveOverTheSocketDispatchesCancelsAndFilters)
         ASSERT_TRUE(waitUntil([&] { return !page()->isDispatching() && page()->jobs().size() == i + 1; }));
     }
     EXPECT_EQ(currentVSnackBar(page())->message(), u"Test render task dispatched to background worker!"_s);
-    // The server's clock moves the jobs on; the socket tells the queue.
-    live->server().clock().advance(2s);
+    // The server's clock moves the jobs on; the socket tells the queue. The socket is waited for
+    // first (its first answer to a ping makes the queue live): a frame sent while it is still
+    // connecting never reaches it.
     ASSERT_TRUE(waitUntil([&] { return page()->isLive(); }));
     EXPECT_EQ(shown<QLabel>(u"connectionBadge"_s)->text(), u"Live"_s);
+    live->server().clock().advance(2s);
     // The frames carry the stage the jobs reached, not a reload.
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(page()->jobs().cbegin(), page()->jobs().cend(), [](const QJsonObject &j) {
