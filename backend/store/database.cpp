@@ -131,12 +131,8 @@ bool Database::open(const QString &path, QString *error)
     _readAccess._options = memory ? u"QSQLITE_OPEN_URI;QSQLITE_ENABLE_SHARED_CACHE;QSQLITE_OPEN_READONLY"_s
                                   : u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s;
     _db.setDatabaseName(_readAccess._path);
-    if (memory) {
+    if (memory)
         _db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_ENABLE_SHARED_CACHE"_s);
-        // Shared memory has no busy timeout: a reader on the pool that holds the schema while
-        // it prepares would fail the writer's statement at once.
-        _waitsForLocks = true;
-    }
     if (!_db.open()) {
         if (error)
             *error = u"cannot open the database: "_s + _db.lastError().text();
@@ -220,10 +216,11 @@ std::unique_ptr<Database> ReadAccess::open() const
         throw DatabaseError(QString(u"cannot open a reader: "_s + reader->_db.lastError().text()).toStdString());
     reader->_statements->_db = reader->_db;
     // Shared memory holds table locks while it is written; a reader does not wait for them,
-    // except for the schema's, which it waits out.
+    // except for the schema's, which it waits out from its first statement on (the pragma
+    // reads the schema too).
     if (_uncommitted) {
-        reader->exec(u"PRAGMA read_uncommitted = 1"_s);
         reader->setWaitsForLocks(true);
+        reader->exec(u"PRAGMA read_uncommitted = 1"_s);
     }
     return reader;
 }

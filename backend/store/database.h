@@ -176,7 +176,7 @@ public:
     // Whether a transaction is open on this connection.
     bool inTransaction() const;
 
-    // A connection of memory mode waits a while for a lock another one holds (LockedError).
+    // A reader of memory mode waits a while for a table the writer holds (LockedError).
     void setWaitsForLocks(bool waits) { _waitsForLocks = waits; }
     bool waitsForLocks() const { return _waitsForLocks; }
     // How many statements were compiled since the connection opened; the cache keeps it low.
