@@ -103,7 +103,9 @@ PdfRead readPdfApart(const QByteArray &pdf, const PdfLimits &limits)
                        + limitArguments(childLimits));
     // poppler's complaints about damaged files are no news for the log.
     child.setStandardErrorFile(QProcess::nullDevice());
-#ifdef Q_OS_UNIX
+    // AddressSanitizer maps terabytes of shadow address space at start, which no limit on the
+    // address space admits: a build with it reads without one.
+#if defined(Q_OS_UNIX) && !defined(__SANITIZE_ADDRESS__)
     child.setChildProcessModifier([bytes = rlim_t(limits.maxMemoryBytes)] {
         const rlimit memory{bytes, bytes};
         setrlimit(RLIMIT_AS, &memory);
