@@ -299,6 +299,12 @@ QGroupBox { border: 1px solid {border}; border-radius: 12px; margin-top: 14px; p
 QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0px 4px; color: {text2}; }
 )QSS";
 
+// Last, so that no class rule before it takes the ring off a button that has the keyboard focus;
+// the classes' own focus rules are more specific and still win.
+const char kFocusRing[] = R"QSS(
+QPushButton:focus, QToolButton:focus { border: 1px solid {primary}; }
+)QSS";
+
 } // namespace
 
 namespace app_style_sheet {
@@ -361,6 +367,7 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);
     t[u"text3"_s] = css(c.textTertiary);
+    t[u"onPrimary"_s] = css(c.textOnPrimary);
     t[u"hover"_s] = css(withOpacity(c.textPrimary, dark ? 0.05 : 0.04));
     t[u"pressed"_s] = css(withOpacity(c.textPrimary, dark ? 0.09 : 0.08));
     t[u"scroll"_s] = css(withOpacity(c.textTertiary, dark ? 0.28 : 0.35));
@@ -390,6 +397,7 @@ QString build(const AppColors &c, const QString &assetDir)
                               feature_rules::knowledgeGrowth, feature_rules::settings, feature_rules::video,
                               feature_rules::creation})
         sheet += QString::fromUtf8(rules);
+    sheet += QString::fromUtf8(kFocusRing);
     // Class lists first: they contain tokens of their own.
     sheet.replace(u"{textClasses}"_s, t.take(u"textClasses"_s));
     sheet.replace(u"{colorClasses}"_s, t.take(u"colorClasses"_s));
