@@ -95,8 +95,9 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
     row->setContentsMargins(kShadow + 16, kShadow + 12, kShadow + 10, kShadow + 12);
     row->setSpacing(12);
     const bool filled = tone() != message_card::Tone::plain;
-    auto *iconView = new IconView(message_card::glyph(tone(), icon()), ColorRole::textPrimary, 20);
-    iconView->setFixedColor(message_card::ink(tone(), accent()));
+    // A role, not a colour: the icon follows a theme switch while the bar is up.
+    auto *iconView = new IconView(message_card::glyph(tone(), icon()), filled ? ColorRole::textOnPrimary : accentRole(), 20);
+    iconView->setObjectName(u"vSnackBarIcon"_s);
     row->addWidget(iconView, 0, Qt::AlignVCenter);
     _text = new QLabel(message);
     _text->setTextFormat(Qt::PlainText);   // messages quote names and prompts as typed
@@ -132,14 +133,18 @@ AppIcon VSnackBar::icon() const
     return AppIcon::infoOutline;
 }
 
+ColorRole VSnackBar::accentRole() const
+{
+    if (_options.isError)
+        return ColorRole::error;
+    if (_options.isSuccess)
+        return ColorRole::success;
+    return ColorRole::accentGradientEnd;
+}
+
 QColor VSnackBar::accent() const
 {
-    const AppColors c = AppThemeContext::colors();
-    if (_options.isError)
-        return c.error;
-    if (_options.isSuccess)
-        return c.success;
-    return c.accentGradientEnd;
+    return colorFor(accentRole());
 }
 
 message_card::Tone VSnackBar::tone() const

@@ -68,6 +68,7 @@ protected:
 private:
     void setPointerOver(bool over);
     message_card::Tone tone() const;
+    ColorRole accentRole() const;
 
     QString _message;
     SnackBarOptions _options;

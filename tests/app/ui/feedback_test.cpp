@@ -174,6 +174,40 @@ TEST_F(FeedbackTest, SnackBarErrorWinsOverSuccess)
     EXPECT_FALSE(findAll<VSnackBar>(root.get()).front()->isVisible());
 }
 
+int feedbackPixelsNear(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                         + qAbs(pixel.blue() - colour.blue()) < 12;
+        }
+    }
+    return count;
+}
+
+// A bar on screen while the theme switches draws its icon in the new theme's colour.
+TEST_F(FeedbackTest, ASnackBarsIconFollowsAThemeSwitch)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const QColor dark = AppTheme::dark().colors.accentGradientEnd;
+    const QColor light = AppTheme::light().colors.accentGradientEnd;
+    ASSERT_NE(dark.rgb(), light.rgb());
+    showVSnackBar(root.get(), u"Copied"_s, SnackBarOptions{}.withDurationMs(60'000).withIcon(AppIcon::check));
+    VSnackBar *bar = currentVSnackBar(root.get());
+    ASSERT_TRUE(bar);
+    auto *icon = bar->findChild<QWidget *>(u"vSnackBarIcon"_s);
+    ASSERT_TRUE(icon);
+    EXPECT_GT(feedbackPixelsNear(icon->grab().toImage(), dark), 10);
+
+    AppTheme::instance().apply(AppTheme::light());
+    const QImage switched = icon->grab().toImage();
+    EXPECT_GT(feedbackPixelsNear(switched, light), 10);
+    EXPECT_EQ(feedbackPixelsNear(switched, dark), 0);
+    EXPECT_EQ(bar->accent(), light);
+}
+
 TEST_F(FeedbackTest, SnackBarWithAnActionStaysUntilItIsUsed)
 {
     Signals atPress;
