@@ -36,7 +36,7 @@ VantrelAppBar::VantrelAppBar(bool backButton, QList<QWidget *> actions, QWidget 
 {
     setObjectName(u"VantrelAppBar"_s);
     setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
+    style::addClass(this, u"backdrop"_s);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

@@ -354,6 +354,7 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"primary12"_s] = css(withOpacity(c.primary, 0.12));
     t[u"primary15"_s] = css(withOpacity(c.primary, 0.15));
     t[u"primary16"_s] = css(withOpacity(c.primary, 0.16));
+    t[u"primary30"_s] = css(withOpacity(c.primary, 0.30));
     t[u"primary35"_s] = css(withOpacity(c.primary, 0.35));
     t[u"primary40"_s] = css(withOpacity(c.primary, 0.40));
     t[u"primaryHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.primary));
@@ -363,6 +364,19 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"warning"_s] = css(c.warning);
     t[u"secondary"_s] = css(c.secondary);
     t[u"error40"_s] = css(withOpacity(c.error, 0.40));
+    t[u"error8"_s] = css(withOpacity(c.error, 0.08));
+    t[u"error25"_s] = css(withOpacity(c.error, 0.25));
+    t[u"warning10"_s] = css(withOpacity(c.warning, 0.10));
+    t[u"secondary12"_s] = css(withOpacity(c.secondary, 0.12));
+    t[u"secondary40"_s] = css(withOpacity(c.secondary, 0.40));
+    t[u"error10"_s] = css(withOpacity(c.error, 0.10));
+    t[u"success8"_s] = css(withOpacity(c.success, 0.08));
+    t[u"success10"_s] = css(withOpacity(c.success, 0.10));
+    t[u"success12"_s] = css(withOpacity(c.success, 0.12));
+    t[u"success30"_s] = css(withOpacity(c.success, 0.30));
+    t[u"success40"_s] = css(withOpacity(c.success, 0.40));
+    t[u"accent"_s] = css(c.accent);
+    t[u"accent10"_s] = css(withOpacity(c.accent, 0.10));
     t[u"errorHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.error));
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);
