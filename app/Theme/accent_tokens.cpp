@@ -31,6 +31,7 @@ QColor accentColor(AccentToken token)
     case AccentToken::youtube: return QColor::fromRgb(0xFF0000);
     case AccentToken::whatsApp: return QColor::fromRgb(0x25D366);
     case AccentToken::zapier: return QColor::fromRgb(0xFF4F00);
+    case AccentToken::google: return QColor::fromRgb(0x4285F4);
     case AccentToken::destructive: return QColor::fromRgb(0xEF4444);
     }
     return QColor::fromRgb(0x7C5CFC);

@@ -12,7 +12,7 @@ enum class AccentToken {
     // Quiet entries: settings, legal.
     slate, grey,
     // Outside platforms in their own colours.
-    linkedIn, reddit, youtube, whatsApp, zapier,
+    linkedIn, reddit, youtube, whatsApp, zapier, google,
     // What cannot be undone.
     destructive,
 };

@@ -248,15 +248,6 @@ constexpr StyleRule kHex = StyleRule::HexColour;
 constexpr StyleRule kPage = StyleRule::PageScaffold;
 const StyleException kStyleExceptions[] = {
     {"Authentication/Account/account_parts.cpp", kPage, 1},
-    {"Authentication/Account/change_email_screen.cpp", kHex, 1},
-    {"Authentication/Account/change_email_screen.cpp", kPage, 1},
-    {"Authentication/Account/change_password_screen.cpp", kHex, 1},
-    {"Authentication/Account/change_password_screen.cpp", kPage, 1},
-    {"Authentication/Account/delete_account_page.cpp", kHex, 1},
-    {"Authentication/Account/delete_account_page.cpp", kPage, 1},
-    {"Authentication/Account/logout_page.cpp", kSheet, 1},
-    {"Authentication/Account/logout_page.cpp", kHex, 3},
-    {"Authentication/Account/logout_page.cpp", kPage, 1},
     {"Chat/artifact_canvas_panel.cpp", kSheet, 5},
     {"Chat/chat_cards.cpp", kSheet, 1},
     {"Chat/chat_composer.cpp", kSheet, 1},

@@ -64,4 +64,10 @@ QFrame[class~="warning-hint"] { background: {warning10}; border-radius: 12px; }
 QPushButton[class~="resend"] { background: transparent; border: 1px solid {secondary40}; border-radius: 16px; color: {secondary}; }
 QPushButton[class~="resend"]:disabled { background: {card}; border-color: {border}; color: {text3}; }
 QLabel[class~="feature-tag"] { color: {secondary}; background: {secondary12}; border-radius: 9px; padding: 2px 8px; }
+
+/* Leaving has its own orange in both themes. */
+QPushButton[class~="sign-out"] {
+    color: rgb(249, 115, 22); background: rgba(249, 115, 22, 26); border: 1px solid rgb(249, 115, 22); border-radius: 12px; font-weight: 600;
+}
+QPushButton[class~="sign-out"]:disabled { color: rgba(249, 115, 22, 120); }
 )QSS";
