@@ -269,6 +269,7 @@ PremiumField::PremiumField(QString hint, AppIcon icon, bool password, QWidget *p
     : QFrame(parent), _password(password)
 {
     setObjectName(u"premiumField"_s);
+    style::addClass(this, u"field-box"_s);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(14);
@@ -290,7 +291,6 @@ PremiumField::PremiumField(QString hint, AppIcon icon, bool password, QWidget *p
         setHiddenText(true);
     }
     updateFocusLook(false);
-    connect(&ThemeController::instance(), &ThemeController::changed, this, [this] { updateFocusLook(_edit->hasFocus()); });
 }
 
 QString PremiumField::text() const { return _edit->text(); }
@@ -307,11 +307,7 @@ void PremiumField::setHiddenText(bool hidden)
 
 void PremiumField::updateFocusLook(bool focused)
 {
-    const auto colors = AppThemeContext::colors(this);
-    const QString border = focused ? u"1.5px solid %1"_s.arg(colors.primary.name())
-                                   : u"1px solid %1"_s.arg(colors.cardBorder.name());
-    setStyleSheet(u"QFrame#premiumField { background: %1; border: %2; border-radius: 12px; }"_s
-                      .arg(colors.surface.name(), border));
+    style::toggleClass(this, u"focused"_s, focused);
 }
 
 bool PremiumField::eventFilter(QObject *watched, QEvent *event)
@@ -363,18 +359,21 @@ LogoMark::LogoMark(qreal studioOpacity, QWidget *parent) : QWidget(parent)
     font.setPixelSize(30);
     font.setWeight(QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    const auto colors = AppThemeContext::colors(this);
     auto *name = new QLabel(u"Vantrel"_s, this);
     name->setFont(font);
-    // White on the dark backdrop; on the light one white would vanish, so the text colour.
-    const bool darkBackdrop = colors.background.lightnessF() < 0.5;
-    name->setStyleSheet(u"color: %1;"_s.arg(darkBackdrop ? u"white"_s : colors.textPrimary.name()));
+    style::addClass(name, u"text-primary"_s);
     auto *ai = new QLabel(u"AI"_s, this);
     ai->setFont(font);
-    ai->setStyleSheet(u"color: %1;"_s.arg(colors.secondary.name()));
+    style::addClass(ai, u"wordmark-accent"_s);
     auto *studio = new QLabel(u"studio"_s, this);
-    studio->setFont(AppTypography::wordmarkScript(colors.secondary).font());
-    studio->setStyleSheet(u"color: %1; padding-left: 3px; padding-bottom: 3px;"_s.arg(alpha(colors.secondary, studioOpacity).name(QColor::HexArgb)));
+    studio->setFont(AppTypography::wordmarkScript(AppThemeContext::colors(this).secondary).font());
+    style::addClass(studio, u"wordmark-accent"_s);
+    studio->setStyleSheet(u"padding-left: 3px; padding-bottom: 3px;"_s);
+    if (studioOpacity < 1.0) {
+        auto *faded = new QGraphicsOpacityEffect(studio);
+        faded->setOpacity(studioOpacity);
+        studio->setGraphicsEffect(faded);
+    }
     row->addWidget(name, 0, Qt::AlignBottom);
     row->addWidget(ai, 0, Qt::AlignBottom);
     row->addWidget(studio, 0, Qt::AlignBottom);
@@ -384,9 +383,7 @@ LogoMark::LogoMark(qreal studioOpacity, QWidget *parent) : QWidget(parent)
 ErrorStrip::ErrorStrip(QWidget *parent) : QFrame(parent)
 {
     setObjectName(u"errorStrip"_s);
-    const auto colors = AppThemeContext::colors(this);
-    setStyleSheet(u"QFrame#errorStrip { background: %1; border: 1px solid %2; border-radius: 12px; }"_s
-                      .arg(alpha(colors.error, 0.08).name(QColor::HexArgb), alpha(colors.error, 0.25).name(QColor::HexArgb)));
+    style::addClass(this, u"error-strip"_s);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(8);

@@ -439,6 +439,7 @@ FeatureSpotlight::FeatureSpotlight(QList<ShowcaseFeature> features, QWidget *par
     _title->setFont(titleFont);
     style::addClass(_title, u"text-primary"_s);
     _pill = new QLabel(_card);
+    style::addClass(_pill, u"feature-tag"_s);
     QFont pillFont = AppTypography::label().font();
     pillFont.setPointSizeF(10);
     pillFont.setBold(true);
@@ -500,12 +501,8 @@ void FeatureSpotlight::showCurrent()
     _title->setText(feature.title);
     _description->setText(feature.description);
     _pill->setVisible(feature.tag.has_value());
-    const auto colors = AppThemeContext::colors(this);
-    if (feature.tag) {
+    if (feature.tag)
         _pill->setText(*feature.tag);
-        _pill->setStyleSheet(u"color: %1; background: %2; border-radius: 9px; padding: 2px 8px;"_s
-                                 .arg(colors.secondary.name(), alpha(colors.secondary, 0.12).name(QColor::HexArgb)));
-    }
     for (int i = 0; i < _chips.size(); ++i)
         static_cast<RailChip *>(_chips[i])->setCurrent(i == _index);
     fadeInLater(_card, 0, 280);

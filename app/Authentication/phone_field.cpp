@@ -93,9 +93,7 @@ PhoneField::PhoneField(QWidget *parent) : QWidget(parent)
     column->setSpacing(6);
     auto *box = new QFrame(this);
     box->setObjectName(u"phoneBox"_s);
-    const auto colors = AppThemeContext::colors(this);
-    box->setStyleSheet(u"QFrame#phoneBox { background: %1; border: 1px solid %2; border-radius: 12px; }"_s
-                           .arg(colors.surface.name(), colors.cardBorder.name()));
+    style::addClass(box, u"field-box"_s);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 0, 14, 0);
     row->setSpacing(8);

@@ -146,10 +146,7 @@ VerifyEmailScreen::VerifyEmailScreen(QWidget *parent) : QWidget(parent)
 
     auto *hint = new QFrame(content);
     hint->setObjectName(u"spamHint"_s);
-    const auto colors = AppThemeContext::colors(this);
-    QColor warningFill = colors.warning;
-    warningFill.setAlphaF(0.10);
-    hint->setStyleSheet(u"QFrame#spamHint { background: %1; border-radius: 12px; }"_s.arg(warningFill.name(QColor::HexArgb)));
+    style::addClass(hint, u"warning-hint"_s);
     auto *hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(14, 12, 14, 12);
     hintRow->addWidget(new IconView(AppIcon::warning, ColorRole::warning, 18, hint));
@@ -170,12 +167,7 @@ VerifyEmailScreen::VerifyEmailScreen(QWidget *parent) : QWidget(parent)
     _resendButton->setObjectName(u"resendButton"_s);
     _resendButton->setFixedHeight(52);
     _resendButton->setCursor(Qt::PointingHandCursor);
-    QColor outline = colors.secondary;
-    outline.setAlphaF(0.4);
-    _resendButton->setStyleSheet(u"QPushButton { background: transparent; border: 1px solid %1; border-radius: 16px; color: %2; }"
-                                 "QPushButton:disabled { background: %3; border-color: %4; color: %5; }"_s
-                                     .arg(outline.name(QColor::HexArgb), colors.secondary.name(), colors.card.name(),
-                                          colors.cardBorder.name(), colors.textTertiary.name()));
+    style::addClass(_resendButton, u"resend"_s);
     connect(_resendButton, &QPushButton::clicked, this, [self] {
         if (self)
             self->resendEmail();

@@ -77,10 +77,8 @@ IncognitoActiveBanner::IncognitoActiveBanner(QWidget *parent)
     row->addLayout(texts, 1);
     _turnOff = new QPushButton(u"Turn Off"_s);
     _turnOff->setObjectName(u"incognitoTurnOff"_s);
-    style::addClass(_turnOff, u"text"_s);
+    style::addClass(_turnOff, u"text incognito-off"_s);
     _turnOff->setCursor(Qt::PointingHandCursor);
-    _turnOff->setStyleSheet(u"QPushButton { color: %1; font-size: 12px; font-weight: 600; padding: 6px 10px; }"
-                            "QPushButton:hover { background: %2; }"_s.arg(kIncognito.name(), color_math::css(withOpacity(kIncognito, 0.12))));
     connect(_turnOff, &QPushButton::clicked, this, [] { setIncognito(false); });
     row->addWidget(_turnOff, 0, Qt::AlignVCenter);
     connect(&StudioPrivacyService::instance(), &StudioPrivacyService::changed, this, &IncognitoActiveBanner::sync);

@@ -1,6 +1,7 @@
 #include "Components/ai_attachment_picker.h"
 
 #include "Components/clickable_card.h"
+#include "Components/tint_panel.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/skill_service.h"
 #include "Services/State/connector_permission_service.h"
@@ -475,9 +476,7 @@ void SkillSelectorSheet::rebuildBody()
         auto *row = new QFrame(_bodyContent);
         row->setObjectName(u"skillRow"_s);
         row->setAccessibleName(skill.name);
-        style::addClass(row, ticked ? u"tinted"_s : u"card"_s);
-        if (ticked)
-            row->setStyleSheet(u"QFrame#skillRow { background: rgba(16,185,129,20); border: 1px solid rgba(16,185,129,102); border-radius: 12px; }"_s);
+        style::addClass(row, ticked ? u"tinted-success"_s : u"card"_s);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(12, 10, 12, 10);
         rowLayout->setSpacing(12);
@@ -647,14 +646,10 @@ QWidget *ConnectorPickerModal::buildRow(const ai_attachment_picker::ConnectorRow
     auto &service = ConnectorPermissionService::instance();
     const bool on = service.isToggledOn(_workspaceId, row.id);
     const QColor tint = QColor::fromRgba(row.color);
-    auto *frame = new QFrame(_content);
+    // The connector's own colour tints the row while it is on; off, it is a card of the theme.
+    auto *frame = new TintPanel(on ? std::optional(tint) : std::nullopt, 0.05, 0.35, 14, _content);
     frame->setObjectName(u"connectorRow"_s);
     frame->setAccessibleName(row.name);
-    style::addClass(frame, u"card"_s);
-    if (on) {
-        frame->setStyleSheet(u"QFrame#connectorRow { background: rgba(%1,%2,%3,13); border: 1px solid rgba(%1,%2,%3,89); border-radius: 14px; }"_s
-                                 .arg(tint.red()).arg(tint.green()).arg(tint.blue()));
-    }
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(12);

@@ -1,5 +1,6 @@
 #include "Components/connector_approval_card.h"
 
+#include "Components/tint_panel.h"
 #include "Services/State/connector_permission_service.h"
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
@@ -146,11 +147,6 @@ QString valueText(const QVariant &value)
     return value.toString();
 }
 
-QString css(const QColor &color)
-{
-    return color_math::css(color);
-}
-
 } // namespace
 
 ConnectorVisual connectorVisualFor(const QString &connectorId)
@@ -223,7 +219,6 @@ void ConnectorApprovalCard::rebuild()
         _content->setParent(nullptr);
         _content->deleteLater();
     }
-    const AppColors colors = AppThemeContext::colors(this);
     const ConnectorVisual visual = connectorVisualFor(_request->connectorId);
 
     _content = new QWidget(this);
@@ -233,11 +228,9 @@ void ConnectorApprovalCard::rebuild()
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    auto *tile = new QFrame;
+    auto *tile = new TintPanel(visual.color, 0.15, 0.0, 10);
     tile->setObjectName(u"connectorTile"_s);
     tile->setFixedSize(36, 36);
-    tile->setStyleSheet(u"QFrame#connectorTile { background: %1; border-radius: 10px; }"_s.arg(
-        css(color_math::withOpacity(visual.color, 0.15))));
     auto *tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(8, 8, 8, 8);
     tileLayout->addWidget(new ConnectorGlyphView(visual, 20));
@@ -255,9 +248,7 @@ void ConnectorApprovalCard::rebuild()
     nameRow->addWidget(name);
     auto *badge = new QLabel(u"Connector Tool"_s);
     badge->setObjectName(u"connectorBadge"_s);
-    badge->setStyleSheet(u"QLabel#connectorBadge { color: %1; background: %2; border-radius: 6px; padding: 1px 6px;"
-                         " font-size: 10px; font-weight: 600; }"_s.arg(css(kIndigo),
-                                                                       css(color_math::withOpacity(kIndigo, 0.15))));
+    style::addClass(badge, u"connector-badge"_s);
     nameRow->addWidget(badge);
     nameRow->addStretch();
     titles->addLayout(nameRow);
@@ -272,9 +263,7 @@ void ConnectorApprovalCard::rebuild()
     auto *description = new QLabel(_request->description);
     description->setObjectName(u"connectorDescription"_s);
     description->setWordWrap(true);
-    description->setStyleSheet(u"QLabel#connectorDescription { background: %1; border: 1px solid %2;"
-                               " border-radius: 10px; padding: 10px; color: %3; }"_s.arg(
-                                   css(colors.background), css(colors.cardBorder), css(colors.textSecondary)));
+    style::addClass(description, u"connector-description"_s);
     column->addWidget(description);
 
     if (!_request->parameters.isEmpty()) {
@@ -288,9 +277,7 @@ void ConnectorApprovalCard::rebuild()
             QFont f = mono;
             f.setPixelSize(11);
             chip->setFont(f);
-            chip->setStyleSheet(u"QLabel#parameterChip { background: %1; border: 1px solid %2; border-radius: 6px;"
-                                " padding: 2px 8px; color: %3; }"_s.arg(css(colors.card), css(colors.cardBorder),
-                                                                        css(colors.textPrimary)));
+            style::addClass(chip, u"parameter-chip"_s);
             flow->addWidget(chip);
         }
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -306,7 +293,6 @@ void ConnectorApprovalCard::rebuild()
 
 QWidget *ConnectorApprovalCard::buildAnswerArea()
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *area = new QWidget;
     area->setObjectName(u"answerArea"_s);
     auto *row = new QHBoxLayout(area);
@@ -321,47 +307,39 @@ QWidget *ConnectorApprovalCard::buildAnswerArea()
     const QString status = _request->status;
     if (status != u"pending") {
         const bool denied = status == u"denied";
-        const QColor color = denied ? colors.error : colors.success;
+        const ColorRole role = denied ? ColorRole::error : ColorRole::success;
         const QString text = denied ? u"Connector access denied by user."_s
                              : status == u"always_allowed" ? u"Approved (Always Allowed for this workspace)."_s
                                                            : u"Approved for this execution."_s;
         area->setObjectName(u"decisionStrip"_s);
         area->setAttribute(Qt::WA_StyledBackground, true);
-        area->setStyleSheet(u"QWidget#decisionStrip { background: %1; border-radius: 8px; }"_s.arg(
-            css(color_math::withOpacity(color, 0.1))));
+        style::setClass(area, denied ? u"decision-strip denied"_s : u"decision-strip"_s);
         row->setContentsMargins(10, 8, 10, 8);
-        auto *icon = new IconView(denied ? AppIcon::errorCircle : AppIcon::checkCircle, ColorRole::success, 16);
-        icon->setFixedColor(color);
+        auto *icon = new IconView(denied ? AppIcon::errorCircle : AppIcon::checkCircle, role, 16);
         row->addWidget(icon);
         auto *label = new QLabel(text);
         label->setObjectName(u"decisionText"_s);
         label->setWordWrap(true);
-        label->setStyleSheet(u"color: %1; font-size: 12px; font-weight: 600;"_s.arg(css(color)));
+        style::setClass(label, denied ? u"text-error"_s : u"text-success"_s);
+        label->setStyleSheet(u"font-size: 12px; font-weight: 600;"_s);
         row->addWidget(label, 1);
         return area;
     }
     struct Choice {
         QString label;
         QString decision;
-        QString look;
     };
-    const QString outlined = u"QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                             " border-radius: 10px; padding: 8px 0; font-weight: 600; }"
-                             " QPushButton:hover { background: %2; }"_s;
     const QList<Choice> choices = {
-        {u"Deny"_s, u"deny"_s, QString(outlined).arg(css(colors.error), css(color_math::withOpacity(colors.error, 0.1)))},
-        {u"Allow"_s, u"allow"_s,
-         QString(outlined).arg(css(colors.accent), css(color_math::withOpacity(colors.accent, 0.1)))},
-        {u"Always Allow"_s, u"always_allow"_s,
-         u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 8px 0;"
-         " font-weight: 600; } QPushButton:hover { background: %2; }"_s.arg(css(kIndigo), css(kIndigo.darker(115)))},
+        {u"Deny"_s, u"deny"_s},
+        {u"Allow"_s, u"allow"_s},
+        {u"Always Allow"_s, u"always_allow"_s},
     };
     QPointer<ConnectorApprovalCard> self(this);
     for (const Choice &choice : choices) {
         auto *button = new QPushButton(choice.label);
         button->setObjectName(u"decision_"_s + choice.decision);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(choice.look);
+        style::setClass(button, u"decision "_s + choice.decision);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const QString decision = choice.decision;
         connect(button, &QPushButton::clicked, this, [self, decision] {

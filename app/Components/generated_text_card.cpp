@@ -108,11 +108,6 @@ QWidget *lineView(const TextLine &line, QWidget *parent)
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumSize(24, 24);
         style::setClass(badge, u"label-md text-accent chip-badge"_s);
-        const QColor accent = AppThemeContext::colors(parent).primary;
-        badge->setStyleSheet(u"QLabel { border-radius: 6px; padding: 0 6px; background: rgba(%1, %2, %3, 0.15); }"_s
-                                 .arg(accent.red())
-                                 .arg(accent.green())
-                                 .arg(accent.blue()));
         layout->addWidget(badge, 0, Qt::AlignTop);
         layout->addWidget(selectableLabel(line.text, u"body-lg"_s, row), 1);
         break;
@@ -278,7 +273,7 @@ QWidget *generatedDescriptionCard(QWidget *context, const QString &text, const Q
     teleprompter->setObjectName(u"practiceInTeleprompter"_s);
     teleprompter->setToolTip(u"Practice in Teleprompter"_s);
     teleprompter->setAccessibleName(u"Practice in Teleprompter"_s);
-    teleprompter->setIcon(icons::icon(AppIcon::playScreen, AppThemeContext::colors(context).textSecondary, 20));
+    teleprompter->setIcon(icons::icon(AppIcon::playScreen, ColorRole::textSecondary));
     teleprompter->setAutoRaise(true);
     QPointer<QToolButton> guard = teleprompter;
     QObject::connect(teleprompter, &QToolButton::clicked, teleprompter, [guard, text] {

@@ -379,8 +379,7 @@ QFrame *premiumResultContainer(QWidget *content, QWidget *context, std::optional
     Q_UNUSED(context);
     auto *card = new QFrame;
     card->setObjectName(u"premiumResultContainer"_s);
-    card->setStyleSheet(u"QFrame#premiumResultContainer { border: 1.5px solid %1; border-radius: 18px; background: %2; }"_s
-                            .arg(colorFor(ColorRole::primary).name(), colorFor(ColorRole::card).name()));
+    style::addClass(card, u"premium-result"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(12);

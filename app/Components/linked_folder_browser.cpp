@@ -89,7 +89,7 @@ LinkedFolderBrowser::LinkedFolderBrowser(QString workspaceId, bool allowMultiple
 {
     setObjectName(u"linkedFolderBrowser"_s);
     setWindowTitle(u"Browse Linked Folder"_s);
-    style::addClass(this, u"page"_s);
+    style::addClass(this, u"backdrop"_s);
     setFixedSize(kWidth + 2 * kMargin, kHeight + 2 * kMargin);
 
     auto *layout = new QVBoxLayout(this);
@@ -120,7 +120,7 @@ LinkedFolderBrowser::LinkedFolderBrowser(QString workspaceId, bool allowMultiple
     _open = new QToolButton;
     _open->setObjectName(u"openFolder"_s);
     _open->setToolTip(u"Open in File Explorer"_s);
-    _open->setIcon(icons::icon(AppIcon::folder, colorFor(ColorRole::primary), 22));
+    _open->setIcon(icons::icon(AppIcon::folder, ColorRole::primary));
     _open->setIconSize(QSize(22, 22));
     _open->hide();
     connect(_open, &QToolButton::clicked, this, [id = _workspaceId] { LocalFolderService::openFolder(id); });

@@ -16,6 +16,7 @@ using namespace Qt::StringLiterals;
 LoginField::LoginField(QString hint, QList<QWidget *> trailing, QWidget *parent) : QFrame(parent)
 {
     setObjectName(u"loginField"_s);
+    style::addClass(this, u"field-box"_s);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 10, 0);
     row->setSpacing(12);
@@ -36,11 +37,7 @@ LoginField::LoginField(QString hint, QList<QWidget *> trailing, QWidget *parent)
 bool LoginField::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _edit && (!event || event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const auto colors = AppThemeContext::colors(this);
-        const bool focused = event && event->type() == QEvent::FocusIn;
-        setStyleSheet(u"QFrame#loginField { background: %1; border: %2; border-radius: 12px; }"_s
-                          .arg(colors.surface.name(), focused ? u"1.5px solid %1"_s.arg(colors.primary.name())
-                                                              : u"1px solid %1"_s.arg(colors.cardBorder.name())));
+        style::toggleClass(this, u"focused"_s, event && event->type() == QEvent::FocusIn);
     }
     return event ? QFrame::eventFilter(watched, event) : false;
 }

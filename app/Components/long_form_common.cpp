@@ -59,7 +59,7 @@ QWidget *appBar(QWidget *page, const QString &title, std::function<void()> onBac
         back->setAccessibleName(u"Back"_s);
         back->setAutoRaise(true);
         back->setCursor(Qt::PointingHandCursor);
-        back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(page).textPrimary, 22));
+        back->setIcon(icons::icon(AppIcon::chevronLeft, ColorRole::textPrimary));
         back->setIconSize(QSize(22, 22));
         back->setFixedSize(kBackSize, kBackSize);
         QObject::connect(back, &QToolButton::clicked, bar, [onBack] { onBack(); });

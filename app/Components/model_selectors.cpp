@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/tint_badge.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/icon_view.h"
 
@@ -52,7 +53,7 @@ struct ClosedView {
     QToolButton *button;
     IconView *icon;
     QLabel *name;
-    QLabel *badge;
+    TintBadge *badge;
     QLabel *detail;
 };
 
@@ -63,7 +64,7 @@ ClosedView buildClosedView(QWidget *owner, QVBoxLayout *into, const QString &obj
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(60);
-    button->setStyleSheet(u"QToolButton#%1 { border: 1.5px solid palette(mid); border-radius: 14px; }"_s.arg(objectName));
+    style::addClass(button, u"selector-closed"_s);
     auto *frame = new QFrame(button);
     style::addClass(frame, u"surface"_s);
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -88,12 +89,8 @@ ClosedView buildClosedView(QWidget *owner, QVBoxLayout *into, const QString &obj
     // As wide as the name wants, shrinking with an ellipsis; the badge follows it.
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     style::addClass(name, u"body-md-medium"_s);
-    auto *badge = new QLabel(frame);
+    auto *badge = new TintBadge(QString(), ColorRole::accent, 9, TintBadge::Look::tinted, frame);
     badge->setObjectName(u"selectorBadge"_s);
-    QFont small = badge->font();
-    small.setPixelSize(9);
-    small.setBold(true);
-    badge->setFont(small);
     first->addWidget(name, 0);
     first->addWidget(badge, 0);
     first->addStretch(1);
@@ -117,14 +114,10 @@ void setElided(QLabel *label, const QString &text)
     static_cast<ElidedLabel *>(label)->setFullText(text);
 }
 
-void styleBadge(QLabel *badge, const QString &text, const QColor &color)
+void setBadgeText(TintBadge *badge, const QString &text)
 {
     badge->setText(text);
-    badge->setStyleSheet(u"QLabel { color: %1; background: rgba(%2,%3,%4,36); border-radius: 6px; padding: 1px 6px; }"_s
-                             .arg(color.name())
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue()));
+    badge->setVisible(!text.isEmpty());
 }
 
 } // namespace
@@ -386,7 +379,7 @@ void AIModelSelector::refresh()
     const AIModelOption &option = shownOption();
     _icon->setIcon(option.icon);
     setElided(_name, option.name);
-    styleBadge(_badge, option.badge, colorFor(ColorRole::accent));
+    setBadgeText(_badge, option.badge);
     setElided(_description, option.description);
     _button->setAccessibleName(option.name);
 }
@@ -498,7 +491,8 @@ void VideoModelTierSelector::refresh()
     if (_icon->parentWidget())
         _icon->parentWidget()->update();
     setElided(_label, tier.label);
-    styleBadge(_badge, tier.badge, tier.color);
+    _badge->setColor(tier.color);
+    setBadgeText(_badge, tier.badge);
     setElided(_detail, tier.detailLine());
     _button->setAccessibleName(tier.label);
 }

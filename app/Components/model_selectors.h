@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class TintBadge;
 class QMenu;
 class QToolButton;
 
@@ -85,7 +86,7 @@ private:
     QList<AIModelOption> _options;
     QToolButton *_button = nullptr;
     QLabel *_name = nullptr;
-    QLabel *_badge = nullptr;
+    TintBadge *_badge = nullptr;
     QLabel *_description = nullptr;
     class IconView *_icon = nullptr;
 };
@@ -115,7 +116,7 @@ private:
     QString _title;
     QToolButton *_button = nullptr;
     QLabel *_label = nullptr;
-    QLabel *_badge = nullptr;
+    TintBadge *_badge = nullptr;
     QLabel *_detail = nullptr;
     class IconView *_icon = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Services/State/desktop_nle_bridge.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Logos/brand_logo.h"
@@ -26,33 +27,16 @@ namespace {
 constexpr int kInstallSnackMs = 5000;
 constexpr double kGuideHeight = 0.95;
 
-QString tinted(const QColor &c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
-}
-
-QLabel *badgePill(const QString &text, const QColor &colour, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 6px; font-size: 10px; "
-                     "font-weight: 700; }"_s.arg(colour.name(), tinted(colour, 38)));
-    return l;
-}
-
 QWidget *_buildExtensionInstallButton(QWidget *sheet, QPointer<QWidget> context, std::function<void()> onInstalled)
 {
     const bool installed = DesktopNleBridge::instance().status().premiereExtensionInstalled;
-    const AppColors c = AppThemeContext::colors();
-    const QColor tone = installed ? c.success : c.primary;
     auto *b = new QPushButton(installed ? u"Extension Installed (Click to Re-install)"_s
                                         : u"Install CEP Extension (1-Click Setup)"_s,
                               sheet);
     b->setObjectName(u"installExtensionButton"_s);
     b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(icons::icon(installed ? AppIcon::checkCircle : AppIcon::download, tone, 18));
-    b->setStyleSheet(u"QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
-                     "padding: 10px; font-weight: 600; }"_s.arg(tone.name(), tinted(tone, 31), tinted(tone, 77)));
+    b->setIcon(installed ? icons::icon(AppIcon::checkCircle, ColorRole::success) : icons::icon(AppIcon::download, ColorRole::primary));
+    style::setClass(b, installed ? u"install-extension installed"_s : u"install-extension"_s);
     QObject::connect(b, &QPushButton::clicked, b, [context, onInstalled] {
         detached_task::runDetached(
             [](QPointer<QWidget> context, std::function<void()> onInstalled) -> QCoro::Task<> {
@@ -88,7 +72,7 @@ QWidget *_buildGuideItem(const GuideCard &guide, QWidget *action, QWidget *paren
     title->setWordWrap(true);
     style::addClass(title, u"title-sm"_s);
     titles->addWidget(title);
-    titles->addWidget(badgePill(guide.badge, guide.badgeColor, card), 0, Qt::AlignLeft);
+    titles->addWidget(new TintBadge(guide.badge, guide.badgeColor, 10, card), 0, Qt::AlignLeft);
     head->addLayout(titles, 1);
     column->addLayout(head);
     for (const QString &step : guide.steps) {
@@ -138,7 +122,7 @@ void showNleSetupGuideDialog(QWidget *context, const GuideTexts &texts, std::fun
     auto *close = new QToolButton(content);
     close->setObjectName(u"guideClose"_s);
     close->setAccessibleName(u"Close"_s);
-    close->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textSecondary, 18));
+    close->setIcon(icons::icon(AppIcon::close, ColorRole::textSecondary));
     QObject::connect(close, &QToolButton::clicked, content, [content] { VSheet::close(content); });
     head->addWidget(close);
     column->addLayout(head);

@@ -23,7 +23,7 @@ QWidget *backTitleBar(QWidget *page, const QString &title, const QString &object
     auto *back = new QToolButton(bar);
     back->setObjectName(u"backButton"_s);
     back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(page).textPrimary, 20));
+    back->setIcon(icons::icon(AppIcon::chevronLeft, ColorRole::textPrimary));
     back->setCursor(Qt::PointingHandCursor);
     style::addClass(back, u"ghost"_s);
     QObject::connect(back, &QToolButton::clicked, page, [page] { animations::safePop(page); });
@@ -46,7 +46,7 @@ QToolButton *ghostIconButton(AppIcon icon, const QString &tooltip, const QString
     button->setObjectName(objectName);
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
-    button->setIcon(icons::icon(icon, AppThemeContext::colors(parent).textSecondary, 16));
+    button->setIcon(icons::icon(icon, ColorRole::textSecondary));
     button->setCursor(Qt::PointingHandCursor);
     style::addClass(button, u"ghost"_s);
     style::addClass(button, classes);

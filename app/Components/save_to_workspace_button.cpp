@@ -64,7 +64,7 @@ SaveToWorkspaceButton::SaveToWorkspaceButton(SavedResult result, QWidget *parent
     setObjectName(u"saveToWorkspaceButton"_s);
     setToolTip(u"Save to workspace"_s);
     setAccessibleName(u"Save to workspace"_s);
-    setIcon(icons::icon(AppIcon::folder, AppThemeContext::colors(this).primary, 20));
+    setIcon(icons::icon(AppIcon::folder, ColorRole::primary));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QToolButton::clicked, this,
@@ -93,7 +93,7 @@ _SaveToWorkspaceSheet::_SaveToWorkspaceSheet(SavedResult result, QWidget *parent
     auto *title = new QLabel(u"Save to workspace"_s, this);
     style::setClass(title, u"title-lg"_s);
     top->addWidget(title, 1);
-    auto *create = new QPushButton(icons::icon(AppIcon::plus, AppThemeContext::colors(this).primary, 16), u"New"_s, this);
+    auto *create = new QPushButton(icons::icon(AppIcon::plus, ColorRole::primary), u"New"_s, this);
     create->setObjectName(u"newWorkspaceButton"_s);
     style::setClass(create, u"ghost"_s);
     connect(create, &QPushButton::clicked, this,

@@ -1,6 +1,7 @@
 #include "Components/settings_page_parts.h"
 
 #include "Components/long_form_common.h"
+#include "Theme/app_colors.h"
 #include "Theme/style.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
@@ -10,12 +11,44 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A label on a rounded tint of its icon's colour, painted: the colour is the caller's.
+class SettingsIconTile final : public QLabel {
+public:
+    SettingsIconTile(const QColor &color, int radius)
+        : _tint(color_math::withOpacity(color, 0.15))
+        , _radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(_tint);
+            p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor _tint;
+    int _radius;
+};
+
+} // namespace
 
 namespace settings_parts {
 
@@ -122,13 +155,10 @@ QWidget *divider()
 
 QLabel *iconTile(AppIcon icon, const QColor &color, int size)
 {
-    auto *tile = new QLabel;
+    auto *tile = new SettingsIconTile(color, size / 4);
     tile->setFixedSize(size, size);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmap(icon, color, size / 2));
-    QColor tint = color;
-    tint.setAlphaF(0.15);
-    tile->setStyleSheet(u"background: %1; border-radius: %2px;"_s.arg(tint.name(QColor::HexArgb)).arg(size / 4));
     return tile;
 }
 

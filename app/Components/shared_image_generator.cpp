@@ -8,6 +8,7 @@
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -100,7 +101,7 @@ _GeneratingIndicator::_GeneratingIndicator(QWidget *parent) : QFrame(parent)
     line->setSpacing(8);
     auto *dot = new QLabel(this);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(u"QLabel { background: %1; border-radius: 4px; }"_s.arg(colorFor(ColorRole::primary).name()));
+    style::addClass(dot, u"status-dot"_s);
     line->addWidget(dot);
     _status = label(statusTexts.first(), u"body-md"_s, this, false);
     _status->setObjectName(u"generatingStatus"_s);
@@ -138,28 +139,10 @@ void _GeneratingIndicator::advance()
 
 SharedImageGeneratorPage::SharedImageGeneratorPage(Fields fields, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"sharedImageGeneratorPage"_s);
-    style::setClass(this, u"page"_s);
-    auto *content = new QWidget;
-    auto *outer = new QHBoxLayout(content);
-    outer->setContentsMargins(24, 28, 24, 40);
-    auto *column = new QWidget(content);
-    column->setMaximumWidth(kMaxWidth);
-    outer->addStretch(1);
-    outer->addWidget(column, 100);
-    outer->addStretch(1);
-    _column = new QVBoxLayout(column);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(16);
-
-    auto *title = label(fields.title, u"display-md"_s, column);
-    title->setObjectName(u"toolTitle"_s);
-    auto *subtitle = label(fields.subtitle, u"body-md"_s, column);
-    subtitle->setObjectName(u"toolSubtitle"_s);
-    _column->addWidget(title);
-    _column->addSpacing(-10);
-    _column->addWidget(subtitle);
-    motion::entrance(title, 0, 500, 0.15);
+    auto *frame = new PageFrame(this, u"sharedImageGeneratorPage"_s,
+                                {.title = fields.title, .subtitle = fields.subtitle, .maxWidth = kMaxWidth});
+    _column = frame->body();
+    QWidget *column = _column->parentWidget();
     auto *section = new media_widgets::SectionLabel(u"Input"_s, column);
     _column->addWidget(section);
     int delay = 60;
@@ -172,8 +155,7 @@ SharedImageGeneratorPage::SharedImageGeneratorPage(Fields fields, QWidget *paren
     _button = new GradientButton(u"Generate"_s, fields.generate, column);
     _button->setObjectName(u"generateButton"_s);
     _column->addWidget(_button);
-    for (QWidget *block : {static_cast<QWidget *>(subtitle), static_cast<QWidget *>(section),
-                           static_cast<QWidget *>(how), static_cast<QWidget *>(_button)}) {
+    for (QWidget *block : {static_cast<QWidget *>(section), static_cast<QWidget *>(how), static_cast<QWidget *>(_button)}) {
         motion::entrance(block, delay, 400, 0.1);
         delay = qMin(250, delay + 60);
     }
@@ -188,10 +170,6 @@ SharedImageGeneratorPage::SharedImageGeneratorPage(Fields fields, QWidget *paren
     _column->addWidget(_errorBanner);
     _column->addWidget(_resultArea);
     _column->addStretch(1);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(media_widgets::scrollingColumn(content, this));
 }
 
 QString SharedImageGeneratorPage::exportFileName(qint64 epochMs)
@@ -270,7 +248,7 @@ void SharedImageGeneratorPage::showResult()
     _resultLayout->addWidget(card);
     auto *post = new QPushButton(u"Post this"_s);
     post->setObjectName(u"postThisButton"_s);
-    post->setIcon(icons::icon(AppIcon::send, colorFor(ColorRole::primary), 18));
+    post->setIcon(icons::icon(AppIcon::send, ColorRole::primary));
     post->setMinimumHeight(48);
     connect(post, &QPushButton::clicked, this, [self, bytes] {
         if (!self)

@@ -75,7 +75,7 @@ QPushButton *textButton(AppIcon icon, const QString &text, std::function<void()>
     button->setAccessibleName(text);
     style::setClass(button, u"text small"_s);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(icons::icon(icon, AppThemeContext::colors().primary, 16));
+    button->setIcon(icons::icon(icon, ColorRole::primary));
     QObject::connect(button, &QPushButton::clicked, button, [onPressed] { onPressed(); });
     return button;
 }
@@ -87,9 +87,7 @@ QToolButton *iconButton(AppIcon icon, const QString &tooltip, std::function<void
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    QIcon look = icons::icon(icon, AppThemeContext::colors().textPrimary, 20);
-    look.addPixmap(icons::pixmap(icon, AppThemeContext::colors().textTertiary, 20), QIcon::Disabled);
-    button->setIcon(look);
+    button->setIcon(icons::icon(icon, ColorRole::textPrimary));
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(36, 36);
     QObject::connect(button, &QToolButton::clicked, button, [onPressed] { onPressed(); });

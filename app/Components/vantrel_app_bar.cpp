@@ -36,7 +36,7 @@ VantrelAppBar::VantrelAppBar(bool backButton, QList<QWidget *> actions, QWidget 
 {
     setObjectName(u"VantrelAppBar"_s);
     setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
+    style::addClass(this, u"backdrop"_s);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -67,6 +67,8 @@ VantrelAppBar::VantrelAppBar(bool backButton, QList<QWidget *> actions, QWidget 
     _row->addWidget(_tour);
 
     applyCompact(false);
+    // The wordmark's two colours are written into its text.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &VantrelAppBar::fitWordmark);
 }
 
 QSize VantrelAppBar::sizeHint() const
@@ -80,7 +82,7 @@ void VantrelAppBar::applyCompact(bool compact)
         return;
     _compact = compact;
     const int iconPixels = compact ? 18 : 20;
-    _tour->setIcon(icons::icon(AppIcon::explore, AppThemeContext::colors().textPrimary, iconPixels));
+    _tour->setIcon(icons::icon(AppIcon::explore, ColorRole::textPrimary));
     _tour->setIconSize(QSize(iconPixels, iconPixels));
 
     // The chip takes its compact flag when built, so a change of width builds a new one.

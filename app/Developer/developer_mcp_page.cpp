@@ -4,6 +4,7 @@
 #include "Developer/developer_parts.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/api_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
@@ -52,9 +53,9 @@ namespace {
 
 constexpr int defaultCreditLimit = 100;
 constexpr int developerSnackMs = 4000;
-const QString indigo = u"#6366F1"_s;
-const QString developerGreen = u"#10B981"_s;
-const QString developerAmber = u"#F59E0B"_s;
+const QString indigo = accentColor(AccentToken::indigo).name();
+const QString developerGreen = accentColor(AccentToken::emerald).name();
+const QString developerAmber = accentColor(AccentToken::amber).name();
 const QString keyPlaceholder = u"<YOUR_API_KEY>"_s;
 const QString secretPlaceholder = u"<YOUR_SECRET_KEY>"_s;
 const QString keyPrefixPlaceholder = u"vak_..."_s;
@@ -68,13 +69,13 @@ struct Platform {
 const QList<Platform> &platformTable()
 {
     static const QList<Platform> table = {
-        {u"Claude"_s, AppIcon::forum, u"#D97706"_s},
-        {u"Cursor"_s, AppIcon::build, u"#3B82F6"_s},
-        {u"Antigravity"_s, AppIcon::sparkles, u"#6366F1"_s},
-        {u"Windsurf"_s, AppIcon::globe, u"#06B6D4"_s},
-        {u"Cline / Roo"_s, AppIcon::settings, u"#10B981"_s},
-        {u"OpenAI / Custom GPT"_s, AppIcon::magicWand, u"#8B5CF6"_s},
-        {u"Python Stdio"_s, AppIcon::diagnostics, u"#EC4899"_s},
+        {u"Claude"_s, AppIcon::forum, accentColor(AccentToken::deepAmber).name()},
+        {u"Cursor"_s, AppIcon::build, accentColor(AccentToken::blue).name()},
+        {u"Antigravity"_s, AppIcon::sparkles, accentColor(AccentToken::indigo).name()},
+        {u"Windsurf"_s, AppIcon::globe, accentColor(AccentToken::cyan).name()},
+        {u"Cline / Roo"_s, AppIcon::settings, accentColor(AccentToken::emerald).name()},
+        {u"OpenAI / Custom GPT"_s, AppIcon::magicWand, accentColor(AccentToken::purple).name()},
+        {u"Python Stdio"_s, AppIcon::diagnostics, accentColor(AccentToken::pink).name()},
     };
     return table;
 }
@@ -234,14 +235,14 @@ const QList<int> &DeveloperMcpPage::creditLimits()
 QString DeveloperMcpPage::scopeColour(const QString &scope)
 {
     if (scope.contains(u"read"_s))
-        return u"#06B6D4"_s;
+        return accentColor(AccentToken::cyan).name();
     if (scope.contains(u"deal"_s) || scope.contains(u"finance"_s))
-        return u"#F59E0B"_s;
+        return accentColor(AccentToken::amber).name();
     if (scope.contains(u"render"_s) || scope.contains(u"media"_s))
-        return u"#8B5CF6"_s;
+        return accentColor(AccentToken::purple).name();
     if (scope.contains(u"publish"_s))
-        return u"#10B981"_s;
-    return u"#6366F1"_s;
+        return accentColor(AccentToken::emerald).name();
+    return accentColor(AccentToken::indigo).name();
 }
 
 QStringList DeveloperMcpPage::scopesToSend(const QList<bool> &checked)
@@ -360,7 +361,7 @@ QWidget *DeveloperMcpPage::_buildAppCard(const QJsonObject &app)
     card->setObjectName(u"appCard"_s);
     style::addClass(card, u"card"_s);
     card->setStyleSheet(u"QFrame#appCard { border: 1px solid %1; }"_s
-                            .arg(active ? u"#6366F1"_s : colors.divider.name()));
+                            .arg(active ? accentColor(AccentToken::indigo).name() : colors.divider.name()));
     auto *layout = new QVBoxLayout(card);
 
     auto *top = new QHBoxLayout;
@@ -396,13 +397,13 @@ QWidget *DeveloperMcpPage::_buildAppCard(const QJsonObject &app)
     const auto limit = app.value(u"daily_credit_limit"_s).toVariant().toString();
     auto *usage = tinted(u"%1 / %2 credits/day"_s.arg(used.isEmpty() ? u"0"_s : used,
                                                        limit.isEmpty() ? QString::number(defaultCreditLimit) : limit),
-                         u"#6366F1"_s);
+                         accentColor(AccentToken::indigo).name());
     usage->setObjectName(u"usageBadge"_s);
     badges->addWidget(usage);
     if (app.value(u"approval_required"_s).toBool())
-        badges->addWidget(tinted(u"Approval Gate Active"_s, u"#F59E0B"_s));
+        badges->addWidget(tinted(u"Approval Gate Active"_s, accentColor(AccentToken::amber).name()));
     if (app.value(u"locked_workspace_id"_s).isString())
-        badges->addWidget(tinted(u"Isolated Workspace"_s, u"#14B8A6"_s));
+        badges->addWidget(tinted(u"Isolated Workspace"_s, accentColor(AccentToken::teal).name()));
     layout->addLayout(badges);
 
     auto *chips = new FlowLayout;

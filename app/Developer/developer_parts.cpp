@@ -52,7 +52,7 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
 {
     auto *button = new QToolButton;
     button->setObjectName(name);
-    button->setIcon(icons::icon(icon, AppThemeContext::colors(context).textSecondary, 20));
+    button->setIcon(icons::icon(icon, ColorRole::textSecondary));
     button->setIconSize(QSize(20, 20));
     button->setToolTip(tip);
     button->setAccessibleName(tip);

@@ -66,7 +66,7 @@ ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceN
     refresh->setToolTip(u"Refresh Status"_s);
     refresh->setAccessibleName(u"Refresh Status"_s);
     refresh->setAutoRaise(true);
-    refresh->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textSecondary));
+    refresh->setIcon(icons::icon(AppIcon::refresh, ColorRole::textSecondary));
     connect(refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(loadStatus(), u"ConnectorSetup.loadStatus"_s); });
     root->addWidget(long_form_ui::appBar(this, _texts.pageTitle, [this] { animations::safePop(this); }, refresh));

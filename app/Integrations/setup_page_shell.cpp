@@ -41,7 +41,7 @@ SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, 
     _refresh->setToolTip(refreshTip);
     _refresh->setAccessibleName(refreshTip);
     _refresh->setAutoRaise(true);
-    _refresh->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textSecondary));
+    _refresh->setIcon(icons::icon(AppIcon::refresh, ColorRole::textSecondary));
     connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
     auto *trailing = new QWidget;
     auto *trailingRow = new QHBoxLayout(trailing);

@@ -54,7 +54,6 @@ QWidget *spaced(QList<QWidget *> widgets, int gap)
 
 ImageToolPage::ImageToolPage(QWidget *parent) : QWidget(parent)
 {
-    style::setClass(this, u"page"_s);
 }
 
 ImageToolPage::~ImageToolPage()

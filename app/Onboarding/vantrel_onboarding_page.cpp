@@ -2,6 +2,7 @@
 
 #include "Onboarding/intro_label.h"
 #include "Onboarding/onboarding_pages.h"
+#include "Theme/style.h"
 #include "UI/motion_effect.h"
 #include "animations.h"
 
@@ -127,10 +128,7 @@ QPushButton *skipButton(std::function<void()> onTap, QWidget *parent)
     auto *skip = new QPushButton(u"Skip"_s, parent);
     skip->setObjectName(u"introSkip"_s);
     skip->setCursor(Qt::PointingHandCursor);
-    skip->setStyleSheet(u"QPushButton { color: rgba(255,255,255,0.75); font-size: 13px; font-weight: 600; "
-                        "background: rgba(255,255,255,0.06); border: 1px solid rgba(255,255,255,0.12); "
-                        "border-radius: 15px; padding: 5px 16px; }"
-                        "QPushButton:hover { background: rgba(255,255,255,0.12); }"_s);
+    style::addClass(skip, u"intro-skip"_s);
     QObject::connect(skip, &QPushButton::clicked, skip, [onTap = std::move(onTap)] { onTap(); });
     return skip;
 }

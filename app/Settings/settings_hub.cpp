@@ -6,6 +6,7 @@
 #include "Routes/page_registry.h"
 #include "Services/Backend/api_config.h"
 #include "Settings/insights_dashboard.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/page_navigator.h"
@@ -37,27 +38,27 @@ const QString kFeedbackSheet = u"FeedbackSheet"_s;
 const std::vector<_SettingsTileData> &_allTiles()
 {
     static const std::vector<_SettingsTileData> tiles = {
-        {AppIcon::user, u"Account Info"_s, u"Your name, birth date & profile details"_s, QColor(u"#5C6BFC"_s), u"AccountInfoPage"_s},
-        {AppIcon::history, u"History"_s, u"View your generation history"_s, QColor(u"#01F329"_s), u"HistoryPage"_s},
-        {AppIcon::diagnostics, u"Studio Insights"_s, u"Output velocity, weekly activity & streak heatmap"_s, QColor(u"#8B5CF6"_s), u"InsightsPage"_s},
-        {AppIcon::globe, u"Active Sessions"_s, u"Manage signed-in devices"_s, QColor(u"#7C4DFF"_s), u"ActiveSessionsScreen"_s},
-        {AppIcon::lock, u"Change Password"_s, u"Update your credentials"_s, QColor(u"#10B981"_s), u"ChangePasswordScreen"_s},
-        {AppIcon::mic, u"Audio & Voice"_s, u"Rizad Orid dictation, Whisper API & voice engines"_s, QColor(u"#06B6D4"_s), u"VoiceDictationSettingsPage"_s},
-        {AppIcon::verified, u"Studio Safety"_s, u"Workflow guards before publishing & deleting"_s, QColor(u"#F59E0B"_s), u"StudioSafetySettingsPage"_s},
-        {AppIcon::visibilityOff, u"Privacy & Data Retention"_s, u"Incognito mode, AI training opt-out & data purge"_s, QColor(u"#6366F1"_s), u"PrivacySettingsPage"_s},
-        {AppIcon::settings, u"Interface & Ergonomics"_s, u"Reduced motion, compact density, sound chimes & haptics"_s, QColor(u"#EC4899"_s), u"InterfaceSettingsPage"_s},
-        {AppIcon::send, u"Email Notifications"_s, u"Render alerts, growth digest & workspace updates"_s, QColor(u"#F43F5E"_s), u"EmailNotificationsPage"_s},
-        {AppIcon::link, u"Integrations"_s, u"Video editors, Notion, GSheets, Drive & Zapier"_s, QColor(u"#FF4F00"_s), u"IntegrationsPage"_s},
-        {AppIcon::build, u"Developer & MCP"_s, u"API keys, one-time secrets & Claude/Antigravity integration"_s, QColor(u"#6366F1"_s), u"DeveloperMcpPage"_s},
-        {AppIcon::lightbulb, u"Skills"_s, u"Custom AI prompts, rules & instructions"_s, QColor(u"#10B981"_s), u"SkillsHubPage"_s},
-        {AppIcon::briefcase, u"LinkedIn Connected App"_s, u"Showcase Vantrel AI under Connected apps on your LinkedIn profile"_s, QColor(u"#0A66C2"_s), u"LinkedinConnectedAppPage"_s},
-        {AppIcon::image, u"Appearance"_s, u"Theme presets, accents & display mode"_s, QColor(u"#8B5CF6"_s), u"AppearancePage"_s},
-        {AppIcon::infoCircle, u"About Us"_s, u"Learn about VantrelAI"_s, QColor(u"#06B6D4"_s), u"AboutPage"_s},
-        {AppIcon::edit, u"Give Feedback"_s, u"Tell us what's working & what's not"_s, QColor(u"#EC4899"_s), {}, _openFeedbackForm},
-        {AppIcon::forum, u"Join Community"_s, u"Connect with creators on WhatsApp"_s, QColor(u"#25D366"_s), {}, _openWhatsAppCommunity},
-        {AppIcon::infoOutline, u"Legal"_s, u"Privacy Policy, Terms & Cookies"_s, QColor(u"#8A8AA0"_s), u"LegalHubPage"_s},
-        {AppIcon::logout, u"Logout"_s, u"Sign out of your account"_s, QColor(u"#F97316"_s), u"LogoutPage"_s},
-        {AppIcon::trash, u"Delete Account"_s, u"Permanently remove your data"_s, QColor(u"#EF4444"_s), u"DeleteAccountPage"_s, {}, true},
+        {AppIcon::user, u"Account Info"_s, u"Your name, birth date & profile details"_s, accentColor(AccentToken::periwinkle), u"AccountInfoPage"_s},
+        {AppIcon::history, u"History"_s, u"View your generation history"_s, accentColor(AccentToken::lime), u"HistoryPage"_s},
+        {AppIcon::diagnostics, u"Studio Insights"_s, u"Output velocity, weekly activity & streak heatmap"_s, accentColor(AccentToken::purple), u"InsightsPage"_s},
+        {AppIcon::globe, u"Active Sessions"_s, u"Manage signed-in devices"_s, accentColor(AccentToken::royalViolet), u"ActiveSessionsScreen"_s},
+        {AppIcon::lock, u"Change Password"_s, u"Update your credentials"_s, accentColor(AccentToken::emerald), u"ChangePasswordScreen"_s},
+        {AppIcon::mic, u"Audio & Voice"_s, u"Rizad Orid dictation, Whisper API & voice engines"_s, accentColor(AccentToken::cyan), u"VoiceDictationSettingsPage"_s},
+        {AppIcon::verified, u"Studio Safety"_s, u"Workflow guards before publishing & deleting"_s, accentColor(AccentToken::amber), u"StudioSafetySettingsPage"_s},
+        {AppIcon::visibilityOff, u"Privacy & Data Retention"_s, u"Incognito mode, AI training opt-out & data purge"_s, accentColor(AccentToken::indigo), u"PrivacySettingsPage"_s},
+        {AppIcon::settings, u"Interface & Ergonomics"_s, u"Reduced motion, compact density, sound chimes & haptics"_s, accentColor(AccentToken::pink), u"InterfaceSettingsPage"_s},
+        {AppIcon::send, u"Email Notifications"_s, u"Render alerts, growth digest & workspace updates"_s, accentColor(AccentToken::rose), u"EmailNotificationsPage"_s},
+        {AppIcon::link, u"Integrations"_s, u"Video editors, Notion, GSheets, Drive & Zapier"_s, accentColor(AccentToken::zapier), u"IntegrationsPage"_s},
+        {AppIcon::build, u"Developer & MCP"_s, u"API keys, one-time secrets & Claude/Antigravity integration"_s, accentColor(AccentToken::indigo), u"DeveloperMcpPage"_s},
+        {AppIcon::lightbulb, u"Skills"_s, u"Custom AI prompts, rules & instructions"_s, accentColor(AccentToken::emerald), u"SkillsHubPage"_s},
+        {AppIcon::briefcase, u"LinkedIn Connected App"_s, u"Showcase Vantrel AI under Connected apps on your LinkedIn profile"_s, accentColor(AccentToken::linkedIn), u"LinkedinConnectedAppPage"_s},
+        {AppIcon::image, u"Appearance"_s, u"Theme presets, accents & display mode"_s, accentColor(AccentToken::purple), u"AppearancePage"_s},
+        {AppIcon::infoCircle, u"About Us"_s, u"Learn about VantrelAI"_s, accentColor(AccentToken::cyan), u"AboutPage"_s},
+        {AppIcon::edit, u"Give Feedback"_s, u"Tell us what's working & what's not"_s, accentColor(AccentToken::pink), {}, _openFeedbackForm},
+        {AppIcon::forum, u"Join Community"_s, u"Connect with creators on WhatsApp"_s, accentColor(AccentToken::whatsApp), {}, _openWhatsAppCommunity},
+        {AppIcon::infoOutline, u"Legal"_s, u"Privacy Policy, Terms & Cookies"_s, accentColor(AccentToken::grey), u"LegalHubPage"_s},
+        {AppIcon::logout, u"Logout"_s, u"Sign out of your account"_s, accentColor(AccentToken::orange), u"LogoutPage"_s},
+        {AppIcon::trash, u"Delete Account"_s, u"Permanently remove your data"_s, accentColor(AccentToken::destructive), u"DeleteAccountPage"_s, {}, true},
     };
     return tiles;
 }

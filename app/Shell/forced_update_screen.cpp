@@ -51,6 +51,23 @@ QLabel *text(const QString &value, const QString &classes)
     return label;
 }
 
+// The download mark on a primary circle.
+QPixmap downloadBadge()
+{
+    const auto colours = AppThemeContext::colors();
+    QPixmap badge(144, 144);
+    badge.setDevicePixelRatio(2.0);
+    badge.fill(Qt::transparent);
+    QPainter painter(&badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.primary);
+    painter.drawEllipse(QRectF(0, 0, 72, 72));
+    icons::paint(painter, QRectF(20, 20, 32, 32), AppIcon::download, colours.textOnPrimary);
+    painter.end();
+    return badge;
+}
+
 } // namespace
 
 ForcedUpdateScreen::ForcedUpdateScreen(QString currentVersion, QString requiredVersion, QString downloadUrl,
@@ -59,9 +76,9 @@ ForcedUpdateScreen::ForcedUpdateScreen(QString currentVersion, QString requiredV
     , _downloadUrl(std::move(downloadUrl))
 {
     setObjectName(u"ForcedUpdateScreen"_s);
-    style::addClass(this, u"page"_s);
+    // A gate over the whole window, with no way back: no bar.
+    style::addClass(this, u"backdrop"_s);
     setAttribute(Qt::WA_StyledBackground);
-    const auto colours = AppThemeContext::colors();
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -84,19 +101,9 @@ ForcedUpdateScreen::ForcedUpdateScreen(QString currentVersion, QString requiredV
     layout->setSpacing(16);
 
     auto *icon = new QLabel;
-    {
-        QPixmap badge(144, 144);
-        badge.setDevicePixelRatio(2.0);
-        badge.fill(Qt::transparent);
-        QPainter painter(&badge);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colours.primary);
-        painter.drawEllipse(QRectF(0, 0, 72, 72));
-        icons::paint(painter, QRectF(20, 20, 32, 32), AppIcon::download, colours.textOnPrimary);
-        painter.end();
-        icon->setPixmap(badge);
-    }
+    icon->setPixmap(downloadBadge());
+    // The badge is a picture in the theme's primary colour: drawn again for a new theme.
+    connect(&AppTheme::instance(), &AppTheme::applied, icon, [icon] { icon->setPixmap(downloadBadge()); });
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     fadeIn(icon, 0, 500);
@@ -144,7 +151,7 @@ ForcedUpdateScreen::ForcedUpdateScreen(QString currentVersion, QString requiredV
         fadeIn(box, 500, 300);
     }
 
-    auto *button = new QPushButton(icons::icon(AppIcon::download, colours.textOnPrimary, 20), u"Download & Install Update"_s);
+    auto *button = new QPushButton(icons::icon(AppIcon::download, ColorRole::textOnPrimary), u"Download & Install Update"_s);
     button->setObjectName(u"DownloadUpdateButton"_s);
     button->setFixedHeight(50);
     button->setCursor(Qt::PointingHandCursor);

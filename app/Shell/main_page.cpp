@@ -10,6 +10,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/app_error_boundary.h"
 #include "UI/Layout/responsive.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "animations.h"
 #include "engine/engine.h"
@@ -50,13 +51,11 @@ const std::array<NavDestination, MainPage::kTabCount> kDestinations{{
 QWidget *unavailableTab(const QString &label)
 {
     auto *box = new QWidget;
-    style::addClass(box, u"page"_s);
+    style::addClass(box, u"backdrop"_s);
+    box->setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(box);
     layout->addStretch();
-    auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(AppIcon::sparkles, AppThemeContext::colors().textTertiary, 40));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
+    layout->addWidget(new IconView(AppIcon::sparkles, ColorRole::textTertiary, 40), 0, Qt::AlignHCenter);
     auto *title = new QLabel(label);
     style::addClass(title, u"title-md text-primary"_s);
     title->setAlignment(Qt::AlignCenter);
@@ -73,7 +72,7 @@ QToolButton *navButton(AppIcon icon, const QString &label, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setText(label);
-    button->setIcon(icons::icon(icon, AppThemeContext::colors().textTertiary, 22));
+    button->setIcon(icons::icon(icon, ColorRole::textTertiary));
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
@@ -90,6 +89,28 @@ QString displayNameOf(const std::optional<engine::IdentityUser> &user)
     return u"Creator"_s;
 }
 
+// The initial in a small primary circle.
+QIcon initialBadge(const QString &initial)
+{
+    QPixmap badge(56, 56);
+    badge.setDevicePixelRatio(2.0);
+    badge.fill(Qt::transparent);
+    QPainter painter(&badge);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = AppThemeContext::colors().primary;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_math::withOpacity(primary, 0.2));
+    painter.drawEllipse(QRectF(0, 0, 28, 28));
+    painter.setPen(primary);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, initial);
+    painter.end();
+    return QIcon(badge);
+}
+
 void openSettings(QWidget *context)
 {
     detached_task::runDetached(SettingsModalDialog::show(context), u"SettingsModalDialog.show"_s);
@@ -102,7 +123,8 @@ MainPage::MainPage(int initialIndex, QWidget *parent)
     , _selected(initialIndex)
 {
     setObjectName(u"MainPage"_s);
-    style::addClass(this, u"page"_s);
+    // The shell around the tabs, not a page of its own: no bar, the tabs bring theirs.
+    style::addClass(this, u"backdrop"_s);
     app_error_boundary::installFriendlyErrorWidget();
 
     _stack = new QStackedWidget(this);
@@ -239,25 +261,9 @@ QWidget *MainPage::buildBottomSection()
         text = QString(text + u"\n"_s + user->email);
     profile->setText(text);
     profile->setToolTip(u"Settings & Preferences"_s);
-    // The initial in a small primary circle.
-    QPixmap badge(56, 56);
-    badge.setDevicePixelRatio(2.0);
-    badge.fill(Qt::transparent);
-    {
-        QPainter painter(&badge);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor primary = AppThemeContext::colors().primary;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_math::withOpacity(primary, 0.2));
-        painter.drawEllipse(QRectF(0, 0, 28, 28));
-        painter.setPen(primary);
-        QFont font = painter.font();
-        font.setBold(true);
-        font.setPixelSize(13);
-        painter.setFont(font);
-        painter.drawText(QRectF(0, 0, 28, 28), Qt::AlignCenter, initial);
-    }
-    profile->setIcon(QIcon(badge));
+    profile->setIcon(initialBadge(initial));
+    // The badge is a picture in the theme's primary colour: drawn again for a new theme.
+    connect(&AppTheme::instance(), &AppTheme::applied, profile, [profile, initial] { profile->setIcon(initialBadge(initial)); });
     profile->setIconSize(QSize(28, 28));
     profile->setProperty("initial", initial);
     profile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -305,8 +311,7 @@ void MainPage::syncWorkspaceCard()
     workspaceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     style::addClass(workspaceName, u"label-md text-primary"_s);
     row->addWidget(workspaceName, 1);
-    auto *expand = new QLabel(card);
-    expand->setPixmap(icons::pixmap(AppIcon::chevronDown, AppThemeContext::colors().textTertiary, 16));
+    auto *expand = new IconView(AppIcon::chevronDown, ColorRole::textTertiary, 16, card);
     expand->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(expand);
     card->setMinimumHeight(36);
@@ -355,18 +360,17 @@ QWidget *MainPage::buildBottomBar()
 void MainPage::syncMarks()
 {
     _stack->setCurrentIndex(visibleIndex());
-    const auto colours = AppThemeContext::colors();
     for (int index = 0; index < kTabCount; ++index) {
         // The rail marks only a real selection; the bar always marks what it shows.
         const bool railOn = index == _selected;
         const bool barOn = index == visibleIndex();
         const AppIcon icon = kDestinations[index].icon;
         _railItems[index]->setChecked(railOn);
-        _railItems[index]->setIcon(icons::icon(icon, railOn ? colours.primary : colours.textTertiary, 22));
+        _railItems[index]->setIcon(icons::icon(icon, railOn ? ColorRole::primary : ColorRole::textTertiary));
         style::toggleClass(_railItems[index], u"tinted"_s, railOn);
         style::toggleClass(_railItems[index], u"text-primary"_s, railOn);
         _barItems[index]->setChecked(barOn);
-        _barItems[index]->setIcon(icons::icon(icon, barOn ? colours.primary : colours.textTertiary, 22));
+        _barItems[index]->setIcon(icons::icon(icon, barOn ? ColorRole::primary : ColorRole::textTertiary));
         style::toggleClass(_barItems[index], u"text-accent"_s, barOn);
         style::toggleClass(_barItems[index], u"text-muted"_s, !barOn);
     }

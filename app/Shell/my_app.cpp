@@ -12,6 +12,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/app_error_boundary.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "animations.h"
 #include "engine/engine.h"
@@ -118,7 +119,7 @@ void ConnectivityBanner::buildBanner()
     _banner = new QWidget(this);
     _banner->setObjectName(u"OfflineBanner"_s);
     _banner->setAttribute(Qt::WA_StyledBackground);
-    _banner->setStyleSheet(u"#OfflineBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #B91C1C, stop:1 #EF4444); }"_s);
+    style::addClass(_banner, u"offline-banner"_s);
     auto *row = new QHBoxLayout(_banner);
     row->setContentsMargins(16, 6, 16, 6);
     auto *icon = new QLabel;
@@ -126,7 +127,7 @@ void ConnectivityBanner::buildBanner()
     row->addWidget(icon);
     auto *label = new QLabel;
     label->setObjectName(u"OfflineBannerText"_s);
-    label->setStyleSheet(u"color: white;"_s);
+    style::addClass(label, u"text-on-primary"_s);
     label->setText(message());
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(label, 1);
@@ -217,14 +218,10 @@ void FeedbackPromptGate::sync()
     outer->addLayout(row);
     outer->addStretch();
 
-    const auto colours = AppThemeContext::colors();
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(12);
-    auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(AppIcon::star, colours.primary, 36));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
+    layout->addWidget(new IconView(AppIcon::star, ColorRole::primary, 36), 0, Qt::AlignHCenter);
     auto *title = new QLabel(u"How's VantrelAI working for you?"_s);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
@@ -418,17 +415,14 @@ StartupErrorPage::StartupErrorPage(const QString &reason, std::function<void()> 
     : QWidget(parent)
 {
     setObjectName(u"StartupErrorPage"_s);
-    style::addClass(this, u"page"_s);
+    // The window's only view when the start failed: nothing to go back to, so no bar.
+    style::addClass(this, u"backdrop"_s);
     setAttribute(Qt::WA_StyledBackground);
-    const auto colours = AppThemeContext::colors();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(14);
     layout->addStretch();
-    auto *icon = new QLabel;
-    icon->setPixmap(icons::pixmap(AppIcon::errorOutline, colours.error, 48));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
+    layout->addWidget(new IconView(AppIcon::errorOutline, ColorRole::error, 48), 0, Qt::AlignHCenter);
     auto *title = new QLabel(u"Vantrel AI could not start"_s);
     title->setAlignment(Qt::AlignCenter);
     style::addClass(title, u"heading-md text-primary"_s);
@@ -445,7 +439,7 @@ StartupErrorPage::StartupErrorPage(const QString &reason, std::function<void()> 
     detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     style::addClass(detail, u"body-sm text-tertiary"_s);
     layout->addWidget(detail);
-    auto *button = new QPushButton(icons::icon(AppIcon::refresh, colours.textOnPrimary, 18), u"Retry"_s);
+    auto *button = new QPushButton(icons::icon(AppIcon::refresh, ColorRole::textOnPrimary), u"Retry"_s);
     button->setObjectName(u"StartupRetryButton"_s);
     button->setCursor(Qt::PointingHandCursor);
     style::addClass(button, u"primary"_s);

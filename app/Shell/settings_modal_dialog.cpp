@@ -1,5 +1,6 @@
 #include "Shell/settings_modal_dialog.h"
 
+#include "Components/tint_panel.h"
 #include "Routes/page_registry.h"
 #include "Services/Session/session_service.h"
 #include "Services/State/workspace_context_service.h"
@@ -9,6 +10,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
+#include "Widgets/platform_style.h"
 #include "animations.h"
 #include "engine/identity_client.h"
 
@@ -356,7 +358,7 @@ QWidget *SettingsModalDialog::_buildHeader()
     auto *closeButton = new QToolButton;
     closeButton->setObjectName(u"settingsCloseButton"_s);
     closeButton->setToolTip(u"Close Settings"_s);
-    closeButton->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textSecondary, 18));
+    closeButton->setIcon(icons::icon(AppIcon::close, ColorRole::textSecondary));
     closeButton->setIconSize(QSize(18, 18));
     connect(closeButton, &QToolButton::clicked, this, &SettingsModalDialog::close);
     h->addWidget(closeButton);
@@ -434,7 +436,7 @@ QWidget *SettingsModalDialog::_buildTabContent()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
-    style::addClass(content, u"page"_s);
+    style::addClass(content, u"backdrop"_s);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
@@ -598,16 +600,16 @@ QWidget *SettingsModalDialog::_buildPlatformTile(AppIcon icon, const QString &na
     auto *h = new QHBoxLayout(tile);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(12);
-    auto *badge = new QFrame;
+    // The tint is the platform's own colour, which no theme class carries; without one the mark
+    // is drawn in the theme's tertiary text colour.
+    auto *badge = new TintPanel(color.isValid() ? color : colorFor(ColorRole::textTertiary), 0.14, 0.0, 10);
     badge->setFixedSize(36, 36);
     auto *badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(9, 9, 9, 9);
-    auto *iconView = new IconView(icon, ColorRole::primary, 18);
-    iconView->setFixedColor(color);
+    auto *iconView = new IconView(icon, ColorRole::textTertiary, 18);
+    if (color.isValid())
+        iconView->setFixedColor(color);
     badgeLayout->addWidget(iconView);
-    // The tint is the platform's own colour, which no theme class carries.
-    badge->setStyleSheet(u"QFrame { background: %1; border-radius: 10px; border: none; }"_s
-                             .arg(color_math::css(color_math::withOpacity(color, 0.14))));
     h->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -677,22 +679,23 @@ void SettingsModalDialog::_buildPlatformsTab(QVBoxLayout *column)
     struct Platform {
         AppIcon icon = AppIcon::globe;
         QString name{};
-        const char *color = "";
+        QColor color{};
         QString connectedText{};
         QStringList keys{};
     };
+    // X's own near-black would vanish on the dark theme: its mark takes the neutral look.
     const QList<Platform> platforms = {
-        {AppIcon::camera, u"Instagram"_s, "#E040FB", u"Connected · Reels & Stories enabled"_s, {u"instagram"_s}},
-        {AppIcon::musicNote, u"TikTok"_s, "#06D6A0", u"Connected · Direct video queue"_s, {u"tiktok"_s}},
-        {AppIcon::playScreen, u"YouTube"_s, "#FF4B4B", u"Connected · Shorts & 4K Uploads"_s, {u"youtube"_s}},
-        {AppIcon::briefcase, u"LinkedIn"_s, "#0A9ED6", u"Connected"_s, {u"linkedin"_s}},
-        {AppIcon::hashTag, u"X / Twitter"_s, "#94A3B8", u"Connected"_s, {u"twitter"_s, u"x"_s}},
+        {AppIcon::camera, u"Instagram"_s, Widgets::platformColor(u"instagram"_s), u"Connected · Reels & Stories enabled"_s, {u"instagram"_s}},
+        {AppIcon::musicNote, u"TikTok"_s, Widgets::platformColor(u"tiktok"_s), u"Connected · Direct video queue"_s, {u"tiktok"_s}},
+        {AppIcon::playScreen, u"YouTube"_s, Widgets::platformColor(u"youtube"_s), u"Connected · Shorts & 4K Uploads"_s, {u"youtube"_s}},
+        {AppIcon::briefcase, u"LinkedIn"_s, Widgets::platformColor(u"linkedin"_s), u"Connected"_s, {u"linkedin"_s}},
+        {AppIcon::hashTag, u"X / Twitter"_s, QColor(), u"Connected"_s, {u"twitter"_s, u"x"_s}},
     };
     // The states come from the active workspace's accounts, read on each build.
     const std::optional<Workspace> active = WorkspaceContextService::instance().activeWorkspace();
     for (const Platform &p : platforms) {
         const bool connected = platformConnected(active, p.keys);
-        column->addWidget(_buildPlatformTile(p.icon, p.name, QColor(QString::fromLatin1(p.color)),
+        column->addWidget(_buildPlatformTile(p.icon, p.name, p.color,
                                              connected ? p.connectedText : u"Connect account"_s, connected));
     }
     column->addWidget(_buildSwitchSetting(u"Desktop NLE Bridge (Premiere & DaVinci)"_s,
@@ -775,7 +778,7 @@ void SettingsModalDialog::_buildAccountTab(QVBoxLayout *column)
     auto *logout = new QPushButton(u"Log Out of Vantrel AI"_s);
     logout->setObjectName(u"settingsLogOut"_s);
     style::addClass(logout, u"text-error"_s);
-    logout->setIcon(icons::icon(AppIcon::logout, AppThemeContext::colors().error, 18));
+    logout->setIcon(icons::icon(AppIcon::logout, ColorRole::error));
     connect(logout, &QPushButton::clicked, this, [this] { _signOut(); });
     column->addWidget(logout);
 }

@@ -299,6 +299,12 @@ QGroupBox { border: 1px solid {border}; border-radius: 12px; margin-top: 14px; p
 QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0px 4px; color: {text2}; }
 )QSS";
 
+// Last, so that no class rule before it takes the ring off a button that has the keyboard focus;
+// the classes' own focus rules are more specific and still win.
+const char kFocusRing[] = R"QSS(
+QPushButton:focus, QToolButton:focus { border: 1px solid {primary}; }
+)QSS";
+
 } // namespace
 
 namespace app_style_sheet {
@@ -348,6 +354,7 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"primary12"_s] = css(withOpacity(c.primary, 0.12));
     t[u"primary15"_s] = css(withOpacity(c.primary, 0.15));
     t[u"primary16"_s] = css(withOpacity(c.primary, 0.16));
+    t[u"primary30"_s] = css(withOpacity(c.primary, 0.30));
     t[u"primary35"_s] = css(withOpacity(c.primary, 0.35));
     t[u"primary40"_s] = css(withOpacity(c.primary, 0.40));
     t[u"primaryHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.primary));
@@ -357,10 +364,24 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"warning"_s] = css(c.warning);
     t[u"secondary"_s] = css(c.secondary);
     t[u"error40"_s] = css(withOpacity(c.error, 0.40));
+    t[u"error8"_s] = css(withOpacity(c.error, 0.08));
+    t[u"error25"_s] = css(withOpacity(c.error, 0.25));
+    t[u"warning10"_s] = css(withOpacity(c.warning, 0.10));
+    t[u"secondary12"_s] = css(withOpacity(c.secondary, 0.12));
+    t[u"secondary40"_s] = css(withOpacity(c.secondary, 0.40));
+    t[u"error10"_s] = css(withOpacity(c.error, 0.10));
+    t[u"success8"_s] = css(withOpacity(c.success, 0.08));
+    t[u"success10"_s] = css(withOpacity(c.success, 0.10));
+    t[u"success12"_s] = css(withOpacity(c.success, 0.12));
+    t[u"success30"_s] = css(withOpacity(c.success, 0.30));
+    t[u"success40"_s] = css(withOpacity(c.success, 0.40));
+    t[u"accent"_s] = css(c.accent);
+    t[u"accent10"_s] = css(withOpacity(c.accent, 0.10));
     t[u"errorHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.error));
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);
     t[u"text3"_s] = css(c.textTertiary);
+    t[u"onPrimary"_s] = css(c.textOnPrimary);
     t[u"hover"_s] = css(withOpacity(c.textPrimary, dark ? 0.05 : 0.04));
     t[u"pressed"_s] = css(withOpacity(c.textPrimary, dark ? 0.09 : 0.08));
     t[u"scroll"_s] = css(withOpacity(c.textTertiary, dark ? 0.28 : 0.35));
@@ -390,6 +411,7 @@ QString build(const AppColors &c, const QString &assetDir)
                               feature_rules::knowledgeGrowth, feature_rules::settings, feature_rules::video,
                               feature_rules::creation})
         sheet += QString::fromUtf8(rules);
+    sheet += QString::fromUtf8(kFocusRing);
     // Class lists first: they contain tokens of their own.
     sheet.replace(u"{textClasses}"_s, t.take(u"textClasses"_s));
     sheet.replace(u"{colorClasses}"_s, t.take(u"colorClasses"_s));

@@ -4,6 +4,7 @@
 #include "Theme/app_fonts.h"
 #include "Theme/app_style_sheet.h"
 #include "Theme/literal_text_style.h"
+#include "Theme/style.h"
 #include "Theme/theme_controller.h"
 
 #include <QApplication>
@@ -18,6 +19,11 @@ using namespace Qt::StringLiterals;
 using color_math::withOpacity;
 
 namespace {
+
+// As the main sheet rounds QMenu, QToolTip and a combo box's list.
+constexpr int kMenuRadius = 14;
+constexpr int kTipRadius = 8;
+constexpr int kComboListRadius = 12;
 
 QPalette buildPalette(const AppColors &c)
 {
@@ -50,23 +56,38 @@ QPalette buildPalette(const AppColors &c)
     return p;
 }
 
-// Menus, tooltips and combo-box popups get rounded corners only on a translucent window.
+// Menus, tooltips and combo-box lists are windows of their own: each is cut to the rounded
+// panel the sheet draws, so that no desktop shows the square around it.
 class PopupPolisher final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Polish || type == QEvent::Resize || type == QEvent::Show) && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
-            const bool popup = qobject_cast<QMenu *>(w) || w->inherits("QTipLabel")
-                               || w->inherits("QComboBoxPrivateContainer");
-            if (popup && w->isWindow() && !w->testAttribute(Qt::WA_TranslucentBackground)) {
-                w->setAttribute(Qt::WA_TranslucentBackground);
-                w->setWindowFlag(Qt::FramelessWindowHint, true);
-                w->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+            if (const int radius = popupRadius(w); radius > 0 && w->isWindow()) {
+                if (type == QEvent::Polish && !w->testAttribute(Qt::WA_WState_Created)) {
+                    w->setWindowFlag(Qt::FramelessWindowHint, true);
+                    w->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+                }
+                style::roundWindow(w, w->rect(), radius);
             }
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The corner radius the sheet gives the pop-up; 0 for any other widget.
+    static int popupRadius(const QWidget *w)
+    {
+        if (qobject_cast<const QMenu *>(w))
+            return kMenuRadius;
+        if (w->inherits("QTipLabel"))
+            return kTipRadius;
+        if (w->inherits("QComboBoxPrivateContainer"))
+            return kComboListRadius;
+        return 0;
     }
 };
 

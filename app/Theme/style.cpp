@@ -1,5 +1,7 @@
 #include "Theme/style.h"
 
+#include <QPainterPath>
+#include <QRegion>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
@@ -76,6 +78,15 @@ void repolish(QWidget *widget)
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();
+}
+
+void roundWindow(QWidget *window, const QRect &panel, qreal radius)
+{
+    if (!window)
+        return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(panel), radius, radius);
+    window->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 } // namespace style

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QRect;
 class QWidget;
 
 // Widgets carry style classes, never colours: the generated style sheet gives each class its
@@ -15,5 +16,8 @@ void toggleClass(QWidget *widget, const QString &cls, bool on);
 bool hasClass(const QWidget *widget, const QString &cls);
 // Re-applies the style sheet after a property the sheet reads has changed.
 void repolish(QWidget *widget);
+// Cuts a pop-up window to its rounded panel. A translucent window's corners are black where the
+// desktop does not composite; a window shaped this way shows no corners whatever the desktop.
+void roundWindow(QWidget *window, const QRect &panel, qreal radius);
 
 } // namespace style

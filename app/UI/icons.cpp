@@ -3,6 +3,7 @@
 #include "Theme/app_colors.h"
 
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
@@ -135,6 +136,38 @@ QSvgRenderer &rendererFor(AppIcon icon, const QColor &color)
     return **it;
 }
 
+// Resolves its colour at every paint, so the icon needs no setting again after a theme switch.
+class ThemedIconEngine final : public QIconEngine {
+public:
+    ThemedIconEngine(AppIcon icon, ColorRole role)
+        : _icon(icon)
+        , _role(role)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        icons::paint(*painter, rect, _icon, colorIn(mode));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        return icons::pixmap(_icon, colorIn(mode), qMin(size.width(), size.height()), 1.0);
+    }
+
+    QIconEngine *clone() const override { return new ThemedIconEngine(_icon, _role); }
+    QString key() const override { return u"ThemedIconEngine"_s; }
+
+private:
+    QColor colorIn(QIcon::Mode mode) const
+    {
+        return colorFor(mode == QIcon::Disabled ? ColorRole::textTertiary : _role);
+    }
+
+    AppIcon _icon;
+    ColorRole _role;
+};
+
 } // namespace
 
 namespace icons {
@@ -170,6 +203,11 @@ QIcon icon(AppIcon icon, const QColor &color, int size)
     result.addPixmap(pixmap(icon, color, size, 1.0));
     result.addPixmap(pixmap(icon, color, size, 2.0));
     return result;
+}
+
+QIcon icon(AppIcon icon, ColorRole role)
+{
+    return QIcon(new ThemedIconEngine(icon, role));
 }
 
 } // namespace icons

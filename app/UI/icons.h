@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Theme/color_role.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -23,5 +25,8 @@ namespace icons {
 void paint(QPainter &painter, const QRectF &rect, AppIcon icon, const QColor &color);
 QPixmap pixmap(AppIcon icon, const QColor &color, int size, qreal devicePixelRatio = 2.0);
 QIcon icon(AppIcon icon, const QColor &color, int size = 20);
+// The icon in the role's colour of the theme active when it paints (the tertiary text colour
+// while disabled), so it follows a theme switch without being set again.
+QIcon icon(AppIcon icon, ColorRole role);
 
 } // namespace icons

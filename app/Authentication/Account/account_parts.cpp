@@ -3,6 +3,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
@@ -53,6 +54,15 @@ QVBoxLayout *scrollingBody(QWidget *page)
     column->setSpacing(14);
     scroll->setWidget(new ResponsiveBody(content, kBodyMaxWidth));
     outer->addWidget(scroll);
+    return column;
+}
+
+QVBoxLayout *framedBody(QWidget *page)
+{
+    auto *frame = new PageFrame(page, page->objectName(), {.title = {}, .maxWidth = kBodyMaxWidth});
+    QVBoxLayout *column = frame->body();
+    column->setContentsMargins(0, 8, 0, 24);
+    column->setSpacing(14);
     return column;
 }
 

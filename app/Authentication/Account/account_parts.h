@@ -21,6 +21,8 @@ inline constexpr int kBodyMaxWidth = 640;
 QStackedLayout *stackedPage(QWidget *page);
 // The page's scrolling body, centred within the base width; gives the column to fill.
 QVBoxLayout *scrollingBody(QWidget *page);
+// A page of its own on the frame (the back arrow in its bar), with that scrolling body.
+QVBoxLayout *framedBody(QWidget *page);
 // The title and the line under it, added to the column.
 void addHeading(QVBoxLayout *column, const QString &title, const QString &subtitle);
 // A small heading above a group of fields.

@@ -1,5 +1,6 @@
 #include "Authentication/Account/account_rules.h"
 
+#include "Theme/accent_tokens.h"
 #include "engine/identity_client.h"
 
 #include <QStringList>
@@ -148,22 +149,22 @@ PlatformLook platformLook(const QString &platform)
     struct Row {
         const char *platform;
         const char *label;
-        const char *color;
+        AccentToken color;
         const char *icon;
     };
     static constexpr Row kRows[] = {
-        {"android", "Android", "#10B981", "android"},
-        {"ios", "iOS", "#06B6D4", "phone"},
-        {"web", "Web browser", "#7C5CFC", "globe"},
-        {"macos", "macOS", "#8A8AA0", "laptop"},
-        {"windows", "Windows", "#3B82F6", "laptop"},
-        {"linux", "Linux", "#F59E0B", "laptop"},
+        {"android", "Android", AccentToken::emerald, "android"},
+        {"ios", "iOS", AccentToken::cyan, "phone"},
+        {"web", "Web browser", AccentToken::violet, "globe"},
+        {"macos", "macOS", AccentToken::grey, "laptop"},
+        {"windows", "Windows", AccentToken::blue, "laptop"},
+        {"linux", "Linux", AccentToken::amber, "laptop"},
     };
     for (const auto &row : kRows) {
         if (platform == QLatin1StringView(row.platform))
-            return {QString::fromLatin1(row.label), QColor(QLatin1StringView(row.color)), QString::fromLatin1(row.icon)};
+            return {QString::fromLatin1(row.label), accentColor(row.color), QString::fromLatin1(row.icon)};
     }
-    return {u"Unknown platform"_s, QColor(u"#8A8AA0"_s), u"devices"_s};
+    return {u"Unknown platform"_s, accentColor(AccentToken::grey), u"devices"_s};
 }
 
 QString activeDeviceCount(int count)

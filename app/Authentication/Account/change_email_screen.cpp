@@ -4,6 +4,7 @@
 #include "Authentication/Account/account_rules.h"
 #include "Authentication/auth_controls.h"
 #include "Authentication/v_dialog.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -30,7 +31,7 @@ QFrame *infoBox(const QString &text)
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
     auto *mark = new QLabel;
-    mark->setPixmap(icons::pixmap(AppIcon::infoOutline, QColor(u"#7C5CFC"_s), 18));
+    mark->setPixmap(icons::pixmap(AppIcon::infoOutline, accentColor(AccentToken::violet), 18));
     auto *label = new QLabel(text);
     label->setWordWrap(true);
     label->setFont(AppTypography::bodySm().font());
@@ -45,9 +46,7 @@ QFrame *infoBox(const QString &text)
 ChangeEmailScreen::ChangeEmailScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ChangeEmailScreen"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    QVBoxLayout *column = account_parts::scrollingBody(this);
+    QVBoxLayout *column = account_parts::framedBody(this);
     account_parts::addHeading(column, u"Change Email"_s, u"You'll receive a verification link at your new address"_s);
     column->addWidget(infoBox(u"Re-authentication is required to update your email for security."_s));
     column->addWidget(account_parts::sectionLabel(u"Credentials"_s));

@@ -4,6 +4,7 @@
 #include "Authentication/Account/account_rules.h"
 #include "Authentication/auth_controls.h"
 #include "Services/Backend/backend_request.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
@@ -45,7 +46,7 @@ protected:
         font.setBold(true);
         font.setPixelSize(14);
         painter.setFont(font);
-        painter.setPen(QColor(u"#4285F4"_s));
+        painter.setPen(accentColor(AccentToken::google));
         painter.drawText(rect(), Qt::AlignCenter, u"G"_s);
     }
 };
@@ -85,9 +86,7 @@ bool ChangePasswordScreen::isGoogleOnlyUser()
 ChangePasswordScreen::ChangePasswordScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"ChangePasswordScreen"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    QVBoxLayout *column = account_parts::scrollingBody(this);
+    QVBoxLayout *column = account_parts::framedBody(this);
     account_parts::addHeading(column, QString(), QString());
     _title = findChild<QLabel *>(u"accountTitle"_s);
     _subtitle = findChild<QLabel *>(u"accountSubtitle"_s);

@@ -5,6 +5,7 @@
 #include "Authentication/auth_controls.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/Session/google_auth_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
@@ -92,7 +93,7 @@ QWidget *providerCard(const QString &name, AppIcon icon, const QString &line)
     style::addClass(card, u"card radius-sm"_s);
     auto *h = new QVBoxLayout(card);
     h->setContentsMargins(14, 12, 14, 12);
-    h->addWidget(markedRow(icon, QColor(u"#7C5CFC"_s), text(line, AppTypography::bodySm(), u"text-secondary"_s)));
+    h->addWidget(markedRow(icon, accentColor(AccentToken::violet), text(line, AppTypography::bodySm(), u"text-secondary"_s)));
     return card;
 }
 
@@ -127,9 +128,7 @@ void DeleteAccountPage::setProviderReauthForTesting(ProviderReauth reauth)
 DeleteAccountPage::DeleteAccountPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"DeleteAccountPage"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    QVBoxLayout *column = account_parts::scrollingBody(this);
+    QVBoxLayout *column = account_parts::framedBody(this);
     account_parts::addHeading(column, u"Delete Account"_s, u"This action is permanent and cannot be undone"_s);
     column->addWidget(warningCard(this));
 

@@ -3,6 +3,7 @@
 #include "Authentication/Account/account_parts.h"
 #include "Authentication/auth_controls.h"
 #include "Services/Session/session_service.h"
+#include "Theme/accent_tokens.h"
 #include "Theme/app_typography.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -69,9 +70,7 @@ QCoro::Task<> revokeAndClear(std::shared_ptr<SessionService> sessions)
 LogoutPage::LogoutPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"LogoutPage"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    QVBoxLayout *column = account_parts::scrollingBody(this);
+    QVBoxLayout *column = account_parts::framedBody(this);
     column->setSpacing(24);
     account_parts::addHeading(column, u"Sign Out"_s, u"You can always sign back in with your credentials"_s);
 
@@ -93,7 +92,7 @@ LogoutPage::LogoutPage(QWidget *parent) : QWidget(parent)
     auto *safeRow = new QHBoxLayout(safe);
     safeRow->setContentsMargins(0, 0, 0, 0);
     auto *shield = new QLabel;
-    shield->setPixmap(icons::pixmap(AppIcon::verified, QColor(u"#10B981"_s), 16));
+    shield->setPixmap(icons::pixmap(AppIcon::verified, accentColor(AccentToken::emerald), 16));
     safeRow->addStretch(1);
     safeRow->addWidget(shield);
     auto *safeText = new QLabel(u"Your projects and data remain saved"_s);
@@ -113,9 +112,7 @@ LogoutPage::LogoutPage(QWidget *parent) : QWidget(parent)
     _signOut = new QPushButton(u"Sign Out"_s);
     _signOut->setObjectName(u"logoutSignOut"_s);
     _signOut->setMinimumHeight(48);
-    // The orange of leaving, on a faint orange ground: this page's own colour, not a theme role.
-    _signOut->setStyleSheet(u"QPushButton { color: #F97316; background: rgba(249, 115, 22, 26); border: 1px solid #F97316;"
-                            " border-radius: 12px; font-weight: 600; } QPushButton:disabled { color: rgba(249, 115, 22, 120); }"_s);
+    style::addClass(_signOut, u"sign-out"_s);
     auto *signOutRow = new QHBoxLayout(_signOut);
     signOutRow->setContentsMargins(0, 0, 0, 0);
     _spinner = new ProgressSpinner(18, 2, ColorRole::primary, _signOut);

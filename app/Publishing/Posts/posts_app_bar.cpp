@@ -19,7 +19,7 @@ QToolButton *barButton(AppIcon icon, const QString &name, QWidget *bar)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(name);
-    button->setIcon(icons::icon(icon, AppThemeContext::colors().textPrimary, 20));
+    button->setIcon(icons::icon(icon, ColorRole::textPrimary));
     button->setAutoRaise(true);
     button->setFixedSize(kButton, kButton);
     button->setCursor(Qt::PointingHandCursor);

@@ -12,6 +12,25 @@ TintBadge::TintBadge(QString text, ColorRole role, int fontSize, Look look, QWid
     connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
 }
 
+TintBadge::TintBadge(QString text, const QColor &color, int fontSize, QWidget *parent)
+    : TintBadge(std::move(text), ColorRole::primary, fontSize, Look::tinted, parent)
+{
+    _fixed = color;
+}
+
+void TintBadge::setRole(ColorRole role)
+{
+    _role = role;
+    _fixed = QColor();
+    update();
+}
+
+void TintBadge::setColor(const QColor &color)
+{
+    _fixed = color;
+    update();
+}
+
 void TintBadge::setText(const QString &text)
 {
     _text = text;
@@ -39,7 +58,7 @@ void TintBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = colorFor(_role);
+    const QColor color = _fixed.isValid() ? _fixed : colorFor(_role);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = _look == Look::filled ? box.height() / 2 : 6;
     if (_look == Look::filled) {

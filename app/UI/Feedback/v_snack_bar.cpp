@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
+#include "UI/Feedback/message_card.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "UI/kit_settings.h"
@@ -26,8 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMargin = 16;
-constexpr int kMaxWidth = 600;
+constexpr int kMargin = message_card::kMargin;
 constexpr int kShadow = 14;
 // How far apart the places tried for a bar with an action are.
 constexpr int kPlacementStep = 8;
@@ -94,18 +94,20 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kShadow + 16, kShadow + 12, kShadow + 10, kShadow + 12);
     row->setSpacing(12);
-    auto *iconView = new IconView(icon(), ColorRole::textPrimary, 20);
-    iconView->setFixedColor(accent());
+    const bool filled = tone() != message_card::Tone::plain;
+    // A role, not a colour: the icon follows a theme switch while the bar is up.
+    auto *iconView = new IconView(message_card::glyph(tone(), icon()), filled ? ColorRole::textOnPrimary : accentRole(), 20);
+    iconView->setObjectName(u"vSnackBarIcon"_s);
     row->addWidget(iconView, 0, Qt::AlignVCenter);
     _text = new QLabel(message);
     _text->setTextFormat(Qt::PlainText);   // messages quote names and prompts as typed
     _text->setWordWrap(true);
     _text->setFont(AppTypography::bodyMdMedium().font());
-    _text->setProperty("class", u"text-primary"_s);
+    _text->setProperty("class", filled ? u"text-on-primary"_s : u"text-primary"_s);
     row->addWidget(_text, 1);
     if (_options.action) {
         _actionButton = new QPushButton(_options.action->label);
-        _actionButton->setProperty("class", u"text"_s);
+        _actionButton->setProperty("class", filled ? u"text on-fill"_s : u"text"_s);
         _actionButton->setCursor(Qt::PointingHandCursor);
         if (_options.action->textColor.isValid())
             _actionButton->setStyleSheet(u"color: %1;"_s.arg(color_math::css(_options.action->textColor)));
@@ -131,14 +133,25 @@ AppIcon VSnackBar::icon() const
     return AppIcon::infoOutline;
 }
 
+ColorRole VSnackBar::accentRole() const
+{
+    if (_options.isError)
+        return ColorRole::error;
+    if (_options.isSuccess)
+        return ColorRole::success;
+    return ColorRole::accentGradientEnd;
+}
+
 QColor VSnackBar::accent() const
 {
-    const AppColors c = AppThemeContext::colors();
+    return colorFor(accentRole());
+}
+
+message_card::Tone VSnackBar::tone() const
+{
     if (_options.isError)
-        return c.error;
-    if (_options.isSuccess)
-        return c.success;
-    return c.accentGradientEnd;
+        return message_card::Tone::error;
+    return _options.isSuccess ? message_card::Tone::success : message_card::Tone::plain;
 }
 
 void VSnackBar::triggerAction()
@@ -159,7 +172,7 @@ void VSnackBar::placeInHost()
     QWidget *host = parentWidget();
     if (!host)
         return;
-    const int width = qMin(host->width() - 2 * kMargin, kMaxWidth) + 2 * kShadow;
+    const int width = message_card::widthIn(host->width()) + 2 * kShadow;
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     const int x = (host->width() - width) / 2;
     const QRect bottom(x, host->height() - kMargin - height + kShadow, width, height);
@@ -241,9 +254,7 @@ void VSnackBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const AppColors c = AppThemeContext::colors();
-    const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-    shadow_painter::paintCard(p, card, 12, AppElevation::level1(c.brightness), c.card, c.cardBorder);
+    message_card::paint(p, QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow), tone());
 }
 
 VSnackBar *currentVSnackBar(QWidget *context)

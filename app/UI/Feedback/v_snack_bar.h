@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace message_card {
+enum class Tone;
+}
+
 struct SnackBarAction {
     QString label;
     QColor textColor;                 // invalid: the primary colour
@@ -40,6 +44,7 @@ public:
     bool isErrorLook() const { return _options.isError; }
     bool isSuccessLook() const { return !_options.isError && _options.isSuccess; }
     AppIcon icon() const;
+    // The kind's colour: the error or success colour, else the brand's.
     QColor accent() const;
     // Presses the action, as the user would.
     void triggerAction();
@@ -62,6 +67,8 @@ protected:
 
 private:
     void setPointerOver(bool over);
+    message_card::Tone tone() const;
+    ColorRole accentRole() const;
 
     QString _message;
     SnackBarOptions _options;

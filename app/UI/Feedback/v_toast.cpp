@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
+#include "UI/Feedback/message_card.h"
 #include "UI/icons.h"
 #include "UI/kit_settings.h"
 
@@ -20,7 +21,6 @@ QPointer<QTimer> VToast::_hideTimer;
 
 namespace {
 
-constexpr int kSideMargin = 20;
 constexpr int kBottomMargin = 24;
 constexpr int kToastPadH = 16;
 constexpr int kToastPadV = 14;
@@ -75,6 +75,17 @@ QWidget *rootWindowOf(QWidget *context)
 }
 
 QFont messageFont() { return AppTypography::bodyMd().font(); }
+
+message_card::Tone toneOf(VToastSeverity s)
+{
+    switch (s) {
+    case VToastSeverity::success: return message_card::Tone::success;
+    case VToastSeverity::error: return message_card::Tone::error;
+    case VToastSeverity::info:
+    case VToastSeverity::warning: break;
+    }
+    return message_card::Tone::plain;
+}
 
 } // namespace
 
@@ -152,18 +163,19 @@ void VToastView::paintEvent(QPaintEvent *)
     p.setOpacity(_progress);
     p.translate(0, lift);
     const QRectF card = QRectF(rect()).adjusted(kToastShadow, kToastShadow, -kToastShadow, -kToastShadow);
-    const QList<BoxShadow> shadow{BoxShadow{color_math::withOpacity(c.shadow, 0.30), QPointF(0, 6), 20}};
-    shadow_painter::paintCard(p, card, 16, shadow, c.card, color_math::withOpacity(accent, 0.40));
+    const message_card::Tone tone = toneOf(_severity);
+    message_card::paint(p, card, tone);
 
     const QRect text = textRect(width()).adjusted(0, 0, 0, int(card.height()) - 2 * kToastPadV);
     const qreal iconY = card.center().y() - kToastIcon / 2.0;
-    icons::paint(p, QRectF(card.left() + kToastPadH, iconY, kToastIcon, kToastIcon), lookOf(_severity).icon, accent);
+    icons::paint(p, QRectF(card.left() + kToastPadH, iconY, kToastIcon, kToastIcon), message_card::glyph(tone, lookOf(_severity).icon),
+                 message_card::ink(tone, accent));
     p.setFont(messageFont());
-    p.setPen(c.textPrimary);
+    p.setPen(message_card::ink(tone, c.textPrimary));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _message);
     const QRect close = closeRect();
     icons::paint(p, QRectF(close.center().x() - kClose / 2.0, close.center().y() - kClose / 2.0 + 4, kClose, kClose),
-                 AppIcon::close, c.textTertiary);
+                 AppIcon::close, message_card::ink(tone, c.textTertiary));
 }
 
 void VToastView::mouseReleaseEvent(QMouseEvent *event)
@@ -193,7 +205,7 @@ void VToast::show(QWidget *context, const QString &message, VToastSeverity sever
     layout->addWidget(view);
 
     const QRect area = root ? QRect(root->mapToGlobal(QPoint(0, 0)), root->size()) : QRect(0, 0, 800, 600);
-    const int width = area.width() - 2 * kSideMargin + 2 * kToastShadow;
+    const int width = message_card::widthIn(area.width()) + 2 * kToastShadow;
     const int height = view->heightForWidth(width);
     const int x = area.left() + (area.width() - width) / 2;
     const int y = area.bottom() - kBottomMargin - height + kToastShadow;

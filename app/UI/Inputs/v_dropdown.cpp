@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
+#include "Theme/style.h"
 #include "UI/motion_effect.h"
 
 #include <QFontMetrics>
@@ -211,12 +212,13 @@ DropdownMenu::DropdownMenu(const QStringList &items, const std::optional<QString
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), _items(items), _value(value)
 {
     setObjectName(u"vDropdownMenu"_s);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
     const int content = int(items.size()) * (kEntryHeight + kEntryGap) - kEntryGap + 2 * kMenuPad;
     const int height = qMin(content, kMenuMaxHeight);
     resize(width + 2 * kShadowPad, height + 2 * kShadowPad);
+    // Only the panel shows: around it a desktop that does not composite would paint black.
+    style::roundWindow(this, rect().adjusted(kShadowPad, kShadowPad, -kShadowPad, -kShadowPad), kRadius);
     // The keys move on from the chosen entry, which is scrolled into view.
     if (value) {
         _hover = int(items.indexOf(*value));

@@ -1,6 +1,5 @@
 #include "UI/Layout/page_frame.h"
 
-#include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/app_state_views.h"
 #include "UI/Layout/page_navigator.h"
@@ -23,14 +22,6 @@ constexpr int kPageFrameBackSize = 40;
 constexpr int kPageFrameBackIcon = 22;
 constexpr int kPageFrameActionIcon = 20;
 constexpr int kPageFrameActionSize = 36;
-
-// The icon in the role's colour, faint while its button is disabled.
-QIcon pageFrameIcon(AppIcon icon, ColorRole role, int size)
-{
-    QIcon look = icons::icon(icon, colorFor(role), size);
-    look.addPixmap(icons::pixmap(icon, colorFor(ColorRole::textTertiary), size), QIcon::Disabled);
-    return look;
-}
 } // namespace
 
 PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &options)
@@ -57,7 +48,6 @@ PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &op
         if (PageNavigator *navigator = PageNavigator::of(page); navigator && navigator->canPop())
             navigator->pop();
     };
-    connect(&AppTheme::instance(), &AppTheme::applied, this, &PageFrame::retint);
 }
 
 PageFrame *PageFrame::of(const QWidget *context)
@@ -91,7 +81,7 @@ void PageFrame::buildTitleBar(const Options &options)
         back->setCursor(Qt::PointingHandCursor);
         back->setIconSize(QSize(kPageFrameBackIcon, kPageFrameBackIcon));
         back->setFixedSize(kPageFrameBackSize, kPageFrameBackSize);
-        tint(back, AppIcon::chevronLeft, ColorRole::textPrimary, kPageFrameBackIcon);
+        back->setIcon(icons::icon(AppIcon::chevronLeft, ColorRole::textPrimary));
         connect(back, &QToolButton::clicked, this, [this] {
             if (_onBack)
                 _onBack();
@@ -182,7 +172,7 @@ QToolButton *PageFrame::addIconAction(AppIcon icon, const QString &tooltip, cons
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(kPageFrameActionIcon, kPageFrameActionIcon));
     button->setFixedSize(kPageFrameActionSize, kPageFrameActionSize);
-    tint(button, icon, role, kPageFrameActionIcon);
+    button->setIcon(icons::icon(icon, role));
     addTitleAction(button);
     return button;
 }
@@ -194,20 +184,6 @@ void PageFrame::balanceSides()
     const int width = qMax(kPageFrameBackSize, _trailing->sizeHint().width());
     _leading->setFixedWidth(width);
     _trailing->setFixedWidth(width);
-}
-
-void PageFrame::tint(QToolButton *button, AppIcon icon, ColorRole role, int size)
-{
-    button->setIcon(pageFrameIcon(icon, role, size));
-    _icons.append({button, icon, role, size});
-}
-
-void PageFrame::retint()
-{
-    for (const ThemedIcon &themed : std::as_const(_icons)) {
-        if (themed.button)
-            themed.button->setIcon(pageFrameIcon(themed.icon, themed.role, themed.size));
-    }
 }
 
 void PageFrame::showContent() { setState(LoadState::idle, nullptr); }

@@ -2,7 +2,6 @@
 
 #include "Theme/color_role.h"
 
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -69,19 +68,10 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
-    struct ThemedIcon {
-        QPointer<QToolButton> button;
-        AppIcon icon;
-        ColorRole role;
-        int size;
-    };
-
     void buildTitleBar(const Options &options);
     void buildBody(const Options &options);
     void setState(LoadState state, QWidget *view);
     void balanceSides();
-    void tint(QToolButton *button, AppIcon icon, ColorRole role, int size);
-    void retint();
 
     LoadState _state = LoadState::idle;
     QWidget *_bar = nullptr;
@@ -95,5 +85,4 @@ private:
     QVBoxLayout *_bodyLayout = nullptr;
     QPointer<QWidget> _stateView;
     std::function<void()> _onBack;
-    QList<ThemedIcon> _icons;
 };

@@ -3,13 +3,17 @@
 #include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QTabBar>
 
 #include <algorithm>
 
@@ -39,16 +43,20 @@ namespace {
 
 // The mouse's back button goes to the widget under the pointer, which may take every press for
 // itself (a canvas, a list), so it is watched application-wide rather than left to propagate.
-// Alt+Left is watched too: a scroll area takes Left with any modifier to scroll sideways, so on
-// a page that scrolls it never reached the navigator. Skipped there, it keeps on up the parents.
+// Alt+Left is watched too: buttons, sliders and tabs take the arrows with any modifier, so from
+// them it goes to the navigator first; a scroll area takes Left to scroll sideways, so there it
+// is passed by and keeps on up the parents. Escape stays with the control first, which may use it.
 class MouseBackFilter final : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
+            if (takesArrows(watched) && isAltLeft(key) && !key->isAutoRepeat()
+                && PageNavigator::backFromFocus(static_cast<QWidget *>(watched)))
+                return true;
             if (qobject_cast<QAbstractScrollArea *>(watched)) {
-                if (key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+                if (isAltLeft(key)) {
                     key->ignore();
                     return true;
                 }
@@ -77,6 +85,21 @@ public:
         }
         return false;
     }
+
+private:
+    // Qt's controls that take an arrow whatever the modifiers; a widget of the studio's own that
+    // uses Alt+Left still gets it.
+    static bool takesArrows(const QObject *watched)
+    {
+        return qobject_cast<const QAbstractButton *>(watched) || qobject_cast<const QAbstractSlider *>(watched)
+            || qobject_cast<const QTabBar *>(watched) || qobject_cast<const QComboBox *>(watched);
+    }
+
+    static bool isAltLeft(const QKeyEvent *key)
+    {
+        return key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+    }
+
 };
 
 void installMouseBackFilter()
@@ -212,6 +235,18 @@ bool PageNavigator::backFromWindow(QWidget *window)
             return false;
     }
     return innermost && innermost->pop();
+}
+
+bool PageNavigator::backFromFocus(QWidget *focus)
+{
+    for (PageNavigator *nav = of(focus); nav; nav = nav->parentWidget() ? of(nav->parentWidget()) : nullptr) {
+        QWidget *top = nav->topPage();
+        if (nav->hasOverlay() || !top || !(top == focus || top->isAncestorOf(focus)))
+            return false;
+        if (nav->canPop())
+            return nav->pop();
+    }
+    return false;
 }
 
 void PageNavigator::keyPressEvent(QKeyEvent *event)

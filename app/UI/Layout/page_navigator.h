@@ -43,6 +43,9 @@ public:
     // navigator: the innermost shown one that can close a page closes it, unless a sheet or
     // dialog lies over it. Returns whether a page was closed.
     static bool backFromWindow(QWidget *window);
+    // Alt+Left from the focused control: the innermost navigator that can close the page that
+    // holds the control closes it, unless a sheet or dialog lies over that page.
+    static bool backFromFocus(QWidget *focus);
 
     int depth() const { return int(_routes.size()); }   // pages, the root page included
     QWidget *topPage() const;

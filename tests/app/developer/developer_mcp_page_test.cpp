@@ -32,7 +32,7 @@ TEST(DeveloperMcpPageRules, ScopeColoursAndTheScopesSent)
                    {u"write:drafts"_s, u"#6366F1"_s},   {u"generate"_s, u"#6366F1"_s},
                    {u"read:publish"_s, u"#06B6D4"_s}};
     for (const auto &c : colours)
-        EXPECT_EQ(DeveloperMcpPage::scopeColour(c.scope), c.colour) << c.scope.toStdString();
+        EXPECT_EQ(QColor(DeveloperMcpPage::scopeColour(c.scope)), QColor(c.colour)) << c.scope.toStdString();
 
     // Exactly the checked boxes go out, "generate" among them only when it is checked.
     EXPECT_EQ(DeveloperMcpPage::scopesToSend({false, false, false, false, false, false}), QStringList{});

@@ -6,6 +6,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/pressable_scale.h"
+#include "UI/icons.h"
 #include "support/hand_input.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,46 @@ protected:
     }
     std::unique_ptr<QWidget> window;
 };
+
+// ---- Themed icons ----
+
+// How many of the picture's pixels are (nearly) the colour.
+int controlsPixelsOf(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                         + qAbs(pixel.blue() - colour.blue()) < 12;
+        }
+    }
+    return count;
+}
+
+TEST_F(ControlsTest, AThemedIconRepaintsInTheNewThemesColourAndFaintWhileDisabled)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    auto *button = shown(new QToolButton);
+    button->setIcon(icons::icon(AppIcon::close, ColorRole::error));
+    button->setIconSize(QSize(40, 40));
+    button->setFixedSize(48, 48);
+    const AppColors dark = AppTheme::dark().colors;
+    const AppColors light = AppTheme::light().colors;
+    ASSERT_NE(dark.error.rgb(), light.error.rgb());
+    EXPECT_GT(controlsPixelsOf(button->grab().toImage(), dark.error), 20);
+
+    // The same icon, never set again, paints in the light theme's colour after the switch.
+    AppTheme::instance().apply(AppTheme::light());
+    const QImage switched = button->grab().toImage();
+    EXPECT_GT(controlsPixelsOf(switched, light.error), 20);
+    EXPECT_EQ(controlsPixelsOf(switched, dark.error), 0);
+
+    button->setEnabled(false);
+    const QImage disabled = button->icon().pixmap(QSize(40, 40), QIcon::Disabled).toImage();
+    EXPECT_GT(controlsPixelsOf(disabled, light.textTertiary), 20);
+    EXPECT_EQ(controlsPixelsOf(disabled, light.error), 0);
+}
 
 // ---- VField ----
 
@@ -246,6 +288,27 @@ TEST_F(ControlsTest, DropdownOpenedByAHandStaysOpenUntilAChoiceOrEscape)
     EXPECT_EQ(chosen.last(), u"Instagram"_s);
     EXPECT_EQ(dropdown->menu(), nullptr);
     EXPECT_EQ(dropdown->displayText(), u"Instagram"_s);
+}
+
+// A desktop that does not composite paints a translucent window's clear pixels black: the menu
+// window shows its rounded panel and nothing of the square around it.
+TEST_F(ControlsTest, DropdownMenuShowsOnlyItsRoundedPanel)
+{
+    auto *dropdown = shown(new VDropdown(VDropdownOptions{}.withLabel(u"Pick"_s).withItems({u"One"_s, u"Two"_s})));
+    handClick(dropdown);
+    DropdownMenu *menu = dropdown->menu();
+    ASSERT_NE(menu, nullptr);
+    const QRegion shown = menu->mask();
+    const QRect first = menu->entryRect(0);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(menu->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(shown.contains(first.center()));
+    EXPECT_FALSE(shown.contains(QPoint(2, 2))) << "the shadow's room";
+    // The panel's corner, rounded off; a point as far in along the edge is on the panel.
+    const QRect panel = shown.boundingRect();
+    EXPECT_FALSE(shown.contains(panel.topLeft()));
+    EXPECT_FALSE(shown.contains(panel.bottomRight()));
+    EXPECT_TRUE(shown.contains(QPoint(panel.center().x(), panel.top() + 1)));
 }
 
 TEST_F(ControlsTest, DropdownPressOutsideTheOpenMenuClosesIt)

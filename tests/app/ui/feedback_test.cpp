@@ -111,7 +111,46 @@ TEST_F(FeedbackTest, ToastsGiveTheSignalOfTheirSeverityAndFloatAboveDialogs)
     QWidget *entry = VToast::current()->window();
     EXPECT_EQ(entry->windowType(), Qt::ToolTip);   // a window that stays above the dialog
     EXPECT_EQ(entry->parentWidget(), root.get());  // placed over the root window
-    EXPECT_EQ(entry->width(), root->width() - 40 + 40);   // 20 px from each edge, plus the shadow room
+    EXPECT_EQ(entry->width(), 600 + 40);   // as wide as a snackbar, plus the shadow room
+    EXPECT_EQ(entry->x(), root->mapToGlobal(QPoint(0, 0)).x() + (root->width() - entry->width()) / 2);
+}
+
+// Toasts and snackbars are one style: a centred card as wide as each other, filled with the
+// success or the error colour for those, a card of the theme otherwise.
+TEST_F(FeedbackTest, ToastsAndSnackBarsShareOneLookFilledForSuccessAndError)
+{
+    StudioErgonomicsService::instance().setReducedMotion(true);   // the toast shows at once
+    const AppColors c = AppThemeContext::colors();
+    const struct {
+        const char *name;
+        VToastSeverity severity;
+        SnackBarOptions snack;
+        QColor fill;
+    } cases[] = {
+        {"success", VToastSeverity::success, SnackBarOptions{}.withIsSuccess(true), c.success},
+        {"error", VToastSeverity::error, SnackBarOptions{}.withIsError(true), c.error},
+        {"info", VToastSeverity::info, SnackBarOptions{}, c.card},
+    };
+    for (const auto &k : cases) {
+        VToast::hideAfterMs = 60'000;
+        VToast::show(root.get(), u"Saved."_s, k.severity);
+        VToastView *toast = VToast::current();
+        ASSERT_TRUE(toast) << k.name;
+        showVSnackBar(root.get(), u"Saved."_s, k.snack);
+        VSnackBar *bar = currentVSnackBar(root.get());
+        ASSERT_TRUE(bar) << k.name;
+        // Both cards stand inside the same shadow room: 20 px for a toast, 14 for a bar.
+        EXPECT_EQ(toast->width() - 40, bar->width() - 28) << k.name;
+        const QImage toastImage = toast->grab().toImage();
+        const QImage barImage = bar->grab().toImage();
+        const qreal ratio = toastImage.devicePixelRatio();
+        const QColor toastFill = toastImage.pixelColor(QPoint(20 + 6, toast->height() / 2) * ratio);
+        const QColor barFill = barImage.pixelColor(QPoint(14 + 6, bar->height() / 2) * barImage.devicePixelRatio());
+        EXPECT_EQ(toastFill.rgb(), k.fill.rgb()) << k.name;
+        EXPECT_EQ(barFill.rgb(), k.fill.rgb()) << k.name;
+        VToast::_dismiss();
+        hideVSnackBar(root.get());
+    }
 }
 
 // ---- snackbars ----
@@ -133,6 +172,40 @@ TEST_F(FeedbackTest, SnackBarErrorWinsOverSuccess)
     EXPECT_EQ(currentVSnackBar(root.get())->accent(), AppThemeContext::colors().accentGradientEnd);
     EXPECT_EQ(findAll<VSnackBar>(root.get()).size(), 2);   // the old one is on its way out
     EXPECT_FALSE(findAll<VSnackBar>(root.get()).front()->isVisible());
+}
+
+int feedbackPixelsNear(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                         + qAbs(pixel.blue() - colour.blue()) < 12;
+        }
+    }
+    return count;
+}
+
+// A bar on screen while the theme switches draws its icon in the new theme's colour.
+TEST_F(FeedbackTest, ASnackBarsIconFollowsAThemeSwitch)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    const QColor dark = AppTheme::dark().colors.accentGradientEnd;
+    const QColor light = AppTheme::light().colors.accentGradientEnd;
+    ASSERT_NE(dark.rgb(), light.rgb());
+    showVSnackBar(root.get(), u"Copied"_s, SnackBarOptions{}.withDurationMs(60'000).withIcon(AppIcon::check));
+    VSnackBar *bar = currentVSnackBar(root.get());
+    ASSERT_TRUE(bar);
+    auto *icon = bar->findChild<QWidget *>(u"vSnackBarIcon"_s);
+    ASSERT_TRUE(icon);
+    EXPECT_GT(feedbackPixelsNear(icon->grab().toImage(), dark), 10);
+
+    AppTheme::instance().apply(AppTheme::light());
+    const QImage switched = icon->grab().toImage();
+    EXPECT_GT(feedbackPixelsNear(switched, light), 10);
+    EXPECT_EQ(feedbackPixelsNear(switched, dark), 0);
+    EXPECT_EQ(bar->accent(), light);
 }
 
 TEST_F(FeedbackTest, SnackBarWithAnActionStaysUntilItIsUsed)

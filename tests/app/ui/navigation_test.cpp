@@ -9,7 +9,9 @@
 #include "support/widget_helpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +19,9 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -48,6 +52,28 @@ public:
         setWidget(body);
     }
     QLineEdit *field = nullptr;
+};
+
+// A page of controls that take the arrows for themselves, side by side as a row of chips is.
+class ControlsPage final : public QWidget {
+    Q_OBJECT
+public:
+    ControlsPage()
+    {
+        auto *row = new QHBoxLayout(this);
+        button = new QPushButton(u"Save"_s);
+        chip = new QToolButton;
+        chip->setCheckable(true);
+        check = new QCheckBox(u"Remember"_s);
+        slider = new QSlider(Qt::Horizontal);
+        for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(chip),
+                           static_cast<QWidget *>(check), static_cast<QWidget *>(slider)})
+            row->addWidget(w);
+    }
+    QPushButton *button = nullptr;
+    QToolButton *chip = nullptr;
+    QCheckBox *check = nullptr;
+    QSlider *slider = nullptr;
 };
 
 class OtherPage final : public QLabel {
@@ -324,6 +350,38 @@ TEST_F(NavigationTest, AltLeftInsideAPageThatScrollsClosesThePage)
     page->horizontalScrollBar()->setValue(100);
     QTest::keyClick(page->field, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+// Buttons, chips and sliders move the focus or their value on Left whatever the modifiers;
+// Alt+Left from any of them still closes the page, and not while a sheet lies over it.
+TEST_F(NavigationTest, AltLeftFromAFocusedButtonChipOrSliderClosesThePage)
+{
+    const std::function<QWidget *(ControlsPage *)> controls[] = {
+        [](ControlsPage *p) -> QWidget * { return p->button; }, [](ControlsPage *p) -> QWidget * { return p->chip; },
+        [](ControlsPage *p) -> QWidget * { return p->check; }, [](ControlsPage *p) -> QWidget * { return p->slider; },
+    };
+    for (const auto &control : controls) {
+        open<ControlsPage>(home);
+        now += 1000;
+        ASSERT_EQ(navigator->depth(), 2);
+        auto *page = navigator->topPage()->findChild<ControlsPage *>();
+        if (!page)
+            page = qobject_cast<ControlsPage *>(navigator->topPage());
+        ASSERT_TRUE(page);
+        QWidget *focused = control(page);
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(navigator->depth(), 1) << focused->metaObject()->className();
+    }
+
+    open<ControlsPage>(home);
+    now += 1000;
+    auto *inSheet = new QPushButton(u"Keep"_s);
+    auto *barrier = new ShellModalBarrier(navigator, inSheet, {});
+    barrier->open();
+    QTest::keyClick(inSheet, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(navigator->depth(), 2) << "the page under an open sheet stays";
+    delete barrier;
 }
 
 TEST_F(NavigationTest, AKeyTheFocusedControlUsesOrASheetAboveThePageKeepsThePage)
