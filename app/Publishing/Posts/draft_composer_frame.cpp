@@ -3,11 +3,11 @@
 #include "Components/auto_save_draft_wrapper.h"
 #include "Components/linked_folder_buttons.h"
 #include "Components/mic_input_button.h"
-#include "Publishing/Posts/posts_app_bar.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
@@ -61,17 +61,11 @@ QScrollArea *scrollFor(QWidget *content, const QString &name, QWidget *parent)
 
 } // namespace
 
-DraftComposerFrame::DraftComposerFrame(QString platformId, QString title, QString previewTitle, QString bannerText,
+DraftComposerFrame::DraftComposerFrame(const QString &pageName, QString platformId, QString title, QString previewTitle, QString bannerText,
                                        Workspace workspace, std::optional<SocialPost> post, QWidget *parent)
     : QWidget(parent), _platformId(std::move(platformId)), _workspace(std::move(workspace)), _post(std::move(post))
 {
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(posts_ui::appBar(this, title));
+    auto *frame = new PageFrame(this, pageName, {.title = title, .body = PageFrame::Body::fixed});
 
     auto *body = new QWidget(this);
     body->setObjectName(u"composerBody"_s);
@@ -83,7 +77,9 @@ DraftComposerFrame::DraftComposerFrame(QString platformId, QString title, QStrin
     _previewScroll = scrollFor(buildPreviewCard(previewTitle), u"previewScroll"_s, body);
     row->addWidget(_editorScroll, 3);
     row->addWidget(_previewScroll, 2);
-    outer->addWidget(body, 1);
+    frame->body()->addWidget(body, 1);
+    // The icons the screens set follow the theme on their next refresh.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] { refresh(); });
 }
 
 DraftComposerFrame::~DraftComposerFrame() = default;

@@ -51,7 +51,7 @@ protected:
         std::optional<QJsonObject> platformData;
     };
 
-    DraftComposerFrame(QString platformId, QString title, QString previewTitle, QString bannerText,
+    DraftComposerFrame(const QString &pageName, QString platformId, QString title, QString previewTitle, QString bannerText,
                        Workspace workspace, std::optional<SocialPost> post, QWidget *parent = nullptr);
 
     virtual bool canSave() const = 0;

@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kMargin = 16;
-constexpr int kMaxWidth = 600;
+constexpr int kSnackBarMaxWidth = 600;
 constexpr int kShadow = 14;
 // How far apart the places tried for a bar with an action are.
 constexpr int kPlacementStep = 8;
@@ -159,7 +159,7 @@ void VSnackBar::placeInHost()
     QWidget *host = parentWidget();
     if (!host)
         return;
-    const int width = qMin(host->width() - 2 * kMargin, kMaxWidth) + 2 * kShadow;
+    const int width = qMin(host->width() - 2 * kMargin, kSnackBarMaxWidth) + 2 * kShadow;
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     const int x = (host->width() - width) / 2;
     const QRect bottom(x, host->height() - kMargin - height + kShadow, width, height);

@@ -3,6 +3,7 @@
 #include "Publishing/Posts/platform_publisher_entry_page.h"
 #include "Publishing/Posts/tiktok_composer_page.h"
 #include "Publishing/Posts/twitter_composer_page.h"
+#include "Theme/style.h"
 #include "Services/State/draft_auto_save_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/publishing/publishing_fixture.h"
@@ -207,7 +208,7 @@ TEST_F(DraftComposers, XThreadWithABlankFirstPartSavesEveryPartInOrder)
     EXPECT_TRUE(saveButton(page)->isEnabled());
     page->partField(0)->setPlainText(QString(281, u'a'));
     EXPECT_FALSE(saveButton(page)->isEnabled());
-    EXPECT_FALSE(page->partField(0)->styleSheet().isEmpty()) << "the long part is outlined";
+    EXPECT_TRUE(style::hasClass(page->partField(0), u"over-limit"_s)) << "the long part is outlined";
     page->partField(0)->clear();
     click(saveButton(page));
     ASSERT_TRUE(waitUntil([&] { return closed->done; }));
@@ -396,7 +397,7 @@ TEST_F(PublisherEntry, ABadFileShowsTheRowErrorsAndAGoodOneImportsAndCloses)
     EXPECT_EQ(posts().size(), 2);
 }
 
-TEST_F(PublisherEntry, ContinuingOpensTheComposerAndItsSaveClosesThisScreenToo)
+TEST_F(PublisherEntry, TheEntryStaysBeneathTheComposerAndPassesItsSaveOnWhenLeft)
 {
     auto *page = open(workspace());
     click(chip(page, u"twitter"_s));
@@ -408,9 +409,26 @@ TEST_F(PublisherEntry, ContinuingOpensTheComposerAndItsSaveClosesThisScreenToo)
     EXPECT_FALSE(closed->done) << "the entry stays beneath the composer";
     composer->partField(0)->setPlainText(u"From the entry"_s);
     click(saveButton(composer));
-    ASSERT_TRUE(waitUntil([&] { return closed->done; }));
-    EXPECT_EQ(closed->value, QVariant(true));
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() == page; }));
     EXPECT_EQ(posts().size(), 1);
+    pump(20);
+    EXPECT_FALSE(closed->done) << "the composer's save leaves the entry open";
+    click(findByObjectName(page, u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return closed->done; }));
+    EXPECT_EQ(closed->value, QVariant(true)) << "the screen behind it reloads";
+}
+
+TEST_F(PublisherEntry, LeftWithoutASaveItClosesWithoutAResult)
+{
+    auto *page = open(workspace());
+    click(chip(page, u"twitter"_s));
+    click(page->continueButton());
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() && navigator->topPage() != page; }));
+    click(findByObjectName(navigator->topPage(), u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() == page; }));
+    click(findByObjectName(page, u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return closed->done; }));
+    EXPECT_FALSE(closed->value.has_value());
 }
 
 TEST_F(PublisherEntry, AnUnknownPlatformContinuesToTheGeneralEditor)
