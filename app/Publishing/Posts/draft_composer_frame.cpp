@@ -188,7 +188,11 @@ void DraftComposerFrame::refresh()
 {
     if (!_ready)
         return;
-    _save->setEnabled(!_saving && canSave());
+    const bool savable = !_saving && canSave();
+    _save->setEnabled(savable);
+    // Waiting for its precondition it stands back like "Publish — Coming Soon" beside it; while
+    // saving it keeps its colour under the spinner.
+    style::toggleClass(_save, u"primary"_s, savable || _saving);
     _save->setText(_saving ? QString() : u"Save Draft"_s);
     _spinner->setVisible(_saving);
     _error->setText(_errorText);

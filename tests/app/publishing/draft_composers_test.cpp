@@ -128,12 +128,14 @@ TEST_F(DraftComposers, InstagramCarouselStopsAtTenAndSaveFollowsTheMediaOfTheMod
     auto *page = open<InstagramComposerPage>();
     auto *add = findByObjectName<QToolButton>(page, u"addImageTile"_s);
     EXPECT_FALSE(saveButton(page)->isEnabled());
+    EXPECT_FALSE(style::hasClass(saveButton(page), u"primary"_s)) << "it looks as unavailable as it is";
     for (int i = 0; i < 11; ++i)
         page->addImage(png());
     pump(10);
     EXPECT_EQ(page->imageCount(), 10);
     EXPECT_FALSE(add->isVisibleTo(page));
     EXPECT_TRUE(saveButton(page)->isEnabled()) << "carousel mode with pictures";
+    EXPECT_TRUE(style::hasClass(saveButton(page), u"primary"_s));
     click(findByObjectName(page, u"videoModeChip"_s));
     EXPECT_FALSE(saveButton(page)->isEnabled()) << "the pictures are not the video mode's media";
     click(findByObjectName(page, u"carouselModeChip"_s));
