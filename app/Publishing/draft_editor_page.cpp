@@ -336,7 +336,6 @@ QWidget *DraftEditorPage::_buildEditorSection()
 
 QWidget *DraftEditorPage::_buildPublishingSection()
 {
-    const AppColors c = AppThemeContext::colors();
     auto *card = new QFrame(this);
     card->setObjectName(u"publishingSection"_s);
     style::addClass(card, u"side-card"_s);

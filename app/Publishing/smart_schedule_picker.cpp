@@ -148,7 +148,6 @@ void SmartScheduleSheet::showSuggestions(const QList<OptimalTimeSuggestion> &sug
 
 QWidget *SmartScheduleSheet::suggestionRow(const OptimalTimeSuggestion &suggestion)
 {
-    const AppColors c = AppThemeContext::colors();
     const bool selected = post_composer::sameMinute(suggestion.dateTime, _initial);
     auto *row = new SuggestionRow(this);
     row->setObjectName(u"suggestionRow"_s);
