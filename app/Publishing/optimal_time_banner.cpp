@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -42,6 +44,24 @@ QPushButton *publishing_ui::sendButton(const QString &text, const QString &objec
     (*spinner)->setFixedColor(Qt::white);
     inside->addWidget(*spinner, 0, Qt::AlignCenter);
     return button;
+}
+
+void publishing_ui::placeLastInTabOrder(QWidget *page, const QList<QWidget *> &last)
+{
+    const auto within = [](const QList<QWidget *> &list, const QWidget *w) {
+        return std::any_of(list.cbegin(), list.cend(), [w](const QWidget *o) { return o == w || o->isAncestorOf(w); });
+    };
+    QList<QWidget *> order;
+    // The chain is a ring through the whole window; the page's controls are read off it in turn.
+    QWidget *start = page->window();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        // A part that hands its focus on (a text field's viewport) goes with its control.
+        if (page->isAncestorOf(w) && !within(last, w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
+            order << w;
+    }
+    order += last;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 TintCard::TintCard(QWidget *parent) : QWidget(parent)

@@ -25,6 +25,9 @@ QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent);
 // which the screen shows instead of the label while it is busy.
 QPushButton *sendButton(const QString &text, const QString &objectName, const QString &fillClass,
                         ProgressSpinner **spinner, QWidget *parent);
+// Tab runs through the page's controls as the chain holds them and ends on these, in order: a
+// screen's own fields are made after the frame's buttons below them.
+void placeLastInTabOrder(QWidget *page, const QList<QWidget *> &last);
 } // namespace publishing_ui
 
 // A rounded card tinted with one colour, its border a stronger tint of it. A tint by role

@@ -26,8 +26,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -252,38 +250,20 @@ void PlatformPublisherFrame::placeSaveButton()
     _saveChanges->raise();
 }
 
-// The screen's fields and buttons are made after the frame's controls below them; Tab follows
-// the page from top to bottom instead: fields, the time, the screen's buttons, then the rest.
+// Tab follows the page from top to bottom: the screen's fields, the time, the screen's buttons,
+// then the rest.
 void PlatformPublisherFrame::orderFocus()
 {
-    QList<QWidget *> after{_scheduleButton};
-    for (int i = 0; i < _actions->count(); ++i) {
-        if (QWidget *w = _actions->itemAt(i)->widget())
-            after << w;
-    }
-    for (int i = 0; i < _footer->count(); ++i) {
-        if (QWidget *w = _footer->itemAt(i)->widget())
-            after << w;
+    QList<QWidget *> last{_scheduleButton};
+    for (QLayout *row : {static_cast<QLayout *>(_actions), static_cast<QLayout *>(_footer)}) {
+        for (int i = 0; i < row->count(); ++i) {
+            if (QWidget *w = row->itemAt(i)->widget())
+                last << w;
+        }
     }
     if (_saveChanges)
-        after << _saveChanges;
-    // The screen's own controls as the chain holds them now, then the frame's controls below them.
-    QList<QWidget *> order;
-    for (QWidget *w = _refreshButton->nextInFocusChain(); w && w != _refreshButton && w != window();
-         w = w->nextInFocusChain()) {
-        const bool moved = std::any_of(after.cbegin(), after.cend(),
-                                       [w](const QWidget *a) { return a == w || a->isAncestorOf(w); });
-        // A control's own parts (a text field's viewport) travel with it.
-        const bool part = std::any_of(order.cbegin(), order.cend(), [w](const QWidget *o) { return o->isAncestorOf(w); });
-        if (isAncestorOf(w) && !moved && !part && (w->focusPolicy() & Qt::TabFocus))
-            order << w;
-    }
-    order += after;
-    QWidget *previous = _refreshButton;
-    for (QWidget *w : std::as_const(order)) {
-        QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
+        last << _saveChanges;
+    publishing_ui::placeLastInTabOrder(this, last);
 }
 
 void PlatformPublisherFrame::showEvent(QShowEvent *event)

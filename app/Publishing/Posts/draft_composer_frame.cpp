@@ -3,6 +3,7 @@
 #include "Components/auto_save_draft_wrapper.h"
 #include "Components/linked_folder_buttons.h"
 #include "Components/mic_input_button.h"
+#include "Publishing/optimal_time_banner.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -124,10 +125,10 @@ QWidget *DraftComposerFrame::buildEditorColumn(const QString &bannerText)
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
-    auto *publish = new QPushButton(u"Publish — Coming Soon"_s, column);
-    publish->setObjectName(u"publishComingSoonButton"_s);
-    publish->setEnabled(false);
-    actions->addWidget(publish, 1);
+    _publish = new QPushButton(u"Publish — Coming Soon"_s, column);
+    _publish->setObjectName(u"publishComingSoonButton"_s);
+    _publish->setEnabled(false);
+    actions->addWidget(_publish, 1);
     _save = new QPushButton(u"Save Draft"_s, column);
     _save->setObjectName(u"saveDraftButton"_s);
     _save->setCursor(Qt::PointingHandCursor);
@@ -176,6 +177,16 @@ void DraftComposerFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _previewScroll->setVisible(width() >= kPreviewFrom);
+}
+
+void DraftComposerFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The action row is made before the screen's sections above it.
+    if (!_focusOrdered) {
+        _focusOrdered = true;
+        publishing_ui::placeLastInTabOrder(this, {_publish, _save});
+    }
 }
 
 void DraftComposerFrame::ready()

@@ -2,6 +2,7 @@
 
 #include "Publishing/Posts/composer_logic.h"
 #include "Publishing/Posts/platform_composer_router.h"
+#include "Publishing/optimal_time_banner.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -194,6 +195,8 @@ void PlatformPublisherEntryPage::rebuildChips()
     }
     // The flow places its items again only when told: the rectangle it has may be the same.
     _chipFlow->invalidate();
+    // The chips come after the button in the chain; Tab meets them first, as the page reads.
+    publishing_ui::placeLastInTabOrder(this, {_continueButton});
 }
 
 void PlatformPublisherEntryPage::selectPlatform(const QString &id)

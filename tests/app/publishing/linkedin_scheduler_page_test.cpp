@@ -1,4 +1,5 @@
 #include "Publishing/Posts/instagram_composer_page.h"
+#include "Publishing/Posts/platform_publisher_entry_page.h"
 #include "Publishing/Posts/tiktok_composer_page.h"
 #include "Publishing/Posts/twitter_composer_page.h"
 #include "Publishing/draft_editor_page.h"
@@ -223,8 +224,23 @@ TEST_F(LinkedInPublisher, TabLeavesEveryMultiLinePostField)
     }
 }
 
-// Tab runs down the page as it reads: the connection buttons, the post's own fields, the posting
-// time, then the two send buttons and, when editing, "Save changes".
+// The names of the widgets in the page's focus chain, each the first time it comes, among those asked for.
+QStringList linkedInTestChainOf(QWidget *page, const QStringList &names)
+{
+    QStringList chain;
+    QWidget *w = page;
+    for (int step = 0; step < 1000 && chain.size() < names.size(); ++step) {
+        w = w->nextInFocusChain();
+        if (w == page)
+            break;
+        if (names.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    return chain;
+}
+
+// Tab runs down each screen as it reads: the fields first, the buttons below them after, though
+// the frames make those buttons before the screens add their fields.
 TEST_F(LinkedInPublisher, TabFollowsThePageFromTopToBottom)
 {
     const QString id = runTask(ApiService::createSocialPost(QJsonObject{
@@ -232,19 +248,21 @@ TEST_F(LinkedInPublisher, TabFollowsThePageFromTopToBottom)
         {u"status"_s, u"draft"_s}}));
     ASSERT_FALSE(id.isEmpty());
     open(SocialPost::fromJson(posts().first()));
-    const QStringList wanted{u"refreshStatusButton"_s, u"postField"_s,          u"pickImageButton"_s,
-                             u"scheduleTimeButton"_s,  u"publishNowButton"_s,   u"schedulePostButton"_s,
-                             u"saveChangesButton"_s};
-    QStringList chain;
-    QWidget *w = page;
-    for (int step = 0; step < 500 && chain.size() < wanted.size(); ++step) {
-        w = w->nextInFocusChain();
-        if (w == page)
-            break;
-        if (wanted.contains(w->objectName()) && !chain.contains(w->objectName()))
-            chain << w->objectName();
-    }
-    EXPECT_EQ(chain, wanted);
+    const QStringList publisher{u"refreshStatusButton"_s, u"postField"_s,        u"pickImageButton"_s,
+                                u"scheduleTimeButton"_s,  u"publishNowButton"_s, u"schedulePostButton"_s,
+                                u"saveChangesButton"_s};
+    EXPECT_EQ(linkedInTestChainOf(page, publisher), publisher);
+
+    auto *composer = new TwitterComposerPage(workspace());
+    auto composerShown = push(composer);
+    const QStringList composerOrder{u"threadModeSwitch"_s, u"threadPartField"_s, u"saveDraftButton"_s};
+    EXPECT_EQ(linkedInTestChainOf(composer, composerOrder), composerOrder);
+
+    auto *entry = new PlatformPublisherEntryPage(workspace());
+    auto entryShown = push(entry);
+    ASSERT_TRUE(waitUntil([&] { return !entry->isLoading(); }));
+    const QStringList entryOrder{u"bulkImportButton"_s, u"platformChip"_s, u"continueButton"_s};
+    EXPECT_EQ(linkedInTestChainOf(entry, entryOrder), entryOrder);
 }
 
 TEST_F(LinkedInPublisher, APickedImageCoversItsPreview)
