@@ -13,6 +13,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/error_text.h"
@@ -31,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,10 +148,6 @@ private:
 DraftEditorPage::DraftEditorPage(Workspace workspace, std::optional<SocialPost> post, Options options, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace)), _post(std::move(post))
 {
-    setObjectName(u"DraftEditorPage"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-
     _scheduledAt = QDateTime::currentDateTime().addSecs(3600);
     QString initialText;
     if (_post) {
@@ -181,18 +177,10 @@ DraftEditorPage::DraftEditorPage(Workspace workspace, std::optional<SocialPost> 
     }
     _config = post_composer::configFor(_platform);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    buildAppBar(outer);
+    auto *frame = new PageFrame(this, u"DraftEditorPage"_s, {.title = _post ? u"Edit Post"_s : u"Draft Composer"_s});
+    buildAppBar(frame);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"editorScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    auto *bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(20, 20, 20, 20);
+    QVBoxLayout *bodyColumn = frame->body();
     _sections = new QBoxLayout(QBoxLayout::TopToBottom);
     _sections->setSpacing(24);
     _editorSection = _buildEditorSection();
@@ -201,8 +189,11 @@ DraftEditorPage::DraftEditorPage(Workspace workspace, std::optional<SocialPost> 
     _sections->addWidget(_publishingCard, 2, Qt::AlignTop);
     bodyColumn->addLayout(_sections);
     bodyColumn->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    retintIcons();
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
+        retintIcons();
+        refreshPreview();
+    });
 
     // The draft key ends with the platform as opened, so a text left behind returns only here.
     _field->setPlainText(initialText);
@@ -227,43 +218,21 @@ bool DraftEditorPage::canPublishSchedule() const
     return post_composer::canPublishSchedule(post_composer::capabilityFor(_capabilities, _platform));
 }
 
-void DraftEditorPage::buildAppBar(QVBoxLayout *outer)
+void DraftEditorPage::buildAppBar(PageFrame *frame)
+{
+    _enhanceButton = frame->addIconAction(AppIcon::magicWand, u"Enhance with AI"_s, u"enhanceButton"_s, ColorRole::primary);
+    connect(_enhanceButton, &QToolButton::clicked, this, [this] { _enhanceWithAi(); });
+    _saveButton = button(u"Save Draft"_s, u"saveDraftButton"_s, u"text"_s, this);
+    connect(_saveButton, &QPushButton::clicked, this, [this] { _saveDraft(); });
+    frame->addTitleAction(_saveButton);
+}
+
+void DraftEditorPage::retintIcons()
 {
     const AppColors c = AppThemeContext::colors();
-    auto *bar = new QWidget(this);
-    bar->setObjectName(u"editorAppBar"_s);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 12, 0);
-    row->setSpacing(8);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, c.textPrimary, 20));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-
-    auto *title = publishing_ui::textLabel(_post ? u"Edit Post"_s : u"Draft Composer"_s, u"title-md"_s, bar);
-    title->setObjectName(u"editorTitle"_s);
-    title->setWordWrap(false);
-    title->setAlignment(Qt::AlignCenter);
-    row->addWidget(title, 1);
-
-    _enhanceButton = new QToolButton(bar);
-    _enhanceButton->setObjectName(u"enhanceButton"_s);
-    _enhanceButton->setToolTip(u"Enhance with AI"_s);
-    _enhanceButton->setAccessibleName(u"Enhance with AI"_s);
-    _enhanceButton->setIcon(icons::icon(AppIcon::magicWand, c.primary, 20));
-    _enhanceButton->setAutoRaise(true);
-    _enhanceButton->setCursor(Qt::PointingHandCursor);
-    connect(_enhanceButton, &QToolButton::clicked, this, [this] { _enhanceWithAi(); });
-    row->addWidget(_enhanceButton);
-    _saveButton = button(u"Save Draft"_s, u"saveDraftButton"_s, u"text"_s, bar);
-    connect(_saveButton, &QPushButton::clicked, this, [this] { _saveDraft(); });
-    row->addWidget(_saveButton);
-    outer->addWidget(bar);
+    _addImage->setIcon(icons::icon(AppIcon::image, c.textPrimary, 18));
+    _addVideo->setIcon(icons::icon(AppIcon::video, c.textPrimary, 18));
+    _timeButton->setIcon(icons::icon(AppIcon::history, c.textPrimary, 18));
 }
 
 QWidget *DraftEditorPage::_buildEditorSection()
@@ -285,6 +254,7 @@ QWidget *DraftEditorPage::_buildEditorSection()
     _field = new QPlainTextEdit(section);
     _field->setObjectName(u"postField"_s);
     _field->setPlaceholderText(u"Share an insight, story, or update..."_s);
+    _field->setTabChangesFocus(true);
     const int lineHeight = _field->fontMetrics().lineSpacing();
     _field->setMinimumHeight(lineHeight * 4 + 24);
     _field->setMaximumHeight(lineHeight * kFieldLines + 24);
@@ -310,9 +280,7 @@ QWidget *DraftEditorPage::_buildEditorSection()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    const AppColors c = AppThemeContext::colors();
     _addImage = button(u"Add Image"_s, u"addImageButton"_s, u"small"_s, section);
-    _addImage->setIcon(icons::icon(AppIcon::image, c.textPrimary, 18));
     connect(_addImage, &QPushButton::clicked, this, [this] { _pickImage(); });
     buttons->addWidget(_addImage);
     buttons->addWidget(new LinkedFolderButton(
@@ -323,7 +291,6 @@ QWidget *DraftEditorPage::_buildEditorSection()
         },
         true, section));
     _addVideo = button(u"Add Video"_s, u"addVideoButton"_s, u"small"_s, section);
-    _addVideo->setIcon(icons::icon(AppIcon::video, c.textPrimary, 18));
     connect(_addVideo, &QPushButton::clicked, this, [this] { _pickVideo(); });
     buttons->addWidget(_addVideo);
     buttons->addWidget(new LinkedFolderButton(
@@ -354,7 +321,7 @@ QWidget *DraftEditorPage::_buildEditorSection()
     remove->setObjectName(u"removeMediaButton"_s);
     remove->setAccessibleName(u"Remove attachment"_s);
     remove->setIcon(icons::icon(AppIcon::close, Qt::white, 16));
-    remove->setStyleSheet(u"QToolButton { background: rgba(0,0,0,150); border-radius: 14px; padding: 6px; }"_s);
+    style::addClass(remove, u"media-remove"_s);
     remove->setCursor(Qt::PointingHandCursor);
     remove->setFixedSize(28, 28);
     connect(remove, &QToolButton::clicked, this, [this] { _removeMedia(); });
@@ -369,9 +336,9 @@ QWidget *DraftEditorPage::_buildEditorSection()
 
 QWidget *DraftEditorPage::_buildPublishingSection()
 {
-    const AppColors c = AppThemeContext::colors();
     auto *card = new QFrame(this);
     card->setObjectName(u"publishingSection"_s);
+    style::addClass(card, u"side-card"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -386,7 +353,6 @@ QWidget *DraftEditorPage::_buildPublishingSection()
     _bannerSlot = new QVBoxLayout;
     publish->addLayout(_bannerSlot);
     _timeButton = button(QString(), u"scheduleTimeButton"_s, QString(), _publishBox);
-    _timeButton->setIcon(icons::icon(AppIcon::history, c.textPrimary, 18));
     connect(_timeButton, &QPushButton::clicked, this, [this] { _pickScheduleTime(); });
     publish->addWidget(_timeButton);
     auto *actions = new QHBoxLayout;
@@ -411,7 +377,7 @@ QWidget *DraftEditorPage::_buildPublishingSection()
     soon->setContentsMargins(0, 0, 0, 0);
     soon->setSpacing(12);
     auto *note = new TintCard(_comingSoonBox);
-    note->setTint(c.textTertiary);
+    note->setTint(ColorRole::textTertiary);
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(14, 12, 14, 12);
     noteRow->setSpacing(10);
@@ -458,7 +424,7 @@ void DraftEditorPage::applyWidth()
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (_sections->direction() != direction)
         _sections->setDirection(direction);
-    style::toggleClass(_publishingCard, u"card"_s, wide);
+    style::toggleClass(_publishingCard, u"wide"_s, wide);
     _publishingCard->layout()->setContentsMargins(wide ? QMargins(20, 20, 20, 20) : QMargins());
     _sections->setStretch(0, wide ? 3 : 0);
     _sections->setStretch(1, wide ? 2 : 0);

@@ -22,6 +22,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class PageFrame;
 class QVBoxLayout;
 class AutoSaveDraftWrapper;
 class OptimalTimeSuggestionBanner;
@@ -91,7 +92,9 @@ private:
     QCoro::Task<> _loadWorkspace();
     QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickFile(QString title, QString kind,
                                                                         QStringList extensions);
-    void buildAppBar(QVBoxLayout *outer);
+    void buildAppBar(PageFrame *frame);
+    // The icons drawn in the theme's colours.
+    void retintIcons();
     QWidget *_buildEditorSection();
     QWidget *_buildPublishingSection();
     void applyWidth();

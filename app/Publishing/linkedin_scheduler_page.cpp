@@ -1,10 +1,12 @@
 #include "Publishing/linkedin_scheduler_page.h"
 
 #include "Components/auto_save_draft_wrapper.h"
+#include "Publishing/Posts/mockup_painting.h"
 #include "Publishing/optimal_time_banner.h"
 #include "Publishing/post_composer_logic.h"
 #include "Services/Api/supabase_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Layout/elided_label.h"
@@ -18,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPreviewHeight = 170;
+constexpr qreal kPreviewRadius = 12;
 constexpr int kLinkedInFieldLines = 7;
 constexpr qint64 kMaxImageBytes = 50LL * 1024 * 1024;
 
@@ -35,6 +40,7 @@ PublisherPlatform linkedIn()
 {
     PublisherPlatform p;
     p.id = u"linkedin"_s;
+    p.pageName = u"LinkedInSchedulerPage"_s;
     p.title = u"LinkedIn Scheduler"_s;
     p.name = u"LinkedIn"_s;
     p.connectLabel = u"Connect LinkedIn"_s;
@@ -47,6 +53,36 @@ PublisherPlatform linkedIn()
     return p;
 }
 
+// The picked image, cropped to cover its box, with rounded corners.
+class LinkedInImagePreview final : public QWidget {
+public:
+    explicit LinkedInImagePreview(QWidget *parent) : QWidget(parent) {}
+    void setPicture(QPixmap picture)
+    {
+        _picture = std::move(picture);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), kPreviewRadius, kPreviewRadius);
+        p.setClipPath(clip);
+        p.fillRect(rect(), colorFor(ColorRole::card));
+        const qreal ratio = devicePixelRatioF();
+        QPixmap covered = mockup_painting::cover(_picture, size() * ratio);
+        covered.setDevicePixelRatio(ratio);
+        if (!covered.isNull())
+            p.drawPixmap(0, 0, covered);
+    }
+
+private:
+    QPixmap _picture;
+};
+
 // The files of a send, built before the call (no temporaries inside a co_await expression).
 struct ImageFile {
     std::optional<QByteArray> bytes;
@@ -58,8 +94,6 @@ struct ImageFile {
 LinkedInSchedulerPage::LinkedInSchedulerPage(Workspace workspace, std::optional<SocialPost> post, QWidget *parent)
     : PlatformPublisherFrame(linkedIn(), workspace, post, parent), _workspace(workspace)
 {
-    setObjectName(u"LinkedInSchedulerPage"_s);
-    const AppColors c = AppThemeContext::colors();
     QVBoxLayout *fields = fieldsLayout();
     auto *label = new QLabel(u"Post Text"_s, this);
     style::addClass(label, u"title-sm"_s);
@@ -67,6 +101,7 @@ LinkedInSchedulerPage::LinkedInSchedulerPage(Workspace workspace, std::optional<
     _field = new QPlainTextEdit(this);
     _field->setObjectName(u"postField"_s);
     _field->setPlaceholderText(u"Write your LinkedIn post..."_s);
+    _field->setTabChangesFocus(true);
     _field->setFixedHeight(_field->fontMetrics().lineSpacing() * kLinkedInFieldLines + 24);
     if (post)
         _field->setPlainText(post->text);
@@ -86,16 +121,14 @@ LinkedInSchedulerPage::LinkedInSchedulerPage(Workspace workspace, std::optional<
     style::addClass(_imageName, u"body-sm text-secondary"_s);
     imageRow->addWidget(_imageName, 1);
     fields->addLayout(imageRow);
-    auto *preview = new QLabel(this);
+    auto *preview = new LinkedInImagePreview(this);
     preview->setObjectName(u"imagePreview"_s);
     preview->setFixedHeight(kPreviewHeight);
-    preview->setAlignment(Qt::AlignCenter);
-    style::addClass(preview, u"card"_s);
     preview->hide();
     _preview = preview;
     fields->addWidget(preview);
 
-    _publishButton = publishing_ui::sendButton(u"Publish Now"_s, u"publishNowButton"_s, QColor(), &_publishSpinner, this);
+    _publishButton = publishing_ui::sendButton(u"Publish Now"_s, u"publishNowButton"_s, u"primary"_s, &_publishSpinner, this);
     connect(_publishButton, &QPushButton::clicked, this, [this] { _publishNow(); });
     actionsLayout()->addWidget(_publishButton, 1);
     _scheduleButton = new QPushButton(u"Schedule Post"_s, this);
@@ -103,7 +136,6 @@ LinkedInSchedulerPage::LinkedInSchedulerPage(Workspace workspace, std::optional<
     _scheduleButton->setCursor(Qt::PointingHandCursor);
     connect(_scheduleButton, &QPushButton::clicked, this, [this] { _schedulePost(); });
     actionsLayout()->addWidget(_scheduleButton, 1);
-    Q_UNUSED(c);
     start();
 }
 
@@ -141,9 +173,8 @@ void LinkedInSchedulerPage::setImage(QByteArray bytes, const QString &fileName)
     _imageFileName = fileName.isEmpty() ? std::nullopt : std::optional(fileName);
     _imageMimeType = _guessMimeType(fileName);
     _imageName->setFullText(fileName.isEmpty() ? u"Image selected"_s : fileName);
-    auto *preview = static_cast<QLabel *>(_preview);
-    if (!pixmap.isNull())
-        preview->setPixmap(pixmap.scaledToHeight(kPreviewHeight, Qt::SmoothTransformation));
+    auto *preview = static_cast<LinkedInImagePreview *>(_preview);
+    preview->setPicture(pixmap);
     preview->setVisible(true);
 }
 

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -29,22 +31,13 @@ QLabel *publishing_ui::textLabel(const QString &text, const QString &classes, QW
     return label;
 }
 
-QPushButton *publishing_ui::sendButton(const QString &text, const QString &objectName, const QColor &color,
+QPushButton *publishing_ui::sendButton(const QString &text, const QString &objectName, const QString &fillClass,
                                       ProgressSpinner **spinner, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
-    if (color.isValid()) {
-        QColor faded = color;
-        faded.setAlphaF(0.45);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: 1px solid %1; color: #ffffff; font-weight: 600; }"
-                           " QPushButton:disabled { background: %2; border-color: transparent; }")
-                .arg(color.name(QColor::HexRgb), faded.name(QColor::HexArgb)));
-    } else {
-        style::addClass(button, QStringLiteral("primary"));
-    }
+    style::addClass(button, fillClass);
     auto *inside = new QHBoxLayout(button);
     inside->setContentsMargins(0, 0, 0, 0);
     *spinner = new ProgressSpinner(18, 2, ColorRole::textOnPrimary, button);
@@ -53,25 +46,57 @@ QPushButton *publishing_ui::sendButton(const QString &text, const QString &objec
     return button;
 }
 
+void publishing_ui::placeLastInTabOrder(QWidget *page, const QList<QWidget *> &last)
+{
+    const auto within = [](const QList<QWidget *> &list, const QWidget *w) {
+        return std::any_of(list.cbegin(), list.cend(), [w](const QWidget *o) { return o == w || o->isAncestorOf(w); });
+    };
+    QList<QWidget *> order;
+    // The chain is a ring through the whole window; the page's controls are read off it in turn.
+    QWidget *start = page->window();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        // A part that hands its focus on (a text field's viewport) goes with its control.
+        if (page->isAncestorOf(w) && !within(last, w) && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus))
+            order << w;
+    }
+    order += last;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
 TintCard::TintCard(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground, false);
+    connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
 }
 
 void TintCard::setTint(const QColor &color, qreal borderWidth)
 {
     _tint = color;
+    _role.reset();
     _border = borderWidth;
     update();
+}
+
+void TintCard::setTint(ColorRole role, qreal borderWidth)
+{
+    _role = role;
+    _border = borderWidth;
+    update();
+}
+
+QColor TintCard::tint() const
+{
+    return _role ? colorFor(*_role) : _tint;
 }
 
 void TintCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = _tint;
+    QColor fill = tint();
     fill.setAlphaF(0.08);
-    QColor edge = _tint;
+    QColor edge = tint();
     edge.setAlphaF(0.35);
     p.setPen(QPen(edge, _border));
     p.setBrush(fill);
@@ -146,5 +171,65 @@ void OptimalTimeSuggestionBanner::refresh()
         _icon->setRole(ColorRole::accent);
     _appliedText->setVisible(_applied);
     _apply->setVisible(!_applied);
-    setTint(_applied ? kGreen : AppThemeContext::colors().accent);
+    if (_applied)
+        setTint(kGreen);
+    else
+        setTint(ColorRole::accent);
+}
+
+namespace {
+constexpr int kBrandSwitchTrackWidth = 38;
+constexpr int kBrandSwitchTrackHeight = 20;
+constexpr int kBrandSwitchThumb = 14;
+constexpr int kBrandSwitchTextGap = 10;
+constexpr int kBrandSwitchRing = 3;
+} // namespace
+
+BrandSwitch::BrandSwitch(const QString &text, const QColor &onColor, QWidget *parent)
+    : QCheckBox(text, parent), _on(onColor)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    // Painted colours come from the theme at paint time; a switch of theme repaints.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+}
+
+QSize BrandSwitch::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int textWidth = text().isEmpty() ? 0 : kBrandSwitchTextGap + metrics.horizontalAdvance(text());
+    return {kBrandSwitchRing + kBrandSwitchTrackWidth + kBrandSwitchRing + textWidth, qMax(kBrandSwitchTrackHeight + 2 * kBrandSwitchRing, metrics.height())};
+}
+
+void BrandSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const QColor accent = _on.isValid() ? _on : colorFor(ColorRole::primary);
+    QColor track = on ? accent : colorFor(ColorRole::cardBorder);
+    QColor thumb = on ? QColor(Qt::white) : colorFor(ColorRole::textTertiary);
+    if (!isEnabled()) {
+        track.setAlphaF(0.45);
+        thumb.setAlphaF(0.6);
+    }
+    const QRectF trackRect(kBrandSwitchRing, (height() - kBrandSwitchTrackHeight) / 2.0, kBrandSwitchTrackWidth, kBrandSwitchTrackHeight);
+    if (hasFocus()) {
+        p.setPen(QPen(colorFor(ColorRole::primary), 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = trackRect.adjusted(-2, -2, 2, 2);
+        p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(trackRect, kBrandSwitchTrackHeight / 2.0, kBrandSwitchTrackHeight / 2.0);
+    p.setBrush(thumb);
+    const qreal x = on ? trackRect.right() - 3 - kBrandSwitchThumb : trackRect.left() + 3;
+    p.drawEllipse(QRectF(x, trackRect.center().y() - kBrandSwitchThumb / 2.0, kBrandSwitchThumb, kBrandSwitchThumb));
+    if (text().isEmpty())
+        return;
+    p.setPen(colorFor(isEnabled() ? ColorRole::textPrimary : ColorRole::textTertiary));
+    p.setFont(font());
+    const QRect textRect(int(trackRect.right()) + kBrandSwitchRing + kBrandSwitchTextGap, 0, width(), height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
 }

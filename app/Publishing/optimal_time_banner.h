@@ -2,10 +2,14 @@
 
 #include "Services/Api/optimal_posting_time_service.h"
 
+#include "Theme/color_role.h"
+
+#include <QCheckBox>
 #include <QColor>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -17,25 +21,31 @@ class ProgressSpinner;
 namespace publishing_ui {
 // A label of plain, wrapped text in the given text classes.
 QLabel *textLabel(const QString &text, const QString &classes, QWidget *parent);
-// A filled send button in the colour (invalid: the primary button's) holding a white spinner, which
-// the screen shows instead of the label while it is busy.
-QPushButton *sendButton(const QString &text, const QString &objectName, const QColor &color,
+// A filled send button of the class ("primary" or a platform's fill) holding a white spinner,
+// which the screen shows instead of the label while it is busy.
+QPushButton *sendButton(const QString &text, const QString &objectName, const QString &fillClass,
                         ProgressSpinner **spinner, QWidget *parent);
+// Tab runs through the page's controls as the chain holds them and ends on these, in order: a
+// screen's own fields are made after the frame's buttons below them.
+void placeLastInTabOrder(QWidget *page, const QList<QWidget *> &last);
 } // namespace publishing_ui
 
-// A rounded card tinted with one colour, its border a stronger tint of it.
+// A rounded card tinted with one colour, its border a stronger tint of it. A tint by role
+// follows the theme.
 class TintCard : public QWidget {
     Q_OBJECT
 public:
     explicit TintCard(QWidget *parent = nullptr);
     void setTint(const QColor &color, qreal borderWidth = 1.0);
-    QColor tint() const { return _tint; }
+    void setTint(ColorRole role, qreal borderWidth = 1.0);
+    QColor tint() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor _tint;
+    std::optional<ColorRole> _role;
     qreal _border = 1.0;
 };
 
@@ -62,4 +72,23 @@ private:
     ElidedLabel *_reason = nullptr;
     QLabel *_appliedText = nullptr;
     QPushButton *_apply = nullptr;
+};
+
+// A switch whose track takes a platform's own colour while it is on; the rest follows the theme.
+// Keyboard focus draws a ring around the track.
+class BrandSwitch final : public QCheckBox {
+    Q_OBJECT
+public:
+    // An invalid colour: the theme's primary colour.
+    BrandSwitch(const QString &text, const QColor &onColor, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+private:
+    QColor _on;
 };

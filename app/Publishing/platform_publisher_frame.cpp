@@ -10,6 +10,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Inputs/v_date_time_picker.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -32,11 +31,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kBodyMaxWidth = 760;
-
-QString css(const QColor &color)
-{
-    return color.name(QColor::HexRgb);
-}
+// Room under the last control for the floating "Save changes".
+constexpr int kFloatingButtonRoom = 80;
 
 } // namespace
 
@@ -44,10 +40,6 @@ PlatformPublisherFrame::PlatformPublisherFrame(PublisherPlatform platform, std::
                                                std::optional<SocialPost> post, QWidget *parent)
     : QWidget(parent), _platform(std::move(platform)), _givenWorkspace(std::move(workspace)), _post(std::move(post))
 {
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    if (!_platform.color.isValid())
-        _platform.color = AppThemeContext::colors().primary;
     _scheduleAt = QDateTime::currentDateTime().addSecs(3600);
     if (_post && _post->scheduledAt && _post->scheduledAt->isValid())
         _scheduleAt = _post->scheduledAt->toLocalTime();
@@ -58,43 +50,13 @@ PlatformPublisherFrame::~PlatformPublisherFrame() = default;
 
 void PlatformPublisherFrame::buildFrame()
 {
-    const AppColors c = AppThemeContext::colors();
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 48, 0);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, c.textPrimary, 20));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    barRow->addWidget(back);
-    auto *title = publishing_ui::textLabel(_platform.title, u"title-md"_s, bar);
-    title->setObjectName(u"publisherTitle"_s);
-    title->setAlignment(Qt::AlignCenter);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    auto *centre = new QHBoxLayout(body);
-    centre->setContentsMargins(20, 16, 20, 96);
-    auto *columnHost = new QWidget(body);
-    columnHost->setMaximumWidth(kBodyMaxWidth);
-    auto *column = new QVBoxLayout(columnHost);
-    column->setContentsMargins(0, 0, 0, 0);
+    _frame = new PageFrame(this, _platform.pageName, {.title = _platform.title, .maxWidth = kBodyMaxWidth});
+    style::addClass(this, _platform.id + u"-publisher"_s);
+    QVBoxLayout *column = _frame->body();
     column->setSpacing(14);
-    centre->addWidget(columnHost, 1, Qt::AlignTop);
+    const QString fill = _platform.fillClass.isEmpty() ? u"primary"_s : _platform.fillClass;
 
-    auto *card = new QFrame(columnHost);
+    auto *card = new QFrame(this);
     card->setObjectName(u"statusCard"_s);
     style::addClass(card, u"card"_s);
     auto *cardRow = new QHBoxLayout(card);
@@ -109,24 +71,21 @@ void PlatformPublisherFrame::buildFrame()
 
     auto *connections = new QHBoxLayout;
     connections->setSpacing(10);
-    _connectButton = new QPushButton(_platform.connectLabel, columnHost);
+    _connectButton = new QPushButton(_platform.connectLabel, this);
     _connectButton->setObjectName(u"connectButton"_s);
     _connectButton->setCursor(Qt::PointingHandCursor);
-    _connectButton->setStyleSheet(
-        u"QPushButton { background: %1; border: 1px solid %1; color: #ffffff; } QPushButton:disabled { background: %2; border-color: transparent; }"_s
-            .arg(css(_platform.color), css(c.textTertiary)));
+    style::addClass(_connectButton, fill);
     connect(_connectButton, &QPushButton::clicked, this, [this] { _connect(); });
     connections->addWidget(_connectButton);
     if (_platform.canDisconnect) {
-        _disconnectButton = new QPushButton(u"Disconnect "_s + _platform.name, columnHost);
+        _disconnectButton = new QPushButton(u"Disconnect "_s + _platform.name, this);
         _disconnectButton->setObjectName(u"disconnectButton"_s);
-        _disconnectButton->setIcon(icons::icon(AppIcon::close, c.error, 16));
         _disconnectButton->setCursor(Qt::PointingHandCursor);
-        _disconnectButton->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; }"_s.arg(css(c.error)));
+        style::addClass(_disconnectButton, u"danger-outline"_s);
         connect(_disconnectButton, &QPushButton::clicked, this, [this] { _disconnect(); });
         connections->addWidget(_disconnectButton);
     }
-    _refreshButton = new QPushButton(u"Refresh Status"_s, columnHost);
+    _refreshButton = new QPushButton(u"Refresh Status"_s, this);
     _refreshButton->setObjectName(u"refreshStatusButton"_s);
     _refreshButton->setCursor(Qt::PointingHandCursor);
     connect(_refreshButton, &QPushButton::clicked, this, [this] { _refreshStatus(); });
@@ -140,34 +99,46 @@ void PlatformPublisherFrame::buildFrame()
 
     _bannerSlot = new QVBoxLayout;
     column->addLayout(_bannerSlot);
-    _scheduleButton = new QPushButton(columnHost);
+    _scheduleButton = new QPushButton(this);
     _scheduleButton->setObjectName(u"scheduleTimeButton"_s);
-    _scheduleButton->setIcon(icons::icon(AppIcon::history, c.textPrimary, 18));
     _scheduleButton->setCursor(Qt::PointingHandCursor);
-    connect(_scheduleButton, &QPushButton::clicked, this, [this] { _pickScheduleTime(); });
     column->addWidget(_scheduleButton);
 
     _actions = new QHBoxLayout;
     _actions->setSpacing(12);
     column->addLayout(_actions);
 
-    _status = publishing_ui::textLabel(QString(), u"body-sm text-secondary"_s, columnHost);
+    _status = publishing_ui::textLabel(QString(), u"body-sm text-secondary"_s, this);
     _status->setObjectName(u"statusLine"_s);
     _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(_status);
     _footer = new QVBoxLayout;
     column->addLayout(_footer);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    if (_post)
+        column->addSpacing(kFloatingButtonRoom);
+    column->addStretch(1);
+    connect(_scheduleButton, &QPushButton::clicked, this, [this] { _pickScheduleTime(); });
+    retintIcons();
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] { retintIcons(); });
 
     if (_post) {
         _saveChanges = new QPushButton(u"Save changes"_s, this);
         _saveChanges->setObjectName(u"saveChangesButton"_s);
-        _saveChanges->setIcon(icons::icon(AppIcon::check, Qt::white, 18));
         _saveChanges->setCursor(Qt::PointingHandCursor);
         style::addClass(_saveChanges, u"primary"_s);
         connect(_saveChanges, &QPushButton::clicked, this, [this] { _saveDraftChanges(); });
+        retintIcons();
     }
+}
+
+void PlatformPublisherFrame::retintIcons()
+{
+    const AppColors c = AppThemeContext::colors();
+    _scheduleButton->setIcon(icons::icon(AppIcon::history, c.textPrimary, 18));
+    if (_disconnectButton)
+        _disconnectButton->setIcon(icons::icon(AppIcon::close, c.error, 16));
+    if (_saveChanges)
+        _saveChanges->setIcon(icons::icon(AppIcon::check, Qt::white, 18));
 }
 
 void PlatformPublisherFrame::start()
@@ -229,7 +200,6 @@ QString PlatformPublisherFrame::cardText() const
 
 void PlatformPublisherFrame::refresh()
 {
-    const AppColors c = AppThemeContext::colors();
     _cardText->setText(cardText());
     _cardIcon->setIcon(_connected ? AppIcon::checkCircle : AppIcon::link);
     _cardIcon->setRole(_connected ? ColorRole::success : ColorRole::textSecondary);
@@ -268,7 +238,6 @@ void PlatformPublisherFrame::refresh()
     if (_saveChanges)
         _saveChanges->setEnabled(!isBusy());
     placeSaveButton();
-    Q_UNUSED(c);
     refreshControls();
 }
 
@@ -279,6 +248,32 @@ void PlatformPublisherFrame::placeSaveButton()
     _saveChanges->adjustSize();
     _saveChanges->move(width() - _saveChanges->width() - 24, height() - _saveChanges->height() - 24);
     _saveChanges->raise();
+}
+
+// Tab follows the page from top to bottom: the screen's fields, the time, the screen's buttons,
+// then the rest.
+void PlatformPublisherFrame::orderFocus()
+{
+    QList<QWidget *> last{_scheduleButton};
+    for (QLayout *row : {static_cast<QLayout *>(_actions), static_cast<QLayout *>(_footer)}) {
+        for (int i = 0; i < row->count(); ++i) {
+            if (QWidget *w = row->itemAt(i)->widget())
+                last << w;
+        }
+    }
+    if (_saveChanges)
+        last << _saveChanges;
+    publishing_ui::placeLastInTabOrder(this, last);
+}
+
+void PlatformPublisherFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once the page stands in its window: a new parent lays its chain out again.
+    if (!_focusOrdered) {
+        _focusOrdered = true;
+        orderFocus();
+    }
 }
 
 void PlatformPublisherFrame::resizeEvent(QResizeEvent *event)

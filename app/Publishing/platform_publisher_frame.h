@@ -4,7 +4,6 @@
 #include "Models/workspace.h"
 #include "Services/Api/optimal_posting_time_service.h"
 
-#include <QColor>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
@@ -14,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class PageFrame;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -24,6 +24,7 @@ class OptimalTimeSuggestionBanner;
 // What a publisher screen says and asks of its platform's connection.
 struct PublisherPlatform {
     QString id;                 // "linkedin", "reddit", "youtube"
+    QString pageName;           // the page's object name
     QString title;              // of the top bar
     QString name;               // "LinkedIn"
     QString connectLabel;       // "Connect LinkedIn"
@@ -32,7 +33,9 @@ struct PublisherPlatform {
     QString statusFailureText;
     QString connectedPrefix;    // "Connected as u/"; empty: "<name> is connected."
     QString accountKey;         // the status answer's key of the account label; empty: none
-    QColor color;               // invalid: the primary colour
+    // The class of the platform's filled buttons; the page also takes "<id>-publisher", which
+    // colours its focused fields. Empty: the primary colour.
+    QString fillClass;
     bool canDisconnect = false;
     QString schedulePrefix = QStringLiteral("Schedule: ");
     bool scheduleAlwaysEnabled = false; // else only while idle and connected
@@ -108,6 +111,8 @@ protected:
     // Whether publishing is offered: connected and idle.
     bool canSend() const;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    PageFrame *frame() const { return _frame; }
     void beginBusy();
     void endBusy();
     void refresh();
@@ -117,13 +122,16 @@ private:
     QCoro::Task<> _loadOptimalTime(QString workspaceId);
     void buildFrame();
     void placeSaveButton();
+    void orderFocus();
+    void retintIcons();
     QString cardText() const;
 
     PublisherPlatform _platform;
     std::optional<Workspace> _givenWorkspace;
     std::optional<SocialPost> _post;
     std::optional<Workspace> _target;
-    bool _sentOnce = false;          // a publish or schedule of this screen went out
+    bool _sentOnce = false;
+    bool _focusOrdered = false;          // a publish or schedule of this screen went out
     int _busy = 0;
     bool _configured = true;
     bool _connected = false;
@@ -136,6 +144,7 @@ private:
     std::optional<OptimalTimeSuggestion> _suggestion;
     QString _statusText;
 
+    PageFrame *_frame = nullptr;
     IconView *_cardIcon = nullptr;
     QLabel *_cardText = nullptr;
     QPushButton *_connectButton = nullptr;

@@ -75,6 +75,7 @@ QCoro::Task<std::optional<QString>> askEnhancement(QWidget *context, bool hasDra
     layout->addWidget(title);
     auto *field = new QPlainTextEdit(dialog);
     field->setObjectName(u"enhanceField"_s);
+    field->setTabChangesFocus(true);
     field->setPlaceholderText(hasDraft ? u"What should change or be added?"_s : u"What should this post be about?"_s);
     field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 20);
     layout->addWidget(field);

@@ -29,6 +29,7 @@ PublisherPlatform reddit()
 {
     PublisherPlatform p;
     p.id = u"reddit"_s;
+    p.pageName = u"RedditSchedulerPage"_s;
     p.title = u"Reddit Scheduler"_s;
     p.name = u"Reddit"_s;
     p.connectLabel = u"Connect Reddit"_s;
@@ -37,7 +38,7 @@ PublisherPlatform reddit()
     p.statusFailureText = u"Could not load Reddit status."_s;
     p.connectedPrefix = u"Connected as u/"_s;
     p.accountKey = u"username"_s;
-    p.color = kRedditOrange;
+    p.fillClass = u"reddit-fill"_s;
     p.status = [] { return ApiService::getRedditStatus(); };
     p.connectUrl = [] { return ApiService::getRedditConnectUrl(); };
     return p;
@@ -55,8 +56,6 @@ RedditSchedulerPage::RedditSchedulerPage(std::optional<Workspace> workspace, std
                                          Prefill prefill, QWidget *parent)
     : PlatformPublisherFrame(reddit(), std::move(workspace), post, parent)
 {
-    setObjectName(u"RedditSchedulerPage"_s);
-    const QString focus = u"QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid %1; }"_s.arg(kRedditOrange.name());
     QVBoxLayout *fields = fieldsLayout();
 
     fields->addWidget(publishing_ui::textLabel(u"Subreddit"_s, u"title-sm"_s, this));
@@ -87,10 +86,8 @@ RedditSchedulerPage::RedditSchedulerPage(std::optional<Workspace> workspace, std
         _titleCount->setText(u"%1/%2"_s.arg(text.size()).arg(kTitleLimit));
     });
 
-    _linkSwitch = new QCheckBox(u"Text post"_s, this);
+    _linkSwitch = new BrandSwitch(u"Text post"_s, kRedditOrange, this);
     _linkSwitch->setObjectName(u"linkPostSwitch"_s);
-    style::setClass(_linkSwitch, u"switch"_s);
-    _linkSwitch->setCursor(Qt::PointingHandCursor);
     connect(_linkSwitch, &QCheckBox::toggled, this, [this](bool on) { setLinkPost(on); });
     fields->addWidget(_linkSwitch, 0, Qt::AlignLeft);
 
@@ -101,21 +98,17 @@ RedditSchedulerPage::RedditSchedulerPage(std::optional<Workspace> workspace, std
     _body = new QPlainTextEdit(this);
     _body->setObjectName(u"bodyField"_s);
     _body->setPlaceholderText(u"Write your post body (optional)..."_s);
+    _body->setTabChangesFocus(true);
     _body->setFixedHeight(_body->fontMetrics().lineSpacing() * kBodyLines + 24);
     fields->addWidget(_body);
-    for (QWidget *field : {static_cast<QWidget *>(_subreddit), static_cast<QWidget *>(_title),
-                           static_cast<QWidget *>(_url), static_cast<QWidget *>(_body)})
-        field->setStyleSheet(focus);
 
-    _postButton = publishing_ui::sendButton(u"Post Now"_s, u"postNowButton"_s, kRedditOrange, &_postSpinner, this);
+    _postButton = publishing_ui::sendButton(u"Post Now"_s, u"postNowButton"_s, u"reddit-fill"_s, &_postSpinner, this);
     connect(_postButton, &QPushButton::clicked, this, [this] { _publishNow(); });
     actionsLayout()->addWidget(_postButton, 1);
     _scheduleButton = new QPushButton(u"Schedule Post"_s, this);
     _scheduleButton->setObjectName(u"schedulePostButton"_s);
     _scheduleButton->setCursor(Qt::PointingHandCursor);
-    _scheduleButton->setStyleSheet(
-        u"QPushButton { background: rgba(255,69,0,0.14); border: 1px solid transparent; color: %1; font-weight: 600; } QPushButton:disabled { color: rgba(255,69,0,0.45); }"_s
-            .arg(kRedditOrange.name()));
+    style::addClass(_scheduleButton, u"reddit-tonal"_s);
     connect(_scheduleButton, &QPushButton::clicked, this, [this] { _schedulePost(); });
     actionsLayout()->addWidget(_scheduleButton, 1);
 

@@ -81,7 +81,7 @@ SmartScheduleSheet::SmartScheduleSheet(QDateTime initial, QString platform, QStr
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     auto *clock = new TintCard(this);
-    clock->setTint(c.primary);
+    clock->setTint(ColorRole::primary);
     clock->setFixedSize(44, 44);
     auto *clockRow = new QHBoxLayout(clock);
     clockRow->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +148,6 @@ void SmartScheduleSheet::showSuggestions(const QList<OptimalTimeSuggestion> &sug
 
 QWidget *SmartScheduleSheet::suggestionRow(const OptimalTimeSuggestion &suggestion)
 {
-    const AppColors c = AppThemeContext::colors();
     const bool selected = post_composer::sameMinute(suggestion.dateTime, _initial);
     auto *row = new SuggestionRow(this);
     row->setObjectName(u"suggestionRow"_s);
@@ -156,7 +155,7 @@ QWidget *SmartScheduleSheet::suggestionRow(const OptimalTimeSuggestion &suggesti
     row->setProperty("selected", selected);
     row->setFocusPolicy(Qt::StrongFocus);
     row->setCursor(Qt::PointingHandCursor);
-    row->setTint(selected ? c.accent : c.textTertiary, selected ? 1.5 : 1.0);
+    row->setTint(selected ? ColorRole::accent : ColorRole::textTertiary, selected ? 1.5 : 1.0);
     const QDateTime time = suggestion.dateTime;
     row->onPressed = [this, time] { finish(time); };
 
@@ -164,7 +163,10 @@ QWidget *SmartScheduleSheet::suggestionRow(const OptimalTimeSuggestion &suggesti
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
     auto *lead = new TintCard(row);
-    lead->setTint(suggestion.isDataDriven ? kScheduleGreen : c.accent);
+    if (suggestion.isDataDriven)
+        lead->setTint(kScheduleGreen);
+    else
+        lead->setTint(ColorRole::accent);
     lead->setFixedSize(36, 36);
     auto *leadRow = new QHBoxLayout(lead);
     leadRow->setContentsMargins(0, 0, 0, 0);

@@ -43,6 +43,7 @@ PublisherPlatform youtube()
 {
     PublisherPlatform p;
     p.id = u"youtube"_s;
+    p.pageName = u"YoutubeUploadPage"_s;
     p.title = u"YouTube Upload"_s;
     p.name = u"YouTube"_s;
     p.connectLabel = u"Connect YouTube"_s;
@@ -51,7 +52,7 @@ PublisherPlatform youtube()
     p.statusFailureText = u"Could not load YouTube status."_s;
     p.connectedPrefix = u"Connected: "_s;
     p.accountKey = u"channel_title"_s;
-    p.color = kYoutubeRed;
+    p.fillClass = u"youtube-fill"_s;
     p.schedulePrefix = u"Publish at: "_s;
     p.scheduleAlwaysEnabled = true;
     p.status = [] { return ApiService::getYouTubeStatus(); };
@@ -78,8 +79,6 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
                                      Prefill prefill, QWidget *parent)
     : PlatformPublisherFrame(youtube(), workspace, post, parent), _fetch(std::make_unique<VideoLinkFetch>())
 {
-    setObjectName(u"YoutubeUploadPage"_s);
-    const QString focus = u"QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid %1; }"_s.arg(kYoutubeRed.name());
     const QString draftSuffix = workspace && !workspace->id.isEmpty() ? workspace->id : u"global"_s;
     QVBoxLayout *fields = fieldsLayout();
 
@@ -88,6 +87,7 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
     _videoBox->setAccessibleName(u"Choose a video to upload"_s);
     _videoBox->setCursor(Qt::PointingHandCursor);
     _videoBox->setMinimumHeight(64);
+    style::addClass(_videoBox, u"video-box"_s);
     auto *boxRow = new QHBoxLayout(_videoBox);
     boxRow->setContentsMargins(16, 10, 16, 10);
     boxRow->setSpacing(12);
@@ -106,7 +106,6 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
     _title = new QLineEdit(this);
     _title->setObjectName(u"titleField"_s);
     _title->setPlaceholderText(u"Video title"_s);
-    _title->setStyleSheet(focus);
     fields->addWidget(new AutoSaveDraftWrapper(u"youtube_upload_title_"_s + draftSuffix, _title, _title, this));
     fields->addWidget(PlatformCharacterCounter::youtubeTitle(_title, this));
 
@@ -114,8 +113,8 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
     _description = new QPlainTextEdit(this);
     _description->setObjectName(u"descriptionField"_s);
     _description->setPlaceholderText(u"Video description (optional)"_s);
+    _description->setTabChangesFocus(true);
     _description->setFixedHeight(_description->fontMetrics().lineSpacing() * kDescriptionLines + 24);
-    _description->setStyleSheet(focus);
     fields->addWidget(
         new AutoSaveDraftWrapper(u"youtube_upload_desc_"_s + draftSuffix, _description, _description, this));
     fields->addWidget(PlatformCharacterCounter::youtubeDesc(_description, this));
@@ -124,7 +123,6 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
     _tags = new QLineEdit(this);
     _tags->setObjectName(u"tagsField"_s);
     _tags->setPlaceholderText(u"comma, separated, tags"_s);
-    _tags->setStyleSheet(focus);
     fields->addWidget(_tags);
 
     fields->addWidget(publishing_ui::textLabel(u"Visibility"_s, u"title-sm"_s, this));
@@ -143,23 +141,19 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
     chipRow->addStretch(1);
     fields->addLayout(chipRow);
 
-    _scheduleSwitch = new QCheckBox(u"Schedule for later"_s, this);
+    _scheduleSwitch = new BrandSwitch(u"Schedule for later"_s, kYoutubeRed, this);
     _scheduleSwitch->setObjectName(u"scheduleSwitch"_s);
-    style::setClass(_scheduleSwitch, u"switch"_s);
-    _scheduleSwitch->setCursor(Qt::PointingHandCursor);
     connect(_scheduleSwitch, &QCheckBox::toggled, this, [this](bool on) { setScheduleForLater(on); });
     fields->addWidget(_scheduleSwitch, 0, Qt::AlignLeft);
 
-    _uploadButton = publishing_ui::sendButton(u"Upload Now"_s, u"uploadButton"_s, kYoutubeRed, &_uploadSpinner, this);
+    _uploadButton = publishing_ui::sendButton(u"Upload Now"_s, u"uploadButton"_s, u"youtube-fill"_s, &_uploadSpinner, this);
     connect(_uploadButton, &QPushButton::clicked, this, [this] { _upload(); });
     actionsLayout()->addWidget(_uploadButton, 1);
 
     _watchButton = new QPushButton(u"Watch on YouTube →"_s, this);
     _watchButton->setObjectName(u"watchButton"_s);
     _watchButton->setCursor(Qt::PointingHandCursor);
-    _watchButton->setStyleSheet(
-        u"QPushButton { background: transparent; border: none; color: %1; font-weight: 600; text-align: left; padding: 4px 0; }"_s
-            .arg(kYoutubeRed.name()));
+    style::addClass(_watchButton, u"watch-link"_s);
     connect(_watchButton, &QPushButton::clicked, this, [this] {
         if (_watchLink)
             link_opener::openLink(this, *_watchLink);
@@ -168,7 +162,7 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
 
     if (prefill.title)
         _title->setText(*prefill.title);
-    bool storedVideo = false;
+    std::optional<QString> storedVideo;
     if (post) {
         const QJsonObject data = post->platformData.value_or(QJsonObject());
         _title->setText(data.contains(u"title"_s) ? data.value(u"title"_s).toVariant().toString() : post->text);
@@ -178,7 +172,8 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
         if (post->scheduledAt && post->scheduledAt->isValid())
             _scheduleForLater = true;
         const std::optional<QString> stored = post->videoUrl && !post->videoUrl->isEmpty() ? post->videoUrl : post->imageUrl;
-        storedVideo = stored && !stored->isEmpty();
+        if (stored && !stored->isEmpty())
+            storedVideo = stored;
     }
     _scheduleSwitch->setChecked(_scheduleForLater);
     setScheduleShown(_scheduleForLater);
@@ -194,12 +189,12 @@ YoutubeUploadPage::YoutubeUploadPage(std::optional<Workspace> workspace, std::op
             false, this);
         folder->setObjectName(u"linkedFolderButton"_s);
         fields->insertWidget(fields->indexOf(_videoBox) + 1, folder);
+        QWidget::setTabOrder(_videoBox, folder);
     }
     if (prefill.videoUrl && !prefill.videoUrl->isEmpty())
         _loadPrefilledVideo(*prefill.videoUrl);
     else if (storedVideo)
-        // The stored link is not downloaded behind the user's back.
-        setStatus(u"Choose the video file again to upload this post."_s);
+        _loadPrefilledVideo(*storedVideo);
 }
 
 YoutubeUploadPage::~YoutubeUploadPage() = default;
@@ -242,8 +237,7 @@ void YoutubeUploadPage::refreshControls()
     _videoIcon->setIcon(attached ? AppIcon::video : AppIcon::upload);
     _videoLabel->setFullText(attached ? (_videoFileName && !_videoFileName->isEmpty() ? *_videoFileName : u"video"_s)
                                       : u"Choose a video to upload"_s);
-    _videoBox->setStyleSheet(u"QPushButton#videoBox { text-align: left; border: 1px solid %1; border-radius: 12px; }"_s.arg(
-        attached ? u"rgba(255,0,0,0.5)"_s : u"palette(mid)"_s));
+    style::toggleClass(_videoBox, u"attached"_s, attached);
     _uploadButton->setEnabled(canSend() && !isFetching());
     _uploadButton->setText(isBusy() ? QString() : _scheduleForLater ? u"Upload & Schedule"_s : u"Upload Now"_s);
     _uploadSpinner->setVisible(isBusy());

@@ -3,11 +3,12 @@
 #include "Components/auto_save_draft_wrapper.h"
 #include "Components/linked_folder_buttons.h"
 #include "Components/mic_input_button.h"
-#include "Publishing/Posts/posts_app_bar.h"
+#include "Publishing/optimal_time_banner.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
@@ -61,17 +62,11 @@ QScrollArea *scrollFor(QWidget *content, const QString &name, QWidget *parent)
 
 } // namespace
 
-DraftComposerFrame::DraftComposerFrame(QString platformId, QString title, QString previewTitle, QString bannerText,
+DraftComposerFrame::DraftComposerFrame(const QString &pageName, QString platformId, QString title, QString previewTitle, QString bannerText,
                                        Workspace workspace, std::optional<SocialPost> post, QWidget *parent)
     : QWidget(parent), _platformId(std::move(platformId)), _workspace(std::move(workspace)), _post(std::move(post))
 {
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(posts_ui::appBar(this, title));
+    auto *frame = new PageFrame(this, pageName, {.title = title, .body = PageFrame::Body::fixed});
 
     auto *body = new QWidget(this);
     body->setObjectName(u"composerBody"_s);
@@ -83,7 +78,9 @@ DraftComposerFrame::DraftComposerFrame(QString platformId, QString title, QStrin
     _previewScroll = scrollFor(buildPreviewCard(previewTitle), u"previewScroll"_s, body);
     row->addWidget(_editorScroll, 3);
     row->addWidget(_previewScroll, 2);
-    outer->addWidget(body, 1);
+    frame->body()->addWidget(body, 1);
+    // The icons the screens set follow the theme on their next refresh.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] { refresh(); });
 }
 
 DraftComposerFrame::~DraftComposerFrame() = default;
@@ -128,10 +125,10 @@ QWidget *DraftComposerFrame::buildEditorColumn(const QString &bannerText)
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
-    auto *publish = new QPushButton(u"Publish — Coming Soon"_s, column);
-    publish->setObjectName(u"publishComingSoonButton"_s);
-    publish->setEnabled(false);
-    actions->addWidget(publish, 1);
+    _publish = new QPushButton(u"Publish — Coming Soon"_s, column);
+    _publish->setObjectName(u"publishComingSoonButton"_s);
+    _publish->setEnabled(false);
+    actions->addWidget(_publish, 1);
     _save = new QPushButton(u"Save Draft"_s, column);
     _save->setObjectName(u"saveDraftButton"_s);
     _save->setCursor(Qt::PointingHandCursor);
@@ -182,6 +179,16 @@ void DraftComposerFrame::resizeEvent(QResizeEvent *event)
     _previewScroll->setVisible(width() >= kPreviewFrom);
 }
 
+void DraftComposerFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The action row is made before the screen's sections above it.
+    if (!_focusOrdered) {
+        _focusOrdered = true;
+        publishing_ui::placeLastInTabOrder(this, {_publish, _save});
+    }
+}
+
 void DraftComposerFrame::ready()
 {
     _ready = true;
@@ -192,7 +199,11 @@ void DraftComposerFrame::refresh()
 {
     if (!_ready)
         return;
-    _save->setEnabled(!_saving && canSave());
+    const bool savable = !_saving && canSave();
+    _save->setEnabled(savable);
+    // Waiting for its precondition it stands back like "Publish — Coming Soon" beside it; while
+    // saving it keeps its colour under the spinner.
+    style::toggleClass(_save, u"primary"_s, savable || _saving);
     _save->setText(_saving ? QString() : u"Save Draft"_s);
     _spinner->setVisible(_saving);
     _error->setText(_errorText);

@@ -51,7 +51,7 @@ protected:
         std::optional<QJsonObject> platformData;
     };
 
-    DraftComposerFrame(QString platformId, QString title, QString previewTitle, QString bannerText,
+    DraftComposerFrame(const QString &pageName, QString platformId, QString title, QString previewTitle, QString bannerText,
                        Workspace workspace, std::optional<SocialPost> post, QWidget *parent = nullptr);
 
     virtual bool canSave() const = 0;
@@ -89,6 +89,7 @@ protected:
     virtual void setVideo(QByteArray bytes, QString fileName) { Q_UNUSED(bytes) Q_UNUSED(fileName) }
 
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildEditorColumn(const QString &bannerText);
@@ -99,6 +100,7 @@ private:
     std::optional<SocialPost> _post;
     bool _saving = false;
     bool _ready = false;
+    bool _focusOrdered = false;
     QString _errorText;
 
     QScrollArea *_editorScroll = nullptr;
@@ -106,6 +108,7 @@ private:
     QVBoxLayout *_editor = nullptr;
     QVBoxLayout *_preview = nullptr;
     QLabel *_error = nullptr;
+    QPushButton *_publish = nullptr;
     QPushButton *_save = nullptr;
     ProgressSpinner *_spinner = nullptr;
 };

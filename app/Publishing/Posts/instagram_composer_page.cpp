@@ -40,7 +40,7 @@ public:
         remove->setObjectName(u"removeImageButton"_s);
         remove->setAccessibleName(u"Remove image"_s);
         remove->setIcon(icons::icon(AppIcon::close, Qt::white, 12));
-        remove->setStyleSheet(u"QToolButton { background: rgba(0,0,0,170); border-radius: 10px; border: none; }"_s);
+        style::addClass(remove, u"thumb-remove"_s);
         remove->setCursor(Qt::PointingHandCursor);
         remove->setFixedSize(20, 20);
         remove->move(kThumb - 24, 4);
@@ -206,11 +206,10 @@ private:
 };
 
 InstagramComposerPage::InstagramComposerPage(Workspace workspace, std::optional<SocialPost> post, QWidget *parent)
-    : DraftComposerFrame(u"instagram"_s, u"Instagram"_s, u"Live Instagram Preview"_s,
+    : DraftComposerFrame(u"InstagramComposerPage"_s, u"instagram"_s, u"Instagram"_s, u"Live Instagram Preview"_s,
                          u"Instagram publishing requires Meta App Review before it can go live — save this as a draft for now."_s,
                          std::move(workspace), std::move(post), parent)
 {
-    setObjectName(u"InstagramComposerPage"_s);
     buildSections();
     if (this->post()) {
         _hashtags->setPlainText(post_drafts::instagramHashtagsOf(*this->post()));
@@ -255,7 +254,6 @@ void InstagramComposerPage::buildSections()
     _addTile->setAccessibleName(u"Add image"_s);
     _addTile->setFixedSize(kThumb, kThumb);
     _addTile->setIconSize(QSize(28, 28));
-    _addTile->setIcon(icons::icon(AppIcon::plus, AppThemeContext::colors().textSecondary, 28));
     _addTile->setCursor(Qt::PointingHandCursor);
     style::addClass(_addTile, u"chip"_s);
     connect(_addTile, &QToolButton::clicked, this, [this] { _addCarouselImage(); });
@@ -395,6 +393,7 @@ void InstagramComposerPage::refreshScreen()
     _carouselBox->setVisible(carousel);
     _videoBox->setVisible(!carousel);
     showVideoOnTile(_videoTile, u"Pick a video"_s, _video.has_value(), _videoFileName);
+    _addTile->setIcon(icons::icon(AppIcon::plus, AppThemeContext::colors().textSecondary, 28));
 
     const QString name = post_drafts::displayName(workspace());
     InstagramMockup::State state;

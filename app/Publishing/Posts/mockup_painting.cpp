@@ -20,7 +20,10 @@ qreal wrappedText(QPainter *painter, const QPointF &topLeft, qreal width, const 
 {
     if (text.isEmpty() || width <= 0)
         return 0;
-    QTextLayout layout(text, font);
+    // A text layout breaks lines only at line separators; a typed line break is one.
+    QString broken = text;
+    broken.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(broken, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

@@ -2,16 +2,15 @@
 
 #include "Publishing/Posts/composer_logic.h"
 #include "Publishing/Posts/platform_composer_router.h"
-#include "Publishing/Posts/posts_app_bar.h"
+#include "Publishing/optimal_time_banner.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
-#include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/error_text.h"
@@ -26,8 +25,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,12 +76,12 @@ QPushButton *platformChip(const QJsonObject &entry, bool selected, QWidget *pare
     text->setObjectName(u"chipLabel"_s);
     text->setTextFormat(Qt::PlainText);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    style::addClass(text, selected ? u"body-md-medium text-primary"_s : u"body-md text-primary"_s);
+    style::addClass(text, selected ? u"body-md-medium"_s : u"body-md text-primary"_s);
     if (selected) {
         QFont bold = text->font();
         bold.setBold(true);
         text->setFont(bold);
-        text->setStyleSheet(u"color: %1;"_s.arg(AppThemeContext::colors().primary.name()));
+        style::addClass(text, u"text-accent"_s);
     }
     row->addWidget(text);
     if (!post_drafts::publishSupported(entry)) {
@@ -100,30 +98,11 @@ QPushButton *platformChip(const QJsonObject &entry, bool selected, QWidget *pare
 PlatformPublisherEntryPage::PlatformPublisherEntryPage(std::optional<Workspace> workspace, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace))
 {
-    setObjectName(u"PlatformPublisherEntryPage"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    buildAppBar(outer);
+    _frame = new PageFrame(this, u"PlatformPublisherEntryPage"_s, {.title = u"New Draft"_s});
+    _frame->setBackHandler([this] { leave(); });
+    buildAppBar();
 
-    _stack = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget(_stack);
-    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
-    auto *spinner = new ProgressSpinner(32, 3, ColorRole::primary, spinnerPage);
-    spinner->setObjectName(u"loadingSpinner"_s);
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    _stack->addWidget(spinnerPage);
-
-    auto *scroll = new QScrollArea(_stack);
-    scroll->setObjectName(u"entryScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    auto *bodyLayout = new QVBoxLayout(body);
-    const int gutter = responsive::gutterFor(Breakpoint::tablet);
-    bodyLayout->setContentsMargins(gutter, 16, gutter, 16);
+    QVBoxLayout *bodyLayout = _frame->body();
     _sections = new QBoxLayout(QBoxLayout::TopToBottom);
     _sections->setSpacing(24);
     _selectorCard = _buildPlatformSelector();
@@ -131,20 +110,14 @@ PlatformPublisherEntryPage::PlatformPublisherEntryPage(std::optional<Workspace> 
     _sections->addWidget(_buildContinueButton(), 4, Qt::AlignTop);
     bodyLayout->addLayout(_sections);
     bodyLayout->addStretch(1);
-    scroll->setWidget(body);
-    _stack->addWidget(scroll);
-    outer->addWidget(_stack, 1);
 
     refresh();
     _load();
 }
 
-void PlatformPublisherEntryPage::buildAppBar(QBoxLayout *outer)
+void PlatformPublisherEntryPage::buildAppBar()
 {
-    outer->addWidget(posts_ui::appBar(this, u"New Draft"_s, AppIcon::upload, &_import));
-    _import->setObjectName(u"bulkImportButton"_s);
-    _import->setToolTip(u"Bulk CSV Import"_s);
-    _import->setAccessibleName(u"Bulk CSV Import"_s);
+    _import = _frame->addIconAction(AppIcon::upload, u"Bulk CSV Import"_s, u"bulkImportButton"_s);
     connect(_import, &QToolButton::clicked, this, [this] { _handleBulkCSVImport(); });
 }
 
@@ -152,6 +125,7 @@ QWidget *PlatformPublisherEntryPage::_buildPlatformSelector()
 {
     auto *card = new QFrame(this);
     card->setObjectName(u"platformSelector"_s);
+    style::addClass(card, u"side-card"_s);
     auto *column = new QVBoxLayout(card);
     column->setSpacing(10);
     auto *heading = new QLabel(u"Choose a platform"_s, card);
@@ -191,7 +165,7 @@ void PlatformPublisherEntryPage::resizeEvent(QResizeEvent *event)
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (_sections->direction() != direction)
         _sections->setDirection(direction);
-    style::toggleClass(_selectorCard, u"card"_s, wide);
+    style::toggleClass(_selectorCard, u"wide"_s, wide);
     _selectorCard->layout()->setContentsMargins(wide ? QMargins(20, 20, 20, 20) : QMargins());
     _sections->setStretch(0, wide ? 5 : 0);
     _sections->setStretch(1, wide ? 4 : 0);
@@ -221,6 +195,8 @@ void PlatformPublisherEntryPage::rebuildChips()
     }
     // The flow places its items again only when told: the rectangle it has may be the same.
     _chipFlow->invalidate();
+    // The chips come after the button in the chain; Tab meets them first, as the page reads.
+    publishing_ui::placeLastInTabOrder(this, {_continueButton});
 }
 
 void PlatformPublisherEntryPage::selectPlatform(const QString &id)
@@ -232,7 +208,11 @@ void PlatformPublisherEntryPage::selectPlatform(const QString &id)
 
 void PlatformPublisherEntryPage::refresh()
 {
-    _stack->setCurrentIndex(_loading || _importsRunning > 0 ? 0 : 1);
+    const bool loading = _loading || _importsRunning > 0;
+    if (loading && _frame->loadState() != PageFrame::LoadState::loading)
+        _frame->showLoading();
+    else if (!loading && _frame->loadState() == PageFrame::LoadState::loading)
+        _frame->showContent();
     const bool ready = _selected.has_value() && _workspace.has_value();
     _continueButton->setEnabled(ready);
     // Disabled, it stands back on the surface colour instead of a faded accent.
@@ -272,9 +252,27 @@ QCoro::Task<> PlatformPublisherEntryPage::_continue()
     };
     const QString route = u"/"_s + platform_composer_router::composerPageFor(id);
     const std::optional<QVariant> result = co_await animations::navigateTo(this, route, std::move(build));
-    // A saved post is news for the screen behind this one too.
+    // This screen stays; the saved post is news for the screen behind it once this one is left.
     if (self && result && result->toBool())
+        _composerSaved = true;
+}
+
+void PlatformPublisherEntryPage::leave()
+{
+    if (_composerSaved)
         animations::popWithResult(this, true);
+    else
+        animations::safePop(this);
+}
+
+void PlatformPublisherEntryPage::keyPressEvent(QKeyEvent *event)
+{
+    if (_composerSaved && PageNavigator::isBackKey(event)) {
+        event->accept();
+        leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> PlatformPublisherEntryPage::_handleBulkCSVImport()

@@ -13,14 +13,15 @@
 class QAbstractButton;
 class QBoxLayout;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QWidget;
 class FlowLayout;
+class PageFrame;
 
 // The first step of a new post: a platform from the backend's list, then its composer; and the
-// bulk import of posts from a CSV file. Closes with true after an import, or after the
-// composer it continued to saved, so that the screen behind it reloads.
+// bulk import of posts from a CSV file. It stays beneath the composer it continued to; it closes
+// with true after an import, and when it is left after that composer saved, so that the screen
+// behind it reloads.
 class PlatformPublisherEntryPage final : public QWidget {
     Q_OBJECT
 public:
@@ -39,10 +40,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QCoro::Task<> _load();
-    void buildAppBar(QBoxLayout *outer);
+    void buildAppBar();
+    void leave();
     QWidget *_buildPlatformSelector();
     QWidget *_buildContinueButton();
     void rebuildChips();
@@ -54,8 +57,9 @@ private:
     int _importsRunning = 0;
     QList<QJsonObject> _platforms;
     std::optional<QString> _selected;
+    bool _composerSaved = false;
 
-    QStackedWidget *_stack = nullptr;
+    PageFrame *_frame = nullptr;
     QBoxLayout *_sections = nullptr;
     QWidget *_selectorCard = nullptr;
     QWidget *_chips = nullptr;

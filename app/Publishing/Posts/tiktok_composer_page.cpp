@@ -179,11 +179,10 @@ private:
 };
 
 TikTokComposerPage::TikTokComposerPage(Workspace workspace, std::optional<SocialPost> post, QWidget *parent)
-    : DraftComposerFrame(u"tiktok"_s, u"TikTok"_s, u"Live TikTok Preview"_s,
+    : DraftComposerFrame(u"TikTokComposerPage"_s, u"tiktok"_s, u"TikTok"_s, u"Live TikTok Preview"_s,
                          u"TikTok's Content Posting API needs app audit approval before this can go live — save this as a draft for now."_s,
                          std::move(workspace), std::move(post), parent)
 {
-    setObjectName(u"TikTokComposerPage"_s);
     QVBoxLayout *layout = editorLayout();
     layout->addWidget(sectionLabel(u"Video"_s));
     layout->addWidget(videoPicker(kVideoTileText, &_videoTile));

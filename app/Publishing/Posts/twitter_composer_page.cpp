@@ -3,6 +3,7 @@
 #include "Components/auto_save_draft_wrapper.h"
 #include "Publishing/Posts/composer_logic.h"
 #include "Publishing/Posts/mockup_painting.h"
+#include "Publishing/optimal_time_banner.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
@@ -151,19 +152,16 @@ private:
 };
 
 TwitterComposerPage::TwitterComposerPage(Workspace workspace, std::optional<SocialPost> post, QWidget *parent)
-    : DraftComposerFrame(u"twitter"_s, u"X (Twitter)"_s, u"Live X (Twitter) Preview"_s,
+    : DraftComposerFrame(u"TwitterComposerPage"_s, u"twitter"_s, u"X (Twitter)"_s, u"Live X (Twitter) Preview"_s,
                          u"X API v2 posting integration isn't wired up yet — save this as a draft for now."_s,
                          std::move(workspace), std::move(post), parent)
 {
-    setObjectName(u"TwitterComposerPage"_s);
     QVBoxLayout *layout = editorLayout();
     auto *modeRow = new QHBoxLayout;
     modeRow->addWidget(sectionLabel(u"Thread mode"_s), 1);
-    _threadSwitch = new QCheckBox(this);
+    _threadSwitch = new BrandSwitch(QString(), QColor(), this);
     _threadSwitch->setObjectName(u"threadModeSwitch"_s);
     _threadSwitch->setAccessibleName(u"Thread mode"_s);
-    _threadSwitch->setCursor(Qt::PointingHandCursor);
-    style::addClass(_threadSwitch, u"switch"_s);
     connect(_threadSwitch, &QCheckBox::toggled, this, [this](bool on) { _setThreadMode(on); });
     modeRow->addWidget(_threadSwitch);
     layout->addLayout(modeRow);
@@ -179,7 +177,6 @@ TwitterComposerPage::TwitterComposerPage(Workspace workspace, std::optional<Soci
 
     _addPart = new QPushButton(u"Add post to thread"_s, this);
     _addPart->setObjectName(u"addThreadPostButton"_s);
-    _addPart->setIcon(icons::icon(AppIcon::plus, AppThemeContext::colors().primary, 18));
     _addPart->setCursor(Qt::PointingHandCursor);
     connect(_addPart, &QPushButton::clicked, this, [this] { _addThreadPost(); });
     layout->addWidget(_addPart, 0, Qt::AlignLeft);
@@ -237,7 +234,6 @@ void TwitterComposerPage::appendPart(const QString &text)
     header->addWidget(part.label, 1);
     part.remove = new QToolButton(part.block);
     part.remove->setObjectName(u"removeThreadPostButton"_s);
-    part.remove->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textSecondary, 16));
     part.remove->setAutoRaise(true);
     part.remove->setCursor(Qt::PointingHandCursor);
     QWidget *block = part.block;
@@ -361,13 +357,15 @@ void TwitterComposerPage::refreshScreen()
                            : u"A single post, capped at 280 characters. Turn on Thread mode to chain several together."_s);
     _addPart->setVisible(_threadMode);
     _addPart->setEnabled(_parts.size() < post_drafts::kMaxThreadParts);
-    const QColor error = AppThemeContext::colors().error;
+    const AppColors c = AppThemeContext::colors();
+    _addPart->setIcon(icons::icon(AppIcon::plus, c.primary, 18));
     for (const Part &part : std::as_const(_parts)) {
+        part.remove->setIcon(icons::icon(AppIcon::close, c.textSecondary, 16));
         QPlainTextEdit *field = part.field;
         const bool over = field->toPlainText().size() > post_drafts::kTweetLimit;
         if (field->property("overLimit").toBool() != over) {
             field->setProperty("overLimit", over);
-            field->setStyleSheet(over ? u"QPlainTextEdit { border: 1px solid %1; }"_s.arg(error.name()) : QString());
+            style::toggleClass(field, u"over-limit"_s, over);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Publishing/Posts/composer_logic.h"
+#include "Publishing/Posts/mockup_painting.h"
 #include "Publishing/Posts/platform_composer_router.h"
 #include "Routes/page_registry.h"
 
@@ -246,4 +247,20 @@ TEST(PublisherEntryData, ChipsAndImportAnswers)
     };
     for (const Answer &a : answers)
         EXPECT_EQ(importedText(a.json), a.text);
+}
+
+// The previews keep the typed line breaks: each starts a line of its own.
+TEST(MockupText, TypedLineBreaksStartNewLines)
+{
+    const QFont font = mockup_painting::mockupFont(14);
+    const qreal one = mockup_painting::wrappedText(nullptr, {}, 400, u"first"_s, font, Qt::black);
+    ASSERT_GT(one, 0);
+    struct Case {
+        QString text;
+        int lines;
+    };
+    const Case cases[] = {{u"first\nsecond"_s, 2}, {u"first\n\nthird"_s, 3}, {u"one two three"_s, 1}};
+    for (const Case &c : cases)
+        EXPECT_NEAR(mockup_painting::wrappedText(nullptr, {}, 400, c.text, font, Qt::black), one * c.lines, 1.0)
+            << c.text.toStdString();
 }

@@ -3,6 +3,7 @@
 #include "Publishing/Posts/platform_publisher_entry_page.h"
 #include "Publishing/Posts/tiktok_composer_page.h"
 #include "Publishing/Posts/twitter_composer_page.h"
+#include "Theme/style.h"
 #include "Services/State/draft_auto_save_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "app/publishing/publishing_fixture.h"
@@ -127,12 +128,14 @@ TEST_F(DraftComposers, InstagramCarouselStopsAtTenAndSaveFollowsTheMediaOfTheMod
     auto *page = open<InstagramComposerPage>();
     auto *add = findByObjectName<QToolButton>(page, u"addImageTile"_s);
     EXPECT_FALSE(saveButton(page)->isEnabled());
+    EXPECT_FALSE(style::hasClass(saveButton(page), u"primary"_s)) << "it looks as unavailable as it is";
     for (int i = 0; i < 11; ++i)
         page->addImage(png());
     pump(10);
     EXPECT_EQ(page->imageCount(), 10);
     EXPECT_FALSE(add->isVisibleTo(page));
     EXPECT_TRUE(saveButton(page)->isEnabled()) << "carousel mode with pictures";
+    EXPECT_TRUE(style::hasClass(saveButton(page), u"primary"_s));
     click(findByObjectName(page, u"videoModeChip"_s));
     EXPECT_FALSE(saveButton(page)->isEnabled()) << "the pictures are not the video mode's media";
     click(findByObjectName(page, u"carouselModeChip"_s));
@@ -207,7 +210,7 @@ TEST_F(DraftComposers, XThreadWithABlankFirstPartSavesEveryPartInOrder)
     EXPECT_TRUE(saveButton(page)->isEnabled());
     page->partField(0)->setPlainText(QString(281, u'a'));
     EXPECT_FALSE(saveButton(page)->isEnabled());
-    EXPECT_FALSE(page->partField(0)->styleSheet().isEmpty()) << "the long part is outlined";
+    EXPECT_TRUE(style::hasClass(page->partField(0), u"over-limit"_s)) << "the long part is outlined";
     page->partField(0)->clear();
     click(saveButton(page));
     ASSERT_TRUE(waitUntil([&] { return closed->done; }));
@@ -396,7 +399,7 @@ TEST_F(PublisherEntry, ABadFileShowsTheRowErrorsAndAGoodOneImportsAndCloses)
     EXPECT_EQ(posts().size(), 2);
 }
 
-TEST_F(PublisherEntry, ContinuingOpensTheComposerAndItsSaveClosesThisScreenToo)
+TEST_F(PublisherEntry, TheEntryStaysBeneathTheComposerAndPassesItsSaveOnWhenLeft)
 {
     auto *page = open(workspace());
     click(chip(page, u"twitter"_s));
@@ -408,9 +411,26 @@ TEST_F(PublisherEntry, ContinuingOpensTheComposerAndItsSaveClosesThisScreenToo)
     EXPECT_FALSE(closed->done) << "the entry stays beneath the composer";
     composer->partField(0)->setPlainText(u"From the entry"_s);
     click(saveButton(composer));
-    ASSERT_TRUE(waitUntil([&] { return closed->done; }));
-    EXPECT_EQ(closed->value, QVariant(true));
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() == page; }));
     EXPECT_EQ(posts().size(), 1);
+    pump(20);
+    EXPECT_FALSE(closed->done) << "the composer's save leaves the entry open";
+    click(findByObjectName(page, u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return closed->done; }));
+    EXPECT_EQ(closed->value, QVariant(true)) << "the screen behind it reloads";
+}
+
+TEST_F(PublisherEntry, LeftWithoutASaveItClosesWithoutAResult)
+{
+    auto *page = open(workspace());
+    click(chip(page, u"twitter"_s));
+    click(page->continueButton());
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() && navigator->topPage() != page; }));
+    click(findByObjectName(navigator->topPage(), u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return navigator->topPage() == page; }));
+    click(findByObjectName(page, u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return closed->done; }));
+    EXPECT_FALSE(closed->value.has_value());
 }
 
 TEST_F(PublisherEntry, AnUnknownPlatformContinuesToTheGeneralEditor)

@@ -1,4 +1,5 @@
 #include "Publishing/draft_editor_page.h"
+#include "UI/Layout/page_frame.h"
 
 #include "Publishing/optimal_time_banner.h"
 #include "Services/State/draft_auto_save_service.h"
@@ -241,7 +242,7 @@ TEST_F(DraftEditor, SavingADraftStoresAnAttachedImageAndKeepsAPublishedPostPubli
     SocialPost post = SocialPost::fromJson(posts().first());
     ASSERT_EQ(post.id, id);
     open({}, true, post);
-    EXPECT_EQ(textOf(findByObjectName(page, u"editorTitle"_s)), u"Edit Post"_s);
+    EXPECT_EQ(PageFrame::of(page)->title(), u"Edit Post"_s);
     page->attachImage(pngBytes(), u"photo.png"_s);
     click(named(u"saveDraftButton"_s));
     ASSERT_TRUE(waitUntil([&] { return closed->done; }));

@@ -1,4 +1,11 @@
+#include "Publishing/Posts/instagram_composer_page.h"
+#include "Publishing/Posts/platform_publisher_entry_page.h"
+#include "Publishing/Posts/tiktok_composer_page.h"
+#include "Publishing/Posts/twitter_composer_page.h"
+#include "Publishing/draft_editor_page.h"
 #include "Publishing/linkedin_scheduler_page.h"
+#include "Publishing/reddit_scheduler_page.h"
+#include "Publishing/youtube_upload_page.h"
 
 #include "app/publishing/publishing_fixture.h"
 #include "server.h"
@@ -10,6 +17,9 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -171,4 +181,109 @@ TEST_F(LinkedInPublisher, SaveChangesSendsTheTextAndClosesWithTrue)
     ASSERT_TRUE(waitUntil([&] { return closed->done; }));
     EXPECT_EQ(closed->value, QVariant(true));
     EXPECT_EQ(posts().first().value(u"text"_s).toString(), u"After"_s);
+}
+
+// Every multi-line post field of the studio passes Tab on: forward and back leave the field, and
+// no tab is typed, Ctrl+Tab included.
+TEST_F(LinkedInPublisher, TabLeavesEveryMultiLinePostField)
+{
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> build;
+        QString field;
+    };
+    const Workspace w = workspace();
+    const Case cases[] = {
+        {"linkedin", [w] { return new LinkedInSchedulerPage(w); }, u"postField"_s},
+        {"reddit", [w] { return new RedditSchedulerPage(w); }, u"bodyField"_s},
+        {"youtube", [w] { return new YoutubeUploadPage(w); }, u"descriptionField"_s},
+        {"general editor", [w] { return new DraftEditorPage(w, std::nullopt); }, u"postField"_s},
+        {"x", [w] { return new TwitterComposerPage(w); }, u"threadPartField"_s},
+        {"instagram", [w] { return new InstagramComposerPage(w); }, u"captionField"_s},
+        {"tiktok", [w] { return new TikTokComposerPage(w); }, u"captionField"_s},
+    };
+    for (const Case &c : cases) {
+        QWidget *screen = c.build();
+        auto shown = push(screen);
+        auto *field = findByObjectName<QPlainTextEdit>(screen, c.field);
+        ASSERT_NE(field, nullptr) << c.name;
+        field->setPlainText(u"Hello"_s);
+        for (const auto &[key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
+                                             {Qt::Key_Backtab, Qt::ShiftModifier},
+                                             {Qt::Key_Tab, Qt::ControlModifier}}) {
+            field->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << c.name;
+            QTest::keyClick(field, key, modifiers);
+            pump(5);
+            EXPECT_EQ(field->toPlainText(), u"Hello"_s) << c.name << " key " << key << " modifiers " << modifiers;
+            if (modifiers != Qt::ControlModifier)
+                EXPECT_FALSE(field->hasFocus()) << c.name << " key " << key;
+        }
+        navigator->pop();
+        ASSERT_TRUE(waitUntil([&] { return shown->done; })) << c.name;
+    }
+}
+
+// The names of the widgets in the page's focus chain, each the first time it comes, among those asked for.
+QStringList linkedInTestChainOf(QWidget *page, const QStringList &names)
+{
+    QStringList chain;
+    QWidget *w = page;
+    for (int step = 0; step < 1000 && chain.size() < names.size(); ++step) {
+        w = w->nextInFocusChain();
+        if (w == page)
+            break;
+        if (names.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    return chain;
+}
+
+// Tab runs down each screen as it reads: the fields first, the buttons below them after, though
+// the frames make those buttons before the screens add their fields.
+TEST_F(LinkedInPublisher, TabFollowsThePageFromTopToBottom)
+{
+    const QString id = runTask(ApiService::createSocialPost(QJsonObject{
+        {u"workspace_id"_s, workspaceId}, {u"platform"_s, u"linkedin"_s}, {u"text"_s, u"Stored"_s},
+        {u"status"_s, u"draft"_s}}));
+    ASSERT_FALSE(id.isEmpty());
+    open(SocialPost::fromJson(posts().first()));
+    const QStringList publisher{u"refreshStatusButton"_s, u"postField"_s,        u"pickImageButton"_s,
+                                u"scheduleTimeButton"_s,  u"publishNowButton"_s, u"schedulePostButton"_s,
+                                u"saveChangesButton"_s};
+    EXPECT_EQ(linkedInTestChainOf(page, publisher), publisher);
+
+    auto *composer = new TwitterComposerPage(workspace());
+    auto composerShown = push(composer);
+    const QStringList composerOrder{u"threadModeSwitch"_s, u"threadPartField"_s, u"saveDraftButton"_s};
+    EXPECT_EQ(linkedInTestChainOf(composer, composerOrder), composerOrder);
+
+    auto *entry = new PlatformPublisherEntryPage(workspace());
+    auto entryShown = push(entry);
+    ASSERT_TRUE(waitUntil([&] { return !entry->isLoading(); }));
+    const QStringList entryOrder{u"bulkImportButton"_s, u"platformChip"_s, u"continueButton"_s};
+    EXPECT_EQ(linkedInTestChainOf(entry, entryOrder), entryOrder);
+}
+
+TEST_F(LinkedInPublisher, APickedImageCoversItsPreview)
+{
+    open();
+    // A wide picture: letterboxed it would leave the card colour above and below it.
+    QImage wide(600, 60, QImage::Format_RGB32);
+    wide.fill(QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    page->setImage(bytes, u"wide.png"_s);
+    QWidget *preview = findByObjectName(page, u"imagePreview"_s);
+    ASSERT_TRUE(waitUntil([&] { return isShown(preview) && preview->width() > 100; }));
+    const QImage shot = preview->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    for (const QPoint at : {QPoint(preview->width() / 2, 20), QPoint(preview->width() / 2, preview->height() - 20),
+                            QPoint(20, preview->height() / 2), QPoint(preview->width() - 20, preview->height() / 2)}) {
+        const QColor seen = shot.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
+        EXPECT_GT(seen.red(), 150) << at.x() << "," << at.y();
+        EXPECT_LT(seen.green(), 80) << at.x() << "," << at.y();
+    }
 }

@@ -214,3 +214,21 @@ TEST_F(RedditPublisher, ThePageNamesTakeTheArgumentsTheShareSheetPasses)
                                 u"YoutubeUploadPage"_s})
         pages::unregisterForTesting(name);
 }
+
+// The link-post switch is drawn in Reddit's orange while on and in the theme's colours while off.
+TEST_F(RedditPublisher, TheSwitchTakesRedditsColourWhenOn)
+{
+    open();
+    QCheckBox *toggle = linkSwitch();
+    const auto trackPixel = [toggle] {
+        const QImage shot = toggle->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        // Left of the thumb when on; the track's middle row.
+        return shot.pixelColor(int(10 * ratio), int(toggle->height() / 2.0 * ratio));
+    };
+    toggle->setChecked(false);
+    EXPECT_NE(trackPixel(), QColor(0xFF, 0x45, 0x00));
+    toggle->setChecked(true);
+    EXPECT_EQ(trackPixel(), QColor(0xFF, 0x45, 0x00));
+    EXPECT_EQ(toggle->text(), u"Link post"_s);
+}

@@ -1,5 +1,6 @@
 #include "Publishing/video_link_fetch.h"
 #include "Publishing/youtube_upload_page.h"
+#include "UI/Layout/elided_label.h"
 
 #include "app/publishing/publishing_fixture.h"
 #include "support/scripted_server.h"
@@ -186,8 +187,9 @@ TEST_F(YoutubePublisher, SchedulingSendsAFutureTimeAndSaysWhenItGoesLive)
     EXPECT_TRUE(saved.first().value(u"scheduled_at"_s).toString().endsWith(u'Z'));
 }
 
-TEST_F(YoutubePublisher, AStoredPostOpensWithItsValuesAndItsLinkIsNotDownloaded)
+TEST_F(YoutubePublisher, AStoredPostOpensWithItsValuesAndFetchesItsVideo)
 {
+    media.answer("GET", u"/media/stored.mp4"_s, videoAnswer("stored-bytes"));
     const QString stored = media.baseUrl() + u"/media/stored.mp4"_s;
     const QString id = runTask(ApiService::createSocialPost(QJsonObject{
         {u"workspace_id"_s, workspaceId}, {u"platform"_s, u"youtube"_s}, {u"text"_s, u"Stored title"_s},
@@ -196,9 +198,10 @@ TEST_F(YoutubePublisher, AStoredPostOpensWithItsValuesAndItsLinkIsNotDownloaded)
         {u"platform_data"_s, QJsonObject{{u"description"_s, u"About"_s}, {u"privacy"_s, u"members"_s}}}}));
     ASSERT_FALSE(id.isEmpty());
     open(SocialPost::fromJson(posts().first()));
-    pump(50);
-    EXPECT_EQ(media.requestCount(), 0);
-    EXPECT_FALSE(page->hasVideo());
+    ASSERT_TRUE(waitUntil([&] { return page->hasVideo() && !page->isFetching(); }));
+    EXPECT_EQ(media.requestCount(), 1);
+    EXPECT_EQ(findByObjectName<ElidedLabel>(page, u"videoName"_s)->fullText(), u"stored.mp4"_s);
+    EXPECT_TRUE(page->statusText().isEmpty()) << page->statusText().toStdString();
     EXPECT_EQ(title()->text(), u"Stored title"_s);
     EXPECT_EQ(findByObjectName<QPlainTextEdit>(page, u"descriptionField"_s)->toPlainText(), u"About"_s);
     EXPECT_EQ(page->visibility(), u"members"_s);
