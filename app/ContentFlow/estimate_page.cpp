@@ -125,7 +125,7 @@ QCoro::Task<> ZodezerOvudEstimatePage::_generate()
             co_return;
         QWidget *next = nullptr;
         if (result.status == u"done"_s) {
-            next = new ZodezerOvudResultPage(_contentType, result.records, _workspace, result.table);
+            next = new ZodezerOvudResultPage(_contentType, result.records, _workspace, result.table, result.kept);
         } else {
             const QString recordId = result.records.isEmpty()
                                          ? QString()
@@ -133,7 +133,8 @@ QCoro::Task<> ZodezerOvudEstimatePage::_generate()
             // The generating page follows a job into a record; without both it could only wait.
             if (!result.jobId || result.jobId->isEmpty() || recordId.isEmpty())
                 throw AppError(u"Generation started but gave nothing to follow — please try again."_s);
-            next = new ZodezerOvudGeneratingPage(_contentType, _workspace, result.table, recordId, *result.jobId);
+            next = new ZodezerOvudGeneratingPage(_contentType, _workspace, result.table, recordId, *result.jobId,
+                                                 result.kept);
         }
         _busy = false;
         long_form_ui::replacePage(this, next, animations::routeNameFor(*next->metaObject()));

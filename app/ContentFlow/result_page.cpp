@@ -231,12 +231,14 @@ QCoro::Task<> _RecordCard::_downloadZip(QPushButton *button)
 }
 
 ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<QJsonObject> records,
-                                             std::optional<Workspace> workspace, QString table, QWidget *parent)
+                                             std::optional<Workspace> workspace, QString table, ZodezerOvudKept kept,
+                                             QWidget *parent)
     : QWidget(parent)
     , _contentType(std::move(contentType))
     , _records(std::move(records))
     , _workspace(std::move(workspace))
     , _table(std::move(table))
+    , _kept(kept)
 {
     setObjectName(u"ZodezerOvudResultPage"_s);
     style::addClass(this, u"page"_s);
@@ -247,7 +249,8 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
     QToolButton *share = nullptr;
     const QJsonObject first = _records.value(0);
     const QString projectId = content_flow::recordProjectId(first);
-    if (!_records.isEmpty() && !projectId.isEmpty()) {
+    // A result kept nowhere has no project to share.
+    if (!_records.isEmpty() && !projectId.isEmpty() && _kept == ZodezerOvudKept::Saved) {
         share = new QToolButton;
         share->setObjectName(u"shareButton"_s);
         share->setToolTip(u"Share with QR Code"_s);
@@ -276,10 +279,13 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
         style::addClass(empty, u"card"_s);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(18, 16, 18, 16);
-        emptyColumn->addWidget(label(u"This finished generating, but the result couldn't be loaded here — check "_s
-                                         + (_workspace ? u"the workspace's drafts"_s : u"your projects list"_s)
-                                         + u" for it."_s,
-                                     u"body-md"_s, empty));
+        emptyColumn->addWidget(
+            label(_kept == ZodezerOvudKept::Saved
+                      ? u"This finished generating, but the result couldn't be loaded here — check "_s
+                            + (_workspace ? u"the workspace's drafts"_s : u"your projects list"_s) + u" for it."_s
+                      : u"This finished generating, but the result couldn't be loaded here, and incognito mode kept "
+                        "no copy of it."_s,
+                  u"body-md"_s, empty));
         main->addWidget(empty);
     }
     for (qsizetype i = 0; i < _records.size(); ++i) {
@@ -313,8 +319,10 @@ QWidget *ZodezerOvudResultPage::buildHeader(QWidget *parent)
     title->setObjectName(u"resultTitle"_s);
     row->addWidget(title, 1);
     column->addLayout(row);
-    auto *saved = label(_workspace ? u"Saved to "_s + _workspace->name + u"'s drafts."_s : u"Saved to your projects."_s,
-                        u"body-md"_s, header);
+    const QString savedText = _kept == ZodezerOvudKept::NotSaved ? u"Incognito mode is on: this was not saved."_s
+                              : _workspace ? u"Saved to "_s + _workspace->name + u"'s drafts."_s
+                                           : u"Saved to your projects."_s;
+    auto *saved = label(savedText, u"body-md"_s, header);
     saved->setObjectName(u"savedTo"_s);
     column->addWidget(saved);
     return header;
@@ -340,7 +348,9 @@ QWidget *ZodezerOvudResultPage::buildActions(QWidget *parent)
                 projectName = _contentType.label + u" Project"_s;
             const QString projectId = content_flow::recordProjectId(first);
             column->addWidget(new ExportActionBar(text, _contentType.label.toLower() + u"_vantrelai.txt"_s, projectName,
-                                                  projectId.isEmpty() ? std::nullopt : std::optional<QString>(projectId),
+                                                  projectId.isEmpty() || _kept != ZodezerOvudKept::Saved
+                                                      ? std::nullopt
+                                                      : std::optional<QString>(projectId),
                                                   card));
             auto *repurpose = outlined(u"Repurpose for other platforms"_s, card);
             connect(repurpose, &QPushButton::clicked, this, [this, text, workspaceId] {
@@ -352,7 +362,8 @@ QWidget *ZodezerOvudResultPage::buildActions(QWidget *parent)
             });
             column->addWidget(repurpose);
         }
-        if (!text.isEmpty() && !recordId.isEmpty()) {
+        // A skill and an export read the stored record.
+        if (!text.isEmpty() && !recordId.isEmpty() && _kept == ZodezerOvudKept::Saved) {
             auto *skill = outlined(u"Create Skill from this"_s, card);
             connect(skill, &QPushButton::clicked, this, [this, recordId, workspaceId] {
                 detached_task::runDetached(create_skill_sheet::showCreateSkillSheet(

@@ -32,6 +32,21 @@ struct Order {
 // Paints and stores each picture; gives their links in order. Touches no server object.
 QStringList storeAll(const QString &uploadsDir, const QString &baseUrl, const QList<Order> &orders);
 
+// One carousel slide: its words on the brand's colours ("#RRGGBB" texts, the first the
+// background; none gives a neutral pair).
+struct Slide {
+    QString heading{};
+    QString text{};
+    int number = 1;
+    int count = 1;
+    QStringList colors{};
+};
+// A PNG of the slide, its text wrapped and shrunk to fit, in a colour that reads on the
+// background.
+QByteArray paintSlide(const Slide &slide, QSize size);
+// Paints and stores each slide; gives their links in order. Touches no server object.
+QStringList storeSlides(const QString &uploadsDir, const QString &baseUrl, const QList<Slide> &slides, QSize size);
+
 } // namespace picture
 
 } // namespace backend

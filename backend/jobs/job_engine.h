@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -109,6 +110,9 @@ public:
     QJsonArray list(const QString &uid, int limit);
     // The user's newest job of a feature that has not ended.
     std::optional<QJsonObject> active(const QString &uid, const QString &feature);
+    // The user's ended job that keeps no content and whose input `matches`, while its result
+    // is still held in memory; none once its lifetime is over.
+    std::optional<QJsonObject> findHeld(const QString &uid, const std::function<bool(const QJsonObject &input)> &matches);
 
     enum class CancelResult { Cancelled, NotFound, AlreadyEnded };
     CancelResult cancel(const QString &jobId, const QString &uid);
@@ -140,6 +144,8 @@ private:
         QString title{};
         QJsonObject input{};
         QJsonObject saved{};
+        QString resultUrl{};
+        QStringList files{};  // what its result made in the uploads folder, removed with it
         qint64 endedMs = 0;  // 0 while it runs
     };
     ServerContext &context();
