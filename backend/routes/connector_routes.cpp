@@ -7,6 +7,7 @@
 #include "routes/connector_families.h"
 
 #include "clock.h"
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/multipart_form.h"
@@ -14,6 +15,7 @@
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/connector_store.h"
+#include "store/consent_state_store.h"
 #include "store/database.h"
 #include "store/secret_box.h"
 #include "store/sharing_store.h"
@@ -89,8 +91,7 @@ QString requireProvider(const QString &provider)
 QString requireHttpsUrl(const QString &text, const QString &what)
 {
     const auto trimmed = text.trimmed();
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (trimmed.size() > maxUrlLength || !url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
+    if (trimmed.size() > maxUrlLength || !isWebLink(trimmed, WebSchemes::HttpsOnly))
         throw HttpError::unprocessable(u"%1 must be an https:// address."_s.arg(what));
     return trimmed;
 }
@@ -153,9 +154,9 @@ QString consentPage(const QString &title, const QString &body)
            + u"</p></body></html>"_s;
 }
 
-ConnectorStore::State usableState(ServerContext &context, const QString &stateText)
+ConsentStateStore::State usableState(ServerContext &context, const QString &stateText)
 {
-    const auto found = ConnectorStore(context.database).state(stateText);
+    const auto found = ConsentStateStore(context.database).find(ConsentFlow::Connector, stateText);
     if (!found || found->used || found->expiresAtMs <= context.clock.nowMs())
         throw HttpError::badRequest(u"This connection link is not valid or has expired. Start again from Vantrel AI."_s);
     // The right may have been taken away since the link was made.
@@ -167,9 +168,9 @@ QJsonObject authUrlAnswer(ServerContext &context, RequestContext &request, const
                           const QString &service)
 {
     requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
-    const auto state = ConnectorStore(context.database)
-                           .createState(request.user().uid, workspaceId, service,
-                                        context.clock.nowMs() + consentStateLifetimeMs);
+    const auto state = ConsentStateStore(context.database)
+                           .create(ConsentFlow::Connector, request.user().uid, workspaceId, service,
+                                   context.clock.nowMs() + consentStateLifetimeMs);
     QUrl url(context.baseUrl + u"/integrations/consent"_s);
     QUrlQuery query;
     query.addQueryItem(u"state"_s, state);
@@ -208,9 +209,9 @@ void registerConsentRoutes(Router &router, ServerContext &context)
         try {
             const auto state = usableState(context, stateText);
             const auto name = serviceName(state.service);
-            ConnectorStore store(context.database);
-            if (!store.consumeState(stateText))
+            if (!ConsentStateStore(context.database).consume(ConsentFlow::Connector, stateText))
                 throw HttpError::badRequest(u"This connection link has already been used."_s);
+            ConnectorStore store(context.database);
             if (form.value(u"decision"_s) != u"allow"_s)
                 return Response::html(consentPage(u"%1 not connected"_s.arg(name),
                                                   u"<p>Nothing was changed. You can close this window.</p>"_s));
@@ -396,9 +397,9 @@ void registerChannelRoutes(Router &router, ServerContext &context)
         const auto workspaceId = request.param(u"workspace"_s);
         const auto channel = requireChannel(request.param(u"channel"_s));
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
-        const auto state = ConnectorStore(context.database)
-                               .createState(request.user().uid, workspaceId, u"channel:"_s + channel,
-                                            context.clock.nowMs() + consentStateLifetimeMs);
+        const auto state = ConsentStateStore(context.database)
+                               .create(ConsentFlow::Connector, request.user().uid, workspaceId, u"channel:"_s + channel,
+                                       context.clock.nowMs() + consentStateLifetimeMs);
         QUrl url(context.baseUrl + u"/connect/"_s + channel);
         QUrlQuery query;
         query.addQueryItem(u"state"_s, state);
@@ -454,7 +455,7 @@ void registerChannelRoutes(Router &router, ServerContext &context)
             requireChannel(channel);
             const auto state = stateFor(stateText, channel);
             const auto name = channelName(channel);
-            if (!ConnectorStore(context.database).consumeState(stateText))
+            if (!ConsentStateStore(context.database).consume(ConsentFlow::Connector, stateText))
                 throw HttpError::badRequest(u"This connection link has already been used."_s);
             if (form.value(u"decision"_s) != u"allow"_s)
                 return Response::html(consentPage(u"%1 not connected"_s.arg(name),

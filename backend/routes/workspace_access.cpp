@@ -20,6 +20,15 @@ bool accessSatisfies(const QString &access, Need need)
     return false;
 }
 
+int accessRank(const QString &access)
+{
+    if (access == u"owner"_s)
+        return 3;
+    if (access == u"write"_s)
+        return 2;
+    return access == u"read"_s ? 1 : 0;
+}
+
 QString requireWorkspaceAccess(Database &database, const QString &workspaceId, const QString &uid,
                                Need need)
 {

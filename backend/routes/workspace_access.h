@@ -14,5 +14,7 @@ QString requireWorkspaceAccess(Database &database, const QString &workspaceId, c
                                Need need);
 // Whether an access text satisfies a need.
 bool accessSatisfies(const QString &access, Need need);
+// How strong an access text is: "owner" 3, "write" 2, "read" 1, anything else 0.
+int accessRank(const QString &access);
 
 } // namespace backend
