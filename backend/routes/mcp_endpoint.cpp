@@ -430,6 +430,11 @@ Response Endpoint::post(RequestContext &request)
     if (!version.isEmpty() && !supportedVersions.contains(QString::fromLatin1(version)))
         return Response::json(errorMessage(message.value(u"id"_s), rpc::invalidRequest,
                                            u"Bad Request: unsupported MCP-Protocol-Version."_s), 400);
+    // The log line names the tool and the route it ran, as a REST call's line names its route.
+    if (message.value(u"method"_s).toString() == u"tools/call"_s) {
+        if (const auto *tool = toolNamed(message.value(u"params"_s).toObject().value(u"name"_s).toString()))
+            request.setLogNote(tool->name + u": "_s + methodName(tool->method) + u' ' + tool->path);
+    }
     return answer(message, user, sessionId);
 }
 

@@ -72,6 +72,15 @@ public:
         return answer.object();
     }
 
+    // One message in a new conversation of the workspace.
+    Answer chat(const QString &message, const Headers &headers)
+    {
+        const auto conversation = send("POST", u"/chat/conversations"_s, {{u"workspace_id"_s, workspace}})
+                                      .object().value(u"id"_s).toString();
+        return send("POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
+                    {{u"workspace_id"_s, workspace}, {u"message"_s, message}}, headers);
+    }
+
     QStringList holdingMarker() { return tablesHolding(backend.server().database(), kPrivacyMarker); }
 
     testing_support::InProcessBackend backend;
@@ -123,12 +132,7 @@ TEST_F(StoredContent, RoutesKeepTheContentOnlyWhereTheSwitchesAllow)
          }},
         {"chat", false,
          [](StoredContent &test, const Headers &headers) {
-             const auto conversation = test.send("POST", u"/chat/conversations"_s, {{u"workspace_id"_s, test.workspace}})
-                                           .object().value(u"id"_s).toString();
-             const auto answer = test.send("POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
-                                           {{u"workspace_id"_s, test.workspace},
-                                            {u"message"_s, QString(u"What do you know about "_s + kPrivacyMarker + u"?"_s)}},
-                                           headers);
+             const auto answer = test.chat(u"What do you know about "_s + kPrivacyMarker + u"?"_s, headers);
              EXPECT_EQ(answer.status, 200);
              // The reply need not repeat the question: a streamed reply to the end is the answer.
              const bool replied = answer.body.contains("\"token\"") && answer.body.contains("\"done\"");
@@ -145,12 +149,7 @@ TEST_F(StoredContent, RoutesKeepTheContentOnlyWhereTheSwitchesAllow)
          }},
         {"chat proposing a post", false,
          [](StoredContent &test, const Headers &headers) {
-             const auto conversation = test.send("POST", u"/chat/conversations"_s, {{u"workspace_id"_s, test.workspace}})
-                                           .object().value(u"id"_s).toString();
-             const auto answer = test.send("POST", u"/chat/conversations/"_s + conversation + u"/messages"_s,
-                                           {{u"workspace_id"_s, test.workspace},
-                                            {u"message"_s, QString(u"Write a LinkedIn post about "_s + kPrivacyMarker)}},
-                                           headers);
+             const auto answer = test.chat(u"Write a LinkedIn post about "_s + kPrivacyMarker, headers);
              EXPECT_EQ(answer.status, 200);
              EXPECT_TRUE(answer.body.contains("action_pending")) << answer.body.toStdString();
              return QString::fromUtf8(answer.body);

@@ -1,13 +1,17 @@
 #include "http_client.h"
+#include "log_capture.h"
 
 #include "rag/url_fetch.h"
 #include "routes/developer_families.h"
 #include "server.h"
 #include "store/database.h"
+#include "support/task_runner.h"
 
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -281,6 +285,28 @@ TEST_F(McpEndpoint, ToolsRunTheirRoutesUnderTheKeysScopesAndLock)
         call("PATCH", u"/developer/apps/"_s + app.toObject().value(u"id"_s).toString() + u"/toggle"_s, owner.idToken,
              {{u"is_active"_s, false}});
     EXPECT_EQ(rpc(locked, request(2, u"ping"_s), lockedSession).status, 401);
+}
+
+// A tool call's log line says which tool ran and the route it ran; a name the server does not
+// know is not written out.
+TEST_F(McpEndpoint, TheLogLineOfAToolCallNamesTheToolAndItsRoute)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const auto session = open(key);
+    LogCapture log;
+    const auto logged = [&log](const QString &text) {
+        const auto lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(text); });
+    };
+    callTool(key, session, u"generate_script"_s, {{u"prompt"_s, u"Baking bread"_s}});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return logged(u"POST /mcp [generate_script: POST /generate/script] 200"_s); }))
+        << log.lines().join(u'\n').toStdString();
+    callTool(key, session, u"list_projects"_s, {{u"workspace_id"_s, workspace}});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return logged(u"POST /mcp [list_projects: GET /projects] 200"_s); }))
+        << log.lines().join(u'\n').toStdString();
+    callTool(key, session, u"no_such_tool\nforged line"_s, {});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return logged(u"POST /mcp 200"_s); })) << log.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(logged(u"forged"_s));
 }
 
 TEST_F(McpEndpoint, TheDailyCreditLimitRefusesCallsPastIt)
