@@ -218,7 +218,7 @@ void JobEngine::run(ServerContext &context)
 }
 
 QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, const QString &feature,
-                             const QString &title, const QJsonObject &input)
+                             const QString &title, const QJsonObject &input, const QString &developerAppId)
 {
     auto &server = context();
     const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -229,9 +229,10 @@ QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, con
     // server can finish it.
     server.database.exec(
         u"INSERT INTO jobs (id, uid, workspace_id, feature, title, status, input, started_ms, created_at, "
-        "updated_at, content_kept) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?)"_s,
+        "updated_at, content_kept, developer_app_id) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?, ?)"_s,
         {id, uid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId), feature, title,
-         stored::compact(input), startedMs, now, now, keep ? 1 : 0});
+         stored::compact(input), startedMs, now, now, keep ? 1 : 0,
+         developerAppId.isEmpty() ? QVariant() : QVariant(developerAppId)});
     if (!keep)
         _private.insert(id, Private{title, input});
     track(id, feature, startedMs, input);
@@ -270,6 +271,18 @@ std::optional<QJsonObject> JobEngine::active(const QString &uid, const QString &
     if (!id.isValid())
         return std::nullopt;
     return read(id.toString());
+}
+
+std::optional<QJsonObject> JobEngine::findStartedBy(const QString &jobId, const QString &uid,
+                                                   const QString &developerAppId)
+{
+    if (developerAppId.isEmpty())
+        return std::nullopt;
+    const auto app = context().database.scalar(u"SELECT developer_app_id FROM jobs WHERE id = ? AND uid = ?"_s,
+                                               {jobId, uid});
+    if (app.toString() != developerAppId)
+        return std::nullopt;
+    return find(jobId, uid);
 }
 
 std::optional<QJsonObject> JobEngine::findHeld(const QString &uid,

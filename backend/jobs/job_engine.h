@@ -101,11 +101,14 @@ public:
     void run(ServerContext &context);
 
     // A new job at its first stage; gives its record. The privacy switches of the request
-    // being answered decide whether its content is stored.
+    // being answered decide whether its content is stored; `developerAppId` names the key that
+    // asked for it, when one did.
     QJsonObject start(const QString &uid, const QString &workspaceId, const QString &feature,
-                      const QString &title, const QJsonObject &input);
+                      const QString &title, const QJsonObject &input, const QString &developerAppId = {});
     // The user's job as it stands, or none when it is not theirs.
     std::optional<QJsonObject> find(const QString &jobId, const QString &uid);
+    // The same for a developer key: only a job that key started.
+    std::optional<QJsonObject> findStartedBy(const QString &jobId, const QString &uid, const QString &developerAppId);
     // The user's jobs, newest first.
     QJsonArray list(const QString &uid, int limit);
     // The user's newest job of a feature that has not ended.

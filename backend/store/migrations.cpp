@@ -785,6 +785,12 @@ const std::vector<Migration> &migrations()
              database.exec(u"DROP TABLE connector_states"_s);
              database.exec(u"DROP TABLE integration_consent_states"_s);
          }},
+        {65,
+         {
+             // The developer key that started the job, when one did: the key may follow its own
+             // jobs, and only those.
+             u"ALTER TABLE jobs ADD COLUMN developer_app_id TEXT"_s,
+         }},
     };
     return steps;
 }

@@ -210,8 +210,18 @@ TEST_F(StoredContent, AToolRouteCalledWithADeveloperKeyKeepsWhatTheCallersSwitch
                                        QJsonDocument(QJsonObject{{u"prompt"_s, kPrivacyMarker}}).toJson(), headers);
         ASSERT_EQ(started.status, 200) << switches.name << ": " << started.body.toStdString();
         fetchEnded(started.object().value(u"job_id"_s).toString(), {});
-        EXPECT_EQ(holdingMarker().isEmpty(), switches.incognito || switches.noRetention) << switches.name;
+        // The job keeps what AI work may keep; the History entry an agent's job files is kept
+        // unless incognito, as the studio's own are.
+        QStringList kept;
+        if (!switches.incognito)
+            kept.append(u"generations"_s);
+        if (!switches.incognito && !switches.noRetention)
+            kept.append(u"jobs"_s);
+        auto holding = holdingMarker();
+        holding.sort();
+        EXPECT_EQ(holding, kept) << switches.name;
         backend.server().database().exec(u"DELETE FROM jobs"_s);
+        backend.server().database().exec(u"DELETE FROM generations"_s);
     }
 }
 
