@@ -84,8 +84,12 @@ void checkBrandColors(const QJsonObject &fields)
     }
 }
 
-// Removes the workspace's content a piece per turn of the event loop, then the workspace, then
-// tells `done`.
+// The time between two pieces of a removal. A request takes several turns of the event loop
+// to be read, answered and written; pieces run back to back took one each and held it for
+// several pieces.
+constexpr std::chrono::milliseconds removalPause{10};
+
+// Removes the workspace's content a piece at a time, then the workspace, then tells `done`.
 void removeInPieces(ServerContext &context, const QString &workspaceId, std::function<void(std::exception_ptr)> done)
 {
     try {
@@ -99,7 +103,7 @@ void removeInPieces(ServerContext &context, const QString &workspaceId, std::fun
         done(std::current_exception());
         return;
     }
-    QTimer::singleShot(0, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
+    QTimer::singleShot(removalPause, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
         removeInPieces(context, workspaceId, std::move(done));
     });
 }
@@ -157,7 +161,8 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
             return removed;
         }
         // Thousands of posts and MBs of documents took seconds to delete at once: they go a piece
-        // a turn of the event loop, and the answer comes once the workspace is gone.
+        // at a time, other requests answered between, and the answer comes once the workspace
+        // is gone.
         auto responder = std::make_shared<Responder>(request.takeResponder());
         removeInPieces(context, id, [responder, removed, line = request.logLine()](std::exception_ptr failure) {
             writeResponse(*responder, failure ? failureAnswer(failure, line) : removed);
