@@ -255,9 +255,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
                                           {u"already_member"_s, !current.isEmpty()}});
     });
 
-    router.get(u"/workspaces/{workspace}/members"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/members"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         const auto me = request.user().uid;
         auto owner = userSummary(context.database, ownerOfWorkspace(context.database, id));
         owner.insert(u"permission"_s, u"owner"_s);
@@ -278,7 +278,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             members.append(member(user, user.value(u"permission"_s).toString(), false));
         }
         return Response::json(QJsonObject{{u"owner"_s, owner}, {u"collaborators"_s, collaborators}, {u"members"_s, members}});
-    });
+    }));
 
     router.del(u"/workspaces/{workspace}/members/{user}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -311,9 +311,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"permission"_s, permission}});
     });
 
-    router.get(u"/workspaces/{workspace}/shares"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/shares"_s,
+               withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
         QJsonArray links;
         for (const auto &value : WorkspaceSharingStore(context.database).links(id, context.secrets)) {
             auto link = value.toObject();
@@ -321,7 +321,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             links.append(link);
         }
         return Response::json(links);
-    });
+    }));
 
     const BodyFields shareBody{field::name(u"permission"_s).required()};
     router.post(u"/workspaces/{workspace}/share"_s, shareBody, [&context](RequestContext &request) {
@@ -348,9 +348,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.get(u"/workspaces/{workspace}/activity"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/activity"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         int limit = defaultActivityLimit;
         if (request.hasQuery(u"limit"_s)) {
             bool ok = false;
@@ -370,7 +370,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             entries.append(entry);
         }
         return Response::json(QJsonObject{{u"entries"_s, entries}});
-    });
+    }));
 }
 
 void registerProjectSharing(Router &router, ServerContext &context)

@@ -130,11 +130,11 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(store.getFor(id, uid));
     });
 
-    router.get(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         return Response::json(WorkspaceStore(context.database).getFor(id, request.user().uid));
-    });
+    }));
 
     router.patch(u"/workspaces/{workspace}"_s, workspaceFields(false), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -152,9 +152,9 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(after);
     });
 
-    router.del(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+    router.del(u"/workspaces/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
         const auto removed = Response::json(QJsonObject{{u"success"_s, true}});
         if (!request.canAnswerLater()) {
             WorkspaceStore(context.database).remove(id);
@@ -168,7 +168,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
             writeResponse(*responder, failure ? failureAnswer(failure, line) : removed);
         });
         return Response::takenOver();
-    });
+    }));
 
     router.get(u"/workspaces/{workspace}/summary"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -189,15 +189,15 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(summary);
     });
 
-    router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(), [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(),
+                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         const auto url = uploads::storeImage(filePart(request, u"file"_s), context.uploadsDir,
                                              context.baseUrl);
         const QJsonObject change{{u"logo_url"_s, url}};
         WorkspaceStore(context.database).update(id, change, context.clock.now());
         return Response::json(QJsonObject{{u"logo_url"_s, url}});
-    });
+    }));
 
     router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::raw(maxImportBytes), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -234,11 +234,11 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         });
     });
 
-    router.get(u"/workspaces/{workspace}/social-posts/export-csv"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/social-posts/export-csv"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         return answerPostsCsv(request, context, id, &post_csv::write);
-    });
+    }));
 }
 
 } // namespace backend
