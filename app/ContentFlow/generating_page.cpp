@@ -6,6 +6,7 @@
 #include "Services/Backend/job_follower.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -38,13 +39,9 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
     , _stage(u"Initializing"_s)
     , _message(u"Connecting to real-time render worker..."_s)
 {
-    setObjectName(u"ZodezerOvudGeneratingPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Generating"_s, {}));
+    // No way back: the job runs on whether or not the page is left, which "Leave this screen" says.
+    auto *frame = new PageFrame(this, u"ZodezerOvudGeneratingPage"_s,
+                                {.title = u"Generating"_s, .back = false, .body = PageFrame::Body::fixed});
 
     _views = new QStackedWidget(this);
     auto *progress = new QWidget;
@@ -107,7 +104,7 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
     errorColumn->addWidget(done);
     errorColumn->addStretch(2);
     _views->addWidget(new ResponsiveBody(failure, kGeneratingBodyWidth));
-    layout->addWidget(_views, 1);
+    frame->body()->addWidget(_views, 1);
     refresh();
 
     if (_jobId.isEmpty() || _recordId.isEmpty()) {

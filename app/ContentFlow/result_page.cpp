@@ -11,8 +11,8 @@
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
-#include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -240,23 +240,14 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
     , _table(std::move(table))
     , _kept(kept)
 {
-    setObjectName(u"ZodezerOvudResultPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QToolButton *share = nullptr;
+    auto *frame = new PageFrame(this, u"ZodezerOvudResultPage"_s,
+                                {.title = u"Ready"_s, .back = false, .maxWidth = kResultBodyWidth});
     const QJsonObject first = _records.value(0);
     const QString projectId = content_flow::recordProjectId(first);
     // A result kept nowhere has no project to share.
     if (!_records.isEmpty() && !projectId.isEmpty() && _kept == ZodezerOvudKept::Saved) {
-        share = new QToolButton;
-        share->setObjectName(u"shareButton"_s);
-        share->setToolTip(u"Share with QR Code"_s);
+        auto *share = frame->addIconAction(AppIcon::link, u"Share with QR Code"_s, u"shareButton"_s);
         share->setAccessibleName(u"Share with QR Code"_s);
-        share->setAutoRaise(true);
-        share->setIcon(icons::icon(AppIcon::link, colorFor(ColorRole::textPrimary), 20));
         QString name = content_flow::recordProjectName(first);
         if (name.isEmpty())
             name = _contentType.label;
@@ -265,7 +256,6 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
                                             u"ResultPage.share"_s);
         });
     }
-    layout->addWidget(long_form_ui::appBar(this, u"Ready"_s, {}, share));
 
     _body = new QWidget;
     _main = new QWidget(_body);
@@ -296,13 +286,7 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
     }
     _actionsCard = buildActions(_body);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(_body, kResultBodyWidth));
-    layout->addWidget(scroll, 1);
+    frame->body()->addWidget(_body);
     relayout();
 }
 
@@ -409,8 +393,8 @@ void ZodezerOvudResultPage::resizeEvent(QResizeEvent *event)
 
 void ZodezerOvudResultPage::setEmbedded(bool embedded)
 {
-    if (auto *bar = findChild<QWidget *>(u"appBar"_s))
-        bar->setVisible(!embedded);
+    if (auto *frame = findChild<PageFrame *>())
+        frame->titleBar()->setVisible(!embedded);
     if (auto *done = findChild<QWidget *>(u"doneButton"_s))
         done->setVisible(!embedded);
 }
