@@ -46,15 +46,6 @@ QColor hueColor(Seed &seed, int saturation, int value, int alpha = 255)
     return QColor::fromHsv(seed.next(360), saturation, value, alpha);
 }
 
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 QString storedPng(const QString &uploadsDir, const QString &baseUrl, QByteArray png)
 {
     FormPart part;
@@ -91,6 +82,15 @@ QFont fittedFont(const QString &text, const QRect &box, int largest, int smalles
 }
 
 } // namespace
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 QSize frameFor(const QString &aspectRatio, int width)
 {

@@ -6,11 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
+
 namespace backend {
 
 struct ServerContext;
 
 namespace picture {
+
+// The image as PNG bytes.
+QByteArray pngOf(const QImage &image);
 
 // The frame size of an aspect ratio such as "9:16" at a given width ("16:9" when unknown).
 QSize frameFor(const QString &aspectRatio, int width);
