@@ -212,7 +212,7 @@ void JobEngine::run(ServerContext &context)
     // Their work starts again: nothing of a stopped run is kept.
     for (const auto &job : left) {
         if (!job.contentKept)
-            _private.insert(job.id, Private{job.title, job.input});
+            _private.insert(job.id, Private{.title = job.title, .input = job.input});
         track(job.id, job.feature, job.startedMs, job.input);
     }
 }
@@ -234,7 +234,7 @@ QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, con
          stored::compact(input), startedMs, now, now, keep ? 1 : 0,
          developerAppId.isEmpty() ? QVariant() : QVariant(developerAppId)});
     if (!keep)
-        _private.insert(id, Private{title, input});
+        _private.insert(id, Private{.title = title, .input = input, .incognito = ContentPrivacy::current().incognito});
     track(id, feature, startedMs, input);
     return read(id);
 }
@@ -410,6 +410,7 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
     QString error = failure;
     QJsonObject saved;
     QString resultUrl;
+    bool filesRecorded = false;
     if (error.isEmpty()) {
         // The result is made once; a failing finisher fails the job.
         try {
@@ -420,6 +421,7 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
             saved = outcome.meta;
             saved.insert(u"result"_s, outcome.result);
             resultUrl = outcome.resultUrl;
+            filesRecorded = outcome.filesRecorded;
         } catch (const std::exception &problem) {
             error = messageOf(problem);
         }
@@ -443,15 +445,15 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
     if (!keep) {
         kept->saved = saved;
         kept->resultUrl = resultUrl;
-        // What the job made goes with its result; what it was handed (an upload of the
-        // user's) stays.
+        // What an incognito job made goes with its result; what it was handed (an upload of
+        // the user's) and what a record names stay.
         QStringList made;
         collectStoredFiles(saved, server.baseUrl, server.uploadsDir, made);
         collectStoredFiles(resultUrl, server.baseUrl, server.uploadsDir, made);
         QStringList handed;
         collectStoredFiles(kept->input, server.baseUrl, server.uploadsDir, handed);
         for (const auto &file : std::as_const(made)) {
-            if (!handed.contains(file))
+            if (kept->incognito && !filesRecorded && !handed.contains(file))
                 kept->files.append(file);
         }
         kept->endedMs = server.clock.nowMs();

@@ -37,6 +37,9 @@ struct Outcome {
     QJsonValue result{};   // meta.result: a list of options, an object, or a text
     QString resultUrl{};   // a file in the uploads folder, when the job made one
     QJsonObject meta{};    // further keys stored beside the result (a text's "variants")
+    // A stored record (a draft, the video list) names the files the result links to: they
+    // stay when an incognito job's result goes.
+    bool filesRecorded = false;
 };
 
 // What work off the request thread may use: copies of the server's settings and a flag that
@@ -71,7 +74,7 @@ struct Kind {
     // of a saved cut), stored whatever the privacy switches say. Every other kind is AI work:
     // started under switches that keep no AI content, its title and input are stored only
     // while it runs and its result never; they stay in memory until privateContentLifetime
-    // after it ended, for the studio to fetch.
+    // after it ended, for the studio to fetch. An incognito job's files go with them.
     bool keepsContent = false;
 };
 
@@ -148,6 +151,7 @@ private:
         QJsonObject input{};
         QJsonObject saved{};
         QString resultUrl{};
+        bool incognito = false;
         QStringList files{};  // what its result made in the uploads folder, removed with it
         qint64 endedMs = 0;  // 0 while it runs
     };

@@ -142,6 +142,7 @@ jobs::Outcome recordResult(ServerContext &context, const QJsonObject &input, con
     }
     result_record::update(context.database, input.value(u"table"_s).toString(), input.value(u"record_id"_s).toString(),
                           made, done, context.clock.now());
+    outcome.filesRecorded = true;
     return outcome;
 }
 

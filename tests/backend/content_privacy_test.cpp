@@ -225,8 +225,9 @@ TEST_F(StoredContent, AToolRouteCalledWithADeveloperKeyKeepsWhatTheCallersSwitch
     }
 }
 
-// The wizard's carousel: a normal one is a stored project whose slides stay; an incognito one
-// is answered from its job, its slides zipped from there, and both go with the job's result.
+// The wizard's carousel: a stored one is a project whose slides stay, with AI retention off
+// too; an incognito one is answered from its job, its slides zipped from there, and both go
+// with the job's result.
 TEST_F(StoredContent, AnIncognitoCarouselIsServedFromItsJobUntilItsLifetimeEnds)
 {
     struct Case {
@@ -234,7 +235,9 @@ TEST_F(StoredContent, AnIncognitoCarouselIsServedFromItsJobUntilItsLifetimeEnds)
         Headers headers;
         bool saved;
     };
-    const Case cases[] = {{"incognito", kIncognitoHeaders, false}, {"normal", {}, true}};
+    const Case cases[] = {{"incognito", kIncognitoHeaders, false},
+                          {"no AI retention", kNoRetentionHeaders, true},
+                          {"normal", {}, true}};
     for (const auto &c : cases) {
         const auto started = send("POST", u"/content-flow/generate"_s,
                                   {{u"description"_s, QString(u"Slides about "_s + kPrivacyMarker)},
@@ -246,27 +249,28 @@ TEST_F(StoredContent, AnIncognitoCarouselIsServedFromItsJobUntilItsLifetimeEnds)
         const auto job = fetchEnded(started.value(u"job_id"_s).toString(), c.headers);
         const auto held = job.value(u"meta"_s).toObject().value(u"record"_s).toObject();
         EXPECT_EQ(held.isEmpty(), c.saved) << c.name;
-        bool listed = false;
-        for (const auto &project : send("GET", u"/projects"_s).array())
-            listed = listed || project.toObject().value(u"id"_s).toString() == recordId;
-        EXPECT_EQ(listed, c.saved) << c.name;
+        QJsonObject listed;
+        for (const auto &project : send("GET", u"/projects"_s).array()) {
+            if (project.toObject().value(u"id"_s).toString() == recordId)
+                listed = project.toObject();
+        }
+        EXPECT_EQ(!listed.isEmpty(), c.saved) << c.name;
 
         const QString zip = u"/content-flow/records/user_projects/"_s + recordId + u"/download-zip"_s;
         const auto archive = send("GET", zip);
         EXPECT_EQ(archive.status, 200) << c.name << ": " << archive.body.toStdString();
         QStringList slides;
-        if (!c.saved) {
-            for (const auto &link : held.value(u"image_urls"_s).toArray())
-                slides.append(link.toString());
-            ASSERT_EQ(slides.size(), 5) << c.name;
-            EXPECT_EQ(http.get(slides.first()).status, 200) << c.name;
+        for (const auto &link : (c.saved ? listed : held).value(u"image_urls"_s).toArray())
+            slides.append(link.toString());
+        ASSERT_EQ(slides.size(), 5) << c.name;
+        EXPECT_EQ(http.get(slides.first()).status, 200) << c.name;
+        if (!c.saved)
             EXPECT_EQ(holdingMarker(), QStringList()) << c.name;
-        }
 
         backend.server().clock().advance(backend::jobs::JobEngine::privateContentLifetime);
         EXPECT_EQ(send("GET", zip).status, c.saved ? 200 : 404) << c.name;
         for (const auto &link : slides)
-            EXPECT_EQ(http.get(link).status, 404) << c.name << ": " << link.toStdString();
+            EXPECT_EQ(http.get(link).status, c.saved ? 200 : 404) << c.name << ": " << link.toStdString();
     }
 }
 
