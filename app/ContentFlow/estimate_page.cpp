@@ -5,7 +5,7 @@
 #include "ContentFlow/result_page.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
-#include "UI/Layout/responsive.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "Utils/prompt_scaffolding.h"
 #include "animations.h"
@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -36,13 +35,9 @@ ZodezerOvudEstimatePage::ZodezerOvudEstimatePage(QString description, ZodezerOvu
     , _answers(std::move(answers))
     , _aiAnswers(std::move(aiAnswers))
 {
-    setObjectName(u"ZodezerOvudEstimatePage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Review & confirm"_s, [this] { animations::safePop(this); }));
+    auto *frame = new PageFrame(this, u"ZodezerOvudEstimatePage"_s,
+                                {.title = u"Review & confirm"_s, .maxWidth = kEstimateBodyWidth});
+    frame->setBackHandler([this] { animations::safePop(this); });
 
     _body = new QWidget;
     auto *summary = new QFrame(_body);
@@ -74,13 +69,7 @@ ZodezerOvudEstimatePage::ZodezerOvudEstimatePage(QString description, ZodezerOvu
     actions->addWidget(_generateButton);
     actions->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(_body, kEstimateBodyWidth));
-    layout->addWidget(scroll, 1);
+    frame->body()->addWidget(_body);
     relayout();
     refresh();
 }
@@ -125,7 +114,7 @@ QCoro::Task<> ZodezerOvudEstimatePage::_generate()
             co_return;
         QWidget *next = nullptr;
         if (result.status == u"done"_s) {
-            next = new ZodezerOvudResultPage(_contentType, result.records, _workspace, result.table);
+            next = new ZodezerOvudResultPage(_contentType, result.records, _workspace, result.table, result.kept);
         } else {
             const QString recordId = result.records.isEmpty()
                                          ? QString()
@@ -133,7 +122,8 @@ QCoro::Task<> ZodezerOvudEstimatePage::_generate()
             // The generating page follows a job into a record; without both it could only wait.
             if (!result.jobId || result.jobId->isEmpty() || recordId.isEmpty())
                 throw AppError(u"Generation started but gave nothing to follow — please try again."_s);
-            next = new ZodezerOvudGeneratingPage(_contentType, _workspace, result.table, recordId, *result.jobId);
+            next = new ZodezerOvudGeneratingPage(_contentType, _workspace, result.table, recordId, *result.jobId,
+                                                 result.kept);
         }
         _busy = false;
         long_form_ui::replacePage(this, next, animations::routeNameFor(*next->metaObject()));

@@ -6,6 +6,7 @@
 #include "Services/Backend/job_follower.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -26,23 +27,21 @@ const QString kFallbackMessage = u"Connected via HTTP polling fallback."_s;
 } // namespace
 
 ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType, std::optional<Workspace> workspace,
-                                                     QString table, QString recordId, QString jobId, QWidget *parent)
+                                                     QString table, QString recordId, QString jobId,
+                                                     ZodezerOvudKept kept, QWidget *parent)
     : QWidget(parent)
     , _contentType(std::move(contentType))
     , _workspace(std::move(workspace))
     , _table(std::move(table))
     , _recordId(std::move(recordId))
     , _jobId(std::move(jobId))
+    , _kept(kept)
     , _stage(u"Initializing"_s)
     , _message(u"Connecting to real-time render worker..."_s)
 {
-    setObjectName(u"ZodezerOvudGeneratingPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Generating"_s, {}));
+    // No way back: the job runs on whether or not the page is left, which "Leave this screen" says.
+    auto *frame = new PageFrame(this, u"ZodezerOvudGeneratingPage"_s,
+                                {.title = u"Generating"_s, .back = false, .body = PageFrame::Body::fixed});
 
     _views = new QStackedWidget(this);
     auto *progress = new QWidget;
@@ -69,8 +68,12 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
     _percentLabel->setAlignment(Qt::AlignRight);
     column->addWidget(_percentLabel);
     const QString place = _workspace ? u"the workspace's drafts"_s : u"your projects"_s;
-    auto *note = label(u"This can take a couple of minutes for video. Feel free to leave this screen — it'll be waiting "
-                       "for you in "_s + place + u" either way."_s,
+    // Incognito keeps no copy to come back to.
+    auto *note = label(_kept == ZodezerOvudKept::Saved
+                           ? u"This can take a couple of minutes for video. Feel free to leave this screen — it'll be "
+                             "waiting for you in "_s + place + u" either way."_s
+                           : u"This can take a couple of minutes for video. Incognito mode is on, so nothing is saved: "
+                             "stay on this screen to see the result."_s,
                        u"body-sm"_s, progress);
     note->setObjectName(u"waitingNote"_s);
     note->setAlignment(Qt::AlignCenter);
@@ -101,7 +104,7 @@ ZodezerOvudGeneratingPage::ZodezerOvudGeneratingPage(ZodezerOvudType contentType
     errorColumn->addWidget(done);
     errorColumn->addStretch(2);
     _views->addWidget(new ResponsiveBody(failure, kGeneratingBodyWidth));
-    layout->addWidget(_views, 1);
+    frame->body()->addWidget(_views, 1);
     refresh();
 
     if (_jobId.isEmpty() || _recordId.isEmpty()) {
@@ -196,7 +199,11 @@ QCoro::Task<> ZodezerOvudGeneratingPage::openResult()
     const auto workspaceId = _workspace ? std::optional<QString>(_workspace->id) : std::nullopt;
     QList<QJsonObject> records;
     try {
-        const auto record = co_await ZodezerOvudService::fetchRecord(_recordId, _table, workspaceId);
+        std::optional<QJsonObject> record;
+        if (_kept == ZodezerOvudKept::Saved)
+            record = co_await ZodezerOvudService::fetchRecord(_recordId, _table, workspaceId);
+        else
+            record = co_await ZodezerOvudService::fetchJobRecord(_jobId);
         if (record)
             records.append(*record);
     } catch (...) {
@@ -204,7 +211,7 @@ QCoro::Task<> ZodezerOvudGeneratingPage::openResult()
     }
     if (!self)
         co_return;
-    auto *result = new ZodezerOvudResultPage(_contentType, records, _workspace, _table);
+    auto *result = new ZodezerOvudResultPage(_contentType, records, _workspace, _table, _kept);
     long_form_ui::replacePage(this, result, animations::routeNameFor(ZodezerOvudResultPage::staticMetaObject));
 }
 

@@ -22,7 +22,8 @@ class ZodezerOvudGeneratingPage final : public QWidget {
     Q_OBJECT
 public:
     ZodezerOvudGeneratingPage(ZodezerOvudType contentType, std::optional<Workspace> workspace, QString table,
-                              QString recordId, QString jobId, QWidget *parent = nullptr);
+                              QString recordId, QString jobId,
+                              ZodezerOvudKept kept = ZodezerOvudKept::Saved, QWidget *parent = nullptr);
     ~ZodezerOvudGeneratingPage() override;
 
     QString stage() const { return _stage; }
@@ -48,6 +49,7 @@ private:
     QString _table;
     QString _recordId;
     QString _jobId;
+    ZodezerOvudKept _kept;
     std::shared_ptr<JobPollHandle> _jobHandle;
     std::optional<QString> _error;
     bool _finished = false;

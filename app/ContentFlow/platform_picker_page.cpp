@@ -6,6 +6,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -128,13 +129,8 @@ PlatformPickerPage::PlatformPickerPage(std::optional<Workspace> workspace, std::
     : QWidget(parent), _workspace(std::move(workspace)), _prefilledDescription(std::move(prefilledDescription)),
       _attachedFiles(std::move(attachedFiles)), _chosenPlatform(chosenPlatform.trimmed())
 {
-    setObjectName(u"PlatformPickerPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"New Project"_s, [this] { animations::safePop(this); }));
+    auto *frame = new PageFrame(this, u"PlatformPickerPage"_s, {.title = u"New Project"_s, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] { animations::safePop(this); });
 
     _views = new QStackedWidget(this);
     auto *failure = new QWidget;
@@ -171,7 +167,7 @@ PlatformPickerPage::PlatformPickerPage(std::optional<Workspace> workspace, std::
     scroll->setWidget(new ResponsiveBody(list, 1600, true, QMargins(0, 0, 0, 0)));
     _views->addWidget(scroll);
     _views->setCurrentIndex(1);
-    layout->addWidget(_views, 1);
+    frame->body()->addWidget(_views, 1);
 
     detached_task::runDetached(_load(), u"PlatformPicker.load"_s);
 }

@@ -10,7 +10,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
-#include "UI/Layout/responsive.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/motion_effect.h"
 #include "animations.h"
 
@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -35,6 +34,7 @@ using long_form_ui::label;
 namespace {
 
 constexpr int kTwoColumnsFrom = 900;
+constexpr qreal kQuestionsBodyWidth = 1600;
 constexpr int kQuestionGap = 20;
 constexpr int kEntranceMs = 220;
 constexpr int kEntranceStepMs = 30;
@@ -70,13 +70,9 @@ ZodezerOvudQuestionsPage::ZodezerOvudQuestionsPage(QString description, ZodezerO
     , _aiQuestions(std::move(aiQuestions))
     , _answers(content_flow::initialAnswers(_fixedQuestions))
 {
-    setObjectName(u"ZodezerOvudQuestionsPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Customize & Plan"_s, [this] { animations::safePop(this); }));
+    auto *frame = new PageFrame(this, u"ZodezerOvudQuestionsPage"_s,
+                                {.title = u"Customize & Plan"_s, .maxWidth = kQuestionsBodyWidth});
+    frame->setBackHandler([this] { animations::safePop(this); });
 
     _body = new QWidget;
     _left = new QWidget(_body);
@@ -133,13 +129,7 @@ ZodezerOvudQuestionsPage::ZodezerOvudQuestionsPage(QString description, ZodezerO
     motion::entrance(_continueButton, kContinueDelayMs, kContinueFadeMs, 0);
     right->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(_body, 1600, true, QMargins(0, 0, 0, 0)));
-    layout->addWidget(scroll, 1);
+    frame->body()->addWidget(_body);
     relayout();
     refresh();
 }

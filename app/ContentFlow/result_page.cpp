@@ -11,8 +11,8 @@
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
-#include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -231,29 +231,23 @@ QCoro::Task<> _RecordCard::_downloadZip(QPushButton *button)
 }
 
 ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<QJsonObject> records,
-                                             std::optional<Workspace> workspace, QString table, QWidget *parent)
+                                             std::optional<Workspace> workspace, QString table, ZodezerOvudKept kept,
+                                             QWidget *parent)
     : QWidget(parent)
     , _contentType(std::move(contentType))
     , _records(std::move(records))
     , _workspace(std::move(workspace))
     , _table(std::move(table))
+    , _kept(kept)
 {
-    setObjectName(u"ZodezerOvudResultPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QToolButton *share = nullptr;
+    auto *frame = new PageFrame(this, u"ZodezerOvudResultPage"_s,
+                                {.title = u"Ready"_s, .back = false, .maxWidth = kResultBodyWidth});
     const QJsonObject first = _records.value(0);
     const QString projectId = content_flow::recordProjectId(first);
-    if (!_records.isEmpty() && !projectId.isEmpty()) {
-        share = new QToolButton;
-        share->setObjectName(u"shareButton"_s);
-        share->setToolTip(u"Share with QR Code"_s);
+    // A result kept nowhere has no project to share.
+    if (!_records.isEmpty() && !projectId.isEmpty() && _kept == ZodezerOvudKept::Saved) {
+        auto *share = frame->addIconAction(AppIcon::link, u"Share with QR Code"_s, u"shareButton"_s);
         share->setAccessibleName(u"Share with QR Code"_s);
-        share->setAutoRaise(true);
-        share->setIcon(icons::icon(AppIcon::link, colorFor(ColorRole::textPrimary), 20));
         QString name = content_flow::recordProjectName(first);
         if (name.isEmpty())
             name = _contentType.label;
@@ -262,7 +256,6 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
                                             u"ResultPage.share"_s);
         });
     }
-    layout->addWidget(long_form_ui::appBar(this, u"Ready"_s, {}, share));
 
     _body = new QWidget;
     _main = new QWidget(_body);
@@ -276,10 +269,13 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
         style::addClass(empty, u"card"_s);
         auto *emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(18, 16, 18, 16);
-        emptyColumn->addWidget(label(u"This finished generating, but the result couldn't be loaded here — check "_s
-                                         + (_workspace ? u"the workspace's drafts"_s : u"your projects list"_s)
-                                         + u" for it."_s,
-                                     u"body-md"_s, empty));
+        emptyColumn->addWidget(
+            label(_kept == ZodezerOvudKept::Saved
+                      ? u"This finished generating, but the result couldn't be loaded here — check "_s
+                            + (_workspace ? u"the workspace's drafts"_s : u"your projects list"_s) + u" for it."_s
+                      : u"This finished generating, but the result couldn't be loaded here, and incognito mode kept "
+                        "no copy of it."_s,
+                  u"body-md"_s, empty));
         main->addWidget(empty);
     }
     for (qsizetype i = 0; i < _records.size(); ++i) {
@@ -290,13 +286,7 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
     }
     _actionsCard = buildActions(_body);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(_body, kResultBodyWidth));
-    layout->addWidget(scroll, 1);
+    frame->body()->addWidget(_body);
     relayout();
 }
 
@@ -313,8 +303,10 @@ QWidget *ZodezerOvudResultPage::buildHeader(QWidget *parent)
     title->setObjectName(u"resultTitle"_s);
     row->addWidget(title, 1);
     column->addLayout(row);
-    auto *saved = label(_workspace ? u"Saved to "_s + _workspace->name + u"'s drafts."_s : u"Saved to your projects."_s,
-                        u"body-md"_s, header);
+    const QString savedText = _kept == ZodezerOvudKept::NotSaved ? u"Incognito mode is on: this was not saved."_s
+                              : _workspace ? u"Saved to "_s + _workspace->name + u"'s drafts."_s
+                                           : u"Saved to your projects."_s;
+    auto *saved = label(savedText, u"body-md"_s, header);
     saved->setObjectName(u"savedTo"_s);
     column->addWidget(saved);
     return header;
@@ -340,7 +332,9 @@ QWidget *ZodezerOvudResultPage::buildActions(QWidget *parent)
                 projectName = _contentType.label + u" Project"_s;
             const QString projectId = content_flow::recordProjectId(first);
             column->addWidget(new ExportActionBar(text, _contentType.label.toLower() + u"_vantrelai.txt"_s, projectName,
-                                                  projectId.isEmpty() ? std::nullopt : std::optional<QString>(projectId),
+                                                  projectId.isEmpty() || _kept != ZodezerOvudKept::Saved
+                                                      ? std::nullopt
+                                                      : std::optional<QString>(projectId),
                                                   card));
             auto *repurpose = outlined(u"Repurpose for other platforms"_s, card);
             connect(repurpose, &QPushButton::clicked, this, [this, text, workspaceId] {
@@ -352,7 +346,8 @@ QWidget *ZodezerOvudResultPage::buildActions(QWidget *parent)
             });
             column->addWidget(repurpose);
         }
-        if (!text.isEmpty() && !recordId.isEmpty()) {
+        // A skill and an export read the stored record.
+        if (!text.isEmpty() && !recordId.isEmpty() && _kept == ZodezerOvudKept::Saved) {
             auto *skill = outlined(u"Create Skill from this"_s, card);
             connect(skill, &QPushButton::clicked, this, [this, recordId, workspaceId] {
                 detached_task::runDetached(create_skill_sheet::showCreateSkillSheet(
@@ -398,8 +393,8 @@ void ZodezerOvudResultPage::resizeEvent(QResizeEvent *event)
 
 void ZodezerOvudResultPage::setEmbedded(bool embedded)
 {
-    if (auto *bar = findChild<QWidget *>(u"appBar"_s))
-        bar->setVisible(!embedded);
+    if (auto *frame = findChild<PageFrame *>())
+        frame->titleBar()->setVisible(!embedded);
     if (auto *done = findChild<QWidget *>(u"doneButton"_s))
         done->setVisible(!embedded);
 }

@@ -18,7 +18,8 @@ class ZodezerOvudResultPage final : public QWidget {
     Q_OBJECT
 public:
     ZodezerOvudResultPage(ZodezerOvudType contentType, QList<QJsonObject> records, std::optional<Workspace> workspace,
-                          QString table, QWidget *parent = nullptr);
+                          QString table, ZodezerOvudKept kept = ZodezerOvudKept::Saved,
+                          QWidget *parent = nullptr);
 
     bool sideBySide() const { return _sideBySide; }
     // Shown inside another screen (the project's detail): no top bar and no "Done", which would
@@ -38,6 +39,7 @@ private:
     QList<QJsonObject> _records;
     std::optional<Workspace> _workspace;
     QString _table;
+    ZodezerOvudKept _kept;
     bool _sideBySide = false;
 
     QWidget *_body = nullptr;

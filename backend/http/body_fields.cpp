@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,16 @@ Field Field::of(const BodyFields &itemFields) const
     auto copy = *this;
     copy.items = std::make_shared<const BodyFields>(itemFields);
     return copy;
+}
+
+bool isWebLink(const QString &text, WebSchemes schemes)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    // The parsed scheme is lower case, however it was typed.
+    const auto scheme = url.scheme();
+    return scheme == u"https"_s || (schemes == WebSchemes::HttpOrHttps && scheme == u"http"_s);
 }
 
 namespace field {

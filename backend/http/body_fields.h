@@ -52,6 +52,12 @@ Field list(const QString &name, qsizetype maxBytes = limits::text);
 Field any(const QString &name, qsizetype maxBytes = limits::text);
 } // namespace field
 
+enum class WebSchemes { HttpOrHttps, HttpsOnly };
+
+// Whether a text a request carries is a whole web address: strictly parsed, of an allowed
+// scheme, with a host.
+bool isWebLink(const QString &text, WebSchemes schemes = WebSchemes::HttpOrHttps);
+
 // What a writing route takes from its body, declared where the route is registered. The
 // router checks a JSON body against it before the handler runs and hands the handler the
 // declared members only, so unknown keys never reach a store.

@@ -50,7 +50,8 @@ RequestContext::RequestContext(Raw raw, ResponderFactory responderFactory)
 
 QString RequestContext::logLine() const
 {
-    return methodName(_raw.method) + u' ' + _loggedPath;
+    const QString line = methodName(_raw.method) + u' ' + _loggedPath;
+    return _logNote.isEmpty() ? line : line + u" ["_s + _logNote + u']';
 }
 
 QString RequestContext::path() const

@@ -107,7 +107,10 @@ public:
     // The path as the request's log line shows it: the route's pattern with the values of its
     // parameters, those that carry tokens left out. The router sets it once the route is known.
     void setLoggedPath(QString path) { _loggedPath = std::move(path); }
-    // "METHOD /path" of the log line.
+    // What the line adds after the path, such as the tool and route an MCP call ran; only the
+    // server's own names, never what the caller sent.
+    void setLogNote(QString note) { _logNote = std::move(note); }
+    // "METHOD /path" of the log line, and its note in brackets.
     QString logLine() const;
 
     // Takes the connection over for an answer written later (event streams, slow work).
@@ -126,6 +129,7 @@ private:
     std::optional<AuthUser> _user;
     ResponderFactory _responderFactory;
     QString _loggedPath;
+    QString _logNote;
     bool _responderTaken = false;
     mutable std::optional<QJsonValue> _json;
 };

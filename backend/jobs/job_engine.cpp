@@ -7,8 +7,11 @@
 #include "store/database.h"
 #include "store/stored_values.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QMetaObject>
 #include <QSqlQuery>
 #include <QThread>
@@ -88,6 +91,34 @@ QString messageOf(const std::exception &failure)
 {
     const auto text = QString::fromUtf8(failure.what());
     return text.isEmpty() ? u"The job failed."_s : text;
+}
+
+// The files in the uploads folder that links of this server in `value` name, served under
+// "/uploads/" or "/editor/renders/".
+void collectStoredFiles(const QJsonValue &value, const QString &baseUrl, const QString &uploadsDir, QStringList &files)
+{
+    if (value.isArray()) {
+        for (const auto &item : value.toArray())
+            collectStoredFiles(item, baseUrl, uploadsDir, files);
+        return;
+    }
+    if (value.isObject()) {
+        const auto object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            collectStoredFiles(it.value(), baseUrl, uploadsDir, files);
+        return;
+    }
+    if (!value.isString() || baseUrl.isEmpty() || !value.toString().startsWith(baseUrl + u'/'))
+        return;
+    // Stored names are a UUID and an extension, so no path can hide in them.
+    static const QRegularExpression storedLink(
+        u"^/(?:uploads|editor/renders)/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.[a-z0-9]{2,5})$"_s);
+    const auto match = storedLink.match(value.toString().mid(baseUrl.size()));
+    if (!match.hasMatch())
+        return;
+    const auto path = QDir(uploadsDir).filePath(match.captured(1));
+    if (!files.contains(path))
+        files.append(path);
 }
 
 } // namespace
@@ -181,13 +212,13 @@ void JobEngine::run(ServerContext &context)
     // Their work starts again: nothing of a stopped run is kept.
     for (const auto &job : left) {
         if (!job.contentKept)
-            _private.insert(job.id, Private{job.title, job.input});
+            _private.insert(job.id, Private{.title = job.title, .input = job.input});
         track(job.id, job.feature, job.startedMs, job.input);
     }
 }
 
 QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, const QString &feature,
-                             const QString &title, const QJsonObject &input)
+                             const QString &title, const QJsonObject &input, const QString &developerAppId)
 {
     auto &server = context();
     const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -198,11 +229,12 @@ QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, con
     // server can finish it.
     server.database.exec(
         u"INSERT INTO jobs (id, uid, workspace_id, feature, title, status, input, started_ms, created_at, "
-        "updated_at, content_kept) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?)"_s,
+        "updated_at, content_kept, developer_app_id) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?, ?)"_s,
         {id, uid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId), feature, title,
-         stored::compact(input), startedMs, now, now, keep ? 1 : 0});
+         stored::compact(input), startedMs, now, now, keep ? 1 : 0,
+         developerAppId.isEmpty() ? QVariant() : QVariant(developerAppId)});
     if (!keep)
-        _private.insert(id, Private{title, input});
+        _private.insert(id, Private{.title = title, .input = input, .incognito = ContentPrivacy::current().incognito});
     track(id, feature, startedMs, input);
     return read(id);
 }
@@ -239,6 +271,34 @@ std::optional<QJsonObject> JobEngine::active(const QString &uid, const QString &
     if (!id.isValid())
         return std::nullopt;
     return read(id.toString());
+}
+
+std::optional<QJsonObject> JobEngine::findStartedBy(const QString &jobId, const QString &uid,
+                                                   const QString &developerAppId)
+{
+    if (developerAppId.isEmpty())
+        return std::nullopt;
+    const auto app = context().database.scalar(u"SELECT developer_app_id FROM jobs WHERE id = ? AND uid = ?"_s,
+                                               {jobId, uid});
+    if (app.toString() != developerAppId)
+        return std::nullopt;
+    return find(jobId, uid);
+}
+
+std::optional<QJsonObject> JobEngine::findHeld(const QString &uid,
+                                              const std::function<bool(const QJsonObject &input)> &matches)
+{
+    forgetExpired();
+    QStringList candidates;
+    for (auto it = _private.constBegin(); it != _private.constEnd(); ++it) {
+        if (it->endedMs != 0 && matches(it->input))
+            candidates.append(it.key());
+    }
+    for (const auto &id : std::as_const(candidates)) {
+        if (auto job = find(id, uid))
+            return job;
+    }
+    return std::nullopt;
 }
 
 JobEngine::CancelResult JobEngine::cancel(const QString &jobId, const QString &uid)
@@ -350,6 +410,7 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
     QString error = failure;
     QJsonObject saved;
     QString resultUrl;
+    bool filesRecorded = false;
     if (error.isEmpty()) {
         // The result is made once; a failing finisher fails the job.
         try {
@@ -360,6 +421,7 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
             saved = outcome.meta;
             saved.insert(u"result"_s, outcome.result);
             resultUrl = outcome.resultUrl;
+            filesRecorded = outcome.filesRecorded;
         } catch (const std::exception &problem) {
             error = messageOf(problem);
         }
@@ -377,10 +439,23 @@ void JobEngine::conclude(const QString &jobId, const QString &failure)
         "input = CASE content_kept WHEN 0 THEN '{}' ELSE input END "
         "WHERE id = ? AND status IN ('queued', 'processing')"_s,
         {error.isEmpty() ? u"completed"_s : u"failed"_s, keep ? stored::compact(saved) : u"{}"_s,
-         resultUrl.isEmpty() ? QVariant() : QVariant(resultUrl), error.isEmpty() ? QVariant() : QVariant(error),
-         server.clock.nowMs(), stored::isoText(server.clock.now()), jobId});
+         resultUrl.isEmpty() || !keep ? QVariant() : QVariant(resultUrl),
+         error.isEmpty() ? QVariant() : QVariant(error), server.clock.nowMs(), stored::isoText(server.clock.now()),
+         jobId});
     if (!keep) {
         kept->saved = saved;
+        kept->resultUrl = resultUrl;
+        // What an incognito job made goes with its result; what it was handed (an upload of
+        // the user's) and what a record names stay.
+        QStringList made;
+        collectStoredFiles(saved, server.baseUrl, server.uploadsDir, made);
+        collectStoredFiles(resultUrl, server.baseUrl, server.uploadsDir, made);
+        QStringList handed;
+        collectStoredFiles(kept->input, server.baseUrl, server.uploadsDir, handed);
+        for (const auto &file : std::as_const(made)) {
+            if (kept->incognito && !filesRecorded && !handed.contains(file))
+                kept->files.append(file);
+        }
         kept->endedMs = server.clock.nowMs();
         if (!_forget->isActive())
             _forget->start();
@@ -421,8 +496,11 @@ void JobEngine::forgetExpired()
     _private.removeIf([&](QHash<QString, Private>::iterator it) {
         if (it->endedMs == 0)
             return false;
-        if (now - it->endedMs >= lifetime)
+        if (now - it->endedMs >= lifetime) {
+            for (const auto &file : std::as_const(it->files))
+                QFile::remove(file);
             return true;
+        }
         waiting = true;
         return false;
     });
@@ -440,6 +518,9 @@ void JobEngine::dropRemoved()
             continue;
         if (const auto running = _running.take(id))
             running->stop->store(true);
+        const auto files = _private.value(id).files;
+        for (const auto &file : files)
+            QFile::remove(file);
         _private.remove(id);
     }
 }
@@ -461,13 +542,15 @@ QJsonObject JobEngine::read(const QString &jobId)
     };
     auto status = query.value(5).toString();
     auto saved = parsed(query.value(7).toString()).toObject();
-    const QJsonValue resultUrl = nullableText(query.value(8));
+    QJsonValue resultUrl = nullableText(query.value(8));
     const QJsonValue error = nullableText(query.value(9));
     const qint64 startedMs = query.value(10).toLongLong();
     query.finish();
     if (const auto kept = _private.constFind(jobId); kept != _private.constEnd()) {
         job.insert(u"title"_s, kept->title);
         saved = kept->saved;
+        if (!kept->resultUrl.isEmpty())
+            resultUrl = kept->resultUrl;
     }
 
     const auto kind = kinds().value(job.value(u"feature"_s).toString());

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +37,9 @@ struct Outcome {
     QJsonValue result{};   // meta.result: a list of options, an object, or a text
     QString resultUrl{};   // a file in the uploads folder, when the job made one
     QJsonObject meta{};    // further keys stored beside the result (a text's "variants")
+    // A stored record (a draft, the video list) names the files the result links to: they
+    // stay when an incognito job's result goes.
+    bool filesRecorded = false;
 };
 
 // What work off the request thread may use: copies of the server's settings and a flag that
@@ -70,7 +74,7 @@ struct Kind {
     // of a saved cut), stored whatever the privacy switches say. Every other kind is AI work:
     // started under switches that keep no AI content, its title and input are stored only
     // while it runs and its result never; they stay in memory until privateContentLifetime
-    // after it ended, for the studio to fetch.
+    // after it ended, for the studio to fetch. An incognito job's files go with them.
     bool keepsContent = false;
 };
 
@@ -100,15 +104,21 @@ public:
     void run(ServerContext &context);
 
     // A new job at its first stage; gives its record. The privacy switches of the request
-    // being answered decide whether its content is stored.
+    // being answered decide whether its content is stored; `developerAppId` names the key that
+    // asked for it, when one did.
     QJsonObject start(const QString &uid, const QString &workspaceId, const QString &feature,
-                      const QString &title, const QJsonObject &input);
+                      const QString &title, const QJsonObject &input, const QString &developerAppId = {});
     // The user's job as it stands, or none when it is not theirs.
     std::optional<QJsonObject> find(const QString &jobId, const QString &uid);
+    // The same for a developer key: only a job that key started.
+    std::optional<QJsonObject> findStartedBy(const QString &jobId, const QString &uid, const QString &developerAppId);
     // The user's jobs, newest first.
     QJsonArray list(const QString &uid, int limit);
     // The user's newest job of a feature that has not ended.
     std::optional<QJsonObject> active(const QString &uid, const QString &feature);
+    // The user's ended job that keeps no content and whose input `matches`, while its result
+    // is still held in memory; none once its lifetime is over.
+    std::optional<QJsonObject> findHeld(const QString &uid, const std::function<bool(const QJsonObject &input)> &matches);
 
     enum class CancelResult { Cancelled, NotFound, AlreadyEnded };
     CancelResult cancel(const QString &jobId, const QString &uid);
@@ -140,6 +150,9 @@ private:
         QString title{};
         QJsonObject input{};
         QJsonObject saved{};
+        QString resultUrl{};
+        bool incognito = false;
+        QStringList files{};  // what its result made in the uploads folder, removed with it
         qint64 endedMs = 0;  // 0 while it runs
     };
     ServerContext &context();

@@ -2,7 +2,6 @@
 
 #include "generate/picture.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
@@ -32,15 +31,6 @@ QImage decode(const QByteArray &bytes)
     if (!image.loadFromData(bytes))
         throw std::runtime_error("The upload is not an image this server can read.");
     return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-QByteArray png(const QImage &image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
 }
 
 std::optional<double> ratioOf(const QString &aspectRatio)
@@ -144,7 +134,7 @@ QByteArray outpaint(const QByteArray &source, const QString &aspectRatio)
     }
     p.drawImage(origin, image);
     p.end();
-    return png(out);
+    return picture::pngOf(out);
 }
 
 QColor borderColour(const QImage &image)
@@ -241,7 +231,7 @@ QByteArray cutOut(const QByteArray &source)
             out.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), alpha));
         }
     }
-    return png(out);
+    return picture::pngOf(out);
 }
 
 void grade(QImage &image, const QString &stylePreset)
@@ -299,7 +289,7 @@ QByteArray generate(const QString &prompt, const QString &stylePreset, const QSt
     image.loadFromData(picture::paint(key, frame));
     image = image.convertToFormat(QImage::Format_ARGB32);
     grade(image, stylePreset);
-    return png(image);
+    return picture::pngOf(image);
 }
 
 QByteArray reimagine(const QByteArray &source, const QString &prompt, const QString &stylePreset, double strength,
@@ -319,7 +309,7 @@ QByteArray reimagine(const QByteArray &source, const QString &prompt, const QStr
             line[x] = mixRgb(line[x], over[x], t);
     }
     grade(image, stylePreset);
-    return png(image);
+    return picture::pngOf(image);
 }
 
 } // namespace backend::media_images

@@ -287,7 +287,8 @@ jobs::Outcome finishVideo(ServerContext &context, const QJsonObject &job, const 
         .finishVideo(job.value(u"id"_s).toString(), u"completed"_s, file, input.value(u"thumbnail_file"_s).toString());
     const auto link = renderLink(context.baseUrl, file);
     return {.result = QJsonObject{{u"video_url"_s, link}, {u"notes"_s, worked.toObject().value(u"notes"_s)}},
-            .resultUrl = link};
+            .resultUrl = link,
+            .filesRecorded = true};
 }
 
 void recordEnd(ServerContext &context, const QJsonObject &job)

@@ -365,11 +365,11 @@ QString reviewPage(const QJsonObject &review, const QString &status)
 
 void registerBotRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/bot-webhooks/settings/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/bot-webhooks/settings/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         return Response::json(visibleSettings(context, settingsWithVerifyToken(context, workspace), workspace));
-    });
+    }));
 
     const BodyFields settingsBody{field::flag(u"whatsapp_enabled"_s), field::flag(u"telegram_enabled"_s),
                                   field::flag(u"auto_dispatch_on_review"_s),
@@ -408,9 +408,9 @@ void registerBotRoutes(Router &router, ServerContext &context)
         return Response::json(visibleSettings(context, settings, workspace));
     });
 
-    router.get(u"/bot-webhooks/history/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/bot-webhooks/history/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         auto query = context.database.exec(u"SELECT id, data, created_at FROM bot_events WHERE workspace_id = ? "
                                            u"ORDER BY created_at DESC, rowid DESC LIMIT ?"_s,
                                            {workspace, historyLimit});
@@ -422,7 +422,7 @@ void registerBotRoutes(Router &router, ServerContext &context)
             events.append(event);
         }
         return Response::json(QJsonObject{{u"events"_s, events}});
-    });
+    }));
 
     const BodyFields dispatchReviewBody{field::name(u"workspace_id"_s).required(),
                                         field::name(u"channel"_s).required(), field::name(u"recipient_phone"_s),

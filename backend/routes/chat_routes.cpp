@@ -6,6 +6,7 @@
 #include "http/http_error.h"
 #include "http/router.h"
 #include "http/worker_pool.h"
+#include "jobs/job_engine.h"
 #include "rag/chat_extras.h"
 #include "rag/chat_reply.h"
 #include "rag/chunking.h"
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +152,64 @@ void replaceMessage(Database &database, const QString &messageId, const QString 
                   {content, stored::compact(data), messageId});
 }
 
+// What an incognito chat proposed: kept in memory only and for as long as a private job's
+// result, so that it can still be confirmed or cancelled while nothing of it is stored.
+class HeldChatActions {
+public:
+    QJsonObject add(const QString &workspaceId, const QString &conversationId, const QString &uid, const QString &type,
+                    const QJsonObject &params, const QDateTime &now)
+    {
+        forgetExpired(now);
+        const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonObject action{{u"id"_s, id},
+                                 {u"workspace_id"_s, workspaceId},
+                                 {u"conversation_id"_s, conversationId},
+                                 {u"type"_s, type},
+                                 {u"params"_s, params},
+                                 {u"status"_s, u"pending"_s},
+                                 {u"result"_s, QJsonObject()},
+                                 {u"created_at"_s, stored::isoText(now)},
+                                 {u"updated_at"_s, stored::isoText(now)}};
+        _actions.insert(id, Held{uid, now, action});
+        return action;
+    }
+    // The member's action in the workspace, or an empty object.
+    QJsonObject actionOf(const QString &workspaceId, const QString &actionId, const QString &uid, const QDateTime &now)
+    {
+        forgetExpired(now);
+        const auto held = _actions.constFind(actionId);
+        if (held == _actions.constEnd() || held->uid != uid
+            || held->action.value(u"workspace_id"_s).toString() != workspaceId)
+            return {};
+        return held->action;
+    }
+    // Moves a pending action to its final status; false when it was not one.
+    bool resolve(const QString &actionId, const QString &status, const QJsonObject &result, const QDateTime &now)
+    {
+        const auto held = _actions.find(actionId);
+        if (held == _actions.end() || held->action.value(u"status"_s).toString() != u"pending"_s)
+            return false;
+        held->action.insert(u"status"_s, status);
+        held->action.insert(u"result"_s, result);
+        held->action.insert(u"updated_at"_s, stored::isoText(now));
+        return true;
+    }
+
+private:
+    struct Held {
+        QString uid;
+        QDateTime created;
+        QJsonObject action;
+    };
+    void forgetExpired(const QDateTime &now)
+    {
+        _actions.removeIf([&](QHash<QString, Held>::iterator it) {
+            return it->created.msecsTo(now) >= std::chrono::milliseconds(jobs::JobEngine::privateContentLifetime).count();
+        });
+    }
+    QHash<QString, Held> _actions;
+};
+
 struct ChatTurn {
     QList<QJsonObject> events{};
     QString replyId{};  // the stored reply that the "token" events spell out; empty when none do
@@ -180,7 +240,7 @@ TurnReads readForTurn(Database &reader, const QString &workspace, const QJsonObj
 // answered alike but leaves nothing of itself in the conversation.
 ChatTurn answerMessage(ServerContext &context, const QString &workspace, const QString &uid,
                        const QJsonObject &conversation, const QJsonObject &body, const TurnReads &reads,
-                       bool incognito)
+                       bool incognito, HeldChatActions &held)
 {
     // A regenerated prompt carries how the new reply should read; the question itself is the rest.
     const auto [message, instruction] = rag::splitInstruction(requireText(body, u"message"_s, u"A message is required."_s));
@@ -257,8 +317,9 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         QJsonObject params{{u"platform"_s, ask->platform}, {u"content"_s, content}, {u"topic"_s, ask->topic}};
         if (ask->scheduledAt)
             params.insert(u"scheduled_at"_s, ask->scheduledAt->toString(Qt::ISODateWithMs));
-        const auto actionId = chat.createAction(workspace, conversationId, uid, ask->type, params, now);
-        pendingAction = clientAction(chat.action(workspace, actionId));
+        pendingAction = clientAction(incognito ? held.add(workspace, conversationId, uid, ask->type, params, now)
+                                               : chat.action(workspace, chat.createAction(workspace, conversationId, uid,
+                                                                                          ask->type, params, now)));
         reply = ask->scheduledAt
             ? u"I drafted a %1 post and can schedule it for %2 UTC. Confirm to add it to your calendar."_s.arg(
                   ask->platform, ask->scheduledAt->toString(u"yyyy-MM-dd HH:mm"_s))
@@ -394,6 +455,7 @@ QString serviceOfConnector(const QString &connector)
 
 void registerChatRoutes(Router &router, ServerContext &context)
 {
+    auto held = std::make_shared<HeldChatActions>();
     router.get(u"/chat/conversations"_s, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
@@ -511,7 +573,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                    field::name(u"regenerate"_s)},
                                   maxAttachmentBytes + limits::jsonBody};
     const auto pace = chatStreamPace();
-    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context, pace](RequestContext &request) {
+    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context, pace, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
@@ -527,7 +589,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
                 const auto reader = access.open();
                 return readForTurn(*reader, workspace, body);
             },
-            [&context, pace, workspace, uid, body, id = request.param(u"id"_s),
+            [&context, pace, held, workspace, uid, body, id = request.param(u"id"_s),
              incognito = request.privacy().incognito](const TurnReads &reads, Responder &connection) {
                 // Things may have changed while the documents were searched.
                 requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
@@ -535,7 +597,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
                 ChatTurn turn;
                 {
                     Database::Transaction transaction(context.database);
-                    turn = answerMessage(context, workspace, uid, conversation, body, reads, incognito);
+                    turn = answerMessage(context, workspace, uid, conversation, body, reads, incognito, *held);
                     transaction.commit();
                 }
                 streamTurn(context, EventStream::open(std::move(connection)), turn, pace);
@@ -543,14 +605,18 @@ void registerChatRoutes(Router &router, ServerContext &context)
     });
 
     const BodyFields confirmBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, [&context](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, [&context, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         ChatStore chat(context.database);
         // Only the member it was proposed to decides on it; another's looks like none at all.
-        const auto action = chat.actionOf(workspace, request.param(u"id"_s), uid);
+        const auto id = request.param(u"id"_s);
+        auto action = held->actionOf(workspace, id, uid, context.clock.now());
+        const bool inMemory = !action.isEmpty();
+        if (!inMemory)
+            action = chat.actionOf(workspace, id, uid);
         if (action.isEmpty())
             throw HttpError::notFound(u"Action not found."_s);
         if (action.value(u"status"_s).toString() != u"pending"_s)
@@ -564,28 +630,39 @@ void registerChatRoutes(Router &router, ServerContext &context)
         PostStore posts(context.database);
         const auto postId = posts.create(workspace, uid, fields, context.clock.now());
         const auto post = posts.get(postId);
-        if (!chat.resolveAction(action.value(u"id"_s).toString(), u"completed"_s, {{u"post_id"_s, postId}}, context.clock.now()))
+        const QJsonObject made{{u"post_id"_s, postId}};
+        const bool resolved = inMemory ? held->resolve(id, u"completed"_s, made, context.clock.now())
+                                       : chat.resolveAction(id, u"completed"_s, made, context.clock.now());
+        if (!resolved)
             throw HttpError::conflict(u"This action was already resolved."_s);
         transaction.commit();
         const QJsonObject result{{u"platform"_s, params.value(u"platform"_s)}, {u"posts"_s, QJsonArray{post}},
                                  {u"used_kb"_s, false}, {u"citations"_s, QJsonArray{}}};
+        const auto now = context.clock.now();
         return Response::json(QJsonObject{{u"status"_s, u"completed"_s},
-                                          {u"action"_s, clientAction(chat.action(workspace, action.value(u"id"_s).toString()))},
+                                          {u"action"_s, clientAction(inMemory ? held->actionOf(workspace, id, uid, now)
+                                                                              : chat.action(workspace, id))},
                                           {u"post"_s, post},
                                           {u"result"_s, result}});
     });
 
     const BodyFields cancelBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
         requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         ChatStore chat(context.database);
-        const auto action = chat.actionOf(workspace, request.param(u"id"_s), uid);
+        const auto id = request.param(u"id"_s);
+        auto action = held->actionOf(workspace, id, uid, context.clock.now());
+        const bool inMemory = !action.isEmpty();
+        if (!inMemory)
+            action = chat.actionOf(workspace, id, uid);
         if (action.isEmpty())
             throw HttpError::notFound(u"Action not found."_s);
-        if (!chat.resolveAction(action.value(u"id"_s).toString(), u"cancelled"_s, {}, context.clock.now()))
+        const bool resolved = inMemory ? held->resolve(id, u"cancelled"_s, {}, context.clock.now())
+                                       : chat.resolveAction(id, u"cancelled"_s, {}, context.clock.now());
+        if (!resolved)
             throw HttpError::conflict(u"This action was already %1."_s.arg(action.value(u"status"_s).toString()));
         return Response::json(QJsonObject{{u"status"_s, u"cancelled"_s}});
     });

@@ -7,6 +7,7 @@
 #include "routes/connector_families.h"
 
 #include "clock.h"
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/multipart_form.h"
@@ -14,6 +15,7 @@
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/connector_store.h"
+#include "store/consent_state_store.h"
 #include "store/database.h"
 #include "store/secret_box.h"
 #include "store/sharing_store.h"
@@ -89,8 +91,7 @@ QString requireProvider(const QString &provider)
 QString requireHttpsUrl(const QString &text, const QString &what)
 {
     const auto trimmed = text.trimmed();
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (trimmed.size() > maxUrlLength || !url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
+    if (trimmed.size() > maxUrlLength || !isWebLink(trimmed, WebSchemes::HttpsOnly))
         throw HttpError::unprocessable(u"%1 must be an https:// address."_s.arg(what));
     return trimmed;
 }
@@ -153,9 +154,9 @@ QString consentPage(const QString &title, const QString &body)
            + u"</p></body></html>"_s;
 }
 
-ConnectorStore::State usableState(ServerContext &context, const QString &stateText)
+ConsentStateStore::State usableState(ServerContext &context, const QString &stateText)
 {
-    const auto found = ConnectorStore(context.database).state(stateText);
+    const auto found = ConsentStateStore(context.database).find(ConsentFlow::Connector, stateText);
     if (!found || found->used || found->expiresAtMs <= context.clock.nowMs())
         throw HttpError::badRequest(u"This connection link is not valid or has expired. Start again from Vantrel AI."_s);
     // The right may have been taken away since the link was made.
@@ -167,9 +168,9 @@ QJsonObject authUrlAnswer(ServerContext &context, RequestContext &request, const
                           const QString &service)
 {
     requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
-    const auto state = ConnectorStore(context.database)
-                           .createState(request.user().uid, workspaceId, service,
-                                        context.clock.nowMs() + consentStateLifetimeMs);
+    const auto state = ConsentStateStore(context.database)
+                           .create(ConsentFlow::Connector, request.user().uid, workspaceId, service,
+                                   context.clock.nowMs() + consentStateLifetimeMs);
     QUrl url(context.baseUrl + u"/integrations/consent"_s);
     QUrlQuery query;
     query.addQueryItem(u"state"_s, state);
@@ -208,9 +209,9 @@ void registerConsentRoutes(Router &router, ServerContext &context)
         try {
             const auto state = usableState(context, stateText);
             const auto name = serviceName(state.service);
-            ConnectorStore store(context.database);
-            if (!store.consumeState(stateText))
+            if (!ConsentStateStore(context.database).consume(ConsentFlow::Connector, stateText))
                 throw HttpError::badRequest(u"This connection link has already been used."_s);
+            ConnectorStore store(context.database);
             if (form.value(u"decision"_s) != u"allow"_s)
                 return Response::html(consentPage(u"%1 not connected"_s.arg(name),
                                                   u"<p>Nothing was changed. You can close this window.</p>"_s));
@@ -262,9 +263,9 @@ ConnectorStore::Link requireLink(ServerContext &context, const QString &workspac
 
 void registerDriveRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/integrations/gdrive/status/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/gdrive/status/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         ConnectorStore store(context.database);
         const auto link = store.link(workspaceId, u"gdrive"_s);
         const auto last = store.lastBackupAt(workspaceId);
@@ -277,22 +278,22 @@ void registerDriveRoutes(Router &router, ServerContext &context)
             {u"last_sync_at"_s, last ? QJsonValue(*last) : QJsonValue()},
             {u"counts"_s, store.backupCounts(workspaceId)},
             {u"note"_s, localNote}});
-    });
+    }));
 
     router.get(u"/integrations/gdrive/auth-url/{workspace}"_s, [&context](RequestContext &request) {
         return Response::json(authUrlAnswer(context, request, request.param(u"workspace"_s), u"gdrive"_s));
     });
 
-    router.del(u"/integrations/gdrive/{workspace}"_s, [&context](RequestContext &request) {
+    router.del(u"/integrations/gdrive/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         ConnectorStore(context.database).disconnect(workspaceId, u"gdrive"_s);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"is_connected"_s, false}});
-    });
+    }));
 
-    router.post(u"/integrations/gdrive/{workspace}/backup-now"_s, {}, [&context](RequestContext &request) {
+    router.post(u"/integrations/gdrive/{workspace}/backup-now"_s, {},
+                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         requireLink(context, workspaceId, u"gdrive"_s);
         const auto now = nowText(context);
         const auto data = serverBackupOf(context.database, workspaceId, now);
@@ -301,11 +302,11 @@ void registerDriveRoutes(Router &router, ServerContext &context)
         ConnectorStore(context.database)
             .addBackup(workspaceId, u"server"_s, u"workspace-backup.json"_s, stored, data.size(), count, now);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"backed_up"_s, count}, {u"note"_s, localNote}});
-    });
+    }));
 
-    router.post(u"/integrations/gdrive/{workspace}/upload-backup"_s, BodyFields::multipart(), [&context](RequestContext &request) {
+    router.post(u"/integrations/gdrive/{workspace}/upload-backup"_s, BodyFields::multipart(),
+                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto link = requireLink(context, workspaceId, u"gdrive"_s);
         const auto part = filePart(request, u"file"_s);
         if (part.data.size() > maxBackupBytes)
@@ -323,22 +324,22 @@ void registerDriveRoutes(Router &router, ServerContext &context)
                                           {u"size"_s, part.data.size()},
                                           {u"folder_path"_s, link.data.value(u"folder_path"_s)},
                                           {u"note"_s, localNote}});
-    });
+    }));
 }
 
 // The backups as files: the list, and one backup's bytes as it was stored.
 void registerDriveFileRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/integrations/gdrive/{workspace}/files"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/gdrive/{workspace}/files"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         return Response::json(QJsonObject{{u"files"_s, ConnectorStore(context.database).backups(workspaceId)},
                                           {u"note"_s, localNote}});
-    });
+    }));
 
-    router.get(u"/integrations/gdrive/{workspace}/files/{backup}"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/gdrive/{workspace}/files/{backup}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         const auto backup = ConnectorStore(context.database).backupFile(workspaceId, request.param(u"backup"_s));
         if (!backup)
             throw HttpError::notFound(u"No such backup in this workspace."_s);
@@ -352,7 +353,7 @@ void registerDriveFileRoutes(Router &router, ServerContext &context)
         return Response::bytes(bytes, type)
             .withHeader("Content-Disposition", "attachment; filename*=UTF-8''" + encodedName)
             .withHeader("X-Content-Type-Options", "nosniff");
-    });
+    }));
 }
 
 // ---- social channels ----
@@ -396,9 +397,9 @@ void registerChannelRoutes(Router &router, ServerContext &context)
         const auto workspaceId = request.param(u"workspace"_s);
         const auto channel = requireChannel(request.param(u"channel"_s));
         requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
-        const auto state = ConnectorStore(context.database)
-                               .createState(request.user().uid, workspaceId, u"channel:"_s + channel,
-                                            context.clock.nowMs() + consentStateLifetimeMs);
+        const auto state = ConsentStateStore(context.database)
+                               .create(ConsentFlow::Connector, request.user().uid, workspaceId, u"channel:"_s + channel,
+                                       context.clock.nowMs() + consentStateLifetimeMs);
         QUrl url(context.baseUrl + u"/connect/"_s + channel);
         QUrlQuery query;
         query.addQueryItem(u"state"_s, state);
@@ -454,7 +455,7 @@ void registerChannelRoutes(Router &router, ServerContext &context)
             requireChannel(channel);
             const auto state = stateFor(stateText, channel);
             const auto name = channelName(channel);
-            if (!ConnectorStore(context.database).consumeState(stateText))
+            if (!ConsentStateStore(context.database).consume(ConsentFlow::Connector, stateText))
                 throw HttpError::badRequest(u"This connection link has already been used."_s);
             if (form.value(u"decision"_s) != u"allow"_s)
                 return Response::html(consentPage(u"%1 not connected"_s.arg(name),
@@ -474,9 +475,9 @@ void registerChannelRoutes(Router &router, ServerContext &context)
 
 void registerSlackRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/integrations/slack/status/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/slack/status/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         const auto link = ConnectorStore(context.database).link(workspaceId, u"slack"_s);
         const auto url = link ? context.secrets.openOrEmpty(link->data.value(u"webhook_url"_s).toString(),
                                                             secret_label::slackWebhook(workspaceId))
@@ -490,7 +491,7 @@ void registerSlackRoutes(Router &router, ServerContext &context)
             {u"mode"_s, u"local_record"_s},
             {u"last_used_at"_s, link && !link->lastUsedAt.isEmpty() ? QJsonValue(link->lastUsedAt) : QJsonValue()},
             {u"note"_s, localNote}});
-    });
+    }));
 
     const BodyFields connectBody{field::name(u"workspace_id"_s).required(),
                                  field::url(u"webhook_url"_s).required(), field::list(u"event_types"_s, 4096)};
@@ -515,9 +516,9 @@ void registerSlackRoutes(Router &router, ServerContext &context)
     });
 
     const BodyFields testBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/integrations/slack/test"_s, testBody, [&context](RequestContext &request) {
+    router.post(u"/integrations/slack/test"_s, testBody,
+                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = workspaceField(request);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         requireLink(context, workspaceId, u"slack"_s);
         const auto now = nowText(context);
         ConnectorStore store(context.database);
@@ -526,14 +527,14 @@ void registerSlackRoutes(Router &router, ServerContext &context)
         store.touch(workspaceId, u"slack"_s, now);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"delivered"_s, false}, {u"recorded"_s, true},
                                           {u"note"_s, localNote}});
-    });
+    }, WorkspaceIn::Body));
 
-    router.del(u"/integrations/slack/disconnect/{workspace}"_s, [&context](RequestContext &request) {
+    router.del(u"/integrations/slack/disconnect/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         ConnectorStore(context.database).disconnect(workspaceId, u"slack"_s);
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }));
 }
 
 // ---- automation webhooks ----
@@ -561,14 +562,14 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"event_types"_s, QJsonArray::fromStringList(eventTypes())}});
     });
 
-    router.get(u"/webhooks/list/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/webhooks/list/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         QJsonArray hooks;
         for (const auto &hook : ConnectorStore(context.database).webhooks(workspaceId))
             hooks.append(shownWebhook(context, hook));
         return Response::json(QJsonObject{{u"webhooks"_s, hooks}, {u"note"_s, localNote}});
-    });
+    }));
 
     const BodyFields registerBody{field::name(u"workspace_id"_s).required(),
                                   field::name(u"event_type"_s).required(),
@@ -654,9 +655,9 @@ Response answerWithAssetFile(ServerContext &context, RequestContext &request, co
 
 void registerDesignRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/integrations/design/status/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/design/status/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         ConnectorStore store(context.database);
         QJsonObject status{{u"note"_s, localNote}};
         for (const auto &provider : designProviders()) {
@@ -666,7 +667,7 @@ void registerDesignRoutes(Router &router, ServerContext &context)
                                                 {u"account"_s, link ? link->data.value(u"account"_s) : QJsonValue()}});
         }
         return Response::json(status);
-    });
+    }));
 
     router.get(u"/integrations/design/{provider}/auth-url/{workspace}"_s, [&context](RequestContext &request) {
         const auto provider = requireProvider(request.param(u"provider"_s));
@@ -700,20 +701,20 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.get(u"/integrations/design/{workspace}/assets"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/design/{workspace}/assets"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         QJsonArray assets;
         for (const auto &asset : ConnectorStore(context.database).assets(workspaceId))
             assets.append(asset);
         return Response::json(QJsonObject{{u"assets"_s, assets}});
-    });
+    }));
 
     const BodyFields importUrlBody{field::name(u"provider"_s).required(), field::url(u"url"_s).required(),
                                    field::name(u"title"_s)};
-    router.post(u"/integrations/design/{workspace}/import-url"_s, importUrlBody, [&context](RequestContext &request) {
+    router.post(u"/integrations/design/{workspace}/import-url"_s, importUrlBody,
+                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto body = request.jsonObject();
         const auto provider = requireProvider(body.value(u"provider"_s).toString());
         const auto url = requireHttpsUrl(body.value(u"url"_s).toString(), u"The design link"_s);
@@ -721,7 +722,7 @@ void registerDesignRoutes(Router &router, ServerContext &context)
                                 {u"source_url"_s, url},
                                 {u"note"_s, u"The local backend cannot fetch outside links: the file is a picture it painted for this one."_s}};
         return answerWithAssetFile(context, request, workspaceId, provider, asset, url);
-    });
+    }));
 
     router.del(u"/integrations/design/assets/{asset}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"asset"_s);

@@ -125,11 +125,25 @@ post_text::Brand brandFor(const QJsonObject &workspace, const QJsonObject &aiAns
     return brand;
 }
 
-// What a job made goes to the result's project and, in a workspace, to its draft post.
-void recordResult(ServerContext &context, const QJsonObject &input, const QJsonObject &made)
+// What a job made goes to the result's project and, in a workspace, to its draft post. An
+// incognito result has neither: the record goes back in the job's answer, held in memory only.
+jobs::Outcome recordResult(ServerContext &context, const QJsonObject &input, const QJsonObject &made,
+                           jobs::Outcome outcome)
 {
+    const QJsonObject done{{u"generation_status"_s, u"done"_s}};
+    if (input.contains(u"record"_s)) {
+        auto record = input.value(u"record"_s).toObject();
+        for (const auto &fields : {made, done}) {
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                record.insert(it.key(), it.value());
+        }
+        outcome.meta.insert(u"record"_s, record);
+        return outcome;
+    }
     result_record::update(context.database, input.value(u"table"_s).toString(), input.value(u"record_id"_s).toString(),
-                          made, {{u"generation_status"_s, u"done"_s}}, context.clock.now());
+                          made, done, context.clock.now());
+    outcome.filesRecorded = true;
+    return outcome;
 }
 
 // ---- jobs
@@ -152,10 +166,17 @@ QList<jobs::Stage> videoStages()
 
 QJsonValue paintSlides(const QJsonObject &input, const jobs::Workshop &workshop)
 {
-    QList<picture::Order> orders;
-    for (const auto &prompt : input.value(u"prompts"_s).toArray())
-        orders.append({prompt.toString(), slideSize});
-    return QJsonArray::fromStringList(picture::storeAll(workshop.uploadsDir, workshop.baseUrl, orders));
+    QStringList colors;
+    for (const auto &color : input.value(u"colors"_s).toArray())
+        colors.append(color.toString());
+    const auto texts = input.value(u"slides"_s).toArray();
+    QList<picture::Slide> slides;
+    for (const auto &value : texts) {
+        const auto slide = value.toObject();
+        slides.append({.heading = slide.value(u"heading"_s).toString(), .text = slide.value(u"text"_s).toString(),
+                       .number = int(slides.size()) + 1, .count = int(texts.size()), .colors = colors});
+    }
+    return QJsonArray::fromStringList(picture::storeSlides(workshop.uploadsDir, workshop.baseUrl, slides, slideSize));
 }
 
 QJsonValue renderVideo(const QJsonObject &input, const jobs::Workshop &workshop)
@@ -172,9 +193,9 @@ jobs::Outcome finishSlides(ServerContext &context, const QJsonObject &job, const
 {
     const auto input = job.value(u"input"_s).toObject();
     const auto links = worked.toArray();
-    recordResult(context, input,
-                 {{u"image_urls"_s, links}, {u"image_url"_s, links.isEmpty() ? QJsonValue() : links.first()}});
-    return {.result = links, .resultUrl = links.isEmpty() ? QString() : links.first().toString()};
+    return recordResult(context, input,
+                        {{u"image_urls"_s, links}, {u"image_url"_s, links.isEmpty() ? QJsonValue() : links.first()}},
+                        {.result = links, .resultUrl = links.isEmpty() ? QString() : links.first().toString()});
 }
 
 jobs::Outcome finishVideo(ServerContext &context, const QJsonObject &job, const QJsonValue &worked)
@@ -182,32 +203,48 @@ jobs::Outcome finishVideo(ServerContext &context, const QJsonObject &job, const 
     const auto input = job.value(u"input"_s).toObject();
     const auto built = worked.toObject();
     const QString link = context.baseUrl + u"/editor/renders/"_s + built.value(u"file_name"_s).toString();
-    recordResult(context, input, {{u"video_url"_s, link}, {u"duration_sec"_s, built.value(u"duration_seconds"_s)}});
-    return {.result = QJsonObject{{u"duration_seconds"_s, built.value(u"duration_seconds"_s)}}, .resultUrl = link};
+    return recordResult(context, input, {{u"video_url"_s, link}, {u"duration_sec"_s, built.value(u"duration_seconds"_s)}},
+                        {.result = QJsonObject{{u"duration_seconds"_s, built.value(u"duration_seconds"_s)}},
+                         .resultUrl = link});
 }
 
 // A job that did not complete leaves its project marked failed, so the list does not show it
 // as still running.
 void recordEnd(ServerContext &context, const QJsonObject &job)
 {
-    if (job.value(u"status"_s).toString() == u"completed"_s)
+    const auto input = job.value(u"input"_s).toObject();
+    if (job.value(u"status"_s).toString() == u"completed"_s || input.contains(u"record"_s))
         return;
     ProjectStore(context.database)
-        .update(job.value(u"input"_s).toObject().value(u"record_id"_s).toString(),
+        .update(input.value(u"record_id"_s).toString(),
                 {{u"generation_status"_s, u"failed"_s}}, context.clock.now());
 }
 
-QJsonArray slidePrompts(const QString &title, const QString &text)
+// The slides' words: the title opens, then a line of the text each (its tags left out).
+QJsonArray slideTexts(const QString &title, const QString &text)
 {
     QStringList lines;
     for (const auto &line : text.split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.trimmed().startsWith(u'#'))
             lines << line.trimmed();
     }
-    QJsonArray prompts;
+    QJsonArray slides;
     for (int i = 0; i < slideCount; ++i)
-        prompts.append(u"%1 — slide %2: %3"_s.arg(title).arg(i + 1).arg(lines.value(i, title)));
-    return prompts;
+        slides.append(QJsonObject{{u"heading"_s, i == 0 ? title : QString()}, {u"text"_s, lines.value(i, title)}});
+    return slides;
+}
+
+// The workspace's brand colour, then its palette.
+QJsonArray brandColors(const QJsonObject &workspace)
+{
+    QJsonArray colors;
+    if (const auto color = workspace.value(u"brand_color"_s).toString(); !color.isEmpty())
+        colors.append(color);
+    for (const auto &color : workspace.value(u"brand_palette"_s).toArray()) {
+        if (color.isString() && !colors.contains(color))
+            colors.append(color);
+    }
+    return colors;
 }
 
 QJsonArray videoScenes(const QString &title, const QString &text)
@@ -358,31 +395,40 @@ void registerGeneration(Router &router, ServerContext &context)
         const QString table = result_record::tableFor(workspaceId);
         const QJsonObject projectOnly{{u"result_text"_s, text},
                                       {u"generation_status"_s, immediate ? u"done"_s : u"running"_s}};
-        // An incognito text is answered and kept nowhere.
-        if (immediate && request.privacy().incognito) {
+        // An incognito result is answered and kept nowhere: its record lives in the answer and,
+        // while slides or a video are made, in the job's memory.
+        const bool saved = !request.privacy().incognito;
+        QJsonObject record;
+        if (saved) {
+            record = result_record::read(context.database, table,
+                                         result_record::create(context.database, uid, workspaceId, fields, projectOnly,
+                                                               context.clock.now()));
+        } else {
             QJsonObject unsaved = fields;
             for (auto it = projectOnly.begin(); it != projectOnly.end(); ++it)
                 unsaved.insert(it.key(), it.value());
-            return Response::json(QJsonObject{
-                {u"table"_s, table}, {u"status"_s, u"done"_s},
-                {u"records"_s, QJsonArray{ProjectStore::unsaved(uid, workspaceId, unsaved, context.clock.now())}}});
+            record = ProjectStore::unsaved(uid, workspaceId, unsaved, context.clock.now());
         }
-        const QString recordId =
-            result_record::create(context.database, uid, workspaceId, fields, projectOnly, context.clock.now());
-        QJsonObject answer{{u"table"_s, table}};
+        const QString recordId = record.value(u"id"_s).toString();
+        QJsonObject answer{{u"table"_s, table}, {u"saved"_s, saved}};
         if (!immediate) {
             const bool carousel = kind->kind == u"carousel"_s;
             QJsonObject input{{u"table"_s, table}, {u"record_id"_s, recordId}};
-            if (carousel)
-                input.insert(u"prompts"_s, slidePrompts(title, text));
-            else
+            if (!saved)
+                input.insert(u"record"_s, record);
+            if (carousel) {
+                input.insert(u"slides"_s, slideTexts(title, text));
+                input.insert(u"colors"_s, brandColors(workspace));
+            }
+            else {
                 input.insert(u"scenes"_s, videoScenes(title, text));
+            }
             const auto job = context.jobs.start(uid, workspaceId, carousel ? carouselFeature : videoFeature,
                                                 title, input);
             answer.insert(u"job_id"_s, job.value(u"id"_s));
         }
         answer.insert(u"status"_s, immediate ? u"done"_s : u"running"_s);
-        answer.insert(u"records"_s, QJsonArray{result_record::read(context.database, table, recordId)});
+        answer.insert(u"records"_s, QJsonArray{record});
         return Response::json(answer);
     });
 
@@ -392,7 +438,13 @@ void registerGeneration(Router &router, ServerContext &context)
         const auto table = request.param(u"table"_s);
         if (table != postsTable && table != projectsTable)
             throw HttpError::notFound(u"Unknown record table."_s);
-        const auto record = readableRecord(context, request, table, request.param(u"record_id"_s));
+        const auto recordId = request.param(u"record_id"_s);
+        // An incognito carousel is found only in its job's answer, while that is held.
+        const auto held = context.jobs.findHeld(request.user().uid, [&](const QJsonObject &input) {
+            return input.value(u"record_id"_s).toString() == recordId && input.contains(u"record"_s);
+        });
+        const auto record = held ? held->value(u"meta"_s).toObject().value(u"record"_s).toObject()
+                                 : readableRecord(context, request, table, recordId);
         const auto archive = slidesArchive(context, record.value(u"image_urls"_s).toArray());
         return Response::bytes(archive, "application/zip")
             .withHeader("Content-Disposition", "attachment; filename=\"slides.zip\"");

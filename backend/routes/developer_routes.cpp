@@ -6,15 +6,14 @@
 #include "http/router.h"
 #include "server_context.h"
 #include "store/database.h"
+#include "store/developer_app_store.h"
 #include "store/stored_values.h"
 #include "store/workspace_store.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -46,11 +45,6 @@ QString newKey()
     QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
     return keyPrefix
         + QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QJsonObject parsed(const QString &text)
-{
-    return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
 QStringList checkedScopes(const QJsonValue &value)
@@ -102,30 +96,26 @@ int creditsUsedToday(const QJsonObject &data, const QString &today)
     return data.value(u"credits_day"_s).toString() == today ? data.value(u"credits_used_today"_s).toInt() : 0;
 }
 
-QJsonObject appOf(QSqlQuery &query, const QString &today)
+QJsonObject appOf(const DeveloperAppStore::App &stored, const QString &today)
 {
-    // id, key_prefix, data, is_active, created_at, last_used_at
-    QJsonObject app = parsed(query.value(2).toString());
+    QJsonObject app = stored.data;
     app.insert(u"daily_credit_limit"_s, app.value(u"daily_credit_limit"_s).toInt(defaultCreditLimit));
     app.insert(u"credits_used_today"_s, creditsUsedToday(app, today));
     app.remove(u"credits_day"_s);
-    app.insert(u"id"_s, query.value(0).toString());
-    app.insert(u"api_key_prefix"_s, query.value(1).toString());
-    app.insert(u"is_active"_s, query.value(3).toInt() != 0);
-    app.insert(u"created_at"_s, query.value(4).toString());
-    app.insert(u"last_used_at"_s, query.value(5).isNull() ? QJsonValue::Null : QJsonValue(query.value(5).toString()));
+    app.insert(u"id"_s, stored.id);
+    app.insert(u"api_key_prefix"_s, stored.keyPrefix);
+    app.insert(u"is_active"_s, stored.active);
+    app.insert(u"created_at"_s, stored.createdAt);
+    app.insert(u"last_used_at"_s, stored.lastUsedAt ? QJsonValue(*stored.lastUsedAt) : QJsonValue::Null);
     return app;
 }
 
-const QString appColumns = u"id, key_prefix, data, is_active, created_at, last_used_at"_s;
-
 QJsonObject appOrNotFound(ServerContext &context, const QString &id, const QString &uid)
 {
-    auto query = context.database.exec(u"SELECT "_s + appColumns + u" FROM developer_apps WHERE id = ? AND uid = ?"_s,
-                                       {id, uid});
-    if (!query.next())
+    const auto app = DeveloperAppStore(context.database).app(id, uid);
+    if (!app)
         throw HttpError::notFound(u"Developer application not found."_s);
-    return appOf(query, dayOf(context.clock));
+    return appOf(*app, dayOf(context.clock));
 }
 
 // The name's presence is checked by requireName, whose refusal the app shows.
@@ -170,14 +160,14 @@ std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const
 {
     if (!token.startsWith(keyPrefix))
         return std::nullopt;
-    auto query = database.exec(u"SELECT id, uid, data, is_active FROM developer_apps WHERE key_hash = ?"_s,
-                               {hashOfKey(token)});
-    if (!query.next() || query.value(3).toInt() == 0)
+    DeveloperAppStore store(database);
+    const auto app = store.byKeyHash(hashOfKey(token));
+    if (!app || !app->active)
         throw HttpError::unauthorized(u"This API key is not valid or has been revoked."_s);
-    const auto id = query.value(0).toString();
-    const auto data = parsed(query.value(2).toString());
+    const auto &id = app->id;
+    const auto &data = app->data;
     AuthUser user;
-    user.uid = query.value(1).toString();
+    user.uid = app->uid;
     user.signInProvider = u"api_key"_s;
     user.claims = QJsonObject{
         {u"developer_app_id"_s, id},
@@ -185,17 +175,16 @@ std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const
         {u"locked_workspace_id"_s, data.value(u"locked_workspace_id"_s)},
         {u"approval_required"_s, data.value(u"approval_required"_s).toBool()},
     };
-    // No list or other kept answer shows it: the kept answers stay.
-    database.execAside(u"UPDATE developer_apps SET last_used_at = ? WHERE id = ?"_s, {stored::isoText(clock.now()), id});
+    store.noteUse(id, clock.now());
     return user;
 }
 
 void requireCredits(ServerContext &context, const QString &appId, int cost)
 {
-    auto query = context.database.exec(u"SELECT data FROM developer_apps WHERE id = ?"_s, {appId});
-    if (!query.next())
+    const auto found = DeveloperAppStore(context.database).dataOf(appId);
+    if (!found)
         throw HttpError::unauthorized(u"This API key is not valid or has been revoked."_s);
-    const auto data = parsed(query.value(0).toString());
+    const auto &data = *found;
     const int limit = data.value(u"daily_credit_limit"_s).toInt(defaultCreditLimit);
     if (creditsUsedToday(data, dayOf(context.clock)) + cost > limit)
         throw HttpError(429, u"This application has used its daily credit limit of %1 credits."_s.arg(limit));
@@ -203,14 +192,14 @@ void requireCredits(ServerContext &context, const QString &appId, int cost)
 
 void spendCredits(ServerContext &context, const QString &appId, int cost)
 {
-    auto query = context.database.exec(u"SELECT data FROM developer_apps WHERE id = ?"_s, {appId});
-    if (!query.next())
+    DeveloperAppStore store(context.database);
+    auto data = store.dataOf(appId);
+    if (!data)
         return;
-    auto data = parsed(query.value(0).toString());
     const auto today = dayOf(context.clock);
-    data.insert(u"credits_used_today"_s, creditsUsedToday(data, today) + cost);
-    data.insert(u"credits_day"_s, today);
-    context.database.exec(u"UPDATE developer_apps SET data = ? WHERE id = ?"_s, {stored::compact(data), appId});
+    data->insert(u"credits_used_today"_s, creditsUsedToday(*data, today) + cost);
+    data->insert(u"credits_day"_s, today);
+    store.setData(appId, *data);
 }
 
 void registerDeveloperRoutes(Router &router, ServerContext &context)
@@ -222,12 +211,9 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
     });
 
     router.get(u"/developer/apps"_s, [&context](RequestContext &request) {
-        auto query = context.database.exec(u"SELECT "_s + appColumns
-                                               + u" FROM developer_apps WHERE uid = ? ORDER BY created_at, id"_s,
-                                           {request.user().uid});
         QJsonArray apps;
-        while (query.next())
-            apps.append(appOf(query, dayOf(context.clock)));
+        for (const auto &app : DeveloperAppStore(context.database).apps(request.user().uid))
+            apps.append(appOf(app, dayOf(context.clock)));
         return Response::json(apps);
     });
 
@@ -247,10 +233,8 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         };
         const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const auto key = newKey();
-        context.database.exec(u"INSERT INTO developer_apps (id, uid, key_hash, key_prefix, data, is_active, created_at) "
-                              u"VALUES (?, ?, ?, ?, ?, 1, ?)"_s,
-                              {id, uid, hashOfKey(key), key.left(shownPrefixLength), stored::compact(data),
-                               stored::isoText(context.clock.now())});
+        DeveloperAppStore(context.database)
+            .create(id, uid, hashOfKey(key), key.left(shownPrefixLength), data, context.clock.now());
         auto app = appOrNotFound(context, id, uid);
         // The only time the full key leaves the server.
         app.insert(u"api_key"_s, key);
@@ -261,10 +245,11 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto id = request.param(u"app"_s);
-        appOrNotFound(context, id, uid);
-        auto query = context.database.exec(u"SELECT data FROM developer_apps WHERE id = ?"_s, {id});
-        query.next();
-        auto data = parsed(query.value(0).toString());
+        DeveloperAppStore store(context.database);
+        const auto app = store.app(id, uid);
+        if (!app)
+            throw HttpError::notFound(u"Developer application not found."_s);
+        auto data = app->data;
         if (body.contains(u"scopes"_s))
             data.insert(u"scopes"_s, QJsonArray::fromStringList(checkedScopes(body.value(u"scopes"_s))));
         if (body.contains(u"locked_workspace_id"_s))
@@ -275,7 +260,7 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
             data.insert(u"name"_s, requireName(body));
         if (body.contains(u"daily_credit_limit"_s))
             data.insert(u"daily_credit_limit"_s, checkedCreditLimit(body.value(u"daily_credit_limit"_s)));
-        context.database.exec(u"UPDATE developer_apps SET data = ? WHERE id = ?"_s, {stored::compact(data), id});
+        store.setData(id, data);
         return Response::json(appOrNotFound(context, id, uid));
     });
 
@@ -286,14 +271,14 @@ void registerDeveloperRoutes(Router &router, ServerContext &context)
         const auto id = request.param(u"app"_s);
         appOrNotFound(context, id, uid);
         const bool active = requireBool(body, u"is_active"_s);
-        context.database.exec(u"UPDATE developer_apps SET is_active = ? WHERE id = ?"_s, {active ? 1 : 0, id});
+        DeveloperAppStore(context.database).setActive(id, active);
         return Response::json(appOrNotFound(context, id, uid));
     });
 
     router.del(u"/developer/apps/{app}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"app"_s);
         appOrNotFound(context, id, request.user().uid);
-        context.database.exec(u"DELETE FROM developer_apps WHERE id = ?"_s, {id});
+        DeveloperAppStore(context.database).remove(id);
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 

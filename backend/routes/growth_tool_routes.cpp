@@ -2,6 +2,7 @@
 
 #include "generate/post_text.h"
 #include "generate/thumbnail_measure.h"
+#include "http/body_fields.h"
 #include "http/event_stream.h"
 #include "http/http_error.h"
 #include "http/http_server.h"
@@ -344,10 +345,10 @@ ScheduleRequest scheduleRequestOf(const QJsonObject &body, const QDateTime &now)
     if (media.size() > maxMediaLinks)
         throw HttpError::unprocessable(u"At most %1 media links can be attached."_s.arg(maxMediaLinks));
     for (const QJsonValue &value : media) {
-        const QUrl url(value.toString().trimmed(), QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+        const auto link = value.toString().trimmed();
+        if (!isWebLink(link))
             throw HttpError::unprocessable(u"Media links must be http or https addresses."_s);
-        r.mediaUrls.append(url.toString());
+        r.mediaUrls.append(QUrl(link, QUrl::StrictMode).toString());
     }
     r.at = QDateTime::fromString(body.value(u"scheduled_time"_s).toString(), Qt::ISODateWithMs);
     if (!r.at.isValid())

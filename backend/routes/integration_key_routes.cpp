@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "clock.h"
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/workspace_access.h"
@@ -127,12 +128,6 @@ QString publicUrl(const ServerContext &context, const QString &handle)
     const auto domain = QString::fromUtf8(build_settings::bioPublicDomain);
     const auto origin = domain.isEmpty() ? context.baseUrl : u"https://"_s + domain;
     return origin + u"/bio/"_s + QString::fromUtf8(QUrl::toPercentEncoding(handle));
-}
-
-bool isWebLink(const QString &text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == u"https"_s || url.scheme() == u"http"_s) && !url.host().isEmpty();
 }
 
 // The links of a save, checked one by one; only web links, so the public page links nowhere else.

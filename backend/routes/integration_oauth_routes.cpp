@@ -5,6 +5,7 @@
 #include "http/router.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
+#include "store/consent_state_store.h"
 #include "store/integration_store.h"
 #include "store/stored_values.h"
 #include "store/workspace_store.h"
@@ -144,9 +145,9 @@ bool isCalendlyLink(const ServerContext &context, const QString &text)
     return url.scheme() == u"https"_s && (host == u"calendly.com"_s || host.endsWith(u".calendly.com"_s));
 }
 
-IntegrationStore::ConsentState usableState(ServerContext &context, const QString &state)
+ConsentStateStore::State usableState(ServerContext &context, const QString &state)
 {
-    const auto found = IntegrationStore(context.database).state(state);
+    const auto found = ConsentStateStore(context.database).find(ConsentFlow::Integration, state);
     if (!found || found->used || found->expiresAtMs <= context.clock.nowMs())
         throw HttpError::badRequest(u"This connection link is not valid or has expired. Start again from Vantrel AI."_s);
     // The grant is for the user who asked, and only while they may still change the workspace.
@@ -170,8 +171,9 @@ void registerCommonRoutes(Router &router, ServerContext &context, const QString 
     });
     router.get(base + u"/oauth/start"_s, [&context, service](RequestContext &request) {
         const auto scope = scopeOf(context, request, integration::workspaceIdOf(request), Need::Write);
-        const auto state = IntegrationStore(context.database)
-                               .createState(scope.uid, scope.workspaceId, service, context.clock.nowMs() + consentLifetimeMs);
+        const auto state = ConsentStateStore(context.database)
+                               .create(ConsentFlow::Integration, scope.uid, scope.workspaceId, service,
+                                       context.clock.nowMs() + consentLifetimeMs);
         QUrl url(context.baseUrl + u"/oauth-local/consent"_s);
         QUrlQuery query;
         query.addQueryItem(u"state"_s, state);
@@ -220,9 +222,9 @@ void registerConsentRoutes(Router &router, ServerContext &context)
         try {
             const auto state = usableState(context, stateText);
             const auto name = displayName(state.service);
-            IntegrationStore store(context.database);
-            if (!store.consumeState(stateText))
+            if (!ConsentStateStore(context.database).consume(ConsentFlow::Integration, stateText))
                 throw HttpError::badRequest(u"This connection link has already been used."_s);
+            IntegrationStore store(context.database);
             if (form.value(u"decision"_s) != u"allow"_s)
                 return Response::html(integration::page(name + u" not connected"_s,
                                                         u"<p>Nothing was changed. You can close this window.</p>"_s));

@@ -108,8 +108,13 @@ void registerJobRoutes(Router &router, ServerContext &context)
         return Response::json(job ? QJsonValue(*job) : QJsonValue());
     });
 
+    // A developer key reads only the jobs it started (its scope was checked on the way in).
     router.get(u"/jobs/{id}"_s, [&context](RequestContext &request) {
-        const auto job = context.jobs.find(request.param(u"id"_s), request.user().uid);
+        const auto &user = request.user();
+        const auto job = user.claims.contains(u"developer_app_id"_s)
+                             ? context.jobs.findStartedBy(request.param(u"id"_s), user.uid,
+                                                          user.claims.value(u"developer_app_id"_s).toString())
+                             : context.jobs.find(request.param(u"id"_s), user.uid);
         if (!job)
             throw HttpError::notFound(u"Job not found."_s);
         return Response::json(*job);

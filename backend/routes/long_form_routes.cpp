@@ -128,7 +128,8 @@ jobs::Outcome finishAssembly(ServerContext &context, const QJsonObject &job, con
     }
     return {.result = QJsonObject{{u"duration_seconds"_s, built.value(u"duration_seconds"_s)},
                                   {u"notes"_s, built.value(u"notes"_s)}},
-            .resultUrl = link};
+            .resultUrl = link,
+            .filesRecorded = true};
 }
 
 // A build that did not finish leaves the plan failed; a scene job that failed leaves the last

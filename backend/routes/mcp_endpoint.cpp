@@ -85,6 +85,9 @@ QList<Tool> makeTools()
          u"generate"_s, 1, false,
          {{u"prompt"_s, u"string"_s, u"What the post is about."_s, true}, platform,
           {u"count"_s, u"integer"_s, u"How many hashtags."_s}, workspaceArgument()}},
+        {u"get_job"_s, u"Where a job this key started stands, with its result once it is completed."_s, Method::Get,
+         u"/jobs/{id}"_s, u"generate"_s, 0, false,
+         {{u"job_id"_s, u"string"_s, u"The job_id a generate tool answered."_s, true, Place::Path}}},
         {u"list_workspaces"_s, u"List the workspaces this key may see."_s, Method::Get, u"/workspaces"_s,
          u"read:workspace"_s, 0, false, {}},
         {u"list_projects"_s, u"List content projects."_s, Method::Get, u"/projects"_s, u"read:workspace"_s, 0, false,
@@ -120,10 +123,13 @@ const Tool *toolNamed(const QString &name)
     return nullptr;
 }
 
-// The routes name their workspace segment without the suffix the tools' arguments carry.
+// The routes name their workspace and job segments without the prefix and suffix the tools'
+// arguments carry.
 QString pathParameterOf(const Argument &argument)
 {
-    return argument.name == u"workspace_id"_s ? u"workspace"_s : argument.name;
+    if (argument.name == u"workspace_id"_s)
+        return u"workspace"_s;
+    return argument.name == u"job_id"_s ? u"id"_s : argument.name;
 }
 
 QString schemaTypeOf(Field::Type type)
@@ -430,6 +436,11 @@ Response Endpoint::post(RequestContext &request)
     if (!version.isEmpty() && !supportedVersions.contains(QString::fromLatin1(version)))
         return Response::json(errorMessage(message.value(u"id"_s), rpc::invalidRequest,
                                            u"Bad Request: unsupported MCP-Protocol-Version."_s), 400);
+    // The log line names the tool and the route it ran, as a REST call's line names its route.
+    if (message.value(u"method"_s).toString() == u"tools/call"_s) {
+        if (const auto *tool = toolNamed(message.value(u"params"_s).toObject().value(u"name"_s).toString()))
+            request.setLogNote(tool->name + u": "_s + methodName(tool->method) + u' ' + tool->path);
+    }
     return answer(message, user, sessionId);
 }
 
@@ -490,7 +501,7 @@ Response Endpoint::answer(const QJsonObject &message, const AuthUser &user, cons
     if (name == u"ping"_s)
         return Response::json(resultMessage(id, {}));
     if (name == u"tools/list"_s) {
-        // Nine tools fit one page; a cursor can only be one this server never gave out.
+        // Every tool fits one page; a cursor can only be one this server never gave out.
         if (params.contains(u"cursor"_s))
             return Response::json(errorMessage(id, rpc::invalidParams, u"Unknown cursor."_s));
         QJsonArray list;

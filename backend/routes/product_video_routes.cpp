@@ -1,6 +1,7 @@
 #include "routes/routes.h"
 
 #include "generate/post_text.h"
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "routes/creative_families.h"
@@ -147,11 +148,10 @@ Draft productAd(ServerContext &context, RequestContext &request)
 {
     const auto body = request.jsonObject();
     const auto address = creative_input::text(body, u"url"_s, 2048, true).trimmed();
-    const QUrl url(address, QUrl::StrictMode);
-    const auto scheme = url.scheme().toLower();
     // Only read, never fetched: the stand-in works from the link's own words.
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https"_s && scheme != u"http"_s))
+    if (!isWebLink(address))
         throw HttpError::unprocessable(u"url must be a product page link that starts with https://."_s);
+    const QUrl url(address, QUrl::StrictMode);
     const auto platform = required(body, u"target_platform"_s, platforms);
     const auto style = required(body, u"ad_style"_s, adStyles);
     const auto durationValue = body.value(u"duration_seconds"_s);

@@ -9,19 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
-namespace {
-
-int rank(const QString &access)
-{
-    if (access == u"owner"_s)
-        return 3;
-    if (access == u"write"_s)
-        return 2;
-    return access == u"read"_s ? 1 : 0;
-}
-
-} // namespace
-
 QString projectAccessOf(Database &database, const QJsonObject &project, const QString &uid)
 {
     if (project.value(u"owner_uid"_s).toString() == uid)
@@ -30,7 +17,7 @@ QString projectAccessOf(Database &database, const QJsonObject &project, const QS
     const auto workspace = project.value(u"workspace_id"_s).toString();
     if (!workspace.isEmpty()) {
         const auto viaWorkspace = WorkspaceStore(database).accessOf(workspace, uid);
-        if (rank(viaWorkspace) > rank(access))
+        if (accessRank(viaWorkspace) > accessRank(access))
             access = viaWorkspace;
     }
     return access;

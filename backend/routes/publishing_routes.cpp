@@ -1,6 +1,7 @@
 #include "routes/sharing_families.h"
 
 #include "clock.h"
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "jobs/publishing_scheduler.h"
@@ -8,6 +9,7 @@
 #include "routes/workspace_access.h"
 #include "routes/workspace_activity.h"
 #include "server_context.h"
+#include "store/consent_state_store.h"
 #include "store/database.h"
 #include "store/post_store.h"
 #include "store/publishing_store.h"
@@ -252,10 +254,10 @@ QString consentPage(const QString &title, const QString &body)
            + title.toHtmlEscaped() + u"</h1>"_s + body + u"</body></html>"_s;
 }
 
-PublishingStore::ConnectState usableState(ServerContext &context, const QString &platform, const QString &state)
+ConsentStateStore::State usableState(ServerContext &context, const QString &platform, const QString &state)
 {
-    const auto found = PublishingStore(context.database).state(state);
-    if (!found || found->platform != platform || found->used || found->expiresAtMs <= context.clock.nowMs())
+    const auto found = ConsentStateStore(context.database).find(ConsentFlow::Publishing, state);
+    if (!found || found->service != platform || found->used || found->expiresAtMs <= context.clock.nowMs())
         throw HttpError::badRequest(u"This connection link is not valid or has expired. Start again from Vantrel AI."_s);
     return *found;
 }
@@ -268,8 +270,9 @@ void registerConnectionRoutes(Router &router, ServerContext &context, const QStr
     });
 
     router.get(base + u"/connect-url"_s, [&context, platform, base](RequestContext &request) {
-        const auto state = PublishingStore(context.database)
-                               .createState(request.user().uid, platform, context.clock.nowMs() + connectStateLifetimeMs);
+        const auto state = ConsentStateStore(context.database)
+                               .create(ConsentFlow::Publishing, request.user().uid, {}, platform,
+                                       context.clock.nowMs() + connectStateLifetimeMs);
         QUrl url(context.baseUrl + base + u"/connect"_s);
         QUrlQuery query;
         query.addQueryItem(u"state"_s, state);
@@ -304,9 +307,9 @@ void registerConnectionRoutes(Router &router, ServerContext &context, const QStr
         const auto name = PublishingStore::displayName(platform);
         try {
             const auto state = usableState(context, platform, stateText);
-            PublishingStore store(context.database);
-            if (!store.consumeState(stateText))
+            if (!ConsentStateStore(context.database).consume(ConsentFlow::Publishing, stateText))
                 throw HttpError::badRequest(u"This connection link has already been used."_s);
+            PublishingStore store(context.database);
             if (form.value(u"decision"_s) != u"allow"_s)
                 return Response::html(consentPage(u"%1 not connected"_s.arg(name),
                                                   u"<p>Nothing was changed. You can close this window.</p>"_s));
@@ -379,8 +382,7 @@ QJsonObject redditData(const Form &form)
     QJsonObject data{{u"subreddit"_s, subreddit}, {u"title"_s, title}, {u"text"_s, text}};
     const auto link = form.text(u"url"_s).trimmed();
     if (!link.isEmpty()) {
-        const QUrl url(link, QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+        if (!isWebLink(link))
             throw HttpError::unprocessable(u"url must be an http or https address."_s);
         data.insert(u"url"_s, link);
     }

@@ -5,6 +5,7 @@
 #include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "routes/project_access.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
@@ -40,15 +41,6 @@ QString permissionFrom(const QJsonObject &body)
     return permission;
 }
 
-int rank(const QString &access)
-{
-    if (access == u"owner"_s)
-        return 3;
-    if (access == u"write"_s)
-        return 2;
-    return access == u"read"_s ? 1 : 0;
-}
-
 // Lifetimes of public project links, in seconds; "never" has none.
 std::optional<std::optional<qint64>> lifetimeSeconds(const QString &expiresIn)
 {
@@ -65,31 +57,6 @@ std::optional<std::optional<qint64>> lifetimeSeconds(const QString &expiresIn)
 QString ownerOfWorkspace(Database &database, const QString &workspaceId)
 {
     return database.scalar(u"SELECT owner_uid FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
-}
-
-// The caller's right on a project: its owner, a member who joined by link, or a user with a
-// right on its workspace. 404 when the project is out of reach, 403 when the right is too weak.
-QString requireProjectAccess(ServerContext &context, const QJsonObject &project, const QString &uid, Need need)
-{
-    const auto projectId = project.value(u"id"_s).toString();
-    QString access;
-    if (project.value(u"owner_uid"_s).toString() == uid) {
-        access = u"owner"_s;
-    } else {
-        access = ProjectSharingStore(context.database).memberPermission(projectId, uid);
-        const auto workspace = project.value(u"workspace_id"_s).toString();
-        if (!workspace.isEmpty()) {
-            const auto viaWorkspace = WorkspaceStore(context.database).accessOf(workspace, uid);
-            if (rank(viaWorkspace) > rank(access))
-                access = viaWorkspace;
-        }
-    }
-    if (access.isEmpty())
-        throw HttpError::notFound(u"Project not found."_s);
-    if (!accessSatisfies(access, need))
-        throw HttpError::forbidden(need == Need::Owner ? u"Only the project owner can do this."_s
-                                                       : u"You have read-only access to this project."_s);
-    return access;
 }
 
 QJsonObject projectOrNotFound(ServerContext &context, const QString &projectId)
@@ -277,7 +244,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         WorkspaceStore workspaces(context.database);
         const auto current = workspaces.accessOf(link->workspaceId, uid);
         // Joining never lowers a right the user already has.
-        if (rank(link->permission) > rank(current)) {
+        if (accessRank(link->permission) > accessRank(current)) {
             workspaces.share(link->workspaceId, uid, link->permission, context.clock.now());
             store.record(link->workspaceId, uid, u"member.joined"_s,
                          QJsonObject{{u"permission"_s, link->permission}}, context.clock.now());
@@ -288,9 +255,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
                                           {u"already_member"_s, !current.isEmpty()}});
     });
 
-    router.get(u"/workspaces/{workspace}/members"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/members"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         const auto me = request.user().uid;
         auto owner = userSummary(context.database, ownerOfWorkspace(context.database, id));
         owner.insert(u"permission"_s, u"owner"_s);
@@ -311,7 +278,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             members.append(member(user, user.value(u"permission"_s).toString(), false));
         }
         return Response::json(QJsonObject{{u"owner"_s, owner}, {u"collaborators"_s, collaborators}, {u"members"_s, members}});
-    });
+    }));
 
     router.del(u"/workspaces/{workspace}/members/{user}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -344,9 +311,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}, {u"permission"_s, permission}});
     });
 
-    router.get(u"/workspaces/{workspace}/shares"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/shares"_s,
+               withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
         QJsonArray links;
         for (const auto &value : WorkspaceSharingStore(context.database).links(id, context.secrets)) {
             auto link = value.toObject();
@@ -354,7 +321,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             links.append(link);
         }
         return Response::json(links);
-    });
+    }));
 
     const BodyFields shareBody{field::name(u"permission"_s).required()};
     router.post(u"/workspaces/{workspace}/share"_s, shareBody, [&context](RequestContext &request) {
@@ -381,9 +348,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.get(u"/workspaces/{workspace}/activity"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/activity"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         int limit = defaultActivityLimit;
         if (request.hasQuery(u"limit"_s)) {
             bool ok = false;
@@ -403,7 +370,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
             entries.append(entry);
         }
         return Response::json(QJsonObject{{u"entries"_s, entries}});
-    });
+    }));
 }
 
 void registerProjectSharing(Router &router, ServerContext &context)
@@ -441,7 +408,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
     router.get(u"/projects/{project}/members"_s, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
         const auto me = request.user().uid;
-        const auto yourAccess = requireProjectAccess(context, project, me, Need::Read);
+        const auto yourAccess = requireProjectRight(context.database, project, me, Need::Read);
         auto owner = userSummary(context.database, project.value(u"owner_uid"_s).toString());
         owner.insert(u"permission"_s, u"owner"_s);
         // Everyone on the project, owner first, each in the words the members sheet reads.
@@ -464,7 +431,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
         const auto member = request.param(u"user"_s);
         const auto uid = request.user().uid;
-        requireProjectAccess(context, project, uid, member == uid ? Need::Read : Need::Owner);
+        requireProjectRight(context.database, project, uid, member == uid ? Need::Read : Need::Owner);
         if (member == project.value(u"owner_uid"_s).toString())
             throw HttpError::badRequest(u"The owner cannot be removed from the project."_s);
         if (!ProjectSharingStore(context.database).removeMember(project.value(u"id"_s).toString(), member))
@@ -477,7 +444,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
         const auto uid = request.user().uid;
         // Publishing to anyone with the link is the owner's decision alone.
-        requireProjectAccess(context, project, uid, Need::Owner);
+        requireProjectRight(context.database, project, uid, Need::Owner);
         const auto expiresIn = request.jsonObject().value(u"expires_in"_s).toString(u"7d"_s);
         const auto expiresAt = expiryFor(context, expiresIn);
         auto share = ProjectSharingStore(context.database)
@@ -489,7 +456,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
     // The live link, so that the dialog shows it again instead of minting another.
     router.get(u"/projects/{project}/public-share"_s, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
-        requireProjectAccess(context, project, request.user().uid, Need::Owner);
+        requireProjectRight(context.database, project, request.user().uid, Need::Owner);
         const auto share = ProjectSharingStore(context.database)
                                .livePublicShare(project.value(u"id"_s).toString(), context.clock.nowMs(),
                                                 context.secrets);
@@ -503,7 +470,7 @@ void registerProjectSharing(Router &router, ServerContext &context)
     const BodyFields extendBody{field::name(u"expires_in"_s).required()};
     router.patch(u"/projects/{project}/public-share/{link}"_s, extendBody, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
-        requireProjectAccess(context, project, request.user().uid, Need::Owner);
+        requireProjectRight(context.database, project, request.user().uid, Need::Owner);
         const auto projectId = project.value(u"id"_s).toString();
         const auto shareId = request.param(u"link"_s);
         ProjectSharingStore store(context.database);
@@ -529,14 +496,14 @@ void registerProjectSharing(Router &router, ServerContext &context)
     // Every live link of the project, for a client that lost the id of the one it shows.
     router.del(u"/projects/{project}/public-share"_s, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
-        requireProjectAccess(context, project, request.user().uid, Need::Owner);
+        requireProjectRight(context.database, project, request.user().uid, Need::Owner);
         const int revoked = ProjectSharingStore(context.database).revokeAllPublicShares(project.value(u"id"_s).toString());
         return Response::json(QJsonObject{{u"success"_s, true}, {u"revoked"_s, revoked}});
     });
 
     router.del(u"/projects/{project}/public-share/{link}"_s, [&context](RequestContext &request) {
         const auto project = projectOrNotFound(context, request.param(u"project"_s));
-        requireProjectAccess(context, project, request.user().uid, Need::Owner);
+        requireProjectRight(context.database, project, request.user().uid, Need::Owner);
         if (!ProjectSharingStore(context.database)
                  .revokePublicShare(project.value(u"id"_s).toString(), request.param(u"link"_s)))
             throw HttpError::notFound(u"Public link not found."_s);

@@ -52,24 +52,24 @@ QJsonArray arrayOf(const QList<QJsonObject> &skills, const QString &workspaceNam
 
 void registerSkillRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/workspaces/{workspace}/skills"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/skills"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         return Response::json(QJsonObject{{u"skills"_s, arrayOf(SkillStore(context.database).skills(workspaceId))}});
-    });
+    }));
 
-    router.post(u"/workspaces/{workspace}/skills"_s, skillFields(true), [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/skills"_s, skillFields(true),
+                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto fields = request.jsonObject();
         checkFields(fields, true);
         return Response::json(
             SkillStore(context.database).create(workspaceId, fields, stored::isoText(context.clock.now())), 201);
-    });
+    }));
 
-    router.patch(u"/workspaces/{workspace}/skills/{skill}"_s, skillFields(false), [&context](RequestContext &request) {
+    router.patch(u"/workspaces/{workspace}/skills/{skill}"_s, skillFields(false),
+                 withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto fields = request.jsonObject();
         checkFields(fields, false);
         const auto skillId = request.param(u"skill"_s);
@@ -77,15 +77,15 @@ void registerSkillRoutes(Router &router, ServerContext &context)
         if (!store.update(workspaceId, skillId, fields, stored::isoText(context.clock.now())))
             throw HttpError::notFound(u"Skill not found."_s);
         return Response::json(*store.skill(workspaceId, skillId));
-    });
+    }));
 
-    router.del(u"/workspaces/{workspace}/skills/{skill}"_s, [&context](RequestContext &request) {
+    router.del(u"/workspaces/{workspace}/skills/{skill}"_s,
+               withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         if (!SkillStore(context.database).remove(workspaceId, request.param(u"skill"_s)))
             throw HttpError::notFound(u"Skill not found."_s);
         return Response::empty();
-    });
+    }));
 
     // Every skill of every workspace the caller can see, each with its workspace's name.
     router.get(u"/skills"_s, [&context](RequestContext &request) {

@@ -1,6 +1,7 @@
 #include "routes/routes.h"
 
 #include "clock.h"
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "jobs/job_engine.h"
@@ -64,10 +65,9 @@ void checkProfile(const Profile &profile)
             throw HttpError::unprocessable(u"%1 is not a handle or a link."_s.arg(profile.label));
         return;
     }
-    const QUrl url(profile.value, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty())
+    if (!isWebLink(profile.value, WebSchemes::HttpsOnly))
         throw HttpError::unprocessable(u"%1 must be an https link."_s.arg(profile.label));
-    if (!hostMatches(url.host().toLower(), profile.hosts))
+    if (!hostMatches(QUrl(profile.value).host().toLower(), profile.hosts))
         throw HttpError::unprocessable(u"%1 must be a link to %2."_s.arg(profile.label, profile.hosts.first()));
 }
 

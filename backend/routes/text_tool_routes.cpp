@@ -1,11 +1,13 @@
 #include "routes/routes.h"
 
+#include "clock.h"
 #include "generate/post_text.h"
 #include "http/http_error.h"
 #include "http/router.h"
 #include "jobs/job_engine.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
+#include "store/project_store.h"
 #include "store/workspace_store.h"
 
 #include <QCryptographicHash>
@@ -278,6 +280,7 @@ struct Tool {
     const char16_t *stageName;
     Builder text;
     VariantBuilder variants;     // none: the text alone
+    const char16_t *historyType; // the kind the History lists it under
 };
 
 QJsonArray ideaVariants(const QJsonObject &in)
@@ -321,14 +324,15 @@ QJsonArray titleVariants(const QJsonObject &in)
 }
 
 const Tool kTools[] = {
-    {u"/generate/script", u"generate_script", u"prompt", u"Drafting the script", scriptText, nullptr},
-    {u"/generate/ideas", u"content_ideas", u"content_type", u"Brainstorming ideas", ideasText, ideaVariants},
+    {u"/generate/script", u"generate_script", u"prompt", u"Drafting the script", scriptText, nullptr, u"script"},
+    {u"/generate/ideas", u"content_ideas", u"content_type", u"Brainstorming ideas", ideasText, ideaVariants, u"ideas"},
     {u"/generate/description", u"generate_description", u"prompt", u"Writing the description", descriptionText,
-     descriptionVariants},
-    {u"/generate/hashtags", u"generate_hashtags", u"prompt", u"Ranking hashtags", hashtagText, hashtagVariants},
-    {u"/generate/hooks", u"hook_gen", u"idea", u"Writing hooks", hooksText, hookVariants},
-    {u"/generate/title", u"generate_title", u"topic", u"Writing titles", titlesText, titleVariants},
-    {u"/generate/editing", u"edit_guide", u"script", u"Planning the edit", editingText, nullptr},
+     descriptionVariants, u"description"},
+    {u"/generate/hashtags", u"generate_hashtags", u"prompt", u"Ranking hashtags", hashtagText, hashtagVariants,
+     u"hashtags"},
+    {u"/generate/hooks", u"hook_gen", u"idea", u"Writing hooks", hooksText, hookVariants, u"hooks"},
+    {u"/generate/title", u"generate_title", u"topic", u"Writing titles", titlesText, titleVariants, u"title"},
+    {u"/generate/editing", u"edit_guide", u"script", u"Planning the edit", editingText, nullptr, u"editing"},
 };
 
 QList<jobs::Stage> textStages(const QString &working)
@@ -351,6 +355,20 @@ BodyFields textToolBody()
                       field::text(u"audience"_s),       field::text(u"description"_s),
                       field::text(u"links"_s),          field::number(u"duration"_s),
                       field::number(u"count"_s),        field::number(u"variant_count"_s)};
+}
+
+// The input key naming the user whose History the finished job goes to.
+const QString historyUidKey = u"history_uid"_s;
+
+// A History entry as the studio files one.
+QJsonObject historyEntryOf(const QJsonObject &input, const QString &mainKey, const QJsonValue &result)
+{
+    QJsonObject entry{{u"prompt"_s, input.value(mainKey).toString()}, {u"result"_s, result.toString()}};
+    for (const auto &key : {u"language"_s, u"platform"_s, u"content_type"_s, u"duration"_s}) {
+        if (input.contains(key) && !input.value(key).isNull())
+            entry.insert(key, input.value(key));
+    }
+    return entry;
 }
 
 // The request as the job's input: its own keys, checked, and the workspace it names.
@@ -387,24 +405,38 @@ void registerTextToolRoutes(Router &router, ServerContext &context)
         const QString mainKey = QString::fromUtf16(tool.mainKey);
         const Builder text = tool.text;
         const VariantBuilder variants = tool.variants;
+        const QString historyType = QString::fromUtf16(tool.historyType);
         jobs::JobEngine::registerKind(
             feature, jobs::Kind{.stages = textStages(QString::fromUtf16(tool.stageName)),
-                                .finish = [text, variants](ServerContext &, const QJsonObject &job, const QJsonValue &) {
+                                .finish = [text, variants, mainKey, historyType](ServerContext &context, const QJsonObject &job,
+                                                                                 const QJsonValue &) {
                                     const auto input = job.value(u"input"_s).toObject();
                                     jobs::Outcome outcome{.result = text(input)};
+                                    // The studio files what it asked for in the History itself; an
+                                    // agent's job is filed here.
+                                    if (const auto uid = input.value(historyUidKey).toString(); !uid.isEmpty())
+                                        GenerationStore(context.database)
+                                            .save(uid, historyType, historyEntryOf(input, mainKey, outcome.result),
+                                                  context.clock.now());
                                     // What the job was asked, so that a later reader records it.
                                     auto request = input;
                                     request.remove(u"workspace"_s);
+                                    request.remove(historyUidKey);
                                     outcome.meta.insert(u"request"_s, request);
                                     if (variants && variantCount(input) > 0)
                                         outcome.meta.insert(u"variants"_s, variants(input));
                                     return outcome;
                                 }});
         router.post(QString::fromUtf16(tool.path), body, [&context, feature, mainKey](RequestContext &request) {
-            const auto input = inputOf(context, request, mainKey);
+            auto input = inputOf(context, request, mainKey);
             const auto title = gist(input.value(mainKey).toString(), 12).left(120);
-            const auto job = context.jobs.start(request.user().uid, input.value(u"workspace_id"_s).toString(), feature,
-                                                title, input);
+            const auto &user = request.user();
+            const auto appId = user.claims.value(u"developer_app_id"_s).toString();
+            // Incognito keeps it out of the History, as the studio does.
+            if (!appId.isEmpty() && !request.privacy().incognito)
+                input.insert(historyUidKey, user.uid);
+            const auto job = context.jobs.start(user.uid, input.value(u"workspace_id"_s).toString(), feature, title,
+                                                input, appId);
             return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
         });
     }

@@ -1,5 +1,6 @@
 #include "routes/video_source.h"
 
+#include "http/body_fields.h"
 #include "http/http_error.h"
 #include "jobs/editor_render.h"
 #include "jobs/video_tool_samples.h"
@@ -22,10 +23,9 @@ QJsonObject videoSourceOf(const QString &link, const ServerContext &context)
     const auto trimmed = link.trimmed();
     if (trimmed.isEmpty())
         throw HttpError::unprocessable(u"video_url must not be empty."_s);
-    const QUrl url(trimmed, QUrl::StrictMode);
-    const auto scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty())
+    if (!isWebLink(trimmed))
         throw HttpError::unprocessable(u"video_url must be an http or https link."_s);
+    const QUrl url(trimmed, QUrl::StrictMode);
     if (const auto sample = video_tool_samples::nameForLink(url, context.baseUrl); !sample.isEmpty())
         return {{u"sample"_s, sample}};
     const editor_render::Settings where{.baseUrl = context.baseUrl, .uploadsDir = context.uploadsDir};

@@ -150,9 +150,7 @@ Brief briefOf(ServerContext &context, RequestContext &request)
     if (brief.url.isEmpty() && brief.script.isEmpty())
         throw HttpError::unprocessable(u"Give a reference_url or a reference_script."_s);
     if (!brief.url.isEmpty()) {
-        const QUrl url(brief.url, QUrl::StrictMode);
-        const auto scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty() || (scheme != u"https"_s && scheme != u"http"_s))
+        if (!isWebLink(brief.url))
             throw HttpError::unprocessable(u"reference_url must be a video link that starts with https://."_s);
     }
     brief.niche = text(body, u"target_niche"_s, maxAnswerLength, true).simplified();

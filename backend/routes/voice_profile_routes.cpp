@@ -9,15 +9,13 @@
 #include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
-#include "store/stored_values.h"
+#include "store/voice_profile_store.h"
 #include "store/workspace_store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSaveFile>
-#include <QSqlQuery>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -57,18 +55,17 @@ QByteArray audioTypeOf(const QByteArray &data)
     return {};
 }
 
-QJsonObject voiceOf(const ServerContext &context, const QSqlQuery &row)
+QJsonObject voiceOf(const ServerContext &context, const VoiceProfileStore::Voice &voice)
 {
-    const auto id = row.value(0).toString();
     return QJsonObject{
-        {u"id"_s, id},
-        {u"voice_id"_s, id},
-        {u"name"_s, row.value(1).toString()},
-        {u"description"_s, row.value(2).toString()},
+        {u"id"_s, voice.id},
+        {u"voice_id"_s, voice.id},
+        {u"name"_s, voice.name},
+        {u"description"_s, voice.description},
         {u"category"_s, u"cloned"_s},
-        {u"preview_url"_s, QString(context.baseUrl + u"/voice/clones/"_s + id + u"/sample"_s)},
+        {u"preview_url"_s, QString(context.baseUrl + u"/voice/clones/"_s + voice.id + u"/sample"_s)},
         {u"labels"_s, QJsonObject{{u"accent"_s, u""_s}, {u"gender"_s, u""_s}}},
-        {u"created_at"_s, row.value(3).toString()},
+        {u"created_at"_s, voice.createdAt},
     };
 }
 
@@ -115,17 +112,12 @@ bool isPlatformConnected(const QJsonObject &workspace, const QString &platform)
 
 QJsonObject profileFields(ServerContext &context, const QString &workspaceId, const QString &platform)
 {
-    const auto data = context.database.scalar(
-        u"SELECT data FROM social_profiles WHERE workspace_id = ? AND platform = ?"_s, {workspaceId, platform});
-    return data.isValid() ? QJsonDocument::fromJson(data.toString().toUtf8()).object() : QJsonObject();
+    return VoiceProfileStore(context.database).profile(workspaceId, platform);
 }
 
 void saveProfile(ServerContext &context, const QString &workspaceId, const QString &platform, const QJsonObject &fields)
 {
-    context.database.exec(
-        u"INSERT INTO social_profiles (workspace_id, platform, data, updated_at) VALUES (?, ?, ?, ?) "
-        "ON CONFLICT (workspace_id, platform) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at"_s,
-        {workspaceId, platform, stored::compact(fields), stored::isoText(context.clock.now())});
+    VoiceProfileStore(context.database).saveProfile(workspaceId, platform, fields, context.clock.now());
 }
 
 QJsonObject audit(ServerContext &context, const QString &workspaceId, const QString &platform,
@@ -220,7 +212,7 @@ jobs::Outcome finishBios(ServerContext &context, const QJsonObject &job, const Q
         {u"concise"_s, u"%1 for %2. Link below."_s.arg(niche, audience)},
     };
     QJsonArray options;
-    const auto now = stored::isoText(context.clock.now());
+    VoiceProfileStore store(context.database);
     for (int i = 0; i < bioOptionCount && i < drafts.size(); ++i) {
         const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QJsonObject option{
@@ -229,9 +221,7 @@ jobs::Outcome finishBios(ServerContext &context, const QJsonObject &job, const Q
             {u"style"_s, drafts[i].first},
             {u"rationale"_s, u"A %1 bio within the %2 characters %3 shows."_s.arg(drafts[i].first).arg(profile.bioLimit).arg(profile.label)},
         };
-        context.database.exec(
-            u"INSERT INTO profile_bio_variants (id, workspace_id, platform, job_id, data, created_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
-            {id, workspaceId, platform, job.value(u"id"_s).toString(), stored::compact(option), now});
+        store.addBioOption(workspaceId, platform, job.value(u"id"_s).toString(), option, context.clock.now());
         options.append(option);
     }
     return {options, {}};
@@ -268,12 +258,9 @@ ProfileTarget target(ServerContext &context, RequestContext &request, Need need)
 void registerVoiceCloneRoutes(Router &router, ServerContext &context)
 {
     router.get(u"/voice/clones"_s, [&context](RequestContext &request) {
-        auto query = context.database.exec(
-            u"SELECT id, name, description, created_at FROM voice_clones WHERE uid = ? ORDER BY created_at DESC, rowid DESC"_s,
-            {request.user().uid});
         QJsonArray voices;
-        while (query.next())
-            voices.append(voiceOf(context, query));
+        for (const auto &voice : VoiceProfileStore(context.database).voices(request.user().uid))
+            voices.append(voiceOf(context, voice));
         return Response::json(QJsonObject{{u"voices"_s, voices}});
     });
 
@@ -308,35 +295,29 @@ void registerVoiceCloneRoutes(Router &router, ServerContext &context)
         QSaveFile file(samplePath(context, id));
         if (!file.open(QIODevice::WriteOnly) || file.write(sample->data) != sample->data.size() || !file.commit())
             throw HttpError(500, u"The voice sample could not be stored."_s);
-        const auto now = stored::isoText(context.clock.now());
-        context.database.exec(
-            u"INSERT INTO voice_clones (id, uid, name, description, sample_name, sample_type, created_at) VALUES (?, ?, ?, COALESCE(?, ''), ?, ?, ?)"_s,
-            {id, request.user().uid, name, description, id, QString::fromLatin1(type), now});
-        auto query = context.database.exec(u"SELECT id, name, description, created_at FROM voice_clones WHERE id = ?"_s, {id});
-        query.next();
-        return Response::json(QJsonObject{{u"status"_s, u"success"_s}, {u"voice"_s, voiceOf(context, query)}});
+        const auto voice = VoiceProfileStore(context.database)
+                               .addVoice(id, request.user().uid, name, description, id, QString::fromLatin1(type),
+                                         context.clock.now());
+        return Response::json(QJsonObject{{u"status"_s, u"success"_s}, {u"voice"_s, voiceOf(context, voice)}});
     });
 
     // Only the owner hears a sample of their own voice.
     router.get(u"/voice/clones/{id}/sample"_s, [&context](RequestContext &request) {
-        auto query = context.database.exec(u"SELECT sample_name, sample_type FROM voice_clones WHERE id = ? AND uid = ?"_s,
-                                           {request.param(u"id"_s), request.user().uid});
-        if (!query.next())
+        const auto sample = VoiceProfileStore(context.database).sampleOf(request.param(u"id"_s), request.user().uid);
+        if (!sample)
             throw HttpError::notFound(u"Voice not found."_s);
-        QFile file(samplePath(context, query.value(0).toString()));
+        QFile file(samplePath(context, sample->name));
         if (!file.open(QIODevice::ReadOnly))
             throw HttpError::notFound(u"Voice not found."_s);
-        return Response::bytes(file.readAll(), query.value(1).toString().toLatin1());
+        return Response::bytes(file.readAll(), sample->type.toLatin1());
     });
 
     router.del(u"/voice/clones/{id}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"id"_s);
-        const auto sample = context.database.scalar(u"SELECT sample_name FROM voice_clones WHERE id = ? AND uid = ?"_s,
-                                                    {id, request.user().uid});
-        if (!sample.isValid())
+        const auto sample = VoiceProfileStore(context.database).removeVoice(id, request.user().uid);
+        if (!sample)
             throw HttpError::notFound(u"Voice not found."_s);
-        context.database.exec(u"DELETE FROM voice_clones WHERE id = ? AND uid = ?"_s, {id, request.user().uid});
-        QFile::remove(samplePath(context, sample.toString()));
+        QFile::remove(samplePath(context, *sample));
         return Response::json(QJsonObject{{u"status"_s, u"deleted"_s}, {u"id"_s, id}});
     });
 }
@@ -370,18 +351,8 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
 
     router.get(u"/profile/{workspace}/{platform}/history"_s, [&context](RequestContext &request) {
         const auto found = target(context, request, Need::Read);
-        auto query = context.database.exec(
-            u"SELECT data, is_applied, created_at, job_id FROM profile_bio_variants WHERE workspace_id = ? AND platform = ? "
-            "ORDER BY created_at DESC, rowid DESC"_s, {found.workspaceId, found.platform});
-        QJsonArray variants;
-        while (query.next()) {
-            auto variant = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
-            variant.insert(u"is_applied"_s, query.value(1).toInt() != 0);
-            variant.insert(u"created_at"_s, query.value(2).toString());
-            variant.insert(u"job_id"_s, query.value(3).toString());
-            variants.append(variant);
-        }
-        return Response::json(QJsonObject{{u"variants"_s, variants}});
+        return Response::json(QJsonObject{
+            {u"variants"_s, VoiceProfileStore(context.database).bioOptions(found.workspaceId, found.platform)}});
     });
 
     const BodyFields manualBody{field::name(u"workspace_id"_s), field::text(u"bio"_s, maxProfileFieldLength),
@@ -414,20 +385,14 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
         const auto variantId = text(body, u"variant_id"_s, 100);
         const bool confirmed = body.value(u"confirmed_manually"_s).toBool(false);
         Database::Transaction transaction(context.database);
-        if (!variantId.isEmpty()) {
-            const auto known = context.database.scalar(
-                u"SELECT id FROM profile_bio_variants WHERE id = ? AND workspace_id = ? AND platform = ?"_s,
-                {variantId, found.workspaceId, found.platform});
-            if (!known.isValid())
-                throw HttpError::notFound(u"Bio option not found."_s);
-        }
+        VoiceProfileStore store(context.database);
+        if (!variantId.isEmpty() && !store.hasBioOption(found.workspaceId, found.platform, variantId))
+            throw HttpError::notFound(u"Bio option not found."_s);
         // The server cannot change the live profile, so it never claims to: the bio is recorded
         // only once the user confirms having pasted it there.
         if (confirmed) {
             if (!variantId.isEmpty())
-                context.database.exec(
-                    u"UPDATE profile_bio_variants SET is_applied = (id = ?) WHERE workspace_id = ? AND platform = ?"_s,
-                    {variantId, found.workspaceId, found.platform});
+                store.markBioApplied(found.workspaceId, found.platform, variantId);
             auto fields = profileFields(context, found.workspaceId, found.platform);
             fields.insert(u"bio"_s, bio);
             saveProfile(context, found.workspaceId, found.platform, fields);

@@ -20,6 +20,31 @@ bool accessSatisfies(const QString &access, Need need)
     return false;
 }
 
+Router::Handler withWorkspaceRight(Database &database, Need need, Router::Handler handler, WorkspaceIn in)
+{
+    return [&database, need, handler = std::move(handler), in](RequestContext &request) {
+        QString workspaceId;
+        if (in == WorkspaceIn::Path) {
+            workspaceId = request.param(u"workspace"_s);
+        } else {
+            workspaceId = request.jsonObject().value(u"workspace_id"_s).toString();
+            if (workspaceId.isEmpty())
+                throw HttpError::unprocessable(u"workspace_id is required."_s);
+        }
+        requireWorkspaceAccess(database, workspaceId, request.user().uid, need);
+        return handler(request);
+    };
+}
+
+int accessRank(const QString &access)
+{
+    if (access == u"owner"_s)
+        return 3;
+    if (access == u"write"_s)
+        return 2;
+    return access == u"read"_s ? 1 : 0;
+}
+
 QString requireWorkspaceAccess(Database &database, const QString &workspaceId, const QString &uid,
                                Need need)
 {

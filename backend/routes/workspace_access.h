@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/router.h"
+
 #include <QString>
 
 namespace backend {
@@ -14,5 +16,15 @@ QString requireWorkspaceAccess(Database &database, const QString &workspaceId, c
                                Need need);
 // Whether an access text satisfies a need.
 bool accessSatisfies(const QString &access, Need need);
+// Where a route names the workspace whose right it needs.
+enum class WorkspaceIn { Path, Body };
+// The route's handler behind the check of the caller's right on its workspace: "{workspace}"
+// of the path, or the body's required "workspace_id". Wrapped where the route is registered,
+// so the right is declared beside the route's access level.
+Router::Handler withWorkspaceRight(Database &database, Need need, Router::Handler handler,
+                                   WorkspaceIn in = WorkspaceIn::Path);
+
+// How strong an access text is: "owner" 3, "write" 2, "read" 1, anything else 0.
+int accessRank(const QString &access);
 
 } // namespace backend

@@ -84,8 +84,12 @@ void checkBrandColors(const QJsonObject &fields)
     }
 }
 
-// Removes the workspace's content a piece per turn of the event loop, then the workspace, then
-// tells `done`.
+// The time between two pieces of a removal. A request takes several turns of the event loop
+// to be read, answered and written; pieces run back to back took one each and held it for
+// several pieces.
+constexpr std::chrono::milliseconds removalPause{10};
+
+// Removes the workspace's content a piece at a time, then the workspace, then tells `done`.
 void removeInPieces(ServerContext &context, const QString &workspaceId, std::function<void(std::exception_ptr)> done)
 {
     try {
@@ -99,7 +103,7 @@ void removeInPieces(ServerContext &context, const QString &workspaceId, std::fun
         done(std::current_exception());
         return;
     }
-    QTimer::singleShot(0, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
+    QTimer::singleShot(removalPause, &context.workers, [&context, workspaceId, done = std::move(done)]() mutable {
         removeInPieces(context, workspaceId, std::move(done));
     });
 }
@@ -126,11 +130,11 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(store.getFor(id, uid));
     });
 
-    router.get(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         return Response::json(WorkspaceStore(context.database).getFor(id, request.user().uid));
-    });
+    }));
 
     router.patch(u"/workspaces/{workspace}"_s, workspaceFields(false), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -148,22 +152,23 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(after);
     });
 
-    router.del(u"/workspaces/{workspace}"_s, [&context](RequestContext &request) {
+    router.del(u"/workspaces/{workspace}"_s,
+               withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Owner);
         const auto removed = Response::json(QJsonObject{{u"success"_s, true}});
         if (!request.canAnswerLater()) {
             WorkspaceStore(context.database).remove(id);
             return removed;
         }
         // Thousands of posts and MBs of documents took seconds to delete at once: they go a piece
-        // a turn of the event loop, and the answer comes once the workspace is gone.
+        // at a time, other requests answered between, and the answer comes once the workspace
+        // is gone.
         auto responder = std::make_shared<Responder>(request.takeResponder());
         removeInPieces(context, id, [responder, removed, line = request.logLine()](std::exception_ptr failure) {
             writeResponse(*responder, failure ? failureAnswer(failure, line) : removed);
         });
         return Response::takenOver();
-    });
+    }));
 
     router.get(u"/workspaces/{workspace}/summary"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -184,15 +189,15 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(summary);
     });
 
-    router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(), [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(),
+                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         const auto url = uploads::storeImage(filePart(request, u"file"_s), context.uploadsDir,
                                              context.baseUrl);
         const QJsonObject change{{u"logo_url"_s, url}};
         WorkspaceStore(context.database).update(id, change, context.clock.now());
         return Response::json(QJsonObject{{u"logo_url"_s, url}});
-    });
+    }));
 
     router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::raw(maxImportBytes), [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
@@ -229,11 +234,11 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         });
     });
 
-    router.get(u"/workspaces/{workspace}/social-posts/export-csv"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/social-posts/export-csv"_s,
+               withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         return answerPostsCsv(request, context, id, &post_csv::write);
-    });
+    }));
 }
 
 } // namespace backend

@@ -30,9 +30,8 @@ const std::vector<AccountRows> &accountRows()
         {"chat_actions", "uid", Key::Uid},
         // A connection holds the account's own credential of the outside service.
         {"connector_links", "connected_by", Key::Uid},
-        {"connector_states", "uid", Key::Uid},
         {"integration_connections", "scope", Key::UserScope},
-        {"integration_consent_states", "uid", Key::Uid},
+        {"consent_states", "uid", Key::Uid},
         {"b_roll_timelines", "uid", Key::Uid},
         // What it wrote in workspaces shared with it is the workspace's.
         {"social_posts", "author_uid", Key::Uid, "''"},
@@ -54,7 +53,6 @@ const std::vector<AccountRows> &accountRows()
         {"avatars", "owner_uid", Key::Uid},
         {"voice_clones", "uid", Key::Uid},
         {"platform_connections", "uid", Key::Uid},
-        {"platform_connect_states", "uid", Key::Uid},
         {"platform_posts", "uid", Key::Uid},
         {"developer_apps", "uid", Key::Uid},
         {"custom_mcp_servers", "uid", Key::Uid},

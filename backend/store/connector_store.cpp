@@ -1,6 +1,5 @@
 #include "store/connector_store.h"
 
-#include "identity/jwt.h"
 #include "store/database.h"
 #include "store/secret_box.h"
 #include "store/stored_secrets.h"
@@ -65,37 +64,6 @@ void ConnectorStore::touch(const QString &workspaceId, const QString &service, c
 {
     _db.exec(u"UPDATE connector_links SET last_used_at = ? WHERE workspace_id = ? AND service = ?"_s,
              {now, workspaceId, service});
-}
-
-QString ConnectorStore::createState(const QString &uid, const QString &workspaceId, const QString &service,
-                                    qint64 expiresAtMs)
-{
-    const auto state = QString(newId() + newId()).remove(u'-');
-    _db.exec(u"INSERT INTO connector_states (state_hash, state_hashed, uid, workspace_id, service, expires_at_ms) "
-             "VALUES (?, 1, ?, ?, ?, ?)"_s,
-             {jwt::sha256Hex(state), uid, workspaceId, service, expiresAtMs});
-    return state;
-}
-
-std::optional<ConnectorStore::State> ConnectorStore::state(const QString &state)
-{
-    auto query = _db.exec(u"SELECT uid, workspace_id, service, expires_at_ms, used FROM connector_states "
-                          "WHERE state_hash = ? AND state_hashed = 1"_s,
-                          {jwt::sha256Hex(state)});
-    if (!query.next())
-        return std::nullopt;
-    return State{.uid = query.value(0).toString(),
-                 .workspaceId = query.value(1).toString(),
-                 .service = query.value(2).toString(),
-                 .expiresAtMs = query.value(3).toLongLong(),
-                 .used = query.value(4).toInt() != 0};
-}
-
-bool ConnectorStore::consumeState(const QString &state)
-{
-    auto query = _db.exec(u"UPDATE connector_states SET used = 1 WHERE state_hash = ? AND state_hashed = 1 AND used = 0"_s,
-                          {jwt::sha256Hex(state)});
-    return query.numRowsAffected() > 0;
 }
 
 QJsonObject ConnectorStore::addWebhook(const QString &workspaceId, const QString &eventType, const QString &hookUrl,

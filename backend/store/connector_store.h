@@ -12,8 +12,8 @@ namespace backend {
 class Database;
 class SecretBox;
 
-// The local stand-ins of a workspace's outside services: connected accounts, consent states,
-// automation webhooks, recorded test deliveries, Drive backups and imported design assets.
+// The local stand-ins of a workspace's outside services: connected accounts, automation
+// webhooks, recorded test deliveries, Drive backups and imported design assets.
 class ConnectorStore {
 public:
     explicit ConnectorStore(Database &database) : _db(database) {}
@@ -29,18 +29,6 @@ public:
                  const QString &now);
     bool disconnect(const QString &workspaceId, const QString &service);
     void touch(const QString &workspaceId, const QString &service, const QString &now);
-
-    struct State {
-        QString uid{};
-        QString workspaceId{};
-        QString service{};
-        qint64 expiresAtMs = 0;
-        bool used = false;
-    };
-    QString createState(const QString &uid, const QString &workspaceId, const QString &service, qint64 expiresAtMs);
-    std::optional<State> state(const QString &state);
-    // Marks the state used; false when it already was.
-    bool consumeState(const QString &state);
 
     // Webhook maps carry id, workspace_id, event_type, hook_url, created_at, last_triggered_at;
     // the hook address holds its secret, so hook_url is kept sealed (secret_label::automationHook).

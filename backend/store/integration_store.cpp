@@ -1,6 +1,5 @@
 #include "store/integration_store.h"
 
-#include "identity/jwt.h"
 #include "store/database.h"
 #include "store/stored_values.h"
 
@@ -57,42 +56,6 @@ QString IntegrationStore::secretOf(const QString &scope, const QString &service)
 {
     return _db.scalar(u"SELECT secret FROM integration_connections WHERE scope = ? AND service = ?"_s,
                       {scope, service}).toString();
-}
-
-QString IntegrationStore::createState(const QString &uid, const QString &workspaceId, const QString &service,
-                                      qint64 expiresAtMs)
-{
-    const auto state = jwt::randomToken(32);
-    _db.exec(u"INSERT INTO integration_consent_states (state_hash, uid, workspace_id, service, expires_at) "
-             "VALUES (?, ?, ?, ?, ?)"_s,
-             {jwt::sha256Hex(state), uid, workspaceId, service, expiresAtMs});
-    return state;
-}
-
-std::optional<IntegrationStore::ConsentState> IntegrationStore::state(const QString &state)
-{
-    if (state.isEmpty())
-        return std::nullopt;
-    auto query = _db.exec(u"SELECT uid, workspace_id, service, expires_at, used FROM integration_consent_states "
-                          "WHERE state_hash = ?"_s,
-                          {jwt::sha256Hex(state)});
-    if (!query.next())
-        return std::nullopt;
-    ConsentState found;
-    found.uid = query.value(0).toString();
-    found.workspaceId = query.value(1).toString();
-    found.service = query.value(2).toString();
-    found.expiresAtMs = query.value(3).toLongLong();
-    found.used = query.value(4).toInt() != 0;
-    return found;
-}
-
-bool IntegrationStore::consumeState(const QString &state)
-{
-    return _db.exec(u"UPDATE integration_consent_states SET used = 1 WHERE state_hash = ? AND used = 0"_s,
-                    {jwt::sha256Hex(state)})
-               .numRowsAffected()
-           == 1;
 }
 
 QString IntegrationStore::addItem(const QString &workspaceId, const QString &service, const QString &kind,

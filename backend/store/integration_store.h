@@ -14,8 +14,8 @@ class Database;
 
 // Connections of workspaces (or, for account-wide credentials, of users) to outside services
 // as the local backend stands in for them: the connection's visible state as JSON, a
-// credential kept apart and never answered, the one-use states of consent pages, and the
-// items a connected service holds (synced records, calendar events, bookings).
+// credential kept apart and never answered, and the items a connected service holds (synced
+// records, calendar events, bookings).
 class IntegrationStore {
 public:
     explicit IntegrationStore(Database &database) : _db(database) {}
@@ -32,19 +32,6 @@ public:
     void remove(const QString &scope, const QString &service);
     // The credential as stored (sealed); empty when there is none.
     QString secretOf(const QString &scope, const QString &service);
-
-    struct ConsentState {
-        QString uid{};
-        QString workspaceId{};
-        QString service{};
-        qint64 expiresAtMs = 0;
-        bool used = false;
-    };
-    // Gives the state text; only its hash is kept.
-    QString createState(const QString &uid, const QString &workspaceId, const QString &service, qint64 expiresAtMs);
-    std::optional<ConsentState> state(const QString &state);
-    // Whether the state was still unused; it is used afterwards.
-    bool consumeState(const QString &state);
 
     // Gives the new item's id.
     QString addItem(const QString &workspaceId, const QString &service, const QString &kind,

@@ -1,8 +1,10 @@
 #include "store/migrations.h"
 
+#include "identity/jwt.h"
 #include "store/database.h"
 #include "store/knowledge_store.h"
 
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <stdexcept>
@@ -731,6 +733,63 @@ const std::vector<Migration> &migrations()
                                {number});
              }
              database.exec(u"DROP TABLE kb_chunks"_s);
+         }},
+        {64,
+         {
+             // The one-use states of every consent page in one table, told apart by their flow
+             // ("publishing", "connector", "integration"); a publishing platform's state has no
+             // workspace.
+             uR"(CREATE TABLE consent_states (
+                state_hash TEXT PRIMARY KEY,
+                flow TEXT NOT NULL,
+                uid TEXT NOT NULL,
+                workspace_id TEXT REFERENCES workspaces(id) ON DELETE CASCADE,
+                service TEXT NOT NULL,
+                expires_at_ms INTEGER NOT NULL,
+                used INTEGER NOT NULL DEFAULT 0))"_s,
+         },
+         [](Database &database) {
+             // Rows the version before had not hashed yet (state_hashed = 0) are hashed as they
+             // move; states of workspaces that are gone could never be used and stay behind.
+             struct Source {
+                 const char16_t *flow;
+                 const char16_t *select;
+             };
+             const Source sources[] = {
+                 {u"publishing", u"SELECT state_hash, state_hashed, uid, NULL, platform, expires_at, used "
+                                  "FROM platform_connect_states"},
+                 {u"connector", u"SELECT state_hash, state_hashed, uid, workspace_id, service, expires_at_ms, used "
+                                 "FROM connector_states"},
+                 {u"integration", u"SELECT state_hash, 1, uid, workspace_id, service, expires_at, used "
+                                   "FROM integration_consent_states WHERE workspace_id IN (SELECT id FROM workspaces)"},
+             };
+             for (const auto &source : sources) {
+                 QList<QVariantList> rows;
+                 auto query = database.exec(QString::fromUtf16(source.select));
+                 while (query.next()) {
+                     QVariantList row;
+                     for (int i = 0; i < 7; ++i)
+                         row.append(query.value(i));
+                     rows.append(row);
+                 }
+                 query.finish();
+                 for (const auto &row : rows) {
+                     const auto hash = row.at(1).toInt() != 0 ? row.at(0) : QVariant(jwt::sha256Hex(row.at(0).toString()));
+                     database.exec(u"INSERT OR IGNORE INTO consent_states (state_hash, flow, uid, workspace_id, service, "
+                                   "expires_at_ms, used) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                                   {hash, QString::fromUtf16(source.flow), row.at(2), row.at(3), row.at(4), row.at(5),
+                                    row.at(6)});
+                 }
+             }
+             database.exec(u"DROP TABLE platform_connect_states"_s);
+             database.exec(u"DROP TABLE connector_states"_s);
+             database.exec(u"DROP TABLE integration_consent_states"_s);
+         }},
+        {65,
+         {
+             // The developer key that started the job, when one did: the key may follow its own
+             // jobs, and only those.
+             u"ALTER TABLE jobs ADD COLUMN developer_app_id TEXT"_s,
          }},
     };
     return steps;

@@ -1,6 +1,5 @@
 #include "store/publishing_store.h"
 
-#include "identity/jwt.h"
 #include "store/database.h"
 #include "store/stored_values.h"
 
@@ -53,37 +52,6 @@ void PublishingStore::connect(const QString &uid, const QString &platform, const
 bool PublishingStore::disconnect(const QString &uid, const QString &platform)
 {
     return _db.exec(u"DELETE FROM platform_connections WHERE uid = ? AND platform = ?"_s, {uid, platform})
-               .numRowsAffected()
-           > 0;
-}
-
-QString PublishingStore::createState(const QString &uid, const QString &platform, qint64 expiresAtMs)
-{
-    const auto state = jwt::randomToken(32);
-    _db.exec(u"INSERT INTO platform_connect_states (state_hash, state_hashed, uid, platform, expires_at) "
-             "VALUES (?, 1, ?, ?, ?)"_s,
-             {jwt::sha256Hex(state), uid, platform, expiresAtMs});
-    return state;
-}
-
-std::optional<PublishingStore::ConnectState> PublishingStore::state(const QString &state)
-{
-    auto query = _db.exec(u"SELECT uid, platform, expires_at, used FROM platform_connect_states "
-                          "WHERE state_hash = ? AND state_hashed = 1"_s,
-                          {jwt::sha256Hex(state)});
-    if (!query.next())
-        return std::nullopt;
-    return ConnectState{.uid = query.value(0).toString(),
-                        .platform = query.value(1).toString(),
-                        .expiresAtMs = query.value(2).toLongLong(),
-                        .used = query.value(3).toInt() != 0};
-}
-
-bool PublishingStore::consumeState(const QString &state)
-{
-    return _db.exec(u"UPDATE platform_connect_states SET used = 1 WHERE state_hash = ? AND state_hashed = 1 "
-                    "AND used = 0"_s,
-                    {jwt::sha256Hex(state)})
                .numRowsAffected()
            > 0;
 }

@@ -13,8 +13,8 @@ namespace backend {
 
 class Database;
 
-// Publishing accounts of users (LinkedIn, Reddit, YouTube), the one-use states of their
-// consent pages, and the posts handed to the platforms.
+// Publishing accounts of users (LinkedIn, Reddit, YouTube) and the posts handed to the
+// platforms.
 class PublishingStore {
 public:
     explicit PublishingStore(Database &database) : _db(database) {}
@@ -29,17 +29,6 @@ public:
     void connect(const QString &uid, const QString &platform, const QString &accountName,
                  const QDateTime &now);
     bool disconnect(const QString &uid, const QString &platform);
-
-    struct ConnectState {
-        QString uid{};
-        QString platform{};
-        qint64 expiresAtMs = 0;
-        bool used = false;
-    };
-    QString createState(const QString &uid, const QString &platform, qint64 expiresAtMs);
-    std::optional<ConnectState> state(const QString &state);
-    // Whether the state was still unused; it is used afterwards.
-    bool consumeState(const QString &state);
 
     // A post; with a publish time it waits for the scheduler, otherwise it is published now.
     QString addPost(const QString &uid, const QString &platform, const QJsonObject &data,

@@ -123,16 +123,6 @@ void convertShareLinks(Database &database, const SecretBox &secrets, const QByte
     reseal(u"project_public_shares"_s, &secret_label::publicShare);
 }
 
-// One-use codes of the consent pages that were kept as they were sent.
-void hashConnectStates(Database &database)
-{
-    for (const auto &table : {u"connector_states"_s, u"platform_connect_states"_s}) {
-        for (const auto &row : rowsOf(database, u"SELECT state_hash FROM "_s + table + u" WHERE state_hashed = 0"_s))
-            database.exec(u"UPDATE "_s + table + u" SET state_hash = ?, state_hashed = 1 WHERE state_hash = ? AND state_hashed = 0"_s,
-                          {jwt::sha256Hex(row[0]), row[0]});
-    }
-}
-
 // A stored value that does not open is one kept in the clear before: it is sealed now.
 bool sealIfClear(QString &value, const SecretBox &secrets, const QString &label)
 {
@@ -195,7 +185,6 @@ void sealStoredSecrets(Database &database, const SecretBox &secrets, const QByte
     Database::Transaction transaction(database);
     checkKeyMatches(database, secrets);
     convertShareLinks(database, secrets, legacyLinkKey);
-    hashConnectStates(database);
     sealColumns(database, secrets);
     sealJsonFields(database, secrets);
     transaction.commit();

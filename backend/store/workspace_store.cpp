@@ -154,7 +154,7 @@ void WorkspaceStore::remove(const QString &workspaceId)
 
 bool WorkspaceStore::removeSomeContent(const QString &workspaceId)
 {
-    constexpr int postsPerPiece = 500;
+    constexpr int postsPerPiece = 250;
     if (_db.exec(u"DELETE FROM social_posts WHERE rowid IN (SELECT rowid FROM social_posts WHERE workspace_id = ? LIMIT ?)"_s,
                  {workspaceId, postsPerPiece})
             .numRowsAffected()

@@ -136,7 +136,7 @@ TEST_F(AccountDeletion, NoTableKeepsARowThatNamesTheAccount)
     const auto keeperSession = openSession(keeperKey);
 
     const auto before = tablesHolding(database(), doomed.uid);
-    for (const auto *table : {"jobs", "developer_apps", "email_preferences", "feedback", "integration_consent_states"})
+    for (const auto *table : {"jobs", "developer_apps", "email_preferences", "feedback", "consent_states"})
         ASSERT_TRUE(before.contains(QLatin1StringView(table))) << table;
     ASSERT_TRUE(tablesHolding(database(), doomed.email).contains(u"email_outbox"_s));
 

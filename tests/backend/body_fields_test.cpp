@@ -293,4 +293,30 @@ TEST(BodyFieldsCheck, KeepsDeclaredMembersAndNulls)
     EXPECT_THROW(lists.check({{u"rows"_s, QJsonArray{1}}}), backend::HttpError);
 }
 
+TEST(BodyFieldsCheck, AWebLinkIsAWholeAddressOfAnAllowedScheme)
+{
+    struct Case {
+        const char *text;
+        bool httpOrHttps;
+        bool httpsOnly;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=1", true, true},
+        {"HTTPS://Example.com", true, true},
+        {"http://example.com", true, false},
+        {"ftp://example.com/file", false, false},
+        {"javascript:alert(1)", false, false},
+        {"file:///etc/passwd", false, false},
+        {"https:///no-host", false, false},
+        {"https://exa mple.com", false, false},
+        {"example.com", false, false},
+        {"", false, false},
+    };
+    for (const auto &c : cases) {
+        const auto text = QString::fromLatin1(c.text);
+        EXPECT_EQ(backend::isWebLink(text), c.httpOrHttps) << c.text;
+        EXPECT_EQ(backend::isWebLink(text, backend::WebSchemes::HttpsOnly), c.httpsOnly) << c.text;
+    }
+}
+
 } // namespace

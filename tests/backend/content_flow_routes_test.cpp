@@ -9,7 +9,9 @@
 
 #include "Utils/zip_archive.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -374,4 +376,41 @@ TEST_F(ContentFlowRoutes, AShortVideoIsUpright)
                  u"-of"_s, u"csv=p=0"_s, QDir(backend.server().uploadsDir()).filePath(link.fileName())});
     ASSERT_TRUE(probe.waitForFinished(30000));
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "720,1280");
+}
+
+// Each slide carries its words on the workspace's brand colour, and no two slides are alike.
+TEST_F(ContentFlowRoutes, CarouselSlidesCarryTheirTextOnTheBrandsColour)
+{
+    const QColor brand(0xFF, 0x6A, 0x00);
+    ASSERT_EQ(call("PATCH", u"/workspaces/"_s + workspace, owner, {{u"brand_color"_s, brand.name()}}).status, 200);
+    const auto started = generate(u"instagram_carousel"_s, workspace);
+    const auto jobId = started.value(u"job_id"_s).toString();
+    const auto recordId = started.value(u"records"_s).toArray().first().toObject().value(u"id"_s).toString();
+    backend.server().clock().advance(std::chrono::seconds(60));
+    ASSERT_TRUE(waitUntil([&] { return jobStatus(jobId) == u"completed"_s; }, std::chrono::seconds(60)));
+    const auto zip = call("GET", zipPath(u"social_posts"_s, recordId), owner);
+    ASSERT_EQ(zip.status, 200) << zip.body.toStdString();
+    const auto slides = zip_archive::read(zip.body).entries;
+    ASSERT_EQ(slides.size(), 5);
+    QList<QByteArray> seen;
+    for (const auto &slide : slides) {
+        const QImage image = QImage::fromData(slide.bytes).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(1080, 1350));
+        qint64 onBrand = 0;
+        qint64 ink = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); x += 2) {
+                onBrand += line[x] == brand.rgb();
+                ink += line[x] == qRgb(255, 255, 255);
+            }
+        }
+        const qint64 sampled = qint64(image.width() / 2) * (image.height() / 2);
+        EXPECT_GT(onBrand * 2, sampled) << slide.name.toStdString();
+        // Glyphs: far more than a stray pixel, far less than a filled box.
+        EXPECT_GT(ink * 200, sampled) << slide.name.toStdString();
+        EXPECT_LT(ink * 4, sampled) << slide.name.toStdString();
+        EXPECT_FALSE(seen.contains(slide.bytes)) << slide.name.toStdString();
+        seen.append(slide.bytes);
+    }
 }

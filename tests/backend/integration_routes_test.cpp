@@ -175,12 +175,21 @@ TEST_F(IntegrationRoutes, DeclinedOrForgedConsentConnectsNothing)
     const auto page = http.get(backend.baseUrl() + u"/oauth-local/consent?state=%3Cscript%3E"_s);
     EXPECT_EQ(page.status, 400);
     EXPECT_FALSE(page.body.contains("<script>"));
-    // The grant is bound to the asking user's right at the moment of consent.
-    const auto start = call("GET", inWorkspace(u"/gsheets/oauth/start"_s), owner);
-    const QUrl link(start.object().value(u"auth_url"_s).toString());
-    const auto stateText = QUrlQuery(link).queryItemValue(u"state"_s, QUrl::FullyDecoded);
+    // The grant is bound to the asking user's right at the moment of consent; a removed
+    // workspace takes its pending consents with it.
+    backend::WorkspaceStore store(backend.server().database());
+    store.share(workspace, reader.uid, u"write"_s, backend.server().clock().now());
+    const auto stateOf = [&](const TestUser &who) -> QByteArray {
+        const QUrl link(call("GET", inWorkspace(u"/gsheets/oauth/start"_s), who).object().value(u"auth_url"_s).toString());
+        return "state=" + QUrl::toPercentEncoding(QUrlQuery(link).queryItemValue(u"state"_s, QUrl::FullyDecoded));
+    };
+    const auto readersState = stateOf(reader);
+    const auto ownersState = stateOf(owner);
+    store.share(workspace, reader.uid, u"read"_s, backend.server().clock().now());
+    EXPECT_EQ(postForm(u"/oauth-local/consent"_s, readersState + "&decision=allow").status, 403);
+    EXPECT_FALSE(configured(u"gsheets"_s));
     ASSERT_EQ(call("DELETE", u"/workspaces/"_s + workspace, owner).status / 100, 2);
-    EXPECT_EQ(postForm(link.path(), "state=" + QUrl::toPercentEncoding(stateText) + "&decision=allow").status, 403);
+    EXPECT_EQ(postForm(u"/oauth-local/consent"_s, ownersState + "&decision=allow").status, 400);
 }
 
 TEST_F(IntegrationRoutes, NotionKeepsTheChosenDatabaseAndExportedRecords)

@@ -1,5 +1,6 @@
 // Each workspace's passages are indexed apart, in bounded passages, and kept across versions.
 #include "http_client.h"
+#include "stored_text.h"
 
 #include "rag/chat_reply.h"
 #include "rag/chunking.h"
@@ -223,28 +224,6 @@ TEST_F(KnowledgeIndex, AReplyOverADocumentWithoutFullStopsQuotesBoundedPassages)
     const auto stored = backend.server().database().scalar(
         u"SELECT MAX(length(content)) FROM chat_messages WHERE role = 'assistant'"_s).toInt();
     EXPECT_LT(stored, 4000);
-}
-
-// Steps up to the given schema version, as an earlier backend left its data folder.
-void writeOldDataFolder(const QString &path, int version, const std::function<void(QSqlDatabase &)> &fill)
-{
-    const auto name = u"old-data-folder"_s;
-    {
-        auto db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        for (const auto &step : backend::migrations()) {
-            if (step.version > version)
-                break;
-            for (const auto &statement : step.statements)
-                ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << query.lastError().text().toStdString();
-        }
-        ASSERT_TRUE(query.exec(u"PRAGMA user_version = %1"_s.arg(version)));
-        fill(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
 }
 
 TEST(KnowledgeIndexMigration, AnOldDataFolderKeepsItsPassages)

@@ -1,13 +1,17 @@
 #include "http_client.h"
+#include "log_capture.h"
 
 #include "rag/url_fetch.h"
 #include "routes/developer_families.h"
 #include "server.h"
 #include "store/database.h"
+#include "support/task_runner.h"
 
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -133,7 +137,7 @@ TEST_F(McpEndpoint, InitializeNegotiatesTheVersionAndOpensASession)
         EXPECT_EQ(tool.toObject().value(u"inputSchema"_s).toObject().value(u"type"_s).toString(), u"object"_s);
     }
     EXPECT_EQ(names, (QStringList{u"generate_script"_s, u"generate_ideas"_s, u"generate_titles"_s,
-                                  u"generate_hashtags"_s, u"list_workspaces"_s, u"list_projects"_s,
+                                  u"generate_hashtags"_s, u"get_job"_s, u"list_workspaces"_s, u"list_projects"_s,
                                   u"create_project"_s, u"list_brand_deals"_s, u"get_optimal_posting_times"_s}));
     EXPECT_FALSE(list.contains(u"nextCursor"_s));
 }
@@ -283,6 +287,88 @@ TEST_F(McpEndpoint, ToolsRunTheirRoutesUnderTheKeysScopesAndLock)
     EXPECT_EQ(rpc(locked, request(2, u"ping"_s), lockedSession).status, 401);
 }
 
+// A tool call's log line says which tool ran and the route it ran; a name the server does not
+// know is not written out.
+TEST_F(McpEndpoint, TheLogLineOfAToolCallNamesTheToolAndItsRoute)
+{
+    const auto key = createApp().value(u"api_key"_s).toString();
+    const auto session = open(key);
+    LogCapture log;
+    const auto logged = [&log](const QString &text) {
+        const auto lines = log.lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(text); });
+    };
+    callTool(key, session, u"generate_script"_s, {{u"prompt"_s, u"Baking bread"_s}});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return logged(u"POST /mcp [generate_script: POST /generate/script] 200"_s); }))
+        << log.lines().join(u'\n').toStdString();
+    callTool(key, session, u"list_projects"_s, {{u"workspace_id"_s, workspace}});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return logged(u"POST /mcp [list_projects: GET /projects] 200"_s); }))
+        << log.lines().join(u'\n').toStdString();
+    callTool(key, session, u"no_such_tool\nforged line"_s, {});
+    EXPECT_TRUE(testing_support::waitUntil([&] { return logged(u"POST /mcp 200"_s); })) << log.lines().join(u'\n').toStdString();
+    EXPECT_FALSE(logged(u"forged"_s));
+}
+
+// What a key generates it can follow to the result, over MCP and REST, and no other key can;
+// the user's History lists it as it lists what the studio made, unless the call was incognito.
+TEST_F(McpEndpoint, AKeyFollowsItsOwnJobsToTheirResultsAndTheHistoryListsThem)
+{
+    const auto agent = createApp().value(u"api_key"_s).toString();
+    const auto another = createApp().value(u"api_key"_s).toString();
+    const auto reader = createApp({{u"scopes"_s, QJsonArray{u"read:workspace"_s}}}).value(u"api_key"_s).toString();
+    const auto agentSession = open(agent);
+    const auto anotherSession = open(another);
+    const auto readerSession = open(reader);
+    const auto jobOf = [](const QJsonObject &answer) {
+        return answer.value(u"result"_s).toObject().value(u"structuredContent"_s).toObject().value(u"job_id"_s).toString();
+    };
+    const auto script = jobOf(callTool(agent, agentSession, u"generate_script"_s, {{u"prompt"_s, u"Baking rye bread"_s}}));
+    ASSERT_FALSE(script.isEmpty());
+    const auto rest = [&](const QByteArray &verb, const QString &path, const QString &key, const QJsonObject &body = {},
+                          Headers headers = {}) {
+        headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + key.toUtf8())));
+        if (verb != "GET")
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        return http.send(verb, backend.baseUrl() + path, verb == "GET" ? QByteArray() : QJsonDocument(body).toJson(),
+                         headers);
+    };
+    const auto title = rest("POST", u"/generate/title"_s, agent, {{u"topic"_s, u"Sourdough starters"_s}})
+                           .object().value(u"job_id"_s).toString();
+    const auto hidden = rest("POST", u"/generate/title"_s, agent, {{u"topic"_s, u"A secret launch"_s}},
+                             {qMakePair(QByteArray("x-incognito-mode"), QByteArray("true"))})
+                            .object().value(u"job_id"_s).toString();
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_FALSE(hidden.isEmpty());
+    backend.server().clock().advance(std::chrono::seconds(60));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return backend.server().context().jobs.runningCount() == 0; }));
+
+    const auto followed = callTool(agent, agentSession, u"get_job"_s, {{u"job_id"_s, script}}).value(u"result"_s).toObject();
+    const auto job = followed.value(u"structuredContent"_s).toObject();
+    EXPECT_EQ(job.value(u"status"_s).toString(), u"completed"_s) << QJsonDocument(followed).toJson().toStdString();
+    EXPECT_TRUE(job.value(u"result_text"_s).toString().contains(u"rye bread"_s, Qt::CaseInsensitive));
+    const auto byRest = rest("GET", u"/jobs/"_s + title, agent);
+    EXPECT_EQ(byRest.status, 200) << byRest.body.toStdString();
+    EXPECT_EQ(byRest.object().value(u"status"_s).toString(), u"completed"_s);
+    EXPECT_EQ(call("GET", u"/jobs/"_s + title, owner.idToken).status, 200);
+
+    // Another key of the same user, or one without the scope, learns nothing of them.
+    EXPECT_TRUE(callTool(another, anotherSession, u"get_job"_s, {{u"job_id"_s, script}})
+                    .value(u"result"_s).toObject().value(u"isError"_s).toBool());
+    EXPECT_EQ(rest("GET", u"/jobs/"_s + title, another).status, 404);
+    const auto unscoped = callTool(reader, readerSession, u"get_job"_s, {{u"job_id"_s, script}}).value(u"result"_s).toObject();
+    EXPECT_TRUE(unscoped.value(u"isError"_s).toBool());
+    EXPECT_EQ(rest("GET", u"/jobs/"_s + title, reader).status, 403);
+
+    const auto history = [&](const QString &type) {
+        QStringList prompts;
+        for (const auto &entry : call("GET", u"/generations?type="_s + type, owner.idToken).array())
+            prompts.append(entry.toObject().value(u"prompt"_s).toString());
+        return prompts;
+    };
+    EXPECT_EQ(history(u"script"_s), QStringList{u"Baking rye bread"_s});
+    EXPECT_EQ(history(u"title"_s), QStringList{u"Sourdough starters"_s});
+}
+
 TEST_F(McpEndpoint, TheDailyCreditLimitRefusesCallsPastIt)
 {
     const auto app = createApp({{u"daily_credit_limit"_s, 25}});
@@ -344,6 +430,7 @@ TEST_F(McpEndpoint, OpenApiDocumentDescribesExactlyTheToolsRoutes)
         {u"/generate/ideas"_s, u"post"_s, u"generate_ideas"_s},
         {u"/generate/title"_s, u"post"_s, u"generate_titles"_s},
         {u"/generate/hashtags"_s, u"post"_s, u"generate_hashtags"_s},
+        {u"/jobs/{id}"_s, u"get"_s, u"get_job"_s},
         {u"/workspaces"_s, u"get"_s, u"list_workspaces"_s},
         {u"/projects"_s, u"get"_s, u"list_projects"_s},
         {u"/projects/create"_s, u"post"_s, u"create_project"_s},
@@ -472,7 +559,7 @@ TEST_F(McpEndpoint, TheCustomServerClientTalksToThisEndpoint)
     backend::rag::setPrivateFetchAllowed(false);
     ASSERT_EQ(tested.status, 200) << tested.body.toStdString();
     EXPECT_EQ(tested.object().value(u"status"_s).toString(), u"connected"_s) << tested.body.toStdString();
-    EXPECT_EQ(tested.object().value(u"tools_count"_s).toInt(), 9);
+    EXPECT_EQ(tested.object().value(u"tools_count"_s).toInt(), 10);
 }
 
 // A key's requests note when it was last used; no list shows that, so the lists already built

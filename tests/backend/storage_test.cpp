@@ -1,4 +1,5 @@
 #include "http_client.h"
+#include "stored_text.h"
 
 #include "identity/identity_service.h"
 #include "identity/jwt.h"
@@ -11,16 +12,23 @@
 #include "store/stored_secrets.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace backend_tests;
@@ -287,8 +295,6 @@ TEST(Storage, CredentialsAndCodesKeptInTheClearBeforeAreSealedAtStart)
         database.exec(u"UPDATE bot_settings SET data = json_set(data, '$.telegram_bot_token', ?)"_s, {botToken});
         database.exec(u"UPDATE connector_links SET data = json_set(data, '$.webhook_url', ?) WHERE service = 'slack'"_s, {slackUrl});
         database.exec(u"UPDATE automation_webhooks SET hook_url = ?"_s, {hookUrl});
-        database.exec(u"UPDATE connector_states SET state_hash = ?, state_hashed = 0"_s, {consentState});
-        database.exec(u"UPDATE platform_connect_states SET state_hash = ?, state_hashed = 0"_s, {connectState});
         for (const auto &[token, intact] : {std::pair(invite, true), std::pair(brokenInvite, false)}) {
             const auto id = database.scalar(u"SELECT id FROM workspace_share_links WHERE token_hash = ?"_s,
                                             {backend::jwt::sha256Hex(token)}).toString();
@@ -301,8 +307,8 @@ TEST(Storage, CredentialsAndCodesKeptInTheClearBeforeAreSealedAtStart)
     const QList<std::pair<QString, QString>> columns = {
         {u"custom_mcp_servers"_s, u"auth_token"_s},    {u"integration_connections"_s, u"secret"_s},
         {u"bot_settings"_s, u"data"_s},               {u"connector_links"_s, u"data"_s},
-        {u"automation_webhooks"_s, u"hook_url"_s},     {u"connector_states"_s, u"state_hash"_s},
-        {u"platform_connect_states"_s, u"state_hash"_s}, {u"workspace_share_links"_s, u"token_sealed"_s},
+        {u"automation_webhooks"_s, u"hook_url"_s},     {u"consent_states"_s, u"state_hash"_s},
+        {u"workspace_share_links"_s, u"token_sealed"_s},
     };
     const auto storedValues = [&columns](backend::Database &database) {
         QStringList values;
@@ -350,6 +356,75 @@ TEST(Storage, CredentialsAndCodesKeptInTheClearBeforeAreSealedAtStart)
 
     server = startIn(folder.path());
     EXPECT_EQ(storedValues(server->database()), afterFirst) << "a second start changes nothing";
+}
+
+// The consent states three tables kept before, some still as they were sent, are in one
+// table afterwards, hashed, each still found by its own flow's page and by no other.
+TEST(Storage, ConsentStatesOfEarlierVersionsMoveIntoOneTable)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const qint64 later = QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const auto hashed = [](const char *state) { return backend::jwt::sha256Hex(QString::fromLatin1(state)); };
+    writeOldDataFolder(QDir(folder.path()).filePath(u"vantrel_backend.sqlite"_s), 63, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        const QList<std::pair<QString, QVariantList>> rows = {
+            {u"INSERT INTO workspaces (id, owner_uid, data, created_at, updated_at) VALUES (?, ?, '{}', 't', 't')"_s,
+             {u"w1"_s, u"u1"_s}},
+            {u"INSERT INTO platform_connect_states (state_hash, state_hashed, uid, platform, expires_at) "
+             "VALUES (?, ?, 'u1', 'linkedin', ?)"_s, {u"plain-publishing"_s, 0, later}},
+            {u"INSERT INTO platform_connect_states (state_hash, state_hashed, uid, platform, expires_at) "
+             "VALUES (?, ?, 'u1', 'reddit', ?)"_s, {hashed("hashed-publishing"), 1, later}},
+            {u"INSERT INTO connector_states (state_hash, state_hashed, uid, workspace_id, service, expires_at_ms) "
+             "VALUES (?, 0, 'u1', 'w1', 'gdrive', ?)"_s, {u"plain-connector"_s, later}},
+            {u"INSERT INTO integration_consent_states (state_hash, uid, workspace_id, service, expires_at) "
+             "VALUES (?, 'u1', ?, 'hubspot', ?)"_s, {hashed("integration"), u"w1"_s, later}},
+            {u"INSERT INTO integration_consent_states (state_hash, uid, workspace_id, service, expires_at) "
+             "VALUES (?, 'u1', ?, 'hubspot', ?)"_s, {hashed("of-a-removed-workspace"), u"gone"_s, later}},
+        };
+        for (const auto &[statement, values] : rows) {
+            ASSERT_TRUE(query.prepare(statement)) << query.lastError().text().toStdString();
+            for (const auto &value : values)
+                query.addBindValue(value);
+            ASSERT_TRUE(query.exec()) << statement.toStdString() << query.lastError().text().toStdString();
+        }
+    });
+
+    const auto server = startIn(folder.path());
+    ASSERT_TRUE(server->isRunning());
+    auto &database = server->database();
+    for (const auto *table : {"platform_connect_states", "connector_states", "integration_consent_states"})
+        EXPECT_FALSE(database.scalar(u"SELECT 1 FROM sqlite_master WHERE name = ?"_s, {QString::fromLatin1(table)}).isValid())
+            << table;
+    QStringList kept;
+    auto query = database.exec(u"SELECT flow || ' ' || state_hash FROM consent_states ORDER BY flow, state_hash"_s);
+    while (query.next())
+        kept.append(query.value(0).toString());
+    QStringList expected{u"connector "_s + hashed("plain-connector"), u"integration "_s + hashed("integration"),
+                         u"publishing "_s + hashed("plain-publishing"), u"publishing "_s + hashed("hashed-publishing")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+
+    Http http;
+    struct Page {
+        const char *path;
+        const char *state;
+        int status;
+    };
+    const Page pages[] = {
+        {"/linkedin/connect", "plain-publishing", 200},
+        {"/reddit/connect", "hashed-publishing", 200},
+        {"/integrations/consent", "plain-connector", 200},
+        {"/oauth-local/consent", "integration", 200},
+        {"/linkedin/connect", "plain-connector", 400},
+        {"/integrations/consent", "integration", 400},
+        {"/oauth-local/consent", "plain-publishing", 400},
+    };
+    for (const auto &page : pages) {
+        const auto answer = http.get(server->baseUrl() + QString::fromLatin1(page.path) + u"?state="_s
+                                     + QString::fromLatin1(page.state));
+        EXPECT_EQ(answer.status, page.status) << page.path << " " << page.state;
+    }
 }
 
 TEST(Storage, NewerSchemaIsRefused)

@@ -1,8 +1,13 @@
 #include "stored_text.h"
 
 #include "store/database.h"
+#include "store/migrations.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +46,27 @@ QStringList tablesHolding(backend::Database &database, const QString &text)
             holding.append(table);
     }
     return holding;
+}
+
+void writeOldDataFolder(const QString &path, int version, const std::function<void(QSqlDatabase &)> &fill)
+{
+    const auto name = u"old-data-folder"_s;
+    {
+        auto db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const auto &step : backend::migrations()) {
+            if (step.version > version)
+                break;
+            for (const auto &statement : step.statements)
+                ASSERT_TRUE(query.exec(statement)) << statement.toStdString() << query.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(query.exec(u"PRAGMA user_version = %1"_s.arg(version)));
+        fill(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 } // namespace backend_tests

@@ -51,6 +51,7 @@ ZodezerOvudGenerateResult ZodezerOvudGenerateResult::fromJson(const QJsonObject 
         result.records.append(value.toObject());
     }
     result.jobId = r.optionalText("job_id"_L1);
+    result.kept = json.value(u"saved"_s).toBool(true) ? ZodezerOvudKept::Saved : ZodezerOvudKept::NotSaved;
     return result;
 }
 
@@ -232,6 +233,20 @@ QCoro::Task<std::optional<QJsonObject>> ZodezerOvudService::fetchRecord(QString 
             co_return record;
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> ZodezerOvudService::fetchJobRecord(QString jobId)
+{
+    Request request;
+    request.headers = backend_request::HeaderSet::Plain;
+    request.path = backend_request::path(u"/jobs/%1"_s, jobId);
+    const Answer answer = co_await backend_request::send(request);
+    if (!answer.ok())
+        co_return std::nullopt;
+    const auto record = answer.objectOrEmpty().value(u"meta"_s).toObject().value(u"record"_s);
+    if (!record.isObject())
+        co_return std::nullopt;
+    co_return record.toObject();
 }
 
 // ---- kinds by id

@@ -61,11 +61,16 @@ struct FixedQuestion {
 };
 
 // The generation's answer: "done" with the records at once, or a job that fills them.
+// Whether a result is stored where the wizard says (a project, the workspace's drafts), or was
+// kept nowhere because incognito mode was on.
+enum class ZodezerOvudKept { Saved, NotSaved };
+
 struct ZodezerOvudGenerateResult {
     QString status;
     QString table;
     QList<QJsonObject> records;
     std::optional<QString> jobId;
+    ZodezerOvudKept kept = ZodezerOvudKept::Saved;
 
     static ZodezerOvudGenerateResult fromJson(const QJsonObject &json);
 };
@@ -105,6 +110,8 @@ public:
     // the user's projects; none when it is not listed.
     static QCoro::Task<std::optional<QJsonObject>> fetchRecord(QString recordId, QString table,
                                                               std::optional<QString> workspaceId);
+    // The record an ended job answers for a result that was not stored; none without one.
+    static QCoro::Task<std::optional<QJsonObject>> fetchJobRecord(QString jobId);
 
     // The user's running job of a feature ("text_to_image"), or none; any failure gives none.
     static QCoro::Task<std::optional<QJsonObject>> fetchActiveJob(QString feature);

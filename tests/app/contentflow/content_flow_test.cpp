@@ -405,6 +405,32 @@ TEST_F(ContentFlowScreens, GeneratingFollowsFramesThenOpensTheFetchedRecord)
     EXPECT_TRUE(shownTexts(navigator->topPage()).contains(u"Made it"_s));
 }
 
+// An incognito result is stored nowhere: the page takes it from the ended job itself and says
+// that nothing was saved, offering nothing that would read a stored record.
+TEST_F(ContentFlowScreens, AnUnsavedResultComesFromTheJobAndSaysSo)
+{
+    server.answer("GET", u"/jobs/j1/stream"_s, ScriptedAnswer::json(404, "{}"));
+    server.answer("GET", u"/jobs/j1"_s, ScriptedAnswer::json(200, R"({"status":"processing"})"));
+    auto *page = host(new ZodezerOvudGeneratingPage(kPost, kWorkspace, u"social_posts"_s, u"r1"_s, u"j1"_s,
+                                                    ZodezerOvudKept::NotSaved));
+    EXPECT_TRUE(shownTexts(page).join(u' ').contains(u"nothing is saved"_s));
+    server.answer("GET", u"/jobs/j1"_s,
+                  ScriptedAnswer::json(200, R"({"status":"completed","meta":{"record":{"id":"r1","text":"From the job"}}})"));
+    server.clearRequests();
+    page->_onUpdate(u"completed"_s, std::nullopt, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ZodezerOvudResultPage *>(navigator->topPage()); }));
+    auto *result = navigator->topPage();
+    const auto texts = shownTexts(result);
+    EXPECT_TRUE(texts.contains(u"From the job"_s));
+    EXPECT_TRUE(texts.contains(u"Incognito mode is on: this was not saved."_s));
+    EXPECT_FALSE(texts.contains(u"Saved to Acme's drafts."_s));
+    EXPECT_FALSE(texts.contains(u"Create Skill from this"_s));
+    EXPECT_FALSE(texts.contains(u"Export to Notion"_s));
+    EXPECT_EQ(result->findChild<QWidget *>(u"shareButton"_s), nullptr);
+    for (const auto &request : server.requests())
+        EXPECT_FALSE(request.path.startsWith(u"/social-posts"_s)) << request.path.toStdString();
+}
+
 TEST_F(ContentFlowScreens, GeneratingShowsAnErrorViewForFailuresAndForNothingToFollow)
 {
     server.answer("GET", u"/jobs/j1/stream"_s, ScriptedAnswer::json(404, "{}"));
