@@ -184,10 +184,12 @@ int wordsIn(const QString &text)
 QString rendered(const QList<Part> &parts, Shape shape)
 {
     QStringList out;
+    QList<bool> itemLines;   // which lines of `out` are list items
     int number = 0;
     int step = 0;
     int words = 0;
     for (const auto &part : parts) {
+        const auto before = out.size();
         if (part.kind != Part::Kind::Item)
             number = 0;
         switch (part.kind) {
@@ -227,8 +229,17 @@ QString rendered(const QList<Part> &parts, Shape shape)
             break;
         }
         }
+        while (itemLines.size() < out.size())
+            itemLines.append(out.size() > before && (part.kind == Part::Kind::Item || shape == Shape::Checklist));
     }
-    QString text = out.join(shape == Shape::Checklist ? u"\n"_s : u"\n\n"_s);
+    // A list's items stand on consecutive lines: a blank line between them starts a new list,
+    // which renders every item as "1.".
+    QString text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i > 0)
+            text += itemLines[i] && itemLines[i - 1] ? u"\n"_s : u"\n\n"_s;
+        text += out[i];
+    }
     if (shape == Shape::Formal)
         text.prepend(u"**Summary.** "_s);
     return text;

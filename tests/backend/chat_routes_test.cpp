@@ -312,6 +312,8 @@ TEST_F(ChatRoutes, RepliesWriteWhatWasAskedInTheWorkspacesWords)
              EXPECT_TRUE(items.first().startsWith(u"1. "_s));
              EXPECT_TRUE(items.last().startsWith(u"10. "_s));
              EXPECT_EQ(QSet<QString>(items.cbegin(), items.cend()).size(), 10) << "no idea twice";
+             // One list: a blank line between items would start a new list at every item.
+             EXPECT_TRUE(reply.contains(items.mid(0, 10).join(u'\n'))) << "the items stand on consecutive lines";
              EXPECT_TRUE(reply.contains(u"Zest & Crumb Bakery"_s));
          }},
         {"a list drawn from the file", u"List 3 tips about our winter menu"_s, true,
