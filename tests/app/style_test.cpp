@@ -266,7 +266,6 @@ const StyleException kStyleExceptions[] = {
     {"Chat/chat_cards.cpp", kSheet, 1},
     {"Chat/chat_composer.cpp", kSheet, 1},
     {"Chat/chat_list_page.cpp", kSheet, 1},
-    {"Chat/chat_list_page.cpp", kPage, 1},
     {"Chat/chat_page_view.cpp", kSheet, 2},
     {"Chat/chat_page_view.cpp", kPage, 1},
     {"Chat/chat_sheets.cpp", kSheet, 2},

@@ -44,7 +44,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"BriefIntakePage"_s,
     u"CalendlySetupPage"_s,
     u"CaptionGeneratorPage"_s,
-    u"ChatListPage"_s,
     u"ContentCalendarPage"_s,
     u"ContentPlanPage"_s,
     u"CreateAvatarPage"_s,
