@@ -388,6 +388,7 @@ TEST_F(ChatScreen, FeedbackIsKeptAndAttachmentsAreCapped)
     ASSERT_TRUE(chip);
     pump(0);
     EXPECT_EQ(chip->text(), u"notes.txt"_s) << "a short name is shown whole";
+    EXPECT_EQ(chip->toolTip(), u"notes.txt"_s) << "the whole name shows on hover, whatever the chip has room for";
     EXPECT_EQ(page->stagedAttachments()[1].contentType, u"application/octet-stream"_s);
     EXPECT_EQ(page->stagedAttachments()[0].dataB64, u"YWJj"_s);
     send(QString());
