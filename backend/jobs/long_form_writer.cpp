@@ -188,6 +188,45 @@ QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScene
     return named;
 }
 
+QString reworkedNarration(const QString &narration, const QString &instruction)
+{
+    static const QString dramaticLead = u"Picture this."_s;
+    const auto wish = instruction.toLower();
+    const auto wants = [&wish](std::initializer_list<const char16_t *> words) {
+        return std::any_of(words.begin(), words.end(), [&wish](const char16_t *w) { return wish.contains(QStringView(w)); });
+    };
+    QString text = narration.simplified();
+    if (text.isEmpty())
+        return narration;
+    if (wants({u"short", u"concise", u"brief", u"tight"})) {
+        static const QRegularExpression boundary(u"(?<=[.!?])\\s+"_s);
+        const auto sentences = text.split(boundary, Qt::SkipEmptyParts);
+        // The sentence that says most; a lead-in of the dramatic kind is not it.
+        QString kept = sentences.first();
+        if (kept == dramaticLead && sentences.size() > 1)
+            kept = sentences.at(1);
+        text = sentences.size() > 1 ? kept : kept.section(u", "_s, 0, 0);
+        return topic_phrase::closed(text);
+    }
+    if (wants({u"dramatic", u"intense", u"exciting", u"epic", u"bold", u"punch", u"energ", u"suspense"})) {
+        if (!text.startsWith(dramaticLead))
+            text = dramaticLead + u' ' + text;
+        if (text.endsWith(u'.'))
+            text.back() = u'!';
+        return text;
+    }
+    if (wants({u"calm", u"soft", u"gentle", u"quiet", u"relax"})) {
+        if (text.startsWith(dramaticLead))
+            text = text.mid(dramaticLead.size()).trimmed();
+        return text.replace(u'!', u'.');
+    }
+    if (wants({u"funn", u"humor", u"humour", u"playful", u"joke"})) {
+        static const QString wink = u"Yes, really."_s;
+        return text.endsWith(wink) ? text : text + u' ' + wink;
+    }
+    return narration;
+}
+
 QString captionOf(const QString &narration)
 {
     // One run of words: the render wraps it to its frame at word boundaries. Lines broken here

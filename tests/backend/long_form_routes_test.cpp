@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QMap>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -264,10 +265,40 @@ TEST_F(LongFormRoutes, AskAiNamesTheScenesItWillRework)
     backend::LongFormStore store(backend.server().database());
     store.save(planId, u"done"_s, *store.find(planId, owner.uid), backend.server().clock().now());
 
+    const auto narrations = [&] {
+        QMap<int, QString> byScene;
+        for (const auto &scene : call("GET", planPath(planId, u"/timeline"_s), owner).object().value(u"scenes"_s).toArray())
+            byScene.insert(scene.toObject().value(u"scene_num"_s).toInt(), scene.toObject().value(u"narration"_s).toString());
+        return byScene;
+    };
+    const auto before = narrations();
     const auto named = call("POST", planPath(planId, u"/ask-ai"_s), owner,
                             {{u"instruction"_s, u"make scenes 3 and 1 more dramatic"_s}});
     ASSERT_EQ(named.status, 200);
     EXPECT_EQ(named.object().value(u"affected_scenes"_s).toArray(), (QJsonArray{3, 1}));
+    // The named scenes' words change as asked, the others' stay.
+    const auto after = narrations();
+    for (const int scene : {1, 3}) {
+        EXPECT_NE(after.value(scene), before.value(scene)) << scene;
+        EXPECT_TRUE(after.value(scene).startsWith(u"Picture this."_s)) << after.value(scene).toStdString();
+    }
+    EXPECT_EQ(after.value(2), before.value(2));
+
+    struct Case {
+        const char *instruction;
+        QString narration;
+        QString reworked;
+    };
+    const Case cases[] = {
+        {"more dramatic", u"Here is the story of bridges."_s, u"Picture this. Here is the story of bridges!"_s},
+        {"even more dramatic", u"Picture this. Here is the story of bridges!"_s, u"Picture this. Here is the story of bridges!"_s},
+        {"shorter", u"Here is the story. It starts at dawn, with rain."_s, u"Here is the story."_s},
+        {"calmer", u"Picture this. Here is the story of bridges!"_s, u"Here is the story of bridges."_s},
+        {"a bit funnier", u"Bridges carry us."_s, u"Bridges carry us. Yes, really."_s},
+        {"darker picture", u"Bridges carry us."_s, u"Bridges carry us."_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(backend::long_form::reworkedNarration(c.narration, QString::fromLatin1(c.instruction)), c.reworked) << c.instruction;
     const auto unmatched = call("POST", planPath(planId, u"/ask-ai"_s), owner, {{u"instruction"_s, u"nicer please"_s}});
     EXPECT_TRUE(unmatched.object().value(u"affected_scenes"_s).toArray().isEmpty());
     EXPECT_EQ(call("POST", planPath(planId, u"/ask-ai"_s), owner, {{u"instruction"_s, u"   "_s}}).status, 422);
