@@ -68,6 +68,24 @@ QString textAnswer(const QJsonObject &answers, const QString &key, const QString
     return value.isString() && !value.toString().trimmed().isEmpty() ? value.toString().trimmed() : fallback;
 }
 
+// A scene between the opening and the end: each takes an angle of its own, so no two read alike.
+QString middleLine(const topic_phrase::Topic &topic, int index)
+{
+    using topic_phrase::Fit;
+    static const std::pair<const char16_t *, const char16_t *> angles[] = {
+        {u"First, the basics: what {t} really is.", u"First, the basics, and why they matter."},
+        {u"The mistake most people make with {t}.", u"The mistake most people make here."},
+        {u"Step by step: how {t} works.", u"Step by step: how it works."},
+        {u"A real example of {t} in practice.", u"A real example, in practice."},
+        {u"The small detail about {t} that matters most.", u"The small detail that matters most."},
+        {u"What changes once you get {t} right.", u"What changes once you get it right."},
+        {u"The question everyone asks about {t}.", u"The question everyone asks."},
+        {u"One number that says a lot about {t}.", u"One number that says a lot."},
+    };
+    const auto &[narrow, any] = angles[index % std::size(angles)];
+    return topic_phrase::firstFitting(topic, {{Fit::About, QString::fromUtf16(narrow)}, {Fit::Any, QString::fromUtf16(any)}});
+}
+
 } // namespace
 
 QJsonObject questionsFor(const QString &description)
@@ -136,8 +154,7 @@ QJsonObject writePlan(const QString &description, const QJsonObject &answers, co
         else if (i == count - 1 && !takeaway.isEmpty())
             narration = topic_phrase::closed(u"Remember this: %1"_s.arg(takeaway));
         else
-            narration = line(Fit::Thing, u"Part %1: what makes {t} worth knowing, step by step."_s.arg(i - 1),
-                             u"Part %1: what makes it worth knowing, step by step."_s.arg(i - 1));
+            narration = middleLine(topic, i - 2);
         const auto type = (avatar && (i == 1 || i == count)) ? u"avatar"_s : (i == 1 ? u"hero"_s : u"still"_s);
         scenes.append(QJsonObject{
             {u"scene_num"_s, i},

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -107,6 +109,11 @@ TEST_F(LongFormRoutes, APlanTellsEveryTopicWholeAndTagsItsNouns)
                 narration << scene.toObject().value(u"narration"_s).toString();
             EXPECT_EQ(listed(faultsOf(narration.join(u'\n'), c, 0)), "") << c.name << ":\n"
                                                                           << narration.join(u'\n').toStdString();
+            // "Part 1: …", "Part 2: …" count as saying the same.
+            QSet<QString> said;
+            for (const auto &line : narration)
+                said.insert(QString(line).remove(QRegularExpression(u"\\d+"_s)));
+            EXPECT_EQ(said.size(), narration.size()) << c.name << ": no two scenes say the same";
             const auto description = plan.value(u"platform_description"_s).toString();
             EXPECT_EQ(listed(faultsOf(description, c, 0)), "") << c.name << ": " << description.toStdString();
             EXPECT_EQ(listed(tagFaults(plan.value(u"hashtags"_s).toString().split(u' '), c)), "") << c.name;
