@@ -292,6 +292,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         const auto uid = request.user().uid;
         WorkspaceStore workspaces(context.database);
         const auto current = workspaces.accessOf(link->workspaceId, uid);
+        // The owner's own link adds nothing: saying it was added would be untrue.
+        if (current == u"owner"_s)
+            throw HttpError::conflict(u"This workspace is already yours."_s);
         // Joining never lowers a right the user already has.
         if (rank(link->permission) > rank(current)) {
             workspaces.share(link->workspaceId, uid, link->permission, context.clock.now());

@@ -103,6 +103,10 @@ TEST_F(SharingRoutes, ReadLinkLetsAGuestReadButNotWriteUntilTheOwnerRaisesTheRig
     const auto joined = call("POST", u"/workspaces/shared/"_s + token + u"/join"_s, guest);
     ASSERT_EQ(joined.status, 200) << joined.body.toStdString();
     EXPECT_EQ(joined.object().value(u"permission"_s).toString(), u"read"_s);
+    // The owner's own link is refused with why, not answered as a workspace added.
+    const auto own = call("POST", u"/workspaces/shared/"_s + token + u"/join"_s, owner);
+    EXPECT_EQ(own.status, 409);
+    EXPECT_EQ(own.detail(), u"This workspace is already yours."_s);
 
     const QJsonObject rename{{u"name"_s, u"Mine now"_s}};
     EXPECT_EQ(call("GET", ws(), guest).status, 200);
