@@ -404,8 +404,6 @@ const StyleException kStyleExceptions[] = {
     {"Shell/settings_modal_dialog.cpp", kHex, 5},
     {"Shell/settings_modal_dialog.cpp", kPage, 1},
     {"SimpleEditor/simple_editor_dialogs.cpp", kPage, 1},
-    {"SimpleEditor/simple_timeline_editor_page.cpp", kSheet, 9},
-    {"SimpleEditor/simple_timeline_editor_page.cpp", kHex, 4},
     {"SimpleEditor/simple_timeline_editor_page.cpp", kPage, 1},
     {"Studios/digital_twin_page.cpp", kPage, 1},
     {"Studios/shorts_factory_page.cpp", kSheet, 2},

@@ -90,7 +90,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"SettingsPage"_s,
     u"ShortsFactoryPage"_s,
     u"SignUpScreen"_s,
-    u"SimpleTimelineEditorPage"_s,
     u"SkillsHubPage"_s,
     u"SkillsPage"_s,
     u"SlackSetupPage"_s,
