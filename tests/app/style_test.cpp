@@ -482,8 +482,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Projects/projects_page.cpp", kSheet, 1},
     {"Workspace/Projects/projects_page.cpp", kPage, 3},
     {"Workspace/Sharing/project_sharing_sheets.cpp", kSheet, 2},
-    {"Workspace/Sharing/public_project_preview_page.cpp", kSheet, 7},
-    {"Workspace/Sharing/public_project_preview_page.cpp", kHex, 1},
     {"Workspace/Sharing/public_project_preview_page.cpp", kPage, 1},
     {"Workspace/Sharing/public_share_dialog.cpp", kSheet, 5},
     {"Workspace/Sharing/public_share_dialog.cpp", kHex, 1},

@@ -18,4 +18,14 @@ QLabel[class~="editor-mark-fade-in"] { color: #3B82F6; }
 QLabel[class~="editor-mark-fade-out"] { color: #A855F7; }
 QLabel[class~="editor-mark-text"] { color: #F59E0B; }
 QPushButton[class~="editor-add-tile"] { border: 1px dashed {border}; border-radius: 12px; }
+
+/* The public preview of a shared project. */
+QLabel[class~="preview-state-circle"] { background: {card}; border-radius: 36px; }
+QLabel[class~="preview-kind"] { background: {primary15}; color: {primary}; border-radius: 6px; padding: 2px 8px;
+    font-size: 11px; }
+QLabel[class~="preview-variant-number"] { background: {primary16}; color: {primary}; border-radius: 12px;
+    font-weight: 700; }
+QFrame[class~="preview-hook"] { background: rgba(224, 64, 251, 26); border: 1px solid rgba(224, 64, 251, 89);
+    border-radius: 12px; }
+QLabel[class~="preview-hook-label"] { color: #E040FB; font-weight: 700; font-size: 11px; }
 )QSS";

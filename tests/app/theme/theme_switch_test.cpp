@@ -81,7 +81,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"ProductToVideoPage"_s,
     u"ProfileOptimizerPage"_s,
     u"ProjectsPage"_s,
-    u"PublicProjectPreviewPage"_s,
     u"QuickstartPage"_s,
     u"RecurringTemplatesPage"_s,
     u"RedditSchedulerPage"_s,
