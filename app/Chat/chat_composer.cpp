@@ -202,6 +202,7 @@ QWidget *ChatPage::_buildStagedAttachmentsRibbon()
         // Its whole width up to 120, not only what the size line below leaves it.
         name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         name->setMaximumWidth(120);
+        name->setToolTip(a.name);   // a long name is cut to fit
         style::addClass(name, u"caption-medium text-primary"_s);
         texts->addWidget(name);
         const QString size = a.size ? u"%1 KB"_s.arg(qRound64(double(*a.size) / 1024.0))

@@ -14,6 +14,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/local_time.h"
@@ -92,32 +93,10 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
     , _accent(chat_logic::accentOf(_workspace))
     , _loadWhenShown(loadWhenShown)
 {
-    setObjectName(u"ChatListPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    const AppColors c = AppThemeContext::colors(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 12, 8);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"chatListBack"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setAutoRaise(true);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, c.textPrimary, 22));
-    back->setIconSize(QSize(22, 22));
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    row->addWidget(chat_ui::label(u"Workspace Chat"_s, u"heading-sm"_s, bar), 1);
-    auto *kb = new QToolButton(bar);
-    kb->setObjectName(u"openKnowledgeBase"_s);
-    kb->setToolTip(u"Knowledge base"_s);
+    auto *frame = new PageFrame(this, u"ChatListPage"_s, {.title = u"Workspace Chat"_s, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] { animations::safePop(this); });
+    auto *kb = frame->addIconAction(AppIcon::folder, u"Knowledge base"_s, u"openKnowledgeBase"_s, ColorRole::textSecondary);
     kb->setAccessibleName(u"Knowledge base"_s);
-    kb->setAutoRaise(true);
-    kb->setIcon(icons::icon(AppIcon::folder, c.textSecondary, 20));
     connect(kb, &QToolButton::clicked, this, [this] {
         if (!pages::has(u"KnowledgeBasePage"_s))
             return;
@@ -126,11 +105,7 @@ ChatListPage::ChatListPage(Workspace workspace, QWidget *parent, bool loadWhenSh
         const std::function<QWidget *()> build = [args] { return pages::create(u"KnowledgeBasePage"_s, args); };
         detached_task::runDetached(pushPage(this, u"/KnowledgeBasePage"_s, build), u"ChatListPage.knowledgeBase"_s);
     });
-    row->addWidget(kb);
-    outer->addWidget(bar);
-    _bodyLayout = new QVBoxLayout;
-    _bodyLayout->setContentsMargins(0, 0, 0, 0);
-    outer->addLayout(_bodyLayout, 1);
+    _bodyLayout = frame->body();
 
     _fab = new QPushButton(u"New chat"_s, this);
     _fab->setObjectName(u"newChatButton"_s);

@@ -197,6 +197,7 @@ private:
     QHash<QString, QPointer<MessageBubble>> _bubbles;
     QTimer _streamRender;
     QString _streamingId;
+    bool _builtSplit = false;   // whether the body as built shows the canvas beside the conversation
     int _emptyColumns = 0;      // suggestion cards per line in the empty state as built
     bool _pinBottom = true;     // follow the end of the list as it grows
     bool _settingScroll = false;

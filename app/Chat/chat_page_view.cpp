@@ -208,9 +208,20 @@ void ChatPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeBadge();
-    // The empty state puts two suggestions on a line from 700 pixels.
-    if (!_loading && _messages.isEmpty() && _emptyColumns != (width() >= 700 ? 2 : 1))
+    // Below the split width only the conversation column shows; above it an open canvas returns.
+    if (splitView() != _builtSplit) {
         _render();
+        return;
+    }
+    // The empty state puts two suggestions on a line from 700 pixels.
+    if (!_loading && _messages.isEmpty() && _emptyColumns != (width() >= 700 ? 2 : 1)) {
+        _render();
+        return;
+    }
+    for (const auto &bubble : std::as_const(_bubbles)) {
+        if (bubble)
+            bubble->setScreenWidth(window()->width());
+    }
 }
 
 bool ChatPage::eventFilter(QObject *watched, QEvent *event)
@@ -255,11 +266,12 @@ void ChatPage::_render()
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    if (splitView() && _canvasMaximized) {
+    _builtSplit = splitView();
+    if (_builtSplit && _canvasMaximized) {
         row->addWidget(_buildCanvas(true));
     } else {
         row->addWidget(_buildConversationColumn(), 1);
-        if (splitView())
+        if (_builtSplit)
             row->addWidget(_buildCanvas(false), 1);
     }
     replaceIn(_layout, _body, body, 1);

@@ -119,6 +119,12 @@ AppIcon MessageBubble::_iconForSource(const QString &sourceType)
     return AppIcon::folder;
 }
 
+void MessageBubble::setScreenWidth(int screenWidth)
+{
+    _inputs.screenWidth = screenWidth;
+    _frame->setMaximumWidth(maxBubbleWidth(screenWidth));
+}
+
 MessageBubble::MessageBubble(const ChatMessage &message, MessageBubbleInputs inputs, QWidget *parent)
     : QWidget(parent)
     , _inputs(std::move(inputs))
@@ -136,6 +142,7 @@ MessageBubble::MessageBubble(const ChatMessage &message, MessageBubbleInputs inp
 
     auto *bubble = new BubbleFrame(_user, _inputs.accent, this);
     bubble->setMaximumWidth(maxBubbleWidth(_inputs.screenWidth));
+    _frame = bubble;
     bubble->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     _content = new QVBoxLayout(bubble);
     _content->setContentsMargins(14, 10, 14, 10);

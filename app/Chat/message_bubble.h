@@ -51,6 +51,8 @@ public:
     // Renders the text again while a reply streams; only the blocks that changed are redone.
     void updateStreamingText(const QString &content);
     MarkdownView *markdownView() const { return _markdown; }
+    // The window was resized: the bubble's cap follows its width.
+    void setScreenWidth(int screenWidth);
     // Shows the message again in place: the text keeps the blocks it rendered and the parts
     // below it are built anew. False when the bubble cannot, its body being of another kind.
     bool refresh(const ChatMessage &message, MessageBubbleInputs inputs);
@@ -67,6 +69,7 @@ private:
     MessageBubbleInputs _inputs;
     bool _user = false;
     QVBoxLayout *_content = nullptr;
+    QWidget *_frame = nullptr;
     QPointer<QWidget> _typing;
     MarkdownView *_markdown = nullptr;
     int _tailStart = 0;   // the first item of _content after the body

@@ -106,10 +106,15 @@ public:
         // pipeline played its sound but never handed a frame to it.
         _sink = media::createVideoSink(this);
         _player->setVideoOutput(_sink);
-        connect(_sink, &media::VideoSink::frameChanged, this, [this] {
-            if (_priming && _sink->hasFrame())
-                endPriming(true);
-        });
+        // Paused from inside the delivery of a picture, the pipeline fails its next start with a
+        // stream error: it holds once the delivery is done.
+        connect(
+            _sink, &media::VideoSink::frameChanged, this,
+            [this] {
+                if (_priming && _sink->hasFrame())
+                    endPriming(true);
+            },
+            Qt::QueuedConnection);
         connect(_player, &media::Player::errorOccurred, this, [this] { settleFailed(); });
         connect(_player, &media::Player::positionChanged, this, [this](qint64 ms) {
             // Sound without a picture: nothing to wait for.

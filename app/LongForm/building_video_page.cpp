@@ -8,6 +8,7 @@
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
@@ -115,13 +116,9 @@ BuildingVideoPage::BuildingVideoPage(QString planId, std::optional<Workspace> wo
     , _id(std::move(id))
     , _sceneCount(sceneCount)
 {
-    setObjectName(u"BuildingVideoPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Building your video"_s, {}));
+    auto *frame = new PageFrame(this, u"BuildingVideoPage"_s,
+                                {.title = u"Building your video"_s, .back = false, .body = PageFrame::Body::fixed});
+    auto *layout = frame->body();
 
     _views = new QStackedWidget(this);
     // Progress.

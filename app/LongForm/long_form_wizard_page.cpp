@@ -8,6 +8,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/v_field.h"
@@ -260,18 +261,14 @@ LongFormWizardPage::LongFormWizardPage(std::optional<Workspace> workspace, QStri
     , _workspace(std::move(workspace))
     , _initialDescription(std::move(initialDescription))
 {
-    setObjectName(u"LongFormWizardPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Faceless Video"_s, [this] {
+    auto *frame = new PageFrame(this, u"LongFormWizardPage"_s, {.title = u"Faceless Video"_s, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] {
         if (_stage == Stage::wizard)
             _goBack();
         else
             animations::safePop(this);
-    }));
+    });
+    auto *layout = frame->body();
     _stages = new QStackedWidget(this);
     layout->addWidget(_stages, 1);
     buildIntro();

@@ -5,6 +5,7 @@
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
@@ -100,13 +101,9 @@ PlanReviewPage::PlanReviewPage(VideoPlan plan, std::optional<Workspace> workspac
     , _workspace(std::move(workspace))
     , _scenes(_plan.scenes)
 {
-    setObjectName(u"PlanReviewPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Review your video"_s, [this] { animations::safePop(this); }));
+    auto *frame = new PageFrame(this, u"PlanReviewPage"_s, {.title = u"Review your video"_s, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] { animations::safePop(this); });
+    auto *layout = frame->body();
     buildBody();
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

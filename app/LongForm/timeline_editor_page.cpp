@@ -8,6 +8,7 @@
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
@@ -352,9 +353,6 @@ TimelineEditorPage::TimelineEditorPage(QString videoPlanId, std::optional<Worksp
     , _recordId(std::move(recordId))
     , _onExit(std::move(onExit))
 {
-    setObjectName(u"TimelineEditorPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     build();
     detached_task::runDetached(_loadTimeline(), u"TimelineEditor.load"_s);
     _initVideo(_videoLink);
@@ -381,18 +379,18 @@ int TimelineEditorPage::activeJobWaits() const
 
 void TimelineEditorPage::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *frame = new PageFrame(this, u"TimelineEditorPage"_s, {.title = u"Edit your video"_s, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] {
+        if (_onExit)
+            _onExit();
+    });
+    auto *layout = frame->body();
     auto *exportButton = new QPushButton(u"Export"_s);
     exportButton->setObjectName(u"exportButton"_s);
     style::addClass(exportButton, u"text"_s);
     connect(exportButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_export(), u"TimelineEditor.export"_s); });
-    layout->addWidget(long_form_ui::appBar(this, u"Edit your video"_s, [this] {
-        if (_onExit)
-            _onExit();
-    }, exportButton));
+    frame->addTitleAction(exportButton);
 
     _views = new QStackedWidget(this);
     auto *loading = new QWidget;

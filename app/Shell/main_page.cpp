@@ -152,6 +152,15 @@ QStringList MainPage::tabPageNames()
     return names;
 }
 
+bool MainPage::selectTabPage(const QString &pageName)
+{
+    const int tab = tabPageNames().indexOf(pageName);
+    if (tab < 0)
+        return false;
+    _select(tab);
+    return true;
+}
+
 int MainPage::visibleIndex() const
 {
     return std::clamp(_selected, 0, kTabCount - 1);

@@ -23,6 +23,9 @@ public:
     QWidget *tabPage(int index) const;
     // The class names of the tab pages, in order.
     static QStringList tabPageNames();
+    // Shows the tab of a page by its class name; false when no tab shows it. Screens below the
+    // shell reach it through this invokable.
+    Q_INVOKABLE bool selectTabPage(const QString &pageName);
     // The tab that shows what a step of the feature tour presents.
     static int tabForTourStep(int step);
 

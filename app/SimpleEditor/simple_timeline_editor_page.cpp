@@ -189,7 +189,10 @@ private:
 QToolButton *iconButton(AppIcon icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(icons::icon(icon, AppThemeContext::colors(parent).textPrimary, 20));
+    // Drawn again in the new theme's colour on a switch.
+    const auto tint = [button, icon] { button->setIcon(icons::icon(icon, AppThemeContext::colors(button).textPrimary, 20)); };
+    tint();
+    QObject::connect(&AppTheme::instance(), &AppTheme::applied, button, tint);
     button->setIconSize({20, 20});
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -357,7 +360,7 @@ QWidget *SimpleTimelineEditorPage::_buildVideoPreviewCanvas()
     _previewStack = new QStackedWidget(this);
     _previewStack->setObjectName(u"previewCanvas"_s);
     _previewStack->setMinimumHeight(160);
-    _previewStack->setStyleSheet(u"QStackedWidget#previewCanvas { background: #000000; }"_s);
+    style::addClass(_previewStack, u"editor-preview"_s);
 
     auto *canvas = new Area;
     canvas->setObjectName(u"previewArea"_s);
@@ -375,9 +378,7 @@ QWidget *SimpleTimelineEditorPage::_buildVideoPreviewCanvas()
     _liveOverlay = new QPushButton(canvas);
     _liveOverlay->setObjectName(u"liveOverlay"_s);
     _liveOverlay->setCursor(Qt::PointingHandCursor);
-    _liveOverlay->setStyleSheet(u"QPushButton#liveOverlay { background: rgba(0,0,0,170); color: #ffffff; "
-                                "font-weight: 700; font-size: 16px; border: none; border-radius: 8px; "
-                                "padding: 8px 14px; }"_s);
+    style::addClass(_liveOverlay, u"editor-live-overlay"_s);
     connect(_liveOverlay, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_showTextOverlayEditor(), u"SimpleEditor.overlay"_s); });
     canvas->onTap = [this] { _togglePlayPause(); };
@@ -400,10 +401,10 @@ QWidget *SimpleTimelineEditorPage::_buildVideoPreviewCanvas()
     auto *roll = new IconView(AppIcon::video, ColorRole::textTertiary, 44, empty);
     column->addWidget(roll, 0, Qt::AlignHCenter);
     auto *none = editorLabel(u"No clips in timeline"_s, u"title-sm"_s, empty);
-    none->setStyleSheet(u"color: #ffffff;"_s);
+    style::addClass(none, u"editor-preview-title"_s);
     column->addWidget(none, 0, Qt::AlignHCenter);
     auto *hint = editorLabel(u"Add video clips below to begin editing."_s, u"body-sm"_s, empty);
-    hint->setStyleSheet(u"color: #b8b8c8;"_s);
+    style::addClass(hint, u"editor-preview-hint"_s);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     auto *add = new QPushButton(u"Add Clip"_s, empty);
     add->setObjectName(u"emptyAddClip"_s);
@@ -493,7 +494,7 @@ QWidget *SimpleTimelineEditorPage::_buildTimelineStrip()
     auto *addText = editorLabel(u"Add Clip"_s, u"label-sm text-accent"_s, add);
     addText->setAttribute(Qt::WA_TransparentForMouseEvents);
     addColumn->addWidget(addText, 0, Qt::AlignHCenter);
-    add->setStyleSheet(u"QPushButton#addClipTile { border: 1px dashed palette(mid); border-radius: 12px; }"_s);
+    style::addClass(add, u"editor-add-tile"_s);
     connect(add, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(_showAddClipModal(), u"SimpleEditor.add"_s); });
     outer->addWidget(add);
@@ -689,7 +690,6 @@ void SimpleTimelineEditorPage::refreshStrip()
             w->deleteLater();
         delete item;
     }
-    const auto colors = AppThemeContext::colors(this);
     for (int i = 0; i < _clips.size(); ++i) {
         const auto &clip = _clips.at(i);
         const bool selected = i == _selectedIndex;
@@ -700,25 +700,20 @@ void SimpleTimelineEditorPage::refreshStrip()
         tile->setAccessibleName(u"Clip %1"_s.arg(i + 1));
         tile->setProperty("selected", selected);
         tile->setFixedSize(kTileWidth, kTileHeight);
-        tile->setStyleSheet(u"QFrame { background: %1; border: %2px solid %3; border-radius: 12px; }"_s.arg(
-            (selected ? colors.card : colors.surface).name(), selected ? u"2"_s : u"1"_s,
-            (selected ? colors.primary : colors.cardBorder).name()));
+        style::addClass(tile, u"editor-clip-tile"_s);
         auto *column = new QVBoxLayout(tile);
         column->setContentsMargins(8, 6, 8, 6);
         column->setSpacing(2);
         auto *top = new QHBoxLayout;
         auto *badge = new QLabel(u"#%1"_s.arg(i + 1), tile);
         badge->setObjectName(u"tileBadge"_s);
-        badge->setStyleSheet(u"QLabel { background: %1; color: %2; border: none; border-radius: 6px; padding: 1px 6px; "
-                             "font-size: 11px; font-weight: 700; }"_s.arg(
-                                 (selected ? colors.primary : colors.divider).name(),
-                                 (selected ? colors.textOnPrimary : colors.textPrimary).name()));
+        badge->setProperty("selected", selected);
+        style::addClass(badge, selected ? u"editor-tile-badge text-on-primary"_s : u"editor-tile-badge text-primary"_s);
         top->addWidget(badge);
         top->addStretch(1);
         auto *length = new QLabel(formatSeconds(netLength(clip)), tile);
         length->setObjectName(u"tileLength"_s);
-        length->setStyleSheet(u"QLabel { border: none; background: transparent; color: %1; font-size: 11px; }"_s.arg(
-            colors.textSecondary.name()));
+        style::addClass(length, u"editor-tile-length"_s);
         top->addWidget(length);
         column->addLayout(top);
         auto *film = new IconView(isStill(clip.assetUrl) ? AppIcon::image : AppIcon::video, ColorRole::textTertiary,
@@ -726,20 +721,19 @@ void SimpleTimelineEditorPage::refreshStrip()
         column->addWidget(film, 1, Qt::AlignCenter);
         auto *marks = new QHBoxLayout;
         marks->setSpacing(4);
-        const auto mark = [tile](const QString &name, const QString &glyph, const QColor &colour, const QString &tip) {
+        const auto mark = [tile](const QString &name, const QString &glyph, const QString &kind, const QString &tip) {
             auto *m = new QLabel(glyph, tile);
             m->setObjectName(name);
             m->setToolTip(tip);
-            m->setStyleSheet(u"QLabel { border: none; background: transparent; color: %1; font-weight: 800; }"_s.arg(
-                colour.name()));
+            style::addClass(m, u"editor-mark editor-mark-"_s + kind);
             return m;
         };
         if (clip.fadeIn)
-            marks->addWidget(mark(u"fadeInMark"_s, u"◢"_s, QColor(0x3B, 0x82, 0xF6), u"Fade in"_s));
+            marks->addWidget(mark(u"fadeInMark"_s, u"◢"_s, u"fade-in"_s, u"Fade in"_s));
         if (clip.fadeOut)
-            marks->addWidget(mark(u"fadeOutMark"_s, u"◣"_s, QColor(0xA8, 0x55, 0xF7), u"Fade out"_s));
+            marks->addWidget(mark(u"fadeOutMark"_s, u"◣"_s, u"fade-out"_s, u"Fade out"_s));
         if (clip.textOverlay && !clip.textOverlay->text.isEmpty())
-            marks->addWidget(mark(u"textMark"_s, u"T"_s, QColor(0xF5, 0x9E, 0x0B), u"Text overlay"_s));
+            marks->addWidget(mark(u"textMark"_s, u"T"_s, u"text"_s, u"Text overlay"_s));
         marks->addStretch(1);
         column->addLayout(marks);
         _tiles->addWidget(tile);

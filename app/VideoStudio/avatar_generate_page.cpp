@@ -164,9 +164,21 @@ void GenerateVideoPage::buildProgress(QVBoxLayout *column)
     _progress->setObjectName(u"progressView"_s);
     auto *layout = new QVBoxLayout(_progress);
     layout->setContentsMargins(0, 8, 0, 0);
-    _skeleton = new VideoGenerationSkeleton(u"avatar"_s, 16.0 / 9.0, jobLine(), progressTexts.first(), _progress);
-    layout->addWidget(_skeleton);
+    newSkeleton();
     column->addWidget(_progress);
+}
+
+// The card's clock runs from its making: each video gets a card of its own.
+void GenerateVideoPage::newSkeleton()
+{
+    auto *fresh = new VideoGenerationSkeleton(u"avatar"_s, 16.0 / 9.0, jobLine(), progressTexts.first(), _progress);
+    if (_skeleton) {
+        _progress->layout()->replaceWidget(_skeleton, fresh);
+        delete _skeleton;
+    } else {
+        _progress->layout()->addWidget(fresh);
+    }
+    _skeleton = fresh;
 }
 
 bool GenerateVideoPage::isPolling() const
@@ -328,6 +340,7 @@ void GenerateVideoPage::_startPolling()
 void GenerateVideoPage::_startProgressCycle()
 {
     _progressStep = 0;
+    newSkeleton();
     _progressTimer->start(progressIntervalMs);
 }
 

@@ -89,4 +89,5 @@ private:
     AvatarVoicePicker *_voicePicker = nullptr;
     QVBoxLayout *_errorSlot = nullptr;
     VideoGenerationSkeleton *_skeleton = nullptr;
+    void newSkeleton();
 };

@@ -68,6 +68,24 @@ QString textAnswer(const QJsonObject &answers, const QString &key, const QString
     return value.isString() && !value.toString().trimmed().isEmpty() ? value.toString().trimmed() : fallback;
 }
 
+// A scene between the opening and the end: each takes an angle of its own, so no two read alike.
+QString middleLine(const topic_phrase::Topic &topic, int index)
+{
+    using topic_phrase::Fit;
+    static const std::pair<const char16_t *, const char16_t *> angles[] = {
+        {u"First, the basics: what {t} really is.", u"First, the basics, and why they matter."},
+        {u"The mistake most people make with {t}.", u"The mistake most people make here."},
+        {u"Step by step: how {t} works.", u"Step by step: how it works."},
+        {u"A real example of {t} in practice.", u"A real example, in practice."},
+        {u"The small detail about {t} that matters most.", u"The small detail that matters most."},
+        {u"What changes once you get {t} right.", u"What changes once you get it right."},
+        {u"The question everyone asks about {t}.", u"The question everyone asks."},
+        {u"One number that says a lot about {t}.", u"One number that says a lot."},
+    };
+    const auto &[narrow, any] = angles[index % std::size(angles)];
+    return topic_phrase::firstFitting(topic, {{Fit::About, QString::fromUtf16(narrow)}, {Fit::Any, QString::fromUtf16(any)}});
+}
+
 } // namespace
 
 QJsonObject questionsFor(const QString &description)
@@ -136,8 +154,7 @@ QJsonObject writePlan(const QString &description, const QJsonObject &answers, co
         else if (i == count - 1 && !takeaway.isEmpty())
             narration = topic_phrase::closed(u"Remember this: %1"_s.arg(takeaway));
         else
-            narration = line(Fit::Thing, u"Part %1: what makes {t} worth knowing, step by step."_s.arg(i - 1),
-                             u"Part %1: what makes it worth knowing, step by step."_s.arg(i - 1));
+            narration = middleLine(topic, i - 2);
         const auto type = (avatar && (i == 1 || i == count)) ? u"avatar"_s : (i == 1 ? u"hero"_s : u"still"_s);
         scenes.append(QJsonObject{
             {u"scene_num"_s, i},
@@ -186,6 +203,45 @@ QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScene
             named = planScenes;
     }
     return named;
+}
+
+QString reworkedNarration(const QString &narration, const QString &instruction)
+{
+    static const QString dramaticLead = u"Picture this."_s;
+    const auto wish = instruction.toLower();
+    const auto wants = [&wish](std::initializer_list<const char16_t *> words) {
+        return std::any_of(words.begin(), words.end(), [&wish](const char16_t *w) { return wish.contains(QStringView(w)); });
+    };
+    QString text = narration.simplified();
+    if (text.isEmpty())
+        return narration;
+    if (wants({u"short", u"concise", u"brief", u"tight"})) {
+        static const QRegularExpression boundary(u"(?<=[.!?])\\s+"_s);
+        const auto sentences = text.split(boundary, Qt::SkipEmptyParts);
+        // The sentence that says most; a lead-in of the dramatic kind is not it.
+        QString kept = sentences.first();
+        if (kept == dramaticLead && sentences.size() > 1)
+            kept = sentences.at(1);
+        text = sentences.size() > 1 ? kept : kept.section(u", "_s, 0, 0);
+        return topic_phrase::closed(text);
+    }
+    if (wants({u"dramatic", u"intense", u"exciting", u"epic", u"bold", u"punch", u"energ", u"suspense"})) {
+        if (!text.startsWith(dramaticLead))
+            text = dramaticLead + u' ' + text;
+        if (text.endsWith(u'.'))
+            text.back() = u'!';
+        return text;
+    }
+    if (wants({u"calm", u"soft", u"gentle", u"quiet", u"relax"})) {
+        if (text.startsWith(dramaticLead))
+            text = text.mid(dramaticLead.size()).trimmed();
+        return text.replace(u'!', u'.');
+    }
+    if (wants({u"funn", u"humor", u"humour", u"playful", u"joke"})) {
+        static const QString wink = u"Yes, really."_s;
+        return text.endsWith(wink) ? text : text + u' ' + wink;
+    }
+    return narration;
 }
 
 QString captionOf(const QString &narration)

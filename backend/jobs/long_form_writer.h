@@ -18,6 +18,10 @@ QJsonObject writePlan(const QString &description, const QJsonObject &answers, co
 // in the order named, each once, only those the plan has.
 QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScenes);
 
+// A scene's narration reworked as an instruction asks ("more dramatic", "shorter", "calmer",
+// "funnier"); an instruction about the picture alone ("darker", "a wider shot") leaves it as it is.
+QString reworkedNarration(const QString &narration, const QString &instruction);
+
 // A scene's caption: the narration cut after a word within about 84 characters, unbroken (the
 // render wraps it to the frame).
 QString captionOf(const QString &narration);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <queue>
 #include <stdexcept>
 
@@ -22,6 +23,10 @@ constexpr int maxCanvasSide = 2048;
 // that which fades out for a soft edge (squared RGB distances).
 constexpr int backgroundTolerance = 42;
 constexpr int softEdgeTolerance = 72;
+// How much the background may change from one pixel to the next, and in all from where it meets
+// the border.
+constexpr int backgroundStep = 14;
+constexpr int backgroundDrift = 260;
 // The least share of the picture that must be background for a cut-out to mean anything.
 constexpr double minBackgroundShare = 0.02;
 
@@ -179,13 +184,32 @@ QByteArray cutOut(const QByteArray &source)
     const int near = backgroundTolerance * backgroundTolerance;
     const int soft = softEdgeTolerance * softEdgeTolerance;
 
-    // Flood from the border through every pixel close to the background colour.
+    // Flood from the border colour's pixels on the border through neighbours that change only a
+    // little from pixel to pixel: a background shaded from one colour to another (a gradient, a
+    // vignette) goes whole, and the subject's edge, a step of its own, stops it. How far a pixel
+    // may drift from where its flood started keeps a soft edge from leaking into the subject.
+    const int step = backgroundStep * backgroundStep;
+    const int drift = backgroundDrift * backgroundDrift;
     std::vector<uint8_t> background(size_t(w) * h, 0);
+    std::vector<QRgb> origin(size_t(w) * h, 0);
     std::queue<QPoint> open;
     const auto seed = [&](int x, int y) {
         auto &cell = background[size_t(y) * w + x];
         if (!cell && distance2(image.pixel(x, y), bg) <= near) {
             cell = 1;
+            origin[size_t(y) * w + x] = image.pixel(x, y);
+            open.push({x, y});
+        }
+    };
+    const auto spread = [&](const QPoint &from, int x, int y) {
+        auto &cell = background[size_t(y) * w + x];
+        if (cell)
+            return;
+        const QRgb c = image.pixel(x, y);
+        const QRgb start = origin[size_t(from.y()) * w + from.x()];
+        if (distance2(c, image.pixel(from)) <= step && distance2(c, start) <= drift) {
+            cell = 1;
+            origin[size_t(y) * w + x] = start;
             open.push({x, y});
         }
     };
@@ -202,10 +226,10 @@ QByteArray cutOut(const QByteArray &source)
         const QPoint at = open.front();
         open.pop();
         ++count;
-        if (at.x() > 0) seed(at.x() - 1, at.y());
-        if (at.x() + 1 < w) seed(at.x() + 1, at.y());
-        if (at.y() > 0) seed(at.x(), at.y() - 1);
-        if (at.y() + 1 < h) seed(at.x(), at.y() + 1);
+        if (at.x() > 0) spread(at, at.x() - 1, at.y());
+        if (at.x() + 1 < w) spread(at, at.x() + 1, at.y());
+        if (at.y() > 0) spread(at, at.x(), at.y() - 1);
+        if (at.y() + 1 < h) spread(at, at.x(), at.y() + 1);
     }
     if (count < qint64(minBackgroundShare * w * h) || count == qint64(w) * h)
         throw std::runtime_error("No background could be told apart from the subject in this picture.");
@@ -223,7 +247,12 @@ QByteArray cutOut(const QByteArray &source)
             const bool edge = (x > 0 && background[size_t(y) * w + x - 1]) || (x + 1 < w && background[size_t(y) * w + x + 1])
                 || (y > 0 && background[size_t(y - 1) * w + x]) || (y + 1 < h && background[size_t(y + 1) * w + x]);
             if (edge) {
-                const int d = distance2(c, bg);
+                // Against the background beside it, which a shaded one makes differ from the border's.
+                int d = std::numeric_limits<int>::max();
+                for (const QPoint &n : {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)}) {
+                    if (n.x() >= 0 && n.x() < w && n.y() >= 0 && n.y() < h && background[size_t(n.y()) * w + n.x()])
+                        d = std::min(d, distance2(c, image.pixel(n)));
+                }
                 if (d < soft)
                     alpha = alpha * qBound(0, d - near, soft - near) / (soft - near);
                 alpha = qMax(alpha, 96);

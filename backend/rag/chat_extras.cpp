@@ -1,6 +1,7 @@
 #include "rag/chat_extras.h"
 
 #include "generate/post_text.h"
+#include "rag/chat_answer.h"
 
 #include <QJsonDocument>
 #include <QMap>
@@ -215,23 +216,28 @@ QJsonObject analyticsCardOf(const QJsonArray &posts)
 }
 
 QString composeRichReply(const QString &message, const QString &command, const QList<Hit> &hits,
-                         const BrandContext &brand, const QJsonArray &posts)
+                         const BrandContext &brand, const QJsonArray &posts, const QString &instruction)
 {
     const QString lower = message.toLower();
     const QString topic = topicOf(message, command);
     if (command == u"hook"_s)
-        return seriesReply(topic, brand);
+        return applyInstruction(seriesReply(topic, brand), instruction);
     if (command == u"script"_s || (command.isEmpty() && mentions(lower, {u"video script"_s, u"reel script"_s})))
-        return scriptReply(topic);
+        return applyInstruction(scriptReply(topic), instruction);
     if (command == u"repurpose"_s)
-        return repurposeReply(topic, brand);
+        return applyInstruction(repurposeReply(topic, brand), instruction);
     if (command.isEmpty() && mentions(lower, {u"content calendar"_s, u"content plan"_s, u"plan my week"_s}))
-        return calendarReply(topic);
+        return applyInstruction(calendarReply(topic), instruction);
+    const auto ask = command.isEmpty() ? writingAskIn(message) : std::nullopt;
+    if (ask && ask->kind != WritingAsk::Kind::BrandFact)
+        return composeWriting(*ask, hits, brand, instruction);
 
-    const QString base = composeReply(message, hits, brand);
+    const QString base = ask ? composeWriting(*ask, hits, brand, instruction) : composeAnswer(message, hits, brand, instruction);
     if (command == u"audit"_s
         || (command.isEmpty() && mentions(lower, {u"brand voice"_s, u"brand profile"_s, u"my audience"_s, u"tone of voice"_s})))
         return brandProposalReply(base, brand, hits);
+    if (ask)
+        return base;
     if (command.isEmpty()
         && mentions(lower, {u"perform"_s, u"analytics"_s, u"how am i doing"_s, u"engagement"_s, u"best post"_s, u"metrics"_s}))
         return base + u"\n\nHere are the figures of your published posts.\n\n"_s
@@ -240,7 +246,7 @@ QString composeRichReply(const QString &message, const QString &command, const Q
         QStringList out{base, QString()};
         for (int i = 1; i <= 5; ++i)
             out << u"**Q%1. What should I know about %2?**\nA short, honest answer in the voice of %3."_s.arg(i).arg(topic, who(brand));
-        return out.join(u"\n"_s);
+        return applyInstruction(out.join(u"\n"_s), instruction);
     }
     if (command == u"summary"_s)
         return u"## Executive brief\n\n"_s + base;

@@ -35,8 +35,9 @@ QString field(const QJsonObject &workspace, const QString &key)
     return workspace.value(key).toString().trimmed();
 }
 
-// The sentences of a passage that share most terms with the question, in passage order.
-QString relevantPart(const QString &passage, const QString &question)
+} // namespace
+
+QString passageFor(const QString &passage, const QString &question)
 {
     static const QRegularExpression boundary(u"(?<=[.!?])\\s+"_s);
     const auto sentences = passage.left(maxPassageChars).split(boundary, Qt::SkipEmptyParts);
@@ -62,8 +63,6 @@ QString relevantPart(const QString &passage, const QString &question)
         parts.append(cutAtWord(sentences[index].simplified(), maxQuotedChars));
     return parts.join(u' ');
 }
-
-} // namespace
 
 BrandContext BrandContext::fromWorkspace(const QJsonObject &workspace)
 {
@@ -140,37 +139,6 @@ std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime
     return request;
 }
 
-QString composeReply(const QString &message, const QList<Hit> &hits, const BrandContext &brand)
-{
-    QStringList lines;
-    if (hits.isEmpty()) {
-        lines.append(u"I could not find anything about that in your knowledge base yet. "
-                     "Add documents on the subject and I will draw on them."_s);
-    } else {
-        lines.append(u"Here is what your knowledge base says:"_s);
-        for (const auto &hit : hits) {
-            const auto part = relevantPart(hit.chunk.text, message);
-            if (!part.isEmpty())
-                lines.append(u"- From \"%1\": %2"_s.arg(hit.chunk.title, part));
-        }
-    }
-    if (!brand.isEmpty()) {
-        QStringList context;
-        if (!brand.tone.isEmpty())
-            context.append(u"a %1 tone"_s.arg(brand.tone));
-        if (!brand.audience.isEmpty())
-            context.append(u"an audience of %1"_s.arg(brand.audience));
-        if (!brand.niche.isEmpty())
-            context.append(u"the %1 niche"_s.arg(brand.niche));
-        const auto who = brand.name.isEmpty() ? u"your brand"_s : brand.name;
-        if (!context.isEmpty())
-            lines.append(u"For %1, keep to %2."_s.arg(who, context.join(u", "_s)));
-        else if (!brand.description.isEmpty())
-            lines.append(u"For %1: %2"_s.arg(who, brand.description));
-    }
-    return lines.join(u'\n');
-}
-
 QString limitedReply(const QString &reply)
 {
     if (reply.size() <= maxReplyChars)
@@ -201,7 +169,8 @@ QString applyInstruction(const QString &reply, const QString &instruction)
     const QString rest = cut < 0 ? QString() : reply.mid(cut);
     if (lead.startsWith(u"```"_s))
         return reply;
-    static const QRegularExpression boundary(u"(?<=[.!?:])\\s+"_s);
+    // Not at a colon: what follows one ("Our menu: …") is the point of the sentence.
+    static const QRegularExpression boundary(u"(?<=[.!?])\\s+"_s);
     const auto sentences = lead.simplified().split(boundary, Qt::SkipEmptyParts);
     QString shaped = lead;
     if (wish.contains(u"concise"_s)) {

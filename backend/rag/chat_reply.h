@@ -34,8 +34,8 @@ struct PostRequest {
 // Whether the message asks for a post to be created or scheduled, and what it asks for.
 std::optional<PostRequest> postRequestIn(const QString &message, const QDateTime &now);
 
-// The reply composed from the retrieved passages and the brand.
-QString composeReply(const QString &message, const QList<Hit> &hits, const BrandContext &brand);
+// The sentences of a passage that share most terms with the question, in passage order.
+QString passageFor(const QString &passage, const QString &question);
 
 // Replies are stored and streamed whole: none is longer than this.
 inline constexpr qsizetype maxReplyChars = 12'000;

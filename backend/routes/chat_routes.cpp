@@ -7,6 +7,7 @@
 #include "http/router.h"
 #include "http/worker_pool.h"
 #include "jobs/job_engine.h"
+#include "rag/chat_answer.h"
 #include "rag/chat_extras.h"
 #include "rag/chat_reply.h"
 #include "rag/chunking.h"
@@ -309,7 +310,8 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     QString reply;
     QJsonObject replyData{{u"citations"_s, citations}, {u"used_kb"_s, !hits.isEmpty()}};
     std::optional<QJsonObject> pendingAction;
-    const auto ask = command.isEmpty() ? rag::postRequestIn(message, now) : std::nullopt;
+    // "Write ten post ideas" asks for a list, not for one post to confirm.
+    const auto ask = command.isEmpty() && !rag::writingAskIn(message) ? rag::postRequestIn(message, now) : std::nullopt;
     if (ask) {
         // A regenerated draft takes the chosen refinement ("Make punchier" …) like any reply.
         const auto content = rag::applyInstruction(
@@ -326,8 +328,7 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
             : u"I drafted a %1 post. Confirm to save it as a draft."_s.arg(ask->platform);
         replyData.insert(u"action"_s, *pendingAction);
     } else {
-        reply = rag::limitedReply(rag::applyInstruction(
-            rag::composeRichReply(message, command, hits, brand, reads.posts), instruction));
+        reply = rag::limitedReply(rag::composeRichReply(message, command, hits, brand, reads.posts, instruction));
     }
 
     QString replyId;

@@ -48,7 +48,7 @@ namespace {
 using creative_input::readableWorkspace;
 using creative_input::text;
 
-constexpr int maxTopicLength = 500;
+constexpr int maxGrowthTopicLength = 500;
 constexpr int maxHandles = 25;
 constexpr int maxHandleLength = 100;
 constexpr int scansPerMinute = 10;
@@ -362,11 +362,11 @@ ScheduleRequest scheduleRequestOf(const QJsonObject &body, const QDateTime &now)
 
 void registerGrowthToolRoutes(Router &router, ServerContext &context)
 {
-    const BodyFields hookBody{field::name(u"workspace_id"_s), field::text(u"topic"_s, maxTopicLength).required()};
+    const BodyFields hookBody{field::name(u"workspace_id"_s), field::text(u"topic"_s, maxGrowthTopicLength).required()};
     const auto pace = hookStreamPace();
     router.post(u"/ab-hook/generate-stream"_s, hookBody, [&context, pace](RequestContext &request) {
         const auto body = request.jsonObject();
-        const QString topic = text(body, u"topic"_s, maxTopicLength, true);
+        const QString topic = text(body, u"topic"_s, maxGrowthTopicLength, true);
         const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
         const QJsonArray hooks = hooksFor(topic, workspace);
         streamHooks(EventStream::open(request), hooks, pace);
@@ -384,12 +384,12 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"breakouts"_s, breakoutsFor(handles, workspace)}});
     });
 
-    const BodyFields scriptBody{field::name(u"workspace_id"_s), field::text(u"viral_topic"_s, maxTopicLength).required(),
-                                field::text(u"competitor_angle"_s, maxTopicLength)};
+    const BodyFields scriptBody{field::name(u"workspace_id"_s), field::text(u"viral_topic"_s, maxGrowthTopicLength).required(),
+                                field::text(u"competitor_angle"_s, maxGrowthTopicLength)};
     router.post(u"/radar/counter-script"_s, scriptBody, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const QString topic = text(body, u"viral_topic"_s, maxTopicLength, true);
-        const QString angle = text(body, u"competitor_angle"_s, maxTopicLength);
+        const QString topic = text(body, u"viral_topic"_s, maxGrowthTopicLength, true);
+        const QString angle = text(body, u"competitor_angle"_s, maxGrowthTopicLength);
         const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
         return Response::json(counterScriptFor(topic, angle, workspace));
     });

@@ -522,6 +522,8 @@ void registerPlans(Router &router, ServerContext &context)
             auto prompt = scene.value(u"visual_prompt"_s).toString();
             prompt = prompt.section(u" — "_s, 0, 0) + u" — "_s + instruction;
             scene.insert(u"visual_prompt"_s, prompt.left(5000));
+            // And its words, where the instruction is about how the scene speaks.
+            scene.insert(u"narration"_s, long_form::reworkedNarration(scene.value(u"narration"_s).toString(), instruction));
             scenes.replace(i, scene);
         }
         plan.insert(u"scenes"_s, scenes);

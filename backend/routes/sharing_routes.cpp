@@ -1,4 +1,6 @@
 #include "routes/routes.h"
+
+#include "routes/preview_page.h"
 #include "routes/sharing_families.h"
 
 #include "clock.h"
@@ -177,6 +179,20 @@ QString activitySummary(Database &database, const QString &code, const QJsonObje
     return details.value(u"summary"_s).toString();
 }
 
+// A page for anyone with the link: it loads nothing from elsewhere but web pictures, and tells
+// no other site where it was.
+Response previewPageResponse(const QString &html, int status)
+{
+    Response response = Response::html(html, status);
+    response.headers.emplaceBack("Content-Security-Policy",
+                                 "default-src 'none'; style-src 'unsafe-inline'; img-src https: http:; "
+                                 "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+    response.headers.emplaceBack("Referrer-Policy", "no-referrer");
+    response.headers.emplaceBack("Cache-Control", "no-store");
+    response.headers.emplaceBack("X-Content-Type-Options", "nosniff");
+    return response;
+}
+
 // The live public link of a project as the share dialog shows it, with its address.
 QJsonObject withPublicUrl(ServerContext &context, QJsonObject share)
 {
@@ -243,6 +259,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         const auto uid = request.user().uid;
         WorkspaceStore workspaces(context.database);
         const auto current = workspaces.accessOf(link->workspaceId, uid);
+        // The owner's own link adds nothing: saying it was added would be untrue.
+        if (current == u"owner"_s)
+            throw HttpError::conflict(u"This workspace is already yours."_s);
         // Joining never lowers a right the user already has.
         if (accessRank(link->permission) > accessRank(current)) {
             workspaces.share(link->workspaceId, uid, link->permission, context.clock.now());
@@ -510,22 +529,33 @@ void registerProjectSharing(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
+    // The public link itself: a browser (which asks for HTML) gets a page to read, the studio
+    // the fields. Either way it counts as a view.
     router.get(
         u"/projects/preview/{token}"_s,
         [&context](RequestContext &request) {
-            const auto share = livePublicShare(context, request.param(u"token"_s));
-            const auto project = projectOrNotFound(context, share.projectId);
-            const int views = ProjectSharingStore(context.database).countView(share.id);
-            QJsonValue expires = QJsonValue::Null;
-            if (share.expiresAtMs)
-                expires = QDateTime::fromMSecsSinceEpoch(*share.expiresAtMs, QTimeZone::utc()).toString(Qt::ISODateWithMs);
-            auto answer = previewFields(context.database, project);
-            answer.insert(u"project"_s, publicProject(project));
-            answer.insert(u"name"_s, projectName(project));
-            answer.insert(u"expires_at"_s, expires);
-            answer.insert(u"view_count"_s, views);
-            answer.insert(u"read_only"_s, true);
-            return Response::json(answer);
+            const bool page = request.header("accept").contains("text/html");
+            try {
+                const auto share = livePublicShare(context, request.param(u"token"_s));
+                const auto project = projectOrNotFound(context, share.projectId);
+                const int views = ProjectSharingStore(context.database).countView(share.id);
+                QJsonValue expires = QJsonValue::Null;
+                if (share.expiresAtMs)
+                    expires = QDateTime::fromMSecsSinceEpoch(*share.expiresAtMs, QTimeZone::utc()).toString(Qt::ISODateWithMs);
+                auto answer = previewFields(context.database, project);
+                if (page)
+                    return previewPageResponse(preview_page::forProject(answer), 200);
+                answer.insert(u"project"_s, publicProject(project));
+                answer.insert(u"name"_s, projectName(project));
+                answer.insert(u"expires_at"_s, expires);
+                answer.insert(u"view_count"_s, views);
+                answer.insert(u"read_only"_s, true);
+                return Response::json(answer);
+            } catch (const HttpError &error) {
+                if (!page)
+                    throw;
+                return previewPageResponse(preview_page::forRefusal(error.body().value(u"detail"_s).toString()), error.status());
+            }
         },
         Router::Access::Public);
 }

@@ -13,7 +13,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +259,130 @@ TEST_F(ChatRoutes, RepliesDrawOnTheWorkspacesPostsDraftsAndAttachedFiles)
     ASSERT_FALSE(withFile.isEmpty());
     EXPECT_EQ(withFile.first(), u"attachment"_s);
     EXPECT_EQ(withFile.count(u"attachment"_s), 1);
+}
+
+// The asks a new user tried first, against a workspace whose brand fields and documents the
+// replies must draw on.
+TEST_F(ChatRoutes, RepliesWriteWhatWasAskedInTheWorkspacesWords)
+{
+    backend::WorkspaceStore(backend.server().database())
+        .update(workspace,
+                {{u"name"_s, u"Zest & Crumb Bakery"_s}, {u"tone"_s, u"Edgy"_s},
+                 {u"target_audience"_s, u"retired home bakers who want a hobby"_s}, {u"niche"_s, u"artisan baking"_s}},
+                backend.server().clock().now());
+    backend::PostStore(backend.server().database())
+        .create(workspace, owner.uid,
+                {{u"status"_s, u"draft"_s},
+                 {u"content"_s, u"Why sourdough crust goes soft: steam escapes too slowly after baking. #Sourdough #Crust #Goes"_s}},
+                backend.server().clock().now());
+    const QJsonArray note{QJsonObject{
+        {u"name"_s, u"notes.txt"_s}, {u"content_type"_s, u"text/plain"_s},
+        {u"data_b64"_s, QString::fromLatin1(QByteArray("Our winter menu: blood orange loaf, cardamom buns, and a citrus tart.").toBase64())}}};
+    const auto wordsOf = [](const QString &text) { return int(text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).size()); };
+    const auto numbered = [](const QString &text) {
+        QStringList items;
+        for (const auto &line : text.split(u'\n')) {
+            if (QRegularExpression(u"^\\d+\\. "_s).match(line).hasMatch())
+                items << line;
+        }
+        return items;
+    };
+    struct Case {
+        const char *name;
+        QString message;
+        bool attach;
+        std::function<void(const QString &)> check;
+    };
+    const Case cases[] = {
+        {"article of the asked length", u"Write a long 1500-word article about why sourdough crust goes soft, with headings"_s, false,
+         [&](const QString &reply) {
+             EXPECT_NEAR(wordsOf(reply), 1500, 300);
+             EXPECT_GE(reply.count(u"\n## "_s), 5);
+             EXPECT_TRUE(reply.contains(u"why sourdough crust goes soft"_s));
+             EXPECT_TRUE(reply.contains(u"retired home bakers who want a hobby"_s));
+             EXPECT_TRUE(reply.contains(u"steam escapes too slowly after baking."_s)) << "the draft is drawn on";
+             EXPECT_FALSE(reply.contains(u"#Crust"_s)) << "without its hashtags";
+         }},
+        {"short article", u"Draft a 300 word blog post on cardamom buns"_s, false,
+         [&](const QString &reply) { EXPECT_NEAR(wordsOf(reply), 300, 90); }},
+        {"a list of ten", u"Give me ten ideas for Instagram reels about our bakery, numbered"_s, false,
+         [&](const QString &reply) {
+             const auto items = numbered(reply);
+             ASSERT_EQ(items.size(), 10);
+             EXPECT_TRUE(items.first().startsWith(u"1. "_s));
+             EXPECT_TRUE(items.last().startsWith(u"10. "_s));
+             EXPECT_EQ(QSet<QString>(items.cbegin(), items.cend()).size(), 10) << "no idea twice";
+             // One list: a blank line between items would start a new list at every item.
+             EXPECT_TRUE(reply.contains(items.mid(0, 10).join(u'\n'))) << "the items stand on consecutive lines";
+             EXPECT_TRUE(reply.contains(u"Zest & Crumb Bakery"_s));
+         }},
+        {"a list drawn from the file", u"List 3 tips about our winter menu"_s, true,
+         [&](const QString &reply) {
+             ASSERT_EQ(numbered(reply).size(), 3);
+             EXPECT_TRUE(numbered(reply).first().contains(u"cardamom buns"_s));
+             EXPECT_TRUE(reply.contains(u"Sources: \"notes.txt\""_s));
+         }},
+        {"a rewrite", u"Rewrite this: We basically bake really good bread in order to make people happy."_s, false,
+         [&](const QString &reply) {
+             EXPECT_TRUE(reply.startsWith(u"We bake good bread to make people happy."_s));
+             EXPECT_TRUE(reply.contains(u"edgy voice"_s));
+         }},
+        {"the stored audience", u"Which audience does this workspace target?"_s, false,
+         [&](const QString &reply) {
+             EXPECT_TRUE(reply.startsWith(u"Zest & Crumb Bakery speaks to retired home bakers who want a hobby."_s));
+             EXPECT_TRUE(reply.contains(u"brand settings"_s));
+             EXPECT_FALSE(reply.contains(u"could not find"_s));
+         }},
+        {"a question about the file", u"What is on our winter menu?"_s, true,
+         [&](const QString &reply) {
+             EXPECT_TRUE(reply.contains(u"blood orange loaf, cardamom buns, and a citrus tart"_s));
+             EXPECT_TRUE(reply.contains(u"Sources: \"notes.txt\""_s));
+             EXPECT_TRUE(reply.contains(u"an edgy"_s) || reply.contains(u"edgy voice"_s));
+             EXPECT_FALSE(reply.contains(u"a Edgy"_s));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject extra;
+        if (c.attach)
+            extra.insert(u"attachments"_s, note);
+        const auto events = chat(c.message, extra);
+        EXPECT_TRUE(eventOf(events, u"action_pending"_s).isEmpty()) << "asked for writing, not a post to confirm";
+        const auto reply = replyText(events);
+        c.check(reply);
+        if (::testing::Test::HasFailure())
+            ADD_FAILURE() << reply.toStdString();
+    }
+}
+
+// "Make punchier" says the same in fewer words: every fact and point stays.
+TEST_F(ChatRoutes, MakePunchierKeepsTheContentAndShortensIt)
+{
+    const QJsonArray note{QJsonObject{
+        {u"name"_s, u"notes.txt"_s}, {u"content_type"_s, u"text/plain"_s},
+        {u"data_b64"_s, QString::fromLatin1(QByteArray("Our winter menu: blood orange loaf, cardamom buns, and a citrus tart.").toBase64())}}};
+    const QString punchier = u"\n\n[Instruction: Make it punchier, bolder, and more engaging with high-converting hooks.]"_s;
+    struct Case {
+        const char *name;
+        QString message;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"answer", u"What is on our winter menu?"_s, {u"blood orange loaf, cardamom buns, and a citrus tart"_s, u"notes.txt"_s}},
+        {"list", u"Give me five ideas about our winter menu"_s, {u"1. "_s, u"5. "_s, u"cardamom buns"_s}},
+        {"article", u"Write a 900-word article about winter baking"_s, {u"## "_s, u"cardamom buns"_s, u"## The takeaway"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto first = chat(c.message, {{u"attachments"_s, note}});
+        const auto before = replyText(first);
+        const auto again = chat(c.message + punchier, {{u"attachments"_s, note},
+                                                       {u"regenerate"_s, eventOf(first, u"saved"_s).value(u"message_id"_s)}});
+        const auto after = replyText(again);
+        EXPECT_LT(after.size(), before.size() * 3 / 4) << after.toStdString();
+        for (const auto &kept : c.kept)
+            EXPECT_TRUE(after.contains(kept)) << kept.toStdString() << "\n" << after.toStdString();
+    }
 }
 
 TEST_F(ChatRoutes, RepliesCarryTheCardsTheStudioDraws)

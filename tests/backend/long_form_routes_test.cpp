@@ -16,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -106,6 +109,11 @@ TEST_F(LongFormRoutes, APlanTellsEveryTopicWholeAndTagsItsNouns)
                 narration << scene.toObject().value(u"narration"_s).toString();
             EXPECT_EQ(listed(faultsOf(narration.join(u'\n'), c, 0)), "") << c.name << ":\n"
                                                                           << narration.join(u'\n').toStdString();
+            // "Part 1: …", "Part 2: …" count as saying the same.
+            QSet<QString> said;
+            for (const auto &line : narration)
+                said.insert(QString(line).remove(QRegularExpression(u"\\d+"_s)));
+            EXPECT_EQ(said.size(), narration.size()) << c.name << ": no two scenes say the same";
             const auto description = plan.value(u"platform_description"_s).toString();
             EXPECT_EQ(listed(faultsOf(description, c, 0)), "") << c.name << ": " << description.toStdString();
             EXPECT_EQ(listed(tagFaults(plan.value(u"hashtags"_s).toString().split(u' '), c)), "") << c.name;
@@ -264,10 +272,40 @@ TEST_F(LongFormRoutes, AskAiNamesTheScenesItWillRework)
     backend::LongFormStore store(backend.server().database());
     store.save(planId, u"done"_s, *store.find(planId, owner.uid), backend.server().clock().now());
 
+    const auto narrations = [&] {
+        QMap<int, QString> byScene;
+        for (const auto &scene : call("GET", planPath(planId, u"/timeline"_s), owner).object().value(u"scenes"_s).toArray())
+            byScene.insert(scene.toObject().value(u"scene_num"_s).toInt(), scene.toObject().value(u"narration"_s).toString());
+        return byScene;
+    };
+    const auto before = narrations();
     const auto named = call("POST", planPath(planId, u"/ask-ai"_s), owner,
                             {{u"instruction"_s, u"make scenes 3 and 1 more dramatic"_s}});
     ASSERT_EQ(named.status, 200);
     EXPECT_EQ(named.object().value(u"affected_scenes"_s).toArray(), (QJsonArray{3, 1}));
+    // The named scenes' words change as asked, the others' stay.
+    const auto after = narrations();
+    for (const int scene : {1, 3}) {
+        EXPECT_NE(after.value(scene), before.value(scene)) << scene;
+        EXPECT_TRUE(after.value(scene).startsWith(u"Picture this."_s)) << after.value(scene).toStdString();
+    }
+    EXPECT_EQ(after.value(2), before.value(2));
+
+    struct Case {
+        const char *instruction;
+        QString narration;
+        QString reworked;
+    };
+    const Case cases[] = {
+        {"more dramatic", u"Here is the story of bridges."_s, u"Picture this. Here is the story of bridges!"_s},
+        {"even more dramatic", u"Picture this. Here is the story of bridges!"_s, u"Picture this. Here is the story of bridges!"_s},
+        {"shorter", u"Here is the story. It starts at dawn, with rain."_s, u"Here is the story."_s},
+        {"calmer", u"Picture this. Here is the story of bridges!"_s, u"Here is the story of bridges."_s},
+        {"a bit funnier", u"Bridges carry us."_s, u"Bridges carry us. Yes, really."_s},
+        {"darker picture", u"Bridges carry us."_s, u"Bridges carry us."_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(backend::long_form::reworkedNarration(c.narration, QString::fromLatin1(c.instruction)), c.reworked) << c.instruction;
     const auto unmatched = call("POST", planPath(planId, u"/ask-ai"_s), owner, {{u"instruction"_s, u"nicer please"_s}});
     EXPECT_TRUE(unmatched.object().value(u"affected_scenes"_s).toArray().isEmpty());
     EXPECT_EQ(call("POST", planPath(planId, u"/ask-ai"_s), owner, {{u"instruction"_s, u"   "_s}}).status, 422);

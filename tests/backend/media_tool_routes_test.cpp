@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -222,6 +223,37 @@ TEST(MediaImages, CutOutMakesTheBackgroundTransparentAndKeepsTheSubject)
     EXPECT_EQ(out.pixelColor(119, 89).alpha(), 0);
     EXPECT_EQ(out.pixelColor(60, 45).alpha(), 255);
     EXPECT_EQ(out.pixelColor(60, 45).rgb(), QColor(200, 30, 40).rgb());
+}
+
+// A photo whose background is shaded top to bottom loses all of it, not only the band nearest
+// the border's commonest colour; the subject stays whole.
+TEST(MediaImages, CutOutTakesAShadedBackgroundWhole)
+{
+    QImage photo(200, 200, QImage::Format_ARGB32);
+    QPainter p(&photo);
+    QLinearGradient shade(0, 0, 0, 200);
+    shade.setColorAt(0, QColor(30, 60, 200));
+    shade.setColorAt(1, QColor(240, 140, 40));
+    p.fillRect(photo.rect(), shade);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(100, 100), 50, 50);
+    p.end();
+
+    QImage out;
+    ASSERT_TRUE(out.loadFromData(media_images::cutOut(pngOf(photo))));
+    for (const QPoint at : {QPoint(0, 0), QPoint(100, 2), QPoint(199, 100), QPoint(100, 197), QPoint(5, 190), QPoint(100, 40)})
+        EXPECT_EQ(out.pixelColor(at).alpha(), 0) << at.x() << "," << at.y();
+    EXPECT_EQ(out.pixelColor(100, 100).alpha(), 255);
+    EXPECT_EQ(out.pixelColor(100, 60).alpha(), 255);
+    int clear = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            clear += out.pixelColor(x, y).alpha() == 0 ? 1 : 0;
+    const double outside = 200.0 * 200 - 3.14159 * 50 * 50;
+    EXPECT_GT(clear, 0.95 * outside);
+    EXPECT_LT(clear, outside + 200);
 }
 
 TEST(MediaImages, CutOutRefusesAPictureWithoutABackground)

@@ -1,3 +1,4 @@
+#include "rag/chat_answer.h"
 #include "rag/chat_reply.h"
 #include "office_files.h"
 #include "rag/knowledge_index.h"
@@ -430,9 +431,11 @@ TEST(RagChatReply, RecognisesPostRequestsAndComposesFromPassages)
                             .text = u"We love bread. Refunds are paid within 14 days."_s},
                   .score = 1};
     const BrandContext brand{.name = u"Sunrise"_s, .tone = u"warm"_s};
-    const auto reply = composeReply(u"refunds"_s, {hit}, brand);
+    const auto reply = composeAnswer(u"refunds"_s, {hit}, brand, {});
     EXPECT_TRUE(reply.contains(u"From \"Refunds\": Refunds are paid within 14 days."_s)) << reply.toStdString();
-    EXPECT_TRUE(reply.contains(u"For Sunrise, keep to a warm tone."_s)) << reply.toStdString();
+    EXPECT_FALSE(reply.contains(u"We love bread"_s)) << "only what answers the question";
+    EXPECT_TRUE(reply.contains(u"write in Sunrise's warm voice."_s)) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(u"*Sources: \"Refunds\", your workspace's brand settings.*"_s)) << reply.toStdString();
     EXPECT_EQ(tokenPieces(reply).join(QString()), reply);
     EXPECT_EQ(titleFrom(u"what is our refund policy for broken loaves please?"_s), u"What is our refund policy for…"_s);
 }
@@ -444,9 +447,8 @@ TEST(RagChatReply, BrandFieldsTypedWithAStopReadCleanlyInsideASentence)
                                 {u"target_audience"_s, u" bread enthusiasts. "_s},
                                 {u"niche"_s, u"baking!"_s}};
     const auto brand = BrandContext::fromWorkspace(workspace);
-    const auto reply = composeReply(u"refunds"_s, {}, brand);
-    EXPECT_TRUE(reply.contains(u"For Sunrise, keep to a warm tone, an audience of bread enthusiasts, the baking niche."_s))
-        << reply.toStdString();
+    const auto reply = composeAnswer(u"refunds"_s, {}, brand, {});
+    EXPECT_TRUE(reply.contains(u"write for bread enthusiasts and in Sunrise's warm voice."_s)) << reply.toStdString();
     for (const auto *doubled : {".,", "..", "!,", "!."})
         EXPECT_FALSE(reply.contains(QLatin1String(doubled))) << doubled << ": " << reply.toStdString();
 }

@@ -173,7 +173,7 @@ TEST_F(RagRoutes, ChatReplyCitesTheDocumentJustAddedAndIsStored)
             reply += event.value(u"text"_s).toString();
     }
     EXPECT_TRUE(reply.contains(u"14 days"_s)) << reply.toStdString();
-    EXPECT_TRUE(reply.contains(u"warm tone"_s)) << "brand context: " << reply.toStdString();
+    EXPECT_TRUE(reply.contains(u"warm voice"_s)) << "brand context: " << reply.toStdString();
     EXPECT_EQ(events.last().value(u"type"_s).toString(), u"done"_s);
 
     const auto messages = get(u"/chat/conversations/%1/messages"_s.arg(conversation)).object().value(u"messages"_s).toArray();

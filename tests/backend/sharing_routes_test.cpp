@@ -103,6 +103,10 @@ TEST_F(SharingRoutes, ReadLinkLetsAGuestReadButNotWriteUntilTheOwnerRaisesTheRig
     const auto joined = call("POST", u"/workspaces/shared/"_s + token + u"/join"_s, guest);
     ASSERT_EQ(joined.status, 200) << joined.body.toStdString();
     EXPECT_EQ(joined.object().value(u"permission"_s).toString(), u"read"_s);
+    // The owner's own link is refused with why, not answered as a workspace added.
+    const auto own = call("POST", u"/workspaces/shared/"_s + token + u"/join"_s, owner);
+    EXPECT_EQ(own.status, 409);
+    EXPECT_EQ(own.detail(), u"This workspace is already yours."_s);
 
     const QJsonObject rename{{u"name"_s, u"Mine now"_s}};
     EXPECT_EQ(call("GET", ws(), guest).status, 200);
@@ -273,6 +277,44 @@ TEST_F(SharingRoutes, PublicPreviewCountsViewsAndRefusesARevokedLink)
     EXPECT_EQ(revoked.detail(), u"This link has been revoked."_s);
     EXPECT_EQ(http.get(backend.baseUrl() + u"/projects/preview/unknown"_s).status, 404);
     EXPECT_EQ(call("POST", project(u"/public-share"_s), stranger, QJsonObject{{u"expires_in"_s, u"1h"_s}}).status, 404);
+}
+
+// The link the dialog hands out, opened in a browser: a page to read, whose fields are text
+// whatever they hold, and which counts as a view the dialog then shows.
+TEST_F(SharingRoutes, APublicLinkOpenedInABrowserIsAReadablePage)
+{
+    const auto created = call("POST", u"/projects/create"_s, owner,
+                              QJsonObject{{u"name"_s, u"Zest <b>&</b> Crumb"_s},
+                                          {u"content_type"_s, u"post"_s},
+                                          {u"image_urls"_s, QJsonArray{u"javascript:alert(1)"_s}},
+                                          {u"data"_s, QJsonObject{{u"hook"_s, u"<script>alert(1)</script> Crust talk"_s},
+                                                                  {u"variants"_s, QJsonArray{QJsonObject{{u"content"_s, u"Second take"_s}}}}}}});
+    ASSERT_EQ(created.status, 200) << created.body.toStdString();
+    projectId = created.object().value(u"id"_s).toString();
+    const auto share = publicShare(u"7d"_s);
+    const QString link = share.value(u"url"_s).toString();
+    const Headers browser{{"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}};
+
+    const Answer page = http.send("GET", link, {}, browser);
+    ASSERT_EQ(page.status, 200) << page.body.toStdString();
+    EXPECT_TRUE(page.header("content-type").startsWith("text/html"));
+    EXPECT_TRUE(page.body.contains("<h1>Zest &lt;b&gt;&amp;&lt;/b&gt; Crumb</h1>")) << page.body.toStdString();
+    EXPECT_TRUE(page.body.contains("&lt;script&gt;alert(1)&lt;/script&gt; Crust talk"));
+    EXPECT_TRUE(page.body.contains("Second take"));
+    EXPECT_FALSE(page.body.contains("<script>"));
+    EXPECT_FALSE(page.body.contains("javascript:"));
+    EXPECT_TRUE(page.header("content-security-policy").contains("default-src 'none'"));
+    EXPECT_EQ(page.header("referrer-policy"), "no-referrer");
+
+    const auto current = call("GET", project(u"/public-share"_s), owner).object().value(u"share"_s).toObject();
+    EXPECT_EQ(current.value(u"view_count"_s).toInt(), 1) << "the page was a view";
+    EXPECT_EQ(http.get(link).object().value(u"project_name"_s).toString(), u"Zest <b>&</b> Crumb"_s) << "the studio still reads fields";
+
+    call("DELETE", project(u"/public-share/"_s + share.value(u"id"_s).toString()), owner);
+    const Answer refused = http.send("GET", link, {}, browser);
+    EXPECT_EQ(refused.status, 410);
+    EXPECT_TRUE(refused.header("content-type").startsWith("text/html"));
+    EXPECT_TRUE(refused.body.contains("This link has been revoked."));
 }
 
 TEST_F(SharingRoutes, ProjectLinkLetsAUserJoinWithReadAccessAndLeave)

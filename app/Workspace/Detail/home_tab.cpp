@@ -376,7 +376,7 @@ QWidget *HomePage::_buildRecentActivity()
     viewAll->setCursor(Qt::PointingHandCursor);
     style::setClass(viewAll, u"text text-accent"_s);
     viewAll->setStyleSheet(u"font-size: 12px; font-weight: 600;"_s);
-    connect(viewAll, &QPushButton::clicked, this, [this] { project_widgets::openPageDetached(this, u"ProjectsPage"_s); });
+    connect(viewAll, &QPushButton::clicked, this, [this] { project_widgets::openTabOrPageDetached(this, u"ProjectsPage"_s); });
     row->addWidget(viewAll);
     column->addLayout(row);
     column->addWidget(new RecentsSection);

@@ -37,6 +37,20 @@ void openPageDetached(QWidget *context, const QString &name, pages::PageArgs arg
         u"open "_s + name);
 }
 
+void openTabOrPageDetached(QWidget *context, const QString &name)
+{
+    // The shell sits above this floor: it is asked by its invokable, not by its class.
+    for (QWidget *widget = context; widget; widget = widget->parentWidget()) {
+        if (widget->metaObject()->indexOfMethod("selectTabPage(QString)") < 0)
+            continue;
+        bool shown = false;
+        if (QMetaObject::invokeMethod(widget, "selectTabPage", Q_RETURN_ARG(bool, shown), Q_ARG(QString, name)) && shown)
+            return;
+        break;
+    }
+    openPageDetached(context, name);
+}
+
 } // namespace project_widgets
 
 using project_widgets::alpha;

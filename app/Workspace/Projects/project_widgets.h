@@ -89,4 +89,7 @@ QColor alpha(QColor color, qreal opacity);
 QCoro::Task<std::optional<QVariant>> openPage(QWidget *context, QString name, pages::PageArgs args = pages::PageArgs());
 // The same, for a caller that does not wait.
 void openPageDetached(QWidget *context, const QString &name, pages::PageArgs args = pages::PageArgs());
+// A page that is a tab of the shell around the context (Projects, Workspaces …) shows as that
+// tab, with the shell's side rail; any other page opens above.
+void openTabOrPageDetached(QWidget *context, const QString &name);
 }

@@ -293,6 +293,6 @@ QWidget *RecentsSection::row(const recents::RecentItem &item)
     style::setClass(excerpt, u"body-sm text-secondary"_s);
     text->addWidget(excerpt);
     row->addLayout(text, 1);
-    card->setOnTap([card, page = recents::pageOf(item.type)] { project_widgets::openPageDetached(card, page); });
+    card->setOnTap([card, page = recents::pageOf(item.type)] { project_widgets::openTabOrPageDetached(card, page); });
     return card;
 }

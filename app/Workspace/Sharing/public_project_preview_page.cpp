@@ -240,7 +240,7 @@ QWidget *PublicProjectPreviewPage::buildCentred(AppIcon icon, const QString &tit
     circle->setFixedSize(72, 72);
     circle->setAlignment(Qt::AlignCenter);
     circle->setPixmap(icons::pixmap(icon, colors.textSecondary, 32));
-    circle->setStyleSheet(u"background: %1; border-radius: 36px;"_s.arg(color_math::css(colors.card)));
+    style::addClass(circle, u"preview-state-circle"_s);
     column->addWidget(circle, 0, Qt::AlignHCenter);
     auto *heading = textLabel(title, u"heading-md"_s, box);
     heading->setObjectName(u"previewStateTitle"_s);
@@ -326,9 +326,7 @@ QWidget *PublicProjectPreviewPage::buildLoaded()
     kind->setObjectName(u"previewKind"_s);
     kind->setTextFormat(Qt::PlainText);
     style::addClass(kind, u"mono"_s);
-    kind->setStyleSheet(
-        u"QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 8px; font-size: 11px; }"_s.arg(
-            color_math::css(color_math::withOpacity(colors.primary, 0.14)), color_math::css(colors.primary)));
+    style::addClass(kind, u"preview-kind"_s);
     meta->addWidget(kind);
     auto *owner = textLabel(u"Created by "_s + fieldOr(u"owner_name"_s, u"VantrelAI User"_s), u"body-sm"_s, body);
     owner->setObjectName(u"previewOwner"_s);
@@ -420,19 +418,13 @@ QWidget *PublicProjectPreviewPage::buildVersionsBox(QWidget *parent)
 
 QWidget *PublicProjectPreviewPage::_buildVersionFilterChip(const QString &label, int index, QWidget *parent)
 {
-    const AppColors colors = AppThemeContext::colors();
     auto *chip = new QPushButton(label, parent);
     chip->setObjectName(u"versionChip:"_s + QString::number(index));
     chip->setCheckable(true);
     chip->setChecked(_selected == index);
     chip->setCursor(Qt::PointingHandCursor);
-    const bool selected = _selected == index;
-    chip->setStyleSheet(
-        selected ? u"QPushButton { background: %1; color: #ffffff; font-weight: 700; border: 1px solid %1; "
-                   "border-radius: 15px; padding: 6px 14px; }"_s.arg(color_math::css(colors.accent))
-                 : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; "
-                   "padding: 6px 14px; }"_s.arg(color_math::css(colors.card), color_math::css(colors.textSecondary),
-                                                color_math::css(colors.cardBorder)));
+    // The theme's solid chip: filled while it is the version shown.
+    style::addClass(chip, u"chip solid"_s);
     connect(chip, &QPushButton::clicked, this, [this, index] { selectVersion(index); });
     return chip;
 }
@@ -440,7 +432,6 @@ QWidget *PublicProjectPreviewPage::_buildVersionFilterChip(const QString &label,
 QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &version, int index, bool framed,
                                                      QWidget *parent)
 {
-    const AppColors colors = AppThemeContext::colors();
     auto *card = new QFrame(parent);
     card->setObjectName(framed ? u"variantCard:"_s + QString::number(index) : u"variantPlain"_s);
     if (framed)
@@ -454,8 +445,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
         auto *number = new QLabel(QString::number(index + 1), card);
         number->setFixedSize(24, 24);
         number->setAlignment(Qt::AlignCenter);
-        number->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 12px; font-weight: 700; }"_s.arg(
-            color_math::css(color_math::withOpacity(colors.accent, 0.18)), color_math::css(colors.accent)));
+        style::addClass(number, u"preview-variant-number"_s);
         head->addWidget(number);
         auto *of = textLabel(u"Version "_s + QString::number(index + 1) + u" of "_s + QString::number(_versions.size()),
                              u"title-sm"_s, card);
@@ -489,9 +479,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
     if (!version.hook.isEmpty()) {
         auto *hook = new QFrame(card);
         hook->setObjectName(u"variantHook"_s);
-        hook->setStyleSheet(u"QFrame#variantHook { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-            color_math::css(color_math::withOpacity(kHookMagenta, 0.10)),
-            color_math::css(color_math::withOpacity(kHookMagenta, 0.35))));
+        style::addClass(hook, u"preview-hook"_s);
         auto *hookColumn = new QVBoxLayout(hook);
         hookColumn->setContentsMargins(14, 10, 14, 12);
         auto *head = new QHBoxLayout;
@@ -499,7 +487,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
         flash->setFixedColor(kHookMagenta);
         head->addWidget(flash);
         auto *label = new QLabel(u"HOOK"_s, hook);
-        label->setStyleSheet(u"color: %1; font-weight: 700; font-size: 11px;"_s.arg(color_math::css(kHookMagenta)));
+        style::addClass(label, u"preview-hook-label"_s);
         head->addWidget(label);
         head->addStretch(1);
         hookColumn->addLayout(head);
@@ -528,7 +516,7 @@ QWidget *PublicProjectPreviewPage::_buildVariantCard(const PreviewVersion &versi
     if (!version.hashtags.isEmpty()) {
         auto *tags = textLabel(version.hashtags, u"body-md"_s, card, true);
         tags->setObjectName(u"variantHashtags"_s);
-        tags->setStyleSheet(u"color: %1;"_s.arg(color_math::css(colors.accent)));
+        style::addClass(tags, u"text-accent"_s);
         column->addWidget(tags);
     }
     return card;

@@ -61,6 +61,15 @@ int &copiedResetMs()
     return ms;
 }
 
+// The link is opened elsewhere (a browser, a phone): the views are read again while the dialog
+// stays open.
+constexpr int kViewsRefreshMs = 5000;
+int &viewsRefreshMs()
+{
+    static int ms = kViewsRefreshMs;
+    return ms;
+}
+
 struct ExpiryChoice {
     const char *value;
     const char *label;
@@ -129,6 +138,13 @@ public:
         build();
         render();
         detached_task::runDetached(_loadExisting(), u"PublicShare.open"_s);
+        auto *views = new QTimer(this);
+        views->setInterval(viewsRefreshMs());
+        connect(views, &QTimer::timeout, this, [this] {
+            if (_shareId && !_loading && !_revoked && !_refreshingViews)
+                detached_task::runDetached(_refreshViews(), u"PublicShare.views"_s);
+        });
+        views->start();
     }
 
     std::function<void()> onClose;
@@ -372,6 +388,32 @@ private:
         detach(_fetchLink(), u"choose"_s);
     }
 
+    // Only the count changes: the link, its expiry and whatever the user is doing stay.
+    QCoro::Task<> _refreshViews()
+    {
+        QPointer self = this;
+        const int request = _request;
+        _refreshingViews = true;
+        QJsonObject share;
+        try {
+            share = co_await ProjectSharingService::currentPublicShare(_projectId);
+        } catch (const std::exception &) {
+            // The next round asks again.
+        }
+        if (!self)
+            co_return;
+        _refreshingViews = false;
+        const QJsonValue id = share.contains(u"id"_s) ? share.value(u"id"_s) : share.value(u"share_id"_s);
+        if (request != _request || !_shareId || id.toString() != *_shareId)
+            co_return;
+        const QJsonValue views = share.contains(u"view_count"_s) ? share.value(u"view_count"_s) : share.value(u"views"_s);
+        const int count = views.isDouble() ? int(std::trunc(views.toDouble())) : 0;
+        if (count != _views_count) {
+            _views_count = count;
+            render();
+        }
+    }
+
     // The live link when the project has one, so opening the dialog twice hands out one link.
     QCoro::Task<> _loadExisting()
     {
@@ -578,6 +620,7 @@ private:
     bool _copied = false;
     bool _revoking = false;
     bool _revoked = false;
+    bool _refreshingViews = false;
     int _request = 0;
 
     QList<ExpiryChip *> _chips;
@@ -644,6 +687,11 @@ private:
 void setCopiedResetMsForTesting(int ms)
 {
     copiedResetMs() = ms > 0 ? ms : kMessageMs;
+}
+
+void setViewsRefreshMsForTesting(int ms)
+{
+    viewsRefreshMs() = ms > 0 ? ms : kViewsRefreshMs;
 }
 
 QCoro::Task<> showPublicShareModal(QWidget *context, QString projectId, QString projectName)

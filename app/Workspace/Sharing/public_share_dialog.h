@@ -17,5 +17,7 @@ QCoro::Task<> showPublicShareModal(QWidget *context, QString projectId, QString 
 
 // How long "Copied" stays after a copy (2 s); tests shorten it.
 void setCopiedResetMsForTesting(int ms);
+// How often the open dialog reads the link's views again (5 s); tests shorten it.
+void setViewsRefreshMsForTesting(int ms);
 
 } // namespace public_share_dialog

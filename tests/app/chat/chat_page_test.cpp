@@ -1,3 +1,5 @@
+#include "Chat/artifact_canvas_panel.h"
+#include "Chat/artifact_model.h"
 #include "Chat/chat_cards.h"
 #include "Chat/chat_input.h"
 #include "Chat/chat_list_page.h"
@@ -253,6 +255,37 @@ TEST_F(ChatScreen, TheRegenerateMenuReadsAsWrittenAndRewritesTheReply)
     EXPECT_EQ(stored().size(), 2);
 }
 
+// Below 900 pixels the window shows only the conversation column; widened again, the open canvas
+// returns. The bubbles' cap follows the window either way.
+TEST_F(ChatScreen, ANarrowWindowShowsOnlyTheConversation)
+{
+    open();
+    send(u"/repurpose our spring menu"_s);
+    const auto reply = stored()[1].toObject();
+    const auto artifact = detectArtifactFromMessage(reply.value(u"id"_s).toString(), reply.value(u"content"_s).toString());
+    ASSERT_TRUE(artifact.has_value());
+    page->_openCanvas(*artifact);
+    const auto canvasShown = [&] {
+        auto *canvas = page->findChild<ArtifactCanvasPanel *>();
+        return canvas && canvas->isVisible();
+    };
+    ASSERT_TRUE(waitUntil(canvasShown));
+
+    page->resize(700, 800);
+    EXPECT_TRUE(waitUntil([&] { return !canvasShown(); })) << "the canvas went below 900 pixels";
+    EXPECT_TRUE(page->isCanvasOpen()) << "the canvas stays open for a wider window";
+    const auto frames = page->findChildren<BubbleFrame *>();
+    ASSERT_FALSE(frames.isEmpty());
+    ASSERT_LT(page->width(), 900);
+    for (auto *frame : frames)
+        EXPECT_EQ(frame->maximumWidth(), int(0.82 * page->width()));
+
+    page->resize(1200, 800);
+    EXPECT_TRUE(waitUntil(canvasShown));
+    for (auto *frame : page->findChildren<BubbleFrame *>())
+        EXPECT_EQ(frame->maximumWidth(), 760);
+}
+
 TEST_F(ChatScreen, TheConnectorGateHoldsTheMessageAndSendsItAfterTheDecision)
 {
     auto &permissions = ConnectorPermissionService::instance();
@@ -355,6 +388,7 @@ TEST_F(ChatScreen, FeedbackIsKeptAndAttachmentsAreCapped)
     ASSERT_TRUE(chip);
     pump(0);
     EXPECT_EQ(chip->text(), u"notes.txt"_s) << "a short name is shown whole";
+    EXPECT_EQ(chip->toolTip(), u"notes.txt"_s) << "the whole name shows on hover, whatever the chip has room for";
     EXPECT_EQ(page->stagedAttachments()[1].contentType, u"application/octet-stream"_s);
     EXPECT_EQ(page->stagedAttachments()[0].dataB64, u"YWJj"_s);
     send(QString());

@@ -24,10 +24,12 @@ protected:
     {
         SharingScreenTest::SetUp();
         public_share_dialog::setCopiedResetMsForTesting(40);
+        public_share_dialog::setViewsRefreshMsForTesting(30);
     }
     void TearDown() override
     {
         public_share_dialog::setCopiedResetMsForTesting(0);
+        public_share_dialog::setViewsRefreshMsForTesting(0);
         SharingScreenTest::TearDown();
     }
 
@@ -53,6 +55,22 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return *closed && content() == nullptr; }));
     }
 };
+
+// The link is opened elsewhere while the dialog stays open: its count follows.
+TEST_F(PublicShareDialog, AViewOfTheLinkShowsInTheOpenDialog)
+{
+    const QString project = runTask(ApiService::createProject(QJsonObject{{u"name"_s, u"Launch"_s}}));
+    showWindow();
+    auto closed = open(project);
+    ASSERT_TRUE(waitUntil([this] { return ready(); }));
+    EXPECT_EQ(textOf(part(u"publicShareViews"_s)), u"Not viewed yet"_s);
+    const QString token = shownLink().section(u'/', -1);
+    runTask(ProjectSharingService::getPublicPreview(token));
+    EXPECT_TRUE(waitUntil([this] { return textOf(part(u"publicShareViews"_s)) == u"Viewed 1 time"_s; }))
+        << textOf(part(u"publicShareViews"_s)).toStdString();
+    EXPECT_EQ(shownLink().section(u'/', -1), token);
+    closeDialog(closed);
+}
 
 TEST_F(PublicShareDialog, ReopeningShowsTheSameLinkThatExtendsCopiesAndRevokes)
 {

@@ -1,16 +1,21 @@
 #include "Components/clip_player.h"
 #include "Platform/media_backend.h"
+#include "Services/Backend/api_config.h"
+#include "SimpleEditor/simple_timeline_editor_page.h"
+#include "support/in_process_backend.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 #include "test_paths.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -95,4 +100,57 @@ TEST(ClipPlayerLifetime, FramesReachTheSinkOfAClipPlayedAfterLoading)
     EXPECT_TRUE(waitUntil([&] { return video.sink->hasFrame(); }, 30s));
 }
 
+// The silent start holds on its first picture; played from there, the clip runs on (held from
+// inside the picture's delivery, the pipeline broke with a stream error on its next start).
+TEST(ClipPlayerLifetime, AClipHeldOnItsFirstPicturePlaysOnFromIt)
+{
+    QWidget host;
+    std::unique_ptr<ClipPlayer> player(ClipPlayer::create(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"), nullptr));
+    bool ready = false;
+    QObject::connect(player.get(), &ClipPlayer::ready, [&ready] { ready = true; });
+    player->initialise();
+    ASSERT_TRUE(waitUntil([&] { return ready; }, 60s));
+    showAndWait(&host, QSize(320, 200));
+    auto *view = player->createView(&host);
+    view->setGeometry(host.rect());
+    view->show();
+    auto *media = player->findChild<media::Player *>();
+    auto *sink = player->findChild<media::VideoSink *>();
+    ASSERT_TRUE(media && sink);
+    ASSERT_TRUE(waitUntil([&] { return sink->hasFrame() && media->playbackState() == media::PlaybackState::Paused; }, 60s));
+    player->seek(0);
+    player->play();
+    EXPECT_TRUE(waitUntil([&] { return player->position() > 300; }, 30s))
+        << "at " << player->position() << " ms, " << media->errorString().toStdString();
+    EXPECT_FALSE(media->hasError());
+}
+
 } // namespace
+
+// The editor's preview plays the samples the backend serves and a clip from the user's disk:
+// the time moves once play is pressed after the first picture showed.
+TEST(SimpleEditorPlayback, TimeMovesForTheSamplesAndALocalClip)
+{
+    testing_support::InProcessBackend backend;
+    ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+    const auto reset = qScopeGuard([] { ApiConfig::setBaseUrlForTesting({}); });
+    QWidget host;
+    auto *page = new SimpleTimelineEditorPage(std::nullopt, {}, std::nullopt, &host);
+    showAndWait(&host, QSize(1100, 800));
+    page->resize(host.size());
+    for (const char *clip : {"sample", "local file"}) {
+        if (std::string_view(clip) == "local file")
+            page->_addNewClip(QStringLiteral(VANTREL_ASSETS_DIR "/logo_reveal.mp4"), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return page->isPlayerReady(); }, 60s)) << clip;
+        ASSERT_TRUE(waitUntil([&] {
+            auto *media = page->findChild<media::Player *>();
+            auto *sink = page->findChild<media::VideoSink *>();
+            return media && sink && sink->hasFrame() && media->playbackState() == media::PlaybackState::Paused;
+        }, 60s)) << clip;
+        page->_togglePlayPause();
+        EXPECT_TRUE(waitUntil([&] { return page->positionMs() > 300; }, 30s))
+            << clip << ": at " << page->positionMs() << " ms, playing " << page->isPlaying();
+        if (page->isPlaying())
+            page->_togglePlayPause();
+    }
+}

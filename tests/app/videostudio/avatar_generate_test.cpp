@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,34 @@ TEST_F(GeneratePage, FollowsTheJobToItsVideoAndStartsAgain)
     EXPECT_TRUE(findByObjectName<AvatarTextField>(page, u"scriptField"_s)->text().isEmpty());
     EXPECT_FALSE(page->isPromptMode());
     EXPECT_EQ(page->language(), u"fr"_s);
+}
+
+// A second video's card starts its clock at nought, not where the first one's stopped.
+TEST_F(GeneratePage, EachVideoCountsItsOwnTime)
+{
+    VideoGenerationSkeleton::tickIntervalMs = 5;
+    const auto restore = qScopeGuard([] { VideoGenerationSkeleton::tickIntervalMs = 1000; });
+    open();
+    answerStart(jobJson("j1", "queued"));
+    server.answer("GET", u"/avatar/status/j1"_s, ScriptedAnswer::json(200, jobJson("j1", "processing")));
+    type("promptField", u"A first idea"_s);
+    submit();
+    ASSERT_TRUE(waitUntil([&] { return findWidget<VideoGenerationSkeleton>(page)->elapsedSeconds() >= 20; }));
+    server.answer("GET", u"/avatar/status/j1"_s,
+                  ScriptedAnswer::json(200, jobJson("j1", "completed", R"(, "video_url": "https://cdn.example/v.mp4")")));
+    ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::done; }));
+    findButton(page, u"Generate Another"_s)->click();
+
+    VideoGenerationSkeleton::tickIntervalMs = 60'000;   // the second card stands still while it is looked at
+    answerStart(jobJson("j2", "queued"));
+    server.answer("GET", u"/avatar/status/j2"_s, ScriptedAnswer::json(200, jobJson("j2", "processing")));
+    type("promptField", u"A second idea"_s);
+    submit();
+    ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::polling; }));
+    auto *card = findWidget<VideoGenerationSkeleton>(page);
+    EXPECT_EQ(card->elapsedSeconds(), 0);
+    EXPECT_EQ(card->percentShown(card->elapsedSeconds(), card->estimatedSeconds()),
+              VideoGenerationSkeleton::percentShown(0, card->estimatedSeconds()));
 }
 
 TEST_F(GeneratePage, EndingsWithoutAVideoAreErrorsWithRetry)

@@ -3,6 +3,7 @@
 #include "Services/State/studio_ergonomics_service.h"
 #include "Services/State/studio_privacy_service.h"
 #include "Services/State/workspace_context_service.h"
+#include "Shell/main_page.h"
 #include "UI/Feedback/app_error_boundary.h"
 #include "UI/Layout/page_navigator.h"
 #include "Workspace/Detail/home_tab.h"
@@ -260,4 +261,31 @@ TEST_F(HomeTabTest, NothingGeneratedShowsTheEmptyCardUntilHomeIsShownAgainAfterA
     EXPECT_EQ(section->items().first().result, u"Made meanwhile"_s);
     EXPECT_EQ(findLabel(section, u"Nothing generated yet \u2014 your recent activity will show up here."_s), nullptr);
     EXPECT_EQ(count("GET", u"/generations"_s), generationsAsked + 8);
+}
+
+// Home's "View all" shows the shell's Projects tab, with the shell's rail around it, rather than a
+// bare Projects page above the shell.
+TEST_F(HomeTabTest, ViewAllShowsTheProjectsTabOfTheShell)
+{
+    server.answer("GET", u"/user/credentials"_s, ScriptedAnswer::json(200, R"({"name": "Ana"})"));
+    pages::registerPage(u"HomePage"_s, [](const pages::PageArgs &) -> QWidget * { return new HomePage; });
+    pages::registerPage(u"ProjectsPage"_s, [](const pages::PageArgs &) -> QWidget * {
+        auto *projects = new QWidget;
+        projects->setObjectName(u"ProjectsStandIn"_s);
+        return projects;
+    });
+    window = std::make_unique<PageNavigator>();
+    auto *shell = new MainPage(0);
+    window->setRootPage(shell);
+    showAndWait(window.get(), QSize(1100, 800));
+    page = shell->findChild<HomePage *>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(settles());
+    ASSERT_TRUE(shell->hasSideNav());
+
+    click(findByObjectName(window.get(), u"homeViewAll"_s));
+    EXPECT_TRUE(waitUntil([&] { return shell->selectedIndex() == 1; }));
+    EXPECT_EQ(window->depth(), 1) << "nothing was opened above the shell";
+    EXPECT_TRUE(shell->hasSideNav());
+    EXPECT_TRUE(isShown(shell->findChild<QWidget *>(u"ProjectsStandIn"_s)));
 }
