@@ -157,6 +157,7 @@ private:
     QSizePolicy _gridPolicy;
     QStackedWidget *_body = nullptr;
     QWidget *_weekHost = nullptr;
+    QPointer<QWidget> _weekRow;
     QWidget *_dayHost = nullptr;
     QWidget *_agendaHost = nullptr;
     QWidget *_insightsHost = nullptr;

@@ -1,0 +1,174 @@
+#include "Models/social_post.h"
+#include "Models/workspace.h"
+#include "Workspace/Calendar/calendar_cards.h"
+#include "Workspace/Calendar/calendar_logic.h"
+#include "Workspace/Calendar/calendar_views.h"
+#include "Workspace/Calendar/content_calendar_page.h"
+#include "Workspace/Calendar/lazy_column.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Far more than any window shows; a list that builds them all is caught by the counts.
+constexpr int kLongListDayPosts = 5000;
+// What a list may build for one window of 900 px, with its margin above and below.
+constexpr int kLongListBuiltAtMost = 60;
+
+QList<SocialPost> crowdedDayPosts(const QDate &day, int count)
+{
+    QList<SocialPost> posts;
+    posts.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        SocialPost post;
+        post.id = u"post-%1"_s.arg(i);
+        post.workspaceId = u"w1"_s;
+        post.platform = i % 2 ? u"linkedin"_s : u"twitter"_s;
+        post.status = i % 3 ? PostStatus::draft : PostStatus::scheduled;
+        post.text = u"Entry %1: a text long enough to take two lines on a narrow card of the calendar"_s.arg(i);
+        post.createdAt = QDateTime(day, QTime(8, 0)).addSecs(i).toUTC();
+        post.scheduledAt = post.createdAt;
+        posts.append(post);
+    }
+    return posts;
+}
+
+void settleLongLists()
+{
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+template<typename T>
+int longListCount(QWidget *root)
+{
+    return int(root->findChildren<T *>().size());
+}
+
+class CrowdedCalendar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        workspace.id = u"w1"_s;
+        workspace.name = u"Crowded"_s;
+        page.resize(1200, 900);
+        page.setLoadedForTesting(workspace, crowdedDayPosts(day, kLongListDayPosts));
+        page.show();
+        (void)QTest::qWaitForWindowExposed(&page);
+        settleLongLists();
+    }
+    Workspace workspace;
+    const QDate day = QDate::currentDate();
+    ContentCalendarPage page;
+};
+
+} // namespace
+
+TEST_F(CrowdedCalendar, EveryListOfTheCrowdedDayBuildsOnlyWhatIsInView)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        std::function<int()> built;
+    };
+    const Case cases[] = {
+        {"day sheet", [&] { page._openDayPanel(day); }, [&] { return longListCount<ContentCard>(page.daySheet()); }},
+        {"drafts drawer", [&] { page._setShowDrafts(true); }, [&] { return longListCount<ContentCard>(page.draftsDrawer()); }},
+        {"week view", [&] { page._setViewMode(content_calendar::ViewMode::week); }, [&] { return longListCount<WeekPostCard>(&page); }},
+        {"day view", [&] { page._setViewMode(content_calendar::ViewMode::day); },
+         [&] {
+             int items = 0;
+             for (QWidget *w : page.findChildren<QWidget *>())
+                 items += w->objectName().startsWith(u"dayPostItem_"_s) ? 1 : 0;
+             return items;
+         }},
+        {"agenda", [&] { page._setViewMode(content_calendar::ViewMode::agenda); },
+         [&] {
+             int cards = 0;
+             for (QWidget *w : page.findChildren<QWidget *>())
+                 cards += w->objectName().startsWith(u"agendaCard_"_s) ? 1 : 0;
+             return cards;
+         }},
+    };
+    for (const Case &c : cases) {
+        c.open();
+        settleLongLists();
+        EXPECT_GT(c.built(), 0) << c.what;
+        EXPECT_LE(c.built(), kLongListBuiltAtMost) << c.what;
+    }
+}
+
+TEST_F(CrowdedCalendar, ScrollingTheDaySheetBuildsTheCardsComingIntoViewAndDropsTheOthers)
+{
+    page._openDayPanel(day);
+    settleLongLists();
+    SideSheet *sheet = page.daySheet();
+    const QList<LazyColumn *> lists = sheet->findChildren<LazyColumn *>();
+    ASSERT_EQ(lists.size(), 1);
+    LazyColumn *list = lists.first();
+    EXPECT_EQ(list->count(), kLongListDayPosts);
+    ASSERT_NE(list->rowWidget(0), nullptr);
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // The whole list scrolls: its height counts every card, built or not.
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), (kLongListDayPosts - 1) * 60);
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settleLongLists();
+    ASSERT_NE(list->rowWidget(kLongListDayPosts - 1), nullptr);
+    EXPECT_EQ(list->rowWidget(0), nullptr);
+    EXPECT_LE(list->builtCount(), kLongListBuiltAtMost);
+    // The last card stands at the foot of the view, in the order of the day.
+    auto *last = qobject_cast<ContentCard *>(list->rowWidget(kLongListDayPosts - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->post().id, u"post-%1"_s.arg(kLongListDayPosts - 1));
+    const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(inView));
+}
+
+TEST(ClampedText, TakesAtMostItsLinesAndCutsTheLastWithAnEllipsis)
+{
+    struct Case {
+        const char *what;
+        QString text;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"short", u"Teaser"_s, 2, false},
+        {"two lines", u"Entry import: spring clock change, with a second line"_s, 2, false},
+        {"runs on", QString(u"word "_s).repeated(60).trimmed(), 2, true},
+        {"one line only", QString(u"word "_s).repeated(20).trimmed(), 1, true},
+    };
+    for (const Case &c : cases) {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *label = new ClampedText(c.text, c.lines, &host);
+        layout->addWidget(label);
+        host.resize(220, 200);
+        host.show();
+        settleLongLists();
+        const QStringList shown = label->text().split(u'\n');
+        EXPECT_LE(shown.size(), c.lines) << c.what;
+        EXPECT_EQ(label->text().endsWith(u"…"_s), c.cut) << c.what;
+        EXPECT_EQ(label->fullText(), c.text) << c.what;
+        // Tall enough for every line it may hold, so none is cut through.
+        EXPECT_GE(label->height(), c.lines * label->fontMetrics().lineSpacing()) << c.what;
+        for (const QString &line : shown)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << c.what;
+    }
+}
