@@ -449,13 +449,37 @@ DayDetailPanel::DayDetailPanel(const QDate &day, const QList<SocialPost> &posts,
     layout->addWidget(foot);
 }
 
-SideSheet::SideSheet(const QString &name, QWidget *parent) : QWidget(parent)
+namespace {
+
+// The sheet itself: its colour and a border on its left. Opaque, so that what changes in it
+// never repaints the calendar beneath the scrim.
+class SideSheetPanel final : public QWidget {
+public:
+    SideSheetPanel(ColorRole fill, QWidget *parent) : QWidget(parent), _fill(fill)
+    {
+        setObjectName(u"sideSheetPanel"_s);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), colorFor(_fill));
+        p.fillRect(QRect(0, 0, 1, height()), colorFor(ColorRole::cardBorder));
+    }
+
+private:
+    ColorRole _fill;
+};
+
+} // namespace
+
+SideSheet::SideSheet(const QString &name, ColorRole fill, QWidget *parent) : QWidget(parent)
 {
     setObjectName(name);
     setAcceptDrops(true);
-    _sheet = new QFrame(this);
-    _sheet->setObjectName(u"sideSheetPanel"_s);
-    _sheet->setAttribute(Qt::WA_StyledBackground);
+    _sheet = new SideSheetPanel(fill, this);
     auto *layout = new QVBoxLayout(_sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     _slide = new QPropertyAnimation(_sheet, "pos", this);
@@ -503,9 +527,6 @@ void SideSheet::setOpen(bool open)
         return;
     _open = open;
     if (open) {
-        const AppColors c = calendar_style::colors();
-        _sheet->setStyleSheet(u"#sideSheetPanel { background: %1; border-left: 1px solid %2; }"_s.arg(
-            color_math::css(c.surface), color_math::css(c.cardBorder)));
         _sheet->setGeometry(sheetRect(false));
         show();
         raise();

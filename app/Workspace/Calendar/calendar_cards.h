@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/social_post.h"
+#include "Theme/color_role.h"
 
 #include <QDate>
 #include <QFrame>
@@ -166,7 +167,8 @@ public:
     static constexpr int kFullWidthBelow = 620;
     static constexpr int kAnimationMs = 220;
 
-    explicit SideSheet(const QString &name, QWidget *parent);
+    // `fill` is the sheet's own colour.
+    SideSheet(const QString &name, ColorRole fill, QWidget *parent);
 
     // Replaces what the sheet holds; the old content goes once no event is on its stack.
     void setContent(QWidget *content);
@@ -198,7 +200,7 @@ private:
     void leaveTarget();
     void animate();
 
-    QFrame *_sheet = nullptr;
+    QWidget *_sheet = nullptr;
     QWidget *_content = nullptr;
     bool _open = false;
     bool _pressedOnScrim = false;

@@ -197,9 +197,9 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     outer->addWidget(_stack, 1);
 
     // Over the calendar, in this order: the day sheet, then the drafts drawer above it.
-    _daySheet = new SideSheet(u"daySheet"_s, this);
+    _daySheet = new SideSheet(u"daySheet"_s, ColorRole::surface, this);
     connect(_daySheet, &SideSheet::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
-    _draftsDrawer = new SideSheet(u"draftsDrawer"_s, this);
+    _draftsDrawer = new SideSheet(u"draftsDrawer"_s, ColorRole::background, this);
     connect(_draftsDrawer, &SideSheet::closeRequested, this, [this] { _setShowDrafts(false); });
     _stack->installEventFilter(this);
     // The bar's own width changes with the view (the week is wider), not only with the window.
@@ -545,10 +545,9 @@ void ContentCalendarPage::_rebuildWeekView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     _weekColumns.clear();
-    const QList<SocialPost> visible = visiblePosts();
     const auto lookup = [this](const QString &id) { return _postById(id); };
     for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
-        auto *column = new WeekDayColumn(date, content_calendar::postsForDay(visible, date), _selectedDay == date, lookup, row);
+        auto *column = new WeekDayColumn(date, _grid->postsOn(date), _selectedDay == date, lookup, row);
         _weekColumns.append(column);
         connect(column, &WeekDayColumn::headerTapped, this, [this](const QDate &d) {
             _focusedDay = QDateTime(d, _focusedDay.time());
@@ -610,7 +609,8 @@ void ContentCalendarPage::_rebuildDayView()
     _clearHost(_dayHost);
     const AppColors c = calendar_style::colors();
     const QDate date = _focusedDay.date();
-    const QList<SocialPost> posts = content_calendar::postsForDay(visiblePosts(), date);
+    // The grid holds every post by day, narrowed to the platform: no pass over all posts per view.
+    const QList<SocialPost> posts = _grid->postsOn(date);
     const bool today = date == QDate::currentDate();
     auto *content = new QWidget(_dayHost);
     auto *layout = new QVBoxLayout(content);
@@ -1253,10 +1253,8 @@ void ContentCalendarPage::_setShowDrafts(bool show)
 
 QWidget *ContentCalendarPage::_buildDraftsDrawer()
 {
-    const AppColors c = calendar_style::colors();
     auto *drawer = new QFrame;
     drawer->setObjectName(u"draftsDrawerContent"_s);
-    drawer->setStyleSheet(u"#draftsDrawerContent { background: %1; }"_s.arg(color_math::css(c.background)));
     auto *layout = new QVBoxLayout(drawer);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -1274,7 +1272,7 @@ QWidget *ContentCalendarPage::_buildDraftsDrawer()
 void ContentCalendarPage::_rebuildSheets()
 {
     if (_panelDay) {
-        auto *panel = new DayDetailPanel(*_panelDay, content_calendar::postsForDay(visiblePosts(), *_panelDay), _reschedulingPostId);
+        auto *panel = new DayDetailPanel(*_panelDay, _grid->postsOn(*_panelDay), _reschedulingPostId);
         connect(panel, &DayDetailPanel::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
         connect(panel, &DayDetailPanel::createRequested, this,
                 [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });

@@ -1,18 +1,49 @@
 #include "Workspace/Calendar/lazy_column.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-// What a column that is not on screen yet builds: about a window's height.
-constexpr int kUnshownHeight = 1200;
+// What a column that is not on screen yet builds at once; the rest follows once it shows.
+constexpr int kUnshownHeight = 600;
 // Built beyond the view on each side, as a share of its height, so a wheel step finds rows ready.
 constexpr double kMarginShare = 0.5;
 // The width rows are measured at before the column has one of its own.
 constexpr int kUnsizedWidth = 360;
+
+// The time that building rows may take in one turn of the event loop, shared by every column so
+// that a view of many (the week's seven) stays within a frame. The first row of a turn is always
+// built, so a column never starves.
+class BuildBudget {
+public:
+    static constexpr qint64 kTurnNs = 4'000'000;
+
+    bool take()
+    {
+        if (!_turnStarted) {
+            _turnStarted = true;
+            _turn.start();
+            QTimer::singleShot(0, [this] { _turnStarted = false; });
+            return true;
+        }
+        return _turn.nsecsElapsed() < kTurnNs;
+    }
+
+private:
+    QElapsedTimer _turn;
+    bool _turnStarted = false;
+};
+
+BuildBudget &buildBudget()
+{
+    static BuildBudget budget;
+    return budget;
+}
 
 } // namespace
 
@@ -89,55 +120,97 @@ void LazyColumn::fill()
 {
     const QRect view = viewArea();
     const int margin = int(std::max(view.height(), 200) * kMarginShare);
-    const int from = view.isEmpty() ? 0 : view.top() - margin;
-    const int to = view.isEmpty() ? -1 : view.bottom() + margin;
     const int w = width() > 0 ? width() : kUnsizedWidth;
 
-    int y = 0;
-    int first = -1, last = -2;
-    for (int i = 0; i < count(); ++i) {
-        Row &row = _rows[size_t(i)];
-        if (y > to)
-            break;
-        if (y + heightOf(row) >= from) {
-            if (first < 0)
-                first = i;
-            last = i;
-            if (!row.widget) {
-                row.widget = _builder(i, this);
-                row.widget->setParent(this);
-                _minimumWidth = std::max(_minimumWidth, row.widget->minimumSizeHint().width());
+    // The rows the view shows, then those of the margin around it.
+    int first = -1, last = -2, firstShown = -1, lastShown = -2;
+    if (!view.isEmpty()) {
+        int y = 0;
+        for (int i = 0; i < count(); ++i) {
+            const int bottom = y + heightOf(_rows[size_t(i)]);
+            if (y > view.bottom() + margin)
+                break;
+            if (bottom >= view.top() - margin) {
+                first = first < 0 ? i : first;
+                last = i;
             }
-            const int h = measure(row.widget);
-            if (row.height < 0) {
-                _measuredSum += h;
-                ++_measuredCount;
-            } else {
-                _measuredSum += h - row.height;
+            if (bottom >= view.top() && y <= view.bottom()) {
+                firstShown = firstShown < 0 ? i : firstShown;
+                lastShown = i;
             }
-            row.height = h;
-            row.widget->setGeometry(0, y, w, h);
-            row.widget->show();
+            y = bottom + _spacing;
         }
-        y += heightOf(row) + _spacing;
     }
+    // Built within a share of a frame for all columns together; the rest follows on the next turns.
+    bool unfinished = false;
+    const auto build = [&](int i) {
+        Row &row = _rows[size_t(i)];
+        if (row.widget)
+            return;
+        // Outside a shown window the first rows are built whole: somebody is about to read them.
+        if (window()->isVisible() && !buildBudget().take()) {
+            unfinished = true;
+            return;
+        }
+        QWidget *widget = _builder(i, this);
+        widget->setParent(this);
+        row.widget = widget;
+        _minimumWidth = std::max(_minimumWidth, widget->minimumSizeHint().width());
+        // Measured, laid out and shown here, within the budget: under the app's style sheet the
+        // polish and first layout are most of a row's cost. The pass below moves it into place.
+        const int h = measure(widget);
+        if (row.height < 0) {
+            _measuredSum += h;
+            ++_measuredCount;
+        } else {
+            _measuredSum += h - row.height;
+        }
+        row.height = h;
+        row.width = w;
+        row.stale = false;
+        widget->setGeometry(0, -h - _spacing, w, h);
+        widget->show();
+    };
+    for (int i = firstShown; i >= 0 && i <= lastShown; ++i)
+        build(i);
+    for (int i = first; i >= 0 && i <= last; ++i)
+        build(i);
+
+    int y = 0;
     for (int i = 0; i < count(); ++i) {
         Row &row = _rows[size_t(i)];
-        if ((i < first || i > last) && row.widget) {
+        const bool wanted = i >= first && i <= last;
+        if (row.widget && !wanted) {
             // Out of sight at once, deleted later: a click or a drag may still be on its stack.
             row.widget->hide();
             row.widget->deleteLater();
             row.widget = nullptr;
+        } else if (row.widget) {
+            // Measured when new and when the width changes; a row's own change asks for a fill.
+            if (row.height < 0 || row.width != w || row.stale) {
+                const int h = measure(row.widget);
+                if (row.height < 0) {
+                    _measuredSum += h;
+                    ++_measuredCount;
+                } else {
+                    _measuredSum += h - row.height;
+                }
+                row.height = h;
+                row.width = w;
+                row.stale = false;
+            }
+            row.widget->setGeometry(0, y, w, row.height);
+            row.widget->show();
         }
+        y += heightOf(row) + _spacing;
     }
-    int total = 0;
-    for (const Row &row : _rows)
-        total += heightOf(row);
-    total += _spacing * std::max(0, count() - 1);
+    const int total = count() > 0 ? y - _spacing : 0;
     if (total != _total) {
         _total = total;
         updateGeometry();
     }
+    if (unfinished)
+        QTimer::singleShot(0, this, [this] { schedule(); });
 }
 
 void LazyColumn::watchAncestors()
@@ -175,6 +248,8 @@ bool LazyColumn::event(QEvent *event)
         break;
     case QEvent::Move:
     case QEvent::LayoutRequest:   // a row's own height changed
+        for (Row &row : _rows)
+            row.stale = row.stale || row.widget;
         schedule();
         break;
     default:

@@ -31,6 +31,8 @@ private:
     struct Row {
         QPointer<QWidget> widget;
         int height = -1;   // measured; -1 while never built
+        int width = -1;    // measured at
+        bool stale = false;
     };
     void schedule();
     void fill();

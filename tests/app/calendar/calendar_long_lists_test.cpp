@@ -7,6 +7,7 @@
 #include "Workspace/Calendar/lazy_column.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -51,6 +52,32 @@ void settleLongLists()
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Runs the event loop until the condition holds or a generous time has passed.
+bool longListsUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        settleLongLists();
+    }
+    return true;
+}
+
+// Runs the event loop until the number stops changing: the rows come in over several turns.
+int longListsSettled(const std::function<int()> &count)
+{
+    int last = -1, steady = 0;
+    longListsUntil([&] {
+        const int now = count();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+        return steady >= 20;
+    });
+    return last;
 }
 
 template<typename T>
@@ -106,17 +133,17 @@ TEST_F(CrowdedCalendar, EveryListOfTheCrowdedDayBuildsOnlyWhatIsInView)
     };
     for (const Case &c : cases) {
         c.open();
-        settleLongLists();
-        EXPECT_GT(c.built(), 0) << c.what;
-        EXPECT_LE(c.built(), kLongListBuiltAtMost) << c.what;
+        const int built = longListsSettled(c.built);
+        EXPECT_GT(built, 0) << c.what;
+        EXPECT_LE(built, kLongListBuiltAtMost) << c.what;
     }
 }
 
 TEST_F(CrowdedCalendar, ScrollingTheDaySheetBuildsTheCardsComingIntoViewAndDropsTheOthers)
 {
     page._openDayPanel(day);
-    settleLongLists();
     SideSheet *sheet = page.daySheet();
+    ASSERT_TRUE(longListsUntil([&] { return !sheet->findChildren<LazyColumn *>().isEmpty(); }));
     const QList<LazyColumn *> lists = sheet->findChildren<LazyColumn *>();
     ASSERT_EQ(lists.size(), 1);
     LazyColumn *list = lists.first();
@@ -128,10 +155,8 @@ TEST_F(CrowdedCalendar, ScrollingTheDaySheetBuildsTheCardsComingIntoViewAndDrops
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), (kLongListDayPosts - 1) * 60);
 
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    settleLongLists();
-    ASSERT_NE(list->rowWidget(kLongListDayPosts - 1), nullptr);
-    EXPECT_EQ(list->rowWidget(0), nullptr);
-    EXPECT_LE(list->builtCount(), kLongListBuiltAtMost);
+    ASSERT_TRUE(longListsUntil([&] { return list->rowWidget(kLongListDayPosts - 1) && !list->rowWidget(0); }));
+    EXPECT_LE(longListsSettled([&] { return list->builtCount(); }), kLongListBuiltAtMost);
     // The last card stands at the foot of the view, in the order of the day.
     auto *last = qobject_cast<ContentCard *>(list->rowWidget(kLongListDayPosts - 1));
     ASSERT_NE(last, nullptr);

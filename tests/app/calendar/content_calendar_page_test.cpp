@@ -450,7 +450,8 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
         EXPECT_EQ(chipCount("scheduled"), QString::fromLatin1(c.scheduled));
         EXPECT_EQ(chipCount("published"), QString::fromLatin1(c.published));
         EXPECT_EQ(chipCount("draft"), QString::fromLatin1(c.drafts));
-        EXPECT_EQ(groupTitles().size(), c.groups);
+        // The groups are built as they come into view, from the event loop.
+        EXPECT_TRUE(waitUntil([&] { return groupTitles().size() == c.groups; })) << groupTitles().size();
     }
     // Today's group holds the 09:00 post before the 18:00 one; tomorrow follows.
     EXPECT_EQ(groupTitles(), (QStringList{u"Today · "_s + content_calendar::prettyDay(today),
