@@ -13,6 +13,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -301,6 +303,23 @@ void ContentCalendarPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _relayoutTopBar();
+}
+
+// A way back closes the sheet on top first (the drawer lies above the day sheet); only with
+// none open does it leave the calendar.
+void ContentCalendarPage::keyPressEvent(QKeyEvent *event)
+{
+    if (PageNavigator::isBackKey(event) && (_showDrafts || _panelDay)) {
+        if (!event->isAutoRepeat()) {
+            if (_showDrafts)
+                _setShowDrafts(false);
+            else
+                _closeDayPanel();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentCalendarPage::showEvent(QShowEvent *event)
@@ -951,7 +970,7 @@ QCoro::Task<> ContentCalendarPage::_importCSV()
             co_return;
         _loading = false;
         _refresh();
-        _toast(error_text::sentence(error), true);
+        _toast(content_calendar::importFailureText(error), true);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -242,6 +244,18 @@ void ContentPlanPage::fadeIn(QWidget *page)
     fade->setEndValue(1.0);
     connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
     fade->start();
+}
+
+// The keys back (Escape, Alt+Left) walk back through the steps as the arrow does.
+void ContentPlanPage::keyPressEvent(QKeyEvent *event)
+{
+    if (PageNavigator::isBackKey(event)) {
+        if (!event->isAutoRepeat())
+            _back();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentPlanPage::_back()

@@ -560,3 +560,31 @@ TEST_F(CalendarScreen, InsightCardsFollowTheSelectedWeekThePlatformAndTheBestTim
     EXPECT_NE(findByObjectName(&unshown, u"weeklySummary"_s), nullptr);
     EXPECT_NE(findByObjectName(&unshown, u"postingVolume"_s), nullptr);
 }
+
+TEST_F(CalendarScreen, EscapeClosesTheSheetOnTopBeforeItLeavesTheCalendar)
+{
+    const QDate day = thisMonth(10, 0, 0).date();
+    addPost(u"linkedin"_s, u"draft"_s, QDateTime(day, QTime(9, 0)), u"Plan"_s);
+    auto *page = open();
+    page->_openDayPanel(day);
+    page->_setShowDrafts(true);
+    ASSERT_TRUE(waitUntil([&] { return page->daySheet()->isVisible() && page->draftsDrawer()->isVisible(); }));
+    struct Step {
+        const char *what;
+        bool dayOpen;
+        bool draftsOpen;
+        bool left;
+    };
+    // The drawer lies above the day sheet, so it goes first.
+    const Step steps[] = {{"drawer", true, false, false}, {"day sheet", false, false, false}, {"calendar", false, false, true}};
+    for (const Step &s : steps) {
+        QWidget *target = page->showsDrafts() ? page->draftsDrawer()->sheet()
+                          : page->panelDay()    ? page->daySheet()->sheet()
+                                                : static_cast<QWidget *>(page->monthGrid());
+        pressKey(target, Qt::Key_Escape);
+        pump(10);
+        EXPECT_EQ(page->panelDay().has_value(), s.dayOpen) << s.what;
+        EXPECT_EQ(page->showsDrafts(), s.draftsOpen) << s.what;
+        EXPECT_EQ(waitUntil([&] { return closed->done; }, std::chrono::milliseconds(s.left ? 5000 : 50)), s.left) << s.what;
+    }
+}
