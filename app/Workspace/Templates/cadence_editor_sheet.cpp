@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using cadence_logic::CadenceDraft;
 
 namespace {
 
@@ -50,11 +51,6 @@ protected:
         return QTimeEdit::eventFilter(watched, event);
     }
 };
-
-} // namespace
-using cadence_logic::CadenceDraft;
-
-namespace {
 
 constexpr int sheetWidth = 720;
 
