@@ -504,7 +504,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Templates/cadence_history_sheet.cpp", kSheet, 1},
     {"Workspace/Templates/cadence_ui.cpp", kSheet, 4},
     {"Workspace/Templates/recurring_templates_page.cpp", kSheet, 1},
-    {"Workspace/Templates/recurring_templates_page.cpp", kPage, 1},
     {"animations.cpp", kPage, 1},
 };
 
