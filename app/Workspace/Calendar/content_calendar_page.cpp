@@ -12,6 +12,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
@@ -736,11 +737,13 @@ QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget 
     top->addWidget(platform);
     top->addWidget(calendar_cards::statusPill(post.status, item));
     if (post.contentPillar && !post.contentPillar->isEmpty()) {
-        auto *pillar = new QLabel(*post.contentPillar, item);
+        // Cut rather than widen the row past a narrow window.
+        auto *pillar = new ElidedLabel(*post.contentPillar, item);
         style::addClass(pillar, u"label-sm"_s);
-        top->addWidget(pillar);
+        top->addWidget(pillar, 1);
+    } else {
+        top->addStretch(1);
     }
-    top->addStretch(1);
     details->addLayout(top);
     auto *text = new QLabel(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text, item);
     text->setWordWrap(true);

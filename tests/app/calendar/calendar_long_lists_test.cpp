@@ -197,3 +197,34 @@ TEST(ClampedText, TakesAtMostItsLinesAndCutsTheLastWithAnEllipsis)
             EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << c.what;
     }
 }
+
+TEST(NarrowCalendar, TheDayViewFitsANarrowWindowWithoutScrollingSideways)
+{
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = u"Narrow"_s;
+    const QDate day = QDate::currentDate();
+    QList<SocialPost> posts = crowdedDayPosts(day, 3);
+    const QStringList platforms = {u"facebook"_s, u"instagram"_s, u"reddit"_s, u"tiktok"_s, u"youtube"_s, u"twitter"_s};
+    for (int i = 0; i < platforms.size(); ++i) {
+        SocialPost post = posts.first();
+        post.id = u"p-%1"_s.arg(i);
+        post.platform = platforms[i];
+        post.contentPillar = u"Behind the scenes"_s;
+        posts.append(post);
+    }
+    ContentCalendarPage page;
+    // A 700 px window, less the shell's rail beside the page.
+    page.resize(520, 900);
+    page.setLoadedForTesting(workspace, posts);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settleLongLists();
+    // The day view fits the width: no part of it lies beyond the right edge.
+    page._setViewMode(content_calendar::ViewMode::day);
+    longListsUntil([&] { return page.findChild<QWidget *>(u"dayPostItems"_s) != nullptr; });
+    settleLongLists();
+    auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+}
