@@ -241,7 +241,8 @@ QWidget *ContentCalendarPage::_buildTopBar()
         pill->setObjectName(u"viewPill"_s + QString::fromLatin1(label));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
-        style::addClass(pill, u"chip"_s);
+        // The chosen view is filled with the primary colour, its label white.
+        style::addClass(pill, u"chip solid"_s);
         connect(pill, &QPushButton::clicked, this, [this, m = mode] { _setViewMode(m); });
         controls->addWidget(pill);
         _viewPills.append(pill);
@@ -249,7 +250,7 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _todayButton = new QPushButton(u"Today"_s, _controls);
     _todayButton->setObjectName(u"todayButton"_s);
     _todayButton->setCursor(Qt::PointingHandCursor);
-    style::addClass(_todayButton, u"chip"_s);
+    style::addClass(_todayButton, u"chip cal-today"_s);
     connect(_todayButton, &QPushButton::clicked, this, &ContentCalendarPage::_jumpToToday);
     controls->addWidget(_todayButton);
     auto *previous = iconButton(AppIcon::chevronLeft, u"Previous"_s, u"previousButton"_s, _controls);

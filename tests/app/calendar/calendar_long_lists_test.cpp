@@ -2,6 +2,9 @@
 #include "Models/workspace.h"
 #include "Workspace/Calendar/calendar_cards.h"
 #include "Workspace/Calendar/calendar_logic.h"
+#include "Theme/app_colors.h"
+#include "Theme/app_theme.h"
+#include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/calendar_views.h"
 #include "Workspace/Calendar/content_calendar_page.h"
 #include "Workspace/Calendar/lazy_column.h"
@@ -10,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -227,4 +231,53 @@ TEST(NarrowCalendar, TheDayViewFitsANarrowWindowWithoutScrollingSideways)
     auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
+{
+    // Drawn under the studio's style sheet, and the test's own look put back afterwards.
+    const std::optional<AppColors> before = AppTheme::instance().activeColors();
+    AppTheme::instance().install();
+    const auto restore = qScopeGuard([&] {
+        if (before)
+            AppTheme::instance().apply(AppTheme::build(*before));
+        else
+            AppTheme::instance().clearForTesting();
+    });
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = u"Bar"_s;
+    ContentCalendarPage page;
+    page.resize(1200, 800);
+    page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), 2));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settleLongLists();
+    // Most of the chosen pill is the primary colour; an unchosen one has none of it.
+    const QColor primary = calendar_style::statusColor(calendar_style::colors(), PostStatus::scheduled);
+    const auto primaryShare = [&](QWidget *pill) {
+        const QImage picture = pill->grab().toImage();
+        int near = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                near += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                                + std::abs(c.blue() - primary.blue()) < 40;
+            }
+        }
+        return double(near) / (picture.width() * picture.height());
+    };
+    auto *month = page.findChild<QPushButton *>(u"viewPillMonth"_s);
+    auto *week = page.findChild<QPushButton *>(u"viewPillWeek"_s);
+    ASSERT_TRUE(month && week);
+    EXPECT_GT(primaryShare(month), 0.4);
+    EXPECT_LT(primaryShare(week), 0.05);
+
+    auto *today = page.findChild<QPushButton *>(u"todayButton"_s);
+    ASSERT_FALSE(today->isEnabled());
+    const QImage idle = today->grab().toImage();
+    page._navigateNext();
+    settleLongLists();
+    ASSERT_TRUE(today->isEnabled());
+    EXPECT_NE(today->grab().toImage(), idle);
 }
