@@ -143,12 +143,11 @@ void LazyColumn::fill()
     }
     // Built within a share of a frame for all columns together; the rest follows on the next turns.
     bool unfinished = false;
-    const auto build = [&](int i) {
+    const auto build = [&](int i, bool whole) {
         Row &row = _rows[size_t(i)];
         if (row.widget)
             return;
-        // Outside a shown window the first rows are built whole: somebody is about to read them.
-        if (window()->isVisible() && !buildBudget().take()) {
+        if (!whole && !buildBudget().take()) {
             unfinished = true;
             return;
         }
@@ -171,10 +170,12 @@ void LazyColumn::fill()
         widget->setGeometry(0, -h - _spacing, w, h);
         widget->show();
     };
+    // Outside a shown window the first rows are built whole: somebody is about to read them.
+    const bool whole = !window()->isVisible();
     for (int i = firstShown; i >= 0 && i <= lastShown; ++i)
-        build(i);
+        build(i, whole);
     for (int i = first; i >= 0 && i <= last; ++i)
-        build(i);
+        build(i, whole);
 
     int y = 0;
     for (int i = 0; i < count(); ++i) {

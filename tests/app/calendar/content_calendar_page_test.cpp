@@ -187,6 +187,10 @@ TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
     click(findByObjectName(page, u"viewPillWeek"_s));
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"weekColumn_"_s + sunday.toString(Qt::ISODate)); }));
     EXPECT_EQ(page->viewMode(), content_calendar::ViewMode::week);
+    // The cards come in as they are built, from the event loop.
+    ASSERT_TRUE(waitUntil([&] {
+        return findByObjectName(page, u"weekPostCard_"_s + published) && findByObjectName(page, u"weekPostCard_"_s + draft);
+    }));
     auto *busy = findByObjectName(page, u"weekColumn_"_s + sunday.addDays(2).toString(Qt::ISODate));
     EXPECT_NE(findByObjectName(busy, u"overloadedIcon"_s), nullptr);
     EXPECT_EQ(findByObjectName(busy, u"postCount"_s), nullptr);
