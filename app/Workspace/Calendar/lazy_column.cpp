@@ -84,6 +84,20 @@ int LazyColumn::measure(QWidget *widget) const
     return std::max({h, widget->minimumHeight(), 1});
 }
 
+void LazyColumn::remeasure(Row &row, int width)
+{
+    const int h = measure(row.widget);
+    if (row.height < 0) {
+        _measuredSum += h;
+        ++_measuredCount;
+    } else {
+        _measuredSum += h - row.height;
+    }
+    row.height = h;
+    row.width = width;
+    row.stale = false;
+}
+
 void LazyColumn::schedule()
 {
     if (_pending)
@@ -157,17 +171,8 @@ void LazyColumn::fill()
         _minimumWidth = std::max(_minimumWidth, widget->minimumSizeHint().width());
         // Measured, laid out and shown here, within the budget: under the app's style sheet the
         // polish and first layout are most of a row's cost. The pass below moves it into place.
-        const int h = measure(widget);
-        if (row.height < 0) {
-            _measuredSum += h;
-            ++_measuredCount;
-        } else {
-            _measuredSum += h - row.height;
-        }
-        row.height = h;
-        row.width = w;
-        row.stale = false;
-        widget->setGeometry(0, -h - _spacing, w, h);
+        remeasure(row, w);
+        widget->setGeometry(0, -row.height - _spacing, w, row.height);
         widget->show();
     };
     // Outside a shown window the first rows are built whole: somebody is about to read them.
@@ -188,18 +193,8 @@ void LazyColumn::fill()
             row.widget = nullptr;
         } else if (row.widget) {
             // Measured when new and when the width changes; a row's own change asks for a fill.
-            if (row.height < 0 || row.width != w || row.stale) {
-                const int h = measure(row.widget);
-                if (row.height < 0) {
-                    _measuredSum += h;
-                    ++_measuredCount;
-                } else {
-                    _measuredSum += h - row.height;
-                }
-                row.height = h;
-                row.width = w;
-                row.stale = false;
-            }
+            if (row.height < 0 || row.width != w || row.stale)
+                remeasure(row, w);
             row.widget->setGeometry(0, y, w, row.height);
             row.widget->show();
         }

@@ -40,6 +40,8 @@ private:
     QRect viewArea() const;
     int heightOf(const Row &row) const;
     int measure(QWidget *widget) const;
+    // Takes the row's height at this width into the row and the mean.
+    void remeasure(Row &row, int width);
 
     Builder _builder;
     int _estimate;
