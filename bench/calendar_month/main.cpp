@@ -1,16 +1,21 @@
-// Fills the content calendar with 5,000 posts of one month (or --posts N) over four platforms
-// and every status, then pages to the next month and back, and narrows to each platform and
-// back to all, and reports the work of each pass of the event loop: the rebuild of the grid and
-// the insight cards, their layout and their paint. Between those steps it repaints the whole
+// Fills the content calendar with posts over four platforms and every status, twice: 5,000 posts
+// on one day, then 20,000 over one month (or --posts N). Each time it pages to the next month and
+// back, narrows to each platform and back to all, opens the day sheet, the drafts drawer, the
+// week, day and agenda views and scrolls through each, and reports the work of each pass of the
+// event loop: the rebuild, its layout and its paint. Between those steps it repaints the whole
 // page with nothing changed, a floor measured under the same load as the steps, and prints each
 // step's median as a ratio of the floor's (below 1: the step costs less than one such repaint).
 #include "Models/social_post.h"
 #include "Models/workspace.h"
 #include "Theme/app_theme.h"
+#include "Workspace/Calendar/calendar_cards.h"
+#include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/content_calendar_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +35,8 @@ double threadCpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-QList<SocialPost> samplePosts(int count, const QDate &month)
+// Spread over the month, or all on its `day` when one is given.
+QList<SocialPost> samplePosts(int count, const QDate &month, int day = 0)
 {
     static const char *const platforms[] = {"linkedin", "instagram", "twitter", "tiktok"};
     static const PostStatus statuses[] = {PostStatus::scheduled, PostStatus::draft, PostStatus::published, PostStatus::failed};
@@ -44,7 +50,7 @@ QList<SocialPost> samplePosts(int count, const QDate &month)
         post.platform = QString::fromLatin1(platforms[i % 4]);
         post.status = statuses[(i / 4) % 4];
         post.text = u"Post %1 of the launch month: what ships, who it helps and why now"_s.arg(i);
-        const QDateTime at(QDate(month.year(), month.month(), 1 + i % days), QTime(6 + i % 15, (i * 7) % 60));
+        const QDateTime at(QDate(month.year(), month.month(), day > 0 ? day : 1 + i % days), QTime(6 + i % 15, (i * 7) % 60));
         post.createdAt = at.addDays(-3).toUTC();
         post.scheduledAt = at.toUTC();
         posts.append(post);
@@ -83,26 +89,24 @@ struct Frames {
     }
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// Steps a scroll area through its whole height and back to the top, one frame a step.
+void scrollThrough(Frames &frames, QScrollArea *area)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Themed as the studio is, so the page reads its colours the way it does there.
-    AppTheme::instance().install();
-    int count = 5000;
-    const QStringList arguments = QCoreApplication::arguments();
-    if (const qsizetype at = arguments.indexOf(u"--posts"_s); at >= 0 && at + 1 < arguments.size())
-        count = std::max(1, arguments[at + 1].toInt());
+    if (!area)
+        return;
+    QScrollBar *bar = area->verticalScrollBar();
+    for (int step = 0; step < 12; ++step)
+        frames.measure([&] { bar->setValue(bar->value() + bar->pageStep()); });
+    frames.measure([&] { bar->setValue(bar->maximum()); });
+    frames.measure([&] { bar->setValue(bar->maximum() / 2); });
+    frames.measure([&] { bar->setValue(0); });
+}
 
-    Workspace workspace;
-    workspace.id = u"bench"_s;
-    workspace.name = u"Bench"_s;
-    const QDate today = QDate::currentDate();
-    const QList<SocialPost> posts = samplePosts(count, QDate(today.year(), today.month(), 1));
+QScrollArea *sheetScroll(SideSheet *sheet) { return sheet->findChild<QScrollArea *>(); }
 
+// One filling of the calendar: its steps, printed; answers the longest frame's work.
+double runCase(const char *what, const QList<SocialPost> &posts, const Workspace &workspace)
+{
     ContentCalendarPage page(workspace);
     page.resize(1280, 1000);
     Frames build;
@@ -133,17 +137,69 @@ int main(int argc, char **argv)
         reloading.measure([&] { page.setLoadedForTesting(workspace, posts); });
         repaint();
     }
+    // The busiest day of the list opens in the sheet.
+    const QDate busiest = content_calendar::postDate(posts.first()).date();
+    Frames sheets;
+    sheets.measure([&] { page._openDayPanel(busiest); });
+    repaint();
+    scrollThrough(sheets, sheetScroll(page.daySheet()));
+    sheets.measure([&] { page._closeDayPanel(); });
+    sheets.measure([&] { page._setShowDrafts(true); });
+    repaint();
+    scrollThrough(sheets, sheetScroll(page.draftsDrawer()));
+    sheets.measure([&] { page._setShowDrafts(false); });
+    Frames views;
+    // The day view and the week show the selected day: the busiest.
+    page._openDayPanel(busiest);
+    page._closeDayPanel();
+    auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
+    for (const content_calendar::ViewMode mode : {content_calendar::ViewMode::week, content_calendar::ViewMode::day,
+                                                  content_calendar::ViewMode::agenda}) {
+        views.measure([&] { page._setViewMode(mode); });
+        repaint();
+        scrollThrough(views, scroll);
+    }
+    views.measure([&] { page._setViewMode(content_calendar::ViewMode::month); });
 
-    std::printf("calendar_month: %d posts in one month\n", count);
+    std::printf("calendar_month: %s (%lld posts)\n", what, qlonglong(posts.size()));
     build.print("first build (before the first show)");
     paging.print("paging away and back");
     filtering.print("platform filter on and off");
     reloading.print("lists replaced, as after a load");
+    sheets.print("day sheet and drafts drawer opened, scrolled through, closed");
+    views.print("week, day and agenda views shown and scrolled through");
     floor.print("floor: the whole page repainted unchanged");
-    std::printf("median over the floor: paging %.2f, platform filter %.2f, lists replaced %.2f\n",
+    std::printf("median over the floor: paging %.2f, platform filter %.2f, lists replaced %.2f, sheets %.2f, views %.2f\n",
                 paging.medianCpu() / floor.medianCpu(), filtering.medianCpu() / floor.medianCpu(),
-                reloading.medianCpu() / floor.medianCpu());
-    const double longest = std::max({paging.longestCpu(), filtering.longestCpu(), reloading.longestCpu()});
+                reloading.medianCpu() / floor.medianCpu(), sheets.medianCpu() / floor.medianCpu(),
+                views.medianCpu() / floor.medianCpu());
+    const double longest = std::max({paging.longestCpu(), filtering.longestCpu(), reloading.longestCpu(),
+                                     sheets.longestCpu(), views.longestCpu()});
+    std::printf("longest frame: %.3f ms of work\n\n", longest);
+    return longest;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Themed as the studio is, so the page reads its colours the way it does there.
+    AppTheme::instance().install();
+    int count = 20000;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(u"--posts"_s); at >= 0 && at + 1 < arguments.size())
+        count = std::max(1, arguments[at + 1].toInt());
+
+    Workspace workspace;
+    workspace.id = u"bench"_s;
+    workspace.name = u"Bench"_s;
+    const QDate today = QDate::currentDate();
+    const QDate month(today.year(), today.month(), 1);
+    const double longest = std::max(runCase("5,000 posts on one day", samplePosts(5000, month, today.day()), workspace),
+                                    runCase("posts over one month", samplePosts(count, month), workspace));
     const bool pass = longest <= kFrameBudgetMs;
     std::printf("%s\n", pass ? "PASS: no frame needed over 16 ms of work" : "FAIL: a frame needed over 16 ms of work");
     return pass ? 0 : 1;

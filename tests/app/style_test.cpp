@@ -395,11 +395,10 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Brand/create_workspace_page.cpp", kSheet, 2},
     {"Workspace/Brand/create_workspace_page.cpp", kPage, 1},
     {"Workspace/Brief/brief_intake_page.cpp", kSheet, 3},
-    {"Workspace/Calendar/calendar_cards.cpp", kSheet, 3},
     {"Workspace/Calendar/calendar_insights.cpp", kSheet, 8},
     {"Workspace/Calendar/calendar_logic.cpp", kHex, 7},
-    {"Workspace/Calendar/calendar_views.cpp", kSheet, 6},
-    {"Workspace/Calendar/content_calendar_page.cpp", kSheet, 13},
+    {"Workspace/Calendar/calendar_views.cpp", kSheet, 5},
+    {"Workspace/Calendar/content_calendar_page.cpp", kSheet, 7},
     {"Workspace/Calendar/content_calendar_page.cpp", kPage, 1},
     {"Workspace/Calendar/content_plan_page.cpp", kSheet, 1},
     {"Workspace/Connections/nle_editor_cards.cpp", kSheet, 2},
@@ -437,7 +436,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Templates/cadence_history_sheet.cpp", kSheet, 1},
     {"Workspace/Templates/cadence_ui.cpp", kSheet, 4},
     {"Workspace/Templates/recurring_templates_page.cpp", kSheet, 1},
-    {"Workspace/Templates/recurring_templates_page.cpp", kPage, 1},
     {"animations.cpp", kPage, 1},
 };
 

@@ -22,6 +22,8 @@ constexpr int kCrossFadeMs = 200;
 constexpr int kSpinner = 18;
 constexpr int kSpinnerGap = 10;
 constexpr int kLabelInset = 16;
+// How a button without an action is drawn.
+constexpr qreal kIdleOpacity = 0.45;
 
 QRect labelArea(const QRect &button)
 {
@@ -107,6 +109,9 @@ protected:
         }
         const AppColors c = AppThemeContext::colors();
         const bool loading = _owner->isLoading();
+        // Without an action a tap does nothing, and the button says so.
+        const qreal idle = loading || _owner->isActionable() ? 1.0 : kIdleOpacity;
+        p.setOpacity(idle);
         const qreal alpha = loading ? 0.6 : 1.0;
         QLinearGradient gradient(QPointF(0, 0), QPointF(width(), 0));
         gradient.setColorAt(0.0, color_math::withOpacity(c.accent, alpha));
@@ -126,7 +131,7 @@ protected:
         p.setFont(font);
         const QRect area = labelArea(rect());
         if (_loadingMix < 1.0) {
-            p.setOpacity(1.0 - _loadingMix);
+            p.setOpacity(idle * (1.0 - _loadingMix));
             p.setPen(Qt::white);
             p.drawText(area, Qt::AlignCenter, fitted(font, _owner->_label, area.width()));
         }
@@ -199,6 +204,7 @@ void GradientButton::setOnPressed(std::function<void()> onPressed)
 {
     _onPressed = std::move(onPressed);
     updateTapHandler();
+    _surface->update();
 }
 
 void GradientButton::setLoading(bool loading, std::optional<QString> loadingLabel)

@@ -9,6 +9,7 @@
 #include "Utils/detached_task.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/calendar_style.h"
+#include "Workspace/Calendar/lazy_column.h"
 #include "Workspace/Calendar/month_grid.h"
 #include "animations.h"
 
@@ -24,22 +25,59 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A content card's height before one is measured.
+constexpr int kCardListEstimate = 92;
+
+} // namespace
+
 namespace calendar_cards {
 
-QLabel *statusPill(PostStatus status, const QColor &colour, QWidget *parent)
+namespace {
+
+// Its text takes the status colour from its class; the tint under it is painted in it.
+class StatusPillLabel final : public QLabel {
+public:
+    StatusPillLabel(PostStatus status, QWidget *parent) : QLabel(parent), _status(status) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color_math::withOpacity(calendar_style::statusColor(calendar_style::colors(), _status), 0.15));
+            const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    PostStatus _status;
+};
+
+} // namespace
+
+QString statusClass(PostStatus status) { return u"cal-status-"_s + postStatusName(status); }
+
+QLabel *statusPill(PostStatus status, QWidget *parent)
 {
     const QString name = postStatusName(status);
-    auto *pill = new QLabel(name.left(1).toUpper() + name.mid(1), parent);
+    auto *pill = new StatusPillLabel(status, parent);
+    pill->setText(name.left(1).toUpper() + name.mid(1));
     pill->setObjectName(u"statusPill"_s);
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 1px 8px; font-size: 10px; font-weight: 700;"_s
-                            .arg(colour.name(), color_math::css(color_math::withOpacity(colour, 0.15))));
+    style::addClass(pill, u"cal-pill "_s + statusClass(status));
     return pill;
 }
 
@@ -77,9 +115,9 @@ QToolButton *addSheetHeader(QVBoxLayout *layout, QWidget *parent, const QString 
     return close;
 }
 
-QList<ContentCard *> addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
-                                 const std::optional<QString> &busyPostId, AppIcon emptyIcon, const QString &emptyText,
-                                 const QString &emptyName)
+LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
+                        const std::optional<QString> &busyPostId, AppIcon emptyIcon, const QString &emptyText,
+                        const QString &emptyName, std::function<void(const SocialPost &)> tapped)
 {
     const AppColors c = calendar_style::colors();
     auto *scroll = new QScrollArea(parent);
@@ -92,13 +130,19 @@ QList<ContentCard *> addCardList(QVBoxLayout *layout, QWidget *parent, const QLi
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(16, 14, 16, 14);
     listLayout->setSpacing(10);
-    QList<ContentCard *> cards;
-    for (const SocialPost &post : posts) {
-        auto *card = new ContentCard(post, busyPostId == post.id, list);
-        listLayout->addWidget(card);
-        cards.append(card);
-    }
-    if (posts.isEmpty()) {
+    LazyColumn *cards = nullptr;
+    if (!posts.isEmpty()) {
+        cards = new LazyColumn(
+            int(posts.size()),
+            [posts, busyPostId, tapped = std::move(tapped)](int row, QWidget *column) -> QWidget * {
+                const SocialPost &post = posts[row];
+                auto *card = new ContentCard(post, busyPostId == post.id, column);
+                QObject::connect(card, &ContentCard::tapped, column, [tapped](const SocialPost &p) { tapped(p); });
+                return card;
+            },
+            kCardListEstimate, 10, list);
+        listLayout->addWidget(cards);
+    } else {
         listLayout->addStretch(1);
         auto *icon = new QLabel(list);
         icon->setPixmap(icons::pixmap(emptyIcon, c.textTertiary, 36, list->devicePixelRatioF()));
@@ -116,6 +160,71 @@ QList<ContentCard *> addCardList(QVBoxLayout *layout, QWidget *parent, const QLi
 
 } // namespace calendar_cards
 
+ClampedText::ClampedText(QString text, int lines, QWidget *parent)
+    : QLabel(parent), _full(std::move(text)), _lines(std::max(1, lines))
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextFormat(Qt::PlainText);
+    setAccessibleName(_full);
+    clamp();
+}
+
+QSize ClampedText::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(_full.left(40)) + m.left() + m.right(),
+                 _lines * fontMetrics().lineSpacing() + m.top() + m.bottom());
+}
+
+QSize ClampedText::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+
+void ClampedText::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    clamp();
+}
+
+void ClampedText::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        clamp();
+    }
+}
+
+void ClampedText::clamp()
+{
+    const int width = contentsRect().width();
+    if (width <= 0) {
+        setText(_full);
+        return;
+    }
+    const QFontMetrics metrics = fontMetrics();
+    QTextLayout layout(_full, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (int i = 0; i < _lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const QString part = _full.mid(line.textStart(), line.textLength());
+        if (i == _lines - 1 && line.textStart() + line.textLength() < _full.size())
+            shown.append(metrics.elidedText(_full.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+        else
+            shown.append(part.trimmed());
+    }
+    layout.endLayout();
+    const QString text = shown.join(u'\n');
+    if (text != QLabel::text())
+        setText(text);
+}
+
 PostDragCard::PostDragCard(const SocialPost &post, QWidget *parent) : QFrame(parent), _post(post)
 {
     setCursor(Qt::PointingHandCursor);
@@ -127,17 +236,44 @@ PostDragCard::PostDragCard(const SocialPost &post, QWidget *parent) : QFrame(par
 
 bool PostDragCard::isLongPressPending() const { return _longPress->isActive(); }
 
-void PostDragCard::applyLook(bool hovered)
+void PostDragCard::paintEvent(QPaintEvent *)
 {
     const AppColors c = calendar_style::colors();
-    const QColor border = hovered ? calendar_style::statusColor(c, _post.status) : c.cardBorder;
-    const QColor fill = hovered ? c.surfaceElevated : restingFill();
-    setStyleSheet(u"%1 { background: %2; border: 1px solid %3; border-radius: 10px; }"_s.arg(
-        QString::fromLatin1(metaObject()->className()), color_math::css(fill), color_math::css(border)));
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(_hovered ? calendar_style::statusColor(c, _post.status) : c.cardBorder, 1));
+    p.setBrush(_hovered ? c.surfaceElevated : restingFill());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-void PostDragCard::enterEvent(QEnterEvent *) { applyLook(true); }
-void PostDragCard::leaveEvent(QEvent *) { applyLook(false); }
+void PostDragCard::enterEvent(QEnterEvent *)
+{
+    _hovered = true;
+    update();
+}
+
+void PostDragCard::leaveEvent(QEvent *)
+{
+    _hovered = false;
+    update();
+}
+
+PostCardButton::PostCardButton(PostStatus status, QWidget *parent) : QPushButton(parent), _status(status)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PostCardButton::paintEvent(QPaintEvent *)
+{
+    const AppColors c = calendar_style::colors();
+    const bool hovered = underMouse();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(hovered ? calendar_style::statusColor(c, _status) : c.cardBorder, 1));
+    p.setBrush(hovered ? c.surfaceElevated : c.card);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
 
 void PostDragCard::mousePressEvent(QMouseEvent *event)
 {
@@ -175,7 +311,8 @@ void PostDragCard::beginDrag()
         return;
     setGraphicsEffect(nullptr);
     _dragging = false;
-    applyLook(underMouse());
+    _hovered = underMouse();
+    update();
 }
 
 PostThumbnail::PostThumbnail(const SocialPost &post, const QColor &colour, int side, QWidget *parent)
@@ -252,17 +389,13 @@ ContentCard::ContentCard(const SocialPost &post, bool busy, QWidget *parent) : P
         top->addWidget(time);
     }
     lines->addLayout(top);
-    auto *text = new QLabel(this);
+    auto *text = new ClampedText(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified(), 2, this);
     text->setObjectName(u"cardText"_s);
-    text->setWordWrap(true);
-    const QString body = post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified();
-    text->setText(body.size() > 110 ? body.left(108) + u"…"_s : body);
-    text->setMaximumHeight(36);
     style::addClass(text, u"body-sm"_s);
     lines->addWidget(text);
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(8);
-    bottom->addWidget(calendar_cards::statusPill(post.status, status, this));
+    bottom->addWidget(calendar_cards::statusPill(post.status, this));
     if (post.contentPillar && !post.contentPillar->isEmpty()) {
         auto *pillar = new QLabel(this);
         pillar->setObjectName(u"cardPillar"_s);
@@ -284,7 +417,6 @@ ContentCard::ContentCard(const SocialPost &post, bool busy, QWidget *parent) : P
     }
     lines->addLayout(bottom);
     row->addLayout(lines, 1);
-    applyLook(false);
 }
 
 QColor ContentCard::restingFill() const { return calendar_style::colors().card; }
@@ -302,10 +434,8 @@ DayDetailPanel::DayDetailPanel(const QDate &day, const QList<SocialPost> &posts,
     const QString count = posts.isEmpty() ? u"Nothing planned yet"_s : content_calendar::itemsText(int(posts.size()));
     QToolButton *close = calendar_cards::addSheetHeader(layout, this, title, count, u"dayPanelTitle"_s, u"dayPanelCount"_s);
     connect(close, &QToolButton::clicked, this, &DayDetailPanel::closeRequested);
-    const QList<ContentCard *> cards =
-        calendar_cards::addCardList(layout, this, posts, busyPostId, AppIcon::calendar, u"This day is open."_s, u"dayOpen"_s);
-    for (ContentCard *card : cards)
-        connect(card, &ContentCard::tapped, this, &DayDetailPanel::postOpened);
+    calendar_cards::addCardList(layout, this, posts, busyPostId, AppIcon::calendar, u"This day is open."_s, u"dayOpen"_s,
+                                [this](const SocialPost &post) { Q_EMIT postOpened(post); });
 
     auto *foot = new QWidget(this);
     auto *footLayout = new QVBoxLayout(foot);
@@ -319,13 +449,37 @@ DayDetailPanel::DayDetailPanel(const QDate &day, const QList<SocialPost> &posts,
     layout->addWidget(foot);
 }
 
-SideSheet::SideSheet(const QString &name, QWidget *parent) : QWidget(parent)
+namespace {
+
+// The sheet itself: its colour and a border on its left. Opaque, so that what changes in it
+// never repaints the calendar beneath the scrim.
+class SideSheetPanel final : public QWidget {
+public:
+    SideSheetPanel(ColorRole fill, QWidget *parent) : QWidget(parent), _fill(fill)
+    {
+        setObjectName(u"sideSheetPanel"_s);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.fillRect(event->rect(), colorFor(_fill));
+        p.fillRect(QRect(0, 0, 1, height()), colorFor(ColorRole::cardBorder));
+    }
+
+private:
+    ColorRole _fill;
+};
+
+} // namespace
+
+SideSheet::SideSheet(const QString &name, ColorRole fill, QWidget *parent) : QWidget(parent)
 {
     setObjectName(name);
     setAcceptDrops(true);
-    _sheet = new QFrame(this);
-    _sheet->setObjectName(u"sideSheetPanel"_s);
-    _sheet->setAttribute(Qt::WA_StyledBackground);
+    _sheet = new SideSheetPanel(fill, this);
     auto *layout = new QVBoxLayout(_sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     _slide = new QPropertyAnimation(_sheet, "pos", this);
@@ -373,9 +527,6 @@ void SideSheet::setOpen(bool open)
         return;
     _open = open;
     if (open) {
-        const AppColors c = calendar_style::colors();
-        _sheet->setStyleSheet(u"#sideSheetPanel { background: %1; border-left: 1px solid %2; }"_s.arg(
-            color_math::css(c.surface), color_math::css(c.cardBorder)));
         _sheet->setGeometry(sheetRect(false));
         show();
         raise();

@@ -1,38 +1,66 @@
 #pragma once
 
 #include "Models/social_post.h"
+#include "Theme/color_role.h"
 
 #include <QDate>
 #include <QFrame>
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 
+#include <functional>
 #include <optional>
 
 class QDrag;
-class QLabel;
 class QPropertyAnimation;
 class QTimer;
 
 enum class AppIcon;
 class ContentCard;
+class LazyColumn;
 class QToolButton;
 class QVBoxLayout;
 
 namespace calendar_cards {
 // The status in words ("Scheduled") on a light tint of its colour.
-QLabel *statusPill(PostStatus status, const QColor &colour, QWidget *parent);
+QLabel *statusPill(PostStatus status, QWidget *parent);
+// The class that colours a label's text in the status colour.
+QString statusClass(PostStatus status);
 
 // The top of a side sheet, added to `layout`: its title, a line under it and a close button,
 // then a divider. The labels carry the object names given (none when empty).
 QToolButton *addSheetHeader(QVBoxLayout *layout, QWidget *parent, const QString &title, const QString &line,
                             const QString &titleName = {}, const QString &lineName = {});
-// A sheet's scrolling list of content cards, busy for the post being moved; with no posts, the
-// icon and the line of an empty list, centred. Added to `layout`, taking its spare height.
-QList<ContentCard *> addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
-                                       const std::optional<QString> &busyPostId, AppIcon emptyIcon,
-                                       const QString &emptyText, const QString &emptyName);
+// A sheet's scrolling list of content cards, busy for the post being moved, built as they come
+// into view; with no posts, the icon and the line of an empty list, centred. Added to `layout`,
+// taking its spare height. A tapped card hands its post to `tapped`.
+LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const QList<SocialPost> &posts,
+                        const std::optional<QString> &busyPostId, AppIcon emptyIcon, const QString &emptyText,
+                        const QString &emptyName, std::function<void(const SocialPost &)> tapped);
 } // namespace calendar_cards
+
+// A post's text in at most `lines` lines, the last cut with an ellipsis where the text runs
+// on; always as tall as those lines, so no line is cut through.
+class ClampedText final : public QLabel {
+    Q_OBJECT
+public:
+    ClampedText(QString text, int lines, QWidget *parent = nullptr);
+    const QString &fullText() const { return _full; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void clamp();
+    QString _full;
+    int _lines;
+};
 
 // A post's card that opens on a tap and, unless the post is published, starts a drag after a
 // 500 ms press. While dragged it stays in place at 35 % opacity.
@@ -54,7 +82,7 @@ protected:
     PostDragCard(const SocialPost &post, QWidget *parent);
     // The fill while the pointer is elsewhere; hovered cards take the raised surface.
     virtual QColor restingFill() const = 0;
-    void applyLook(bool hovered);
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -64,6 +92,21 @@ private:
     SocialPost _post;
     QTimer *_longPress = nullptr;
     bool _dragging = false;
+    bool _hovered = false;
+};
+
+// A card that opens on a click and is not dragged (the agenda's): the card colour, and the
+// raised surface with a border in the post's status colour while the pointer is over it.
+class PostCardButton final : public QPushButton {
+    Q_OBJECT
+public:
+    PostCardButton(PostStatus status, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PostStatus _status;
 };
 
 // A small rounded square with the post's picture (cover), or a tint of the colour with the
@@ -124,7 +167,8 @@ public:
     static constexpr int kFullWidthBelow = 620;
     static constexpr int kAnimationMs = 220;
 
-    explicit SideSheet(const QString &name, QWidget *parent);
+    // `fill` is the sheet's own colour.
+    SideSheet(const QString &name, ColorRole fill, QWidget *parent);
 
     // Replaces what the sheet holds; the old content goes once no event is on its stack.
     void setContent(QWidget *content);
@@ -156,7 +200,7 @@ private:
     void leaveTarget();
     void animate();
 
-    QFrame *_sheet = nullptr;
+    QWidget *_sheet = nullptr;
     QWidget *_content = nullptr;
     bool _open = false;
     bool _pressedOnScrim = false;

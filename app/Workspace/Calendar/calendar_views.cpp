@@ -6,6 +6,7 @@
 #include "UI/icons.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/calendar_style.h"
+#include "Workspace/Calendar/lazy_column.h"
 #include "Workspace/Calendar/month_grid.h"
 
 #include <QDragEnterEvent>
@@ -16,6 +17,13 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A week card's height before one is measured.
+constexpr int kWeekCardEstimate = 86;
+
+} // namespace
 
 WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : PostDragCard(post, parent)
 {
@@ -30,22 +38,18 @@ WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : PostDragCa
     icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), status, 14, devicePixelRatioF()));
     top->addWidget(icon);
     auto *platform = new QLabel(content_calendar::platformLabel(post.platform), this);
-    platform->setStyleSheet(u"color: %1; font-weight: 600; font-size: 11px;"_s.arg(status.name()));
+    style::addClass(platform, u"cal-platform-sm "_s + calendar_cards::statusClass(post.status));
     top->addWidget(platform, 1);
     auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), this);
     time->setObjectName(u"postTime"_s);
     style::addClass(time, u"label-sm"_s);
     top->addWidget(time);
     layout->addLayout(top);
-    auto *text = new QLabel(this);
-    text->setWordWrap(true);
-    const QString body = post.text.trimmed().isEmpty() ? u"Untitled post"_s : post.text.simplified();
-    text->setText(body.size() > 90 ? body.left(88) + u"…"_s : body);
-    text->setMaximumHeight(34);
+    auto *text = new ClampedText(post.text.trimmed().isEmpty() ? u"Untitled post"_s : post.text.simplified(), 2, this);
     style::addClass(text, u"body-sm"_s);
     layout->addWidget(text);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(calendar_cards::statusPill(post.status, status, this));
+    bottom->addWidget(calendar_cards::statusPill(post.status, this));
     bottom->addStretch(1);
     if (post.status != PostStatus::published) {
         auto *handle = new QLabel(this);
@@ -55,7 +59,6 @@ WeekPostCard::WeekPostCard(const SocialPost &post, QWidget *parent) : PostDragCa
         bottom->addWidget(handle);
     }
     layout->addLayout(bottom);
-    applyLook(false);
 }
 
 QColor WeekPostCard::restingFill() const { return calendar_style::colors().background; }
@@ -109,12 +112,18 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
     style::addClass(divider, u"divider"_s);
     layout->addWidget(divider);
 
-    for (const SocialPost &post : posts) {
-        auto *card = new WeekPostCard(post, this);
-        connect(card, &WeekPostCard::tapped, this, &WeekDayColumn::postTapped);
-        layout->addWidget(card);
-    }
-    if (posts.isEmpty()) {
+    if (!posts.isEmpty()) {
+        auto *cards = new LazyColumn(
+            int(posts.size()),
+            [this, posts](int row, QWidget *column) -> QWidget * {
+                auto *card = new WeekPostCard(posts[row], column);
+                connect(card, &WeekPostCard::tapped, this, &WeekDayColumn::postTapped);
+                return card;
+            },
+            kWeekCardEstimate, 8, this);
+        cards->setObjectName(u"weekCards"_s);
+        layout->addWidget(cards);
+    } else {
         auto *open = new QLabel(u"Open Slot"_s, this);
         open->setObjectName(u"openSlot"_s);
         open->setAlignment(Qt::AlignCenter);

@@ -12,7 +12,9 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
+#include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -20,6 +22,7 @@
 #include "Workspace/Calendar/calendar_insights.h"
 #include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/calendar_views.h"
+#include "Workspace/Calendar/lazy_column.h"
 #include "Workspace/Calendar/month_grid.h"
 #include "animations.h"
 #include "engine/engine.h"
@@ -31,6 +34,7 @@
 #include <QMenu>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -45,6 +49,11 @@ using content_calendar::ViewMode;
 namespace {
 
 enum Page { kLoading, kError, kCalendar, kNoWorkspace };
+
+// Heights of the rows of the long lists before one is measured.
+constexpr int kDayItemEstimate = 96;
+constexpr int kAgendaGroupHeader = 40;
+constexpr int kAgendaCardEstimate = 72;
 
 QString workspaceLabel(const Workspace &workspace)
 {
@@ -191,9 +200,9 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     outer->addWidget(_stack, 1);
 
     // Over the calendar, in this order: the day sheet, then the drafts drawer above it.
-    _daySheet = new SideSheet(u"daySheet"_s, this);
+    _daySheet = new SideSheet(u"daySheet"_s, ColorRole::surface, this);
     connect(_daySheet, &SideSheet::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
-    _draftsDrawer = new SideSheet(u"draftsDrawer"_s, this);
+    _draftsDrawer = new SideSheet(u"draftsDrawer"_s, ColorRole::background, this);
     connect(_draftsDrawer, &SideSheet::closeRequested, this, [this] { _setShowDrafts(false); });
     _stack->installEventFilter(this);
     // The bar's own width changes with the view (the week is wider), not only with the window.
@@ -232,7 +241,8 @@ QWidget *ContentCalendarPage::_buildTopBar()
         pill->setObjectName(u"viewPill"_s + QString::fromLatin1(label));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
-        style::addClass(pill, u"chip"_s);
+        // The chosen view is filled with the primary colour, its label white.
+        style::addClass(pill, u"chip solid"_s);
         connect(pill, &QPushButton::clicked, this, [this, m = mode] { _setViewMode(m); });
         controls->addWidget(pill);
         _viewPills.append(pill);
@@ -240,7 +250,7 @@ QWidget *ContentCalendarPage::_buildTopBar()
     _todayButton = new QPushButton(u"Today"_s, _controls);
     _todayButton->setObjectName(u"todayButton"_s);
     _todayButton->setCursor(Qt::PointingHandCursor);
-    style::addClass(_todayButton, u"chip"_s);
+    style::addClass(_todayButton, u"chip cal-today"_s);
     connect(_todayButton, &QPushButton::clicked, this, &ContentCalendarPage::_jumpToToday);
     controls->addWidget(_todayButton);
     auto *previous = iconButton(AppIcon::chevronLeft, u"Previous"_s, u"previousButton"_s, _controls);
@@ -295,6 +305,23 @@ void ContentCalendarPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _relayoutTopBar();
+}
+
+// A way back closes the sheet on top first (the drawer lies above the day sheet); only with
+// none open does it leave the calendar.
+void ContentCalendarPage::keyPressEvent(QKeyEvent *event)
+{
+    if (PageNavigator::isBackKey(event) && (_showDrafts || _panelDay)) {
+        if (!event->isAutoRepeat()) {
+            if (_showDrafts)
+                _setShowDrafts(false);
+            else
+                _closeDayPanel();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentCalendarPage::showEvent(QShowEvent *event)
@@ -539,10 +566,9 @@ void ContentCalendarPage::_rebuildWeekView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     _weekColumns.clear();
-    const QList<SocialPost> visible = visiblePosts();
     const auto lookup = [this](const QString &id) { return _postById(id); };
     for (const QDate &date : content_calendar::weekOf(_focusedDay.date())) {
-        auto *column = new WeekDayColumn(date, content_calendar::postsForDay(visible, date), _selectedDay == date, lookup, row);
+        auto *column = new WeekDayColumn(date, _grid->postsOn(date), _selectedDay == date, lookup, row);
         _weekColumns.append(column);
         connect(column, &WeekDayColumn::headerTapped, this, [this](const QDate &d) {
             _focusedDay = QDateTime(d, _focusedDay.time());
@@ -558,6 +584,9 @@ void ContentCalendarPage::_rebuildWeekView()
     }
     scroll->setWidget(row);
     scroll->setMinimumHeight(row->sizeHint().height() + 14);
+    // The columns grow as their cards are measured; the row is never scrolled upright.
+    row->installEventFilter(this);
+    _weekRow = row;
     _weekHost->layout()->addWidget(scroll);
     _fitWeekColumns();
 }
@@ -585,6 +614,10 @@ bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _weekHost && event->type() == QEvent::Resize)
         _fitWeekColumns();
+    if (watched == _weekRow && event->type() == QEvent::LayoutRequest) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(_weekRow->parentWidget()->parentWidget()))
+            scroll->setMinimumHeight(_weekRow->sizeHint().height() + 14);
+    }
     if (watched == _topBar && event->type() == QEvent::Resize)
         _relayoutTopBar();
     if (watched == _stack && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
@@ -597,7 +630,8 @@ void ContentCalendarPage::_rebuildDayView()
     _clearHost(_dayHost);
     const AppColors c = calendar_style::colors();
     const QDate date = _focusedDay.date();
-    const QList<SocialPost> posts = content_calendar::postsForDay(visiblePosts(), date);
+    // The grid holds every post by day, narrowed to the platform: no pass over all posts per view.
+    const QList<SocialPost> posts = _grid->postsOn(date);
     const bool today = date == QDate::currentDate();
     auto *content = new QWidget(_dayHost);
     auto *layout = new QVBoxLayout(content);
@@ -649,9 +683,13 @@ void ContentCalendarPage::_rebuildDayView()
     row->addWidget(schedule);
     layout->addWidget(header);
 
-    for (const SocialPost &post : posts)
-        layout->addWidget(_buildDayPostItem(post, content));
-    if (posts.isEmpty()) {
+    if (!posts.isEmpty()) {
+        auto *items = new LazyColumn(
+            int(posts.size()), [this, posts](int row, QWidget *column) { return _buildDayPostItem(posts[row], column); },
+            kDayItemEstimate, 10, content);
+        items->setObjectName(u"dayPostItems"_s);
+        layout->addWidget(items);
+    } else {
         auto *empty = new QFrame(content);
         empty->setObjectName(u"dayEmpty"_s);
         style::addClass(empty, u"card"_s);
@@ -690,22 +728,23 @@ QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget 
     row->setSpacing(12);
     auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), item);
     time->setObjectName(u"timeChip"_s);
-    time->setStyleSheet(u"font-weight: 700; background: %1; border-radius: 8px; padding: 4px 8px;"_s.arg(
-        color_math::css(c.surfaceElevated)));
+    style::addClass(time, u"cal-time-chip"_s);
     row->addWidget(time, 0, Qt::AlignTop);
     row->addWidget(new PostThumbnail(post, status, 56, item), 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
     auto *top = new QHBoxLayout;
     auto *platform = new QLabel(content_calendar::platformLabel(post.platform), item);
-    platform->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(status.name()));
+    style::addClass(platform, u"cal-platform "_s + calendar_cards::statusClass(post.status));
     top->addWidget(platform);
-    top->addWidget(calendar_cards::statusPill(post.status, status, item));
+    top->addWidget(calendar_cards::statusPill(post.status, item));
     if (post.contentPillar && !post.contentPillar->isEmpty()) {
-        auto *pillar = new QLabel(*post.contentPillar, item);
+        // Cut rather than widen the row past a narrow window.
+        auto *pillar = new ElidedLabel(*post.contentPillar, item);
         style::addClass(pillar, u"label-sm"_s);
-        top->addWidget(pillar);
+        top->addWidget(pillar, 1);
+    } else {
+        top->addStretch(1);
     }
-    top->addStretch(1);
     details->addLayout(top);
     auto *text = new QLabel(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text, item);
     text->setWordWrap(true);
@@ -935,7 +974,7 @@ QCoro::Task<> ContentCalendarPage::_importCSV()
             co_return;
         _loading = false;
         _refresh();
-        _toast(error_text::sentence(error), true);
+        _toast(content_calendar::importFailureText(error), true);
     }
 }
 
@@ -1066,12 +1105,8 @@ QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidg
 {
     const AppColors c = calendar_style::colors();
     const QColor status = calendar_style::statusColor(c, post.status);
-    auto *card = new QPushButton(parent);
+    auto *card = new PostCardButton(post.status, parent);
     card->setObjectName(u"agendaCard_"_s + post.id);
-    card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; text-align: left; }"
-                        u"QPushButton:hover { background: %3; border-color: %4; }"_s.arg(
-                            color_math::css(c.card), color_math::css(c.cardBorder), color_math::css(c.surfaceElevated), status.name()));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -1085,20 +1120,16 @@ QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidg
     icon->setPixmap(icons::pixmap(calendar_style::platformIcon(post.platform), status, 14, devicePixelRatioF()));
     top->addWidget(icon);
     auto *platform = new QLabel(content_calendar::platformLabel(post.platform), card);
-    platform->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(status.name()));
+    style::addClass(platform, u"cal-platform "_s + calendar_cards::statusClass(post.status));
     top->addWidget(platform);
     auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), card);
     time->setObjectName(u"agendaTime"_s);
-    time->setStyleSheet(u"color: %1;"_s.arg(c.textTertiary.name()));
+    style::addClass(time, u"text-tertiary"_s);
     top->addWidget(time);
     top->addStretch(1);
-    top->addWidget(calendar_cards::statusPill(post.status, status, card));
+    top->addWidget(calendar_cards::statusPill(post.status, card));
     lines->addLayout(top);
-    auto *text = new QLabel(card);
-    text->setWordWrap(true);
-    const QString body = post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified();
-    text->setText(body.size() > 160 ? body.left(158) + u"…"_s : body);
-    text->setMaximumHeight(38);
+    auto *text = new ClampedText(post.text.trimmed().isEmpty() ? u"Untitled draft"_s : post.text.simplified(), 2, card);
     style::addClass(text, u"body-sm"_s);
     lines->addWidget(text);
     row->addLayout(lines, 1);
@@ -1147,8 +1178,10 @@ QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QLis
     connect(add, &QToolButton::clicked, this, [this, date] { _run(_createContent(date), u"ContentCalendarPage.create"_s); });
     header->addWidget(add);
     layout->addLayout(header);
-    for (const SocialPost &post : posts)
-        layout->addWidget(_buildAgendaPostCard(post, group));
+    auto *cards = new LazyColumn(
+        int(posts.size()), [this, posts](int row, QWidget *column) { return _buildAgendaPostCard(posts[row], column); },
+        kAgendaCardEstimate, 8, group);
+    layout->addWidget(cards);
     return group;
 }
 
@@ -1192,9 +1225,14 @@ void ContentCalendarPage::_rebuildAgendaView()
     layout->addWidget(chipScroll);
 
     const QList<content_calendar::AgendaGroup> groups = content_calendar::agendaGroups(visible, _statusFilter);
-    for (const content_calendar::AgendaGroup &group : groups)
-        layout->addWidget(_buildAgendaDayGroup(group.date, group.posts, content));
-    if (groups.isEmpty()) {
+    if (!groups.isEmpty()) {
+        auto *list = new LazyColumn(
+            int(groups.size()),
+            [this, groups](int row, QWidget *column) { return _buildAgendaDayGroup(groups[row].date, groups[row].posts, column); },
+            kAgendaGroupHeader + kAgendaCardEstimate, 16, content);
+        list->setObjectName(u"agendaGroups"_s);
+        layout->addWidget(list);
+    } else {
         auto *empty = new QFrame(content);
         empty->setObjectName(u"agendaEmpty"_s);
         style::addClass(empty, u"card"_s);
@@ -1238,28 +1276,26 @@ void ContentCalendarPage::_setShowDrafts(bool show)
 
 QWidget *ContentCalendarPage::_buildDraftsDrawer()
 {
-    const AppColors c = calendar_style::colors();
     auto *drawer = new QFrame;
     drawer->setObjectName(u"draftsDrawerContent"_s);
-    drawer->setStyleSheet(u"#draftsDrawerContent { background: %1; }"_s.arg(color_math::css(c.background)));
     auto *layout = new QVBoxLayout(drawer);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QToolButton *close = calendar_cards::addSheetHeader(layout, drawer, u"Workspace Drafts"_s, u"Drag draft onto calendar to schedule"_s);
     connect(close, &QToolButton::clicked, this, [this] { _setShowDrafts(false); });
-    const QList<ContentCard *> cards = calendar_cards::addCardList(layout, drawer, content_calendar::drafts(_posts), _reschedulingPostId,
-                                                                   AppIcon::folder, u"No unscheduled drafts."_s, u"noDrafts"_s);
-    for (ContentCard *card : cards) {
-        connect(card, &ContentCard::tapped, this,
-                [this](const SocialPost &tapped) { _run(_openPost(tapped), u"ContentCalendarPage.open"_s); });
-    }
+    QPointer self = this;
+    calendar_cards::addCardList(layout, drawer, content_calendar::drafts(_posts), _reschedulingPostId, AppIcon::folder,
+                                u"No unscheduled drafts."_s, u"noDrafts"_s, [self](const SocialPost &tapped) {
+                                    if (self)
+                                        self->_run(self->_openPost(tapped), u"ContentCalendarPage.open"_s);
+                                });
     return drawer;
 }
 
 void ContentCalendarPage::_rebuildSheets()
 {
     if (_panelDay) {
-        auto *panel = new DayDetailPanel(*_panelDay, content_calendar::postsForDay(visiblePosts(), *_panelDay), _reschedulingPostId);
+        auto *panel = new DayDetailPanel(*_panelDay, _grid->postsOn(*_panelDay), _reschedulingPostId);
         connect(panel, &DayDetailPanel::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
         connect(panel, &DayDetailPanel::createRequested, this,
                 [this](const QDate &day) { _run(_createContent(day), u"ContentCalendarPage.create"_s); });

@@ -76,6 +76,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -157,6 +158,7 @@ private:
     QSizePolicy _gridPolicy;
     QStackedWidget *_body = nullptr;
     QWidget *_weekHost = nullptr;
+    QPointer<QWidget> _weekRow;
     QWidget *_dayHost = nullptr;
     QWidget *_agendaHost = nullptr;
     QWidget *_insightsHost = nullptr;

@@ -18,6 +18,8 @@
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -29,6 +31,7 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,20 +144,13 @@ QFrame *card(const QString &name, QWidget *parent)
 ContentPlanPage::ContentPlanPage(std::optional<Workspace> workspace, QWidget *parent)
     : QWidget(parent), _argument(std::move(workspace))
 {
-    setObjectName(u"ContentPlanPage"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QWidget *bar = page_chrome::backTitleBar(this, u"AI Content Planner"_s, u"contentPlanTopBar"_s);
+    auto *frame = new PageFrame(this, u"ContentPlanPage"_s, {.title = u"AI Content Planner"_s, .body = PageFrame::Body::fixed});
+    frame->titleBar()->setObjectName(u"contentPlanTopBar"_s);
     // The arrow walks back through the steps before it closes the planner.
-    if (auto *back = bar->findChild<QToolButton *>(u"backButton"_s)) {
-        QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
-        connect(back, &QToolButton::clicked, this, &ContentPlanPage::_back);
-    }
-    outer->addWidget(bar);
+    frame->setBackHandler([this] { _back(); });
 
-    _steps = new QStackedWidget(this);
-    outer->addWidget(_steps, 1);
+    _steps = new QStackedWidget(frame);
+    frame->body()->addWidget(_steps, 1);
     _pickPage = scrollingStep(u"planPickStep"_s, _pickColumn);
     _configurePage = scrollingStep(u"planConfigureStep"_s, _configureColumn);
     _resultsPage = scrollingStep(u"planResultsStep"_s, _resultsColumn);
@@ -242,6 +238,18 @@ void ContentPlanPage::fadeIn(QWidget *page)
     fade->setEndValue(1.0);
     connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
     fade->start();
+}
+
+// The keys back (Escape, Alt+Left) walk back through the steps as the arrow does.
+void ContentPlanPage::keyPressEvent(QKeyEvent *event)
+{
+    if (PageNavigator::isBackKey(event)) {
+        if (!event->isAutoRepeat())
+            _back();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentPlanPage::_back()

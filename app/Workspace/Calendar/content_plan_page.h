@@ -32,6 +32,9 @@ public:
 
     QCoro::Task<> generate() { return _generate(); }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void _initWorkspace(bool afterWorkspaceList);
     void showStep();

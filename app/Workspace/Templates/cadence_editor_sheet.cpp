@@ -31,6 +31,27 @@ using cadence_logic::CadenceDraft;
 
 namespace {
 
+// The posting time, typed as well as stepped: a click into the hour or the minutes selects that
+// part, so the digits typed next replace it rather than run on past what the field allows.
+class CadenceTimeEdit final : public QTimeEdit {
+public:
+    explicit CadenceTimeEdit(QWidget *parent) : QTimeEdit(parent) { lineEdit()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease) {
+            // After the line edit has placed its cursor: the part under it is the one to select.
+            QPointer<CadenceTimeEdit> self = this;
+            QMetaObject::invokeMethod(this, [self] {
+                if (self && self->lineEdit()->selectedText().isEmpty())
+                    self->setSelectedSection(self->currentSection());
+            }, Qt::QueuedConnection);
+        }
+        return QTimeEdit::eventFilter(watched, event);
+    }
+};
+
 constexpr int sheetWidth = 720;
 
 using cadence_ui::rgba;
@@ -642,7 +663,7 @@ void RecurringTemplateEditSheet::buildTimingSection(QVBoxLayout *column)
 
     auto *timeRow = new QHBoxLayout;
     timeRow->setSpacing(10);
-    _time = new QTimeEdit(frame);
+    _time = new CadenceTimeEdit(frame);
     _time->setObjectName(u"postingTime"_s);
     _time->setDisplayFormat(u"h:mm AP"_s);
     _time->setAccessibleName(u"Posting time"_s);

@@ -1,7 +1,6 @@
 #include "Workspace/Templates/recurring_templates_page.h"
 
 #include "Components/optimistic_action_coordinator.h"
-#include "Components/page_chrome.h"
 #include "Models/social_post.h"
 #include "Routes/page_registry.h"
 #include "Services/Api/recurring_template_service.h"
@@ -14,6 +13,7 @@
 #include "UI/Inputs/v_calendar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -143,23 +143,19 @@ QPushButton *textButton(const QString &text, AppIcon icon, const QColor &color, 
 RecurringTemplatesPage::RecurringTemplatesPage(Workspace workspace, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace))
 {
-    setObjectName(u"RecurringTemplatesPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QWidget *bar = page_chrome::backTitleBar(this, u"Recurring Content Cadences"_s, u"cadencesTopBar"_s);
-    auto *create = new QPushButton(u"New Cadence"_s, bar);
+    auto *frame = new PageFrame(this, u"RecurringTemplatesPage"_s,
+                                {.title = u"Recurring Content Cadences"_s, .body = PageFrame::Body::fixed});
+    frame->titleBar()->setObjectName(u"cadencesTopBar"_s);
+    auto *create = new QPushButton(u"New Cadence"_s);
     create->setObjectName(u"newCadence"_s);
-    create->setIcon(icons::icon(AppIcon::plus, Qt::white, 16));
+    create->setIcon(icons::icon(AppIcon::plus, AppThemeContext::colors(this).textOnPrimary, 16));
     style::addClass(create, u"primary small"_s);
     connect(create, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(openEditDialog(std::nullopt, std::nullopt), u"RecurringTemplatesPage.new"_s);
     });
-    static_cast<QHBoxLayout *>(bar->layout())->addWidget(create);
-    column->addWidget(bar);
-    _scroll = new QScrollArea(this);
+    frame->addTitleAction(create);
+    QVBoxLayout *column = frame->body();
+    _scroll = new QScrollArea(frame);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     // The columns follow the width the list really gets.

@@ -1,4 +1,5 @@
 #include "Workspace/Calendar/calendar_logic.h"
+#include "Utils/app_error.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -338,4 +339,21 @@ TEST(CalendarLogic, AgendaFiltersGroupsAndTitles)
     ASSERT_EQ(onlyDrafts.size(), 2);
     EXPECT_EQ(onlyDrafts[0].id, u"sd"_s);
     EXPECT_EQ(onlyDrafts[1].id, u"morning"_s);
+}
+
+TEST(CalendarImportFailure, EachRefusedRowKeepsItsOwnLine)
+{
+    struct Case {
+        const char *name;
+        QString raised;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"rows", u"Row 2: bad date\nRow 5: missing text"_s, u"Row 2: bad date.\nRow 5: missing text."_s},
+        {"one message", u"Exception: Failed to import CSV."_s, u"Failed to import CSV."_s},
+        {"blank lines", u"Row 2: bad date\n\n  \nRow 3: no platform"_s, u"Row 2: bad date.\nRow 3: no platform."_s},
+        {"empty", QString(), u"Something went wrong."_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(importFailureText(AppError(c.raised)), c.shown) << c.name;
 }

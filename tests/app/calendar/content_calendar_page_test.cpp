@@ -187,6 +187,10 @@ TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
     click(findByObjectName(page, u"viewPillWeek"_s));
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"weekColumn_"_s + sunday.toString(Qt::ISODate)); }));
     EXPECT_EQ(page->viewMode(), content_calendar::ViewMode::week);
+    // The cards come in as they are built, from the event loop.
+    ASSERT_TRUE(waitUntil([&] {
+        return findByObjectName(page, u"weekPostCard_"_s + published) && findByObjectName(page, u"weekPostCard_"_s + draft);
+    }));
     auto *busy = findByObjectName(page, u"weekColumn_"_s + sunday.addDays(2).toString(Qt::ISODate));
     EXPECT_NE(findByObjectName(busy, u"overloadedIcon"_s), nullptr);
     EXPECT_EQ(findByObjectName(busy, u"postCount"_s), nullptr);
@@ -450,7 +454,8 @@ TEST_F(CalendarScreen, TheAgendaCountsOnItsChipsGroupsByDayAndKeepsItsFilterAcro
         EXPECT_EQ(chipCount("scheduled"), QString::fromLatin1(c.scheduled));
         EXPECT_EQ(chipCount("published"), QString::fromLatin1(c.published));
         EXPECT_EQ(chipCount("draft"), QString::fromLatin1(c.drafts));
-        EXPECT_EQ(groupTitles().size(), c.groups);
+        // The groups are built as they come into view, from the event loop.
+        EXPECT_TRUE(waitUntil([&] { return groupTitles().size() == c.groups; })) << groupTitles().size();
     }
     // Today's group holds the 09:00 post before the 18:00 one; tomorrow follows.
     EXPECT_EQ(groupTitles(), (QStringList{u"Today · "_s + content_calendar::prettyDay(today),
@@ -558,4 +563,32 @@ TEST_F(CalendarScreen, InsightCardsFollowTheSelectedWeekThePlatformAndTheBestTim
     runTask(unshown._loadData());
     EXPECT_NE(findByObjectName(&unshown, u"weeklySummary"_s), nullptr);
     EXPECT_NE(findByObjectName(&unshown, u"postingVolume"_s), nullptr);
+}
+
+TEST_F(CalendarScreen, EscapeClosesTheSheetOnTopBeforeItLeavesTheCalendar)
+{
+    const QDate day = thisMonth(10, 0, 0).date();
+    addPost(u"linkedin"_s, u"draft"_s, QDateTime(day, QTime(9, 0)), u"Plan"_s);
+    auto *page = open();
+    page->_openDayPanel(day);
+    page->_setShowDrafts(true);
+    ASSERT_TRUE(waitUntil([&] { return page->daySheet()->isVisible() && page->draftsDrawer()->isVisible(); }));
+    struct Step {
+        const char *what;
+        bool dayOpen;
+        bool draftsOpen;
+        bool left;
+    };
+    // The drawer lies above the day sheet, so it goes first.
+    const Step steps[] = {{"drawer", true, false, false}, {"day sheet", false, false, false}, {"calendar", false, false, true}};
+    for (const Step &s : steps) {
+        QWidget *target = page->showsDrafts() ? page->draftsDrawer()->sheet()
+                          : page->panelDay()    ? page->daySheet()->sheet()
+                                                : static_cast<QWidget *>(page->monthGrid());
+        pressKey(target, Qt::Key_Escape);
+        pump(10);
+        EXPECT_EQ(page->panelDay().has_value(), s.dayOpen) << s.what;
+        EXPECT_EQ(page->showsDrafts(), s.draftsOpen) << s.what;
+        EXPECT_EQ(waitUntil([&] { return closed->done; }, std::chrono::milliseconds(s.left ? 5000 : 50)), s.left) << s.what;
+    }
 }

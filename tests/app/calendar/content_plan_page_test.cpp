@@ -269,3 +269,26 @@ TEST_F(PlannerScreen, CardsSitSideBySideOnlyOnAWideBody)
     pump(20);
     EXPECT_EQ(configs->columns(), 2);
 }
+
+TEST_F(PlannerScreen, TheKeysBackWalkTheStepsAsTheArrowDoes)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {{"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    for (const Case &c : cases) {
+        auto *page = open(workspace());
+        findByObjectName<GradientButton>(page, u"planContinue"_s)->click();
+        settle();
+        ASSERT_EQ(page->step(), WizardStep::configurePlatforms) << c.name;
+        // Pressed inside the step, the key travels up to the planner.
+        pressKey(card(page, u"instagram"_s), c.key, c.modifiers);
+        settle();
+        EXPECT_EQ(page->step(), WizardStep::pickPlatforms) << c.name;
+        EXPECT_FALSE(closed->done) << c.name;
+        pressKey(findByObjectName(page, u"planContinue"_s), c.key, c.modifiers);
+        EXPECT_TRUE(waitUntil([&] { return closed->done; })) << c.name;
+    }
+}

@@ -12,9 +12,11 @@
 #include "Workspace/Templates/cadence_history_sheet.h"
 #include "Workspace/Templates/cadence_logic.h"
 #include "Workspace/Templates/cadence_ui.h"
+#include "UI/Layout/wheel_policy.h"
 #include "app/publishing/publishing_fixture.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,11 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTimeEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -421,4 +428,68 @@ TEST_F(CadencesScreen, HistoryShowsRunsAndOpensTheirPost)
     EXPECT_EQ(opened->id, u"p-9"_s);
     EXPECT_EQ(opened->platform, cadence.platform);
     Q_UNUSED(cards);
+}
+
+TEST(CadenceEditorTiming, TheZoneKeepsItsValueUnderTheWheelAndTheTimeTakesTypedDigits)
+{
+    wheel_policy::install();
+    RecurringTemplate cadence;
+    cadence.id = u"c-1"_s;
+    cadence.platform = u"linkedin"_s;
+    cadence.timezone = u"Europe/London"_s;
+    cadence.hour = 9;
+    cadence.minute = 0;
+    // Scrolled as the sheet that holds it scrolls it.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *holder = new QScrollArea;
+    holder->setWidgetResizable(true);
+    auto *sheet = new RecurringTemplateEditSheet(Workspace(), cadence, std::nullopt);
+    holder->setWidget(sheet);
+    layout->addWidget(holder);
+    window.resize(480, 640);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *zone = findByObjectName<QComboBox>(sheet, u"zoneBox"_s);
+    ASSERT_NE(zone, nullptr);
+    QScrollArea *scroll = nullptr;
+    for (QWidget *w = zone->parentWidget(); w && !scroll; w = w->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(w);
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(zone);
+    pump(10);
+    const int before = zone->currentIndex();
+    const int scrolled = scroll->verticalScrollBar()->value();
+    const QPointF at = QPointF(zone->rect().center());
+    QWheelEvent wheel(at, zone->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(zone, &wheel);
+    EXPECT_EQ(zone->currentIndex(), before);
+    EXPECT_NE(scroll->verticalScrollBar()->value(), scrolled);
+
+    auto *time = findByObjectName<QTimeEdit>(sheet, u"postingTime"_s);
+    ASSERT_NE(time, nullptr);
+    // A click on the hour, then digits: "7", and on the minutes "45".
+    auto *field = time->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    // The first point of the field whose cursor position is the character's.
+    const auto pointOf = [&](int index) {
+        for (int x = 0; x < field->width(); ++x) {
+            if (field->cursorPositionAt(QPoint(x, field->height() / 2)) >= index)
+                return QPoint(x + 1, field->height() / 2);
+        }
+        return QPoint(field->width() - 1, field->height() / 2);
+    };
+    QTest::mouseClick(field, Qt::LeftButton, {}, pointOf(1));
+    pump(10);
+    ASSERT_EQ(time->currentSection(), QDateTimeEdit::HourSection) << field->cursorPosition();
+    QTest::keyClicks(field, u"7"_s);
+    pump(10);
+    EXPECT_EQ(time->time().hour(), 7) << time->text().toStdString();
+    QTest::mouseClick(field, Qt::LeftButton, {}, pointOf(int(time->text().indexOf(u':')) + 2));
+    pump(10);
+    ASSERT_EQ(time->currentSection(), QDateTimeEdit::MinuteSection) << field->cursorPosition();
+    QTest::keyClicks(field, u"45"_s);
+    pump(10);
+    EXPECT_EQ(time->time(), QTime(7, 45)) << time->text().toStdString();
 }

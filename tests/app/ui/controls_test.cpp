@@ -476,6 +476,27 @@ TEST_F(ControlsTest, GradientButtonWithoutActionDoesNothing)
     EXPECT_TRUE(feedback.empty());
 }
 
+TEST_F(ControlsTest, GradientButtonLooksIdleWhileItHasNoAction)
+{
+    auto *button = shown(new GradientButton(u"Continue"_s));
+    // A point of the fill away from the label, and the corner outside the rounded fill: what
+    // lies behind the button.
+    const auto fillAt = [&] { return button->grab().toImage().pixelColor(GradientButton::kHeight / 2, 6); };
+    const QColor behind = button->grab().toImage().pixelColor(0, 0);
+    const auto distance = [&](const QColor &c) {
+        return std::abs(c.red() - behind.red()) + std::abs(c.green() - behind.green()) + std::abs(c.blue() - behind.blue());
+    };
+    const QColor idle = fillAt();
+    button->setOnPressed([] {});
+    QApplication::processEvents();
+    const QColor ready = fillAt();
+    // Faded towards what lies behind it.
+    EXPECT_LT(distance(idle), distance(ready));
+    button->setOnPressed({});
+    QApplication::processEvents();
+    EXPECT_EQ(fillAt(), idle);
+}
+
 // ---- TipBanner ----
 
 TEST_F(ControlsTest, TipBannerRotatesAndPausesWhileHovered)

@@ -1,0 +1,283 @@
+#include "Models/social_post.h"
+#include "Models/workspace.h"
+#include "Workspace/Calendar/calendar_cards.h"
+#include "Workspace/Calendar/calendar_logic.h"
+#include "Theme/app_colors.h"
+#include "Theme/app_theme.h"
+#include "Workspace/Calendar/calendar_style.h"
+#include "Workspace/Calendar/calendar_views.h"
+#include "Workspace/Calendar/content_calendar_page.h"
+#include "Workspace/Calendar/lazy_column.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Far more than any window shows; a list that builds them all is caught by the counts.
+constexpr int kLongListDayPosts = 5000;
+// What a list may build for one window of 900 px, with its margin above and below.
+constexpr int kLongListBuiltAtMost = 60;
+
+QList<SocialPost> crowdedDayPosts(const QDate &day, int count)
+{
+    QList<SocialPost> posts;
+    posts.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        SocialPost post;
+        post.id = u"post-%1"_s.arg(i);
+        post.workspaceId = u"w1"_s;
+        post.platform = i % 2 ? u"linkedin"_s : u"twitter"_s;
+        post.status = i % 3 ? PostStatus::draft : PostStatus::scheduled;
+        post.text = u"Entry %1: a text long enough to take two lines on a narrow card of the calendar"_s.arg(i);
+        post.createdAt = QDateTime(day, QTime(8, 0)).addSecs(i).toUTC();
+        post.scheduledAt = post.createdAt;
+        posts.append(post);
+    }
+    return posts;
+}
+
+void settleLongLists()
+{
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Runs the event loop until the condition holds or a generous time has passed.
+bool longListsUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        settleLongLists();
+    }
+    return true;
+}
+
+// Runs the event loop until the number stops changing: the rows come in over several turns.
+int longListsSettled(const std::function<int()> &count)
+{
+    int last = -1, steady = 0;
+    longListsUntil([&] {
+        const int now = count();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+        return steady >= 20;
+    });
+    return last;
+}
+
+template<typename T>
+int longListCount(QWidget *root)
+{
+    return int(root->findChildren<T *>().size());
+}
+
+class CrowdedCalendar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        workspace.id = u"w1"_s;
+        workspace.name = u"Crowded"_s;
+        page.resize(1200, 900);
+        page.setLoadedForTesting(workspace, crowdedDayPosts(day, kLongListDayPosts));
+        page.show();
+        (void)QTest::qWaitForWindowExposed(&page);
+        settleLongLists();
+    }
+    Workspace workspace;
+    const QDate day = QDate::currentDate();
+    ContentCalendarPage page;
+};
+
+} // namespace
+
+TEST_F(CrowdedCalendar, EveryListOfTheCrowdedDayBuildsOnlyWhatIsInView)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        std::function<int()> built;
+    };
+    const Case cases[] = {
+        {"day sheet", [&] { page._openDayPanel(day); }, [&] { return longListCount<ContentCard>(page.daySheet()); }},
+        {"drafts drawer", [&] { page._setShowDrafts(true); }, [&] { return longListCount<ContentCard>(page.draftsDrawer()); }},
+        {"week view", [&] { page._setViewMode(content_calendar::ViewMode::week); }, [&] { return longListCount<WeekPostCard>(&page); }},
+        {"day view", [&] { page._setViewMode(content_calendar::ViewMode::day); },
+         [&] {
+             int items = 0;
+             for (QWidget *w : page.findChildren<QWidget *>())
+                 items += w->objectName().startsWith(u"dayPostItem_"_s) ? 1 : 0;
+             return items;
+         }},
+        {"agenda", [&] { page._setViewMode(content_calendar::ViewMode::agenda); },
+         [&] {
+             int cards = 0;
+             for (QWidget *w : page.findChildren<QWidget *>())
+                 cards += w->objectName().startsWith(u"agendaCard_"_s) ? 1 : 0;
+             return cards;
+         }},
+    };
+    for (const Case &c : cases) {
+        c.open();
+        const int built = longListsSettled(c.built);
+        EXPECT_GT(built, 0) << c.what;
+        EXPECT_LE(built, kLongListBuiltAtMost) << c.what;
+    }
+}
+
+TEST_F(CrowdedCalendar, ScrollingTheDaySheetBuildsTheCardsComingIntoViewAndDropsTheOthers)
+{
+    page._openDayPanel(day);
+    SideSheet *sheet = page.daySheet();
+    ASSERT_TRUE(longListsUntil([&] { return !sheet->findChildren<LazyColumn *>().isEmpty(); }));
+    const QList<LazyColumn *> lists = sheet->findChildren<LazyColumn *>();
+    ASSERT_EQ(lists.size(), 1);
+    LazyColumn *list = lists.first();
+    EXPECT_EQ(list->count(), kLongListDayPosts);
+    ASSERT_NE(list->rowWidget(0), nullptr);
+    auto *scroll = sheet->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    // The whole list scrolls: its height counts every card, built or not.
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), (kLongListDayPosts - 1) * 60);
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(longListsUntil([&] { return list->rowWidget(kLongListDayPosts - 1) && !list->rowWidget(0); }));
+    EXPECT_LE(longListsSettled([&] { return list->builtCount(); }), kLongListBuiltAtMost);
+    // The last card stands at the foot of the view, in the order of the day.
+    auto *last = qobject_cast<ContentCard *>(list->rowWidget(kLongListDayPosts - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->post().id, u"post-%1"_s.arg(kLongListDayPosts - 1));
+    const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(inView));
+}
+
+TEST(ClampedText, TakesAtMostItsLinesAndCutsTheLastWithAnEllipsis)
+{
+    struct Case {
+        const char *what;
+        QString text;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"short", u"Teaser"_s, 2, false},
+        {"two lines", u"Entry import: spring clock change, with a second line"_s, 2, false},
+        {"runs on", QString(u"word "_s).repeated(60).trimmed(), 2, true},
+        {"one line only", QString(u"word "_s).repeated(20).trimmed(), 1, true},
+    };
+    for (const Case &c : cases) {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *label = new ClampedText(c.text, c.lines, &host);
+        layout->addWidget(label);
+        host.resize(220, 200);
+        host.show();
+        settleLongLists();
+        const QStringList shown = label->text().split(u'\n');
+        EXPECT_LE(shown.size(), c.lines) << c.what;
+        EXPECT_EQ(label->text().endsWith(u"…"_s), c.cut) << c.what;
+        EXPECT_EQ(label->fullText(), c.text) << c.what;
+        // Tall enough for every line it may hold, so none is cut through.
+        EXPECT_GE(label->height(), c.lines * label->fontMetrics().lineSpacing()) << c.what;
+        for (const QString &line : shown)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << c.what;
+    }
+}
+
+TEST(NarrowCalendar, TheDayViewFitsANarrowWindowWithoutScrollingSideways)
+{
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = u"Narrow"_s;
+    const QDate day = QDate::currentDate();
+    QList<SocialPost> posts = crowdedDayPosts(day, 3);
+    const QStringList platforms = {u"facebook"_s, u"instagram"_s, u"reddit"_s, u"tiktok"_s, u"youtube"_s, u"twitter"_s};
+    for (int i = 0; i < platforms.size(); ++i) {
+        SocialPost post = posts.first();
+        post.id = u"p-%1"_s.arg(i);
+        post.platform = platforms[i];
+        post.contentPillar = u"Behind the scenes"_s;
+        posts.append(post);
+    }
+    ContentCalendarPage page;
+    // A 700 px window, less the shell's rail beside the page.
+    page.resize(520, 900);
+    page.setLoadedForTesting(workspace, posts);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settleLongLists();
+    // The day view fits the width: no part of it lies beyond the right edge.
+    page._setViewMode(content_calendar::ViewMode::day);
+    longListsUntil([&] { return page.findChild<QWidget *>(u"dayPostItems"_s) != nullptr; });
+    settleLongLists();
+    auto *scroll = page.findChild<QScrollArea *>(u"calendarScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(CalendarTopBar, TheChosenViewIsFilledAndTodayLooksIdleWhileShown)
+{
+    // Drawn under the studio's style sheet, and the test's own look put back afterwards.
+    const std::optional<AppColors> before = AppTheme::instance().activeColors();
+    AppTheme::instance().install();
+    const auto restore = qScopeGuard([&] {
+        if (before)
+            AppTheme::instance().apply(AppTheme::build(*before));
+        else
+            AppTheme::instance().clearForTesting();
+    });
+    Workspace workspace;
+    workspace.id = u"w1"_s;
+    workspace.name = u"Bar"_s;
+    ContentCalendarPage page;
+    page.resize(1200, 800);
+    page.setLoadedForTesting(workspace, crowdedDayPosts(QDate::currentDate(), 2));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    settleLongLists();
+    // Most of the chosen pill is the primary colour; an unchosen one has none of it.
+    const QColor primary = calendar_style::statusColor(calendar_style::colors(), PostStatus::scheduled);
+    const auto primaryShare = [&](QWidget *pill) {
+        const QImage picture = pill->grab().toImage();
+        int near = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                near += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                                + std::abs(c.blue() - primary.blue()) < 40;
+            }
+        }
+        return double(near) / (picture.width() * picture.height());
+    };
+    auto *month = page.findChild<QPushButton *>(u"viewPillMonth"_s);
+    auto *week = page.findChild<QPushButton *>(u"viewPillWeek"_s);
+    ASSERT_TRUE(month && week);
+    EXPECT_GT(primaryShare(month), 0.4);
+    EXPECT_LT(primaryShare(week), 0.05);
+
+    auto *today = page.findChild<QPushButton *>(u"todayButton"_s);
+    ASSERT_FALSE(today->isEnabled());
+    const QImage idle = today->grab().toImage();
+    page._navigateNext();
+    settleLongLists();
+    ASSERT_TRUE(today->isEnabled());
+    EXPECT_NE(today->grab().toImage(), idle);
+}
