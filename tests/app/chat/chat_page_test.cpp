@@ -262,7 +262,7 @@ TEST_F(ChatScreen, ANarrowWindowShowsOnlyTheConversation)
     open();
     send(u"/repurpose our spring menu"_s);
     const auto reply = stored()[1].toObject();
-    const auto artifact = detectArtifactFromMessage(reply.value(u"id"_s).toString(), reply.value(u"content"_s).toString());
+    const auto artifact = artifact_canvas_panel::detectArtifactFromMessage(reply.value(u"id"_s).toString(), reply.value(u"content"_s).toString());
     ASSERT_TRUE(artifact.has_value());
     page->_openCanvas(*artifact);
     const auto canvasShown = [&] {
