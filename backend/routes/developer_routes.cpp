@@ -172,8 +172,11 @@ std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const
         return std::nullopt;
     auto query = database.exec(u"SELECT id, uid, data, is_active FROM developer_apps WHERE key_hash = ?"_s,
                                {hashOfKey(token)});
-    if (!query.next() || query.value(3).toInt() == 0)
+    if (!query.next())
         throw HttpError::unauthorized(u"This API key is not valid or has been revoked."_s);
+    // Its holder may switch it on again, so the refusal says it is only off.
+    if (query.value(3).toInt() == 0)
+        throw HttpError::unauthorized(u"This API key is switched off. Switch it on again on the Developer page to use it."_s);
     const auto id = query.value(0).toString();
     const auto data = parsed(query.value(2).toString());
     AuthUser user;
