@@ -6,6 +6,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
@@ -597,7 +598,7 @@ void CustomMcpPage::_showAddCustomMcpDialog(const std::optional<QJsonObject> &pr
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, this,
             [this, dialog] { detached_task::runDetached(_save(dialog), u"CustomMcpPage.save"_s); });
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 namespace {
@@ -762,7 +763,7 @@ void CustomMcpPage::_showDiscoveredToolsDialog(const QJsonObject &server)
         rows->addWidget(frame);
     }
     rows->addStretch(1);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 void CustomMcpPage::_showToolSandboxDialog(const QJsonObject &server, const QString &initialTool)
@@ -834,7 +835,7 @@ void CustomMcpPage::_showToolSandboxDialog(const QJsonObject &server, const QStr
     });
     actions->addWidget(execute);
     rows->addLayout(actions);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 QCoro::Task<> CustomMcpPage::_execute(QPointer<QDialog> dialog, QString serverId)

@@ -6,6 +6,7 @@
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
@@ -118,6 +119,16 @@ struct DialogPolicy {
     bool gate = false;
 };
 
+// The scope every key holds, said where the others are chosen.
+QLabel *grantedScopeNote()
+{
+    auto *note = label(u"Every key may also run the generating tools (scripts, ideas, titles, hashtags), within "
+                       u"its daily credit cap."_s,
+                       u"caption text-secondary"_s);
+    note->setObjectName(u"grantedScopeNote"_s);
+    return note;
+}
+
 DialogPolicy policyOf(const QWidget *dialog)
 {
     QList<bool> checked;
@@ -218,9 +229,6 @@ const QList<DeveloperMcpPage::Scope> &DeveloperMcpPage::offeredScopes()
          u"render"_s, u"Trigger compute-heavy AI rendering"_s},
         {u"finance:deals"_s, u"View and manage sponsorship contracts and payout pipelines."_s, false,
          u"finance"_s, u"Manage brand sponsorships & contracts"_s},
-        // Shown like the others, so that what the key may do is what the user sees checked.
-        {u"generate"_s, u"Run the generating tools (scripts, ideas, titles, hashtags)."_s, true, QString(),
-         u"Run the generating tools (scripts, ideas, titles, hashtags)"_s},
     };
     return scopes;
 }
@@ -252,6 +260,7 @@ QStringList DeveloperMcpPage::scopesToSend(const QList<bool> &checked)
         if (checked.at(i))
             scopes << offered.at(i).id;
     }
+    scopes << QString::fromLatin1(kGrantedScope);
     return scopes;
 }
 
@@ -374,8 +383,11 @@ QWidget *DeveloperMcpPage::_buildAppCard(const QJsonObject &app)
     if (!description.isEmpty())
         names->addWidget(label(description, u"body-sm text-secondary"_s));
     top->addLayout(names, 1);
-    auto *toggle = new QCheckBox(active ? u"On"_s : u"Off"_s);
+    auto *toggle = new QCheckBox;
     toggle->setObjectName(u"appSwitch"_s);
+    style::addClass(toggle, u"switch"_s);
+    toggle->setToolTip(active ? u"On"_s : u"Off"_s);
+    toggle->setAccessibleName(u"App enabled"_s);
     toggle->setChecked(active);
     toggle->setCursor(Qt::PointingHandCursor);
     // The switch waits for the backend: it is put back until the list is fetched again.
@@ -484,13 +496,8 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
     if (!self)
         co_return;
 
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"createAppDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Create Developer App"_s);
-    dialog->setModal(true);
-    dialog->setMinimumWidth(500);
-    auto *layout = new QVBoxLayout(dialog);
+    QVBoxLayout *layout = nullptr;
+    auto *dialog = modal(this, u"createAppDialog"_s, u"Create Developer App"_s, 500, &layout);
     layout->addWidget(label(u"Create Developer App"_s, u"heading-sm text-primary"_s));
     layout->addWidget(label(u"Configure API key access, granular permission scopes, daily credit caps, and "
                             u"human-in-the-loop approval gates."_s,
@@ -515,8 +522,8 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
         box->setChecked(scope.checked);
         layout->addWidget(box);
         layout->addWidget(label(scope.description, u"caption text-secondary"_s));
-
     }
+    layout->addWidget(grantedScopeNote());
     auto *approval = new QCheckBox(u"Approval Gate (Human-in-the-Loop)"_s);
     approval->setObjectName(u"approvalGate"_s);
     layout->addWidget(approval);
@@ -546,20 +553,19 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
     }
     layout->addWidget(workspace);
 
-    auto *actions = new QHBoxLayout;
+    auto *actions = developer_parts::modalActions(dialog);
     actions->addStretch(1);
     auto *cancel = new QPushButton(u"Cancel"_s);
     cancel->setObjectName(u"cancel"_s);
     auto *submit = button(u"Create & Get Connectors"_s, u"submit"_s, u"primary"_s);
     actions->addWidget(cancel);
     actions->addWidget(submit);
-    layout->addLayout(actions);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
     connect(submit, &QPushButton::clicked, dialog, [this, dialog] {
         detached_task::runDetached(_submitCreate(dialog), u"DeveloperMcpPage.submit"_s);
     });
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 QCoro::Task<> DeveloperMcpPage::_submitCreate(QPointer<QDialog> dialog)
@@ -633,6 +639,7 @@ QCoro::Task<> DeveloperMcpPage::_showEditAppPolicyDialog(QJsonObject app)
         layout->addWidget(box);
         layout->addWidget(label(scope.policyDescription, u"caption text-secondary"_s));
     }
+    layout->addWidget(grantedScopeNote());
     auto *approval = new QCheckBox(u"Approval Gate (Human-in-the-Loop)"_s);
     approval->setObjectName(u"approvalGate"_s);
     approval->setChecked(app.value(u"approval_required"_s).toBool());
@@ -668,7 +675,7 @@ QCoro::Task<> DeveloperMcpPage::_showEditAppPolicyDialog(QJsonObject app)
     connect(save, &QPushButton::clicked, dialog, [this, dialog, id, limit] {
         detached_task::runDetached(_submitPolicy(dialog, id, limit), u"DeveloperMcpPage.policySave"_s);
     });
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 QCoro::Task<> DeveloperMcpPage::_submitPolicy(QPointer<QDialog> dialog, QString id, int keptLimit)
@@ -774,7 +781,7 @@ void DeveloperMcpPage::_showPlatformConnectModalForApp(const QJsonObject &app)
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(close);
     layout->addStretch(1);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
@@ -863,7 +870,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     layout->addWidget(done);
     layout->addStretch(1);
     dialog->resize(560, 720);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 const QStringList &DeveloperMcpPage::platforms()

@@ -104,6 +104,14 @@ QDialog *modal(QWidget *parent, const QString &name, const QString &title, int w
     return dialog;
 }
 
+QHBoxLayout *modalActions(QDialog *dialog)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(20, 8, 20, 16);
+    static_cast<QVBoxLayout *>(dialog->layout())->addLayout(row);
+    return row;
+}
+
 QPushButton *button(const QString &text, const QString &name, const QString &classes)
 {
     auto *pressed = new QPushButton(text);
@@ -121,7 +129,7 @@ QString errorText(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const AppError &error) {
-        return u"Exception: "_s + error.message();
+        return error.message();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/dialog_result.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -630,7 +631,7 @@ QCoro::Task<> DesignIntegrationsPage::_connectFigmaToken()
     QPointer<QLineEdit> field = dialogField(dialog, 0);
     // A secret: shown as dots and never copied out of the field.
     field->setEchoMode(QLineEdit::Password);
-    dialog->open();
+    in_window_dialog::open(dialog);
     const int result = co_await dialog_result::of(dialog);
     // The dialog is deleted on the next turn of the loop; its field is emptied now either way.
     QString token = field ? field->text().trimmed() : QString();
@@ -695,7 +696,7 @@ QCoro::Task<> DesignIntegrationsPage::_importUrl(QString providerId)
                                   u"Import"_s);
     QPointer<QLineEdit> linkField = dialogField(dialog, 0);
     QPointer<QLineEdit> titleField = dialogField(dialog, 1);
-    dialog->open();
+    in_window_dialog::open(dialog);
     const int result = co_await dialog_result::of(dialog);
     if (!self || result != QDialog::Accepted || !linkField || !titleField)
         co_return;

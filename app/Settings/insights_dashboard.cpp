@@ -6,6 +6,7 @@
 #include "Services/State/studio_insights_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
@@ -504,7 +505,7 @@ void InsightsDashboardView::rebuild()
             style::addClass(ok, u"primary"_s);
             connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
             column->addWidget(buttons);
-            dialog->open();
+            in_window_dialog::open(dialog);
         });
         labelRow->addWidget(info);
         labelRow->addStretch(1);

@@ -33,7 +33,7 @@ namespace {
 
 constexpr auto kDefaultQuery = "workspace";
 constexpr double kTileAspect = 1.1;
-constexpr int kGap = 12;
+constexpr int kStockPickerGap = 12;
 constexpr double kPanelHeightShare = 0.85;
 
 // One photo: the preview cropped to the tile, a dark fade with the title, a source badge.
@@ -285,7 +285,7 @@ void StockImagePickerDialog::buildPanel()
     _grid->setObjectName(u"stockGrid"_s);
     _gridLayout = new QGridLayout(_grid);
     _gridLayout->setContentsMargins(0, 0, 0, 0);
-    _gridLayout->setSpacing(kGap);
+    _gridLayout->setSpacing(kStockPickerGap);
     _gridLayout->setAlignment(Qt::AlignTop);
     scroll->setWidget(_grid);
     _area->addWidget(spinnerPage);
