@@ -221,10 +221,12 @@ void CustomMcpPage::_render()
     header->setObjectName(u"headerCard"_s);
     style::addClass(header, u"card"_s);
     auto *headerRows = new QVBoxLayout(header);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(u"Connect External MCP Servers"_s, u"heading-sm text-primary"_s));
+    // The title keeps to one line; the chip goes under it where the card is too narrow for both.
+    auto *titleRow = new FlowLayout;
+    auto *title = label(u"Connect External MCP Servers"_s, u"heading-sm text-primary"_s);
+    title->setWordWrap(false);
+    titleRow->addWidget(title);
     titleRow->addWidget(tinted(u"CLIENT MODE"_s, u"#6366F1"_s));
-    titleRow->addStretch(1);
     headerRows->addLayout(titleRow);
     headerRows->addWidget(label(u"Add custom Model Context Protocol servers to equip VantrelAI with external tools "
                                 u"from GitHub, Notion, PostgreSQL, Slack, Google Drive, or any custom remote endpoint."_s,

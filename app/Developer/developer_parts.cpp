@@ -100,6 +100,8 @@ QDialog *modal(QWidget *parent, const QString &name, const QString &title, int w
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = scrolling(rows);
+    // The rows fit the dialog's width, which the window may narrow: they scroll only down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     return dialog;
 }

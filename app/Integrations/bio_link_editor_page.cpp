@@ -487,6 +487,14 @@ void BioLinkEditorPage::_redraw()
     _drawLinks();
     _drawMediaKit();
     _drawPublish();
+    // Widgets added to a shown layout appear only on the next turn of the event loop: until
+    // then the column is shorter and the page scrolls up. Shown now, it keeps its place.
+    for (QLayout *rebuilt : {_swatchRow->layout(), static_cast<QLayout *>(_linkList), static_cast<QLayout *>(_mediaKitBody)}) {
+        for (int i = 0; i < rebuilt->count(); ++i) {
+            if (QWidget *added = rebuilt->itemAt(i)->widget(); added && !added->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                added->show();
+        }
+    }
 }
 
 void BioLinkEditorPage::_drawHeader()
@@ -663,7 +671,18 @@ void BioLinkEditorPage::_drawMediaKit()
 
 void BioLinkEditorPage::_drawPublish()
 {
+    // Disabled with the focus, the button would hand it to the first field and the page would
+    // scroll up to it: the page holds the focus while it saves and gives it back after.
+    if (_saving && _publish->hasFocus()) {
+        _publishRefocus = true;
+        setFocus(Qt::OtherFocusReason);
+    }
     _publish->setEnabled(!_saving && !_loading && _loadError.isEmpty());
+    if (!_saving && _publishRefocus) {
+        _publishRefocus = false;
+        if (hasFocus())
+            _publish->setFocus(Qt::OtherFocusReason);
+    }
     _publish->setText(_saving ? QString() : u"Publish & Save Bio Link Page"_s);
     if (auto *spinner = _publish->findChild<ProgressSpinner *>(u"publishSpinner"_s)) {
         spinner->setVisible(_saving);
