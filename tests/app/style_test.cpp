@@ -330,7 +330,7 @@ const StyleException kStyleExceptions[] = {
     {"Integrations/drive_setup_page.cpp", kSheet, 1},
     {"Integrations/integrations_page.cpp", kSheet, 3},
     {"Integrations/integrations_page.cpp", kPage, 1},
-    {"Integrations/linkedin_connected_app_page.cpp", kSheet, 19},
+    {"Integrations/linkedin_connected_app_page.cpp", kSheet, 18},
     {"Integrations/linkedin_connected_app_page.cpp", kHex, 2},
     {"Integrations/nle_setup_page.cpp", kSheet, 9},
     {"Integrations/nle_setup_page.cpp", kPage, 1},

@@ -11,4 +11,6 @@ QPushButton[class~="connector-disconnect"] { color: {error}; border: 1px solid {
 QPushButton[class~="connector-disconnect"]:disabled { color: {error40}; border-color: {error40}; }
 QLineEdit[class~="api-key-field"] { background: {card}; border: 1px solid {border}; border-radius: 12px; padding: 0 12px; lineedit-password-character: 8226; }
 QLineEdit[class~="api-key-field"]:focus { border-color: {primary}; }
+QPushButton[class~="setup-outline"] { color: {text}; border: 1px solid {border}; border-radius: 10px; background: transparent; padding: 9px 16px; }
+QPushButton[class~="setup-outline"]:hover { background: {hover}; }
 )QSS";

@@ -488,9 +488,14 @@ TEST_F(BackendConnectorPages, LinkedInConnectWaitsForARefreshAndDisconnectAsksFi
         EXPECT_FALSE(page->connected()) << "only a status read connects";
     }
 
+    // The message points below it, where the status is read again.
     server.answer("GET", u"/linkedin/status"_s, ScriptedAnswer::json(200, R"({"connected":true})"));
-    runTask(page->loadStatus());
-    ASSERT_TRUE(page->connected());
+    QPushButton *again = nullptr;
+    for (QPushButton *button : page->findChildren<QPushButton *>(u"refreshStatusButton"_s))
+        again = button->isVisible() ? button : again;
+    ASSERT_NE(again, nullptr);
+    click(again);
+    ASSERT_TRUE(waitUntil([page] { return page->connected() && !page->loading(); }));
     EXPECT_FALSE(page->message()) << "a good read leaves no message";
 
     server.answer("POST", u"/linkedin/disconnect"_s, ScriptedAnswer::json(500, R"({"detail":"Token revoke failed"})"));
