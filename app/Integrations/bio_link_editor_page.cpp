@@ -16,9 +16,9 @@
 #include "UI/Layout/elided_label.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
-#include "animations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,25 +140,11 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     , _workspaceId(std::move(workspaceId))
     , _workspaceName(std::move(workspaceName))
 {
-    setObjectName(u"BioLinkEditorPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto *open = new QToolButton;
-    open->setObjectName(u"openPublicPage"_s);
-    open->setToolTip(u"Open public page"_s);
-    open->setAccessibleName(open->toolTip());
-    open->setAutoRaise(true);
-    open->setCursor(Qt::PointingHandCursor);
-    open->setIcon(icons::icon(AppIcon::globe, AppThemeContext::colors(this).textSecondary));
+    auto *frame = new PageFrame(this, u"BioLinkEditorPage"_s,
+                                {.title = u"Link in Bio Builder"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *root = frame->body();
+    auto *open = frame->addIconAction(AppIcon::globe, u"Open public page"_s, u"openPublicPage"_s, ColorRole::textSecondary);
     connect(open, &QToolButton::clicked, this, &BioLinkEditorPage::openPublicPage);
-    auto *bar = long_form_ui::appBar(this, u"Link in Bio Builder"_s, [this] { animations::safePop(this); }, open);
-    if (auto *title = bar->findChild<QLabel *>(u"appBarTitle"_s))
-        title->setStyleSheet(u"QLabel { font-weight: 700; }"_s);
-    root->addWidget(bar);
 
     _stack = new QStackedWidget;
     auto *spinnerPage = new QWidget;
