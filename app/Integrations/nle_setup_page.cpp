@@ -127,6 +127,8 @@ NleSetupPage::NleSetupPage(QString initialEditor, QWidget *parent)
     scroll->setWidget(content);
     root->addWidget(scroll, 1);
     _render();
+    // The cards are built with the colours of the moment: a theme switch builds them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &NleSetupPage::_render);
     detached_task::runDetached(refresh(), u"NleSetupPage.scan"_s);
 }
 
