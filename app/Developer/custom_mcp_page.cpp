@@ -11,6 +11,7 @@
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "engine/log.h"
 
@@ -43,7 +44,6 @@ using developer_parts::label;
 using developer_parts::modal;
 using developer_parts::scrolling;
 using developer_parts::tinted;
-using developer_parts::topBar;
 
 namespace {
 
@@ -95,21 +95,14 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
-    setObjectName(u"CustomMcpPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = topBar(this, u"Custom MCP Servers"_s, 8);
-    auto *docs = iconButton(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s, this);
+    auto *frame = new PageFrame(this, u"CustomMcpPage"_s, {.title = u"Custom MCP Servers"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *outer = frame->body();
+    auto *docs = frame->addIconAction(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s,
+                                      ColorRole::textSecondary);
     connect(docs, &QToolButton::clicked, this, &CustomMcpPage::_openDocs);
-    bar->addWidget(docs);
-    auto *refresh = iconButton(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, this);
+    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, ColorRole::textSecondary);
     connect(refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_load(), u"CustomMcpPage.load"_s); });
-    bar->addWidget(refresh);
-    outer->addLayout(bar);
     _scroll = scrolling(&_body);
     outer->addWidget(_scroll, 1);
     _render();

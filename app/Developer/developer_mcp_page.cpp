@@ -12,6 +12,7 @@
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -47,7 +48,6 @@ using developer_parts::modal;
 using developer_parts::scrolling;
 using developer_parts::label;
 using developer_parts::tinted;
-using developer_parts::topBar;
 
 namespace {
 
@@ -157,26 +157,18 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
-    setObjectName(u"DeveloperMcpPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *bar = topBar(this, u"Developer & AI Agents (MCP)"_s, 0);
-    auto *custom = iconButton(AppIcon::build, u"Custom MCP Servers"_s, u"customMcpServers"_s, this);
+    auto *frame = new PageFrame(this, u"DeveloperMcpPage"_s,
+                                {.title = u"Developer & AI Agents (MCP)"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *outer = frame->body();
+    auto *custom = frame->addIconAction(AppIcon::build, u"Custom MCP Servers"_s, u"customMcpServers"_s,
+                                        ColorRole::textSecondary);
     connect(custom, &QToolButton::clicked, this, &DeveloperMcpPage::_openCustomMcp);
-    bar->addWidget(custom);
-    auto *docs = iconButton(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s, this);
+    auto *docs = frame->addIconAction(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s,
+                                      ColorRole::textSecondary);
     connect(docs, &QToolButton::clicked, this, &DeveloperMcpPage::_openDocs);
-    bar->addWidget(docs);
-    auto *refresh = iconButton(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, this);
+    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, ColorRole::textSecondary);
     connect(refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_loadApps(), u"DeveloperMcpPage.load"_s); });
-    bar->addWidget(refresh);
-    outer->addLayout(bar);
 
     const auto colors = AppThemeContext::colors(this);
     _tabs = new QTabBar;

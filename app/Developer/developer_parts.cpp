@@ -5,7 +5,6 @@
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
-#include "UI/Layout/page_navigator.h"
 #include "build_settings.h"
 
 #include "Utils/app_error.h"
@@ -59,20 +58,6 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
     button->setCursor(Qt::PointingHandCursor);
     style::addClass(button, u"transparent"_s);
     return button;
-}
-
-QHBoxLayout *topBar(QWidget *page, const QString &title, int bottomMargin)
-{
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, bottomMargin);
-    auto *back = iconButton(AppIcon::chevronLeft, u"Back"_s, u"back"_s, page);
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (auto *navigator = PageNavigator::of(page))
-            navigator->pop();
-    });
-    bar->addWidget(back);
-    bar->addWidget(label(title, u"title-md text-primary"_s), 1);
-    return bar;
 }
 
 QScrollArea *scrolling(QVBoxLayout **column)

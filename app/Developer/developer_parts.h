@@ -24,9 +24,6 @@ QLabel *label(const QString &text, const QString &classes);
 QLabel *tinted(const QString &text, const QString &colour);
 QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, QWidget *context);
 QPushButton *button(const QString &text, const QString &name, const QString &classes = {});
-// A page's top bar: a back arrow that leaves the page, then the title taking the room left;
-// the page adds its own buttons after it.
-QHBoxLayout *topBar(QWidget *page, const QString &title, int bottomMargin);
 // A scrolling column; gives its layout.
 QScrollArea *scrolling(QVBoxLayout **column);
 // A modal dialog of the width whose content scrolls; gives the content's layout. It is opened
