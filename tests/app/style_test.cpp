@@ -320,7 +320,6 @@ const StyleException kStyleExceptions[] = {
     {"Integrations/bio_link_editor_page.h", kHex, 1},
     {"Integrations/connector_setup_frame.cpp", kSheet, 2},
     {"Integrations/design_integrations_page.cpp", kSheet, 5},
-    {"Integrations/design_integrations_page.cpp", kPage, 1},
     {"Integrations/drive_setup_page.cpp", kSheet, 1},
     {"Integrations/integrations_page.cpp", kSheet, 3},
     {"Integrations/linkedin_connected_app_page.cpp", kSheet, 18},
