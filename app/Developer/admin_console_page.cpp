@@ -498,7 +498,10 @@ QWidget *AdminConsolePage::_buildFlagCard(const QJsonObject &flag)
     auto *reason = label(reasonText.isEmpty() ? u"Flagged Generation"_s : reasonText, u"label-md"_s);
     reason->setTextFormat(Qt::PlainText);
     reason->setWordWrap(true);
-    reason->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(AppThemeContext::colors().warning.name()));
+    style::addClass(reason, u"text-warning"_s);
+    QFont bold = reason->font();
+    bold.setWeight(QFont::Bold);
+    reason->setFont(bold);
     top->addWidget(reason, 1);
     top->addWidget(label(admin_console::flagDate(flag), u"label-sm"_s), 0, Qt::AlignTop);
     column->addLayout(top);

@@ -13,4 +13,6 @@ QLineEdit[class~="api-key-field"] { background: {card}; border: 1px solid {borde
 QLineEdit[class~="api-key-field"]:focus { border-color: {primary}; }
 QPushButton[class~="setup-outline"] { color: {text}; border: 1px solid {border}; border-radius: 10px; background: transparent; padding: 9px 16px; }
 QPushButton[class~="setup-outline"]:hover { background: {hover}; }
+QLabel[class~="setup-mono"] { font-family: {mono}; color: {text2}; }
+QLabel[class~="setup-mono-tree"] { font-size: 11.5pt; }
 )QSS";
