@@ -1,5 +1,6 @@
 #include "UI/Feedback/in_window_dialog.h"
 
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Layout/page_navigator.h"
 
 #include <QApplication>
@@ -66,21 +67,7 @@ protected:
     bool focusNextPrevChild(bool next) override
     {
         // The focus stays inside the dialog: the page under it is out of reach.
-        if (!_dialog)
-            return true;
-        QList<QWidget *> chain;
-        for (QWidget *w = _dialog->nextInFocusChain(); w && w != _dialog; w = w->nextInFocusChain()) {
-            if (_dialog->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
-                && !w->focusProxy())
-                chain << w;
-        }
-        if (chain.isEmpty())
-            return true;
-        const int at = int(chain.indexOf(QApplication::focusWidget()));
-        const int count = int(chain.size());
-        const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-        chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
+        return !_dialog || ShellModalBarrier::focusNextInside(_dialog, next);
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
