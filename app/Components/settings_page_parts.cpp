@@ -3,9 +3,8 @@
 #include "Components/long_form_common.h"
 #include "Theme/app_colors.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
-#include "UI/Layout/responsive.h"
-#include "animations.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -54,26 +53,12 @@ namespace settings_parts {
 
 QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth, QWidget *action)
 {
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QPointer<QWidget> self = page;
-    outer->addWidget(long_form_ui::appBar(page, title, [self] {
-        if (self)
-            animations::safePop(self);
-    }, action));
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
+    auto *frame = new PageFrame(page, page->objectName(), {.title = title, .maxWidth = qreal(maxWidth)});
+    if (action)
+        frame->addTitleAction(action);
+    QVBoxLayout *column = frame->body();
     column->setContentsMargins(20, 16, 20, 32);
     column->setSpacing(14);
-    auto *scroll = new QScrollArea(page);
-    scroll->setObjectName(u"pageScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(body, maxWidth));
-    outer->addWidget(scroll, 1);
     return column;
 }
 

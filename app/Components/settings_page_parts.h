@@ -17,7 +17,7 @@ class QWidget;
 // upper-case section heading with its caption, a card of rows and a switch row.
 namespace settings_parts {
 
-// Lays out the page: a top bar with a back arrow that closes it, the title and an optional
+// Stands the page on PageFrame: its title bar with the back arrow, the title and an optional
 // action at the right, and a scrolling column of the width. Gives the column's layout.
 QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth = 760, QWidget *action = nullptr);
 

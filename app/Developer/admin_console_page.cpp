@@ -1,7 +1,6 @@
 #include "Developer/admin_console_page.h"
 
 #include "Components/long_form_common.h"
-#include "Components/page_chrome.h"
 #include "Components/studio_widgets.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
@@ -11,6 +10,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 
@@ -135,13 +135,9 @@ QWidget *scrollingTab(const QString &objectName, QVBoxLayout **column)
 AdminConsolePage::AdminConsolePage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"AdminConsolePage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(page_chrome::backTitleBar(this, u"Super-Admin & Operations"_s, u"adminConsoleTopBar"_s));
+    auto *frame = new PageFrame(this, u"AdminConsolePage"_s,
+                                {.title = u"Super-Admin & Operations"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *column = frame->body();
 
     _bodies = new QStackedWidget(this);
     column->addWidget(_bodies, 1);
@@ -502,7 +498,10 @@ QWidget *AdminConsolePage::_buildFlagCard(const QJsonObject &flag)
     auto *reason = label(reasonText.isEmpty() ? u"Flagged Generation"_s : reasonText, u"label-md"_s);
     reason->setTextFormat(Qt::PlainText);
     reason->setWordWrap(true);
-    reason->setStyleSheet(u"color: %1; font-weight: 700;"_s.arg(AppThemeContext::colors().warning.name()));
+    style::addClass(reason, u"text-warning"_s);
+    QFont bold = reason->font();
+    bold.setWeight(QFont::Bold);
+    reason->setFont(bold);
     top->addWidget(reason, 1);
     top->addWidget(label(admin_console::flagDate(flag), u"label-sm"_s), 0, Qt::AlignTop);
     column->addLayout(top);

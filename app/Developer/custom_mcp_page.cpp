@@ -6,10 +6,12 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "engine/log.h"
 
@@ -42,7 +44,6 @@ using developer_parts::label;
 using developer_parts::modal;
 using developer_parts::scrolling;
 using developer_parts::tinted;
-using developer_parts::topBar;
 
 namespace {
 
@@ -94,21 +95,14 @@ CustomMcpPage::CustomMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
-    setObjectName(u"CustomMcpPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = topBar(this, u"Custom MCP Servers"_s, 8);
-    auto *docs = iconButton(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s, this);
+    auto *frame = new PageFrame(this, u"CustomMcpPage"_s, {.title = u"Custom MCP Servers"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *outer = frame->body();
+    auto *docs = frame->addIconAction(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s,
+                                      ColorRole::textSecondary);
     connect(docs, &QToolButton::clicked, this, &CustomMcpPage::_openDocs);
-    bar->addWidget(docs);
-    auto *refresh = iconButton(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, this);
+    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, ColorRole::textSecondary);
     connect(refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_load(), u"CustomMcpPage.load"_s); });
-    bar->addWidget(refresh);
-    outer->addLayout(bar);
     _scroll = scrolling(&_body);
     outer->addWidget(_scroll, 1);
     _render();
@@ -220,10 +214,12 @@ void CustomMcpPage::_render()
     header->setObjectName(u"headerCard"_s);
     style::addClass(header, u"card"_s);
     auto *headerRows = new QVBoxLayout(header);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(u"Connect External MCP Servers"_s, u"heading-sm text-primary"_s));
+    // The title keeps to one line; the chip goes under it where the card is too narrow for both.
+    auto *titleRow = new FlowLayout;
+    auto *title = label(u"Connect External MCP Servers"_s, u"heading-sm text-primary"_s);
+    title->setWordWrap(false);
+    titleRow->addWidget(title);
     titleRow->addWidget(tinted(u"CLIENT MODE"_s, u"#6366F1"_s));
-    titleRow->addStretch(1);
     headerRows->addLayout(titleRow);
     headerRows->addWidget(label(u"Add custom Model Context Protocol servers to equip VantrelAI with external tools "
                                 u"from GitHub, Notion, PostgreSQL, Slack, Google Drive, or any custom remote endpoint."_s,
@@ -597,7 +593,7 @@ void CustomMcpPage::_showAddCustomMcpDialog(const std::optional<QJsonObject> &pr
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, this,
             [this, dialog] { detached_task::runDetached(_save(dialog), u"CustomMcpPage.save"_s); });
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 namespace {
@@ -762,7 +758,7 @@ void CustomMcpPage::_showDiscoveredToolsDialog(const QJsonObject &server)
         rows->addWidget(frame);
     }
     rows->addStretch(1);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 void CustomMcpPage::_showToolSandboxDialog(const QJsonObject &server, const QString &initialTool)
@@ -834,7 +830,7 @@ void CustomMcpPage::_showToolSandboxDialog(const QJsonObject &server, const QStr
     });
     actions->addWidget(execute);
     rows->addLayout(actions);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 QCoro::Task<> CustomMcpPage::_execute(QPointer<QDialog> dialog, QString serverId)

@@ -7,11 +7,13 @@
 #include "Theme/accent_tokens.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -47,7 +49,6 @@ using developer_parts::modal;
 using developer_parts::scrolling;
 using developer_parts::label;
 using developer_parts::tinted;
-using developer_parts::topBar;
 
 namespace {
 
@@ -119,6 +120,16 @@ struct DialogPolicy {
     bool gate = false;
 };
 
+// The scope every key holds, said where the others are chosen.
+QLabel *grantedScopeNote()
+{
+    auto *note = label(u"Every key may also run the generating tools (scripts, ideas, titles, hashtags), within "
+                       u"its daily credit cap."_s,
+                       u"caption text-secondary"_s);
+    note->setObjectName(u"grantedScopeNote"_s);
+    return note;
+}
+
 DialogPolicy policyOf(const QWidget *dialog)
 {
     QList<bool> checked;
@@ -147,26 +158,18 @@ DeveloperMcpPage::DeveloperMcpPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
-    setObjectName(u"DeveloperMcpPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto *bar = topBar(this, u"Developer & AI Agents (MCP)"_s, 0);
-    auto *custom = iconButton(AppIcon::build, u"Custom MCP Servers"_s, u"customMcpServers"_s, this);
+    auto *frame = new PageFrame(this, u"DeveloperMcpPage"_s,
+                                {.title = u"Developer & AI Agents (MCP)"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *outer = frame->body();
+    auto *custom = frame->addIconAction(AppIcon::build, u"Custom MCP Servers"_s, u"customMcpServers"_s,
+                                        ColorRole::textSecondary);
     connect(custom, &QToolButton::clicked, this, &DeveloperMcpPage::_openCustomMcp);
-    bar->addWidget(custom);
-    auto *docs = iconButton(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s, this);
+    auto *docs = frame->addIconAction(AppIcon::infoOutline, u"View MCP Documentation"_s, u"viewDocs"_s,
+                                      ColorRole::textSecondary);
     connect(docs, &QToolButton::clicked, this, &DeveloperMcpPage::_openDocs);
-    bar->addWidget(docs);
-    auto *refresh = iconButton(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, this);
+    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refresh"_s, ColorRole::textSecondary);
     connect(refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_loadApps(), u"DeveloperMcpPage.load"_s); });
-    bar->addWidget(refresh);
-    outer->addLayout(bar);
 
     const auto colors = AppThemeContext::colors(this);
     _tabs = new QTabBar;
@@ -219,9 +222,6 @@ const QList<DeveloperMcpPage::Scope> &DeveloperMcpPage::offeredScopes()
          u"render"_s, u"Trigger compute-heavy AI rendering"_s},
         {u"finance:deals"_s, u"View and manage sponsorship contracts and payout pipelines."_s, false,
          u"finance"_s, u"Manage brand sponsorships & contracts"_s},
-        // Shown like the others, so that what the key may do is what the user sees checked.
-        {u"generate"_s, u"Run the generating tools (scripts, ideas, titles, hashtags)."_s, true, QString(),
-         u"Run the generating tools (scripts, ideas, titles, hashtags)"_s},
     };
     return scopes;
 }
@@ -253,6 +253,7 @@ QStringList DeveloperMcpPage::scopesToSend(const QList<bool> &checked)
         if (checked.at(i))
             scopes << offered.at(i).id;
     }
+    scopes << QString::fromLatin1(kGrantedScope);
     return scopes;
 }
 
@@ -375,8 +376,11 @@ QWidget *DeveloperMcpPage::_buildAppCard(const QJsonObject &app)
     if (!description.isEmpty())
         names->addWidget(label(description, u"body-sm text-secondary"_s));
     top->addLayout(names, 1);
-    auto *toggle = new QCheckBox(active ? u"On"_s : u"Off"_s);
+    auto *toggle = new QCheckBox;
     toggle->setObjectName(u"appSwitch"_s);
+    style::addClass(toggle, u"switch"_s);
+    toggle->setToolTip(active ? u"On"_s : u"Off"_s);
+    toggle->setAccessibleName(u"App enabled"_s);
     toggle->setChecked(active);
     toggle->setCursor(Qt::PointingHandCursor);
     // The switch waits for the backend: it is put back until the list is fetched again.
@@ -485,13 +489,8 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
     if (!self)
         co_return;
 
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(u"createAppDialog"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(u"Create Developer App"_s);
-    dialog->setModal(true);
-    dialog->setMinimumWidth(500);
-    auto *layout = new QVBoxLayout(dialog);
+    QVBoxLayout *layout = nullptr;
+    auto *dialog = modal(this, u"createAppDialog"_s, u"Create Developer App"_s, 500, &layout);
     layout->addWidget(label(u"Create Developer App"_s, u"heading-sm text-primary"_s));
     layout->addWidget(label(u"Configure API key access, granular permission scopes, daily credit caps, and "
                             u"human-in-the-loop approval gates."_s,
@@ -516,8 +515,8 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
         box->setChecked(scope.checked);
         layout->addWidget(box);
         layout->addWidget(label(scope.description, u"caption text-secondary"_s));
-
     }
+    layout->addWidget(grantedScopeNote());
     auto *approval = new QCheckBox(u"Approval Gate (Human-in-the-Loop)"_s);
     approval->setObjectName(u"approvalGate"_s);
     layout->addWidget(approval);
@@ -547,20 +546,19 @@ QCoro::Task<> DeveloperMcpPage::_showCreateAppDialog()
     }
     layout->addWidget(workspace);
 
-    auto *actions = new QHBoxLayout;
+    auto *actions = developer_parts::modalActions(dialog);
     actions->addStretch(1);
     auto *cancel = new QPushButton(u"Cancel"_s);
     cancel->setObjectName(u"cancel"_s);
     auto *submit = button(u"Create & Get Connectors"_s, u"submit"_s, u"primary"_s);
     actions->addWidget(cancel);
     actions->addWidget(submit);
-    layout->addLayout(actions);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
     connect(submit, &QPushButton::clicked, dialog, [this, dialog] {
         detached_task::runDetached(_submitCreate(dialog), u"DeveloperMcpPage.submit"_s);
     });
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 QCoro::Task<> DeveloperMcpPage::_submitCreate(QPointer<QDialog> dialog)
@@ -634,6 +632,7 @@ QCoro::Task<> DeveloperMcpPage::_showEditAppPolicyDialog(QJsonObject app)
         layout->addWidget(box);
         layout->addWidget(label(scope.policyDescription, u"caption text-secondary"_s));
     }
+    layout->addWidget(grantedScopeNote());
     auto *approval = new QCheckBox(u"Approval Gate (Human-in-the-Loop)"_s);
     approval->setObjectName(u"approvalGate"_s);
     approval->setChecked(app.value(u"approval_required"_s).toBool());
@@ -669,7 +668,7 @@ QCoro::Task<> DeveloperMcpPage::_showEditAppPolicyDialog(QJsonObject app)
     connect(save, &QPushButton::clicked, dialog, [this, dialog, id, limit] {
         detached_task::runDetached(_submitPolicy(dialog, id, limit), u"DeveloperMcpPage.policySave"_s);
     });
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 QCoro::Task<> DeveloperMcpPage::_submitPolicy(QPointer<QDialog> dialog, QString id, int keptLimit)
@@ -775,7 +774,7 @@ void DeveloperMcpPage::_showPlatformConnectModalForApp(const QJsonObject &app)
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(close);
     layout->addStretch(1);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
@@ -864,7 +863,7 @@ void DeveloperMcpPage::_showOneTimeSecret(const QJsonObject &created)
     layout->addWidget(done);
     layout->addStretch(1);
     dialog->resize(560, 720);
-    dialog->open();
+    in_window_dialog::open(dialog);
 }
 
 const QStringList &DeveloperMcpPage::platforms()

@@ -31,11 +31,13 @@ public:
         QString shortForm;        // an older name of the scope that a record may still carry
         QString policyDescription;
     };
+    // Offered for choice; kGrantedScope is not offered, every key holds it.
     static const QList<Scope> &offeredScopes();
+    static constexpr const char *kGrantedScope = "generate";
     static const QList<int> &creditLimits();
     // The chip colour of a scope, by the first rule that applies.
     static QString scopeColour(const QString &scope);
-    // What the dialogs send: exactly the checked scopes, in table order.
+    // What the dialogs send: the checked scopes in table order, then kGrantedScope.
     static QStringList scopesToSend(const QList<bool> &checked);
     // Whether a record's scope list grants the offered scope (its identifier or short form).
     static bool grants(const QJsonObject &app, const Scope &scope);

@@ -5,7 +5,6 @@
 #include "Theme/app_theme.h"
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
-#include "UI/Layout/page_navigator.h"
 #include "build_settings.h"
 
 #include "Utils/app_error.h"
@@ -61,20 +60,6 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
     return button;
 }
 
-QHBoxLayout *topBar(QWidget *page, const QString &title, int bottomMargin)
-{
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, bottomMargin);
-    auto *back = iconButton(AppIcon::chevronLeft, u"Back"_s, u"back"_s, page);
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (auto *navigator = PageNavigator::of(page))
-            navigator->pop();
-    });
-    bar->addWidget(back);
-    bar->addWidget(label(title, u"title-md text-primary"_s), 1);
-    return bar;
-}
-
 QScrollArea *scrolling(QVBoxLayout **column)
 {
     auto *scroll = new QScrollArea;
@@ -100,8 +85,18 @@ QDialog *modal(QWidget *parent, const QString &name, const QString &title, int w
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = scrolling(rows);
+    // The rows fit the dialog's width, which the window may narrow: they scroll only down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     return dialog;
+}
+
+QHBoxLayout *modalActions(QDialog *dialog)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(20, 8, 20, 16);
+    static_cast<QVBoxLayout *>(dialog->layout())->addLayout(row);
+    return row;
 }
 
 QPushButton *button(const QString &text, const QString &name, const QString &classes)
@@ -121,7 +116,7 @@ QString errorText(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const AppError &error) {
-        return u"Exception: "_s + error.message();
+        return error.message();
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     } catch (...) {

@@ -24,14 +24,14 @@ QLabel *label(const QString &text, const QString &classes);
 QLabel *tinted(const QString &text, const QString &colour);
 QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, QWidget *context);
 QPushButton *button(const QString &text, const QString &name, const QString &classes = {});
-// A page's top bar: a back arrow that leaves the page, then the title taking the room left;
-// the page adds its own buttons after it.
-QHBoxLayout *topBar(QWidget *page, const QString &title, int bottomMargin);
 // A scrolling column; gives its layout.
 QScrollArea *scrolling(QVBoxLayout **column);
-// A modal dialog of the width whose content scrolls; gives the content's layout.
+// A modal dialog of the width whose content scrolls; gives the content's layout. It is opened
+// with in_window_dialog::open.
 QDialog *modal(QWidget *parent, const QString &name, const QString &title, int width, QVBoxLayout **rows);
-// The text of a failure as the screens show it: "Exception: " and the message of a raised error.
+// A row under a modal's scrolling content, for its buttons: in sight however long the content.
+QHBoxLayout *modalActions(QDialog *dialog);
+// The text of a failure as the screens show it: the message of a raised error.
 QString errorText(const std::exception_ptr &failure);
 
 // A secret on the clipboard: marked so that clipboard managers keep no history of it, and

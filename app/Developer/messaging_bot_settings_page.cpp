@@ -11,9 +11,9 @@
 #include "UI/Layout/clear_layout.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
-#include "animations.h"
 #include "engine/log.h"
 
 #include <QCheckBox>
@@ -121,13 +121,9 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     : QWidget(parent)
     , _workspaceId(std::move(workspaceId))
 {
-    setObjectName(u"MessagingBotSettingsPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(long_form_ui::appBar(this, u"WhatsApp & Telegram Approval Bots"_s, [this] { animations::safePop(this); }));
+    auto *frame = new PageFrame(this, u"MessagingBotSettingsPage"_s,
+                                {.title = u"WhatsApp & Telegram Approval Bots"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *root = frame->body();
     _tabs = new QTabBar;
     _tabs->setObjectName(u"botTabs"_s);
     for (const auto *name : {"Webhooks", "Credentials", "Test Studio", "Audit Log"})

@@ -8,10 +8,12 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,8 +61,8 @@ ApiKeySetupPage::ApiKeySetupPage(QString workspaceId, ApiKeyPageTexts texts, QWi
     , _workspaceId(std::move(workspaceId))
     , _texts(std::move(texts))
 {
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    _frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
+    _frame->setBackHandler([this] { animations::safePop(this); });
 }
 
 ApiKeySetupPage::~ApiKeySetupPage()
@@ -73,11 +75,6 @@ ApiKeySetupPage::~ApiKeySetupPage()
 void ApiKeySetupPage::begin()
 {
     const AppColors colors = AppThemeContext::colors(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(long_form_ui::appBar(this, _texts.pageTitle, [this] { animations::safePop(this); }));
-
     _stack = new QStackedWidget(this);
     auto *spinnerPage = new QWidget(_stack);
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
@@ -105,7 +102,7 @@ void ApiKeySetupPage::begin()
     column->setSpacing(14);
     scroll->setWidget(outer);
     _stack->addWidget(scroll);
-    root->addWidget(_stack, 1);
+    _frame->body()->addWidget(_stack, 1);
 
     // Header card tinted with the service's colour.
     auto *header = new QFrame(body);
@@ -160,11 +157,8 @@ void ApiKeySetupPage::begin()
     _field->setEchoMode(QLineEdit::Password);
     _field->setPlaceholderText(_texts.fieldHint);
     _field->setMinimumHeight(44);
-    _field->addAction(icons::icon(AppIcon::lock, colors.textTertiary), QLineEdit::LeadingPosition);
-    _field->setStyleSheet(u"QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 0 12px;"
-                          " lineedit-password-character: 8226; }"
-                          "QLineEdit:focus { border-color: %3; }"_s
-                              .arg(colors.card.name(), colors.cardBorder.name(), colors.accent.name()));
+    _lock = _field->addAction(icons::icon(AppIcon::lock, colors.textTertiary), QLineEdit::LeadingPosition);
+    style::addClass(_field, u"api-key-field"_s);
     connect(_field, &QLineEdit::returnPressed, this, [this] {
         if (!_saving)
             detached_task::runDetached(sendCredential(), u"ApiKeySetupPage.send"_s);
@@ -181,7 +175,12 @@ void ApiKeySetupPage::begin()
     connect(link, &QPushButton::clicked, this, [this] { link_opener::openLink(this, _texts.linkUrl); });
     actions->addWidget(link, 0, Qt::AlignLeft);
     actions->addStretch(1);
-    _mainButton = brandButton(_texts.mainButton, colors.accent, AppIcon::check, u"mainButton"_s);
+    _mainButton = new QPushButton(_texts.mainButton, this);
+    _mainButton->setObjectName(u"mainButton"_s);
+    style::addClass(_mainButton, u"primary"_s);
+    _mainButton->setMinimumHeight(42);
+    _mainButton->setCursor(Qt::PointingHandCursor);
+    literal_text::keepWhole(_mainButton);
     _mainButton->setMinimumWidth(170);
     auto *buttonRow = new QHBoxLayout(_mainButton);
     buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -198,6 +197,11 @@ void ApiKeySetupPage::begin()
     column->addStretch(1);
 
     refresh();
+    // The icons are drawn in the colours of the moment: a theme switch draws them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
+        _lock->setIcon(icons::icon(AppIcon::lock, AppThemeContext::colors(this).textTertiary));
+        refresh();
+    });
     detached_task::runDetached(_loadStatus(), u"ApiKeySetupPage.loadStatus"_s);
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class PageFrame;
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -90,7 +92,9 @@ private:
     bool _saving = false;
     bool _connected = false;
     QString _lastMessage;
+    PageFrame *_frame = nullptr;
     QStackedWidget *_stack = nullptr;
+    QAction *_lock = nullptr;
     QLabel *_statusIcon = nullptr;
     QLabel *_statusTitle = nullptr;
     QLabel *_statusLine = nullptr;

@@ -1,5 +1,6 @@
 #include "Integrations/apify_setup_page.h"
 
+#include "Integrations/connector_modes.h"
 #include "Services/Integrations/apify_service.h"
 #include "Theme/app_theme.h"
 #include "connector_links.h"
@@ -59,6 +60,7 @@ void ApifySetupPage::applyStatus(const QJsonObject &status)
 {
     const QJsonValue info = status.value(u"user_info"_s);
     _accountInfo = info.isObject() ? std::optional(info.toObject()) : std::nullopt;
+    _servedMode = status.value(u"mode"_s).toString();
 }
 
 QCoro::Task<QJsonObject> ApifySetupPage::submit(QString credential)
@@ -76,12 +78,18 @@ QString ApifySetupPage::applyAnswer(const QJsonObject &answer)
         if (answer.contains(key))
             account.insert(key, answer.value(key));
     _accountInfo = account;
+    _servedMode = answer.value(u"mode"_s).toString();
     return u"Apify API token verified and connected successfully!"_s;
 }
 
 ApiKeyStatusLook ApifySetupPage::statusLook() const
 {
     const AppColors colors = AppThemeContext::colors(this);
+    // A backend that serves samples keeps the token but runs no scraper with it.
+    if (connected() && connector_modes::servesSamples(_servedMode))
+        return {AppIcon::checkCircle, colors.success, u"Apify Token Saved (Sample Data)"_s,
+                u"User: "_s + accountText(_accountInfo, u"username"_s, u"Connected"_s) + u" · "_s
+                    + connector_modes::describe(_servedMode)};
     if (connected())
         return {AppIcon::checkCircle, colors.success, u"Apify Account Connected"_s,
                 u"User: "_s + accountText(_accountInfo, u"username"_s, u"Connected"_s) + u" ("_s

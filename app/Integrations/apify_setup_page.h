@@ -23,4 +23,5 @@ protected:
 
 private:
     std::optional<QJsonObject> _accountInfo;
+    QString _servedMode;   // the mode the backend reports, empty when it names none
 };

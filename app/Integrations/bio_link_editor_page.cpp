@@ -16,9 +16,9 @@
 #include "UI/Layout/elided_label.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
-#include "animations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,25 +140,11 @@ BioLinkEditorPage::BioLinkEditorPage(QString workspaceId, QString workspaceName,
     , _workspaceId(std::move(workspaceId))
     , _workspaceName(std::move(workspaceName))
 {
-    setObjectName(u"BioLinkEditorPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    auto *open = new QToolButton;
-    open->setObjectName(u"openPublicPage"_s);
-    open->setToolTip(u"Open public page"_s);
-    open->setAccessibleName(open->toolTip());
-    open->setAutoRaise(true);
-    open->setCursor(Qt::PointingHandCursor);
-    open->setIcon(icons::icon(AppIcon::globe, AppThemeContext::colors(this).textSecondary));
+    auto *frame = new PageFrame(this, u"BioLinkEditorPage"_s,
+                                {.title = u"Link in Bio Builder"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *root = frame->body();
+    auto *open = frame->addIconAction(AppIcon::globe, u"Open public page"_s, u"openPublicPage"_s, ColorRole::textSecondary);
     connect(open, &QToolButton::clicked, this, &BioLinkEditorPage::openPublicPage);
-    auto *bar = long_form_ui::appBar(this, u"Link in Bio Builder"_s, [this] { animations::safePop(this); }, open);
-    if (auto *title = bar->findChild<QLabel *>(u"appBarTitle"_s))
-        title->setStyleSheet(u"QLabel { font-weight: 700; }"_s);
-    root->addWidget(bar);
 
     _stack = new QStackedWidget;
     auto *spinnerPage = new QWidget;
@@ -487,6 +473,14 @@ void BioLinkEditorPage::_redraw()
     _drawLinks();
     _drawMediaKit();
     _drawPublish();
+    // Widgets added to a shown layout appear only on the next turn of the event loop: until
+    // then the column is shorter and the page scrolls up. Shown now, it keeps its place.
+    for (QLayout *rebuilt : {_swatchRow->layout(), static_cast<QLayout *>(_linkList), static_cast<QLayout *>(_mediaKitBody)}) {
+        for (int i = 0; i < rebuilt->count(); ++i) {
+            if (QWidget *added = rebuilt->itemAt(i)->widget(); added && !added->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                added->show();
+        }
+    }
 }
 
 void BioLinkEditorPage::_drawHeader()
@@ -663,7 +657,18 @@ void BioLinkEditorPage::_drawMediaKit()
 
 void BioLinkEditorPage::_drawPublish()
 {
+    // Disabled with the focus, the button would hand it to the first field and the page would
+    // scroll up to it: the page holds the focus while it saves and gives it back after.
+    if (_saving && _publish->hasFocus()) {
+        _publishRefocus = true;
+        setFocus(Qt::OtherFocusReason);
+    }
     _publish->setEnabled(!_saving && !_loading && _loadError.isEmpty());
+    if (!_saving && _publishRefocus) {
+        _publishRefocus = false;
+        if (hasFocus())
+            _publish->setFocus(Qt::OtherFocusReason);
+    }
     _publish->setText(_saving ? QString() : u"Publish & Save Bio Link Page"_s);
     if (auto *spinner = _publish->findChild<ProgressSpinner *>(u"publishSpinner"_s)) {
         spinner->setVisible(_saving);

@@ -70,6 +70,7 @@ private:
     QString _workspaceName;
     bool _loading = true;
     bool _saving = false;
+    bool _publishRefocus = false;   // the publish button had the focus when the save began
     bool _generating = false;
     QString _loadError;
     QString _themeColor = defaultColor;

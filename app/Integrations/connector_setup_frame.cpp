@@ -8,6 +8,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -56,20 +57,12 @@ ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceN
     , _look(std::move(look))
     , _hasSync(hasSync)
 {
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto *refresh = new QToolButton;
-    refresh->setObjectName(u"refreshStatusButton"_s);
-    refresh->setToolTip(u"Refresh Status"_s);
-    refresh->setAccessibleName(u"Refresh Status"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(icons::icon(AppIcon::refresh, ColorRole::textSecondary));
+    auto *frame = new PageFrame(this, {}, {.title = _texts.pageTitle, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] { animations::safePop(this); });
+    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh Status"_s, u"refreshStatusButton"_s,
+                                         ColorRole::textSecondary);
     connect(refresh, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(loadStatus(), u"ConnectorSetup.loadStatus"_s); });
-    root->addWidget(long_form_ui::appBar(this, _texts.pageTitle, [this] { animations::safePop(this); }, refresh));
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"connectorScroll"_s);
@@ -83,7 +76,9 @@ ConnectorSetupFrame::ConnectorSetupFrame(QString workspaceId, QString workspaceN
     _bodyLayout->setContentsMargins(20, 16, 20, 32);
     _bodyLayout->setSpacing(16);
     scroll->setWidget(body);
-    root->addWidget(scroll, 1);
+    frame->body()->addWidget(scroll, 1);
+    // The cards are built with the colours of the moment: a theme switch builds them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &ConnectorSetupFrame::redraw);
 }
 
 QCoro::Task<QJsonObject> ConnectorSetupFrame::sendSync() { co_return QJsonObject{}; }
@@ -261,8 +256,7 @@ QLabel *ConnectorSetupFrame::secondaryLabel(const QString &text, const QString &
 QWidget *ConnectorSetupFrame::divider(QWidget *parent) const
 {
     auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: %1;"_s.arg(AppThemeContext::colors(this).divider.name(QColor::HexArgb)));
+    style::addClass(line, u"divider"_s);
     return line;
 }
 
@@ -292,7 +286,6 @@ void ConnectorSetupFrame::redraw()
 
 QWidget *ConnectorSetupFrame::buildHeader()
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *header = card(nullptr);
     header->setObjectName(u"headerCard"_s);
     auto *row = new QHBoxLayout(header);
@@ -306,11 +299,9 @@ QWidget *ConnectorSetupFrame::buildHeader()
     workspace->setObjectName(u"workspaceLine"_s);
     titles->addWidget(workspace);
     row->addLayout(titles, 1);
-    const QColor pillColor = _connected ? colors.success : colors.warning;
     auto *pill = new QLabel(_connected ? u"CONNECTED"_s : u"DISCONNECTED"_s, header);
     pill->setObjectName(u"statusPill"_s);
-    pill->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 4px 10px; font-weight: 700; font-size: 11px; }"_s
-                            .arg(pillColor.name(), tint(pillColor, 0.15).name(QColor::HexArgb)));
+    style::addClass(pill, _connected ? u"connector-pill connector-pill-on"_s : u"connector-pill connector-pill-off"_s);
     row->addWidget(pill, 0, Qt::AlignTop);
     return header;
 }
@@ -391,9 +382,7 @@ QWidget *ConnectorSetupFrame::buildConnectedCard()
     disconnectButton->setObjectName(u"disconnectButton"_s);
     disconnectButton->setIcon(icons::icon(AppIcon::link, colors.error));
     disconnectButton->setEnabled(!_disconnecting);
-    disconnectButton->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; background: transparent; padding: 8px 14px; }"
-                                    "QPushButton:disabled { color: %2; border-color: %2; }"_s
-                                        .arg(colors.error.name(), tint(colors.error, 0.4).name(QColor::HexArgb)));
+    style::addClass(disconnectButton, u"connector-disconnect"_s);
     connect(disconnectButton, &QPushButton::clicked, this,
             [this] { detached_task::runDetached(disconnect(), u"ConnectorSetup.disconnect"_s); });
     actions->addWidget(disconnectButton, actions->count() > 0 ? 0 : 1);

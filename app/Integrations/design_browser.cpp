@@ -10,6 +10,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -167,13 +168,8 @@ DesignBrowserModal::DesignBrowserModal(QString workspaceId, QString providerId, 
     , _workspaceId(std::move(workspaceId))
     , _provider(design_tools::provider(providerId))
 {
-    setObjectName(u"DesignBrowserModal"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(long_form_ui::appBar(this, _provider.name, [this] { animations::safePop(this); }));
+    auto *frame = new PageFrame(this, u"DesignBrowserModal"_s, {.title = _provider.name, .body = PageFrame::Body::fixed});
+    QVBoxLayout *root = frame->body();
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

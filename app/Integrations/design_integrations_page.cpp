@@ -9,12 +9,14 @@
 #include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Feedback/dialog_result.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
@@ -185,18 +187,13 @@ DesignIntegrationsPage::DesignIntegrationsPage(QString workspaceId, QString work
     , _workspaceName(std::move(workspaceName))
     , _selectedTab(std::move(initialTab))
 {
-    setObjectName(u"DesignIntegrationsPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     if (_selectedTab != kAll && design_tools::provider(_selectedTab).id != _selectedTab)
         _selectedTab = kAll;
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    _appBarHost = new QWidget(this);
-    auto *barLayout = new QVBoxLayout(_appBarHost);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(_appBarHost);
+    _frame = new PageFrame(this, u"DesignIntegrationsPage"_s, {.title = {}, .body = PageFrame::Body::fixed});
+    QVBoxLayout *root = _frame->body();
+    _refresh = _frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refreshButton"_s, ColorRole::textSecondary);
+    connect(_refresh, &QToolButton::clicked, this,
+            [this] { detached_task::runDetached(_load(), u"DesignIntegrationsPage.load"_s); });
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"designScroll"_s);
@@ -254,19 +251,9 @@ void DesignIntegrationsPage::showMessage(const QString &message, bool error)
 
 void DesignIntegrationsPage::redraw()
 {
-    layout_utils::clearLayout(_appBarHost->layout());
-    const QString title = _selectedTab == kAll ? u"Design & Assets"_s
-                                               : design_tools::provider(_selectedTab).name + u" Integration"_s;
-    _refresh = new QToolButton;
-    _refresh->setObjectName(u"refreshButton"_s);
-    _refresh->setToolTip(u"Refresh"_s);
-    _refresh->setAccessibleName(u"Refresh"_s);
-    _refresh->setAutoRaise(true);
-    _refresh->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textSecondary));
+    _frame->setTitle(_selectedTab == kAll ? u"Design & Assets"_s
+                                          : design_tools::provider(_selectedTab).name + u" Integration"_s);
     _refresh->setEnabled(!_loading);
-    connect(_refresh, &QToolButton::clicked, this,
-            [this] { detached_task::runDetached(_load(), u"DesignIntegrationsPage.load"_s); });
-    _appBarHost->layout()->addWidget(long_form_ui::appBar(this, title, [this] { animations::safePop(this); }, _refresh));
 
     layout_utils::clearLayout(_body);
     if (_loading) {
@@ -630,7 +617,7 @@ QCoro::Task<> DesignIntegrationsPage::_connectFigmaToken()
     QPointer<QLineEdit> field = dialogField(dialog, 0);
     // A secret: shown as dots and never copied out of the field.
     field->setEchoMode(QLineEdit::Password);
-    dialog->open();
+    in_window_dialog::open(dialog);
     const int result = co_await dialog_result::of(dialog);
     // The dialog is deleted on the next turn of the loop; its field is emptied now either way.
     QString token = field ? field->text().trimmed() : QString();
@@ -695,7 +682,7 @@ QCoro::Task<> DesignIntegrationsPage::_importUrl(QString providerId)
                                   u"Import"_s);
     QPointer<QLineEdit> linkField = dialogField(dialog, 0);
     QPointer<QLineEdit> titleField = dialogField(dialog, 1);
-    dialog->open();
+    in_window_dialog::open(dialog);
     const int result = co_await dialog_result::of(dialog);
     if (!self || result != QDialog::Accepted || !linkField || !titleField)
         co_return;

@@ -9,8 +9,9 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
+class PageFrame;
 class QToolButton;
+class QVBoxLayout;
 namespace design_tools { struct Provider; }
 
 // Connects Canva, Figma and Adobe Express to one workspace and manages its asset library: the
@@ -67,5 +68,5 @@ private:
     bool _lastWasError = false;
     QVBoxLayout *_body = nullptr;
     QToolButton *_refresh = nullptr;
-    QWidget *_appBarHost = nullptr;
+    PageFrame *_frame = nullptr;
 };

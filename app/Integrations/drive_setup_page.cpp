@@ -4,6 +4,7 @@
 #include "Services/Api/supabase_service.h"
 #include "Services/State/workspace_backup_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/style.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -201,7 +202,6 @@ QCoro::Task<> GoogleDriveSetupPage::backupNow()
 void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
 {
     QWidget *owner = column->parentWidget();
-    const AppColors colors = AppThemeContext::colors(this);
     if (_error) {
         column->addWidget(errorLine(*_error, u"statusError"_s, owner));
     }
@@ -245,6 +245,6 @@ void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
     tree->setObjectName(u"folderTree"_s);
     tree->setWordWrap(true);
     tree->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    tree->setStyleSheet(u"QLabel { font-family: monospace; font-size: 11.5pt; color: %1; }"_s.arg(colors.textSecondary.name()));
+    style::addClass(tree, u"setup-mono setup-mono-tree"_s);
     column->addWidget(tree);
 }

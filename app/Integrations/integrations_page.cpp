@@ -9,6 +9,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
 
@@ -595,12 +596,8 @@ void IntegrationTileView::paintEvent(QPaintEvent *)
 IntegrationsPage::IntegrationsPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"IntegrationsPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    _root = new QVBoxLayout(this);
-    _root->setContentsMargins(0, 0, 0, 0);
-    _root->setSpacing(0);
+    auto *frame = new PageFrame(this, u"IntegrationsPage"_s, {.title = u"Integrations Hub"_s, .body = PageFrame::Body::fixed});
+    _root = frame->body();
 
     auto *actions = new QWidget;
     actions->setObjectName(u"hubActions"_s);
@@ -635,7 +632,13 @@ IntegrationsPage::IntegrationsPage(QWidget *parent)
     }
     sort->setMenu(menu);
     actionRow->addWidget(sort);
-    _root->addWidget(long_form_ui::appBar(this, u"Integrations Hub"_s, [this] { animations::safePop(this); }, actions));
+    frame->addTitleAction(actions);
+    // The hub's own glyphs are drawn in a colour of the theme: drawn again when it changes.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this, tune, sort] {
+        const QColor color = AppThemeContext::colors(this).textSecondary;
+        tune->setIcon(hubIcon(HubGlyph::tune, color));
+        sort->setIcon(hubIcon(HubGlyph::sort, color));
+    });
 
     _body = new QWidget;
     _body->setObjectName(u"hubBody"_s);

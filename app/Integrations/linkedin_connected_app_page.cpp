@@ -73,6 +73,8 @@ QCoro::Task<> LinkedinConnectedAppPage::loadStatus()
         if (!self)
             co_return;
         _connected = status.value(u"connected"_s) == QJsonValue(true);
+        if (_connected)
+            _awaitingAuthorization = false;
     } catch (...) {
         if (!self)
             co_return;
@@ -87,6 +89,7 @@ QCoro::Task<> LinkedinConnectedAppPage::connectLinkedIn()
     QPointer self = this;
     _loading = true;
     _message.reset();
+    _awaitingAuthorization = false;
     redraw();
     try {
         const QString link = co_await ApiService::getLinkedInConnectUrl();
@@ -98,6 +101,7 @@ QCoro::Task<> LinkedinConnectedAppPage::connectLinkedIn()
         if (!link_opener::openLink(this, link))
             throw AppError(u"The authorization link could not be opened."_s);
         _message = u"Complete authorization in your browser, then tap \"Refresh Status\" below."_s;
+        _awaitingAuthorization = true;
     } catch (...) {
         if (!self)
             co_return;
@@ -284,18 +288,10 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
                                 .arg(kLinkedIn.name()));
         connect(view, &QPushButton::clicked, this, [this] { openLinkedInProfile(); });
         flow->addWidget(view);
-        auto *again = new QPushButton(u"Refresh Status"_s, actions);
-        again->setObjectName(u"refreshStatusButton"_s);
-        again->setIcon(icons::icon(AppIcon::refresh, colors.textPrimary));
-        style::addClass(again, u"ghost"_s);
-        again->setEnabled(!_loading);
-        connect(again, &QPushButton::clicked, this, [this] { refresh(); });
-        flow->addWidget(again);
+        flow->addWidget(refreshStatusButton(actions));
         auto *off = new QPushButton(u"Disconnect"_s, actions);
         off->setObjectName(u"disconnectButton"_s);
-        off->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; border-radius: 10px; background: transparent; padding: 9px 16px; }"
-                           "QPushButton:disabled { color: %2; border-color: %2; }"_s
-                               .arg(colors.error.name(), argb(colors.error, 0.4)));
+        style::addClass(off, u"connector-disconnect"_s);
         off->setEnabled(!_loading);
         connect(off, &QPushButton::clicked, this,
                 [this] { detached_task::runDetached(disconnectLinkedIn(), u"LinkedIn.disconnect"_s); });
@@ -320,8 +316,22 @@ QWidget *LinkedinConnectedAppPage::buildConnectionStatusCard(QWidget *parent)
         connect(connectButton, &QPushButton::clicked, this,
                 [this] { detached_task::runDetached(connectLinkedIn(), u"LinkedIn.connect"_s); });
         column->addWidget(connectButton);
+        // The message asks for it once the browser is open.
+        if (_awaitingAuthorization)
+            column->addWidget(refreshStatusButton(box), 0, Qt::AlignLeft);
     }
     return box;
+}
+
+QPushButton *LinkedinConnectedAppPage::refreshStatusButton(QWidget *parent)
+{
+    auto *again = new QPushButton(u"Refresh Status"_s, parent);
+    again->setObjectName(u"refreshStatusButton"_s);
+    again->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textPrimary));
+    style::addClass(again, u"setup-outline"_s);
+    again->setEnabled(!_loading);
+    connect(again, &QPushButton::clicked, this, [this] { refresh(); });
+    return again;
 }
 
 QWidget *LinkedinConnectedAppPage::buildHowItWorks(QWidget *parent)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPushButton;
+
 // Connects the signed-in user's LinkedIn account (not a workspace) so that the product is listed
 // under the profile's connected apps; the backend runs the authorisation and keeps the tokens.
 class LinkedinConnectedAppPage final : public SetupPageShell {
@@ -33,10 +35,13 @@ private:
     QWidget *buildProfilePreview(QWidget *parent);
     QWidget *buildConnectionStatusCard(QWidget *parent);
     QWidget *buildHowItWorks(QWidget *parent);
+    // The status read again, in the body where the messages point to it.
+    QPushButton *refreshStatusButton(QWidget *parent);
     void begin();
 
     bool _loading = false;
     bool _connected = false;
     std::optional<QString> _message;
+    bool _awaitingAuthorization = false;   // the browser was sent to authorize, no connection seen yet
     bool _previewShown = false;
 };

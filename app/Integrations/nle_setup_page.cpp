@@ -12,8 +12,8 @@
 #include "UI/Logos/brand_logo.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
-#include "animations.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -101,31 +101,18 @@ NleSetupPage::NleSetupPage(QString initialEditor, QWidget *parent)
     : QWidget(parent)
     , _status(DesktopNleBridge::instance().status())
 {
-    setObjectName(u"NleSetupPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    auto *frame = new PageFrame(this, u"NleSetupPage"_s,
+                                {.title = u"Video Editors & NLE Bridge"_s, .body = PageFrame::Body::fixed});
     for (const Editor &editor : editors()) {
         if (editor.id == initialEditor)
             _expanded.insert(editor.id);
     }
 
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto *refreshButton = new QToolButton;
-    refreshButton->setObjectName(u"refreshButton"_s);
-    refreshButton->setToolTip(u"Refresh Process & Extension Status"_s);
-    refreshButton->setAccessibleName(refreshButton->toolTip());
-    refreshButton->setAutoRaise(true);
-    refreshButton->setCursor(Qt::PointingHandCursor);
-    refreshButton->setIcon(icons::icon(AppIcon::refresh, AppThemeContext::colors(this).textSecondary));
+    QVBoxLayout *root = frame->body();
+    auto *refreshButton = frame->addIconAction(AppIcon::refresh, u"Refresh Process & Extension Status"_s,
+                                               u"refreshButton"_s, ColorRole::textSecondary);
     connect(refreshButton, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(refresh(), u"NleSetupPage.refresh"_s); });
-    auto *bar = long_form_ui::appBar(this, u"Video Editors & NLE Bridge"_s, [this] { animations::safePop(this); },
-                                     refreshButton);
-    if (auto *title = bar->findChild<QLabel *>(u"appBarTitle"_s))
-        style::addClass(title, u"bold"_s);
-    root->addWidget(bar);
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -140,6 +127,8 @@ NleSetupPage::NleSetupPage(QString initialEditor, QWidget *parent)
     scroll->setWidget(content);
     root->addWidget(scroll, 1);
     _render();
+    // The cards are built with the colours of the moment: a theme switch builds them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &NleSetupPage::_render);
     detached_task::runDetached(refresh(), u"NleSetupPage.scan"_s);
 }
 

@@ -1,5 +1,6 @@
 #include "Integrations/semrush_setup_page.h"
 
+#include "Integrations/connector_modes.h"
 #include "Services/Integrations/semrush_service.h"
 #include "Theme/app_theme.h"
 #include "connector_links.h"
@@ -52,7 +53,7 @@ void SemrushSetupPage::applyStatus(const QJsonObject &status)
 {
     const QJsonValue mode = status.value(u"mode"_s);
     if (mode.isString())
-        _mode = mode.toString();
+        _servedMode = mode.toString();
 }
 
 QCoro::Task<QJsonObject> SemrushSetupPage::submit(QString credential)
@@ -65,7 +66,8 @@ QString SemrushSetupPage::applyAnswer(const QJsonObject &answer)
 {
     // The client raises for every refusal: any answer it gives is an accepted key.
     setConnected(true);
-    _mode = u"Live Semrush API"_s;
+    if (const QJsonValue mode = answer.value(u"mode"_s); mode.isString())
+        _servedMode = mode.toString();
     const QJsonValue message = answer.value(u"message"_s);
     return message.isString() ? message.toString() : u"Semrush API key saved successfully!"_s;
 }
@@ -73,9 +75,19 @@ QString SemrushSetupPage::applyAnswer(const QJsonObject &answer)
 ApiKeyStatusLook SemrushSetupPage::statusLook() const
 {
     const AppColors colors = AppThemeContext::colors(this);
+    // A backend that serves samples keeps the key but never queries Semrush with it.
+    if (connected() && connector_modes::servesSamples(_servedMode))
+        return {AppIcon::checkCircle, colors.success, u"Semrush Key Saved (Sample Data)"_s, u"Mode: "_s + modeText()};
     if (connected())
-        return {AppIcon::checkCircle, colors.success, u"Live Semrush API Active"_s, u"Mode: "_s + _mode};
-    return {AppIcon::sparkles, kBrand, u"SEO Grounding Active (Curated Search Demand)"_s, u"Mode: "_s + _mode};
+        return {AppIcon::checkCircle, colors.success, u"Live Semrush API Active"_s, u"Mode: "_s + modeText()};
+    return {AppIcon::sparkles, kBrand, u"SEO Grounding Active (Curated Search Demand)"_s, u"Mode: "_s + modeText()};
+}
+
+QString SemrushSetupPage::modeText() const
+{
+    if (!_servedMode.isEmpty())
+        return connector_modes::describe(_servedMode);
+    return connected() ? u"Live Semrush API"_s : u"Curated SEO Demand Database"_s;
 }
 
 void SemrushSetupPage::addStatusTrailing(QHBoxLayout *row)

@@ -8,7 +8,7 @@ class SemrushSetupPage final : public ApiKeySetupPage {
 public:
     explicit SemrushSetupPage(QString workspaceId, QWidget *parent = nullptr);
 
-    const QString &modeText() const { return _mode; }
+    QString modeText() const;
     QCoro::Task<> _save() { return sendCredential(); }
 
 protected:
@@ -20,5 +20,5 @@ protected:
     void addStatusTrailing(QHBoxLayout *row) override;
 
 private:
-    QString _mode = QStringLiteral("Curated SEO Demand Database");
+    QString _servedMode;   // the mode the backend's status reports, empty when it names none
 };

@@ -6,6 +6,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -26,33 +27,21 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kFloatingMargin = 16;
 constexpr int kFloatingRoom = 88;   // the column's room at its end so the floating button covers no card
+constexpr int kSetupCardRadius = 16;   // the rounder and the snugger cards have rules of their own
 } // namespace
 
 SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, QWidget *parent)
     : QWidget(parent)
 {
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    _refresh = new QToolButton;
-    _refresh->setObjectName(u"refreshButton"_s);
-    _refresh->setToolTip(refreshTip);
-    _refresh->setAccessibleName(refreshTip);
-    _refresh->setAutoRaise(true);
-    _refresh->setIcon(icons::icon(AppIcon::refresh, ColorRole::textSecondary));
+    auto *frame = new PageFrame(this, {}, {.title = title, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] { back(); });
+    _refresh = frame->addIconAction(AppIcon::refresh, refreshTip, u"refreshButton"_s, ColorRole::textSecondary);
     connect(_refresh, &QToolButton::clicked, this, [this] { refresh(); });
-    auto *trailing = new QWidget;
-    auto *trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->addWidget(_refresh);
-    auto *spinner = new ProgressSpinner(18, 2, ColorRole::primary, trailing);
+    auto *spinner = new ProgressSpinner(18, 2, ColorRole::primary);
     spinner->setObjectName(u"refreshSpinner"_s);
+    frame->addTitleAction(spinner);
     spinner->hide();
     _refreshSpinner = spinner;
-    trailingRow->addWidget(spinner);
-    root->addWidget(long_form_ui::appBar(this, title, [this] { back(); }, trailing));
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"setupScroll"_s);
@@ -74,7 +63,9 @@ SetupPageShell::SetupPageShell(const QString &title, const QString &refreshTip, 
     row->addWidget(_column, 1);
     row->addStretch(0);
     scroll->setWidget(_body);
-    root->addWidget(scroll, 1);
+    frame->body()->addWidget(scroll, 1);
+    // The body is built with the colours of the moment: a theme switch builds it again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] { redraw(); });
 }
 
 void SetupPageShell::back() { animations::safePop(this); }
@@ -247,16 +238,13 @@ QPushButton *SetupPageShell::addAction(QVBoxLayout *column, const Action &action
 
 QWidget *SetupPageShell::card(QWidget *parent, int radius, const QString &name) const
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    QColor border = colors.textPrimary;
-    border.setAlphaF(0.08f);
-    // By name, so that the labels inside (frames too) keep no border.
-    frame->setStyleSheet(u"QFrame#%3 { border: 1px solid %1; border-radius: %2px; }"_s
-                             .arg(border.name(QColor::HexArgb))
-                             .arg(radius)
-                             .arg(name));
+    style::addClass(frame, u"setup-card"_s);
+    if (radius < kSetupCardRadius)
+        style::addClass(frame, u"setup-card-snug"_s);
+    else if (radius > kSetupCardRadius)
+        style::addClass(frame, u"setup-card-round"_s);
     return frame;
 }
 
@@ -287,6 +275,6 @@ QLabel *SetupPageShell::errorLine(const QString &message, const QString &name, Q
 {
     auto *error = text(message, u"body-md"_s, parent);
     error->setObjectName(name);
-    error->setStyleSheet(u"color: %1;"_s.arg(AppThemeContext::colors(this).error.name()));
+    style::addClass(error, u"text-error"_s);
     return error;
 }

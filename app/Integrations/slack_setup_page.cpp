@@ -1,6 +1,7 @@
 #include "Integrations/slack_setup_page.h"
 
 #include "Components/link_opener.h"
+#include "Integrations/connector_modes.h"
 #include "Services/Api/supabase_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -195,7 +196,7 @@ void SlackSetupPage::buildBody(QVBoxLayout *column)
         for (const QJsonValue &type : _status.value(u"event_types"_s).toArray())
             events << statusText(type);
         const QString lastUsed = statusText(_status.value(u"last_used_at"_s));
-        auto *modeRow = kv(u"Mode"_s, mode.isEmpty() ? u"webhook"_s : mode, status);
+        auto *modeRow = kv(u"Mode"_s, mode.isEmpty() ? u"webhook"_s : connector_modes::describe(mode), status);
         modeRow->setObjectName(u"modeRow"_s);
         statusColumn->addWidget(modeRow);
         auto *eventsRow = kv(u"Events"_s, events.isEmpty() ? u"—"_s : events.join(u", "_s), status);

@@ -249,7 +249,7 @@ void ZapierSetupPage::buildBody(QVBoxLayout *column)
         url->setObjectName(u"hookUrl"_s);
         const QString shown = maskedLink(hookText(hook, u"hook_url"_s));
         url->setText(url->fontMetrics().elidedText(shown, Qt::ElideRight, 420));
-        url->setStyleSheet(u"font-family: monospace; color: %1;"_s.arg(colors.textSecondary.name()));
+        style::addClass(url, u"setup-mono"_s);
         texts->addWidget(url);
         if (hook.contains(u"last_triggered_at"_s) && !hook.value(u"last_triggered_at"_s).isNull()) {
             auto *fired = text(u"Last fired: "_s + hookText(hook, u"last_triggered_at"_s), u"caption text-secondary"_s, row);

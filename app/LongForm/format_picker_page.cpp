@@ -44,7 +44,7 @@ using long_form_ui::label;
 namespace {
 
 constexpr int kSideBySideFrom = 900;
-const QString kLongFormType = u"faceless_video_long"_s;
+const QString kFormatPickerLongFormType = u"faceless_video_long"_s;
 
 struct ConnectorRow {
     const char *id;
@@ -642,7 +642,7 @@ QCoro::Task<> FormatPickerPage::_continue()
     description = format_picker::withAttachments(description, _attachments);
     description = format_picker::withSkills(description, _skills);
     const ContentFormat format = *_selectedFormat;
-    if (format.contentType == kLongFormType) {
+    if (format.contentType == kFormatPickerLongFormType) {
         _continuing = false;
         refresh();
         auto *wizard = new LongFormWizardPage(_selectedWorkspace, description);

@@ -125,7 +125,18 @@ void UpdateCheckerCard::sync()
     const bool update = _hasUpdate && !_downloadUrl.isEmpty();
     _button->setText(_checking ? QString() : update ? u"Update"_s : u"Check Now"_s);
     style::setClass(_button, update ? u"primary"_s : u"ghost"_s);
+    // A focused button that is disabled hands the focus on to the next control, and the page
+    // scrolls to it: the card keeps the focus while it checks and gives it back after.
+    if (_checking && _button->hasFocus()) {
+        _refocus = true;
+        setFocus(Qt::OtherFocusReason);
+    }
     _button->setEnabled(!_checking);
+    if (!_checking && _refocus) {
+        _refocus = false;
+        if (hasFocus())
+            _button->setFocus(Qt::OtherFocusReason);
+    }
     _spinner->setVisible(_checking);
     _spinner->move((_button->width() - 18) / 2, (_button->height() - 18) / 2);
 }

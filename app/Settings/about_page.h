@@ -31,6 +31,7 @@ private:
     std::optional<QString> _message;
     bool _hasUpdate = false;
     bool _failed = false;
+    bool _refocus = false;   // the button had the focus when the check began
     QString _downloadUrl;
     QLabel *_title = nullptr;
     QLabel *_line = nullptr;

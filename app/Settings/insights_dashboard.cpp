@@ -1,17 +1,17 @@
 #include "Settings/insights_dashboard.h"
 
-#include "Components/long_form_common.h"
 #include "Components/settings_page_parts.h"
 #include "Models/creation_insights.h"
 #include "Services/State/studio_insights_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
-#include "animations.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -504,7 +504,7 @@ void InsightsDashboardView::rebuild()
             style::addClass(ok, u"primary"_s);
             connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
             column->addWidget(buttons);
-            dialog->open();
+            in_window_dialog::open(dialog);
         });
         labelRow->addWidget(info);
         labelRow->addStretch(1);
@@ -698,14 +698,6 @@ void InsightsDashboardView::rebuild()
 InsightsPage::InsightsPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"InsightsPage"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QPointer<QWidget> self = this;
-    outer->addWidget(long_form_ui::appBar(this, u"Studio Insights"_s, [self] {
-        if (self)
-            animations::safePop(self);
-    }));
-    outer->addWidget(new InsightsDashboardView(false), 1);
+    auto *frame = new PageFrame(this, u"InsightsPage"_s, {.title = u"Studio Insights"_s, .body = PageFrame::Body::fixed});
+    frame->body()->addWidget(new InsightsDashboardView(false), 1);
 }

@@ -2,7 +2,6 @@
 
 #include "Components/clickable_card.h"
 #include "Components/link_opener.h"
-#include "Components/long_form_common.h"
 #include "Components/settings_page_parts.h"
 #include "Settings/legal_documents.h"
 #include "Theme/app_theme.h"
@@ -13,6 +12,7 @@
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
+#include "UI/Layout/page_frame.h"
 #include "animations.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -373,15 +373,8 @@ void LegalHubPage::showEvent(QShowEvent *event)
 LegalDocumentPage::LegalDocumentPage(QString title, QString body, QWidget *parent)
     : QWidget(parent), _title(std::move(title)), _body(std::move(body))
 {
-    setObjectName(u"LegalDocumentPage"_s);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QPointer<QWidget> self = this;
-    column->addWidget(long_form_ui::appBar(this, _title, [self] {
-        if (self)
-            animations::safePop(self);
-    }));
+    auto *frame = new PageFrame(this, u"LegalDocumentPage"_s, {.title = _title, .body = PageFrame::Body::fixed});
+    QVBoxLayout *column = frame->body();
     auto *view = new LegalMarkdownView;
     _view = view;
     column->addWidget(view, 1);

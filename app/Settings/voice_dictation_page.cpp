@@ -11,6 +11,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "animations.h"
 
@@ -98,27 +99,6 @@ public:
 };
 
 // The bar's title with its icon before it, centred as the title was.
-void putIconBeforeTitle(QWidget *page, AppIcon icon)
-{
-    auto *heading = page->findChild<QLabel *>(u"appBarTitle"_s);
-    auto *bar = heading ? heading->parentWidget() : nullptr;
-    auto *row = bar ? qobject_cast<QHBoxLayout *>(bar->layout()) : nullptr;
-    if (!row)
-        return;
-    const int at = row->indexOf(heading);
-    auto *title = new QWidget(bar);
-    auto *line = new QHBoxLayout(title);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addStretch(1);
-    auto *mark = new QLabel(title);
-    mark->setPixmap(icons::pixmap(icon, AppThemeContext::colors(page).primary, 20));
-    line->addWidget(mark);
-    line->addWidget(heading);
-    line->addStretch(1);
-    row->insertWidget(at, title, 1);
-}
-
 QLabel *fieldLabel(const QString &text)
 {
     return settings_parts::label(text, u"body-sm-medium text-primary"_s);
@@ -196,15 +176,8 @@ VoiceDictationSettingsPage::VoiceDictationSettingsPage(QWidget *parent)
     : QWidget(parent), _models(buildModels())
 {
     setObjectName(u"VoiceDictationSettingsPage"_s);
-    auto *insights = new QToolButton;
-    insights->setObjectName(u"openInsights"_s);
-    insights->setToolTip(u"Studio Insights"_s);
-    insights->setAccessibleName(u"Studio Insights"_s);
-    insights->setCursor(Qt::PointingHandCursor);
-    insights->setIcon(icons::icon(AppIcon::diagnostics, AppThemeContext::colors().textPrimary, 22));
-    insights->setIconSize(QSize(22, 22));
-    QVBoxLayout *column = settings_parts::scaffold(this, u"Audio & Voice"_s, 760, insights);
-    putIconBeforeTitle(this, AppIcon::musicNote);
+    QVBoxLayout *column = settings_parts::scaffold(this, u"Audio & Voice"_s, 760);
+    QToolButton *insights = PageFrame::of(this)->addIconAction(AppIcon::diagnostics, u"Studio Insights"_s, u"openInsights"_s);
     connect(insights, &QToolButton::clicked, this, [this] {
         animations::navigateTo(this, u"/InsightsPage"_s, [] { return pages::create(u"InsightsPage"_s); });
     });

@@ -465,7 +465,8 @@ void registerBotRoutes(Router &router, ServerContext &context)
         const QJsonObject event{{u"type"_s, u"review_dispatched"_s}, {u"action"_s, u"dispatched"_s},
                                 {u"channel"_s, channelText}, {u"recipient"_s, recipient},
                                 {u"resource_title"_s, title},
-                                {u"comment"_s, u"Review card for \"%1\" sent to %2"_s
+                                // Nothing leaves this machine: the log says so instead of claiming a delivery.
+                                {u"comment"_s, u"Review card for \"%1\" recorded for %2; the local backend sends no message"_s
                                                   .arg(title.isEmpty() ? u"Untitled"_s : title, recipient)}};
         addEvent(context.database, workspace, event, now);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"token"_s, token},

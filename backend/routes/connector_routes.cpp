@@ -447,6 +447,20 @@ void registerChannelRoutes(Router &router, ServerContext &context)
         }
     }, Router::Access::Public);
 
+    // The scheduler guide the channel setup pages link to.
+    router.get(u"/product"_s, [](RequestContext &) {
+        QString channels;
+        for (const auto &id : socialChannelIds())
+            channels += u"<li>"_s + channelName(id).toHtmlEscaped() + u"</li>"_s;
+        return Response::html(consentPage(
+            u"Vantrel AI scheduler"_s,
+            u"<h2 id=\"scheduler\">Connecting a channel</h2><p>Open Integrations in a workspace, choose a channel "
+            "and press Connect. The studio opens the channel's connect page in your browser; allow the "
+            "connection there, then come back and refresh the channel's status. Disconnect removes the "
+            "link again.</p><p>Channels:</p><ul>"_s
+                + channels + u"</ul>"_s));
+    }, Router::Access::Public);
+
     router.post(u"/connect/{channel}"_s, BodyFields::raw(limits::formBody), [&context, stateFor](RequestContext &request) {
         const auto channel = request.param(u"channel"_s);
         const auto form = request.form();

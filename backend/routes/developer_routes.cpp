@@ -162,8 +162,11 @@ std::optional<AuthUser> developerKeyUser(Database &database, Clock &clock, const
         return std::nullopt;
     DeveloperAppStore store(database);
     const auto app = store.byKeyHash(hashOfKey(token));
-    if (!app || !app->active)
+    if (!app)
         throw HttpError::unauthorized(u"This API key is not valid or has been revoked."_s);
+    // Its holder may switch it on again, so the refusal says it is only off.
+    if (!app->active)
+        throw HttpError::unauthorized(u"This API key is switched off. Switch it on again on the Developer page to use it."_s);
     const auto &id = app->id;
     const auto &data = app->data;
     AuthUser user;

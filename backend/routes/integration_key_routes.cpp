@@ -31,6 +31,8 @@ constexpr qsizetype maxQueryLength = 200;
 constexpr qsizetype maxBioLinks = 50;
 
 const QString apify = u"apify"_s;
+// Apify and Semrush answer from samples made here, and their mode says so.
+const QString sampleMode = u"local_sample_data"_s;
 const QString semrush = u"semrush"_s;
 const QString bioLink = u"bio-link"_s;
 
@@ -202,6 +204,7 @@ void registerApifyRoutes(Router &router, ServerContext &context)
                   context.secrets.seal(token, secret_label::integration(scope, apify)));
         QJsonObject answer = account;
         answer.insert(u"valid"_s, true);
+        answer.insert(u"mode"_s, sampleMode);
         answer.insert(u"note"_s, integration::localNote());
         return Response::json(answer);
     });
@@ -210,6 +213,7 @@ void registerApifyRoutes(Router &router, ServerContext &context)
         const auto found = IntegrationStore(context.database).connection(IntegrationStore::userScope(request.user().uid), apify);
         QJsonObject answer = found.value_or(QJsonObject{});
         answer.insert(u"configured"_s, found.has_value());
+        answer.insert(u"mode"_s, sampleMode);
         answer.insert(u"note"_s, integration::localNote());
         return Response::json(answer);
     });
@@ -247,18 +251,19 @@ void registerSemrushRoutes(Router &router, ServerContext &context)
         if (!form.match(key).hasMatch())
             throw HttpError::unprocessable(u"A Semrush API key is 32 letters a-f and digits."_s);
         IntegrationStore(context.database)
-            .save(workspace, semrush, QJsonObject{{u"mode"_s, u"local_sample_data"_s}}, context.clock.now(),
+            .save(workspace, semrush, QJsonObject{{u"mode"_s, sampleMode}}, context.clock.now(),
                   context.secrets.seal(key, secret_label::integration(workspace, semrush)));
         return Response::json(QJsonObject{
             {u"message"_s, u"Semrush API key saved. The local backend checked its form only and serves sample keyword data."_s},
-            {u"configured"_s, true}});
+            {u"configured"_s, true},
+            {u"mode"_s, sampleMode}});
     });
     router.get(u"/semrush/status"_s, [&context](RequestContext &request) {
         const auto workspace = integration::workspaceIdOf(request);
         requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         const auto found = IntegrationStore(context.database).connection(workspace, semrush);
         return Response::json(QJsonObject{{u"configured"_s, found.has_value()},
-                                          {u"mode"_s, u"local_sample_data"_s},
+                                          {u"mode"_s, sampleMode},
                                           {u"note"_s, integration::localNote()}});
     });
     router.get(u"/semrush/keywords"_s, [&context](RequestContext &request) {
@@ -271,7 +276,7 @@ void registerSemrushRoutes(Router &router, ServerContext &context)
         if (!countryForm.match(country).hasMatch())
             throw HttpError::unprocessable(u"country must be a two-letter code."_s);
         return Response::json(QJsonObject{{u"keywords"_s, keywordIdeas(query, country)},
-                                          {u"mode"_s, u"local_sample_data"_s},
+                                          {u"mode"_s, sampleMode},
                                           {u"note"_s, integration::localNote()}});
     });
 }

@@ -3,6 +3,8 @@
 #include "http/http_error.h"
 #include "http/router.h"
 #include "identity/identity_service.h"
+#include "rag/url_fetch.h"
+#include "routes/integration_families.h"
 #include "server_context.h"
 
 #include <QHash>
@@ -710,6 +712,33 @@ Response Endpoint::runRoute(const Tool &tool, const QJsonObject &arguments, cons
     return response;
 }
 
+// The guide the studio links to: how an agent reaches this endpoint, what it may call, and what
+// the backend accepts of the user's own servers.
+QString guidePage(const QString &baseUrl)
+{
+    const auto code = [](const QString &text) -> QString { return u"<code>"_s + text.toHtmlEscaped() + u"</code>"_s; };
+    QString listed;
+    for (const auto &tool : tools()) {
+        listed += u"<li>"_s + code(tool.name) + u" — "_s + tool.description.toHtmlEscaped() + u" (scope "_s
+                 + code(tool.scope) + (tool.credits > 0 ? u", %1 credits"_s.arg(tool.credits) : QString()) + u")</li>"_s;
+    }
+    const QString ownServers = rag::privateFetchAllowed()
+                                   ? u"Addresses must use https; plain http is accepted only for this machine."_s
+                                   : u"Addresses must use https and a public host: this backend does not fetch "
+                                     "addresses of this machine or of a private network."_s;
+    return integration::page(
+        u"Vantrel AI MCP server"_s,
+        u"<h2 id=\"connect\">Connect an agent</h2><p>Create a developer application on the Developer page of the "
+        "studio and copy its one-time key. Point your agent at "_s
+            + code(baseUrl + u"/mcp"_s)
+            + u" (streamable HTTP) and send the key as a bearer token, or add it as the "_s + code(u"key"_s)
+            + u" query parameter. The REST description of the same tools is at "_s
+            + code(baseUrl + u"/mcp/openapi.json"_s) + u".</p><h2 id=\"tools\">Tools</h2><ul>"_s + listed
+            + u"</ul><h2 id=\"client-mode\">Your own MCP servers</h2><p>Servers added on the Custom MCP page are "
+              "called by this backend, with the token you give, to discover and run their tools. "_s
+            + ownServers.toHtmlEscaped() + u"</p>"_s);
+}
+
 } // namespace
 
 void registerMcpEndpoint(Router &router, ServerContext &context)
@@ -736,6 +765,9 @@ void registerMcpEndpoint(Router &router, ServerContext &context)
                Router::Access::Public);
     router.add(Method::Get, u"/mcp/openapi.json"_s, [&context](RequestContext &) {
         return Response::json(openApiDocument(context.router, context.baseUrl));
+    }, Router::Access::Public);
+    router.add(Method::Get, u"/docs/mcp"_s, [&context](RequestContext &) {
+        return Response::html(guidePage(context.baseUrl));
     }, Router::Access::Public);
     for (const auto &tool : tools()) {
         router.guard(tool.method, tool.path, [endpoint, &tool](RequestContext &request, const Router::Handler &route) {

@@ -52,12 +52,16 @@ struct McpTarget {
 };
 
 // A server address as fetching allows it, and in addition https, or http only on this machine:
-// the token and the tools' data would otherwise cross the network in the clear.
+// the token and the tools' data would otherwise cross the network in the clear. Addresses on
+// this machine are fetched only where private fetching is allowed, so the refusal names http
+// on this machine only then.
 QUrl checkedServerUrl(const QString &text)
 {
     QUrl url = rag::checkFetchUrl(text);
     if (url.scheme() == u"http"_s && !isLoopbackHost(url.host().toUtf8()))
-        throw HttpError::unprocessable(u"An MCP server address must use https (plain http only on this machine)."_s);
+        throw HttpError::unprocessable(rag::privateFetchAllowed()
+                                           ? u"An MCP server address must use https (plain http only on this machine)."_s
+                                           : u"An MCP server address must use https."_s);
     return url;
 }
 

@@ -292,6 +292,10 @@ TEST_F(BotRoutes, DispatchAndSimulationStayInTheWorkspaceAndAnswerWhatThePageSho
     ASSERT_EQ(events.size(), 3);
     EXPECT_EQ(events.at(0).toObject().value(u"action"_s).toString(), u"approved"_s);
     EXPECT_EQ(events.at(1).toObject().value(u"action"_s).toString(), u"dispatched"_s);
+    // The log claims no delivery that did not happen.
+    const QString comment = events.at(1).toObject().value(u"comment"_s).toString();
+    EXPECT_FALSE(comment.contains(u"sent to"_s)) << comment.toStdString();
+    EXPECT_TRUE(comment.contains(u"the local backend sends no message"_s)) << comment.toStdString();
     EXPECT_EQ(call("GET", u"/bot-webhooks/history/"_s + workspace, stranger.idToken).status, 404);
     EXPECT_EQ(http.send("GET", backend.baseUrl() + u"/bot-webhooks/review/rv_unknown"_s).status, 404);
 }

@@ -98,13 +98,19 @@ TEST_F(DeveloperRoutes, ApiKeyIsShownOnceStoredHashedAndWorksUntilRevoked)
 
     const QJsonObject off{{u"is_active"_s, false}};
     ASSERT_EQ(call("PATCH", u"/developer/apps/"_s + id + u"/toggle"_s, owner.idToken, off).status, 200);
-    EXPECT_EQ(call("GET", u"/agent/workspaces"_s, key).status, 401);
+    const auto refusedOff = call("GET", u"/agent/workspaces"_s, key);
+    EXPECT_EQ(refusedOff.status, 401);
+    // A key that is only off is not called revoked.
+    EXPECT_EQ(refusedOff.object().value(u"detail"_s).toString(),
+              u"This API key is switched off. Switch it on again on the Developer page to use it."_s);
     const QJsonObject on{{u"is_active"_s, true}};
     ASSERT_EQ(call("PATCH", u"/developer/apps/"_s + id + u"/toggle"_s, owner.idToken, on).status, 200);
     EXPECT_EQ(call("GET", u"/agent/workspaces"_s, key).status, 200);
 
     ASSERT_EQ(call("DELETE", u"/developer/apps/"_s + id, owner.idToken).status, 200);
-    EXPECT_EQ(call("GET", u"/agent/workspaces"_s, key).status, 401);
+    const auto refusedGone = call("GET", u"/agent/workspaces"_s, key);
+    EXPECT_EQ(refusedGone.status, 401);
+    EXPECT_EQ(refusedGone.object().value(u"detail"_s).toString(), u"This API key is not valid or has been revoked."_s);
     EXPECT_EQ(call("GET", u"/agent/workspaces"_s, u"vak_made-up"_s).status, 401);
 }
 
@@ -369,12 +375,48 @@ TEST_F(DeveloperRoutes, McpServerAddressesAreHttpsOrThisMachineAndPresetsCarryTh
     }
 }
 
-TEST_F(DeveloperRoutes, McpAddressesOfThisMachineAreRefusedByDefault)
+TEST_F(DeveloperRoutes, McpAddressRefusalsSayWhatIsAcceptedWhereThisMachineIsRefused)
 {
     backend::rag::setPrivateFetchAllowed(false);
-    const QJsonObject draft{{u"server_url"_s, u"http://127.0.0.1:9/mcp"_s}, {u"transport"_s, u"streamable_http"_s},
-                            {u"auth_type"_s, u"none"_s}};
-    EXPECT_EQ(call("POST", u"/api/custom-mcps/test-connection"_s, owner.idToken, draft).status, 422);
+    const struct {
+        QString url;
+        QString detail;
+    } cases[] = {
+        {u"http://127.0.0.1:9/mcp"_s, u"Addresses on this machine or a private network cannot be fetched."_s},
+        // Plain http of this machine is not open either, so the refusal promises only https.
+        {u"http://mcp.example.com/mcp"_s, u"An MCP server address must use https."_s},
+    };
+    for (const auto &c : cases) {
+        const QJsonObject draft{{u"server_url"_s, c.url}, {u"transport"_s, u"streamable_http"_s},
+                                {u"auth_type"_s, u"none"_s}};
+        const auto answer = call("POST", u"/api/custom-mcps/test-connection"_s, owner.idToken, draft);
+        EXPECT_EQ(answer.status, 422) << c.url.toStdString();
+        EXPECT_EQ(answer.object().value(u"detail"_s).toString(), c.detail) << c.url.toStdString();
+    }
+}
+
+TEST_F(DeveloperRoutes, TheGuidesTheStudioLinksToAreServedWithoutSignIn)
+{
+    const struct {
+        QString path;
+        QStringList holds;
+    } cases[] = {
+        {u"/docs/mcp"_s,
+         {u"id=\"client-mode\""_s, backend.baseUrl() + u"/mcp/openapi.json"_s, u"list_workspaces"_s,
+          u"plain http is accepted only for this machine"_s}},
+        {u"/product"_s, {u"id=\"scheduler\""_s, u"YouTube"_s}},
+    };
+    for (const auto &c : cases) {
+        const auto page = call("GET", c.path, {});
+        EXPECT_EQ(page.status, 200) << c.path.toStdString();
+        for (const auto &text : c.holds)
+            EXPECT_TRUE(QString::fromUtf8(page.body).contains(text)) << c.path.toStdString() << ": " << text.toStdString();
+    }
+    // Where this machine's addresses are refused, the guide promises no plain http.
+    backend::rag::setPrivateFetchAllowed(false);
+    const auto guide = QString::fromUtf8(call("GET", u"/docs/mcp"_s, {}).body);
+    EXPECT_FALSE(guide.contains(u"plain http"_s));
+    EXPECT_TRUE(guide.contains(u"a public host"_s));
 }
 
 TEST_F(DeveloperRoutes, AccountRecordAndExportHoldOnlyTheCallersData)

@@ -111,9 +111,15 @@ QString identityMessage(const std::exception &failure, const QString &fallback)
     return identity->message();
 }
 
-QString newPasswordProblem(const QString &password, const QString &confirmation, bool settingFirst)
+QString passwordAsEntered(const QString &typed)
 {
-    if (password != confirmation)
+    return typed.trimmed();
+}
+
+QString newPasswordProblem(const QString &typedPassword, const QString &typedConfirmation, bool settingFirst)
+{
+    const QString password = passwordAsEntered(typedPassword);
+    if (password != passwordAsEntered(typedConfirmation))
         return settingFirst ? u"Passwords do not match."_s : u"New passwords do not match."_s;
     if (password.size() < 6)
         return u"Password must be at least 6 characters."_s;

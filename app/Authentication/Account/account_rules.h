@@ -24,8 +24,10 @@ QString identityCode(const std::exception &failure);
 // An identity failure's own message, else the fallback.
 QString identityMessage(const std::exception &failure, const QString &fallback);
 
-// The checks before a password is changed or set, in order; empty when they pass. Passwords
-// are taken as typed: blanks are characters like any other.
+// A password as it is used: the blanks around it are dropped, those inside it kept.
+QString passwordAsEntered(const QString &typed);
+// The checks before a password is changed or set, in order; empty when they pass. Both texts
+// are compared as entered.
 QString newPasswordProblem(const QString &password, const QString &confirmation, bool settingFirst);
 
 // How a sign-in kind's deletion failure reads.

@@ -175,9 +175,8 @@ QCoro::Task<> ChangePasswordScreen::changePassword()
     if (!begin())
         co_return;
     QPointer self = this;
-    // Passwords are taken as typed, so what the service stores is what the user typed.
-    const QString current = _current->text();
-    const QString next = _new->text();
+    const QString current = account_rules::passwordAsEntered(_current->text());
+    const QString next = account_rules::passwordAsEntered(_new->text());
     engine::IdentityClient *identity = account_parts::identity();
     const QString email = checkedAddress(next, false);
     if (email.isEmpty())
@@ -209,7 +208,7 @@ QCoro::Task<> ChangePasswordScreen::setPassword()
     if (!begin())
         co_return;
     QPointer self = this;
-    const QString next = _new->text();
+    const QString next = account_rules::passwordAsEntered(_new->text());
     engine::IdentityClient *identity = account_parts::identity();
     const QString email = checkedAddress(next, true);
     if (email.isEmpty())

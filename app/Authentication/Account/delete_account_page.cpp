@@ -199,8 +199,8 @@ QCoro::Task<> DeleteAccountPage::deleteAccount()
     setDeleting(true);
     _error->clear();
     const auto kind = account_rules::signInKindOf(user->providerIds);
-    const QString password = _password->text();
-    if (kind == account_rules::SignInKind::password && password.trimmed().isEmpty()) {
+    const QString password = account_rules::passwordAsEntered(_password->text());
+    if (kind == account_rules::SignInKind::password && password.isEmpty()) {
         _error->showError(u"Please enter your password to continue."_s);
         setDeleting(false);
         co_return;

@@ -16,7 +16,7 @@ namespace {
 
 void logCacheLine(const QString &line) { qCInfo(lcMedia).noquote() << line; }
 
-QString describe(const std::exception &error) { return QString::fromUtf8(error.what()); }
+QString describeCacheError(const std::exception &error) { return QString::fromUtf8(error.what()); }
 
 void insertIntoCache(const QString &key, const QImage &image)
 {
@@ -42,7 +42,7 @@ void StudioImageCacheService::configureImageCache()
         _configured = true;
         logCacheLine(u"Configured image memory cache: 150MB, max 300 images"_s);
     } catch (const std::exception &error) {
-        logCacheLine(u"Failed to tune the image cache: "_s + describe(error));
+        logCacheLine(u"Failed to tune the image cache: "_s + describeCacheError(error));
     }
 }
 
@@ -66,7 +66,7 @@ QCoro::Task<> StudioImageCacheService::precacheAppCoreAssets(QWidget *)
         try {
             insertIntoCache(asset, decodeAsset(asset));
         } catch (const std::exception &error) {
-            logCacheLine(u"Precache asset failed ("_s + asset + u"): "_s + describe(error));
+            logCacheLine(u"Precache asset failed ("_s + asset + u"): "_s + describeCacheError(error));
         }
     }
     co_return;
@@ -97,7 +97,7 @@ QCoro::Task<> StudioImageCacheService::precacheThumbnail(QWidget *, QString addr
         const QImage scaled = image.width() > thumbnailWidth ? image.scaledToWidth(thumbnailWidth, Qt::SmoothTransformation) : image;
         insertIntoCache(trimmed, scaled);
     } catch (const std::exception &error) {
-        logCacheLine(u"Precache network thumbnail failed ("_s + trimmed + u"): "_s + describe(error));
+        logCacheLine(u"Precache network thumbnail failed ("_s + trimmed + u"): "_s + describeCacheError(error));
     }
 }
 

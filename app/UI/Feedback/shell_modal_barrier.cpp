@@ -221,9 +221,14 @@ void ShellModalBarrier::keyPressEvent(QKeyEvent *event)
 bool ShellModalBarrier::focusNextPrevChild(bool next)
 {
     // The focus stays inside the panel: the page under the barrier is out of reach.
+    return focusNextInside(_panel, next);
+}
+
+bool ShellModalBarrier::focusNextInside(QWidget *panel, bool next)
+{
     QList<QWidget *> chain;
-    for (QWidget *w = _panel->nextInFocusChain(); w && w != _panel; w = w->nextInFocusChain()) {
-        if (_panel->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+    for (QWidget *w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain()) {
+        if (panel->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
             && !w->focusProxy())
             chain << w;
     }

@@ -47,6 +47,9 @@ public:
     void close(std::optional<QVariant> value = std::nullopt);
     // Places the panel again (after its content changed size).
     void relayout();
+    // Moves the focus to the next (or previous) control inside the panel, round from the last
+    // to the first; true, as the focus never leaves the panel.
+    static bool focusNextInside(QWidget *panel, bool next);
 
 Q_SIGNALS:
     void closing();

@@ -175,16 +175,16 @@ TEST_F(AccountPages, ChangeEmailShowsEachRefusal)
 
 // ---- passwords ----------------------------------------------------------------------------
 
-TEST_F(AccountPages, APasswordChangeKeepsTheTypedTextAndSendsTheNotice)
+TEST_F(AccountPages, APasswordChangeDropsTheBlanksAroundBothPasswordsAndSendsTheNotice)
 {
     auto *page = open<ChangePasswordScreen>();
     EXPECT_EQ(findByObjectName<GradientButton>(page, u"passwordButton"_s)->label(), u"Change Password"_s);
-    type(page, u"currentPassword"_s, u" old pass"_s);
-    type(page, u"newPassword"_s, u" new pass "_s);
-    type(page, u"confirmPassword"_s, u" new pass "_s);
+    type(page, u"currentPassword"_s, u"  old pass "_s);
+    type(page, u"newPassword"_s, u" new pass  "_s);
+    type(page, u"confirmPassword"_s, u"new pass"_s);
     runTask(page->changePassword());
-    EXPECT_EQ(identity->calls(), (QStringList{u"reauthenticateWithPassword "_s + user.email + u"  old pass"_s,
-                                              u"updatePassword  new pass "_s}));
+    EXPECT_EQ(identity->calls(), (QStringList{u"reauthenticateWithPassword "_s + user.email + u" old pass"_s,
+                                              u"updatePassword new pass"_s}));
     EXPECT_EQ(banner(page), u"Password changed successfully!"_s);
     EXPECT_TRUE(findByObjectName<PremiumField>(page, u"newPassword"_s)->text().isEmpty());
     const auto notice = backend.server().identity().lastEmailTo(user.email);
@@ -241,7 +241,7 @@ TEST_F(AccountPages, AnAccountWithoutAPasswordSetsItsFirstOne)
     auto *page = open<ChangePasswordScreen>();
     EXPECT_FALSE(isShown(findByObjectName<PremiumField>(page, u"currentPassword"_s)));
     EXPECT_TRUE(isShown(findByObjectName(page, u"googleBadge"_s)));
-    type(page, u"newPassword"_s, u"first-pass"_s);
+    type(page, u"newPassword"_s, u" first-pass "_s);
     type(page, u"confirmPassword"_s, u"first-pass"_s);
     runTask(page->setPassword());
     EXPECT_EQ(identity->calls(), (QStringList{u"linkWithEmailAndPassword "_s + user.email + u" first-pass"_s}));
@@ -267,7 +267,8 @@ TEST_F(AccountPages, AFailedNoticeLeavesTheSuccessAsItIs)
 TEST_F(AccountPages, DeletionWithThePasswordRemovesTheAccountAndSignsOut)
 {
     auto *page = open<DeleteAccountPage>();
-    type(page, u"deletionPassword"_s, user.password);
+    // Blanks around the password are not part of it.
+    type(page, u"deletionPassword"_s, u"  "_s + user.password + u"  "_s);
     runTask(page->deleteAccount());
     EXPECT_FALSE(backend.server().identity().user(user.uid));
     EXPECT_FALSE(identity->currentUser());

@@ -73,7 +73,7 @@ TEST(AccountRules, EachPageReadsIdentityCodesByItsOwnTable)
     EXPECT_EQ(setPasswordErrorText(other), u"An unexpected error occurred."_s);
 }
 
-TEST(AccountRules, NewPasswordsAreCheckedAsTyped)
+TEST(AccountRules, NewPasswordsAreCheckedWithoutTheBlanksAroundThem)
 {
     const struct {
         const char *name;
@@ -86,8 +86,9 @@ TEST(AccountRules, NewPasswordsAreCheckedAsTyped)
         {"mismatch when setting", u"abc"_s, u"abd"_s, true, u"Passwords do not match."_s},
         {"five characters", u"abcde"_s, u"abcde"_s, false, u"Password must be at least 6 characters."_s},
         {"six characters", u"abcdef"_s, u"abcdef"_s, false, {}},
-        {"blanks are characters", u" abcd "_s, u" abcd "_s, false, {}},
-        {"a trailing blank differs", u"abcdef "_s, u"abcdef"_s, false, u"New passwords do not match."_s},
+        {"blanks around do not count", u" abcd "_s, u" abcd "_s, false, u"Password must be at least 6 characters."_s},
+        {"a trailing blank is dropped", u"abcdef "_s, u"abcdef"_s, false, {}},
+        {"blanks inside are kept", u"abc def"_s, u"abcdef"_s, false, u"New passwords do not match."_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(newPasswordProblem(c.password, c.confirmation, c.first), c.problem) << c.name;

@@ -169,7 +169,7 @@ TEST_F(CustomMcpPageLive, AddTestSyncAndTryAServerOverEachTransport)
         // A name and a blank address are refused before anything is sent.
         QTest::keyClicks(dialog->findChild<QLineEdit *>(u"serverName"_s), s.name);
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"save"_s), Qt::LeftButton);
-        EXPECT_EQ(dialog->findChild<VSnackBar *>()->message(), u"Please provide Server Name and URL"_s);
+        EXPECT_EQ(currentVSnackBar(dialog)->message(), u"Please provide Server Name and URL"_s);
         QTest::keyClicks(dialog->findChild<QLineEdit *>(u"serverUrl"_s), s.url);
         dialog->findChild<QComboBox *>(u"transport"_s)->setCurrentIndex(s.transport);
         QTest::mouseClick(test, Qt::LeftButton);
@@ -239,9 +239,12 @@ TEST_F(CustomMcpPageLive, NoAuthenticationSendsNoTokenAndARefusedAddressStaysInT
     url->setText(u"http://mcp.example.com/mcp"_s);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"save"_s), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
-        auto *bar = dialog->findChild<VSnackBar *>();
+        auto *bar = currentVSnackBar(dialog);
         return bar && bar->message().startsWith(u"Save error: "_s);
     }));
+    // The backend's own words, with no prefix of the client's making.
+    EXPECT_EQ(currentVSnackBar(dialog)->message(),
+              u"Save error: An MCP server address must use https (plain http only on this machine)."_s);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(url->text(), u"http://mcp.example.com/mcp"_s);
     EXPECT_TRUE(page.servers().isEmpty());

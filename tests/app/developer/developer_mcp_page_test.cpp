@@ -34,10 +34,12 @@ TEST(DeveloperMcpPageRules, ScopeColoursAndTheScopesSent)
     for (const auto &c : colours)
         EXPECT_EQ(QColor(DeveloperMcpPage::scopeColour(c.scope)), QColor(c.colour)) << c.scope.toStdString();
 
-    // Exactly the checked boxes go out, "generate" among them only when it is checked.
-    EXPECT_EQ(DeveloperMcpPage::scopesToSend({false, false, false, false, false, false}), QStringList{});
-    EXPECT_EQ(DeveloperMcpPage::scopesToSend({true, false, false, false, true, true}),
+    // The checked boxes go out, and "generate", which no box offers, always.
+    EXPECT_EQ(DeveloperMcpPage::scopesToSend({false, false, false, false, false}), QStringList{u"generate"_s});
+    EXPECT_EQ(DeveloperMcpPage::scopesToSend({true, false, false, false, true}),
               (QStringList{u"read:workspace"_s, u"finance:deals"_s, u"generate"_s}));
+    for (const auto &scope : DeveloperMcpPage::offeredScopes())
+        EXPECT_NE(scope.id, u"generate"_s);
 }
 
 class DeveloperMcpPageLive : public LiveBackend {
@@ -55,6 +57,21 @@ protected:
 
     DeveloperMcpPage page{nullptr, false};
 };
+
+TEST_F(DeveloperMcpPageLive, TheCreateDialogOpensInsideAnEightHundredPixelPageWithItsButtonsInSight)
+{
+    page.resize(1280, 800);
+    page.show();
+    runTask(page._loadApps());
+    QTest::mouseClick(page.findChild<QPushButton *>(u"createApp"_s), Qt::LeftButton);
+    auto *dialog = dialogNamed(u"createAppDialog"_s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isWindow());
+    for (const QString &name : {u"submit"_s, u"cancel"_s}) {
+        auto *button = dialog->findChild<QPushButton *>(name);
+        EXPECT_TRUE(page.rect().contains(QRect(button->mapTo(&page, QPoint()), button->size()))) << name.toStdString();
+    }
+}
 
 TEST_F(DeveloperMcpPageLive, CreateShowsTheKeyOnceAndTheCardCarriesTheCap)
 {
@@ -221,13 +238,13 @@ TEST_F(DeveloperMcpPageLive, PolicyReadsShortScopesKeepsAnOddLimitAndLiftsTheLoc
     EXPECT_TRUE(checked(u"read:workspace"_s));
     EXPECT_TRUE(checked(u"publish:social"_s));
     EXPECT_FALSE(checked(u"write:drafts"_s));
-    EXPECT_FALSE(checked(u"generate"_s));
+    EXPECT_EQ(dialog->findChild<QCheckBox *>(u"scope:generate"_s), nullptr);
+    EXPECT_NE(dialog->findChild<QLabel *>(u"grantedScopeNote"_s), nullptr);
     // 200 is none of the choices: nothing is shown and it is sent back as it was.
     EXPECT_EQ(dialog->findChild<QComboBox *>(u"creditLimit"_s)->currentIndex(), -1);
     auto *lock = dialog->findChild<QComboBox *>(u"lockedWorkspace"_s);
     EXPECT_EQ(lock->currentData().toString(), workspaceId);
     lock->setCurrentIndex(0);
-    dialog->findChild<QCheckBox *>(u"scope:generate"_s)->setChecked(true);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"submit"_s), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !page.isLoading() && page.findChild<VSnackBar *>(); }));
     EXPECT_EQ(page.findChild<VSnackBar *>()->message(), u"App policy updated successfully."_s);

@@ -76,6 +76,9 @@ TEST_F(ApiKeyPagesTest, ApifyStatusCountsOnlyABooleanTrueAndFallsBackPerKey)
         {200, R"({"configured":true,"user_info":{"username":"ana","plan":"Team"}})", u"Apify Account Connected"_s,
          u"User: ana (Team plan)"_s},
         {200, R"({"configured":true})", u"Apify Account Connected"_s, u"User: Connected (Free plan)"_s},
+        {200, R"({"configured":true,"mode":"local_sample_data","user_info":{"username":"ana","plan":"Team"}})",
+         u"Apify Token Saved (Sample Data)"_s,
+         u"User: ana · Sample data from the local backend (no outside service is called)"_s},
         {200, R"({"configured":"true"})", u"Preview Mode Active"_s, u"Add your Apify API Token to run live scrapers on demand."_s},
         {503, R"({"detail":"down"})", u"Preview Mode Active"_s, u"Add your Apify API Token to run live scrapers on demand."_s},
         {200, R"(not json)", u"Preview Mode Active"_s, u"Add your Apify API Token to run live scrapers on demand."_s},
@@ -152,9 +155,17 @@ TEST_F(ApiKeyPagesTest, SemrushKeepsTheCuratedModeUntilAKeyIsSaved)
     EXPECT_EQ(QJsonDocument::fromJson(server.requests().last().body).object(),
               (QJsonObject{{u"workspace_id"_s, u"w1"_s}, {u"api_key"_s, u"k1"_s}}));
 
-    server.answer("GET", u"/semrush/status"_s, ScriptedAnswer::json(200, R"({"configured":true,"mode":"local_sample_data"})"));
-    open<SemrushSetupPage>(u"SemrushSetupPage"_s);
-    EXPECT_EQ(text(u"statusLine"_s), u"Mode: local_sample_data"_s);
+    // A backend that serves samples is never called live, before or after a key is saved.
+    server.answer("GET", u"/semrush/status"_s, ScriptedAnswer::json(200, R"({"configured":false,"mode":"local_sample_data"})"));
+    auto *sample = open<SemrushSetupPage>(u"SemrushSetupPage"_s);
+    const QString sampleLine = u"Mode: Sample data from the local backend (no outside service is called)"_s;
+    EXPECT_EQ(text(u"statusTitle"_s), u"SEO Grounding Active (Curated Search Demand)"_s);
+    EXPECT_EQ(text(u"statusLine"_s), sampleLine);
+    server.answer("POST", u"/semrush/verify-key"_s, ScriptedAnswer::json(200, R"({"configured":true,"mode":"local_sample_data"})"));
+    field()->setText(u"k2"_s);
+    runTask(sample->_save());
+    EXPECT_EQ(text(u"statusTitle"_s), u"Semrush Key Saved (Sample Data)"_s);
+    EXPECT_EQ(text(u"statusLine"_s), sampleLine);
 }
 
 TEST_F(ApiKeyPagesTest, ToolScreensOpenThroughThePageTableWithTheWorkspace)

@@ -371,6 +371,8 @@ TEST_F(BackendConnectorPages, SlackConnectedShowsFallbacksAndKeepsTheStoredAddre
          u"Never"_s, {}},
         {R"({"is_connected":true,"mode":"bot","event_types":["deal.closed","post.published"],"last_used_at":"yesterday","webhook_url":"https://hooks.slack.com/services/T9/B9/s3cret"})",
          u"bot"_s, u"deal.closed, post.published"_s, u"yesterday"_s, {u"deal.closed"_s, u"post.published"_s}},
+        {R"({"is_connected":true,"mode":"local_record","webhook_url":"https://hooks.slack.com/services/T9/B9/s3cret"})",
+         u"Recorded by the local backend (nothing is sent to the outside service)"_s, u"—"_s, u"Never"_s, {}},
     };
     for (const Case &c : cases) {
         server.answer("GET", u"/integrations/slack/status/w-acme"_s, ScriptedAnswer::json(200, c.status));
@@ -486,9 +488,14 @@ TEST_F(BackendConnectorPages, LinkedInConnectWaitsForARefreshAndDisconnectAsksFi
         EXPECT_FALSE(page->connected()) << "only a status read connects";
     }
 
+    // The message points below it, where the status is read again.
     server.answer("GET", u"/linkedin/status"_s, ScriptedAnswer::json(200, R"({"connected":true})"));
-    runTask(page->loadStatus());
-    ASSERT_TRUE(page->connected());
+    QPushButton *again = nullptr;
+    for (QPushButton *button : page->findChildren<QPushButton *>(u"refreshStatusButton"_s))
+        again = button->isVisible() ? button : again;
+    ASSERT_NE(again, nullptr);
+    click(again);
+    ASSERT_TRUE(waitUntil([page] { return page->connected() && !page->loading(); }));
     EXPECT_FALSE(page->message()) << "a good read leaves no message";
 
     server.answer("POST", u"/linkedin/disconnect"_s, ScriptedAnswer::json(500, R"({"detail":"Token revoke failed"})"));

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -197,6 +199,25 @@ TEST_F(BioLinkEditorTest, StoredPageLoadsAndTheMediaKitShowsOnlyWhatItHolds)
     runTask(page->_save());
     EXPECT_EQ(snack(), u"Failed to save: Exception: Each link needs an http or https address."_s);
     EXPECT_TRUE(find<QPushButton>(u"publishButton"_s)->isEnabled());
+}
+
+TEST_F(BioLinkEditorTest, PublishingFromTheKeyboardKeepsThePageWhereItWas)
+{
+    server.answer("GET", u"/bio-link/config"_s, ScriptedAnswer::json(200, R"({"handle":"ana","links":[]})"));
+    auto *page = open();
+    window->resize(900, 500);
+    auto *scroll = find<QScrollArea>(u"bioScroll"_s);
+    auto *publish = find<QPushButton>(u"publishButton"_s);
+    publish->setFocus();
+    scroll->ensureWidgetVisible(publish);
+    const int bottom = scroll->verticalScrollBar()->value();
+    ASSERT_GT(bottom, 0);
+    server.answer("POST", u"/bio-link/save"_s, ScriptedAnswer::json(200, R"({"message":"Saved."})"));
+    QTest::keyClick(publish, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !page->saving() && snack() == u"Saved."_s; }));
+    settle();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), bottom);
+    EXPECT_TRUE(publish->hasFocus());
 }
 
 TEST_F(BioLinkEditorTest, AStoredColourPicksItsSwatchOnlyWhenItMatchesAndNonHexFallsBack)

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -201,13 +202,22 @@ TEST_F(AccountDataPages, AboutVersionLineTrustedLinksAndAFailedCheck)
     EXPECT_TRUE(isTrustedDownloadLink(u"http://127.0.0.1:8710/download/x"_s, QUrl(u"http://127.0.0.1:8710/download"_s)));
 
     server.answer("GET", u"/system/bootstrap"_s, ScriptedAnswer::json(503, "{}"));
-    UpdateCheckerCard card;
-    showAndWait(&card, QSize(600, 120));
+    QWidget holder;
+    auto *layout = new QVBoxLayout(&holder);
+    auto &card = *new UpdateCheckerCard;
+    layout->addWidget(&card);
+    auto *after = new QPushButton(u"Careers"_s);
+    layout->addWidget(after);
+    showAndWait(&holder, QSize(600, 200));
     auto *button = findByObjectName<QPushButton>(&card, u"updateButton"_s);
     EXPECT_EQ(button->text(), u"Check Now"_s);
-    button->click();
+    // Pressed from the keyboard: the focus stays with the check instead of moving on.
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_FALSE(after->hasFocus());
     ASSERT_TRUE(waitUntil([&] { return !card.isChecking() && card.message(); }));
     EXPECT_EQ(card.message(), u"Could not check for updates"_s);
+    EXPECT_TRUE(button->hasFocus());
 
     server.answer("GET", u"/system/bootstrap"_s,
                   ScriptedAnswer::json(200, R"({"latest_version":"9.0.0","download_url":"https://elsewhere.example/x"})"));

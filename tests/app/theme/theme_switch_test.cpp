@@ -26,7 +26,6 @@ namespace {
 // icon). The list only shrinks: a page whose colours all come from the theme leaves it, and one
 // listed that passes fails.
 const std::set<QString> kThemeSwitchExceptions = {
-    u"ApifySetupPage"_s,
     u"BRollAssemblerPage"_s,
     u"BrandKitEditorPage"_s,
     u"BrandSettingsPage"_s,
@@ -39,15 +38,12 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"MainPage"_s,
     u"MultiTrackTimelineEditorPage"_s,
     u"MusicSuggesterPage"_s,
-    u"NleSetupPage"_s,
     u"ProductToVideoPage"_s,
     u"ProfileOptimizerPage"_s,
     u"QuickstartPage"_s,
-    u"SemrushSetupPage"_s,
     u"SettingsPage"_s,
     u"StoryboardStudioPage"_s,
     u"ViralVideoClonerPage"_s,
-    u"VoiceDictationSettingsPage"_s,
     u"VoiceoverGeneratorPage"_s,
 };
 

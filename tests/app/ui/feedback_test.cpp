@@ -5,9 +5,11 @@
 #include "Services/State/studio_privacy_service.h"
 #include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/dialog_result.h"
+#include "UI/Feedback/in_window_dialog.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Feedback/v_toast.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/kit_settings.h"
 #include "Widgets/platform_style.h"
 #include "support/fake_identity_client.h"
@@ -17,6 +19,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -543,4 +546,67 @@ TEST_F(FeedbackTest, ADialogsResultArrivesEvenWhenDeferredDeletesRunFirst)
         EXPECT_EQ(*result, answer);
         ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "and is deleted once the result is in";
     }
+}
+
+TEST_F(FeedbackTest, AnInWindowDialogStaysInsideItsPageWithItsButtonsInReachAndHoldsTheKeys)
+{
+    auto *navigator = new PageNavigator(root.get());
+    navigator->resize(root->size());
+    navigator->show();
+    navigator->setRootPage(new QWidget);
+    auto *page = new QWidget;
+    navigator->push(page, u"/page"_s, 0);
+    ASSERT_EQ(navigator->depth(), 2);
+
+    // Content far taller than the page, in a scroll area, with its buttons under it.
+    QPointer<QDialog> dialog = new QDialog(page);
+    dialog->setObjectName(u"tallDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(500);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *tall = new QWidget;
+    tall->setMinimumHeight(2000);
+    auto *field = new QPushButton(u"inside"_s, tall);
+    scroll->setWidget(tall);
+    layout->addWidget(scroll);
+    auto *ok = new QPushButton(u"OK"_s);
+    layout->addWidget(ok);
+    QSignalSpy finished(dialog.data(), &QDialog::finished);
+
+    in_window_dialog::open(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), root.get());
+    const QRect inPage(dialog->mapTo(page, QPoint()), dialog->size());
+    EXPECT_TRUE(page->rect().adjusted(in_window_dialog::kMargin, in_window_dialog::kMargin, -in_window_dialog::kMargin,
+                                      -in_window_dialog::kMargin).contains(inPage))
+        << inPage.y() << " " << inPage.height();
+    EXPECT_GE(dialog->width(), 500);
+    EXPECT_TRUE(page->rect().contains(QRect(ok->mapTo(page, QPoint()), ok->size())));
+
+    // The keys that leave a page leave the dialog alone; Tab goes round inside it.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_TRUE(dialog->isVisible());
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget())) << i;
+    }
+
+    // A narrow page narrows the dialog rather than cutting it off.
+    root->resize(400, 640);
+    navigator->resize(root->size());
+    ASSERT_TRUE(waitUntil([&] { return dialog->width() <= 400 - 2 * in_window_dialog::kMargin; }));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), int(QDialog::Rejected));
+    EXPECT_EQ(navigator->depth(), 2) << "Escape closed the dialog, not the page";
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    const auto left = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(std::none_of(left.cbegin(), left.cend(), [](const QWidget *w) { return w->isVisible(); }))
+        << "nothing is left over the page";
 }
