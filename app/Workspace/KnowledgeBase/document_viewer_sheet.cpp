@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kEditorLines = 12;
 const QColor kIndexedGreen(0x10, 0xB9, 0x81);
-const QColor kAmber(0xFF, 0xC1, 0x07);
+const QColor kIndexingAmber(0xFF, 0xC1, 0x07);
 
 } // namespace
 
@@ -275,7 +275,7 @@ QWidget *DocumentViewerSheet::buildBadges()
         badge->setObjectName(name);
         flow->addWidget(badge);
     };
-    add(view.status.toUpper(), view.status == u"indexed" ? kIndexedGreen : kAmber, u"statusBadge"_s);
+    add(view.status.toUpper(), view.status == u"indexed" ? kIndexedGreen : kIndexingAmber, u"statusBadge"_s);
     add(QString::number(view.charCount) + u" characters"_s, c.accent, u"sizeBadge"_s);
     add(QString::number(view.chunkCount) + u" chunks indexed"_s, c.textSecondary, u"chunksBadge"_s);
     if (!view.createdDate.isEmpty())
