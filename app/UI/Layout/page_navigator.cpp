@@ -8,6 +8,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -239,6 +240,11 @@ bool PageNavigator::backFromWindow(QWidget *window)
 
 bool PageNavigator::backFromFocus(QWidget *focus)
 {
+    // A dialog shown inside the page keeps the keys to itself.
+    for (const QWidget *w = focus; w && !qobject_cast<const PageNavigator *>(w); w = w->parentWidget()) {
+        if (qobject_cast<const QDialog *>(w))
+            return false;
+    }
     for (PageNavigator *nav = of(focus); nav; nav = nav->parentWidget() ? of(nav->parentWidget()) : nullptr) {
         QWidget *top = nav->topPage();
         if (nav->hasOverlay() || !top || !(top == focus || top->isAncestorOf(focus)))

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace sharing_testing;
 using namespace std::chrono_literals;
@@ -186,7 +188,11 @@ TEST_F(PublicShareDialog, AnswersOfChipsLeftBehindAreDropped)
     open(u"p"_s);
     ASSERT_TRUE(waitUntil([this] { return ready(); }));
     tapChip(u"1h"_s);
-    ASSERT_TRUE(waitUntil([this] { return scripted.requestCount() == 3; }));
+    // Counted by the link's posts: the views are read again now and then besides.
+    ASSERT_TRUE(waitUntil([this] {
+        const auto &sent = scripted.requests();
+        return std::count_if(sent.cbegin(), sent.cend(), [](const auto &r) { return r.method == "POST"; }) == 2;
+    }));
     tapChip(u"30d"_s);
     ASSERT_TRUE(waitUntil([this] { return ready() && shownLink() == u"https://x.example/c"_s; }));
     pump(400);   // the slow answer for "1h" arrives now
