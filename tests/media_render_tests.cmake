@@ -9,6 +9,7 @@ set_tests_properties(
   MotionRoutes.FacelessVideoIsNarratedInItsRatio
   MediaToolRoutes.SpeechIsHeardAlikeAtEverySampleRate
   MediaToolRoutes.EnglishSpeechIsTranscribedIntoCaptions
+  MediaToolRoutes.CaptionCuesFollowTheSpokenTimes
   RealRender.MultiTrackRenderOfLocalFilesThenResizes
   StudioTest.FacelessVideoIsBuiltOnTheLocalBackend
   LongFormRoutes.EditorRoutesReorderTrimAndReassemble
