@@ -10,6 +10,7 @@ set_tests_properties(
   MediaToolRoutes.SpeechIsHeardAlikeAtEverySampleRate
   MediaToolRoutes.EnglishSpeechIsTranscribedIntoCaptions
   MediaToolRoutes.CaptionCuesFollowTheSpokenTimes
+  VideoToolRoutes.DubbingSpeaksOverEveryStretchOfSpeech
   RealRender.MultiTrackRenderOfLocalFilesThenResizes
   StudioTest.FacelessVideoIsBuiltOnTheLocalBackend
   LongFormRoutes.EditorRoutesReorderTrimAndReassemble
