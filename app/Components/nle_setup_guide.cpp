@@ -10,6 +10,7 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -110,6 +111,11 @@ QWidget *_buildGuideItem(const GuideCard &guide, QWidget *action, QWidget *paren
 }
 
 } // namespace
+
+QString savedIn(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : u" Saved in %1."_s.arg(QDir::toNativeSeparators(folder));
+}
 
 InstallMessage installMessage(const QJsonObject &answer)
 {

@@ -1,6 +1,7 @@
 #include "Timeline/multi_track_editor_page.h"
 
 #include "Components/link_opener.h"
+#include "Components/nle_setup_guide.h"
 #include "Routes/page_replace.h"
 #include "Services/Api/basic_editor_service.h"
 #include "Services/Backend/job_follower.h"
@@ -466,7 +467,8 @@ QCoro::Task<> MultiTrackTimelineEditorPage::_handleLaunchDesktopNle()
         co_await DesktopNleBridge::instance().launchInEditor(project.title, project.toFcpXml(), u"fcpxml"_s);
     if (!self)
         co_return;
-    showVSnackBar(this, opened ? u"Exported and opened timeline in Premiere Pro!"_s : u"Timeline exported to temp directory."_s,
+    const QString said = opened ? u"Exported and opened timeline in Premiere Pro!"_s : u"Timeline exported to temp directory."_s;
+    showVSnackBar(this, said + nle_editors::savedIn(DesktopNleBridge::instance().editFolder()),
                   SnackBarOptions{}.withDurationMs(kSnackMs));
 }
 

@@ -275,6 +275,7 @@ QWidget *BRollAssemblerPage::buildFormCard()
     _scriptField = new QPlainTextEdit(kInitialScript, card);
     _scriptField->setObjectName(u"scriptField"_s);
     _scriptField->setPlaceholderText(u"Enter voiceover narration or video script..."_s);
+    _scriptField->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
     _scriptField->setFixedHeight(_scriptField->fontMetrics().lineSpacing() * 4 + 24);
     column->addWidget(_scriptField);
 
@@ -640,10 +641,11 @@ QCoro::Task<> BRollAssemblerPage::_exportEdl(QString format)
             co_await DesktopNleBridge::instance().launchInEditor(base, document.text, exportFormat.extension);
         if (!self)
             co_return;
-        showVSnackBar(this, launched ? u"✨ Launched %1 directly in %2! Also copied to clipboard."_s.arg(
-                                           document.fileName, exportFormat.editor)
-                                     : u"%1 copied to clipboard! Ready for %2 import."_s.arg(document.fileName,
-                                                                                            exportFormat.editor));
+        const QString said = launched ? u"✨ Launched %1 directly in %2! Also copied to clipboard."_s.arg(
+                                            document.fileName, exportFormat.editor)
+                                      : u"%1 copied to clipboard! Ready for %2 import."_s.arg(document.fileName,
+                                                                                             exportFormat.editor);
+        showVSnackBar(this, said + nle_editors::savedIn(DesktopNleBridge::instance().editFolder()));
     } catch (const std::exception &error) {
         if (!self)
             co_return;
