@@ -2,6 +2,8 @@
 // progress, completed and failed cards, each filled with a tool's texts.
 #include "VideoTools/video_job_tool_page.h"
 
+#include "Utils/detached_task.h"
+
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
 #include "Theme/style.h"
@@ -63,6 +65,12 @@ QWidget *VideoJobToolPage::buildLinkCard(const LinkCard &texts)
     auto *sample = studio_ui::textButton(texts.sampleIcon, u"Sample Video"_s, texts.loadSample);
     sample->setObjectName(u"sampleVideoButton"_s);
     header->addWidget(sample);
+    _uploadButton = studio_ui::textButton(AppIcon::upload, u"Upload"_s, [this] {
+        detached_task::runDetached(_uploadVideoFile(), u"VideoJobToolPage::uploadVideoFile"_s);
+    });
+    _uploadButton->setObjectName(u"uploadVideoButton"_s);
+    _uploadButton->setToolTip(u"Upload a video from this computer"_s);
+    header->addWidget(_uploadButton);
     auto *paste = studio_ui::textButton(AppIcon::copy, u"Paste"_s, [this] { _pasteFromClipboard(); });
     paste->setObjectName(u"pasteButton"_s);
     header->addWidget(paste);
