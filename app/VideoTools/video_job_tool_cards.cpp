@@ -30,7 +30,7 @@ public:
     explicit RatioFrame(double ratio) : _ratio(ratio)
     {
         setObjectName(u"previewFrame"_s);
-        setStyleSheet(u"QFrame#previewFrame { background: black; border-radius: 12px; }"_s);
+        style::setClass(this, u"video-preview-frame"_s);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -180,7 +180,7 @@ QWidget *VideoJobToolPage::buildCompletedCardFrame(const CompletedCard &texts)
             inside->addWidget(new IconView(AppIcon::playScreen, ColorRole::textOnPrimary, 56), 0, Qt::AlignHCenter);
             auto *notice = new QLabel(texts.notice);
             notice->setObjectName(u"previewNotice"_s);
-            notice->setStyleSheet(u"color: white;"_s);
+            style::setClass(notice, u"video-preview-notice"_s);
             notice->setAlignment(Qt::AlignCenter);
             inside->addWidget(notice);
         } else {
