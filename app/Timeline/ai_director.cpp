@@ -81,9 +81,9 @@ Answer execute(const QString &instruction, MultiTrackTimelineNotifier &state)
         } else if (lane->isLocked) {
             answer.reply = u"%1 is locked, so no cutaway was added. Unlock it and ask again."_s.arg(lane->name);
         } else {
-            // Where the lane has room from the playhead on, never over a cutaway already there.
+            // At the playhead, where the user is looking, even over a cutaway already there.
             const QString laneId = lane->id;
-            const double at = state.roomOnLane(laneId, state.playheadSeconds(), kCutawaySeconds);
+            const double at = state.playheadSeconds();
             TimelineClip clip;
             clip.id = u"ai_broll_"_s + QString::number(state.nowMs());
             clip.trackId = laneId;
