@@ -25,4 +25,7 @@ QProgressBar[class~="queue-bar"]::chunk { background: {primary}; border-radius: 
 QProgressBar[class~="queue-bar"][class~="tone-success"]::chunk { background: {success}; }
 QProgressBar[class~="queue-bar"][class~="tone-warning"]::chunk { background: {warning}; }
 QProgressBar[class~="queue-bar"][class~="tone-error"]::chunk { background: {error}; }
+
+QFrame[class~="shorts-saved"] { border: 1px solid {success}; border-radius: 12px; }
+QLabel[class~="shorts-step-number"] { background: {primary}; color: white; border-radius: 11px; font-size: 11px; font-weight: 700; }
 )QSS";
