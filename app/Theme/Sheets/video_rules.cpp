@@ -28,4 +28,24 @@ QProgressBar[class~="queue-bar"][class~="tone-error"]::chunk { background: {erro
 
 QFrame[class~="shorts-saved"] { border: 1px solid {success}; border-radius: 12px; }
 QLabel[class~="shorts-step-number"] { background: {primary}; color: white; border-radius: 11px; font-size: 11px; font-weight: 700; }
+
+QToolButton[class~="prompter-control"] { color: rgba(255, 255, 255, 178); background: transparent; border: none; border-radius: 10px; padding: 6px; font-weight: 700; font-size: 15px; }
+QToolButton[class~="prompter-control"]:hover { background: rgba(255, 255, 255, 30); }
+QFrame[class~="prompter-bar"] { background: rgba(0, 0, 0, 165); border: 1px solid rgba(255, 255, 255, 25); border-radius: 16px; }
+QLabel[class~="prompter-speed"] { color: white; font-weight: 700; font-size: 16px; background: transparent; border: none; }
+QFrame[class~="prompter-divider"] { background: rgba(255, 255, 255, 60); border: none; }
+QPushButton[class~="prompter-play"] { color: white; background: {primary}; border: none; border-radius: 12px; padding: 8px 18px; font-weight: 700; }
+QPushButton[class~="prompter-play"][playing="true"] { background: {error}; }
+
+QPushButton[class~="text"][copied="true"] { color: {success}; }
+
+QToolButton[class~="director-send"] { color: white; border-radius: 8px; font-weight: 700; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {primary}, stop:1 {secondary}); }
+QLabel[class~="director-bubble"] { background: {card}; color: {text2}; border: 1px solid {border}; border-radius: 12px; padding: 8px 10px; }
+QLabel[class~="director-bubble"][class~="director-user"] { background: {primary16}; color: {text}; border: none; }
+QLabel[class~="director-log"] { background: rgba(16, 185, 129, 0.12); color: {success}; border: 1px solid rgba(16, 185, 129, 0.35); border-radius: 8px; padding: 6px 8px; font-size: 11px; }
+QToolButton[class~="timeline-play"] { background: {primary}; color: white; border-radius: 18px; font-size: 14px; }
+QToolButton[class~="timeline-snap"] { color: {text3}; font-size: 16px; }
+QToolButton[class~="timeline-snap"][on="true"] { color: {primary}; }
+QPushButton[class~="preview-safe-zones"] { color: rgba(255, 255, 255, 0.7); border: 1px solid rgba(255, 255, 255, 0.25); background: rgba(0, 0, 0, 0.55); border-radius: 8px; padding: 5px 10px; }
+QPushButton[class~="preview-safe-zones"][on="true"] { color: #22D3EE; border: 1px solid #22D3EE; background: rgba(34, 211, 238, 0.12); }
 )QSS";

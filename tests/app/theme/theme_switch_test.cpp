@@ -71,7 +71,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"MainPage"_s,
     u"MessagingBotSettingsPage"_s,
     u"MotionGraphicsPage"_s,
-    u"MultiTrackTimelineEditorPage"_s,
     u"MusicSuggesterPage"_s,
     u"NleSetupPage"_s,
     u"NotionSetupPage"_s,
