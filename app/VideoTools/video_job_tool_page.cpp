@@ -374,6 +374,10 @@ void VideoJobToolPage::_initializeVideoPlayer(const QString &link)
         _videoController = guard;
         if (_tool.previewLoops) {
             const qint64 lengthMs = qint64(lengthSeconds * 1000);
+            connect(guard, &ClipPlayer::ended, this, [guard] {
+                if (guard)
+                    guard->play();   // from the start again
+            });
             connect(guard, &ClipPlayer::playingChanged, this, [guard, lengthMs](bool playing) {
                 if (!playing && guard && lengthMs > 0 && guard->position() >= lengthMs - kLoopSlackMs) {
                     guard->seek(0);
@@ -419,8 +423,8 @@ QWidget *VideoJobToolPage::buildPreviewView()
         toggle->setText(playing ? u"Pause"_s : u"Play"_s);
         toggle->setAccessibleName(toggle->text());
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setIcon(icons::icon(playing ? AppIcon::close : AppIcon::playScreen,
-                                    AppThemeContext::colors(toggle).primary, 18));
+        // The kit has no pause icon; a cross beside "Pause" read as a close button.
+        toggle->setIcon(playing ? QIcon() : icons::icon(AppIcon::playScreen, AppThemeContext::colors(toggle).primary, 18));
     };
     look();
     connect(player, &ClipPlayer::playingChanged, toggle, look);

@@ -41,7 +41,10 @@ public:
     {
         QMetaObject::invokeMethod(this, [this] { _loads ? emit ready(3.0) : emit failed(); }, Qt::QueuedConnection);
     }
-    void play() override { _playing = true; emit playingChanged(true); }
+    void play() override { ++plays; _playing = true; emit playingChanged(true); }
+    // Plays through to the end, as a real clip does.
+    void finish() { _playing = false; emit playingChanged(false); emit ended(); }
+    int plays = 0;
     void pause() override { _playing = false; emit playingChanged(false); }
     void seek(qint64) override {}
     qint64 position() const override { return 0; }
@@ -419,6 +422,12 @@ TEST_F(KineticTest, SendsALinkAsJsonAndShowsTheRenderedPreset)
     EXPECT_EQ(findByObjectName<QWidget>(page(), u"downloadVttButton"_s), nullptr);
     ASSERT_TRUE(waitUntil([&] { return page()->videoController() != nullptr; }));
     EXPECT_TRUE(page()->videoController()->isPlaying()) << "the caption preview plays at once";
+    // At its end it plays again: the preview loops.
+    auto *player = static_cast<FakePlayer *>(page()->videoController());
+    const int plays = player->plays;
+    player->finish();
+    EXPECT_EQ(player->plays, plays + 1);
+    EXPECT_TRUE(player->isPlaying());
     // The badge names what was rendered, not what is picked afterwards.
     findByObjectName<QPushButton>(page(), u"preset-kinetic-cyberpunk"_s)->click();
     EXPECT_EQ(findByObjectName<QLabel>(page(), u"presetBadge"_s)->text(), u"KARAOKE-GLOW"_s);
