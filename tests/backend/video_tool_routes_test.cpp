@@ -1,5 +1,7 @@
 #include "http_client.h"
 
+#include "clock.h"
+
 #include "jobs/ghost_edit.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_captions.h"
@@ -284,6 +286,27 @@ TEST_F(VideoToolRoutes, RefusesLinksItDoesNotStoreOrServe)
     };
     for (const auto &c : refusals)
         EXPECT_EQ(post(QString::fromLatin1(c.path), c.body).status, 422) << c.name;
+}
+
+// The render queue shows a cancelled job where it stopped, after a refresh as before it.
+TEST_F(VideoToolRoutes, ACancelledJobKeepsTheProgressItHadReached)
+{
+    using std::chrono::seconds;
+    backend::jobs::JobEngine::registerKind(
+        u"test_slow_render"_s,
+        {.stages = {{u"queued"_s, u"Queued"_s, seconds(10)}, {u"processing"_s, u"Rendering"_s, seconds(10)}},
+         .work = [](const QJsonObject &, const backend::jobs::Workshop &) { return QJsonValue(); }});
+    auto &jobs = backend.server().context().jobs;
+    const auto id = jobs.start(user.uid, {}, u"test_slow_render"_s, u"Slow render"_s, {}).value(u"id"_s).toString();
+    backend.server().clock().advance(seconds(10));
+    const auto running = http.get(backend.baseUrl() + u"/jobs/"_s + id, user.idToken).object();
+    EXPECT_EQ(running.value(u"progress"_s).toInt(), 50);
+    jobs.cancel(id, user.uid);
+    backend.server().clock().advance(seconds(5));
+    const auto cancelled = http.get(backend.baseUrl() + u"/jobs/"_s + id, user.idToken).object();
+    backend.server().clock().reset();
+    EXPECT_EQ(cancelled.value(u"status"_s).toString(), u"cancelled"_s);
+    EXPECT_EQ(cancelled.value(u"progress"_s).toInt(), 50);
 }
 
 TEST_F(VideoToolRoutes, ChecksReadAccessToAGivenWorkspace)
