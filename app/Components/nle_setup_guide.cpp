@@ -54,19 +54,20 @@ QWidget *_buildExtensionInstallButton(QWidget *sheet, QPointer<QWidget> context,
     b->setIcon(icons::icon(installed ? AppIcon::checkCircle : AppIcon::download, tone, 18));
     b->setStyleSheet(u"QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 10px; "
                      "padding: 10px; font-weight: 600; }"_s.arg(tone.name(), tinted(tone, 31), tinted(tone, 77)));
-    QObject::connect(b, &QPushButton::clicked, b, [context, onInstalled] {
+    QObject::connect(b, &QPushButton::clicked, b, [context, onInstalled, b] {
         detached_task::runDetached(
-            [](QPointer<QWidget> context, std::function<void()> onInstalled) -> QCoro::Task<> {
+            [](QPointer<QWidget> context, std::function<void()> onInstalled, QPointer<QWidget> inSheet) -> QCoro::Task<> {
                 const QJsonObject answer = co_await DesktopNleBridge::instance().installPremiereExtension();
                 if (!context)
                     co_return;
                 if (onInstalled)
                     onInstalled();
                 const InstallMessage message = installMessage(answer);
-                showVSnackBar(context, message.text,
+                // Over the sheet while it is open: on the page the sheet would hide it.
+                showVSnackBar(inSheet ? inSheet.data() : context.data(), message.text,
                               SnackBarOptions{}.withDurationMs(kInstallSnackMs).withIsSuccess(message.success)
                                   .withIsError(!message.success));
-            }(context, onInstalled),
+            }(context, onInstalled, QPointer<QWidget>(b)),
             u"NleEditors.install"_s);
     });
     return b;
