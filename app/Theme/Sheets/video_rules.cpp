@@ -48,4 +48,20 @@ QToolButton[class~="timeline-snap"] { color: {text3}; font-size: 16px; }
 QToolButton[class~="timeline-snap"][on="true"] { color: {primary}; }
 QPushButton[class~="preview-safe-zones"] { color: rgba(255, 255, 255, 0.7); border: 1px solid rgba(255, 255, 255, 0.25); background: rgba(0, 0, 0, 0.55); border-radius: 8px; padding: 5px 10px; }
 QPushButton[class~="preview-safe-zones"][on="true"] { color: #22D3EE; border: 1px solid #22D3EE; background: rgba(34, 211, 238, 0.12); }
+
+QPushButton[class~="pool-pill"] { border: none; border-radius: 8px; padding: 5px 6px; font-size: 11px; font-weight: 600; color: {primary}; background: {primary12}; }
+QPushButton[class~="pool-pill"]:hover { background: {primary16}; }
+QPushButton[class~="pool-pill"][class~="tone-cyan"] { color: #22D3EE; background: rgba(34, 211, 238, 0.12); }
+QPushButton[class~="pool-pill"][class~="tone-cyan"]:hover { background: rgba(34, 211, 238, 0.22); }
+QPushButton[class~="pool-pill"][class~="tone-green"] { color: #10B981; background: rgba(16, 185, 129, 0.12); }
+QPushButton[class~="pool-pill"][class~="tone-green"]:hover { background: rgba(16, 185, 129, 0.22); }
+QPushButton[class~="pool-pill"][class~="tone-violet"] { color: #8B5CF6; background: rgba(139, 92, 246, 0.12); }
+QPushButton[class~="pool-pill"][class~="tone-violet"]:hover { background: rgba(139, 92, 246, 0.22); }
+QLabel[class~="pool-tile"] { border-radius: 8px; font-size: 16px; color: {primary}; background: {primary15}; }
+QLabel[class~="pool-tile"][class~="tone-cyan"] { color: #22D3EE; background: rgba(34, 211, 238, 0.15); }
+QLabel[class~="pool-tile"][class~="tone-green"] { color: #10B981; background: rgba(16, 185, 129, 0.15); }
+QLabel[class~="nle-badge"] { color: white; background: #7C5CFC; border-radius: 5px; padding: 2px 6px; font-size: 10px; font-weight: 700; }
+QToolButton[class~="nle-side-button"] { color: {text2}; font-size: 16px; }
+QToolButton[class~="nle-side-button"][shownColumn="true"] { color: {primary}; }
+QPlainTextEdit[class~="nle-code"] { background: #0B0F19; color: #E2E8F0; border-radius: 8px; }
 )QSS";
