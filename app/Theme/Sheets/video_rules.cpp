@@ -64,4 +64,8 @@ QLabel[class~="nle-badge"] { color: white; background: #7C5CFC; border-radius: 5
 QToolButton[class~="nle-side-button"] { color: {text2}; font-size: 16px; }
 QToolButton[class~="nle-side-button"][shownColumn="true"] { color: {primary}; }
 QPlainTextEdit[class~="nle-code"] { background: #0B0F19; color: #E2E8F0; border-radius: 8px; }
+
+QLabel[class~="product-photo"] { background: {surface}; border-radius: 12px; }
+QLabel[class~="product-brand-pill"] { background: {primary15}; border-radius: 8px; padding: 2px 8px; }
+QLabel[class~="product-caption-box"] { background: #000000; color: #ffffff; font-weight: 900; border: 1px solid rgba(255, 255, 255, 40); border-radius: 8px; padding: 8px 12px; }
 )QSS";

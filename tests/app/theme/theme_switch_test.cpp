@@ -78,7 +78,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"PlatformPickerPage"_s,
     u"PlatformPublisherEntryPage"_s,
     u"PrivacySettingsPage"_s,
-    u"ProductToVideoPage"_s,
     u"ProfileOptimizerPage"_s,
     u"ProjectsPage"_s,
     u"PublicProjectPreviewPage"_s,
