@@ -68,4 +68,16 @@ QPlainTextEdit[class~="nle-code"] { background: #0B0F19; color: #E2E8F0; border-
 QLabel[class~="product-photo"] { background: {surface}; border-radius: 12px; }
 QLabel[class~="product-brand-pill"] { background: {primary15}; border-radius: 8px; padding: 2px 8px; }
 QLabel[class~="product-caption-box"] { background: #000000; color: #ffffff; font-weight: 900; border: 1px solid rgba(255, 255, 255, 40); border-radius: 8px; padding: 8px 12px; }
+
+QLabel[class~="scene-pill"] { border-radius: 8px; padding: 2px 8px; font-weight: 700; color: {primary}; background: {primary15}; }
+QLabel[class~="scene-pill"][class~="tone-muted"] { color: {text2}; background: {pressed}; }
+QLabel[class~="scene-caption"] { color: white; font-weight: 800; background: rgba(0, 0, 0, 170); border-radius: 8px; padding: 6px 8px; }
+QLabel[class~="scene-transition"] { color: white; font-size: 11px; font-weight: 700; background: rgba(0, 0, 0, 150); border-radius: 8px; padding: 3px 8px; }
+QWidget[class~="scene-busy-cover"] { background: rgba(0, 0, 0, 175); border-radius: 12px; }
+QLabel[class~="scene-busy-text"] { color: white; font-weight: 700; background: transparent; }
+QFrame[class~="scene-card"] { background: {card}; border: 1px solid {border}; border-radius: 18px; }
+QFrame[class~="scene-card"][regenerating="true"] { border: 2px solid {primary}; }
+QFrame[class~="scene-card"][playing="true"] { border: 3px solid {primary}; }
+QProgressBar[class~="scene-progress"] { background: {divider}; border: none; border-radius: 2px; }
+QProgressBar[class~="scene-progress"]::chunk { background: {primary}; border-radius: 2px; }
 )QSS";
