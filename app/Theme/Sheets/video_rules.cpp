@@ -80,4 +80,11 @@ QFrame[class~="scene-card"][regenerating="true"] { border: 2px solid {primary}; 
 QFrame[class~="scene-card"][playing="true"] { border: 3px solid {primary}; }
 QProgressBar[class~="scene-progress"] { background: {divider}; border: none; border-radius: 2px; }
 QProgressBar[class~="scene-progress"]::chunk { background: {primary}; border-radius: 2px; }
+
+QLabel[class~="storyboard-chip"] { color: {primary}; background: {primary15}; border-radius: 8px; padding: 3px 8px; font-weight: 700; }
+QFrame[class~="storyboard-busy-circle"] { background: {primary15}; border-radius: 36px; }
+QFrame[class~="storyboard-toolbar"] { background: {surface}; border: none; border-bottom: 1px solid {divider}; }
+QFrame[class~="storyboard-action-bar"] { background: {card}; border: none; border-top: 1px solid {divider}; }
+QPushButton[class~="storyboard-play"] { background: {primary}; color: white; border: none; border-radius: 10px; padding: 0 16px; font-weight: 700; }
+QPushButton[class~="storyboard-play"][playing="true"] { background: {error}; }
 )QSS";
