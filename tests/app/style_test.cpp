@@ -359,7 +359,6 @@ const StyleException kStyleExceptions[] = {
     {"Onboarding/quickstart_page.cpp", kSheet, 3},
     {"Onboarding/quickstart_page.cpp", kPage, 1},
     {"Onboarding/vantrel_onboarding_page.cpp", kSheet, 1},
-    {"ProductVideo/storyboard_brief_form.cpp", kSheet, 5},
     {"ProductVideo/storyboard_brief_form.cpp", kPage, 1},
     {"ProductVideo/storyboard_studio_page.cpp", kPage, 2},
     {"Publishing/Posts/draft_composer_frame.cpp", kPage, 1},

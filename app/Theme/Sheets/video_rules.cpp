@@ -87,4 +87,22 @@ QFrame[class~="storyboard-toolbar"] { background: {surface}; border: none; borde
 QFrame[class~="storyboard-action-bar"] { background: {card}; border: none; border-top: 1px solid {divider}; }
 QPushButton[class~="storyboard-play"] { background: {primary}; color: white; border: none; border-radius: 10px; padding: 0 16px; font-weight: 700; }
 QPushButton[class~="storyboard-play"][playing="true"] { background: {error}; }
+
+QPushButton[class~="brief-segment"] { background: transparent; color: {text2}; border: none; padding: 0 4px; font-size: 12px; border-radius: 10px; }
+QPushButton[class~="brief-segment"][selected="true"] { background: {primary}; color: white; font-weight: 700; }
+QFrame[class~="brief-badge"] { background: {primary15}; border-radius: 24px; }
+QPushButton[class~="brief-framework"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; text-align: left; }
+QLabel[class~="brief-radio"] { background: transparent; border: none; font-size: 20px; color: {text3}; }
+QFrame[class~="brief-circle"][class~="tone-violet"] { background: rgba(99, 31, 254, 0.15); border-radius: 20px; border: none; }
+QPushButton[class~="brief-framework"][class~="tone-violet"][selected="true"] { background: rgba(99, 31, 254, 0.10); border: 1.5px solid #631FFE; }
+QLabel[class~="brief-radio"][class~="tone-violet"][selected="true"] { color: #631FFE; }
+QFrame[class~="brief-circle"][class~="tone-cyan"] { background: rgba(6, 182, 212, 0.15); border-radius: 20px; border: none; }
+QPushButton[class~="brief-framework"][class~="tone-cyan"][selected="true"] { background: rgba(6, 182, 212, 0.10); border: 1.5px solid #06B6D4; }
+QLabel[class~="brief-radio"][class~="tone-cyan"][selected="true"] { color: #06B6D4; }
+QFrame[class~="brief-circle"][class~="tone-orange"] { background: rgba(249, 115, 22, 0.15); border-radius: 20px; border: none; }
+QPushButton[class~="brief-framework"][class~="tone-orange"][selected="true"] { background: rgba(249, 115, 22, 0.10); border: 1.5px solid #F97316; }
+QLabel[class~="brief-radio"][class~="tone-orange"][selected="true"] { color: #F97316; }
+QFrame[class~="brief-circle"][class~="tone-green"] { background: rgba(76, 175, 125, 0.15); border-radius: 20px; border: none; }
+QPushButton[class~="brief-framework"][class~="tone-green"][selected="true"] { background: rgba(76, 175, 125, 0.10); border: 1.5px solid #4CAF7D; }
+QLabel[class~="brief-radio"][class~="tone-green"][selected="true"] { color: #4CAF7D; }
 )QSS";
