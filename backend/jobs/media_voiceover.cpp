@@ -65,6 +65,21 @@ double secondsOf(const QString &ffprobe, const QString &path, const Settings &se
     return ok && std::isfinite(seconds) ? qMax(0.0, seconds) : 0.0;
 }
 
+// Runs ffmpeg to make `target`; a failed run leaves no half-written file. `failure` takes the
+// tool's last error line as its %1.
+void runMixing(const QString &ffmpeg, const QStringList &arguments, const QString &target, const Settings &settings,
+               const QString &failure)
+{
+    try {
+        const auto run = editor_render::runProcess(ffmpeg, arguments, settings.timeLimit, settings.stopRequested);
+        if (run.exitCode != 0)
+            fail(failure.arg(editor_render::lastErrorLine(run.err)));
+    } catch (...) {
+        QFile::remove(target);
+        throw;
+    }
+}
+
 } // namespace
 
 QString espeakVoice(const QString &voiceId, const QString &language)
@@ -145,18 +160,10 @@ QString render(const Request &request, const Settings &settings)
     if (probed.exitCode != 0 || !streams.contains(u"video"_s))
         fail(u"The upload could not be read as a video."_s);
     const bool keepsSound = request.keepOriginalSound && streams.contains(u"audio"_s);
-    const auto secondsOf = [&](const QString &path) {
-        const auto run = editor_render::runProcess(
-            ffprobe, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s, u"-of"_s, u"csv=p=0"_s, u"--"_s, path},
-            probeLimit, settings.stopRequested);
-        bool ok = false;
-        const double seconds = QString::fromUtf8(run.out).trimmed().toDouble(&ok);
-        return ok && std::isfinite(seconds) ? qMax(0.0, seconds) : 0.0;
-    };
-    const double videoSeconds = secondsOf(request.videoPath);
+    const double videoSeconds = secondsOf(ffprobe, request.videoPath, settings);
     // The whole narration is heard: a video shorter than it holds its last frame, so a faster
     // voice gives a shorter result.
-    const double total = qMax(videoSeconds, voiceDelaySeconds + secondsOf(speech));
+    const double total = qMax(videoSeconds, voiceDelaySeconds + secondsOf(ffprobe, speech, settings));
     const double held = total - videoSeconds;
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
@@ -175,14 +182,7 @@ QString render(const Request &request, const Settings &settings)
                                 u"-map"_s, u"[a]"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s,
                                 u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-t"_s,
                                 QString::number(total, 'f', 3), u"-movflags"_s, u"+faststart"_s, target};
-    try {
-        const auto run = editor_render::runProcess(ffmpeg, arguments, settings.timeLimit, settings.stopRequested);
-        if (run.exitCode != 0)
-            fail(u"The voice-over could not be mixed in: %1"_s.arg(editor_render::lastErrorLine(run.err)));
-    } catch (...) {
-        QFile::remove(target);
-        throw;
-    }
+    runMixing(ffmpeg, arguments, target, settings, u"The voice-over could not be mixed in: %1"_s);
     return name;
 }
 
@@ -283,14 +283,7 @@ QString dub(const Request &request, const Settings &settings)
     arguments << u"-filter_complex"_s << graph.join(u';') << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"[a]"_s
               << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"veryfast"_s << u"-crf"_s << u"20"_s << u"-pix_fmt"_s
               << u"yuv420p"_s << u"-c:a"_s << u"aac"_s << u"-movflags"_s << u"+faststart"_s << target;
-    try {
-        const auto run = editor_render::runProcess(ffmpeg, arguments, settings.timeLimit, settings.stopRequested);
-        if (run.exitCode != 0)
-            fail(u"The dub could not be mixed in: %1"_s.arg(editor_render::lastErrorLine(run.err)));
-    } catch (...) {
-        QFile::remove(target);
-        throw;
-    }
+    runMixing(ffmpeg, arguments, target, settings, u"The dub could not be mixed in: %1"_s);
     return name;
 }
 
