@@ -89,7 +89,8 @@ QCoro::Task<std::optional<QString>> SecureStoragePlugin::read(QString key)
 {
     if (!_inMemory) {
         QPointer self = this;
-        const auto result = co_await run(Op::read, key, {});
+        const QString noValue;
+        const auto result = co_await run(Op::read, key, noValue);
         if (!self)
             co_return std::nullopt;
         if (result) {
@@ -127,7 +128,8 @@ QCoro::Task<> SecureStoragePlugin::remove(QString key)
 {
     if (!_inMemory) {
         QPointer self = this;
-        const auto result = co_await run(Op::remove, key, {});
+        const QString noValue;
+        const auto result = co_await run(Op::remove, key, noValue);
         if (!self)
             co_return;
         if (result) {
