@@ -408,7 +408,6 @@ const StyleException kStyleExceptions[] = {
     {"SimpleEditor/simple_timeline_editor_page.cpp", kPage, 1},
     {"Studios/teleprompter_page.cpp", kPage, 1},
     {"Studios/viral_remake_results.cpp", kSheet, 1},
-    {"Studios/viral_video_cloner_page.cpp", kSheet, 2},
     {"Studios/viral_video_cloner_page.cpp", kPage, 2},
     {"TextTools/text_tool_page.cpp", kPage, 1},
     {"Timeline/multi_track_editor_page.cpp", kPage, 1},

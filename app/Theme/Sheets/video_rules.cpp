@@ -105,4 +105,9 @@ QLabel[class~="brief-radio"][class~="tone-orange"][selected="true"] { color: #F9
 QFrame[class~="brief-circle"][class~="tone-green"] { background: rgba(76, 175, 125, 0.15); border-radius: 20px; border: none; }
 QPushButton[class~="brief-framework"][class~="tone-green"][selected="true"] { background: rgba(76, 175, 125, 0.10); border: 1.5px solid #4CAF7D; }
 QLabel[class~="brief-radio"][class~="tone-green"][selected="true"] { color: #4CAF7D; }
+
+QPushButton[class~="remake-type-card"] { background: {surface}; border: 1px solid {border}; border-radius: 14px; text-align: left; padding: 0; min-height: 88px; max-height: 88px; }
+QPushButton[class~="remake-type-card"]:hover { border-color: {primary}; }
+QPushButton[class~="remake-type-card"]:checked { background: {primary12}; border: 1.5px solid {primary}; }
+QLabel[class~="remake-header-tile"] { border-radius: 14px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {primary}, stop:1 {secondary}); }
 )QSS";
