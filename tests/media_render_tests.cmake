@@ -9,6 +9,8 @@ set_tests_properties(
   MotionRoutes.FacelessVideoIsNarratedInItsRatio
   MediaToolRoutes.SpeechIsHeardAlikeAtEverySampleRate
   MediaToolRoutes.EnglishSpeechIsTranscribedIntoCaptions
+  MediaToolRoutes.CaptionCuesFollowTheSpokenTimes
+  VideoToolRoutes.DubbingSpeaksOverEveryStretchOfSpeech
   RealRender.MultiTrackRenderOfLocalFilesThenResizes
   StudioTest.FacelessVideoIsBuiltOnTheLocalBackend
   LongFormRoutes.EditorRoutesReorderTrimAndReassemble

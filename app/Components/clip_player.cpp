@@ -94,6 +94,11 @@ public:
         if (media::hasAudioOutput())
             _player->enableAudioOutput();
         connect(_player, &media::Player::mediaStatusChanged, this, [this](media::MediaStatus status) {
+            if (status == media::MediaStatus::EndOfMedia && _settled && !_priming) {
+                _atEnd = true;
+                emit ended();
+                return;
+            }
             if (status == media::MediaStatus::Loaded && !_settled) {
                 _settled = true;
                 prime();
@@ -146,6 +151,11 @@ public:
         const bool wasPriming = _priming;
         if (wasPriming)
             endPriming(false);
+        // A pipeline that played to its end stays there; play means from the start again.
+        if (_atEnd) {
+            _atEnd = false;
+            _player->setPosition(0);
+        }
         _player->play();
         if (wasPriming)
             emit playingChanged(true);
@@ -159,6 +169,7 @@ public:
     }
     void seek(qint64 positionMs) override
     {
+        _atEnd = false;
         _primedFrom = positionMs;
         _player->setPosition(positionMs);
     }
@@ -202,6 +213,7 @@ private:
     bool _settled = false;
     bool _priming = false;
     qint64 _primedFrom = 0;   // where the silent play started, or was sought to
+    bool _atEnd = false;      // played through; the next play starts over
 };
 
 // A picture has no time of its own: a clock stands in for the media position.

@@ -35,4 +35,6 @@ signals:
     void failed();
     void positionChanged(qint64 positionMs);
     void playingChanged(bool playing);
+    // Played through to its end; play() then starts it again from the beginning.
+    void ended();
 };

@@ -11,6 +11,7 @@
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -37,19 +38,20 @@ QWidget *_buildExtensionInstallButton(QWidget *sheet, QPointer<QWidget> context,
     b->setCursor(Qt::PointingHandCursor);
     b->setIcon(installed ? icons::icon(AppIcon::checkCircle, ColorRole::success) : icons::icon(AppIcon::download, ColorRole::primary));
     style::setClass(b, installed ? u"install-extension installed"_s : u"install-extension"_s);
-    QObject::connect(b, &QPushButton::clicked, b, [context, onInstalled] {
+    QObject::connect(b, &QPushButton::clicked, b, [context, onInstalled, b] {
         detached_task::runDetached(
-            [](QPointer<QWidget> context, std::function<void()> onInstalled) -> QCoro::Task<> {
+            [](QPointer<QWidget> context, std::function<void()> onInstalled, QPointer<QWidget> inSheet) -> QCoro::Task<> {
                 const QJsonObject answer = co_await DesktopNleBridge::instance().installPremiereExtension();
                 if (!context)
                     co_return;
                 if (onInstalled)
                     onInstalled();
                 const InstallMessage message = installMessage(answer);
-                showVSnackBar(context, message.text,
+                // Over the sheet while it is open: on the page the sheet would hide it.
+                showVSnackBar(inSheet ? inSheet.data() : context.data(), message.text,
                               SnackBarOptions{}.withDurationMs(kInstallSnackMs).withIsSuccess(message.success)
                                   .withIsError(!message.success));
-            }(context, onInstalled),
+            }(context, onInstalled, QPointer<QWidget>(b)),
             u"NleEditors.install"_s);
     });
     return b;
@@ -94,6 +96,11 @@ QWidget *_buildGuideItem(const GuideCard &guide, QWidget *action, QWidget *paren
 }
 
 } // namespace
+
+QString savedIn(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : u" Saved in %1."_s.arg(QDir::toNativeSeparators(folder));
+}
 
 InstallMessage installMessage(const QJsonObject &answer)
 {

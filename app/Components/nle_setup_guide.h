@@ -36,6 +36,10 @@ struct InstallMessage {
 };
 InstallMessage installMessage(const QJsonObject &answer);
 
+// The sentence that ends an export's snackbar, naming the folder the edit file was written to
+// (the bridge's edit folder); empty when no file was written.
+QString savedIn(const QString &folder);
+
 // `_showNleSetupGuideDialog`: opens the guide sheet with the texts and returns at once. After a
 // panel install that the context outlived, `onInstalled` runs (so a screen can show the
 // rescanned status).

@@ -11,6 +11,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -100,9 +101,6 @@ ProductToVideoPage::ProductToVideoPage(QString workspaceId, QWidget *parent)
     : QWidget(parent)
     , _workspaceId(std::move(workspaceId))
 {
-    setObjectName(u"ProductToVideoPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     _loadingTimer = new QTimer(this);
     _loadingTimer->setInterval(kLoadingStepMs);
     connect(_loadingTimer, &QTimer::timeout, this, [this] {
@@ -111,34 +109,8 @@ ProductToVideoPage::ProductToVideoPage(QString workspaceId, QWidget *parent)
             _loadingText->setText(loadingMessages().at(_loadingStep));
     });
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 8, 12, 8);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 20));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    barRow->addWidget(back);
-    barRow->addWidget(productLabel(u"Product to Video Ad"_s, u"title-md"_s, bar, false), 1);
-    outer->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"productScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    style::setClass(content, u"page"_s);
-    auto *centre = new QHBoxLayout(content);
-    centre->setContentsMargins(16, 8, 16, 32);
-    auto *columnHost = new QWidget(content);
-    columnHost->setMaximumWidth(kMaxWidth);
-    auto *column = new QVBoxLayout(columnHost);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto *frame = new PageFrame(this, u"ProductToVideoPage"_s, {.title = u"Product to Video Ad"_s, .maxWidth = kMaxWidth});
+    QVBoxLayout *column = frame->body();
     column->setSpacing(16);
     column->addWidget(_buildHeroBanner());
     column->addWidget(_buildInputCard());
@@ -146,11 +118,6 @@ ProductToVideoPage::ProductToVideoPage(QString workspaceId, QWidget *parent)
     _below->setSpacing(16);
     column->addLayout(_below);
     column->addStretch(1);
-    centre->addStretch(0);
-    centre->addWidget(columnHost, 1);
-    centre->addStretch(0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
     refresh();
 }
 
@@ -334,7 +301,7 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     photo->setFixedSize(72, 72);
     photo->setAlignment(Qt::AlignCenter);
     photo->setPixmap(icons::pixmap(AppIcon::briefcase, colors.textTertiary, 28));
-    photo->setStyleSheet(u"QLabel#productPhoto { background: %1; border-radius: 12px; }"_s.arg(colors.surface.name()));
+    style::setClass(photo, u"product-photo"_s);
     const auto imageUrl = textAt(product, u"image_url"_s);
     if (!imageUrl.isEmpty()) {
         QPointer<QLabel> target = photo;
@@ -357,8 +324,7 @@ QWidget *ProductToVideoPage::_buildResultsSection()
     if (const auto brand = textAt(product, u"brand"_s); !brand.isEmpty()) {
         auto *pill = productLabel(brand.toUpper(), u"label-sm text-accent"_s, productCard, false);
         pill->setObjectName(u"brandPill"_s);
-        pill->setStyleSheet(u"QLabel#brandPill { background: %1; border-radius: 8px; padding: 2px 8px; }"_s.arg(
-            colors.primary.lighter(190).name()));
+        style::addClass(pill, u"product-brand-pill"_s);
         line->addWidget(pill);
     }
     line->addStretch(1);
@@ -468,8 +434,7 @@ QWidget *ProductToVideoPage::buildSceneCard(const QJsonObject &scene, int index)
         auto *burned = new QLabel(u"CC  "_s + caption, sceneCard);
         burned->setObjectName(u"captionBox"_s);
         burned->setWordWrap(true);
-        burned->setStyleSheet(u"QLabel#captionBox { background: #000000; color: #ffffff; font-weight: 900; "
-                              "border: 1px solid rgba(255,255,255,40); border-radius: 8px; padding: 8px 12px; }"_s);
+        style::setClass(burned, u"product-caption-box"_s);
         column->addWidget(burned);
     }
     return sceneCard;

@@ -18,7 +18,6 @@
 #include <QScrollArea>
 
 using namespace Qt::StringLiterals;
-using storyboard::rgba;
 
 namespace {
 
@@ -30,6 +29,7 @@ struct FrameworkChoice {
     QString description;
     AppIcon icon;
     QColor colour;
+    QString tone;   // its colour's class in the video rules
 };
 
 const QList<FrameworkChoice> &frameworks()
@@ -37,16 +37,16 @@ const QList<FrameworkChoice> &frameworks()
     static const QList<FrameworkChoice> list = {
         {u"hook_problem_solution_cta"_s, u"🎣 Hook · Problem · Solution · CTA"_s,
          u"4 scenes (30s) · #1 structure for high-retention TikTok, Reels & YouTube Shorts"_s, AppIcon::sparkles,
-         QColor(0x63, 0x1F, 0xFE)},
+         QColor(0x63, 0x1F, 0xFE), u"tone-violet"_s},
         {u"product_showcase"_s, u"🛍️ Product Feature Showcase"_s,
          u"5 scenes (30s) · Unboxing teaser, friction contrast, hero feature & 5-star social proof"_s,
-         AppIcon::briefcase, QColor(0x06, 0xB6, 0xD4)},
+         AppIcon::briefcase, QColor(0x06, 0xB6, 0xD4), u"tone-cyan"_s},
         {u"storytelling_arc"_s, u"📖 Cinematic Narrative Arc"_s,
          u"4 scenes (30s) · Inciting incident, struggle, dramatic breakthrough & transformation"_s,
-         AppIcon::playScreen, QColor(0xF9, 0x73, 0x16)},
+         AppIcon::playScreen, QColor(0xF9, 0x73, 0x16), u"tone-orange"_s},
         {u"educational_explainer"_s, u"💡 Industry Myth & Blueprint"_s,
          u"4 scenes (30s) · Debunk common myth, explain mechanism & give actionable 1-step rule"_s,
-         AppIcon::lightbulb, QColor(0x4C, 0xAF, 0x7D)},
+         AppIcon::lightbulb, QColor(0x4C, 0xAF, 0x7D), u"tone-green"_s},
     };
     return list;
 }
@@ -98,15 +98,14 @@ QWidget *segmentRow(QWidget *parent, const QList<QPair<QString, QString>> &choic
     return box;
 }
 
-void paintSegments(const QList<QPushButton *> &segments, const QString &chosen, const QColor &tone, const AppColors &c)
+void paintSegments(const QList<QPushButton *> &segments, const QString &chosen)
 {
     for (auto *segment : segments) {
         const bool on = segment->property("choice").toString() == chosen;
         segment->setChecked(on);
-        segment->setStyleSheet(on ? u"QPushButton { background: %1; color: white; font-weight: 700; border: none; padding: 0 4px; font-size: 12px; "
-                                    "border-radius: 10px; }"_s.arg(tone.name())
-                                  : u"QPushButton { background: transparent; color: %1; border: none; padding: 0 4px; font-size: 12px; "
-                                    "border-radius: 10px; }"_s.arg(c.textSecondary.name()));
+        segment->setProperty("selected", on);
+        style::setClass(segment, u"brief-segment"_s);
+        style::repolish(segment);
     }
 }
 
@@ -136,8 +135,7 @@ QWidget *StoryboardStudioPage::_buildBriefForm()
     headerRow->setSpacing(14);
     auto *badge = new QFrame(header);
     badge->setFixedSize(48, 48);
-    badge->setStyleSheet(u"QFrame { background: %1; border-radius: 24px; }"_s.arg(
-        rgba(AppThemeContext::colors(this).primary, 38)));
+    style::setClass(badge, u"brief-badge"_s);
     auto *badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->addWidget(new IconView(AppIcon::image, ColorRole::primary, 24, badge), 0, Qt::AlignCenter);
@@ -214,7 +212,7 @@ QWidget *StoryboardStudioPage::_buildFrameworkGrid()
         auto *card = new QPushButton(list);
         card->setObjectName(u"framework_"_s + choice.id);
         card->setProperty("choice", choice.id);
-        card->setProperty("tone", choice.colour);
+        card->setProperty("tone", choice.tone);
         card->setCursor(Qt::PointingHandCursor);
         card->setAccessibleName(choice.title);
         auto *row = new QHBoxLayout(card);
@@ -223,7 +221,7 @@ QWidget *StoryboardStudioPage::_buildFrameworkGrid()
         auto *circle = new QFrame(card);
         circle->setFixedSize(40, 40);
         circle->setAttribute(Qt::WA_TransparentForMouseEvents);
-        circle->setStyleSheet(u"QFrame { background: %1; border-radius: 20px; border: none; }"_s.arg(rgba(choice.colour, 38)));
+        style::setClass(circle, u"brief-circle "_s + choice.tone);
         auto *circleLayout = new QHBoxLayout(circle);
         circleLayout->setContentsMargins(0, 0, 0, 0);
         auto *icon = new QLabel(circle);
@@ -296,22 +294,21 @@ QWidget *StoryboardStudioPage::_buildVoiceRow()
 
 void StoryboardStudioPage::refreshBriefChoices()
 {
-    const AppColors c = AppThemeContext::colors(this);
     for (auto *card : _frameworkCards) {
         const bool on = card->property("choice").toString() == _selectedFramework;
-        const QColor tone = card->property("tone").value<QColor>();
-        card->setStyleSheet(on ? u"QPushButton { background: %1; border: 1.5px solid %2; border-radius: 14px; "
-                                 "text-align: left; }"_s.arg(rgba(tone, 26), tone.name())
-                               : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; "
-                                 "text-align: left; }"_s.arg(c.surface.name(), c.cardBorder.name()));
+        const QString tone = card->property("tone").toString();
+        card->setProperty("selected", on);
+        style::setClass(card, u"brief-framework "_s + tone);
+        style::repolish(card);
         if (auto *radio = card->findChild<QLabel *>(u"radioMark"_s)) {
             radio->setText(on ? u"◉"_s : u"○"_s);
-            radio->setStyleSheet(u"QLabel { background: transparent; border: none; font-size: 20px; color: %1; }"_s.arg(
-                on ? tone.name() : c.textTertiary.name()));
+            radio->setProperty("selected", on);
+            style::setClass(radio, u"brief-radio "_s + tone);
+            style::repolish(radio);
         }
     }
-    paintSegments(_pacingSegments, _selectedPacing, c.primary, c);
-    paintSegments(_aspectSegments, _selectedAspectRatio, c.accent, c);
+    paintSegments(_pacingSegments, _selectedPacing);
+    paintSegments(_aspectSegments, _selectedAspectRatio);
 }
 
 void StoryboardStudioPage::refreshVoiceMenu()

@@ -38,12 +38,10 @@ QLabel *label(const QString &text, const QString &classes, QWidget *parent)
     return l;
 }
 
-QLabel *pill(const QString &text, const QColor &tone, QWidget *parent)
+// A small tag; `muted` gives it the secondary text tone instead of the accent.
+QLabel *pill(const QString &text, bool muted, QWidget *parent)
 {
-    auto *l = label(text, u"label-sm"_s, parent);
-    l->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; font-weight: 700; }"_s
-                         .arg(tone.name(), rgba(tone, 38)));
-    return l;
+    return label(text, muted ? u"label-sm scene-pill tone-muted"_s : u"label-sm scene-pill"_s, parent);
 }
 
 } // namespace
@@ -90,12 +88,12 @@ SceneCard::SceneCard(const QJsonObject &scene, int index, QWidget *parent)
 
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(pill(u"SCENE %1"_s.arg(index + 1), colors.primary, this));
+    head->addWidget(pill(u"SCENE %1"_s.arg(index + 1), false, this));
     _role = new ElidedLabel({}, this);
     _role->setObjectName(u"sceneRole"_s);
     style::setClass(_role, u"title-sm"_s);
     head->addWidget(_role, 1);
-    _timing = pill({}, colors.textSecondary, this);
+    _timing = pill({}, true, this);
     _timing->setObjectName(u"sceneTiming"_s);
     head->addWidget(_timing);
     column->addLayout(head);
@@ -108,22 +106,20 @@ SceneCard::SceneCard(const QJsonObject &scene, int index, QWidget *parent)
     _caption->setTextFormat(Qt::PlainText);
     _caption->setWordWrap(true);
     _caption->setAlignment(Qt::AlignCenter);
-    _caption->setStyleSheet(u"QLabel { color: white; font-weight: 800; background: rgba(0,0,0,170); "
-                            "border-radius: 8px; padding: 6px 8px; }"_s);
+    style::setClass(_caption, u"scene-caption"_s);
     _transition = new QLabel(_imageArea);
     _transition->setObjectName(u"sceneTransition"_s);
     _transition->setTextFormat(Qt::PlainText);
-    _transition->setStyleSheet(u"QLabel { color: white; font-size: 11px; font-weight: 700; background: rgba(0,0,0,150); "
-                               "border-radius: 8px; padding: 3px 8px; }"_s);
+    style::setClass(_transition, u"scene-transition"_s);
     _busyCover = new QWidget(_imageArea);
     _busyCover->setObjectName(u"busyCover"_s);
     _busyCover->setAttribute(Qt::WA_StyledBackground);
-    _busyCover->setStyleSheet(u"QWidget#busyCover { background: rgba(0,0,0,175); border-radius: 12px; }"_s);
+    style::setClass(_busyCover, u"scene-busy-cover"_s);
     auto *busy = new QVBoxLayout(_busyCover);
     busy->setAlignment(Qt::AlignCenter);
     busy->addWidget(new ProgressSpinner(32, 3, ColorRole::accent, _busyCover), 0, Qt::AlignHCenter);
     auto *busyText = new QLabel(u"Regenerating Shot..."_s, _busyCover);
-    busyText->setStyleSheet(u"QLabel { color: white; font-weight: 700; background: transparent; }"_s);
+    style::setClass(busyText, u"scene-busy-text"_s);
     busy->addWidget(busyText, 0, Qt::AlignHCenter);
     _busyCover->hide();
     column->addWidget(_imageArea, 1);
@@ -217,14 +213,10 @@ void SceneCard::setRegenerating(bool regenerating)
 
 void SceneCard::updateBorder()
 {
-    const AppColors colors = AppThemeContext::colors(this);
-    QString border = u"1px solid %1"_s.arg(colors.cardBorder.name());
-    if (_playing)
-        border = u"3px solid %1"_s.arg(colors.accent.name());
-    else if (_regenerating)
-        border = u"2px solid %1"_s.arg(colors.primary.name());
-    setStyleSheet(u"QFrame#sceneCard { background: %1; border: %2; border-radius: 18px; }"_s.arg(colors.card.name(), border));
     setProperty("playing", _playing);
+    setProperty("regenerating", _regenerating);
+    style::setClass(this, u"scene-card"_s);
+    style::repolish(this);
 }
 
 void SceneCard::resizeEvent(QResizeEvent *event)
@@ -278,10 +270,7 @@ SequencePreviewBar::SequencePreviewBar(QWidget *parent)
     _progress->setRange(0, 1000);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
-    const AppColors colors = AppThemeContext::colors(this);
-    _progress->setStyleSheet(u"QProgressBar { background: %1; border: none; border-radius: 2px; } "
-                             "QProgressBar::chunk { background: %2; border-radius: 2px; }"_s
-                                 .arg(colors.divider.name(), colors.accent.name()));
+    style::setClass(_progress, u"scene-progress"_s);
     column->addWidget(_progress);
     row->addLayout(column, 1);
 }

@@ -61,12 +61,10 @@ const QList<QPair<QString, QString>> &builtInVoices()
     return list;
 }
 
-QLabel *chip(const QString &text, const QColor &tone, QWidget *parent)
+QLabel *chip(const QString &text, QWidget *parent)
 {
-    auto *l = label(text, u"label-sm"_s, parent);
+    auto *l = label(text, u"label-sm storyboard-chip"_s, parent);
     l->setWordWrap(false);
-    l->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 8px; font-weight: 700; }"_s
-                         .arg(tone.name(), rgba(tone, 38)));
     return l;
 }
 
@@ -198,8 +196,7 @@ QWidget *StoryboardStudioPage::_buildGeneratingState()
     column->setSpacing(14);
     auto *circle = new QFrame(view);
     circle->setFixedSize(72, 72);
-    circle->setStyleSheet(u"QFrame { background: %1; border-radius: 36px; }"_s.arg(
-        rgba(AppThemeContext::colors(this).accent, 38)));
+    style::setClass(circle, u"storyboard-busy-circle"_s);
     auto *circleLayout = new QHBoxLayout(circle);
     circleLayout->addWidget(new ProgressSpinner(36, 3, ColorRole::accent, circle), 0, Qt::AlignCenter);
     column->addWidget(circle, 0, Qt::AlignHCenter);
@@ -247,11 +244,9 @@ QWidget *StoryboardStudioPage::_buildStoryboardCanvas()
 
 QWidget *StoryboardStudioPage::_buildCanvasToolbar()
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *bar = new QFrame;
     bar->setObjectName(u"canvasToolbar"_s);
-    bar->setStyleSheet(u"QFrame#canvasToolbar { background: %1; border-bottom: 1px solid %2; }"_s.arg(
-        colors.surface.name(), colors.divider.name()));
+    style::setClass(bar, u"storyboard-toolbar"_s);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     auto *texts = new QVBoxLayout;
@@ -262,10 +257,10 @@ QWidget *StoryboardStudioPage::_buildCanvasToolbar()
     texts->addWidget(topic);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    auto *count = chip(u"🎬 %1 Scenes"_s.arg(_scenes.size()), colors.primary, bar);
+    auto *count = chip(u"🎬 %1 Scenes"_s.arg(_scenes.size()), bar);
     count->setObjectName(u"sceneCountChip"_s);
     chips->addWidget(count);
-    auto *runtime = chip(u"⏱️ "_s + _totalDurationDisplay + u" Runtime"_s, colors.accent, bar);
+    auto *runtime = chip(u"⏱️ "_s + _totalDurationDisplay + u" Runtime"_s, bar);
     runtime->setObjectName(u"runtimeChip"_s);
     chips->addWidget(runtime);
     chips->addStretch(1);
@@ -335,15 +330,13 @@ QWidget *StoryboardStudioPage::_buildBottomActionBar()
 {
     auto *bar = new QFrame;
     bar->setObjectName(u"bottomActionBar"_s);
-    const auto colors = AppThemeContext::colors(this);
-    bar->setStyleSheet(u"QFrame#bottomActionBar { background: %1; border-top: 1px solid %2; }"_s.arg(
-        colors.card.name(), colors.divider.name()));
+    style::setClass(bar, u"storyboard-action-bar"_s);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 12);
     row->setSpacing(12);
     auto *fresh = new QPushButton(u"New Concept"_s, bar);
     fresh->setObjectName(u"newConceptButton"_s);
-    fresh->setIcon(icons::icon(AppIcon::plus, colors.primary, 16));
+    fresh->setIcon(icons::icon(AppIcon::plus, AppThemeContext::colors(this).primary, 16));
     fresh->setMinimumHeight(52);
     connect(fresh, &QPushButton::clicked, this, [this] { newConcept(); });
     row->addWidget(fresh);
@@ -576,7 +569,7 @@ void StoryboardStudioPage::_openSceneEditor(int index)
     auto *regen = new QPushButton(u"Regenerate AI Shot"_s, content);
     regen->setObjectName(u"sheetRegenerateButton"_s);
     regen->setMinimumHeight(46);
-    regen->setStyleSheet(u"QPushButton { color: %1; }"_s.arg(AppThemeContext::colors(this).accent.name()));
+    style::setClass(regen, u"text-accent"_s);
     buttons->addWidget(regen, 1);
     auto *save = new QPushButton(u"Save Changes"_s, content);
     save->setObjectName(u"saveSceneButton"_s);
@@ -722,12 +715,11 @@ void StoryboardStudioPage::refreshPlaybackChrome()
 {
     if (!_playButton)
         return;
-    const AppColors colors = AppThemeContext::colors(this);
-    const QColor tone = _isPlayingSequence ? colors.error : colors.accent;
     _playButton->setText(_isPlayingSequence ? u"Stop"_s : u"Play Sequence"_s);
     _playButton->setIcon(icons::icon(_isPlayingSequence ? AppIcon::close : AppIcon::playScreen, Qt::white, 16));
-    _playButton->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
-                               "padding: 0 16px; font-weight: 700; }"_s.arg(tone.name()));
+    _playButton->setProperty("playing", _isPlayingSequence);
+    style::setClass(_playButton, u"storyboard-play"_s);
+    style::repolish(_playButton);
     _previewBar->setVisible(_isPlayingSequence);
     if (_isPlayingSequence) {
         const bool known = _playingSceneIndex >= 0 && _playingSceneIndex < _scenes.size();

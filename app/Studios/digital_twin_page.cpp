@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/json_read.h"
@@ -80,15 +81,10 @@ bool isLink(const QString &value)
 
 DigitalTwinPage::DigitalTwinPage(QString workspaceId, QWidget *parent) : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    setObjectName(u"DigitalTwinPage"_s);
-    style::setClass(this, u"page"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _resetButton = studio_ui::iconButton(AppIcon::refresh, u"Train Another Persona"_s, [this] { _resetForm(); });
-    layout->addWidget(long_form_ui::appBar(this, u"Digital Twin Training"_s, [this] { studio_ui::closePage(this); },
-                                           _resetButton));
-    auto *body = studio_ui::scrollingBody(this, layout, kTwinMaxWidth);
+    auto *frame = new PageFrame(this, u"DigitalTwinPage"_s, {.title = u"Digital Twin Training"_s, .maxWidth = kTwinMaxWidth});
+    _resetButton = frame->addIconAction(AppIcon::refresh, u"Train Another Persona"_s, u"resetButton"_s);
+    connect(_resetButton, &QToolButton::clicked, this, [this] { _resetForm(); });
+    QVBoxLayout *body = frame->body();
     body->addWidget(_buildHeaderBanner());
     _handlesCard = _buildHandlesInputCard();
     body->addWidget(_handlesCard);

@@ -13,6 +13,7 @@
 #include "UI/Feedback/video_generation_skeleton.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/json_read.h"
@@ -133,12 +134,11 @@ const QStringList &ShortsFactoryPage::tones()
 ShortsFactoryPage::ShortsFactoryPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    setObjectName(u"ShortsFactoryPage"_s);
-    style::setClass(this, u"page"_s);
-    auto *layout = new QVBoxLayout(this);
+    auto *frame = new PageFrame(this, u"ShortsFactoryPage"_s,
+                                {.title = u"Shorts Factory & Pipeline"_s, .body = PageFrame::Body::fixed});
+    QVBoxLayout *layout = frame->body();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Shorts Factory & Pipeline"_s, [this] { studio_ui::closePage(this); }));
 
     _tabBar = new QTabBar(this);
     _tabBar->setObjectName(u"shortsTabs"_s);
@@ -353,9 +353,7 @@ void ShortsFactoryPage::_buildResultSection()
     if (result.value(u"deliverable_saved"_s).toBool(false)) {
         auto *saved = new QFrame;
         saved->setObjectName(u"savedBanner"_s);
-        saved->setStyleSheet(u"QFrame#savedBanner { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-            QColor(colors.success.red(), colors.success.green(), colors.success.blue(), 30).name(QColor::HexArgb),
-            colors.success.name()));
+        style::setClass(saved, u"shorts-saved"_s);
         auto *row = new QHBoxLayout(saved);
         row->setContentsMargins(14, 10, 14, 10);
         row->addWidget(new IconView(AppIcon::checkCircle, ColorRole::success, 20));
@@ -455,8 +453,7 @@ void ShortsFactoryPage::_buildRecipesTab()
             number->setObjectName(u"stepNumber"_s);
             number->setAlignment(Qt::AlignCenter);
             number->setFixedSize(22, 22);
-            number->setStyleSheet(u"QLabel#stepNumber { background: %1; color: white; border-radius: 11px;"
-                                  " font-size: 11px; font-weight: 700; }"_s.arg(AppThemeContext::colors(this).primary.name()));
+            style::setClass(number, u"shorts-step-number"_s);
             row->addWidget(number, 0, Qt::AlignTop);
             row->addWidget(label(steps[i], u"body-md"_s), 1);
             cardLayout->addLayout(row);

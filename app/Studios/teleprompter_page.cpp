@@ -102,9 +102,7 @@ QToolButton *barButton(const QString &tooltip, QWidget *parent)
     button->setAutoRaise(true);
     button->setIconSize(QSize(22, 22));
     button->setObjectName(u"prompterControl"_s);
-    button->setStyleSheet(u"QToolButton#prompterControl { color: rgba(255,255,255,178); background: transparent;"
-                          " border: none; border-radius: 10px; padding: 6px; font-weight: 700; font-size: 15px; }"
-                          "QToolButton#prompterControl:hover { background: rgba(255,255,255,30); }"_s);
+    style::setClass(button, u"prompter-control"_s);
     return button;
 }
 
@@ -112,8 +110,7 @@ QFrame *bar(const QString &name, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(u"QFrame#%1 { background: rgba(0, 0, 0, 165); border: 1px solid rgba(255,255,255,25);"
-                         " border-radius: 16px; }"_s.arg(name));
+    style::setClass(frame, u"prompter-bar"_s);
     return frame;
 }
 
@@ -596,8 +593,7 @@ QWidget *TeleprompterPage::_buildFullscreenPrompter()
     _prompterSpeed->setObjectName(u"prompterSpeed"_s);
     _prompterSpeed->setAlignment(Qt::AlignCenter);
     _prompterSpeed->setMinimumWidth(48);
-    _prompterSpeed->setStyleSheet(u"QLabel#prompterSpeed { color: white; font-weight: 700; font-size: 16px;"
-                                  " background: transparent; border: none; }"_s);
+    style::setClass(_prompterSpeed, u"prompter-speed"_s);
     bottom->addWidget(_prompterSpeed);
     auto *faster = barButton(u"Speed Up"_s, _bottomControls);
     faster->setIcon(icons::icon(AppIcon::chevronUp, Qt::white, 22));
@@ -606,7 +602,7 @@ QWidget *TeleprompterPage::_buildFullscreenPrompter()
     auto *divider = new QFrame(_bottomControls);
     divider->setObjectName(u"prompterDivider"_s);
     divider->setFixedSize(1, 28);
-    divider->setStyleSheet(u"QFrame#prompterDivider { background: rgba(255,255,255,60); border: none; }"_s);
+    style::setClass(divider, u"prompter-divider"_s);
     bottom->addSpacing(4);
     bottom->addWidget(divider);
     bottom->addSpacing(4);
@@ -674,10 +670,10 @@ void TeleprompterPage::refreshPrompter()
     _prompterSpeed->setText(speedText(_scrollSpeed));
     _playButton->setText(_isPlaying ? u"Pause"_s : u"Play"_s);
     _playButton->setAccessibleName(_playButton->text());
-    const QColor role = _isPlaying ? colors.error : colors.accent;
     _playButton->setIcon(transportIcon(_isPlaying, Qt::white));
-    _playButton->setStyleSheet(u"QPushButton#prompterPlay { color: white; background: %1; border: none;"
-                               " border-radius: 12px; padding: 8px 18px; font-weight: 700; }"_s.arg(role.name()));
+    _playButton->setProperty("playing", _isPlaying);
+    style::setClass(_playButton, u"prompter-play"_s);
+    style::repolish(_playButton);
     _mirrorToggle->setIcon(icons::icon(AppIcon::refresh, _mirrorMode ? colors.secondary : kDimWhite, 22));
     _mirrorToggle->setProperty("on", _mirrorMode);
     _guideToggle->setIcon(icons::icon(AppIcon::visibility, _showEyeLineGuide ? colors.secondary : kDimWhite, 22));

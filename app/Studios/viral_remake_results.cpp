@@ -456,7 +456,7 @@ void ViralVideoClonerPage::refreshMarks()
         link->setProperty("copied", copied);
         link->setText(copied ? u"Copied"_s : u"Copy Prompt"_s);
         link->setIcon(copied ? icons::icon(AppIcon::check, colors.success, 14) : QIcon());
-        link->setStyleSheet(copied ? u"color: %1;"_s.arg(colors.success.name()) : QString());
+        style::repolish(link);   // the "copied" look comes from the video rules
     }
     if (_saveIcon)
         _saveIcon->setIcon(icons::icon(_isSaving ? AppIcon::history : AppIcon::star, colors.textSecondary, 18));

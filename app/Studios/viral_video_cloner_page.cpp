@@ -95,16 +95,7 @@ QPushButton *choiceCard(const viral_remake::Option &option, QWidget *parent)
     card->setFixedHeight(kCardHeight);
     card->setMinimumWidth(0);
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    card->setStyleSheet(u"QPushButton#choice_video_type { background: %1; border: 1px solid %2; border-radius: 14px;"
-                         " text-align: left; padding: 0; min-height: 88px; max-height: 88px; }"
-                         "QPushButton#choice_video_type:hover { border-color: %3; }"
-                         "QPushButton#choice_video_type:checked { background: %4; border: 1.5px solid %3; }"_s
-                            .arg(AppThemeContext::colors(parent).surface.name(), AppThemeContext::colors(parent).cardBorder.name(),
-                                 AppThemeContext::colors(parent).primary.name(),
-                                 QColor::fromRgbF(AppThemeContext::colors(parent).primary.redF(),
-                                                  AppThemeContext::colors(parent).primary.greenF(),
-                                                  AppThemeContext::colors(parent).primary.blueF(), 0.12)
-                                     .name(QColor::HexArgb)));
+    style::setClass(card, u"remake-type-card"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -267,9 +258,7 @@ QWidget *ViralVideoClonerPage::_buildHeaderCard()
     tile->setFixedSize(52, 52);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icons::pixmap(AppIcon::user, Qt::white, 26));
-    const auto colors = AppThemeContext::colors(this);
-    tile->setStyleSheet(u"QLabel#remakeHeaderTile { border-radius: 14px; background: qlineargradient(x1:0, y1:0, "
-                        "x2:1, y2:1, stop:0 %1, stop:1 %2); }"_s.arg(colors.accent.name(), colors.accentGradientEnd.name()));
+    style::setClass(tile, u"remake-header-tile"_s);
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);

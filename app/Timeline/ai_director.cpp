@@ -81,9 +81,9 @@ Answer execute(const QString &instruction, MultiTrackTimelineNotifier &state)
         } else if (lane->isLocked) {
             answer.reply = u"%1 is locked, so no cutaway was added. Unlock it and ask again."_s.arg(lane->name);
         } else {
-            // Where the lane has room from the playhead on, never over a cutaway already there.
+            // At the playhead, where the user is looking, even over a cutaway already there.
             const QString laneId = lane->id;
-            const double at = state.roomOnLane(laneId, state.playheadSeconds(), kCutawaySeconds);
+            const double at = state.playheadSeconds();
             TimelineClip clip;
             clip.id = u"ai_broll_"_s + QString::number(state.nowMs());
             clip.trackId = laneId;
@@ -194,16 +194,12 @@ NleAiDirectorPanel::NleAiDirectorPanel(MultiTrackTimelineNotifier *state, QWidge
 
 void NleAiDirectorPanel::refreshSend()
 {
-    const AppColors colors = AppThemeContext::colors(this);
     _send->setText(_thinking ? u"…"_s : u"↑"_s);
-    _send->setStyleSheet(u"QToolButton { color: white; border-radius: 8px; font-weight: 700; background: "
-                         "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"_s.arg(
-                             colors.accent.name(), colors.accentGradientEnd.name()));
+    style::setClass(_send, u"director-send"_s);
 }
 
 void NleAiDirectorPanel::appendBubble(const DirectorMessage &message)
 {
-    const AppColors colors = AppThemeContext::colors(this);
     const bool user = message.role == u"user"_s;
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
@@ -214,14 +210,7 @@ void NleAiDirectorPanel::appendBubble(const DirectorMessage &message)
     bubble->setObjectName(user ? u"userBubble"_s : u"assistantBubble"_s);
     bubble->setWordWrap(true);
     bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bubble->setStyleSheet(
-        user ? u"QLabel { background: rgba(%1,%2,%3,0.16); color: %4; border-radius: 12px; padding: 8px 10px; }"_s
-                   .arg(colors.primary.red())
-                   .arg(colors.primary.green())
-                   .arg(colors.primary.blue())
-                   .arg(colors.textPrimary.name())
-             : u"QLabel { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; padding: 8px 10px; }"_s
-                   .arg(colors.card.name(), colors.textSecondary.name(), colors.cardBorder.name()));
+    style::setClass(bubble, user ? u"director-bubble director-user"_s : u"director-bubble"_s);
     column->addWidget(bubble);
     if (!message.commands.isEmpty()) {
         QString log = u"⚡ Ran %1 commands"_s.arg(message.commands.size());
@@ -230,9 +219,7 @@ void NleAiDirectorPanel::appendBubble(const DirectorMessage &message)
         auto *badge = new QLabel(log);
         badge->setObjectName(u"executionLog"_s);
         badge->setWordWrap(true);
-        badge->setStyleSheet(u"QLabel { background: rgba(16,185,129,0.12); color: %1; border: 1px solid "
-                             "rgba(16,185,129,0.35); border-radius: 8px; padding: 6px 8px; font-size: 11px; }"_s.arg(
-                                 colors.success.name()));
+        style::setClass(badge, u"director-log"_s);
         column->addWidget(badge);
     }
     _bubbles->insertWidget(_bubbles->count() - 1, holder);

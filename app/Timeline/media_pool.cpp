@@ -25,9 +25,6 @@ namespace {
 constexpr double kImportedSeconds = 10.0;
 constexpr int kInsertSnackMs = 1000;
 constexpr int kImportSnackMs = 2000;
-const QColor kCyan(0x22, 0xD3, 0xEE);
-const QColor kGreen(0x10, 0xB9, 0x81);
-const QColor kVioletPill(0x8B, 0x5C, 0xF6);
 
 MediaAsset asset(const char *id, const char *title, double duration, const char *type, QString url, const char *res)
 {
@@ -35,16 +32,12 @@ MediaAsset asset(const char *id, const char *title, double duration, const char 
             QString::fromUtf8(res)};
 }
 
-QPushButton *pill(const QColor &color, const QString &label, QWidget *parent)
+// A lane's insert button in the lane's tone (video rules: tone-primary, -cyan, -green, -violet).
+QPushButton *pill(const QString &tone, const QString &label, QWidget *parent)
 {
     auto *button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(u"QPushButton { color: %1; background: rgba(%2,%3,%4,0.12); border: none; border-radius: 8px; "
-                          "padding: 5px 6px; font-size: 11px; font-weight: 600; }"
-                          "QPushButton:hover { background: rgba(%2,%3,%4,0.22); }"_s.arg(color.name())
-                              .arg(color.red())
-                              .arg(color.green())
-                              .arg(color.blue()));
+    style::setClass(button, u"pool-pill "_s + tone);
     return button;
 }
 
@@ -220,7 +213,6 @@ void NleMediaPoolBox::rebuild()
 
 QWidget *NleMediaPoolBox::_buildAssetCard(const MediaAsset &asset)
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *card = new QFrame;
     card->setObjectName(u"asset_"_s + asset.id);
     style::addClass(card, u"card"_s);
@@ -229,15 +221,11 @@ QWidget *NleMediaPoolBox::_buildAssetCard(const MediaAsset &asset)
     layout->setSpacing(8);
     auto *top = new QHBoxLayout;
     const bool audio = media_pool::isAudioKind(asset);
-    const QColor kind = audio ? kCyan : asset.type == u"bRoll"_s ? kGreen : colors.primary;
+    const QString kind = audio ? u"tone-cyan"_s : asset.type == u"bRoll"_s ? u"tone-green"_s : u"tone-primary"_s;
     auto *tile = new QLabel(audio ? u"♫"_s : asset.type == u"bRoll"_s ? u"▤"_s : asset.type == u"image"_s ? u"🖼"_s : u"🎥"_s);
     tile->setFixedSize(36, 36);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(u"QLabel { color: %1; background: rgba(%2,%3,%4,0.15); border-radius: 8px; font-size: 16px; }"_s
-                            .arg(kind.name())
-                            .arg(kind.red())
-                            .arg(kind.green())
-                            .arg(kind.blue()));
+    style::setClass(tile, u"pool-tile "_s + kind);
     top->addWidget(tile);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
@@ -255,18 +243,18 @@ QWidget *NleMediaPoolBox::_buildAssetCard(const MediaAsset &asset)
 
     auto *pills = new QHBoxLayout;
     pills->setSpacing(6);
-    const auto addPill = [&](const QColor &color, const QString &label, TrackType type) {
-        auto *button = pill(color, label, card);
+    const auto addPill = [&](const QString &tone, const QString &label, TrackType type) {
+        auto *button = pill(tone, label, card);
         button->setObjectName(u"insert_"_s + timeline::trackLabel(type));
         connect(button, &QPushButton::clicked, this, [this, asset, type] { _addAssetToTimeline(asset, type); });
         pills->addWidget(button, 1);
     };
     if (audio) {
-        addPill(kCyan, u"+ A1 Dialogue"_s, TrackType::audio);
-        addPill(kVioletPill, u"+ A2 Music"_s, TrackType::music);
+        addPill(u"tone-cyan"_s, u"+ A1 Dialogue"_s, TrackType::audio);
+        addPill(u"tone-violet"_s, u"+ A2 Music"_s, TrackType::music);
     } else {
-        addPill(colors.primary, u"+ V1 Primary"_s, TrackType::video);
-        addPill(kGreen, u"+ V2 B-Roll"_s, TrackType::bRoll);
+        addPill(u"tone-primary"_s, u"+ V1 Primary"_s, TrackType::video);
+        addPill(u"tone-green"_s, u"+ V2 B-Roll"_s, TrackType::bRoll);
     }
     layout->addLayout(pills);
     return card;

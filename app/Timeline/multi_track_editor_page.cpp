@@ -1,6 +1,7 @@
 #include "Timeline/multi_track_editor_page.h"
 
 #include "Components/link_opener.h"
+#include "Components/nle_setup_guide.h"
 #include "Routes/page_replace.h"
 #include "Services/Api/basic_editor_service.h"
 #include "Services/Backend/job_follower.h"
@@ -208,8 +209,7 @@ void MultiTrackTimelineEditorPage::buildTopBar(QVBoxLayout *layout)
     titleRow->setContentsMargins(6, 4, 6, 4);
     auto *badge = new QLabel(u"PRO NLE"_s, title);
     badge->setFixedHeight(20);
-    badge->setStyleSheet(u"QLabel { color: white; background: #7C5CFC; border-radius: 5px; padding: 2px 6px; "
-                         "font-size: 10px; font-weight: 700; }"_s);
+    style::setClass(badge, u"nle-badge"_s);
     _title = new QLabel(title);
     _title->setObjectName(u"projectTitle"_s);
     style::addClass(_title, u"title-sm"_s);
@@ -269,11 +269,10 @@ void MultiTrackTimelineEditorPage::applyLayout()
     _director->setVisible(wide && _directorShown);
     _simpleWide->setVisible(wide);
     _simpleNarrow->setVisible(!wide);
-    const AppColors colors = AppThemeContext::colors(this);
-    const auto tint = [&](QToolButton *button, bool on) {
-        button->setStyleSheet(u"QToolButton { color: %1; font-size: 16px; }"_s.arg(
-            (on ? colors.primary : colors.textSecondary).name()));
+    const auto tint = [](QToolButton *button, bool on) {
         button->setProperty("shownColumn", on);
+        style::setClass(button, u"nle-side-button"_s);
+        style::repolish(button);
     };
     tint(_poolButton, !wide || _mediaPoolShown);
     tint(_directorButton, !wide || _directorShown);
@@ -430,7 +429,7 @@ void MultiTrackTimelineEditorPage::_handleExportFcpXml()
     text->setFixedHeight(180);
     text->setMinimumWidth(550);
     text->setFont(QFont(AppFonts::family(FontRole::mono), 9));
-    text->setStyleSheet(u"QPlainTextEdit { background: #0B0F19; color: #E2E8F0; border-radius: 8px; }"_s);
+    style::setClass(text, u"nle-code"_s);
     auto *buttons = new QHBoxLayout;
     auto *copy = new QPushButton(u"Copy to Clipboard"_s, dialog);
     copy->setObjectName(u"copyFcpxml"_s);
@@ -466,7 +465,8 @@ QCoro::Task<> MultiTrackTimelineEditorPage::_handleLaunchDesktopNle()
         co_await DesktopNleBridge::instance().launchInEditor(project.title, project.toFcpXml(), u"fcpxml"_s);
     if (!self)
         co_return;
-    showVSnackBar(this, opened ? u"Exported and opened timeline in Premiere Pro!"_s : u"Timeline exported to temp directory."_s,
+    const QString said = opened ? u"Exported and opened timeline in Premiere Pro!"_s : u"Timeline exported to temp directory."_s;
+    showVSnackBar(this, said + nle_editors::savedIn(DesktopNleBridge::instance().editFolder()),
                   SnackBarOptions{}.withDurationMs(kSnackMs));
 }
 

@@ -207,9 +207,9 @@ void NlePreviewCanvas::placeChildren()
     const QSignalBlocker block(_aspect);
     _aspect->setCurrentIndex(_aspect->findData(int(_state->project().aspectRatio)));
     const bool on = _state->showSafeZones();
-    _safeZones->setStyleSheet(
-        on ? u"QPushButton { color: #22D3EE; border: 1px solid #22D3EE; background: rgba(34,211,238,0.12); border-radius: 8px; padding: 5px 10px; }"_s
-           : u"QPushButton { color: rgba(255,255,255,0.7); border: 1px solid rgba(255,255,255,0.25); background: rgba(0,0,0,0.55); border-radius: 8px; padding: 5px 10px; }"_s);
+    _safeZones->setProperty("on", on);
+    style::setClass(_safeZones, u"preview-safe-zones"_s);
+    style::repolish(_safeZones);
 }
 
 void NlePreviewCanvas::resizeEvent(QResizeEvent *)

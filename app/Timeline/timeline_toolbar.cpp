@@ -220,8 +220,7 @@ void NleActionToolbar::refresh()
     const AppColors colors = AppThemeContext::colors(this);
     _play->setText(_state->isPlaying() ? u"⏸"_s : u"▶"_s);
     _play->setToolTip(_state->isPlaying() ? u"Pause"_s : u"Play"_s);
-    _play->setStyleSheet(u"QToolButton { background: %1; color: white; border-radius: 18px; font-size: 14px; }"_s
-                             .arg(colors.accent.name()));
+    style::setClass(_play, u"timeline-play"_s);
     const bool hasSelection = _state->selectedClip().has_value();
     _duplicate->setEnabled(hasSelection);
     _delete->setEnabled(hasSelection);
@@ -229,8 +228,9 @@ void NleActionToolbar::refresh()
     _delete->setIcon(icons::icon(AppIcon::trash, hasSelection ? colors.error : colors.textTertiary, 18));
     _snap->setText(_state->snapEnabled() ? u"✦"_s : u"✧"_s);
     _snap->setToolTip(_state->snapEnabled() ? u"Magnetic Snapping (ON)"_s : u"Magnetic Snapping (OFF)"_s);
-    _snap->setStyleSheet(u"QToolButton { color: %1; font-size: 16px; }"_s.arg(
-        (_state->snapEnabled() ? colors.accent : colors.textTertiary).name()));
+    _snap->setProperty("on", _state->snapEnabled());
+    style::setClass(_snap, u"timeline-snap"_s);
+    style::repolish(_snap);
     const QSignalBlocker block(_zoomSlider);
     _zoomSlider->setValue(int(_state->zoom()));
     _zoomLabel->setText(QString::number(int(_state->zoom() / MultiTrackTimelineNotifier::kDefaultZoom * 100)) + u'%');

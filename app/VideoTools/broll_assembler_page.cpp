@@ -9,8 +9,10 @@
 #include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Logos/brand_logo.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
@@ -105,10 +107,6 @@ const nle_editors::GuideTexts &assemblerGuide()
     return texts;
 }
 
-QString rgba(const QColor &c, int alpha)
-{
-    return QColor(c.red(), c.green(), c.blue(), alpha).name(QColor::HexArgb);
-}
 
 // A value of the answer as it is given; an absent one shows as nothing. Numbers lose the
 // binary noise of their last digits (5.4, not 5.4000000000000004).
@@ -165,22 +163,14 @@ QString BRollAssemblerPage::baseName(const QString &fileName)
 BRollAssemblerPage::BRollAssemblerPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId)), _pacing(u"fast"_s), _aspectRatio(u"9:16"_s)
 {
-    setObjectName(u"BRollAssemblerPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildAppBar());
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"brollScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget;
-    style::setClass(inner, u"page"_s);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(20, 12, 20, 28);
+    auto *frame = new PageFrame(this, u"BRollAssemblerPage"_s, {.title = u"B-Roll Timeline Assembler"_s});
+    auto *help = frame->addIconAction(AppIcon::infoOutline, u"NLE Setup Guide"_s, u"guideHelpButton"_s);
+    connect(help, &QToolButton::clicked, this, [this] { _showNleSetupGuideDialog(); });
+    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh Saved"_s, u"refreshSavedButton"_s);
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        detached_task::runDetached(_loadSavedTimelines(), u"BRollAssembler.load"_s);
+    });
+    QVBoxLayout *column = frame->body();
     column->setSpacing(16);
     column->addWidget(buildFormCard());
     _timelineHolder = new QVBoxLayout;
@@ -190,49 +180,9 @@ BRollAssemblerPage::BRollAssemblerPage(QString workspaceId, QWidget *parent)
     _savedHolder->setSpacing(10);
     column->addLayout(_savedHolder);
     column->addStretch(1);
-    scroll->setWidget(inner);
-    layout->addWidget(scroll, 1);
     refreshForm();
     rebuildSaved();
     detached_task::runDetached(_loadSavedTimelines(), u"BRollAssembler.load"_s);
-}
-
-QWidget *BRollAssemblerPage::buildAppBar()
-{
-    auto *bar = new QWidget(this);
-    bar->setObjectName(u"brollAppBar"_s);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    const AppColors colors = AppThemeContext::colors(this);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setAutoRaise(true);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, colors.textPrimary, 20));
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = label(u"B-Roll Timeline Assembler"_s, u"title-md"_s, bar);
-    title->setWordWrap(false);
-    row->addWidget(title, 1);
-    auto *help = new QToolButton(bar);
-    help->setObjectName(u"guideHelpButton"_s);
-    help->setToolTip(u"NLE Setup Guide"_s);
-    help->setAccessibleName(u"NLE Setup Guide"_s);
-    help->setAutoRaise(true);
-    help->setIcon(icons::icon(AppIcon::infoOutline, colors.textPrimary, 20));
-    connect(help, &QToolButton::clicked, this, [this] { _showNleSetupGuideDialog(); });
-    row->addWidget(help);
-    auto *refresh = new QToolButton(bar);
-    refresh->setObjectName(u"refreshSavedButton"_s);
-    refresh->setToolTip(u"Refresh Saved"_s);
-    refresh->setAccessibleName(u"Refresh Saved"_s);
-    refresh->setAutoRaise(true);
-    refresh->setIcon(icons::icon(AppIcon::refresh, colors.textPrimary, 20));
-    connect(refresh, &QToolButton::clicked, this, [this] {
-        detached_task::runDetached(_loadSavedTimelines(), u"BRollAssembler.load"_s);
-    });
-    row->addWidget(refresh);
-    return bar;
 }
 
 QWidget *BRollAssemblerPage::buildFormCard()
@@ -275,6 +225,7 @@ QWidget *BRollAssemblerPage::buildFormCard()
     _scriptField = new QPlainTextEdit(kInitialScript, card);
     _scriptField->setObjectName(u"scriptField"_s);
     _scriptField->setPlaceholderText(u"Enter voiceover narration or video script..."_s);
+    _scriptField->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
     _scriptField->setFixedHeight(_scriptField->fontMetrics().lineSpacing() * 4 + 24);
     column->addWidget(_scriptField);
 
@@ -308,17 +259,13 @@ QWidget *BRollAssemblerPage::buildFormCard()
 QWidget *BRollAssemblerPage::_buildChoiceChip(const QString &text, const QString &value, const QString &current,
                                               std::function<void(const QString &)> onSelect, QWidget *parent)
 {
-    const AppColors c = AppThemeContext::colors(this);
-    const bool on = value == current;
     auto *chip = new QPushButton(text, parent);
     chip->setObjectName(u"choice_"_s + value);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(38);
     chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    chip->setStyleSheet(on ? u"QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; color: %3; "
-                             "font-weight: 700; }"_s.arg(rgba(c.accent, 51), c.accent.name(), c.textPrimary.name())
-                           : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; color: %3; }"_s
-                                 .arg(c.surface.name(), c.cardBorder.name(), c.textSecondary.name()));
+    chip->setProperty("selected", value == current);
+    style::setClass(chip, u"broll-choice"_s);
     connect(chip, &QPushButton::clicked, this, [onSelect, value] { onSelect(value); });
     return chip;
 }
@@ -402,10 +349,8 @@ void BRollAssemblerPage::rebuildTimeline()
     summary->setObjectName(u"timelineSummary"_s);
     texts->addWidget(summary);
     top->addLayout(texts, 1);
-    auto *pill = label(seconds + u"s"_s, u"label-md"_s, header);
-    pill->setWordWrap(false);
-    pill->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 10px; padding: 4px 10px; font-weight: 700; }"_s
-                            .arg(c.success.name(), rgba(c.success, 38)));
+    auto *pill = new TintBadge(seconds + u"s"_s, ColorRole::success, 12, TintBadge::Look::tinted, header);
+    pill->setObjectName(u"timelineSeconds"_s);
     top->addWidget(pill, 0, Qt::AlignTop);
     column->addLayout(top);
     auto *exports = new QHBoxLayout;
@@ -446,7 +391,6 @@ void BRollAssemblerPage::rebuildTimeline()
 
 QWidget *BRollAssemblerPage::buildSceneCard(const QJsonObject &scene, QWidget *parent)
 {
-    const AppColors c = AppThemeContext::colors(this);
     auto *card = new QFrame(parent);
     card->setObjectName(u"cutScene"_s);
     style::setClass(card, u"card"_s);
@@ -455,10 +399,9 @@ QWidget *BRollAssemblerPage::buildSceneCard(const QJsonObject &scene, QWidget *p
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    auto *number = label(u"Scene #"_s + shown(scene, u"scene_id"_s), u"label-sm"_s, card);
-    number->setWordWrap(false);
-    number->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; font-weight: 700; }"_s
-                              .arg(c.accent.name(), rgba(c.accent, 38)));
+    auto *number = new TintBadge(u"Scene #"_s + shown(scene, u"scene_id"_s), ColorRole::primary, 11,
+                                 TintBadge::Look::tinted, card);
+    number->setObjectName(u"sceneNumber"_s);
     top->addWidget(number);
     auto *times = label(u"%1 -> %2 (%3s)"_s.arg(shown(scene, u"timecode_in"_s), shown(scene, u"timecode_out"_s),
                                                shown(scene, u"duration"_s)),
@@ -503,7 +446,6 @@ QWidget *BRollAssemblerPage::buildSceneCard(const QJsonObject &scene, QWidget *p
 void BRollAssemblerPage::rebuildSaved()
 {
     clearLayout(_savedHolder);
-    const AppColors c = AppThemeContext::colors(this);
     if (_isLoadingSaved) {
         auto *spinner = new ProgressSpinner(22, 2.5, ColorRole::accent);
         spinner->setObjectName(u"savedSpinner"_s);
@@ -531,10 +473,7 @@ void BRollAssemblerPage::rebuildSaved()
         card->setFixedSize(220, 76);
         const bool on = !shownId.isEmpty() && shown(saved, u"id"_s) == shownId;
         card->setProperty("highlighted", on);
-        card->setStyleSheet(on ? u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-                                     rgba(c.accent, 38), c.accent.name())
-                               : u"QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-                                     c.card.name(), c.cardBorder.name()));
+        style::setClass(card, u"broll-saved"_s);
         auto *texts = new QVBoxLayout(card);
         texts->setContentsMargins(12, 8, 12, 8);
         const QString title = shown(saved, u"title"_s);
@@ -640,10 +579,11 @@ QCoro::Task<> BRollAssemblerPage::_exportEdl(QString format)
             co_await DesktopNleBridge::instance().launchInEditor(base, document.text, exportFormat.extension);
         if (!self)
             co_return;
-        showVSnackBar(this, launched ? u"✨ Launched %1 directly in %2! Also copied to clipboard."_s.arg(
-                                           document.fileName, exportFormat.editor)
-                                     : u"%1 copied to clipboard! Ready for %2 import."_s.arg(document.fileName,
-                                                                                            exportFormat.editor));
+        const QString said = launched ? u"✨ Launched %1 directly in %2! Also copied to clipboard."_s.arg(
+                                            document.fileName, exportFormat.editor)
+                                      : u"%1 copied to clipboard! Ready for %2 import."_s.arg(document.fileName,
+                                                                                             exportFormat.editor);
+        showVSnackBar(this, said + nle_editors::savedIn(DesktopNleBridge::instance().editFolder()));
     } catch (const std::exception &error) {
         if (!self)
             co_return;

@@ -63,7 +63,6 @@ public:
     void _showNleSetupGuideDialog();
 
 private:
-    QWidget *buildAppBar();
     QWidget *buildFormCard();
     QWidget *_buildChoiceChip(const QString &label, const QString &value, const QString &current,
                               std::function<void(const QString &)> onSelect, QWidget *parent);

@@ -30,17 +30,17 @@ struct Module {
     AppIcon icon;
     const char16_t *objectName;
     const char16_t *badge;
-    QColor colour;
+    const char16_t *badgeClass;   // its colour, from the video rules
 };
 
 // In display order, which is also the order of the applied-edit badges.
 const Module kModules[] = {
     {u"Remove Silence", u"Voice Activity Detection (VAD) automatically cuts out pauses and dead air", AppIcon::mic,
-     u"removeSilenceBox", u"✂️ Silence Removed", QColor(0x14, 0xB8, 0xA6)},
+     u"removeSilenceBox", u"✂️ Silence Removed", u"ghost-teal"},
     {u"Auto-Zoom on Punchlines", u"Keyframes 1.15x camera crop punch-ins at key inflection points", AppIcon::search,
-     u"autoZoomBox", u"🔍 1.15x Punchline Zooms", QColor(0x06, 0xB6, 0xD4)},
+     u"autoZoomBox", u"🔍 1.15x Punchline Zooms", u"ghost-cyan"},
     {u"Add Whoosh/Pop SFX", u"Overlays subtle sound effects on transitions to boost audience retention",
-     AppIcon::musicNote, u"addSfxBox", u"🔊 Whoosh & Pop SFX", QColor(0xF5, 0x9E, 0x0B)},
+     AppIcon::musicNote, u"addSfxBox", u"🔊 Whoosh & Pop SFX", u"ghost-amber"},
 };
 
 // A check row: the whole row toggles its box.
@@ -60,15 +60,11 @@ private:
 };
 
 // A badge in its colour: tinted background, thin border.
-QLabel *appliedBadge(const QString &text, const QColor &colour)
+QLabel *appliedBadge(const QString &text, const QString &colourClass)
 {
     auto *badge = new QLabel(text);
     badge->setObjectName(u"appliedBadge"_s);
-    QColor tint = colour;
-    tint.setAlphaF(0.14);
-    badge->setStyleSheet(u"QLabel#appliedBadge { color: %1; background: %2; border: 1px solid %1;"
-                         " border-radius: 10px; padding: 3px 10px; font-weight: 600; }"_s
-                             .arg(colour.name(), tint.name(QColor::HexArgb)));
+    style::setClass(badge, u"ghost-badge "_s + colourClass);
     return badge;
 }
 
@@ -118,6 +114,7 @@ QWidget *GhostEditorPage::_buildOptionsCard()
         layout->setSpacing(12);
         auto *iconBox = new QFrame;
         iconBox->setObjectName(u"moduleIcon"_s);
+        style::setClass(iconBox, u"ghost-module-icon"_s);
         iconBox->setFixedSize(36, 36);
         auto *iconLayout = new QVBoxLayout(iconBox);
         iconLayout->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +164,6 @@ void GhostEditorPage::refreshForm()
     const bool on[] = {_removeSilence, _autoZoom, _addSfx};
     if (_counter)
         _counter->setText(u"%1 of 3 active"_s.arg(int(on[0]) + int(on[1]) + int(on[2])));
-    const auto colors = AppThemeContext::colors(this);
     for (qsizetype i = 0; i < _moduleRows.size(); ++i) {
         auto *row = _moduleRows[i];
         const QSignalBlocker quiet(_moduleBoxes[i]);
@@ -175,9 +171,8 @@ void GhostEditorPage::refreshForm()
         if (auto *title = row->findChild<QLabel *>(u"moduleTitle"_s))
             style::setClass(title, on[i] ? u"body-md-medium text-accent"_s : u"body-md-medium text-muted"_s);
         if (auto *iconBox = row->findChild<QFrame *>(u"moduleIcon"_s)) {
-            QColor tint = on[i] ? colors.primary : colors.textSecondary;
-            tint.setAlphaF(on[i] ? 0.14 : 0.08);
-            iconBox->setStyleSheet(u"QFrame#moduleIcon { background: %1; border-radius: 8px; }"_s.arg(tint.name(QColor::HexArgb)));
+            iconBox->setProperty("on", on[i]);
+            style::repolish(iconBox);
         }
         if (auto *icon = row->findChild<IconView *>())
             icon->setRole(on[i] ? ColorRole::primary : ColorRole::textTertiary);
@@ -249,7 +244,7 @@ QWidget *GhostEditorPage::buildCompletedCard()
     const bool on[] = {_removeSilence, _autoZoom, _addSfx};
     for (int i = 0; i < 3; ++i)
         if (on[i])
-            flow->addWidget(appliedBadge(QString::fromUtf16(kModules[i].badge), kModules[i].colour));
+            flow->addWidget(appliedBadge(QString::fromUtf16(kModules[i].badge), QString::fromUtf16(kModules[i].badgeClass)));
     auto *exportBar = new ExportActionBar(result().video, u"ghost_edit_video_url.txt"_s,
                                           u"Ghost-Edited Video — VantrelAI"_s);
     exportBar->setObjectName(u"exportActionBar"_s);

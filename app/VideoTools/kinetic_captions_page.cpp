@@ -345,10 +345,9 @@ void KineticCaptionsPage::runPick()
 QCoro::Task<> KineticCaptionsPage::_pickVideoFile()
 {
     QPointer self = this;
-    const QList<engine::FileFilter> filters{{u"Videos"_s, {u"mp4"_s, u"mov"_s, u"m4v"_s, u"webm"_s, u"mkv"_s, u"avi"_s}}};
     try {
-        const auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a video"_s, filters);
-        if (!self || !path || path->isEmpty())
+        const auto path = co_await pickVideoFile();
+        if (!self || !path)
             co_return;
         self->setSelectedFile(*path);
     } catch (const std::exception &error) {

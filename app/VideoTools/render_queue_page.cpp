@@ -7,9 +7,11 @@
 #include "Services/Backend/api_config.h"
 #include "Services/Backend/web_socket.h"
 #include "Theme/style.h"
+#include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "VideoTools/render_queue_jobs.h"
 #include "VideoTools/video_job_tool_widgets.h"
@@ -58,11 +60,27 @@ ColorRole roleOf(Look look)
     return ColorRole::primary;
 }
 
-QString tinted(ColorRole role, qreal alpha)
+// The colour classes of the theme for a status colour.
+QString textClassOf(ColorRole role)
 {
-    QColor colour = colorFor(role);
-    colour.setAlphaF(alpha);
-    return colour.name(QColor::HexArgb);
+    switch (role) {
+    case ColorRole::success: return u"text-success"_s;
+    case ColorRole::warning: return u"text-warning"_s;
+    case ColorRole::error: return u"text-error"_s;
+    case ColorRole::primary: return u"text-accent"_s;
+    default: return u"text-primary"_s;
+    }
+}
+
+// The tone a status colour gives the queue's dots, bars and borders (video rules).
+QString toneClassOf(ColorRole role)
+{
+    switch (role) {
+    case ColorRole::success: return u"tone-success"_s;
+    case ColorRole::warning: return u"tone-warning"_s;
+    case ColorRole::error: return u"tone-error"_s;
+    default: return u"tone-primary"_s;
+    }
 }
 
 } // namespace
@@ -74,13 +92,11 @@ void RenderQueuePage::setTimingForTesting(std::optional<Timing> value)
 
 RenderQueuePage::RenderQueuePage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"RenderQueuePage"_s);
-    style::setClass(this, u"page"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    buildHeader(layout);
-    auto *body = studio_ui::scrollingBody(this, layout, kMaxWidth);
+    auto *frame = new PageFrame(this, u"RenderQueuePage"_s, {.title = u"Render Queue"_s, .maxWidth = kMaxWidth});
+    auto *refresh = frame->addIconAction(AppIcon::refresh, u"Refresh"_s, u"refreshButton"_s);
+    connect(refresh, &QToolButton::clicked, this, [this] { runLoad(); });
+    QVBoxLayout *body = frame->body();
+    buildHeader(body);
     auto *content = new QWidget;
     _content = new QVBoxLayout(content);
     _content->setContentsMargins(0, 0, 0, 0);
@@ -123,15 +139,13 @@ RenderQueuePage::~RenderQueuePage()
 
 void RenderQueuePage::buildHeader(QVBoxLayout *layout)
 {
-    auto *refresh = studio_ui::iconButton(AppIcon::refresh, u"Refresh"_s, [this] { runLoad(); });
-    refresh->setObjectName(u"refreshButton"_s);
-    layout->addWidget(long_form_ui::appBar(this, u"Render Queue"_s, [this] { studio_ui::closePage(this); }, refresh));
     auto *strip = new QWidget;
     strip->setObjectName(u"connectionStrip"_s);
     auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(20, 4, 20, 8);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     _badgeDot = new QLabel;
+    _badgeDot->setObjectName(u"connectionDot"_s);
     _badgeDot->setFixedSize(8, 8);
     row->addWidget(_badgeDot, 0, Qt::AlignVCenter);
     _badgeText = label({}, u"body-sm-medium"_s);
@@ -147,8 +161,8 @@ void RenderQueuePage::updateBadge()
 {
     const ColorRole role = _isLive ? ColorRole::success : ColorRole::warning;
     _badgeText->setText(_isLive ? u"Live"_s : u"Polling"_s);
-    _badgeText->setStyleSheet(u"color: %1;"_s.arg(colorFor(role).name()));
-    _badgeDot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg(colorFor(role).name()));
+    style::setClass(_badgeText, u"body-sm-medium "_s + textClassOf(role));
+    style::setClass(_badgeDot, u"queue-dot "_s + toneClassOf(role));
 }
 
 QWidget *RenderQueuePage::_kpiCard(const QString &text, const QString &value, const QString &objectName,
@@ -160,9 +174,8 @@ QWidget *RenderQueuePage::_kpiCard(const QString &text, const QString &value, co
     top->addWidget(label(text.toUpper(), u"overline"_s), 1);
     top->addWidget(new IconView(icon, role, 18));
     column->addLayout(top);
-    auto *figure = label(value, u"title-md"_s);
+    auto *figure = label(value, u"title-md "_s + textClassOf(role));
     figure->setObjectName(u"figure"_s);
-    figure->setStyleSheet(u"color: %1;"_s.arg(colorFor(role).name()));
     column->addWidget(figure);
     return card;
 }
@@ -192,17 +205,15 @@ QWidget *RenderQueuePage::_jobCard(const QJsonObject &job)
     auto *frame = studio_ui::card(&column, u"jobCard"_s, 8);
     frame->setProperty("jobId", card.id);
     if (card.look == Look::active || card.look == Look::finished)
-        frame->setStyleSheet(u"QFrame#jobCard { border: 1px solid %1; }"_s.arg(tinted(role, 0.35)));
+        style::addClass(frame, u"queue-job "_s + toneClassOf(role));
     auto *top = new QHBoxLayout;
     auto *title = new ElidedLabel(card.title);
     title->setObjectName(u"jobTitle"_s);
     style::setClass(title, u"body-md-medium"_s);
     top->addWidget(title, 1);
-    auto *pill = label(card.stage, u"caption"_s);
+    auto *pill = new TintBadge(card.stage, role, 11);
     pill->setObjectName(u"stagePill"_s);
-    pill->setStyleSheet(u"color: %1; background: %2; border-radius: 9px; padding: 2px 8px;"_s.arg(
-        colorFor(role).name(), tinted(role, 0.14)));
-    top->addWidget(pill);
+    top->addWidget(pill, 0, Qt::AlignVCenter);
     column->addLayout(top);
     if (!card.message.isEmpty()) {
         auto *message = label(card.message, u"body-sm"_s);
@@ -219,7 +230,7 @@ QWidget *RenderQueuePage::_jobCard(const QJsonObject &job)
     bar->setFixedHeight(6);
     // A cancelled job's bar is amber; any other job that is not running or done keeps the accent.
     const ColorRole barRole = card.look == Look::other ? ColorRole::primary : role;
-    bar->setStyleSheet(u"QProgressBar::chunk { background: %1; border-radius: 3px; }"_s.arg(colorFor(barRole).name()));
+    style::setClass(bar, u"queue-bar "_s + toneClassOf(barRole));
     progressRow->addWidget(bar, 1);
     auto *percent = label(u"%1%"_s.arg(card.progress), u"body-sm-medium"_s);
     percent->setObjectName(u"jobPercent"_s);
@@ -235,7 +246,7 @@ QWidget *RenderQueuePage::_jobCard(const QJsonObject &job)
         cancel->setObjectName(u"cancelJobButton"_s);
         cancel->setEnabled(!cancelling);
         cancel->setCursor(Qt::PointingHandCursor);
-        cancel->setStyleSheet(u"color: %1;"_s.arg(colorFor(ColorRole::error).name()));
+        style::setClass(cancel, u"text-error"_s);
         connect(cancel, &QPushButton::clicked, this, [this, id = card.id] {
             detached_task::runDetached(_cancelJob(id), u"RenderQueuePage::cancelJob"_s);
         });

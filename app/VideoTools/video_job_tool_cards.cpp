@@ -2,6 +2,8 @@
 // progress, completed and failed cards, each filled with a tool's texts.
 #include "VideoTools/video_job_tool_page.h"
 
+#include "Utils/detached_task.h"
+
 #include "Components/long_form_common.h"
 #include "Components/studio_widgets.h"
 #include "Theme/style.h"
@@ -28,7 +30,7 @@ public:
     explicit RatioFrame(double ratio) : _ratio(ratio)
     {
         setObjectName(u"previewFrame"_s);
-        setStyleSheet(u"QFrame#previewFrame { background: black; border-radius: 12px; }"_s);
+        style::setClass(this, u"video-preview-frame"_s);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -63,6 +65,12 @@ QWidget *VideoJobToolPage::buildLinkCard(const LinkCard &texts)
     auto *sample = studio_ui::textButton(texts.sampleIcon, u"Sample Video"_s, texts.loadSample);
     sample->setObjectName(u"sampleVideoButton"_s);
     header->addWidget(sample);
+    _uploadButton = studio_ui::textButton(AppIcon::upload, u"Upload"_s, [this] {
+        detached_task::runDetached(_uploadVideoFile(), u"VideoJobToolPage::uploadVideoFile"_s);
+    });
+    _uploadButton->setObjectName(u"uploadVideoButton"_s);
+    _uploadButton->setToolTip(u"Upload a video from this computer"_s);
+    header->addWidget(_uploadButton);
     auto *paste = studio_ui::textButton(AppIcon::copy, u"Paste"_s, [this] { _pasteFromClipboard(); });
     paste->setObjectName(u"pasteButton"_s);
     header->addWidget(paste);
@@ -172,7 +180,7 @@ QWidget *VideoJobToolPage::buildCompletedCardFrame(const CompletedCard &texts)
             inside->addWidget(new IconView(AppIcon::playScreen, ColorRole::textOnPrimary, 56), 0, Qt::AlignHCenter);
             auto *notice = new QLabel(texts.notice);
             notice->setObjectName(u"previewNotice"_s);
-            notice->setStyleSheet(u"color: white;"_s);
+            style::setClass(notice, u"video-preview-notice"_s);
             notice->setAlignment(Qt::AlignCenter);
             inside->addWidget(notice);
         } else {

@@ -3,6 +3,7 @@
 #include "Components/clip_player.h"
 #include "Components/link_opener.h"
 #include "Components/studio_widgets.h"
+#include "Services/Api/basic_editor_service.h"
 #include "Services/Api/zodezer_ovud_service.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/State/workspace_context_service.h"
@@ -15,13 +16,16 @@
 #include "Utils/json_read.h"
 #include "Utils/web_link.h"
 #include "engine/engine.h"
+#include "engine/facilities.h"
 #include "engine/identity_client.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFrame>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <chrono>
@@ -370,6 +374,10 @@ void VideoJobToolPage::_initializeVideoPlayer(const QString &link)
         _videoController = guard;
         if (_tool.previewLoops) {
             const qint64 lengthMs = qint64(lengthSeconds * 1000);
+            connect(guard, &ClipPlayer::ended, this, [guard] {
+                if (guard)
+                    guard->play();   // from the start again
+            });
             connect(guard, &ClipPlayer::playingChanged, this, [guard, lengthMs](bool playing) {
                 if (!playing && guard && lengthMs > 0 && guard->position() >= lengthMs - kLoopSlackMs) {
                     guard->seek(0);
@@ -415,8 +423,8 @@ QWidget *VideoJobToolPage::buildPreviewView()
         toggle->setText(playing ? u"Pause"_s : u"Play"_s);
         toggle->setAccessibleName(toggle->text());
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        toggle->setIcon(icons::icon(playing ? AppIcon::close : AppIcon::playScreen,
-                                    AppThemeContext::colors(toggle).primary, 18));
+        // The kit has no pause icon; a cross beside "Pause" read as a close button.
+        toggle->setIcon(playing ? QIcon() : icons::icon(AppIcon::playScreen, AppThemeContext::colors(toggle).primary, 18));
     };
     look();
     connect(player, &ClipPlayer::playingChanged, toggle, look);
@@ -454,6 +462,50 @@ void VideoJobToolPage::_pasteFromClipboard()
     if (text.isEmpty() || !_urlController)
         return;
     _urlController->setText(text);
+}
+
+QCoro::Task<std::optional<QString>> VideoJobToolPage::pickVideoFile()
+{
+    const QList<engine::FileFilter> filters{{u"Videos"_s, {u"mp4"_s, u"mov"_s, u"m4v"_s, u"webm"_s, u"mkv"_s, u"avi"_s}}};
+    auto path = co_await engine::facility<engine::FileSelector>().openFile(u"Choose a video"_s, filters);
+    if (!path || path->isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
+QCoro::Task<> VideoJobToolPage::_uploadVideoFile()
+{
+    QPointer self = this;
+    try {
+        const auto path = co_await pickVideoFile();
+        if (!self || !path)
+            co_return;
+        if (_uploadButton) {
+            _uploadButton->setEnabled(false);
+            _uploadButton->setText(u"Uploading..."_s);
+        }
+        const QString name = QFileInfo(*path).fileName();
+        QString link;
+        std::exception_ptr failure;
+        try {
+            link = co_await BasicEditorService::uploadMedia(*path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (_uploadButton) {
+            _uploadButton->setEnabled(true);
+            _uploadButton->setText(u"Upload"_s);
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        _urlController->setText(link);
+        showMessage(u"%1 uploaded."_s.arg(name));
+    } catch (const std::exception &error) {
+        if (self)
+            showMessage(u"Upload failed: "_s + QString::fromUtf8(error.what()));
+    }
 }
 
 void VideoJobToolPage::openResult(const QString &link)

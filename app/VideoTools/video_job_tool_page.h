@@ -17,6 +17,7 @@ class ClipPlayer;
 class JobPollHandle;
 class QBoxLayout;
 class QJsonObject;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class VField;
@@ -58,6 +59,9 @@ public:
     void _resetForm();
     void _initializeVideoPlayer(const QString &link);
     void _pasteFromClipboard();
+    // Asks for a video of the user's own, stores it on the backend and puts its link in the link
+    // field, so the tool reads the user's file.
+    QCoro::Task<> _uploadVideoFile();
     // Opens a result link outside (only a web link; nothing else is tried).
     void openResult(const QString &link);
     void copyResult(const QString &link);
@@ -101,6 +105,9 @@ protected:
     // loaded; none before.
     QWidget *buildPreviewView();
 
+    // A video file chosen in the file dialog; none when the dialog was closed.
+    QCoro::Task<std::optional<QString>> pickVideoFile();
+
     // The cards the tools that hide their form during a run share; each tool gives its texts.
     struct LinkCard {
         QString title{};
@@ -110,8 +117,8 @@ protected:
         AppIcon sampleIcon = AppIcon::sparkles;
         std::function<void()> loadSample{};
     };
-    // The link card: title with "Sample Video" and "Paste", the link field with its clear button,
-    // the line under it. Sets _urlController.
+    // The link card: title with "Sample Video", "Upload" and "Paste", the link field with its
+    // clear button, the line under it. Sets _urlController.
     QWidget *buildLinkCard(const LinkCard &card);
     struct ProgressCard {
         QString queuedTitle{};
@@ -166,6 +173,7 @@ private:
     QList<QPointer<QWidget>> _formWidgets;
     QToolButton *_resetButton = nullptr;
     QToolButton *_clearButton = nullptr;   // of the link card, shown while the field holds text
+    QPointer<QPushButton> _uploadButton;   // of the link card; disabled while a file goes up
     QVBoxLayout *_body = nullptr;
     QWidget *_cardSlot = nullptr;
     QVBoxLayout *_cardLayout = nullptr;

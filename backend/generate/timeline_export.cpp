@@ -54,6 +54,9 @@ struct Cut {
     QString name{};
     QString url{};
     QString text{};
+    QString shot{};
+    QString sfx{};
+    QString overlay{};
 };
 
 // The scenes one after another: a scene without its start begins where the one before ended.
@@ -72,6 +75,9 @@ QList<Cut> cutsOf(const QJsonObject &timeline)
             cut.name = u"scene_%1"_s.arg(cuts.size() + 1);
         cut.url = scene.value(u"thumbnail_url"_s).toString();
         cut.text = oneLine(scene.value(u"narration_chunk"_s).toString());
+        cut.shot = oneLine(scene.value(u"shot_type"_s).toString());
+        cut.sfx = oneLine(scene.value(u"sfx_cue"_s).toString());
+        cut.overlay = oneLine(scene.value(u"overlay_text"_s).toString());
         next = cut.end;
         cuts.append(cut);
     }
@@ -132,13 +138,19 @@ QString fcpxml(const QJsonObject &timeline)
     xml.writeStartDocument();
     xml.writeDTD(u"<!DOCTYPE fcpxml>"_s);
     xml.writeStartElement(u"fcpxml"_s);
-    xml.writeAttribute(u"version"_s, u"1.9"_s);
+    xml.writeAttribute(u"version"_s, u"1.10"_s);
     xml.writeStartElement(u"resources"_s);
     xml.writeStartElement(u"format"_s);
     xml.writeAttribute(u"id"_s, u"r1"_s);
     xml.writeAttribute(u"frameDuration"_s, u"1/%1s"_s.arg(framesPerSecond));
     xml.writeAttribute(u"width"_s, QString::number(frame.width()));
     xml.writeAttribute(u"height"_s, QString::number(frame.height()));
+    xml.writeEndElement();
+    // The editor's own basic title, for the hooks shown over a cut.
+    xml.writeStartElement(u"effect"_s);
+    xml.writeAttribute(u"id"_s, u"r2"_s);
+    xml.writeAttribute(u"name"_s, u"Basic Title"_s);
+    xml.writeAttribute(u"uid"_s, u".../Titles.localized/Bumper:Opener.localized/Basic Title.localized/Basic Title.moti"_s);
     xml.writeEndElement();
     for (int i = 0; i < cuts.size(); ++i) {
         xml.writeStartElement(u"asset"_s);
@@ -176,6 +188,43 @@ QString fcpxml(const QJsonObject &timeline)
         if (!cuts[i].text.isEmpty()) {
             xml.writeStartElement(u"note"_s);
             xml.writeCharacters(cuts[i].text);
+            xml.writeEndElement();
+        }
+        // A marker per cut names its shot and its sound cue, so both show on the timeline.
+        QString marker = u"Scene %1"_s.arg(i + 1);
+        if (!cuts[i].shot.isEmpty())
+            marker += u" · "_s + cuts[i].shot;
+        if (!cuts[i].sfx.isEmpty())
+            marker += u" · SFX: "_s + cuts[i].sfx;
+        xml.writeEmptyElement(u"marker"_s);
+        xml.writeAttribute(u"start"_s, u"0s"_s);
+        xml.writeAttribute(u"duration"_s, rational(1));
+        xml.writeAttribute(u"value"_s, marker);
+        if (!cuts[i].overlay.isEmpty()) {
+            // The hook rides on the lane above the picture for the whole cut.
+            const auto style = u"ts%1"_s.arg(i + 1);
+            xml.writeStartElement(u"title"_s);
+            xml.writeAttribute(u"ref"_s, u"r2"_s);
+            xml.writeAttribute(u"lane"_s, u"1"_s);
+            xml.writeAttribute(u"name"_s, u"Hook: "_s + cuts[i].overlay);
+            xml.writeAttribute(u"offset"_s, u"0s"_s);
+            xml.writeAttribute(u"start"_s, u"0s"_s);
+            xml.writeAttribute(u"duration"_s, rational(cuts[i].end - cuts[i].start));
+            xml.writeStartElement(u"text"_s);
+            xml.writeStartElement(u"text-style"_s);
+            xml.writeAttribute(u"ref"_s, style);
+            xml.writeCharacters(cuts[i].overlay);
+            xml.writeEndElement();
+            xml.writeEndElement();
+            xml.writeStartElement(u"text-style-def"_s);
+            xml.writeAttribute(u"id"_s, style);
+            xml.writeEmptyElement(u"text-style"_s);
+            xml.writeAttribute(u"font"_s, u"Helvetica"_s);
+            xml.writeAttribute(u"fontSize"_s, QString::number(frame.height() / 12));
+            xml.writeAttribute(u"fontColor"_s, u"1 1 1 1"_s);
+            xml.writeAttribute(u"bold"_s, u"1"_s);
+            xml.writeAttribute(u"alignment"_s, u"center"_s);
+            xml.writeEndElement();
             xml.writeEndElement();
         }
         xml.writeEndElement();

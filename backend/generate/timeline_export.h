@@ -18,7 +18,8 @@ QSize frameFor(const QString &aspectRatio);
 
 // The timeline (its "scenes" with "start_sec", "duration", "clip_name", "thumbnail_url" and
 // "narration_chunk"; its frame from "aspect_ratio") as a CMX 3600 edit decision list, an
-// FCPXML 1.9 project and a Premiere (xmeml 4) sequence, each a complete document.
+// FCPXML 1.10 project (a marker per cut with its "shot_type" and "sfx_cue", the "overlay_text"
+// hook as a title above the cut) and a Premiere (xmeml 4) sequence, each a complete document.
 QString edl(const QJsonObject &timeline);
 QString fcpxml(const QJsonObject &timeline);
 QString premiereXml(const QJsonObject &timeline);

@@ -37,7 +37,6 @@ constexpr double zoomGap = 3;
 constexpr double whooshLead = 0.2;
 constexpr int sampleRate = 16000;
 constexpr double energyWindow = 0.25;
-constexpr int maxSide = 1280;
 constexpr std::chrono::milliseconds probeLimit{30000};
 
 [[noreturn]] void fail(const QString &message)
@@ -75,13 +74,9 @@ double editTime(const QList<Span> &kept, double source)
     return before;
 }
 
-struct Probe {
-    QSize size{};
-    double duration = 0;
-    bool hasSound = false;
-};
+} // namespace
 
-Probe probe(const QString &path, const media_captions::Settings &settings)
+Footage footageOf(const QString &path, const media_captions::Settings &settings)
 {
     const auto run = editor_render::runProcess(
         tool(u"ffprobe"_s),
@@ -91,7 +86,7 @@ Probe probe(const QString &path, const media_captions::Settings &settings)
     if (run.exitCode != 0)
         fail(u"The footage could not be read as a video."_s);
     const auto object = QJsonDocument::fromJson(run.out).object();
-    Probe probe;
+    Footage probe;
     for (const auto &value : object.value(u"streams"_s).toArray()) {
         const auto stream = value.toObject();
         const auto type = stream.value(u"codec_type"_s).toString();
@@ -107,7 +102,14 @@ Probe probe(const QString &path, const media_captions::Settings &settings)
     return probe;
 }
 
-} // namespace
+QList<Span> pausesIn(const QString &videoPath, double duration, const media_captions::Settings &settings)
+{
+    const auto heard = editor_render::runProcess(
+        tool(u"ffmpeg"_s), {u"-hide_banner"_s, u"-nostdin"_s, u"-nostats"_s, u"-i"_s, videoPath, u"-vn"_s, u"-af"_s,
+                            silenceFilter, u"-f"_s, u"null"_s, u"-"_s},
+        settings.timeLimit, settings.stopRequested);
+    return heard.exitCode == 0 ? silencesOf(QString::fromUtf8(heard.err), duration) : QList<Span>{};
+}
 
 QList<Span> silencesOf(const QString &log, double duration)
 {
@@ -274,17 +276,12 @@ Result edit(const QString &videoPath, const Options &options, const media_captio
     if (!options.removeSilence && !options.autoZoom && !options.addSfx)
         fail(u"Choose at least one edit: silence removal, auto-zoom or sound effects."_s);
     const auto ffmpeg = tool(u"ffmpeg"_s);
-    const auto source = probe(videoPath, settings);
+    const auto source = footageOf(videoPath, settings);
 
     QList<Span> silences;
     QList<double> energy;
     if (source.hasSound) {
-        const auto heard = editor_render::runProcess(
-            ffmpeg, {u"-hide_banner"_s, u"-nostdin"_s, u"-nostats"_s, u"-i"_s, videoPath, u"-vn"_s, u"-af"_s,
-                     silenceFilter, u"-f"_s, u"null"_s, u"-"_s},
-            settings.timeLimit, settings.stopRequested);
-        if (heard.exitCode == 0)
-            silences = silencesOf(QString::fromUtf8(heard.err), source.duration);
+        silences = pausesIn(videoPath, source.duration, settings);
         const auto sound = editor_render::runProcess(
             ffmpeg, {u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, videoPath, u"-vn"_s, u"-ac"_s,
                      u"1"_s, u"-ar"_s, QString::number(sampleRate), u"-f"_s, u"s16le"_s, u"-"_s},
@@ -296,8 +293,7 @@ Result edit(const QString &videoPath, const Options &options, const media_captio
     Result result;
     result.sourceDuration = source.duration;
     result.plan = plan(options, source.duration, silences, energy, energyWindow);
-    const double scale = qMin(1.0, double(maxSide) / qMax(source.size.width(), source.size.height()));
-    const QSize frame(even(source.size.width() * scale), even(source.size.height() * scale));
+    const QSize frame(even(source.size.width()), even(source.size.height()));
 
     QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-i"_s, videoPath};
     QString soundInput = u"0:a"_s;

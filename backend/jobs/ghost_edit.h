@@ -23,6 +23,17 @@ struct Span {
     bool operator==(const Span &) const = default;
 };
 
+// What the edits need to know of a video. Raises std::runtime_error when it cannot be read.
+struct Footage {
+    QSize size{};
+    double duration = 0;
+    bool hasSound = false;
+};
+Footage footageOf(const QString &path, const media_captions::Settings &settings);
+
+// The pauses silencedetect hears in a video's sound; none when it cannot listen.
+QList<Span> pausesIn(const QString &videoPath, double duration, const media_captions::Settings &settings);
+
 // The pauses that silencedetect wrote to its log ("silence_start: 1.2", "silence_end: 2.5 | ...");
 // one still open when the log ends lasts to the end of the video.
 QList<Span> silencesOf(const QString &log, double duration);

@@ -545,6 +545,7 @@ QJsonObject JobEngine::read(const QString &jobId)
     QJsonValue resultUrl = nullableText(query.value(8));
     const QJsonValue error = nullableText(query.value(9));
     const qint64 startedMs = query.value(10).toLongLong();
+    const qint64 finishedMs = query.value(11).toLongLong();
     query.finish();
     if (const auto kept = _private.constFind(jobId); kept != _private.constEnd()) {
         job.insert(u"title"_s, kept->title);
@@ -574,8 +575,11 @@ QJsonObject JobEngine::read(const QString &jobId)
     } else {
         stageName = status;
         message = status == u"completed"_s ? u"Done"_s : status == u"failed"_s ? u"Failed"_s : u"Cancelled"_s;
+        // A job stopped on the way keeps the progress it had reached, as its live view showed it.
         if (status != u"completed"_s)
-            progress = 0;
+            progress = finishedMs > startedMs
+                           ? qMin(positionOf(kind.stages, finishedMs - startedMs).progress, 99)
+                           : 0;
     }
 
     QJsonObject meta = saved;

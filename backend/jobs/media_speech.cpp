@@ -25,7 +25,8 @@ bool isWord(const QString &token)
     return !token.isEmpty() && !token.startsWith(u'<') && !token.startsWith(u'[') && !token.startsWith(u'+');
 }
 
-void collect(ps_decoder_t *decoder, double offsetSeconds, QList<Word> &words)
+// Segment frames count from the start of the stream, not of the utterance.
+void collect(ps_decoder_t *decoder, QList<Word> &words)
 {
     for (ps_seg_t *seg = ps_seg_iter(decoder); seg; seg = ps_seg_next(seg)) {
         QString token = QString::fromUtf8(ps_seg_word(seg));
@@ -35,7 +36,7 @@ void collect(ps_decoder_t *decoder, double offsetSeconds, QList<Word> &words)
             continue;
         int first = 0, last = 0;
         ps_seg_frames(seg, &first, &last);
-        words.append({token, offsetSeconds + first / framesPerSecond, offsetSeconds + (last + 1) / framesPerSecond});
+        words.append({token, first / framesPerSecond, (last + 1) / framesPerSecond});
     }
 }
 #endif
@@ -74,7 +75,6 @@ QList<Word> transcribe(const QByteArray &samples)
     const auto *data = reinterpret_cast<const int16 *>(samples.constData());
     const qsizetype total = samples.size() / qsizetype(sizeof(int16));
     // Utterances are cut where the decoder hears silence, as a live recogniser does.
-    qsizetype uttStart = 0;
     bool inSpeech = false;
     ps_start_utt(decoder);
     for (qsizetype at = 0; at < total; at += chunkSamples) {
@@ -85,14 +85,13 @@ QList<Word> transcribe(const QByteArray &samples)
             inSpeech = true;
         if (!speaking && inSpeech) {
             ps_end_utt(decoder);
-            collect(decoder, double(uttStart) / 16000.0, words);
-            uttStart = at + n;
+            collect(decoder, words);
             ps_start_utt(decoder);
             inSpeech = false;
         }
     }
     ps_end_utt(decoder);
-    collect(decoder, double(uttStart) / 16000.0, words);
+    collect(decoder, words);
     ps_free(decoder);
     cmd_ln_free_r(config);
     return words;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "jobs/ghost_edit.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -35,5 +39,25 @@ struct Settings {
 // Makes the video with the voice-over; gives its stored name in the uploads folder. Raises
 // std::runtime_error with a message for the user when a tool is missing or fails.
 QString render(const Request &request, const Settings &settings);
+
+// A video dubbed where its speech is: every stretch the source speaks in gets a line of the
+// target language's voice (`language`, `title` and `keepOriginalSound` of the request), paced to
+// fill it. Nothing is translated.
+struct DubLine {
+    double start = 0;    // seconds of the source
+    double length = 0;   // of its speech stretch
+    QString text{};
+};
+
+// The lines for the speech stretches: the sentences taken in turn, as many per stretch as it takes
+// to fill it at about `charactersPerSecond`, at least one.
+QList<DubLine> dubLines(const QList<ghost_edit::Span> &speech, const QStringList &sentences, double charactersPerSecond);
+
+// The sentences of a text, each with its closing mark.
+QStringList sentencesOf(const QString &text);
+
+// Makes the dubbed video at the source's size and length; gives its stored name in the uploads
+// folder. Raises std::runtime_error with a message for the user.
+QString dub(const Request &request, const Settings &settings);
 
 } // namespace backend::media_voiceover

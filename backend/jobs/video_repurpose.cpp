@@ -123,15 +123,6 @@ QRect cropFor(QSize source, const QString &ratio)
     return {(source.width() - width) / 2, (source.height() - height) / 2, width, height};
 }
 
-QSize outputFor(const QString &ratio)
-{
-    if (ratio == u"9:16"_s)
-        return {360, 640};
-    if (ratio == u"1:1"_s)
-        return {480, 480};
-    return {640, 360};
-}
-
 QList<double> energyPerSecond(const QByteArray &samples)
 {
     return energyPerWindow(samples, sampleRate);
@@ -168,10 +159,12 @@ Result cut(const QString &videoPath, const QString &ratio, const media_captions:
     const auto energy = sound.exitCode == 0 ? energyPerSecond(sound.out) : QList<double>{};
     Result result;
     result.window = loudestWindow(energy, source.duration);
+    // The short keeps the source's pixels: its frame is the crop, not scaled down.
+    const auto crop = cropFor(source.size, ratio);
     const media_captions::Cut cut{.start = result.window.start,
                                   .length = result.window.length,
-                                  .crop = cropFor(source.size, ratio),
-                                  .output = outputFor(ratio)};
+                                  .crop = crop,
+                                  .output = crop.size()};
     result.captions = media_captions::burn(videoPath, style, settings, cut);
     return result;
 }

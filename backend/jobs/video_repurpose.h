@@ -26,8 +26,6 @@ Window loudestWindow(const QList<double> &energyPerSecond, double durationSecond
 
 // The centred part of the source with the ratio, at even sizes.
 QRect cropFor(QSize source, const QString &ratio);
-// The short's frame for a ratio.
-QSize outputFor(const QString &ratio);
 
 // The loudness (root mean square) of each second of 16 kHz mono signed 16-bit samples.
 QList<double> energyPerSecond(const QByteArray &samples);

@@ -33,6 +33,8 @@ BodyFields projectFields()
              field::name(u"project_name"_s),
              field::name(u"content_type"_s),
              field::name(u"status"_s),
+             field::name(u"platform"_s),
+             field::name(u"time_duration"_s),
              field::text(u"description"_s),
              field::text(u"script"_s),
              field::url(u"video_url"_s),

@@ -44,7 +44,7 @@ media_captions::Settings toolSettings(const jobs::Workshop &workshop)
             .stopRequested = [workshop] { return workshop.stopRequested(); }};
 }
 
-// The fixed narration in the target language laid over the picture; the voice is espeak-ng's,
+// Every stretch of speech gets a line in the target language; the voice is espeak-ng's,
 // nothing is translated from the video and no lips are moved.
 QJsonValue dubVideo(const QJsonObject &input, const jobs::Workshop &workshop)
 {
@@ -54,9 +54,9 @@ QJsonValue dubVideo(const QJsonObject &input, const jobs::Workshop &workshop)
     request.language = dubbingLanguages().value(input.value(u"target_language"_s).toString(), u"Spanish"_s);
     request.title = input.value(u"sample"_s).toString();
     request.keepOriginalSound = input.value(u"preserve_background"_s).toBool(true);
-    const media_voiceover::Settings voiceSettings{.uploadsDir = settings.uploadsDir, .timeLimit = settings.timeLimit,
-                                                  .stopRequested = settings.stopRequested};
-    const auto name = media_voiceover::render(request, voiceSettings);
+    const media_voiceover::Settings dubSettings{.uploadsDir = settings.uploadsDir, .timeLimit = settings.timeLimit,
+                                          .stopRequested = settings.stopRequested};
+    const auto name = media_voiceover::dub(request, dubSettings);
     return QJsonObject{{u"url"_s, renderLink(workshop.baseUrl, name)},
                        {u"language"_s, request.language},
                        {u"background_kept"_s, request.keepOriginalSound}};

@@ -369,7 +369,7 @@ QJsonObject blueprintOf(const Brief &b)
 
     QStringList notes;
     notes.append(u"Cut every %1 s across %2 scenes to hold a %3 pace; %4."_s.arg(QString::number(cut, 'f', 1))
-                     .arg(count)
+                     .arg(beats.size())
                      .arg(b.duration, labelOf(videoTypes, b.videoType).toLower()));
     if (!b.script.isEmpty()) {
         const int words = int(b.script.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).size());

@@ -282,13 +282,28 @@ TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
     for (const auto &key : {u"fcpxml"_s, u"premiere_xml"_s}) {
         QXmlStreamReader xml(exported.value(key).toString());
         int clips = 0;
-        QString notes;
+        QString notes, version, hook;
+        QStringList markers;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && (xml.name() == u"asset-clip"_s || xml.name() == u"clipitem"_s))
                 ++clips;
             if (xml.isStartElement() && xml.name() == u"note"_s)
                 notes += xml.readElementText();
+            if (xml.isStartElement() && xml.name() == u"fcpxml"_s)
+                version = xml.attributes().value(u"version"_s).toString();
+            if (xml.isStartElement() && xml.name() == u"marker"_s)
+                markers << xml.attributes().value(u"value"_s).toString();
+            if (xml.isStartElement() && xml.name() == u"text-style"_s && xml.attributes().hasAttribute(u"ref"_s))
+                hook += xml.readElementText();
+        }
+        if (key == u"fcpxml"_s) {
+            // What the setup guide promises: FCPXML 1.10 with markers and the hook as a title.
+            EXPECT_EQ(version, u"1.10"_s);
+            ASSERT_EQ(markers.size(), 3);
+            EXPECT_TRUE(markers[0].startsWith(u"Scene 1 · "_s)) << markers[0].toStdString();
+            EXPECT_TRUE(markers[0].contains(u"SFX: "_s)) << markers[0].toStdString();
+            EXPECT_EQ(hook, scenes[0].toObject().value(u"overlay_text"_s).toString());
         }
         EXPECT_FALSE(xml.hasError()) << key.toStdString() << ": " << xml.errorString().toStdString();
         EXPECT_EQ(clips, 3) << key.toStdString();

@@ -528,6 +528,43 @@ TEST_F(MediaToolRoutes, EnglishSpeechIsTranscribedIntoCaptions)
     EXPECT_FALSE(spokenCues(u"talk.mp4"_s, video, {{u"language"_s, "English"}, {u"effect"_s, "highlight"}}).isEmpty());
 }
 
+// Each cue starts when its words are spoken: a sentence after a long pause is not pushed later by
+// the time that went before it, and no cue runs past the clip's end.
+TEST_F(MediaToolRoutes, CaptionCuesFollowTheSpokenTimes)
+{
+    if (!haveSpeechTools())
+        GTEST_SKIP() << "ffmpeg, espeak-ng or the English speech model is not installed";
+    QTemporaryDir dir;
+    const auto wav = spoken(dir, u"This is a test of the caption generator for our studio"_s, 150);
+    ASSERT_FALSE(wav.isEmpty());
+    constexpr double secondStart = 7.0;
+    constexpr double clipLength = 12.0;
+    const auto target = QDir(dir.path()).filePath(u"twice.mp4"_s);
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s,
+                 {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                  u"color=c=black:s=160x120:r=10:d=%1"_s.arg(clipLength), u"-i"_s, wav, u"-i"_s, wav,
+                  u"-filter_complex"_s,
+                  u"[1]adelay=500|500[a];[2]adelay=%1|%1[b];[a][b]amix=inputs=2:normalize=0,apad[m]"_s.arg(
+                      int(secondStart * 1000)),
+                  u"-map"_s, u"0:v"_s, u"-map"_s, u"[m]"_s, u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s,
+                  u"-c:a"_s, u"aac"_s, u"-shortest"_s, target});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto cues = spokenCues(u"twice.mp4"_s, file.readAll(), {{u"language"_s, "English"}});
+    ASSERT_FALSE(cues.isEmpty());
+    EXPECT_LT(cues.first().start, 1.5);
+    bool heardSecond = false;
+    for (const auto &cue : cues) {
+        EXPECT_LE(cue.end, clipLength + 0.05) << cue.start;
+        // Nothing is heard in the silence between the two sentences.
+        EXPECT_FALSE(cue.start > 5.0 && cue.start < secondStart - 0.3) << cue.start;
+        heardSecond = heardSecond || (cue.start >= secondStart - 0.3 && cue.start < secondStart + 1.5);
+    }
+    EXPECT_TRUE(heardSecond);
+}
+
 // The recogniser hears a source's speech the same whatever its sample rate: the sound reaches it
 // resampled to the 16 kHz mono it expects.
 TEST_F(MediaToolRoutes, SpeechIsHeardAlikeAtEverySampleRate)

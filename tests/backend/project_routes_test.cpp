@@ -90,6 +90,21 @@ protected:
 
 } // namespace
 
+// The studios save a project with the platform and length it was made for; both are kept.
+TEST_F(ProjectRoutes, AProjectKeepsItsPlatformAndDuration)
+{
+    const auto made = call("POST", u"/projects/create"_s, owner,
+                           {{u"project_name"_s, u"Ad: Charging Pad"_s},
+                            {u"content_type"_s, u"product_ad"_s},
+                            {u"platform"_s, u"TikTok"_s},
+                            {u"time_duration"_s, u"30 s"_s}});
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    const auto project = listed(owner, made.object().value(u"id"_s).toString());
+    const auto data = project.value(u"data"_s).isObject() ? project.value(u"data"_s).toObject() : project;
+    EXPECT_EQ(data.value(u"platform"_s).toString(), u"TikTok"_s) << made.body.toStdString();
+    EXPECT_EQ(data.value(u"time_duration"_s).toString(), u"30 s"_s) << made.body.toStdString();
+}
+
 TEST_F(ProjectRoutes, TheListTellsEachCallerTheirRightAndWhoSharesIt)
 {
     struct Case { const char *who; const User *user; QString access; bool shared; };

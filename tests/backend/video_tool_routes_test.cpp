@@ -1,8 +1,11 @@
 #include "http_client.h"
 
+#include "clock.h"
+
 #include "jobs/ghost_edit.h"
 #include "jobs/job_engine.h"
 #include "jobs/media_captions.h"
+#include "jobs/media_voiceover.h"
 #include "jobs/media_speech.h"
 #include "jobs/video_repurpose.h"
 #include "server.h"
@@ -26,6 +29,7 @@ using testing_support::waitUntil;
 namespace media_captions = backend::media_captions;
 namespace video_repurpose = backend::video_repurpose;
 namespace ghost_edit = backend::ghost_edit;
+namespace media_voiceover = backend::media_voiceover;
 
 namespace {
 
@@ -56,13 +60,19 @@ QJsonObject probe(const QByteArray &video)
     return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
 }
 
+QSize sizeOf(const QJsonObject &probed)
+{
+    const auto stream = probed.value(u"streams"_s).toArray().at(0).toObject();
+    return {stream.value(u"width"_s).toInt(), stream.value(u"height"_s).toInt()};
+}
+
 double lengthOf(const QJsonObject &probed)
 {
     return probed.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
 }
 
-// The loudest level (dB) of the first stretch of a video's sound, as ffmpeg's volumedetect reads it.
-double peakOfOpening(const QByteArray &video, double seconds)
+// The loudest level (dB) of a stretch of a video's sound, as ffmpeg's volumedetect reads it.
+double peakOf(const QByteArray &video, double from, double seconds)
 {
     QTemporaryDir dir;
     const auto path = QDir(dir.path()).filePath(u"peak.mp4"_s);
@@ -71,7 +81,8 @@ double peakOfOpening(const QByteArray &video, double seconds)
     file.write(video);
     file.close();
     QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-nostats"_s, u"-t"_s, QString::number(seconds), u"-i"_s, path,
+    ffmpeg.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-nostats"_s, u"-ss"_s, QString::number(from), u"-t"_s,
+                               QString::number(seconds), u"-i"_s, path,
                                u"-af"_s, u"volumedetect"_s, u"-vn"_s, u"-f"_s, u"null"_s, u"-"_s});
     ffmpeg.waitForFinished(30000);
     const auto log = QString::fromUtf8(ffmpeg.readAllStandardError());
@@ -104,13 +115,14 @@ protected:
     }
     QString sample(const QString &path) const { return backend.baseUrl() + path; }
     // A four-second clip stored by the server: a tone, a pause from 1.2 s to 2.6 s, the tone again.
-    QString storedClip()
+    QString storedClip(const QString &size = u"320x180"_s, double seconds = 4,
+                       const QString &sound = u"sine=f=440:d=4,volume=enable='between(t,1.2,2.6)':volume=0"_s)
     {
         const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + u".mp4"_s;
         const QString target = QDir(backend.server().context().uploadsDir).filePath(name);
         QStringList arguments{u"-hide_banner"_s, u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                              u"color=c=0x1E3A8A:s=320x180:r=24:d=4"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                              u"sine=f=440:d=4,volume=enable='between(t,1.2,2.6)':volume=0"_s, u"-c:v"_s,
+                              u"color=c=0x1E3A8A:s=%1:r=24:d=%2"_s.arg(size).arg(seconds), u"-f"_s, u"lavfi"_s, u"-i"_s,
+                              sound, u"-c:v"_s,
                               u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s,
                               u"-c:a"_s, u"aac"_s, u"-shortest"_s};
         arguments.append(target);
@@ -191,8 +203,6 @@ TEST(VideoRepurpose, CropKeepsTheCentreAtTheRatio)
         EXPECT_EQ(crop.width() % 2, 0);
         EXPECT_EQ(crop.height() % 2, 0);
     }
-    EXPECT_EQ(video_repurpose::outputFor(u"1:1"_s), QSize(480, 480));
-    EXPECT_EQ(video_repurpose::outputFor(u"9:16"_s), QSize(360, 640));
 }
 
 TEST(MediaCaptions, PresetsHighlightEachWordAndWrapInsideTheFrame)
@@ -278,6 +288,27 @@ TEST_F(VideoToolRoutes, RefusesLinksItDoesNotStoreOrServe)
         EXPECT_EQ(post(QString::fromLatin1(c.path), c.body).status, 422) << c.name;
 }
 
+// The render queue shows a cancelled job where it stopped, after a refresh as before it.
+TEST_F(VideoToolRoutes, ACancelledJobKeepsTheProgressItHadReached)
+{
+    using std::chrono::seconds;
+    backend::jobs::JobEngine::registerKind(
+        u"test_slow_render"_s,
+        {.stages = {{u"queued"_s, u"Queued"_s, seconds(10)}, {u"processing"_s, u"Rendering"_s, seconds(10)}},
+         .work = [](const QJsonObject &, const backend::jobs::Workshop &) { return QJsonValue(); }});
+    auto &jobs = backend.server().context().jobs;
+    const auto id = jobs.start(user.uid, {}, u"test_slow_render"_s, u"Slow render"_s, {}).value(u"id"_s).toString();
+    backend.server().clock().advance(seconds(10));
+    const auto running = http.get(backend.baseUrl() + u"/jobs/"_s + id, user.idToken).object();
+    EXPECT_EQ(running.value(u"progress"_s).toInt(), 50);
+    jobs.cancel(id, user.uid);
+    backend.server().clock().advance(seconds(5));
+    const auto cancelled = http.get(backend.baseUrl() + u"/jobs/"_s + id, user.idToken).object();
+    backend.server().clock().reset();
+    EXPECT_EQ(cancelled.value(u"status"_s).toString(), u"cancelled"_s);
+    EXPECT_EQ(cancelled.value(u"progress"_s).toInt(), 50);
+}
+
 TEST_F(VideoToolRoutes, ChecksReadAccessToAGivenWorkspace)
 {
     const auto other = backend.createUser(u"other@example.com"_s);
@@ -321,8 +352,10 @@ TEST_F(VideoToolRoutes, CutsASquareCaptionedShortFromTheLongSample)
     ASSERT_EQ(made.status, 200);
     const auto shortInfo = probe(made.body);
     const auto stream = shortInfo.value(u"streams"_s).toArray().at(0).toObject();
-    EXPECT_EQ(stream.value(u"width"_s).toInt(), 480);
-    EXPECT_EQ(stream.value(u"height"_s).toInt(), 480);
+    // The square is cut from the source at its own size, not scaled down.
+    const auto sourceHeight = probe(source.body).value(u"streams"_s).toArray().at(0).toObject().value(u"height"_s).toInt();
+    EXPECT_EQ(stream.value(u"width"_s).toInt(), sourceHeight);
+    EXPECT_EQ(stream.value(u"height"_s).toInt(), sourceHeight);
     const double shortLength = shortInfo.value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
     const double sourceLength = probe(source.body).value(u"format"_s).toObject().value(u"duration"_s).toString().toDouble();
     EXPECT_GT(sourceLength, 150.0) << "a few minutes long";
@@ -439,7 +472,7 @@ TEST_F(VideoToolRoutes, GhostEditCutsThePauseOnlyWhenAsked)
 {
     if (!haveVideoTools())
         GTEST_SKIP() << "needs ffmpeg, ffprobe and espeak-ng";
-    const auto clip = storedClip();
+    const auto clip = storedClip(u"1920x1080"_s);
     const auto sfxOnly = madeVideo(post(u"/ghost-editor/process"_s, {{u"workspace_id"_s, u"default"_s},
                                                                     {u"video_url"_s, clip},
                                                                     {u"auto_zoom"_s, false},
@@ -454,16 +487,19 @@ TEST_F(VideoToolRoutes, GhostEditCutsThePauseOnlyWhenAsked)
     EXPECT_NEAR(whole, 4.0, 0.15);
     // The 1.4 s pause loses all but its two edges.
     EXPECT_NEAR(shorter, 4.0 - 1.1, 0.2);
-    const auto stream = probe(cut).value(u"streams"_s).toArray().at(0).toObject();
-    EXPECT_EQ(stream.value(u"width"_s).toInt(), 320);
-    EXPECT_EQ(stream.value(u"height"_s).toInt(), 180);
+    EXPECT_EQ(sizeOf(probe(cut)), QSize(1920, 1080));
 }
+
+// The source speaks (a tone) from 0.8 s to 2.6 s and from 5 s to 7.5 s over a quiet hum that the
+// pause detector does not count as speech.
+const QString twoStretchesOfSpeech =
+    u"sine=f=440:d=8,volume=0.05,volume=enable='between(t,0.8,2.6)+between(t,5,7.5)':volume=8"_s;
 
 TEST_F(VideoToolRoutes, DubbingKeepsTheOriginalSoundOnlyWhenAsked)
 {
     if (!haveVideoTools())
         GTEST_SKIP() << "needs ffmpeg, ffprobe and espeak-ng";
-    const auto clip = storedClip();
+    const auto clip = storedClip(u"320x180"_s, 8, twoStretchesOfSpeech);
     const auto kept = madeVideo(post(u"/dubbing/generate"_s, {{u"workspace_id"_s, u"default"_s},
                                                              {u"video_url"_s, clip},
                                                              {u"target_language"_s, u"ja"_s},
@@ -477,9 +513,58 @@ TEST_F(VideoToolRoutes, DubbingKeepsTheOriginalSoundOnlyWhenAsked)
                               user.idToken).object();
     EXPECT_EQ(job.value(u"meta"_s).toObject().value(u"title"_s).toString(), u"Dubbed into Japanese"_s);
     const auto replaced = madeVideo(started);
-    // Before the voice starts, half a second in, only the kept tone is heard.
-    EXPECT_GT(peakOfOpening(kept, 0.4), -30.0);
-    EXPECT_LT(peakOfOpening(replaced, 0.4), -60.0);
-    // The whole narration is heard over the picture.
-    EXPECT_GE(lengthOf(probe(replaced)), 3.9);
+    // Before anyone speaks only the kept hum is heard, and nothing once it is not kept.
+    EXPECT_GT(peakOf(kept, 0, 0.5), -60.0);
+    EXPECT_LT(peakOf(replaced, 0, 0.5), -80.0);
+}
+
+// The dub speaks wherever the source does, to its end, and keeps the source's size and length.
+TEST_F(VideoToolRoutes, DubbingSpeaksOverEveryStretchOfSpeech)
+{
+    if (!haveVideoTools())
+        GTEST_SKIP() << "needs ffmpeg, ffprobe and espeak-ng";
+    const auto clip = storedClip(u"1920x1080"_s, 8, twoStretchesOfSpeech);
+    const auto dubbed = madeVideo(post(u"/dubbing/generate"_s, {{u"video_url"_s, clip},
+                                                               {u"target_language"_s, u"fr"_s},
+                                                               {u"preserve_background"_s, false}}));
+    const auto probed = probe(dubbed);
+    EXPECT_EQ(sizeOf(probed), QSize(1920, 1080));
+    EXPECT_NEAR(lengthOf(probed), 8.0, 0.2);
+    EXPECT_GT(peakOf(dubbed, 1.0, 1.4), -30.0);
+    EXPECT_GT(peakOf(dubbed, 5.4, 1.8), -30.0);
+    // Nothing is said in the pause between.
+    EXPECT_LT(peakOf(dubbed, 3.0, 1.6), -60.0);
+}
+
+TEST(MediaDub, LinesFillEachStretchOfSpeechInTurn)
+{
+    const QStringList sentences{u"One two."_s, u"Three four five six."_s, u"Seven."_s};
+    struct Case {
+        const char *name;
+        QList<ghost_edit::Span> speech;
+        QList<media_voiceover::DubLine> lines;
+    };
+    // At ten characters a second: "One two." takes 0.8 s, "Three four five six." 2 s, "Seven." 0.6 s.
+    const Case cases[] = {
+        {"a short stretch takes one sentence", {{1, 1.5}}, {{1, 0.5, u"One two."_s}}},
+        {"a long stretch takes sentences until it is full",
+         {{0, 3}},
+         {{0, 3, u"One two. Three four five six. Seven."_s}}},
+        {"the next stretch goes on with the next sentence",
+         {{0, 0.5}, {2, 4}, {5, 5.2}, {6, 7}},
+         {{0, 0.5, u"One two."_s}, {2, 2, u"Three four five six."_s}, {6, 1, u"Seven. One two."_s}}},
+        {"no speech, no lines", {}, {}},
+    };
+    for (const auto &c : cases) {
+        const auto lines = media_voiceover::dubLines(c.speech, sentences, 10.0);
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_DOUBLE_EQ(lines[i].start, c.lines[i].start) << c.name;
+            EXPECT_DOUBLE_EQ(lines[i].length, c.lines[i].length) << c.name;
+            EXPECT_EQ(lines[i].text, c.lines[i].text) << c.name;
+        }
+    }
+    EXPECT_EQ(media_voiceover::sentencesOf(u"Bienvenue. Voici ça ! Restez"_s),
+              (QStringList{u"Bienvenue."_s, u"Voici ça !"_s, u"Restez"_s}));
+    EXPECT_EQ(media_voiceover::sentencesOf(u"ようこそ。これは です。"_s), (QStringList{u"ようこそ。"_s, u"これは です。"_s}));
 }

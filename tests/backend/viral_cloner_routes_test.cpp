@@ -123,6 +123,11 @@ TEST_F(ViralClonerRoutes, BuildsACompleteBlueprintThatFillsTheDuration)
         EXPECT_TRUE(hashtags.contains(u"#LiftLab"_s));
         EXPECT_TRUE(result.value(u"cloned_concept"_s).toString().contains(u"LiftLab"_s));
         EXPECT_TRUE(result.value(u"pacing_notes"_s).toString().contains(u"The reference link is not fetched"_s));
+        // The note counts the scenes that are listed.
+        EXPECT_TRUE(result.value(u"pacing_notes"_s)
+                        .toString()
+                        .contains(u" across %1 scenes "_s.arg(result.value(u"scenes"_s).toArray().size())))
+            << c.duration << ": " << result.value(u"pacing_notes"_s).toString().toStdString();
     }
 }
 

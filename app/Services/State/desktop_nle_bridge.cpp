@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -29,8 +30,14 @@ QStringList readProcessNames()
     return desktop_nle::linuxProcessNames();
 }
 
+// The desktop would hand an edit file to whatever program takes its type (a browser, a text
+// editor), so a file is opened only when the editor it is made for is installed here.
 bool openWithDefaultApplication(const QUrl &url)
 {
+    const auto exists = [](const QString &path) { return QFileInfo::exists(path); };
+    if (!desktop_nle::editorInstalledFor(QFileInfo(url.toLocalFile()).suffix(), exists,
+                                         QStandardPaths::findExecutable(u"resolve"_s)))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 
@@ -75,6 +82,15 @@ RunningEditors editorsFromProcessNames(const QStringList &names)
             editors.resolve = true;
     }
     return editors;
+}
+
+bool editorInstalledFor(const QString &extension, const std::function<bool(const QString &)> &exists,
+                        const QString &resolveOnPath)
+{
+    // Only DaVinci Resolve runs on Linux; it reads the edit decision lists.
+    if (extension.compare(u"edl"_s, Qt::CaseInsensitive) != 0)
+        return false;
+    return !resolveOnPath.isEmpty() || exists(u"/opt/resolve/bin/resolve"_s);
 }
 
 RunningEditors editorsFromTasklist(const QString &output, int exitCode)
@@ -283,6 +299,11 @@ QCoro::Task<QJsonObject> DesktopNleBridge::installPremiereExtension()
                        {u"message"_s, u"The Premiere Pro panel is not available on this platform: Adobe Premiere Pro "
                                       u"and After Effects do not run on Linux."_s}};
     co_return answer;
+}
+
+QString DesktopNleBridge::editFolder() const
+{
+    return _editFolder && _editFolder->isValid() ? _editFolder->path() : QString();
 }
 
 QCoro::Task<bool> DesktopNleBridge::launchInEditor(QString name, QString content, QString extension)

@@ -70,8 +70,11 @@ public:
     QCoro::Task<QJsonObject> installPremiereExtension();
 
     // Writes the edit file into a private temporary folder (replacing an earlier one of the
-    // same name) and opens it with its default application. Never raises.
+    // same name) and opens it with its default application when the editor it is made for is
+    // installed; answers whether it was opened. Never raises.
     QCoro::Task<bool> launchInEditor(QString name, QString content, QString extension);
+    // The folder the edit files are written to; empty before the first.
+    QString editFolder() const;
 
     void setProcessSourceForTesting(ProcessSource source);
     void setFileOpenerForTesting(FileOpener opener);
@@ -118,6 +121,10 @@ QStringList linuxProcessNames(const QString &procRoot = QStringLiteral("/proc"))
 // Linux: a process whose name is exactly "resolve" (any case) is DaVinci Resolve.
 RunningEditors editorsFromProcessNames(const QStringList &names);
 
+// Linux: whether the editor an edit file of the extension is made for is installed: DaVinci
+// Resolve for "edl" (on the PATH, or where its installer puts it); no other editor runs here.
+bool editorInstalledFor(const QString &extension, const std::function<bool(const QString &)> &exists,
+                        const QString &resolveOnPath);
 // Windows: the CSV output of "tasklist /fo csv /nh"; a non-zero exit code means nothing runs.
 RunningEditors editorsFromTasklist(const QString &output, int exitCode);
 

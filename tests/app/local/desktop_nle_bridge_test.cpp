@@ -181,6 +181,35 @@ TEST_F(DesktopNleBridgeTest, LaunchAnswersFalseWhenTheDesktopCannotOpenIt)
     EXPECT_FALSE(runTask(bridge().launchInEditor(u"cut"_s, u"x"_s, u"fcpxml"_s)));
 }
 
+// Left to the desktop, an edit file would open in whatever takes its type (a browser for XML):
+// here it opens only in the editor it is made for, and is still written where the user is told.
+TEST_F(DesktopNleBridgeTest, AnEditFileForAnEditorThatIsNotInstalledIsWrittenButNotOpened)
+{
+    EXPECT_TRUE(bridge().editFolder().isEmpty());
+    EXPECT_FALSE(runTask(bridge().launchInEditor(u"cut"_s, u"<fcpxml/>"_s, u"fcpxml"_s)));
+    ASSERT_FALSE(bridge().editFolder().isEmpty());
+    EXPECT_EQ(readFile(QDir(bridge().editFolder()).filePath(u"cut.fcpxml"_s)), u"<fcpxml/>"_s);
+
+    struct Case {
+        const char *extension;
+        bool atInstallPlace;
+        QString onPath;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"edl", true, {}, true},
+        {"EDL", false, u"/usr/bin/resolve"_s, true},
+        {"edl", false, {}, false},
+        {"fcpxml", true, u"/usr/bin/resolve"_s, false},
+        {"xml", true, u"/usr/bin/resolve"_s, false},
+    };
+    for (const auto &c : cases) {
+        const auto exists = [&c](const QString &path) { return c.atInstallPlace && path == u"/opt/resolve/bin/resolve"_s; };
+        EXPECT_EQ(desktop_nle::editorInstalledFor(QString::fromLatin1(c.extension), exists, c.onPath), c.installed)
+            << c.extension;
+    }
+}
+
 TEST_F(DesktopNleBridgeTest, PanelInstallIsRefusedHereWithoutWritingAnything)
 {
     EXPECT_FALSE(bridge().getPremiereExtensionDir());

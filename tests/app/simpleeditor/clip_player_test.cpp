@@ -123,6 +123,21 @@ TEST(ClipPlayerLifetime, AClipHeldOnItsFirstPicturePlaysOnFromIt)
     EXPECT_TRUE(waitUntil([&] { return player->position() > 300; }, 30s))
         << "at " << player->position() << " ms, " << media->errorString().toStdString();
     EXPECT_FALSE(media->hasError());
+// A clip played to its end says so, and Play starts it again from the beginning: the pipeline
+// stays at its end otherwise, and Play did nothing there.
+TEST(ClipPlayerLifetime, PlayAfterTheEndStartsOverFromTheBeginning)
+{
+    PlayingVideo video;
+    ASSERT_TRUE(video.start()) << "the shipped clip did not play";
+    bool ended = false;
+    QObject::connect(video.player.get(), &ClipPlayer::ended, [&ended] { ended = true; });
+    const qint64 length = video.media->duration();
+    ASSERT_GT(length, 600);
+    video.player->seek(length - 300);
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 60s));
+    video.player->play();
+    EXPECT_TRUE(waitUntil([&] { return video.player->isPlaying() && video.player->position() < length / 2; }, 60s))
+        << "at " << video.player->position() << " of " << length << " ms";
 }
 
 } // namespace

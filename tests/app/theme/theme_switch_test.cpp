@@ -26,7 +26,6 @@ namespace {
 // icon). The list only shrinks: a page whose colours all come from the theme leaves it, and one
 // listed that passes fails.
 const std::set<QString> kThemeSwitchExceptions = {
-    u"BRollAssemblerPage"_s,
     u"BrandKitEditorPage"_s,
     u"BrandSettingsPage"_s,
     u"BriefIntakePage"_s,
@@ -36,9 +35,7 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"InspirationPage"_s,
     u"KnowledgeBasePage"_s,
     u"MainPage"_s,
-    u"MultiTrackTimelineEditorPage"_s,
     u"MusicSuggesterPage"_s,
-    u"ProductToVideoPage"_s,
     u"ProfileOptimizerPage"_s,
     u"QuickstartPage"_s,
     u"SettingsPage"_s,

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -335,10 +336,12 @@ TEST_F(MultiTrackPage, DesktopHandOffWritesAPrivateFileAndOpensItWithoutAShell)
     QFile file(info.absoluteFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), page->timelineState()->project().toFcpXml());
-    EXPECT_EQ(snack(), u"Exported and opened timeline in Premiere Pro!"_s);
+    // The user is told where the file is.
+    const QString savedIn = u" Saved in %1."_s.arg(QDir::toNativeSeparators(info.absolutePath()));
+    EXPECT_EQ(snack(), u"Exported and opened timeline in Premiere Pro!"_s + savedIn);
 
     bridge.setFileOpenerForTesting([](const QUrl &) { return false; });
     runTask(page->_handleLaunchDesktopNle());
-    EXPECT_EQ(snack(), u"Timeline exported to temp directory."_s);
+    EXPECT_EQ(snack(), u"Timeline exported to temp directory."_s + savedIn);
     bridge.resetForTesting();
 }

@@ -169,9 +169,9 @@ TEST(TimelineDirector, ReportsOnlyTheEditsItMade)
     const auto answer = ai_director::execute(u"SUBTITLES and a cutaway, vertical"_s, state);
     EXPECT_EQ(state.project().aspectRatio, AspectRatioPreset::vertical_9_16);
     EXPECT_EQ(answer.commands, (QStringList{u"Changed timeline aspect ratio to 9:16 (Vertical)"_s,
-                                            u"Inserted 3.5s B-roll clip onto Track V2 at 10.0s"_s}));
-    // The sample's cutaway holds 7–10 s on V2: the new one goes after it, not over it.
-    EXPECT_DOUBLE_EQ(state.selectedClip()->timelineStart, 10.0);
+                                            u"Inserted 3.5s B-roll clip onto Track V2 at 7.3s"_s}));
+    // At the playhead, though the sample's cutaway holds 7–10 s on V2.
+    EXPECT_DOUBLE_EQ(state.selectedClip()->timelineStart, 7.34);
 
     // A locked B-roll lane is left alone, and the reply says why.
     MultiTrackTimelineNotifier locked;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,19 @@ TEST_F(BRollAssembler, AssemblyWithoutATimelineOrRefusedIsReportedAndTheButtonCo
     EXPECT_TRUE(snack(&page).contains(u"The script has no sentences to cut to"_s));
 }
 
+TEST_F(BRollAssembler, TabInTheScriptMovesOnAndTypesNothing)
+{
+    listSaved("[]");
+    BRollAssemblerPage page(u"w-1"_s);
+    auto *script = page.findChild<QPlainTextEdit *>(u"scriptField"_s);
+    ASSERT_NE(script, nullptr);
+    script->setPlainText(u"Meet the team"_s);
+    script->moveCursor(QTextCursor::End);
+    QTest::keyClick(script, Qt::Key_Tab);
+    QTest::keyClick(script, Qt::Key_Backtab);
+    EXPECT_EQ(script->toPlainText(), u"Meet the team"_s);
+}
+
 TEST_F(BRollAssembler, ExportCopiesTheDocumentAndWritesItWithTheFormatsOwnExtension)
 {
     listSaved(R"([{"id": "t-1", "title": "Cut", "scenes": []}])");
@@ -183,7 +199,8 @@ TEST_F(BRollAssembler, ExportCopiesTheDocumentAndWritesItWithTheFormatsOwnExtens
     EXPECT_EQ(QApplication::clipboard()->text(), u"<fcpxml/>"_s);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(QFileInfo(opened.last()).fileName(), u"cut_premiere.xml"_s);
-    EXPECT_EQ(snack(&page), u"✨ Launched cut_premiere.xml directly in Adobe Premiere Pro! Also copied to clipboard."_s);
+    const QString savedIn = u" Saved in %1."_s.arg(QDir::toNativeSeparators(QFileInfo(opened.last()).absolutePath()));
+    EXPECT_EQ(snack(&page), u"✨ Launched cut_premiere.xml directly in Adobe Premiere Pro! Also copied to clipboard."_s + savedIn);
 
     openWorks = false;
     runTask(page._exportEdl(u"edl"_s));
@@ -191,7 +208,7 @@ TEST_F(BRollAssembler, ExportCopiesTheDocumentAndWritesItWithTheFormatsOwnExtens
     QFile written(opened.last());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "TITLE: Cut");
-    EXPECT_EQ(snack(&page), u"my.cut.txt copied to clipboard! Ready for DaVinci Resolve import."_s);
+    EXPECT_EQ(snack(&page), u"my.cut.txt copied to clipboard! Ready for DaVinci Resolve import."_s + savedIn);
 
     server.answer("POST", u"/b-roll/timeline/t-1/export-edl"_s, ScriptedAnswer::json(404, R"({"detail": "Timeline not found."})"));
     runTask(page._exportEdl(u"fcpxml"_s));

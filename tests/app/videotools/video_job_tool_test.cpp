@@ -41,7 +41,10 @@ public:
     {
         QMetaObject::invokeMethod(this, [this] { _loads ? emit ready(3.0) : emit failed(); }, Qt::QueuedConnection);
     }
-    void play() override { _playing = true; emit playingChanged(true); }
+    void play() override { ++plays; _playing = true; emit playingChanged(true); }
+    // Plays through to the end, as a real clip does.
+    void finish() { _playing = false; emit playingChanged(false); emit ended(); }
+    int plays = 0;
     void pause() override { _playing = false; emit playingChanged(false); }
     void seek(qint64) override {}
     qint64 position() const override { return 0; }
@@ -419,6 +422,12 @@ TEST_F(KineticTest, SendsALinkAsJsonAndShowsTheRenderedPreset)
     EXPECT_EQ(findByObjectName<QWidget>(page(), u"downloadVttButton"_s), nullptr);
     ASSERT_TRUE(waitUntil([&] { return page()->videoController() != nullptr; }));
     EXPECT_TRUE(page()->videoController()->isPlaying()) << "the caption preview plays at once";
+    // At its end it plays again: the preview loops.
+    auto *player = static_cast<FakePlayer *>(page()->videoController());
+    const int plays = player->plays;
+    player->finish();
+    EXPECT_EQ(player->plays, plays + 1);
+    EXPECT_TRUE(player->isPlaying());
     // The badge names what was rendered, not what is picked afterwards.
     findByObjectName<QPushButton>(page(), u"preset-kinetic-cyberpunk"_s)->click();
     EXPECT_EQ(findByObjectName<QLabel>(page(), u"presetBadge"_s)->text(), u"KARAOKE-GLOW"_s);
@@ -463,6 +472,55 @@ TEST_F(KineticTest, UploadsStreamTheFileWithItsTypeAndEmojiChoice)
     EXPECT_TRUE(currentVSnackBar(page())->message().contains(u"the server takes videos up to 200.0 MB"_s));
     pump(30);
     EXPECT_EQ(sent(u"/captions/generate"_s).size(), 1);
+}
+
+// Each tool that takes a link also takes the user's own file: it goes up to the backend, whose
+// link then stands in the field for the tool to read.
+TEST_F(VideoJobToolTest, UploadsTheUsersOwnVideoAndPutsItsStoredLinkInTheField)
+{
+    QTemporaryDir dir;
+    const auto path = dir.filePath(u"my talk.mp4"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'v'));
+    file.close();
+    const QString stored = u"http://127.0.0.1:1/editor/renders/abc.mp4"_s;
+    const std::pair<const char *, std::function<QWidget *()>> tools[] = {
+        {"dubbing", [] { return new DubbingPage(u"ws-1"_s); }},
+        {"ghost editor", [] { return new GhostEditorPage(u"ws-1"_s); }},
+        {"repurpose", [] { return new RepurposeVideoPage(u"ws-1"_s); }},
+    };
+    for (const auto &[name, make] : tools) {
+        scripted->answer("POST", u"/editor/media"_s,
+                         ScriptedAnswer::json(200, QJsonDocument(QJsonObject{{u"url"_s, stored}, {u"kind"_s, u"video"_s}})
+                                                       .toJson(QJsonDocument::Compact)));
+        delete window;
+        auto *page = static_cast<VideoJobToolPage *>(show(make(), QSize(900, 1400)));
+        const auto before = sent(u"/editor/media"_s).size();
+        facilities.fileSelector->openAnswer = path;
+        findByObjectName<QPushButton>(page, u"uploadVideoButton"_s)->click();
+        ASSERT_TRUE(waitUntil([&] { return page->urlField()->text() == stored; })) << name;
+        EXPECT_EQ(currentVSnackBar(page)->message(), u"my talk.mp4 uploaded."_s) << name;
+        const auto uploads = sent(u"/editor/media"_s);
+        ASSERT_EQ(uploads.size(), before + 1) << name;
+        EXPECT_TRUE(uploads.last().body.contains(QByteArray(2048, 'v'))) << name;
+        EXPECT_TRUE(findByObjectName<QPushButton>(page, u"uploadVideoButton"_s)->isEnabled()) << name;
+
+        // A refused file leaves the field as it was and says why.
+        scripted->answer("POST", u"/editor/media"_s, ScriptedAnswer::json(413, R"({"detail": "The video is too large."})"));
+        page->urlField()->setText(u"https://example.com/kept.mp4"_s);
+        findByObjectName<QPushButton>(page, u"uploadVideoButton"_s)->click();
+        ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(page)->message().startsWith(u"Upload failed: "_s); })) << name;
+        EXPECT_TRUE(currentVSnackBar(page)->message().contains(u"The video is too large."_s)) << name;
+        EXPECT_EQ(page->urlField()->text(), u"https://example.com/kept.mp4"_s) << name;
+
+        // Closing the dialog uploads nothing.
+        facilities.fileSelector->openAnswer = std::nullopt;
+        const auto sentSoFar = sent(u"/editor/media"_s).size();
+        findByObjectName<QPushButton>(page, u"uploadVideoButton"_s)->click();
+        pump(30);
+        EXPECT_EQ(sent(u"/editor/media"_s).size(), sentSoFar) << name;
+    }
 }
 
 TEST_F(DubbingTest, SendsTheLanguageAndTheSwitchesAndFinishesOnCompleted)

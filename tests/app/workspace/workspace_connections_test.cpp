@@ -6,6 +6,7 @@
 #include "Services/State/desktop_nle_bridge.h"
 #include "Workspace/Brand/brand_settings_integrations.h"
 #include "Workspace/Connections/nle_editor_cards.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "brand_fixture.h"
 #include "support/scripted_server.h"
 
@@ -267,6 +268,16 @@ TEST_F(ConnectionsTest, EditorCardsShowTheScanAndOpenTheGuide)
             EXPECT_EQ(b->text(), u"Install CEP Extension (1-Click Setup)"_s);
         }
     EXPECT_EQ(installButtons, 2);
+    // The install's answer shows over the open sheet, where the user is looking.
+    QPushButton *install = nullptr;
+    for (QPushButton *b : findAll<QPushButton>(navigator))
+        if (b->objectName() == u"installExtensionButton"_s && isShown(b))
+            install = b;
+    ASSERT_TRUE(install);
+    install->click();
+    VSnackBar *answer = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (answer = currentVSnackBar(install)) != nullptr; }));
+    EXPECT_TRUE(answer->parentWidget()->isAncestorOf(install)) << "the bar is on the sheet's layer";
     ASSERT_TRUE(clickShown(navigator, u"guideClose"_s));
     ASSERT_TRUE(waitUntil([&] { return !shown(navigator, u"nleSetupGuide"_s); }));
     auto *finalCut = qobject_cast<brand_settings::TapCard *>(shown(section, u"editorCard_final_cut_pro"_s));

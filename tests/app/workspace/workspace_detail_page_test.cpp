@@ -82,7 +82,7 @@ TEST_F(DetailPageTest, ControlsFollowTheCallersAccess)
         EXPECT_EQ(action(page, u"chatAction"_s)->toolTip(), u"Chat with your workspace"_s);
         EXPECT_EQ(action(page, u"activityAction"_s)->toolTip(), u"Activity"_s);
         EXPECT_EQ(action(page, u"backupAction"_s)->toolTip(), u"Export Backup"_s);
-        EXPECT_EQ(findAll<QAbstractButton>(page->findChild<QWidget *>(u"toolsTab"_s)).size(), 12);
+        EXPECT_EQ(findAll<QAbstractButton>(page->findChild<QWidget *>(u"toolsTab"_s)).size(), 16);
         page->selectTab(WorkspaceDetailPage::draftsTab);
         pump();
         EXPECT_EQ(isShown(findByObjectName(page, u"newDraftButton"_s)), c.newDraft);
@@ -198,7 +198,8 @@ TEST_F(DetailPageTest, TabsAndTheirButtons)
     for (auto *card : findAll<QAbstractButton>(page->findChild<QWidget *>(u"toolsTab"_s)))
         titles << card->accessibleName();
     EXPECT_EQ(titles, (QStringList{u"Product to Video Ad"_s, u"Viral Video Remaker"_s, u"Storyboard Studio"_s,
-                                   u"Instant Voice Cloner"_s, u"Draft Composer"_s, u"AI Content Planner"_s,
+                                   u"AI Video Dubbing"_s, u"AI Ghost Editor"_s, u"Render Queue"_s,
+                                   u"Digital Twin Training"_s, u"Instant Voice Cloner"_s, u"Draft Composer"_s, u"AI Content Planner"_s,
                                    u"Analytics Overview"_s, u"Chat With Your Workspace"_s, u"Knowledge Base"_s,
                                    u"Profile Glow-Up"_s, u"Workspace Skills"_s, u"Brand Deals"_s}));
 }
@@ -246,6 +247,24 @@ TEST_F(DetailPageTest, ScreensOpenWithWhatTheyNeed)
     // The back arrow closes the page.
     action(page, u"backButton"_s)->click();
     EXPECT_TRUE(waitUntil([this] { return window->depth() == 1; }));
+}
+
+// The video job tools that have no other way in open from here with the workspace's id.
+TEST_F(DetailPageTest, VideoToolCardsOpenTheirToolsForTheWorkspace)
+{
+    const std::pair<QString, QString> cards[] = {{u"AI Video Dubbing"_s, u"DubbingPage"_s},
+                                                 {u"AI Ghost Editor"_s, u"GhostEditorPage"_s},
+                                                 {u"Render Queue"_s, u"RenderQueuePage"_s},
+                                                 {u"Digital Twin Training"_s, u"DigitalTwinPage"_s}};
+    for (const auto &[title, name] : cards)
+        standIn(name);
+    open(workspaceRecord());
+    for (const auto &[title, name] : cards) {
+        toolCard(page, title)->click();
+        ASSERT_TRUE(waitUntil([&] { return !opened.empty() && opened.back().name == name; })) << title.toStdString();
+        EXPECT_EQ(opened.back().args.workspaceId, workspaceId) << title.toStdString();
+        closeTop(std::nullopt);
+    }
 }
 
 TEST_F(DetailPageTest, ReturnsReloadOnlyWhatTheScreenCouldHaveChanged)
