@@ -123,6 +123,8 @@ TEST(ClipPlayerLifetime, AClipHeldOnItsFirstPicturePlaysOnFromIt)
     EXPECT_TRUE(waitUntil([&] { return player->position() > 300; }, 30s))
         << "at " << player->position() << " ms, " << media->errorString().toStdString();
     EXPECT_FALSE(media->hasError());
+}
+
 // A clip played to its end says so, and Play starts it again from the beginning: the pipeline
 // stays at its end otherwise, and Play did nothing there.
 TEST(ClipPlayerLifetime, PlayAfterTheEndStartsOverFromTheBeginning)
