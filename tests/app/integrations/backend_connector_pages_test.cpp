@@ -490,10 +490,13 @@ TEST_F(BackendConnectorPages, LinkedInConnectWaitsForARefreshAndDisconnectAsksFi
 
     // The message points below it, where the status is read again.
     server.answer("GET", u"/linkedin/status"_s, ScriptedAnswer::json(200, R"({"connected":true})"));
+    // The card is built again when the page is next laid out.
     QPushButton *again = nullptr;
-    for (QPushButton *button : page->findChildren<QPushButton *>(u"refreshStatusButton"_s))
-        again = button->isVisible() ? button : again;
-    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        for (QPushButton *button : page->findChildren<QPushButton *>(u"refreshStatusButton"_s))
+            again = button->isVisible() ? button : again;
+        return again != nullptr;
+    }));
     click(again);
     ASSERT_TRUE(waitUntil([page] { return page->connected() && !page->loading(); }));
     EXPECT_FALSE(page->message()) << "a good read leaves no message";
