@@ -169,10 +169,9 @@ void PlatformPanel::resizeEvent(QResizeEvent *event)
 void PlatformPanel::keepBioWithinLimit()
 {
     const int limit = readAudit().charLimit;
-    const QString text = _bio->text();
-    if (text.size() > limit)
-        _bio->setText(text.left(limit));
-    _bioCounter->setText(u"%1/%2"_s.arg(std::min<qsizetype>(text.size(), limit)).arg(limit));
+    if (_bio->options().maxLength != limit)
+        _bio->setMaxLength(limit);
+    _bioCounter->setText(u"%1/%2"_s.arg(_bio->text().size()).arg(limit));
 }
 
 QCoro::Task<> PlatformPanel::load()
