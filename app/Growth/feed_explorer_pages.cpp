@@ -385,6 +385,8 @@ QWidget *SemrushKeywordToolPage::buildKeywordCard(const SemrushKeyword &keyword)
     intent->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 8px; padding: 3px 8px; font-size: 11px; "
                           "font-weight: 700; }"_s.arg(tint(kSeoAccent, 0.15), kSeoAccent.name()));
     top->addWidget(intent, 0, Qt::AlignTop);
+    if (keyword.sample)
+        top->addWidget(growth_ui::sampleBadge(card), 0, Qt::AlignTop);
     column->addLayout(top);
 
     auto *metrics = new QHBoxLayout;

@@ -195,6 +195,7 @@ TEST_F(BusinessToolRoutes, TrendScanEndsWithASynthesisOfTheNicheAndAPublicReport
     const QJsonObject synthesis = job[u"meta"_s][u"synthesis"_s].toObject();
     EXPECT_TRUE(synthesis.value(u"viral_pattern_summary"_s).toString().contains(u"\"%1\""_s.arg(niche)));
     EXPECT_EQ(synthesis.value(u"key_retention_triggers"_s).toArray().size() >= 3, true);
+    EXPECT_TRUE(synthesis.value(u"sample"_s).toBool()) << "figures of the sample feed are marked as samples";
     const QJsonArray scripts = synthesis.value(u"scripts"_s).toArray();
     ASSERT_EQ(scripts.size(), 3);
     for (const QJsonValue &script : scripts) {

@@ -80,6 +80,7 @@ TEST_F(GrowthToolRoutes, HookStreamSendsFiveDataLinesBuiltFromTopicAndBrand)
     for (const QJsonObject &hook : hooks) {
         texts.insert(hook.value(u"hook"_s).toString());
         EXPECT_TRUE(hook.value(u"retention_score"_s).isDouble());
+        EXPECT_TRUE(hook.value(u"sample"_s).toBool()) << "an invented score is marked as one";
         EXPECT_FALSE(hook.value(u"first_3s_action"_s).toString().isEmpty());
     }
     EXPECT_EQ(texts.size(), 5) << "five different hooks";
@@ -139,6 +140,7 @@ TEST_F(GrowthToolRoutes, ScanAnswersTheSameBreakoutsForTheSameHandles)
         EXPECT_TRUE(b.value(u"views"_s).isString());
         EXPECT_TRUE(b.value(u"velocity"_s).toString().endsWith(u'x'));
         EXPECT_TRUE(b.value(u"viral_score"_s).isDouble());
+        EXPECT_TRUE(b.value(u"sample"_s).toBool()) << "invented figures are marked as samples";
     }
     EXPECT_EQ(scan(owner, handles).object(), first.object());
 }

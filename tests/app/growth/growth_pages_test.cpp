@@ -85,6 +85,10 @@ TEST_F(GrowthPagesTest, HooksArriveFromTheLocalBackendAndCopyAllNamesHowMany)
         return findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard%1"_s.arg(position)),
                                              u"copyHookButton"_s)->text();
     };
+    // The local backend's scores are invented, and each card says so.
+    for (int position = 1; position <= 5; ++position)
+        EXPECT_NE(findByObjectName<QWidget>(findByObjectName<QWidget>(page, u"hookCard%1"_s.arg(position)), u"sampleBadge"_s),
+                  nullptr) << position;
     findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard1"_s), u"copyHookButton"_s)->click();
     findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard2"_s), u"copyHookButton"_s)->click();
     EXPECT_EQ(page->copiedIndex(), 2);
@@ -216,6 +220,8 @@ TEST_F(GrowthPagesTest, RadarScansWritesScriptsForTwoCardsAtOnceAndCopiesTheWhol
     ASSERT_TRUE(waitUntil([&] { return !page->isScanning(); }));
     ASSERT_FALSE(page->scanError());
     ASSERT_EQ(page->breakouts().size(), 3);
+    pump();
+    EXPECT_EQ(page->findChildren<QWidget *>(u"sampleBadge"_s).size(), 3) << "each invented breakout says it is a sample";
 
     const CompetitorBreakout first = page->breakouts().at(0);
     const CompetitorBreakout second = page->breakouts().at(1);
@@ -379,6 +385,7 @@ TEST_F(GrowthPagesTest, AFailedKeywordLookupSaysSoAboveTheLastCards)
     auto *page = show(new SemrushKeywordToolPage(u"w-1"_s));
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->keywords().size() == 1; }));
     EXPECT_FALSE(page->error());
+    EXPECT_EQ(findByObjectName<QWidget>(page, u"sampleBadge"_s), nullptr) << "figures not marked as samples carry no tag";
     findByObjectName<QLineEdit>(page, u"queryField"_s)->setText(u"shorts"_s);
     page->_search();
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
