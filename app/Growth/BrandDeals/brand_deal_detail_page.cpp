@@ -515,6 +515,10 @@ std::optional<QJsonObject> BrandDealDetailPage::buildPayload()
         _amount->setFocus();
         return std::nullopt;
     }
+    if (_start.isValid() && _end.isValid() && _end < _start) {
+        message(u"The end date is before the start date."_s);
+        return std::nullopt;
+    }
     QJsonArray platforms;
     for (const QString &id : std::as_const(_platforms))
         platforms.append(id);

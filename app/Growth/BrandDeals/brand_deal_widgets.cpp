@@ -22,10 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace brand_deal_ui {
 
-namespace {
-constexpr qreal kPageWidth = 1400;
-} // namespace
-
 QWidget *topBar(QWidget *page, const QString &title, QList<QWidget *> actions)
 {
     QWidget *trailing = nullptr;

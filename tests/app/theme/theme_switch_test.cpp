@@ -37,8 +37,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"BRollAssemblerPage"_s,
     u"BioLinkEditorPage"_s,
     u"BrandDealDetailPage"_s,
-    u"BrandDealsDashboardPage"_s,
-    u"BrandDealsListPage"_s,
     u"BrandKitEditorPage"_s,
     u"BrandSettingsPage"_s,
     u"BriefIntakePage"_s,
