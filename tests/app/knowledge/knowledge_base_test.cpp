@@ -18,9 +18,11 @@
 #include "store/knowledge_store.h"
 #include "store/workspace_store.h"
 #include "support/fake_facilities.h"
+#include "support/hand_input.h"
 #include "support/in_process_backend.h"
 #include "support/task_runner.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -290,8 +292,13 @@ TEST_F(KnowledgeLive, AFailedWebAddressComesBackInTheSheetAsTyped)
     // Over the sheet that came back, not under its backdrop.
     ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(again) != nullptr; }));
     QWidget *bar = currentVSnackBar(again);
-    QWidget *top = bar->window()->childAt(bar->mapTo(bar->window(), bar->rect().center()));
-    EXPECT_TRUE(top == bar || bar->isAncestorOf(top)) << "nothing lies over the error";
+    // The bar lets presses through, so the stacking says what lies over it.
+    QWidget *top = nullptr;
+    for (QObject *child : bar->parentWidget()->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child); w && w->isVisible() && w->geometry().intersects(bar->geometry()))
+            top = w;
+    }
+    EXPECT_EQ(top, bar) << "nothing lies over the error";
     EXPECT_EQ(snack(again), u"Addresses on this machine or a private network cannot be fetched."_s);
     EXPECT_EQ(again->mode(), AddMode::url);
     EXPECT_EQ(named<QLineEdit>(again, u"urlField"_s)->text(), address);
@@ -377,6 +384,39 @@ TEST_F(KnowledgeLive, TheViewerRefusesAnEmptiedTextAndSavesAnEditedOne)
     for (auto *label : chunks.first()->findChildren<QLabel *>())
         shown.append(label->text());
     EXPECT_TRUE(shown.join(u'|').contains(u"We open at eight."_s)) << shown.join(u'|').toStdString();
+}
+
+// Leaving edit mode keeps the keyboard in the viewer, so one Escape closes it.
+TEST_F(KnowledgeLive, OneEscapeClosesTheViewerAfterAnEditIsCancelled)
+{
+    auto *kb = openPage();
+    auto *sheet = openSheet(kb, u"note"_s);
+    named<QLineEdit>(sheet, u"titleField"_s)->setText(u"Hours"_s);
+    named<QPlainTextEdit>(sheet, u"contentField"_s)->setPlainText(u"We open at seven."_s);
+    named<QPushButton>(sheet, u"addText"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return !kb->isBusy() && kb->documents().size() == 1; }));
+    QApplication::setActiveWindow(page.get());
+
+    kb->viewDocument(kb->documents().first());
+    DocumentViewerSheet *viewer = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (viewer = page->findChild<DocumentViewerSheet *>()) && !viewer->isLoading(); }));
+    QPointer<DocumentViewerSheet> guard = viewer;
+    auto *edit = named<QPushButton>(viewer, u"editContent"_s);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return viewer->isEditing(); }));
+    auto *text = named<QPlainTextEdit>(viewer, u"editText"_s);
+    text->setFocus();
+    QTest::keyClicks(text, u" and on Sundays"_s);
+    QTest::mouseClick(named<QPushButton>(viewer, u"cancelEdit"_s), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->isEditing(); }));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget *focused = page->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(viewer->isAncestorOf(focused) && focused->isVisible()) << focused->objectName().toStdString();
+    handKey(page.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !guard || !VSheet::of(guard)->isOpen(); }));
 }
 
 TEST_F(KnowledgeLive, AReloadKeepsTheListWhereTheReaderLeftIt)
