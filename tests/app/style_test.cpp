@@ -444,7 +444,6 @@ const StyleException kStyleExceptions[] = {
     {"Widgets/platform_limit_counter.cpp", kSheet, 1},
     {"Widgets/stock_image_picker_dialog.cpp", kSheet, 5},
     {"Workspace/Analytics/analytics_insights.cpp", kSheet, 1},
-    {"Workspace/Analytics/analytics_page.cpp", kPage, 1},
     {"Workspace/Brand/brand_kit_editor_page.cpp", kSheet, 3},
     {"Workspace/Brand/brand_kit_editor_page.cpp", kHex, 1},
     {"Workspace/Brand/brand_kit_editor_page.cpp", kPage, 1},

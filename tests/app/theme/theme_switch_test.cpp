@@ -29,7 +29,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"AboutPage"_s,
     u"AccountInfoPage"_s,
     u"AdminConsolePage"_s,
-    u"AnalyticsPage"_s,
     u"ApifySetupPage"_s,
     u"AvatarHistoryPage"_s,
     u"AvatarPickerPage"_s,
