@@ -479,6 +479,31 @@ TEST_F(InspirationScripted, OnlyTheLatestOfOverlappingSearchesIsShown)
     EXPECT_EQ(QJsonDocument::fromJson(bodies.at(1).body).object().value(u"query"_s).toString(), u"coffee"_s);
 }
 
+// The cards take as many columns as the width inside the body's gutters holds: a 700-pixel
+// window leaves less than 700 for them, so they form a list.
+TEST(InspirationLayout, TheCardsColumnsFollowTheWidthTheyGet)
+{
+    InspirationPage page(Workspace{});
+    QList<QJsonObject> examples;
+    for (int i = 0; i < 4; ++i)
+        examples.append(QJsonObject{{u"account"_s, u"Account %1"_s.arg(i)}});
+    page.showResults(examples);
+    page.show();
+    const auto shownColumns = [&page] {
+        QSet<int> lefts;
+        for (auto *card : page.findChildren<QWidget *>(u"exampleCard"_s)) {
+            if (card->isVisible())
+                lefts.insert(card->mapTo(&page, QPoint(0, 0)).x());
+        }
+        return int(lefts.size());
+    };
+    const std::pair<int, int> cases[] = {{1440, 3}, {900, 2}, {700, 1}, {420, 1}};
+    for (const auto &[width, columns] : cases) {
+        page.resize(width, 800);
+        EXPECT_TRUE(waitUntil([&] { return shownColumns() == columns; })) << width << ": " << shownColumns();
+    }
+}
+
 TEST(PullToRefresh, APullPastTheTopReloadsOnceAtATime)
 {
     QScrollArea scroll;

@@ -59,7 +59,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"HomePage"_s,
     u"ImageToImagePage"_s,
     u"InsightsPage"_s,
-    u"InspirationPage"_s,
     u"InstagramComposerPage"_s,
     u"IntegrationsPage"_s,
     u"KnowledgeBasePage"_s,
