@@ -90,7 +90,12 @@ TEST_F(GrowthToolRoutes, HookStreamSendsFiveDataLinesBuiltFromTopicAndBrand)
 
 TEST_F(GrowthToolRoutes, EveryHookNamesEveryTopicWhereItReads)
 {
-    for (const TopicCase &c : topicCases()) {
+    QList<TopicCase> topics = topicCases();
+    // A number inside a clause is one of its words, as the rest of it is.
+    topics.append({"clause with a number", u"Why resting espresso beans 9 days beats fresh roast"_s,
+                   u"why resting espresso beans 9 days beats fresh roast"_s, TopicCase::AfterAbout,
+                   {u"espresso"_s, u"beans"_s, u"roast"_s}});
+    for (const TopicCase &c : std::as_const(topics)) {
         const Answer answer = call(u"/ab-hook/generate-stream"_s, owner, {{u"workspace_id"_s, workspace}, {u"topic"_s, c.topic}});
         ASSERT_EQ(answer.status, 200);
         for (const QByteArray &line : answer.body.split('\n')) {
