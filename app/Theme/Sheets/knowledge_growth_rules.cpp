@@ -5,4 +5,9 @@ QToolButton[class~="deal-fab"] { background: {primary}; color: white; border: no
 QToolButton[class~="deal-fab"]:hover { background: {primaryHover}; }
 QToolButton[class~="deal-fab"]:focus { border: 2px solid {text}; }
 QLabel[class~="on-gradient"] { color: white; background: transparent; }
+QPushButton[class~="kb-fab"] { background: {primary}; border: none; border-radius: 16px; }
+QPushButton[class~="kb-fab"]:hover { background: {primaryHover}; }
+QPushButton[class~="kb-fab"]:focus { border: 2px solid {text}; }
+ClickableCard[class~="kb-inspiration"] { background: {primary12}; border: 1px solid {primary35}; border-radius: 14px; }
+QLabel[class~="kb-inspiration-badge"] { background: {primary16}; border-radius: 20px; }
 )QSS";

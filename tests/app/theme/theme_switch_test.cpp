@@ -61,7 +61,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"InsightsPage"_s,
     u"InstagramComposerPage"_s,
     u"IntegrationsPage"_s,
-    u"KnowledgeBasePage"_s,
     u"LinkedInSchedulerPage"_s,
     u"LinkedinConnectedAppPage"_s,
     u"LoginScreen"_s,
