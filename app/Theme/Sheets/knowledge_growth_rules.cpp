@@ -10,4 +10,6 @@ QPushButton[class~="kb-fab"]:hover { background: {primaryHover}; }
 QPushButton[class~="kb-fab"]:focus { border: 2px solid {text}; }
 ClickableCard[class~="kb-inspiration"] { background: {primary12}; border: 1px solid {primary35}; border-radius: 14px; }
 QLabel[class~="kb-inspiration-badge"] { background: {primary16}; border-radius: 20px; }
+QToolButton[class~="profile-tab"] { color: {text2}; }
+QToolButton[class~="profile-tab"]:checked { color: {primary}; font-weight: 700; border-bottom: 2px solid {primary}; }
 )QSS";

@@ -77,7 +77,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"PlatformPublisherEntryPage"_s,
     u"PrivacySettingsPage"_s,
     u"ProductToVideoPage"_s,
-    u"ProfileOptimizerPage"_s,
     u"ProjectsPage"_s,
     u"PublicProjectPreviewPage"_s,
     u"QuickstartPage"_s,
