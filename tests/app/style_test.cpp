@@ -491,8 +491,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Skills/skill_sheets.cpp", kSheet, 2},
     {"Workspace/Skills/skills_hub_page.cpp", kSheet, 1},
     {"Workspace/Skills/skills_hub_page.cpp", kHex, 1},
-    {"Workspace/Skills/skills_hub_page.cpp", kPage, 1},
-    {"Workspace/Skills/skills_tab.cpp", kPage, 1},
     {"Workspace/Skills/skills_ui.cpp", kSheet, 3},
     {"Workspace/Templates/cadence_editor_sheet.cpp", kSheet, 2},
     {"Workspace/Templates/cadence_history_sheet.cpp", kSheet, 1},

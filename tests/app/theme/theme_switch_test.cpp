@@ -88,8 +88,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"ShortsFactoryPage"_s,
     u"SignUpScreen"_s,
     u"SimpleTimelineEditorPage"_s,
-    u"SkillsHubPage"_s,
-    u"SkillsPage"_s,
     u"SlackSetupPage"_s,
     u"StoryboardStudioPage"_s,
     u"TeleprompterPage"_s,
