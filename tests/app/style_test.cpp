@@ -307,7 +307,6 @@ const StyleException kStyleExceptions[] = {
     {"Developer/developer_parts.cpp", kSheet, 1},
     {"Developer/messaging_bot_settings_page.cpp", kSheet, 4},
     {"Developer/messaging_bot_settings_page.cpp", kPage, 1},
-    {"Growth/BrandDeals/brand_deal_detail_page.cpp", kPage, 1},
     {"Growth/BrandDeals/brand_deal_files.cpp", kSheet, 2},
     {"Growth/BrandDeals/brand_deal_widgets.cpp", kSheet, 2},
     {"Growth/carousel_page.cpp", kSheet, 1},

@@ -35,7 +35,6 @@ const std::set<QString> kThemeSwitchExceptions = {
     u"AvatarStudioPage"_s,
     u"BRollAssemblerPage"_s,
     u"BioLinkEditorPage"_s,
-    u"BrandDealDetailPage"_s,
     u"BrandKitEditorPage"_s,
     u"BrandSettingsPage"_s,
     u"BriefIntakePage"_s,
