@@ -3,6 +3,7 @@
 #include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,15 +40,16 @@ namespace {
 
 // The mouse's back button goes to the widget under the pointer, which may take every press for
 // itself (a canvas, a list), so it is watched application-wide rather than left to propagate.
-// Alt+Left is watched too: a scroll area takes Left with any modifier to scroll sideways, so on
-// a page that scrolls it never reached the navigator. Skipped there, it keeps on up the parents.
+// Alt+Left is watched too: a scroll area takes Left with any modifier to scroll sideways, and a
+// button takes it to move the focus, so from either it never reached the navigator. Skipped
+// there, it keeps on up the parents.
 class MouseBackFilter final : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (qobject_cast<QAbstractScrollArea *>(watched)) {
+            if (qobject_cast<QAbstractScrollArea *>(watched) || qobject_cast<QAbstractButton *>(watched)) {
                 if (key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
                     key->ignore();
                     return true;
