@@ -12,4 +12,6 @@ ClickableCard[class~="kb-inspiration"] { background: {primary12}; border: 1px so
 QLabel[class~="kb-inspiration-badge"] { background: {primary16}; border-radius: 20px; }
 QToolButton[class~="profile-tab"] { color: {text2}; }
 QToolButton[class~="profile-tab"]:checked { color: {primary}; font-weight: 700; border-bottom: 2px solid {primary}; }
+QPushButton[class~="skill-filled"] { border: 2px solid transparent; }
+QPushButton[class~="skill-filled"]:focus { border-color: {text}; }
 )QSS";
