@@ -202,6 +202,16 @@ protected:
         return sheet;
     }
 
+    // Adds the note "Hours" through the add sheet; whether the list then holds it alone.
+    bool addHoursNote(KnowledgeBasePage *kb)
+    {
+        auto *sheet = openSheet(kb, u"note"_s);
+        named<QLineEdit>(sheet, u"titleField"_s)->setText(u"Hours"_s);
+        named<QPlainTextEdit>(sheet, u"contentField"_s)->setPlainText(u"We open at seven."_s);
+        named<QPushButton>(sheet, u"addText"_s)->click();
+        return waitUntil([&] { return !kb->isBusy() && kb->documents().size() == 1; });
+    }
+
     ScopedPreferencesFile preferences;
     ScopedFakeIdentity identity;
     InProcessBackend backend;
@@ -338,11 +348,7 @@ TEST_F(KnowledgeLive, PickedAndLinkedFilesTakeTheTypeOfTheirExtension)
 TEST_F(KnowledgeLive, TheViewerRefusesAnEmptiedTextAndSavesAnEditedOne)
 {
     auto *kb = openPage();
-    auto *sheet = openSheet(kb, u"note"_s);
-    named<QLineEdit>(sheet, u"titleField"_s)->setText(u"Hours"_s);
-    named<QPlainTextEdit>(sheet, u"contentField"_s)->setPlainText(u"We open at seven."_s);
-    named<QPushButton>(sheet, u"addText"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return !kb->isBusy() && kb->documents().size() == 1; }));
+    ASSERT_TRUE(addHoursNote(kb));
     waitIndexed(kb);
 
     int saved = 0;
@@ -390,11 +396,7 @@ TEST_F(KnowledgeLive, TheViewerRefusesAnEmptiedTextAndSavesAnEditedOne)
 TEST_F(KnowledgeLive, OneEscapeClosesTheViewerAfterAnEditIsCancelled)
 {
     auto *kb = openPage();
-    auto *sheet = openSheet(kb, u"note"_s);
-    named<QLineEdit>(sheet, u"titleField"_s)->setText(u"Hours"_s);
-    named<QPlainTextEdit>(sheet, u"contentField"_s)->setPlainText(u"We open at seven."_s);
-    named<QPushButton>(sheet, u"addText"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return !kb->isBusy() && kb->documents().size() == 1; }));
+    ASSERT_TRUE(addHoursNote(kb));
     QApplication::setActiveWindow(page.get());
 
     kb->viewDocument(kb->documents().first());
