@@ -341,6 +341,8 @@ QFrame *AbHookPage::buildCard(int position)
                                      score >= 94 ? ColorRole::success : ColorRole::secondary, 11);
     scoreBadge->setObjectName(u"scoreBadge"_s);
     top->addWidget(scoreBadge);
+    if (hook.value(u"sample"_s).toBool(false))
+        top->addWidget(growth_ui::sampleBadge(card));
     auto *topRow = new QHBoxLayout;
     topRow->addLayout(top, 1);
     topRow->addWidget(growth_ui::text(u"#%1"_s.arg(position), u"label-md text-tertiary"_s), 0, Qt::AlignTop);

@@ -105,6 +105,7 @@ CompetitorBreakout CompetitorBreakout::fromJson(const QJsonObject &json)
     }
     b.coreHook = textField(json, u"core_hook"_s, {});
     b.opportunity = textField(json, u"opportunity"_s, {});
+    b.sample = json.value(u"sample"_s).toBool(false);
     return b;
 }
 
@@ -395,6 +396,8 @@ QWidget *CompetitorRadarPage::buildBreakoutCard(const CompetitorBreakout &breako
     auto *velocity = new TintBadge(u"⚡ "_s + breakout.velocity, ColorRole::primary, 11);
     style::addClass(velocity, u"code"_s);
     badges->addWidget(velocity);
+    if (breakout.sample)
+        badges->addWidget(growth_ui::sampleBadge(card));
     top->addLayout(badges, 1);
     auto *score = new TintBadge(u"★ Score: %1/100"_s.arg(breakout.viralScore), ColorRole::warning, 11);
     score->setObjectName(u"scoreBadge"_s);

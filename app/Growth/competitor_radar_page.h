@@ -26,6 +26,7 @@ struct CompetitorBreakout {
     int viralScore = 80;
     QString coreHook{};
     QString opportunity{};
+    bool sample = false;  // figures the local backend invented, not measured ones
 
     // Raises AppError when a field has the wrong type.
     static CompetitorBreakout fromJson(const QJsonObject &json);

@@ -15,6 +15,7 @@
 #include "UI/Layout/clear_layout.h"
 #include "UI/Layout/flow_layout.h"
 #include "UI/Layout/page_frame.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -188,7 +189,9 @@ QCoro::Task<> ApifyContentExplorerPage::search(QString platform, QString query, 
 void ApifyContentExplorerPage::_repurposePost(const ApifyFeedItem &item)
 {
     growth_ui::openWizard(this, feed_explorer::repurposePrompt(_platform, item));
-    showVSnackBar(this, u"Viral feed content copied into AI Generator prompt!"_s);
+    // Said on the wizard the user now looks at: the navigator's top page once it is pushed.
+    QWidget *shown = PageNavigator::of(this);
+    showVSnackBar(shown ? shown : this, u"Viral feed content copied into AI Generator prompt!"_s);
 }
 
 void ApifyContentExplorerPage::render()
@@ -385,6 +388,8 @@ QWidget *SemrushKeywordToolPage::buildKeywordCard(const SemrushKeyword &keyword)
     intent->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 8px; padding: 3px 8px; font-size: 11px; "
                           "font-weight: 700; }"_s.arg(tint(kSeoAccent, 0.15), kSeoAccent.name()));
     top->addWidget(intent, 0, Qt::AlignTop);
+    if (keyword.sample)
+        top->addWidget(growth_ui::sampleBadge(card), 0, Qt::AlignTop);
     column->addLayout(top);
 
     auto *metrics = new QHBoxLayout;

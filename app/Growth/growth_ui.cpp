@@ -10,6 +10,7 @@
 #include "Utils/detached_task.h"
 #include "animations.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Feedback/tint_badge.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/icon_view.h"
 
@@ -178,6 +179,14 @@ void openWizard(QWidget *context, const QString &prompt)
 {
     detached_task::runDetached(push(context, u"PlatformPickerPage"_s, u"initialPrompt"_s, prompt),
                                u"growth_ui::openWizard"_s);
+}
+
+QWidget *sampleBadge(QWidget *parent)
+{
+    auto *badge = new TintBadge(u"Sample figures"_s, ColorRole::warning, 11, TintBadge::Look::tinted, parent);
+    badge->setObjectName(u"sampleBadge"_s);
+    badge->setToolTip(u"Invented by the local backend to try the tool out; nothing was measured."_s);
+    return badge;
 }
 
 QString textOf(const QJsonValue &value)

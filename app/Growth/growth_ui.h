@@ -38,6 +38,9 @@ QWidget *slot(QVBoxLayout **layout);
 // Pushes the teleprompter with a script, and the content-creation wizard with a starting text.
 void openTeleprompter(QWidget *context, const QString &script);
 void openWizard(QWidget *context, const QString &prompt);
+// The tag of figures the local backend invented (an answer marked "sample"), so that nobody
+// takes them for measured ones.
+QWidget *sampleBadge(QWidget *parent = nullptr);
 // A scalar of an answer as text (numbers and flags written out); anything else is empty.
 QString textOf(const QJsonValue &value);
 // Puts the text on the clipboard and confirms with a floating snackbar for two seconds.

@@ -545,6 +545,8 @@ QWidget *TrendHackerPage::buildSynthesizedScriptsSection(const QJsonObject &meta
         auto *head = new QHBoxLayout;
         head->addWidget(new IconView(AppIcon::sparkles, ColorRole::primary, 18, card));
         head->addWidget(growth_ui::text(u"Algorithm Viral Mechanics"_s, u"title-sm"_s, card), 1);
+        if (synthesis.value(u"sample"_s).toBool(false))
+            head->addWidget(growth_ui::sampleBadge(card));
         mechanics->addLayout(head);
         auto *text = growth_ui::text(summary, u"body-sm"_s, card);
         text->setObjectName(u"mechanicsSummary"_s);

@@ -66,6 +66,7 @@ SemrushKeyword SemrushKeyword::fromJson(const QJsonObject &json)
     keyword.cpc = reader.number("cpc"_L1);
     keyword.intent = reader.text("intent"_L1, keyword.intent);
     keyword.relatedQuestions = textsOnly(reader, "related_questions"_L1);
+    keyword.sample = reader.flag("sample"_L1, false);
     return keyword;
 }
 

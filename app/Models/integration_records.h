@@ -28,6 +28,7 @@ struct SemrushKeyword {
     double cpc = 0.0;
     QString intent = QStringLiteral("Informational");
     QStringList relatedQuestions{};
+    bool sample = false;  // figures the local backend invented, not measured ones
 
     static SemrushKeyword fromJson(const QJsonObject &json);
 };

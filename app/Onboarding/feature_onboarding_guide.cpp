@@ -12,6 +12,7 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,6 +67,8 @@ public:
     {
         setAccessibleName(u"Feature Guide"_s);
         setAttribute(Qt::WA_NoSystemBackground);
+        // It holds the keyboard while open, so Escape reaches it and not the page beneath.
+        setFocusPolicy(Qt::StrongFocus);
         guide->setParent(this);
         setGeometry(host->rect());
         host->installEventFilter(this);
@@ -91,9 +94,11 @@ public:
 
     void open()
     {
+        _focusBefore = window()->focusWidget();
         place();
         show();
         raise();
+        setFocus(Qt::PopupFocusReason);
         run(0.0, 1.0);
     }
     void close()
@@ -101,6 +106,8 @@ public:
         if (_closing)
             return;
         _closing = true;
+        if (_focusBefore && (hasFocus() || isAncestorOf(window()->focusWidget())))
+            _focusBefore->setFocus(Qt::PopupFocusReason);
         run(_progress, 0.0);
     }
 
@@ -115,6 +122,15 @@ protected:
         // A press beside the card dismisses the tour without recording it as seen.
         if (!_guide->geometry().contains(event->position().toPoint()))
             close();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Escape that no control of the card takes closes it as a press beside the card does.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -164,6 +180,7 @@ private:
 
     FeatureOnboardingGuide *_guide;
     QPointer<MotionEffect> _motion;
+    QPointer<QWidget> _focusBefore;
     QVariantAnimation *_animation = nullptr;
     double _progress = 0.0;
     bool _closing = false;

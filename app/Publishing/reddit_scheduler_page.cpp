@@ -5,6 +5,7 @@
 #include "Services/Api/api_service.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Inputs/text_limit.h"
 #include "Utils/error_text.h"
 
 #include <QCheckBox>
@@ -74,15 +75,8 @@ RedditSchedulerPage::RedditSchedulerPage(std::optional<Workspace> workspace, std
     _titleCount->setAlignment(Qt::AlignRight);
     fields->addWidget(_titleCount);
     // The limit holds for typing only: a longer title that arrives with the screen stays whole.
+    new TextLimit(_title, kTitleLimit);
     connect(_title, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (_title->isModified() && text.size() > kTitleLimit && text.size() > _lastTitle.size()) {
-            const int caret = qMax(0, _title->cursorPosition() - int(text.size() - _lastTitle.size()));
-            _title->setText(_lastTitle);
-            _title->setModified(true);
-            _title->setCursorPosition(caret);
-            return;
-        }
-        _lastTitle = text;
         _titleCount->setText(u"%1/%2"_s.arg(text.size()).arg(kTitleLimit));
     });
 

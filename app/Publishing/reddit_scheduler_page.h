@@ -42,7 +42,6 @@ private:
     QLineEdit *_subreddit = nullptr;
     QLineEdit *_title = nullptr;
     QLabel *_titleCount = nullptr;
-    QString _lastTitle;
     QCheckBox *_linkSwitch = nullptr;
     QLineEdit *_url = nullptr;
     QPlainTextEdit *_body = nullptr;

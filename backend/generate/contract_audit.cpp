@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,35 @@ QRegularExpression words(const QString &pattern)
 bool has(const QString &text, const QRegularExpression &pattern)
 {
     return pattern.match(text).hasMatch();
+}
+
+// Whether the clause denies what the match names: a denial among the few words before it, in the
+// same phrase ("no exclusivity", "non-exclusive", "shall not be bound by any exclusivity"), or
+// right after it ("Exclusivity. None.", "exclusivity shall not apply").
+bool deniedAt(const QString &text, const QRegularExpressionMatch &match)
+{
+    constexpr qsizetype kWordsBefore = 6;
+    static const QRegularExpression phraseBreak(u"[,;:.!?()]"_s);
+    static const QRegularExpression space(u"\\s+"_s);
+    static const QRegularExpression denial = words(u"\\b(?:no|not|none|never|neither|nor|without|non)\\b"_s);
+    static const QRegularExpression denialAfter =
+        words(u"^[\\s.:,;-]*(?:none|n/?a|not applicable|waived|(?:shall|will|does|do) not apply)\\b"_s);
+    QString lead = text.left(match.capturedStart());
+    lead = lead.mid(lead.lastIndexOf(phraseBreak) + 1);
+    const QStringList leading = lead.split(space, Qt::SkipEmptyParts);
+    const QString near = leading.mid(std::max<qsizetype>(0, leading.size() - kWordsBefore)).join(u' ');
+    return has(near, denial) || denialAfter.match(text.mid(match.capturedEnd())).hasMatch();
+}
+
+// Whether the pattern matches somewhere that its clause does not deny.
+bool hasAffirmed(const QString &text, const QRegularExpression &pattern)
+{
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        if (!deniedAt(text, it.next()))
+            return true;
+    }
+    return false;
 }
 
 QString quoted(const QString &clause)
@@ -70,7 +100,7 @@ std::optional<Flag> likenessFlag(const QString &c)
         words(u"\\b(likeness|voice|face|image|name|persona|biometric|digital replica|avatar)\\b"_s);
     static const QRegularExpression training =
         words(u"\\b(artificial intelligence|a\\.?i\\.?|machine learning|train\\w*|synthetic|derivative\\w*|generative)\\b"_s);
-    if (!has(c, endless))
+    if (!hasAffirmed(c, endless))
         return std::nullopt;
     if (has(c, likeness) && has(c, training))
         return Flag{u"Perpetual Likeness & AI Rights"_s, u"high"_s,
@@ -90,7 +120,7 @@ std::optional<Flag> exclusivityFlag(const QString &c)
         "refrain from (?:\\w+ ){0,3}(?:promot|endors|partner|work)\\w*)"_s);
     static const QRegularExpression broad =
         words(u"\\b(any (?:other )?(?:brand|company|competitor|business)|category|industry|competing|worldwide)\\b"_s);
-    if (!has(c, exclusive))
+    if (!hasAffirmed(c, exclusive))
         return std::nullopt;
     const auto months = monthsIn(c);
     if (months && *months <= 3 && !has(c, broad))
@@ -117,7 +147,7 @@ std::optional<Flag> paymentFlag(const QString &c)
         waitDays = m.captured(1).toInt();
     else if (const auto d = days.match(c); d.hasMatch())
         waitDays = d.captured(1).toInt();
-    const bool gated = has(c, gate);
+    const bool gated = hasAffirmed(c, gate);
     if (waitDays < 60 && !gated)
         return std::nullopt;
     QString why;
@@ -134,7 +164,7 @@ std::optional<Flag> indemnityFlag(const QString &c)
     static const QRegularExpression mutual = words(u"\\b(mutual\\w*|each party|both parties|the parties shall)\\b"_s);
     static const QRegularExpression creator = words(u"\\b(creator|influencer|talent|contractor|you)\\b"_s);
     static const QRegularExpression unlimited = words(u"\\b(any and all|all claims|unlimited|without limit\\w*|third[- ]part\\w*)\\b"_s);
-    if (!has(c, indemnify) || has(c, mutual) || !has(c, creator))
+    if (!hasAffirmed(c, indemnify) || has(c, mutual) || !has(c, creator))
         return std::nullopt;
     return Flag{u"Unilateral Indemnification"_s, has(c, unlimited) ? u"high"_s : u"medium"_s,
                 u"Only you promise to cover the other side's losses, which could make you liable for disputes you did "

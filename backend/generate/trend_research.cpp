@@ -173,7 +173,9 @@ QJsonObject synthesis(const QString &niche, const QJsonArray &posts)
             {u"source_post"_s, leader.isEmpty() ? QJsonValue() : QJsonValue(plainText(leader))},
         });
     }
-    return QJsonObject{{u"viral_pattern_summary"_s, summary}, {u"key_retention_triggers"_s, triggers}, {u"scripts"_s, scripts}};
+    // The feed it reads is the local sample feed, so its figures are samples too.
+    return QJsonObject{{u"viral_pattern_summary"_s, summary}, {u"key_retention_triggers"_s, triggers}, {u"scripts"_s, scripts},
+                       {u"sample"_s, true}};
 }
 
 QString reportPage(const QString &niche, const QJsonObject &synthesis, const QJsonArray &posts)

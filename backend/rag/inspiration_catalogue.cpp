@@ -153,8 +153,8 @@ QJsonArray inspirationExamples(const QString &platform, const QString &search, i
     const auto hits = rank(chunks, search, limit);
     for (const auto &hit : hits)
         examples.append(toJson(*entries.at(hit.chunk.documentId.toInt())));
-    // Nothing in the catalogue speaks of the niche: the platform's general patterns.
-    for (qsizetype i = 0; hits.isEmpty() && i < entries.size() && examples.size() < limit; ++i)
+    // No words to search by: the platform's general patterns. Words that match nothing find nothing.
+    for (qsizetype i = 0; search.trimmed().isEmpty() && i < entries.size() && examples.size() < limit; ++i)
         examples.append(toJson(*entries.at(i)));
     return examples;
 }

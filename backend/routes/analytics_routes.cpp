@@ -11,10 +11,11 @@
 #include "store/database.h"
 #include "store/post_mortem_store.h"
 #include "store/post_store.h"
-#include "store/stored_values.h"
+#include "store/project_store.h"
 #include "store/workspace_store.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
 #include <QSqlQuery>
@@ -48,32 +49,48 @@ bool since(const QJsonValue &time, const QDateTime &start)
     return at.isValid() && at >= start;
 }
 
-struct GenerationActivity {
-    int total = 0;
-    int streakDays = 0;
+// One thing the account made: a saved generation or a project (where the generation tools keep
+// their results), with the tool it came from and when.
+struct Creation {
+    QString tool;
+    QDateTime at;
 };
 
-// All of the account's generations, and how many days in a row up to today (or up to yesterday,
-// so a streak is not lost before the day's first generation) saw at least one.
-GenerationActivity generationActivity(Database &database, const QString &uid, const QDateTime &now)
+// What the account made, as the studio's insights count it: its saved generations and the
+// projects it can see.
+QList<Creation> creationsOf(Database &database, const QString &uid)
 {
-    GenerationActivity activity;
-    activity.total = database.scalar(u"SELECT COUNT(*) FROM generations WHERE uid = ?"_s, {uid}).toInt();
+    QList<Creation> creations;
+    auto query = database.exec(u"SELECT type, created_at FROM generations WHERE uid = ?"_s, {uid});
+    while (query.next())
+        creations.append({query.value(0).toString(), QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs)});
+    for (const auto &value : ProjectStore(database).list(uid, std::nullopt)) {
+        const auto project = value.toObject();
+        const auto type = project.value(u"content_type"_s).toString().trimmed().toLower();
+        creations.append({type.isEmpty() ? u"project"_s : type,
+                          QDateTime::fromString(project.value(u"created_at"_s).toString(), Qt::ISODateWithMs)});
+    }
+    return creations;
+}
+
+// How many days in a row up to today (or up to yesterday, so a streak is not lost before the
+// day's first creation) saw at least one.
+int streakDays(const QList<Creation> &creations, const QDateTime &now)
+{
     QSet<QDate> days;
-    auto query = database.exec(u"SELECT created_at FROM generations WHERE uid = ?"_s, {uid});
-    while (query.next()) {
-        const auto at = QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs);
-        if (at.isValid())
-            days.insert(at.toUTC().date());
+    for (const auto &creation : creations) {
+        if (creation.at.isValid())
+            days.insert(creation.at.toUTC().date());
     }
     QDate day = now.toUTC().date();
     if (!days.contains(day))
         day = day.addDays(-1);
+    int streak = 0;
     while (days.contains(day)) {
-        ++activity.streakDays;
+        ++streak;
         day = day.addDays(-1);
     }
-    return activity;
+    return streak;
 }
 
 // The workspace's published LinkedIn posts, whose stored figures are what the page shows.
@@ -105,23 +122,30 @@ QJsonObject velocityOf(Database &database, const QString &uid, const QDateTime &
                 ++published;
         }
     }
-    auto query = database.exec(u"SELECT type, COUNT(*) AS uses FROM generations WHERE uid = ? "
-                                       "AND created_at >= ? GROUP BY type ORDER BY uses DESC, type"_s,
-                                       {uid, stored::isoText(monthAgo)});
+    const auto creations = creationsOf(database, uid);
     int generations = 0;
-    QJsonValue topFeature = QJsonValue::Null;
-    QJsonObject byFeature;
-    while (query.next()) {
-        if (topFeature.isNull())
-            topFeature = query.value(0).toString();
-        byFeature.insert(query.value(0).toString(), query.value(1).toInt());
-        generations += query.value(1).toInt();
+    QHash<QString, int> uses;
+    for (const auto &creation : creations) {
+        if (creation.at.isValid() && creation.at >= monthAgo) {
+            ++generations;
+            ++uses[creation.tool];
+        }
     }
-    const auto activity = generationActivity(database, uid, now);
+    QJsonValue topFeature = QJsonValue::Null;
+    int topUses = 0;
+    QJsonObject byFeature;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it) {
+        byFeature.insert(it.key(), it.value());
+        // The most used, the first by name among equals.
+        if (it.value() > topUses || (it.value() == topUses && it.key() < topFeature.toString())) {
+            topFeature = it.key();
+            topUses = it.value();
+        }
+    }
     return QJsonObject{
-        {u"total_generations"_s, activity.total},
+        {u"total_generations"_s, int(creations.size())},
         {u"generations_this_month"_s, generations},
-        {u"streak_days"_s, activity.streakDays},
+        {u"streak_days"_s, streakDays(creations, now)},
         {u"workspaces"_s, int(workspaces.size())},
         {u"posts_last_7_days"_s, week},
         {u"posts_last_30_days"_s, month},

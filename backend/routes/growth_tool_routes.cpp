@@ -129,6 +129,7 @@ QJsonArray hooksFor(const QString &request, const QJsonObject &workspace)
             {u"score_grade"_s, score >= 94 ? u"A+"_s : score >= 90 ? u"A"_s : u"B+"_s},
             {u"psychological_driver"_s, QString::fromUtf16(style.driver)},
             {u"first_3s_action"_s, style.action},
+            {u"sample"_s, true},  // the score is invented here, not measured
         });
         ++index;
     }
@@ -223,6 +224,7 @@ QJsonArray breakoutsFor(const QStringList &handles, const QJsonObject &workspace
             {u"core_hook"_s, QString::fromUtf16(hooks[pick])},
             {u"opportunity"_s, u"Answer it from the %1 side: show where the advice breaks down and what to do instead."_s
                                    .arg(niche)},
+            {u"sample"_s, true},  // invented here, not measured
         });
     }
     return breakouts;

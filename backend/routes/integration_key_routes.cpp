@@ -119,6 +119,7 @@ QJsonArray keywordIdeas(const QString &query, const QString &country)
             {u"cpc"_s, seed.next(5, 900) / 100.0},
             {u"intent"_s, intents.at(seed.next(0, int(intents.size()) - 1))},
             {u"related_questions"_s, QJsonArray{u"What is %1?"_s.arg(keyword), u"Is %1 worth it?"_s.arg(keyword)}},
+            {u"sample"_s, true},  // invented here, not measured
         });
     }
     return keywords;

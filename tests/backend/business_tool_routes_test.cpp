@@ -55,6 +55,25 @@ TEST(ContractAudit, FlagsTheRiskyClauseKindsFromTheTextItself)
          u"Creator shall indemnify and hold Brand harmless from any and all third-party claims arising from the campaign."_s,
          {u"Unilateral Indemnification"_s}, {u"high"_s}},
         {"mutual indemnity is fine", u"Each party shall indemnify the other against claims caused by its own breach."_s, {}, {}},
+        // A clause that denies the risk names it without imposing it.
+        {"exclusivity none",
+         u"3. Exclusivity. None. Creator remains free to work with other brands."_s, {}, {}},
+        {"exclusivity colon none", u"Exclusivity: none."_s, {}, {}},
+        {"no exclusivity", u"There is no exclusivity of any kind in any category."_s, {}, {}},
+        {"non-exclusive licence", u"Brand receives a non-exclusive licence to repost the videos worldwide."_s, {}, {}},
+        {"exclusivity does not apply", u"Exclusivity shall not apply to this campaign in any category."_s, {}, {}},
+        {"not bound by exclusivity",
+         u"Creator shall not be bound by any exclusivity and may work with any other brand."_s, {}, {}},
+        {"not in perpetuity", u"Brand may repost Creator's likeness for 12 months, never in perpetuity."_s, {}, {}},
+        {"not subject to approval", u"The fee is paid within 15 days and is not subject to approval."_s, {}, {}},
+        {"no indemnity by the creator", u"Creator shall not indemnify Brand for any third-party claims."_s, {}, {}},
+        // A denial in another phrase of the clause leaves the risk standing.
+        {"denial in another phrase",
+         u"Without a written notice, Creator shall not promote any other brand in the category for 12 months."_s,
+         {u"Unreasonable Exclusivity Lockouts"_s}, {u"high"_s}},
+        {"denied once, imposed later",
+         u"No exclusivity applies during the campaign; afterwards Creator grants exclusivity in the beverage category for 12 months."_s,
+         {u"Unreasonable Exclusivity Lockouts"_s}, {u"high"_s}},
     };
     for (const auto &c : cases) {
         const QJsonObject answer = backend::contract_audit::audit(c.text);
@@ -176,6 +195,7 @@ TEST_F(BusinessToolRoutes, TrendScanEndsWithASynthesisOfTheNicheAndAPublicReport
     const QJsonObject synthesis = job[u"meta"_s][u"synthesis"_s].toObject();
     EXPECT_TRUE(synthesis.value(u"viral_pattern_summary"_s).toString().contains(u"\"%1\""_s.arg(niche)));
     EXPECT_EQ(synthesis.value(u"key_retention_triggers"_s).toArray().size() >= 3, true);
+    EXPECT_TRUE(synthesis.value(u"sample"_s).toBool()) << "figures of the sample feed are marked as samples";
     const QJsonArray scripts = synthesis.value(u"scripts"_s).toArray();
     ASSERT_EQ(scripts.size(), 3);
     for (const QJsonValue &script : scripts) {

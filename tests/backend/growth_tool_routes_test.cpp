@@ -80,6 +80,7 @@ TEST_F(GrowthToolRoutes, HookStreamSendsFiveDataLinesBuiltFromTopicAndBrand)
     for (const QJsonObject &hook : hooks) {
         texts.insert(hook.value(u"hook"_s).toString());
         EXPECT_TRUE(hook.value(u"retention_score"_s).isDouble());
+        EXPECT_TRUE(hook.value(u"sample"_s).toBool()) << "an invented score is marked as one";
         EXPECT_FALSE(hook.value(u"first_3s_action"_s).toString().isEmpty());
     }
     EXPECT_EQ(texts.size(), 5) << "five different hooks";
@@ -89,7 +90,12 @@ TEST_F(GrowthToolRoutes, HookStreamSendsFiveDataLinesBuiltFromTopicAndBrand)
 
 TEST_F(GrowthToolRoutes, EveryHookNamesEveryTopicWhereItReads)
 {
-    for (const TopicCase &c : topicCases()) {
+    QList<TopicCase> topics = topicCases();
+    // A number inside a clause is one of its words, as the rest of it is.
+    topics.append({"clause with a number", u"Why resting espresso beans 9 days beats fresh roast"_s,
+                   u"why resting espresso beans 9 days beats fresh roast"_s, TopicCase::AfterAbout,
+                   {u"espresso"_s, u"beans"_s, u"roast"_s}});
+    for (const TopicCase &c : std::as_const(topics)) {
         const Answer answer = call(u"/ab-hook/generate-stream"_s, owner, {{u"workspace_id"_s, workspace}, {u"topic"_s, c.topic}});
         ASSERT_EQ(answer.status, 200);
         for (const QByteArray &line : answer.body.split('\n')) {
@@ -139,6 +145,7 @@ TEST_F(GrowthToolRoutes, ScanAnswersTheSameBreakoutsForTheSameHandles)
         EXPECT_TRUE(b.value(u"views"_s).isString());
         EXPECT_TRUE(b.value(u"velocity"_s).toString().endsWith(u'x'));
         EXPECT_TRUE(b.value(u"viral_score"_s).isDouble());
+        EXPECT_TRUE(b.value(u"sample"_s).toBool()) << "invented figures are marked as samples";
     }
     EXPECT_EQ(scan(owner, handles).object(), first.object());
 }

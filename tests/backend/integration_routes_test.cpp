@@ -260,6 +260,8 @@ TEST_F(IntegrationRoutes, FeedsAndKeywordsAreDeterministicLocalData)
     const auto list = keywords.object().value(u"keywords"_s).toArray();
     ASSERT_FALSE(list.isEmpty());
     EXPECT_EQ(list.first().toObject().value(u"keyword"_s).toString(), u"cold brew"_s);
+    for (const auto &keyword : list)
+        EXPECT_TRUE(keyword.toObject().value(u"sample"_s).toBool()) << "invented figures are marked as samples";
     EXPECT_EQ(call("GET", inWorkspace(u"/semrush/keywords"_s), owner).status, 422);
 }
 

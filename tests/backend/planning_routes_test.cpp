@@ -167,6 +167,19 @@ TEST_F(PlanningRoutes, VelocityCountsGenerationsAndTheDaysInARow)
     generatedDaysAgo(0, owner.uid);
     generatedDaysAgo(0, owner.uid);
     EXPECT_EQ(figures(), (QList<int>{6, 5, 4}));
+
+    // The generation tools keep their results as projects: those count too, the stranger's not.
+    for (const auto &[who, type] : {std::pair{owner, u"video"_s}, std::pair{owner, u"Video"_s}, std::pair{owner, u"video"_s},
+                                    std::pair{stranger, u"video"_s}}) {
+        const auto made = call("POST", u"/projects/create"_s, who,
+                               QJsonObject{{u"project_name"_s, u"Clip"_s}, {u"content_type"_s, type}});
+        ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    }
+    EXPECT_EQ(figures(), (QList<int>{9, 8, 4}));
+    const auto velocity = call("GET", u"/analytics/velocity"_s, owner).object();
+    EXPECT_EQ(velocity.value(u"top_feature"_s).toString(), u"script"_s);
+    EXPECT_EQ(velocity.value(u"generations_by_feature"_s).toObject(),
+              (QJsonObject{{u"script"_s, 5}, {u"video"_s, 3}}));
 }
 
 TEST_F(PlanningRoutes, LinkedInSyncReportsTheStoredPublishedPosts)

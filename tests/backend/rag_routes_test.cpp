@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "http/router.h"
+#include "rag/inspiration_catalogue.h"
 #include "rag/url_fetch.h"
 #include "server.h"
 #include "store/database.h"
@@ -459,8 +460,12 @@ TEST_F(RagRoutes, InspirationComesFromTheBundledCatalogueRankedByTheSearch)
             EXPECT_TRUE(example.value(u"source_note"_s).toString().startsWith(u"Sample data"_s)) << c.platform;
         }
     }
-    // A search that matches nothing still shows the platform's patterns.
-    const auto general = post(u"/kb/inspiration"_s, {{u"platform"_s, u"pinterest"_s}, {u"query"_s, u"zzzz \" NEAR( *"_s}});
-    ASSERT_EQ(general.status, 200);
-    EXPECT_FALSE(general.object().value(u"examples"_s).toArray().isEmpty());
+    // A search that matches nothing finds nothing, not another niche's accounts.
+    for (const auto *query : {"zzzz \" NEAR( *", "underwater basket weaving"}) {
+        const auto none = post(u"/kb/inspiration"_s, {{u"platform"_s, u"instagram"_s}, {u"query"_s, QString::fromLatin1(query)}});
+        ASSERT_EQ(none.status, 200) << query;
+        EXPECT_EQ(none.object().value(u"examples"_s).toArray(), QJsonArray()) << query;
+    }
+    // With neither a query nor a brand to search by, the platform's general patterns.
+    EXPECT_FALSE(backend::rag::inspirationExamples(u"pinterest"_s, u"  "_s, 6).isEmpty());
 }

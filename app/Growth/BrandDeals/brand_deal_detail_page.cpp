@@ -14,7 +14,7 @@
 #include "UI/Inputs/v_calendar.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
-#include "UI/Layout/responsive.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,9 +59,6 @@ QJsonValue dateValue(const QDate &date)
 BrandDealDetailPage::BrandDealDetailPage(QString workspaceId, std::optional<QString> dealId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId)), _dealId(std::move(dealId))
 {
-    setObjectName(u"BrandDealDetailPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
     buildBody();
     if (_dealId)
         detached_task::runDetached(_load(), u"BrandDealDetailPage.load"_s);
@@ -72,57 +68,40 @@ BrandDealDetailPage::BrandDealDetailPage(QString workspaceId, std::optional<QStr
 
 void BrandDealDetailPage::buildBody()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    QList<QWidget *> actions;
+    _frame = new PageFrame(this, u"BrandDealDetailPage"_s,
+                           {.title = isNew() ? u"New Deal"_s : u"Deal Details"_s, .maxWidth = brand_deal_ui::kPageWidth});
     if (_dealId) {
-        auto *remove = new QToolButton;
-        remove->setObjectName(u"deleteDeal"_s);
-        remove->setToolTip(u"Delete deal"_s);
-        remove->setAccessibleName(u"Delete deal"_s);
-        remove->setAutoRaise(true);
-        remove->setCursor(Qt::PointingHandCursor);
-        remove->setIcon(icons::icon(AppIcon::trash, fmt::redAccent, 20));
-        remove->setFixedSize(36, 36);
+        auto *remove = _frame->addIconAction(AppIcon::trash, u"Delete deal"_s, u"deleteDeal"_s, ColorRole::error);
         connect(remove, &QToolButton::clicked, this, [this] { detached_task::runDetached(_delete(), u"BrandDealDetailPage.delete"_s); });
-        actions << remove;
     }
     _saveButton = new QPushButton(u"Save"_s);
     _saveButton->setObjectName(u"saveDeal"_s);
     _saveButton->setCursor(Qt::PointingHandCursor);
     style::setClass(_saveButton, u"primary small"_s);
     connect(_saveButton, &QPushButton::clicked, this, [this] { detached_task::runDetached(_save(), u"BrandDealDetailPage.save"_s); });
-    actions << _saveButton;
+    _frame->addTitleAction(_saveButton);
     _saveSpinner = new ProgressSpinner(20, 2, ColorRole::primary);
     _saveSpinner->setObjectName(u"saveSpinner"_s);
     _saveSpinner->hide();
-    actions << _saveSpinner;
-    outer->addWidget(brand_deal_ui::topBar(this, isNew() ? u"New Deal"_s : u"Deal Details"_s, actions));
+    _frame->addTitleAction(_saveSpinner);
+    connect(_frame, &PageFrame::retryRequested, this,
+            [this] { detached_task::runDetached(_load(), u"BrandDealDetailPage.load"_s); });
 
-    _body = new QStackedWidget(this);
-    _body->addWidget(brand_deal_ui::centredSpinner());
-    _errorNote = brand_deal_ui::centredNote(QString());
-    _body->addWidget(_errorNote);
     _formHost = new QWidget;
     _formHostLayout = new QVBoxLayout(_formHost);
-    _formHostLayout->setContentsMargins(0, 0, 0, 24);
-    _body->addWidget(brand_deal_ui::pageScroll(_formHost));
-    outer->addWidget(_body, 1);
-
+    _formHostLayout->setContentsMargins(0, 0, 0, 0);
+    _frame->body()->addWidget(_formHost);
     _formHostLayout->addWidget(_buildForm());
 }
 
 void BrandDealDetailPage::showState()
 {
     if (_loading)
-        _body->setCurrentIndex(0);
-    else if (_error) {
-        _errorNote->setText(*_error);
-        _body->setCurrentIndex(1);
-    } else {
-        _body->setCurrentIndex(2);
-    }
+        _frame->showLoading();
+    else if (_error)
+        _frame->showError(*_error);
+    else
+        _frame->showContent();
     _saveButton->setEnabled(!_saving);
     _saveButton->setVisible(!_saving);
     _saveSpinner->setVisible(_saving);
@@ -513,6 +492,10 @@ std::optional<QJsonObject> BrandDealDetailPage::buildPayload()
         _amountError->setText(u"Enter the amount as a number, for example 1500 or 1500.50."_s);
         _amountError->show();
         _amount->setFocus();
+        return std::nullopt;
+    }
+    if (_start.isValid() && _end.isValid() && _end < _start) {
+        message(u"The end date is before the start date."_s);
         return std::nullopt;
     }
     QJsonArray platforms;

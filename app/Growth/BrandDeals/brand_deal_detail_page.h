@@ -10,12 +10,12 @@
 
 #include <optional>
 
+class PageFrame;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class VDropdown;
 
@@ -116,10 +116,9 @@ private:
     QList<Deliverable> _deliverables;
     int _nextSerial = 0;
 
-    QStackedWidget *_body = nullptr;
+    PageFrame *_frame = nullptr;
     QWidget *_formHost = nullptr;
     QVBoxLayout *_formHostLayout = nullptr;
-    QLabel *_errorNote = nullptr;
     QPushButton *_saveButton = nullptr;
     QWidget *_saveSpinner = nullptr;
     QLineEdit *_brandName = nullptr;

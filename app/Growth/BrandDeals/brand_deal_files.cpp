@@ -312,12 +312,12 @@ QCoro::Task<> BrandDealDetailPage::_bookCall()
         message(u"Could not reach Calendly: "_s + *failure, true);
         co_return;
     }
-    const bool own = !link.isEmpty() && web_link::isWebLink(link);
-    if (!own) {
+    // Without a booking link of the workspace's own, the call is booked from the service's home
+    // page, and recorded all the same.
+    if (link.isEmpty() || !web_link::isWebLink(link)) {
         if (!link.isEmpty())
             message(u"The workspace's booking link is not a web address; opening Calendly instead."_s, true);
-        link_opener::openLink(this, QString::fromUtf16(bookingHomePage));
-        co_return;
+        link = QString::fromUtf16(bookingHomePage);
     }
     if (!link_opener::openLink(this, link))
         co_return;

@@ -24,6 +24,9 @@ std::optional<double> readAmount(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 0.0;
+    // An exponent ("1e9") is no way to write a fee, and one slipped key makes it a billion.
+    if (trimmed.contains(u'e', Qt::CaseInsensitive))
+        return std::nullopt;
     bool ok = false;
     double value = QLocale().toDouble(trimmed, &ok);
     if (!ok)

@@ -7,50 +7,17 @@
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
-#include "UI/Layout/responsive.h"
 #include "UI/icons.h"
-#include "animations.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace brand_deal_ui {
-
-namespace {
-constexpr qreal kPageWidth = 1400;
-} // namespace
-
-QWidget *topBar(QWidget *page, const QString &title, QList<QWidget *> actions)
-{
-    QWidget *trailing = nullptr;
-    if (!actions.isEmpty()) {
-        trailing = new QWidget;
-        auto *row = new QHBoxLayout(trailing);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
-        for (QWidget *action : actions)
-            row->addWidget(action);
-    }
-    QPointer<QWidget> guard = page;
-    return long_form_ui::appBar(page, title, [guard] { if (guard) animations::safePop(guard); }, trailing);
-}
-
-QWidget *pageScroll(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"pageScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new ResponsiveBody(content, kPageWidth, true));
-    return scroll;
-}
 
 QLabel *centredNote(const QString &text, QWidget *parent)
 {

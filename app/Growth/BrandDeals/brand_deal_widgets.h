@@ -14,10 +14,9 @@ class QVBoxLayout;
 // Pieces the brand-deal screens share.
 namespace brand_deal_ui {
 
-// The page's top bar: back, the title and the trailing actions.
-QWidget *topBar(QWidget *page, const QString &title, QList<QWidget *> actions = {});
-// The page body: a vertical scroll over the content at the full width between the gutters.
-QWidget *pageScroll(QWidget *content);
+// The widest the deal screens' column grows.
+inline constexpr qreal kPageWidth = 1400;
+
 // A centred line in the secondary text colour (errors, empty lists).
 QLabel *centredNote(const QString &text, QWidget *parent = nullptr);
 // A centred spinner in the primary colour.

@@ -12,9 +12,11 @@
 #include "Theme/style.h"
 #include "UI/Charts/mini_charts.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "Widgets/pull_to_refresh.h"
 #include "animations.h"
 
 #include <QGridLayout>
@@ -26,7 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QShortcut>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -106,8 +108,8 @@ QLabel *whiteLabel(const QString &text, int pixelSize, bool bold, QWidget *paren
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(u"QLabel { color: white; font-size: %1px; font-weight: %2; background: transparent; }"_s.arg(
-        pixelSize).arg(bold ? 700 : 400));
+    style::addClass(label, u"on-gradient"_s);
+    label->setStyleSheet(u"QLabel { font-size: %1px; font-weight: %2; }"_s.arg(pixelSize).arg(bold ? 700 : 400));
     return label;
 }
 
@@ -116,22 +118,16 @@ QLabel *whiteLabel(const QString &text, int pixelSize, bool bold, QWidget *paren
 BrandDealsDashboardPage::BrandDealsDashboardPage(QString workspaceId, QWidget *parent)
     : QWidget(parent), _workspaceId(std::move(workspaceId))
 {
-    setObjectName(u"BrandDealsDashboardPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *all = studio_ui::iconButton(AppIcon::moreHorizontal, u"All deals"_s,
-                                      [this] { detached_task::runDetached(_openAll(), u"BrandDealsDashboardPage.all"_s); });
-    all->setObjectName(u"allDeals"_s);
-    outer->addWidget(brand_deal_ui::topBar(this, u"Brand Deals"_s, {all}));
-
-    auto *column = new QWidget;
-    _bodyLayout = new QVBoxLayout(column);
+    auto *frame = new PageFrame(this, u"BrandDealsDashboardPage"_s,
+                                {.title = u"Brand Deals"_s, .maxWidth = brand_deal_ui::kPageWidth});
+    auto *all = frame->addIconAction(AppIcon::moreHorizontal, u"All deals"_s, u"allDeals"_s);
+    connect(all, &QToolButton::clicked, this,
+            [this] { detached_task::runDetached(_openAll(), u"BrandDealsDashboardPage.all"_s); });
+    _bodyLayout = new QVBoxLayout;
     _bodyLayout->setContentsMargins(0, 16, 0, kFabHeight + 32);
     _bodyLayout->setSpacing(16);
-    outer->addWidget(brand_deal_ui::pageScroll(column), 1);
+    frame->body()->addLayout(_bodyLayout);
+    PullToRefresh::attach(frame->findChild<QScrollArea *>(u"pageScroll"_s), [this] { return _load(); });
 
     _fab = new QToolButton(this);
     _fab->setObjectName(u"newDealButton"_s);
@@ -140,12 +136,9 @@ BrandDealsDashboardPage::BrandDealsDashboardPage(QString workspaceId, QWidget *p
     _fab->setIcon(icons::icon(AppIcon::plus, Qt::white, 20));
     _fab->setCursor(Qt::PointingHandCursor);
     _fab->setFixedHeight(kFabHeight);
-    _fab->setStyleSheet(u"QToolButton { background: %1; color: white; border: none; border-radius: 16px; "
-                        "padding: 0 20px; font-weight: 600; }"_s.arg(color_math::css(AppThemeContext::colors().primary)));
+    style::addClass(_fab, u"deal-fab"_s);
     connect(_fab, &QToolButton::clicked, this, [this] { detached_task::runDetached(_newDeal(), u"BrandDealsDashboardPage.new"_s); });
 
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, [this] { detached_task::runDetached(_load(), u"BrandDealsDashboardPage.load"_s); });
     detached_task::runDetached(_load(), u"BrandDealsDashboardPage.load"_s);
 }
 
@@ -259,7 +252,7 @@ QWidget *BrandDealsDashboardPage::_buildDashboard(const QJsonObject &answer)
             r->addWidget(_dealRow(summary,
                                   fmt::money(summary.value(u"currency"_s).toString(), summary.value(u"outstanding"_s).toDouble())
                                       + u" due"_s,
-                                  fmt::amber));
+                                  u"text-warning"_s));
         }
         r->addSpacing(8);
     }
@@ -270,7 +263,7 @@ QWidget *BrandDealsDashboardPage::_buildDashboard(const QJsonObject &answer)
         r->addWidget(heading);
         for (qsizetype i = 0; i < soon.size() && i < kShownRows; ++i) {
             const QJsonObject summary = soon.at(i).toObject();
-            r->addWidget(_dealRow(summary, summary.value(u"start_date"_s).toString(), colors.textSecondary));
+            r->addWidget(_dealRow(summary, summary.value(u"start_date"_s).toString(), u"text-secondary"_s));
         }
     }
     column->addWidget(new SplitColumns(left, right, 5, 6, 16));
@@ -363,7 +356,7 @@ QWidget *BrandDealsDashboardPage::_dealStatusCard(int active, int upcoming, int 
     return card;
 }
 
-QWidget *BrandDealsDashboardPage::_dealRow(const QJsonObject &summary, const QString &rightText, const QColor &color)
+QWidget *BrandDealsDashboardPage::_dealRow(const QJsonObject &summary, const QString &rightText, const QString &colorClass)
 {
     auto *card = new ClickableCard;
     style::setClass(card, u"card"_s);
@@ -377,7 +370,8 @@ QWidget *BrandDealsDashboardPage::_dealRow(const QJsonObject &summary, const QSt
     row->addLayout(texts, 1);
     auto *right = new QLabel(rightText, card);
     right->setObjectName(u"rowRight"_s);
-    right->setStyleSheet(u"QLabel { color: %1; font-weight: 600; }"_s.arg(color_math::css(color)));
+    style::addClass(right, colorClass);
+    right->setStyleSheet(u"QLabel { font-weight: 600; }"_s);
     row->addWidget(right);
     const QString id = summary.value(u"id"_s).toString();
     connect(card, &ClickableCard::clicked, this,

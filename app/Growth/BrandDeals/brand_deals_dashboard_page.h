@@ -35,7 +35,7 @@ private:
                        std::function<void()> open);
     QWidget *_earningsCard(const QJsonObject &answer);
     QWidget *_dealStatusCard(int active, int upcoming, int pending, int completed);
-    QWidget *_dealRow(const QJsonObject &summary, const QString &rightText, const QColor &color);
+    QWidget *_dealRow(const QJsonObject &summary, const QString &rightText, const QString &colorClass);
     QWidget *_errorState(const QString &text);
     QCoro::Task<> _load();
     QCoro::Task<> _openFiltered(QString scopeName, brand_deal_format::DealScope scope, std::optional<QString> status,

@@ -9,10 +9,12 @@
 #include "Services/Api/brand_deals_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "Widgets/pull_to_refresh.h"
 #include "animations.h"
 
 #include <QHBoxLayout>
@@ -22,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,14 +77,8 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
     : QWidget(parent), _workspaceId(std::move(workspaceId)), _opening(std::move(opening)), _status(_opening.status),
       _payment(_opening.paymentStatus), _sortBy(_opening.sortBy), _sortDir(_opening.sortDir)
 {
-    setObjectName(u"BrandDealsListPage"_s);
-    style::setClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(brand_deal_ui::topBar(this, u"All Deals"_s));
-
+    auto *frame = new PageFrame(this, u"BrandDealsListPage"_s,
+                                {.title = u"All Deals"_s, .maxWidth = brand_deal_ui::kPageWidth});
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, kFabSize + 24);
@@ -100,7 +95,8 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
     _listArea->setSpacing(12);
     layout->addWidget(area);
     layout->addStretch(1);
-    outer->addWidget(brand_deal_ui::pageScroll(column), 1);
+    frame->body()->addWidget(column);
+    PullToRefresh::attach(frame->findChild<QScrollArea *>(u"pageScroll"_s), [this] { return _load(false); });
 
     _fab = new QToolButton(this);
     _fab->setObjectName(u"newDealButton"_s);
@@ -110,12 +106,8 @@ BrandDealsListPage::BrandDealsListPage(QString workspaceId, Opening opening, QWi
     _fab->setFixedSize(kFabSize, kFabSize);
     _fab->setIcon(icons::icon(AppIcon::plus, Qt::white, 24));
     _fab->setIconSize(QSize(24, 24));
-    _fab->setStyleSheet(u"QToolButton { background: %1; border: none; border-radius: 16px; }"_s.arg(
-        color_math::css(AppThemeContext::colors().primary)));
+    style::addClass(_fab, u"deal-fab"_s);
     connect(_fab, &QToolButton::clicked, this, [this] { detached_task::runDetached(_newDeal(), u"BrandDealsListPage.new"_s); });
-
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, &BrandDealsListPage::reload);
 
     refreshChips();
     reload();

@@ -29,8 +29,9 @@ QCoro::Task<QList<ApifyFeedItem>> ApifyService::searchTopFeeds(QString platform,
                            {u"query"_s, query},
                            {u"max_results"_s, maxFeedResults}};
     const auto answer = co_await integration_request::post(u"/apify/search-top-feeds"_s, body);
+    // A refusal in the server's usual shape is read for its detail: the user sees no JSON.
     if (!answer.ok())
-        throw AppError(QString(u"Failed to search top feeds: "_s + answer.text()));
+        throw AppError(u"Failed to search top feeds: "_s + integration_request::errorText(answer, answer.text()));
     QList<ApifyFeedItem> items;
     for (const auto &object : integration_request::objectsUnder(answer, u"items"_s))
         items.append(ApifyFeedItem::fromJson(object));

@@ -3,6 +3,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/design_tokens.h"
 #include "UI/Feedback/message_card.h"
+#include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "UI/kit_settings.h"
@@ -115,6 +116,8 @@ VSnackBar::VSnackBar(const QString &message, SnackBarOptions options, QWidget *h
         row->addWidget(_actionButton, 0, Qt::AlignVCenter);
     } else {
         row->addSpacing(6);
+        // With nothing to press on it, a press on the bar belongs to the control under it.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     host->installEventFilter(this);
     // A bar that waits for its action gives way to work elsewhere on its page.
@@ -183,10 +186,10 @@ void VSnackBar::placeInHost()
         raise();
         return;
     }
-    // A bar with an action waits for the user, so it must not sit on the controls of the page:
-    // at the bottom when that is free, else at the top, else at the free place nearest the
-    // bottom, else wherever it covers fewest.
-    if (_options.action) {
+    // A bar with an action waits for the user, and one over an open sheet would sit on the
+    // sheet's buttons, so these must not cover controls: at the bottom when that is free, else
+    // at the top, else at the free place nearest the bottom, else wherever it covers fewest.
+    if (_options.action || qobject_cast<ShellModalBarrier *>(host)) {
         const auto covered = [&](const QRect &at) {
             return controlsUnder(host, at.marginsRemoved(QMargins(kShadow, kShadow, kShadow, kShadow)));
         };

@@ -2,6 +2,7 @@
 
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Inputs/text_limit.h"
 #include "UI/kit_settings.h"
 #include "UI/motion_effect.h"
 
@@ -136,7 +137,7 @@ void VField::buildEditor()
         if (_options.obscureText)
             _line->setEchoMode(QLineEdit::Password);
         if (_options.maxLength)
-            _line->setMaxLength(*_options.maxLength);
+            _limit = new TextLimit(_line, *_options.maxLength);
         _line->setTextMargins(0, kFieldPadV, 0, kFieldPadV);
         connect(_line, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
         connect(_line, &QLineEdit::returnPressed, this, [this] {
@@ -158,17 +159,9 @@ void VField::buildEditor()
         _multi->document()->setDocumentMargin(0);
         _multi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         _multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (_options.maxLength)
+            _limit = new TextLimit(_multi, *_options.maxLength);
         connect(_multi, &QPlainTextEdit::textChanged, this, [this] {
-            if (_options.maxLength && _multi->toPlainText().size() > *_options.maxLength) {
-                // Input stops at the limit: drop what went past it.
-                const QSignalBlocker block(_multi);
-                QTextCursor cursor = _multi->textCursor();
-                const int position = qMin(cursor.position(), *_options.maxLength);
-                _multi->setPlainText(_multi->toPlainText().left(*_options.maxLength));
-                cursor = _multi->textCursor();
-                cursor.setPosition(position);
-                _multi->setTextCursor(cursor);
-            }
             onTextChanged();
             updateHeight();
         });
@@ -239,6 +232,17 @@ void VField::setText(const QString &text)
     else
         _multi->setPlainText(text);
     _settingText = false;
+}
+
+void VField::setMaxLength(int limit)
+{
+    _options.maxLength = limit;
+    if (_limit)
+        _limit->setLimit(limit);
+    else if (_line)
+        _limit = new TextLimit(_line, limit);
+    else
+        _limit = new TextLimit(_multi, limit);
 }
 
 void VField::clear()

@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class TextLimit;
 class QHBoxLayout;
 class QVBoxLayout;
 class ClearFieldButton;
@@ -91,6 +92,8 @@ public:
     InputAction inputAction() const;
     bool clearButtonVisible() const;
     const VFieldOptions &options() const { return _options; }
+    // A limit that changes after the field is built (a longer text is cut at its end).
+    void setMaxLength(int limit);
 
     // The editor inside: a QLineEdit for one line, else a QPlainTextEdit.
     QWidget *editor() const;
@@ -125,6 +128,7 @@ private:
     QHBoxLayout *_row = nullptr;
     QLineEdit *_line = nullptr;
     QPlainTextEdit *_multi = nullptr;
+    TextLimit *_limit = nullptr;  // owned by the editor
     QPointer<ClearFieldButton> _clear;
     QPointer<QWidget> _banner;
     bool _hasText = false;

@@ -66,8 +66,12 @@ QWidget *patternsCard(const QString &title, AppIcon icon, const QColor &color, c
     for (const PatternInsight &pattern : patterns) {
         auto *row = new QHBoxLayout;
         row->addWidget(text(pattern.title, u"body-sm-medium"_s, card), 1);
-        if (!pattern.metricEvidence.isEmpty())
-            row->addWidget(chipIn(pattern.metricEvidence, color, card), 0, Qt::AlignTop);
+        if (!pattern.metricEvidence.isEmpty()) {
+            // Evidence runs to a sentence: it wraps, so the two cards still fit side by side.
+            auto *evidence = chipIn(pattern.metricEvidence, color, card);
+            evidence->setWordWrap(true);
+            row->addWidget(evidence, 0, Qt::AlignTop);
+        }
         column->addLayout(row);
         column->addWidget(text(pattern.detail, u"body-sm"_s, card));
     }

@@ -1,6 +1,5 @@
 #include "Workspace/Analytics/analytics_page.h"
 
-#include "Components/page_chrome.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
@@ -8,6 +7,7 @@
 #include "UI/Charts/mini_charts.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
@@ -26,7 +26,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -106,29 +105,19 @@ AnalyticsPage::AnalyticsPage(Workspace workspace, QWidget *parent)
     , _workspace(std::move(workspace))
     , _brand(workspace_model::parseHexColor(_workspace.brandColor).value_or(kDefaultBrand))
 {
-    setObjectName(u"AnalyticsPage"_s);
-    style::addClass(this, u"page"_s);
-    // Opaque: a page pushed over the shell hides whatever lies beneath it.
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(page_chrome::backTitleBar(this, u"Brand Analytics"_s));
-
-    _stack = new QStackedWidget(this);
-    auto *spinnerPage = new QWidget;
-    spinnerPage->setObjectName(u"analyticsLoading"_s);
-    auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    spinnerColumn->addWidget(new ProgressSpinner(32, 3, ColorRole::primary, spinnerPage), 0, Qt::AlignCenter);
-    _stack->addWidget(spinnerPage);
+    _frame = new PageFrame(this, u"AnalyticsPage"_s, {.title = u"Brand Analytics"_s, .body = PageFrame::Body::fixed});
     _scroll = new QScrollArea;
     _scroll->setObjectName(u"analyticsBody"_s);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     style::addClass(_scroll, u"transparent"_s);
     PullToRefresh::attach(_scroll, [this] { return refresh(); });
-    _stack->addWidget(_scroll);
-    column->addWidget(_stack, 1);
+    _frame->body()->addWidget(_scroll, 1);
+    // The cards take their tints when built: a theme switch builds them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
+        if (!_isLoading)
+            render();
+    });
 
     render();
     run(loadAnalytics(), u"AnalyticsPage.loadAnalytics"_s);
@@ -238,7 +227,7 @@ QCoro::Task<> AnalyticsPage::syncLinkedIn()
 void AnalyticsPage::render()
 {
     if (_isLoading) {
-        _stack->setCurrentIndex(0);
+        _frame->showLoading();
         return;
     }
     const int scrolled = _scroll->verticalScrollBar()->value();
@@ -278,7 +267,7 @@ void AnalyticsPage::render()
         old->deleteLater();
     }
     _scroll->setWidget(new ResponsiveBody(content, 1200, true));
-    _stack->setCurrentIndex(1);
+    _frame->showContent();
     _scroll->verticalScrollBar()->setValue(scrolled);
 }
 

@@ -10,8 +10,8 @@
 
 #include <optional>
 
+class PageFrame;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The analytics screen of one workspace: post status, the account's creation activity, the
@@ -80,6 +80,6 @@ private:
     bool _isRunningPostMortem = false;
     std::optional<QString> _postMortemMessage;
     int _renderedColumns = 0;
-    QStackedWidget *_stack = nullptr;
+    PageFrame *_frame = nullptr;
     QScrollArea *_scroll = nullptr;
 };

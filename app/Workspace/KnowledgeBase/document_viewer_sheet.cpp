@@ -210,6 +210,8 @@ void DocumentViewerSheet::render()
     _toggle->setIcon(icons::icon(_editing ? AppIcon::visibility : AppIcon::edit, c.textSecondary, 20));
     _copy->setVisible(!_loadingDoc && !view.fullText.isEmpty());
 
+    const QWidget *focused = window()->focusWidget();
+    const bool focusInBody = _body && focused && _body->isAncestorOf(focused);
     if (_body) {
         // The editor's fields outlive the body they sit in.
         _title->setParent(this);
@@ -222,6 +224,19 @@ void DocumentViewerSheet::render()
     }
     _body = buildBody();
     _bodyLayout->addWidget(_body);
+    // The control that had the keyboard went with the old body; left without one, the sheet
+    // would miss the next key (Escape among them).
+    if (focusInBody) {
+        _body->show();
+        QWidget *next = _toggle;
+        for (QWidget *w = _body->nextInFocusChain(); w && w != _body; w = w->nextInFocusChain()) {
+            if (_body->isAncestorOf(w) && w->isVisibleTo(_body) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                next = w;
+                break;
+            }
+        }
+        next->setFocus(Qt::OtherFocusReason);
+    }
     if (auto *sheet = VSheet::of(this))
         sheet->relayout();
 }

@@ -5,6 +5,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Widgets/platform_style.h"
@@ -12,6 +13,7 @@
 #include "Workspace/KnowledgeBase/kb_ui.h"
 #include "animations.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -28,11 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kCardGap = 12;
-
-int resultColumns(int width)
-{
-    return width >= 1100 ? 3 : width >= 700 ? 2 : 1;
-}
 
 QString withoutExceptionPrefix(QString message)
 {
@@ -63,9 +60,8 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
     , _workspace(std::move(workspace))
     , _platform(initialPlatform(_workspace))
 {
-    const auto frame = kb_ui::pageFrame(this, u"InspirationPage"_s, u"Inspiration"_s, true);
-    auto *outer = frame.column;
-    frame.bar->addSpacing(36);  // as wide as the back button, so the title sits in the middle
+    auto *frame = new PageFrame(this, u"InspirationPage"_s, {.title = u"Inspiration"_s, .body = PageFrame::Body::fixed});
+    auto *outer = frame->body();
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"inspirationScroll"_s);
@@ -73,6 +69,9 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
+    _content = content;
+    // The cards are laid out by the width they get, inside the body's gutters.
+    content->installEventFilter(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(12);
@@ -120,8 +119,24 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
     scroll->setWidget(new ResponsiveBody(content, 1400, true));
     outer->addWidget(scroll, 1);
 
+    // The chips and cards take their colours when built: a theme switch builds them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
+        rebuildChips();
+        renderResults();
+    });
+
     rebuildChips();
     renderResults();
+}
+
+int InspirationPage::columnsForWidth(int width)
+{
+    return width >= 1100 ? 3 : width >= 700 ? 2 : 1;
+}
+
+int InspirationPage::resultColumns() const
+{
+    return columnsForWidth(_content->width());
 }
 
 void InspirationPage::setPlatform(const QString &platform)
@@ -214,11 +229,11 @@ void InspirationPage::showResults(QList<QJsonObject> examples, std::optional<QSt
     renderResults();
 }
 
-void InspirationPage::resizeEvent(QResizeEvent *event)
+bool InspirationPage::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    if (resultColumns(width()) != _renderedColumns)
+    if (watched == _content && event->type() == QEvent::Resize && resultColumns() != _renderedColumns)
         renderResults();
+    return QWidget::eventFilter(watched, event);
 }
 
 void InspirationPage::renderResults()
@@ -241,7 +256,7 @@ void InspirationPage::renderResults()
         column->addSpacing(32);
         column->addWidget(label);
     };
-    _renderedColumns = resultColumns(width());
+    _renderedColumns = resultColumns();
     if (!_searched) {
         auto *icon = new QLabel(box);
         icon->setPixmap(icons::pixmap(AppIcon::explore, c.textTertiary, 40));

@@ -21,6 +21,8 @@ public:
     explicit InspirationPage(Workspace workspace, QWidget *parent = nullptr);
 
     static QStringList platforms();
+    // The cards' columns for the width the results get.
+    static int columnsForWidth(int width);
     // The platform a workspace opens with: its first connected account, else LinkedIn.
     static QString initialPlatform(const Workspace &workspace);
 
@@ -39,9 +41,10 @@ signals:
     void searchFinished();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int resultColumns() const;
     void rebuildChips();
     void renderResults();
     QWidget *exampleCard(const QJsonObject &example);
@@ -55,6 +58,7 @@ private:
     int _searchSeq = 0;
     int _renderedColumns = 0;
 
+    QWidget *_content = nullptr;
     QWidget *_chips = nullptr;
     QLineEdit *_query = nullptr;
     QPushButton *_searchButton = nullptr;

@@ -3,11 +3,8 @@
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "animations.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
@@ -56,29 +53,6 @@ QLabel *badge(const QString &text, const QColor &color, QWidget *parent)
                      "font-size: 11px; font-weight: 700; }"_s
                          .arg(color.name(QColor::HexArgb), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     return l;
-}
-
-PageFrame pageFrame(QWidget *page, const QString &name, const QString &title, bool centredTitle)
-{
-    page->setObjectName(name);
-    style::addClass(page, u"page"_s);
-    page->setAttribute(Qt::WA_StyledBackground);
-    PageFrame frame;
-    frame.column = new QVBoxLayout(page);
-    frame.column->setContentsMargins(0, 0, 0, 0);
-    frame.column->setSpacing(0);
-    auto *bar = new QWidget(page);
-    bar->setFixedHeight(56);
-    frame.bar = new QHBoxLayout(bar);
-    frame.bar->setContentsMargins(8, 8, 12, 8);
-    auto *back = iconButton(AppIcon::chevronLeft, AppThemeContext::colors(page).textPrimary, u"Back"_s, name + u"Back"_s, bar);
-    QObject::connect(back, &QToolButton::clicked, page, [page] { animations::safePop(page); });
-    frame.bar->addWidget(back);
-    auto *heading = label(title, u"heading-sm"_s, bar);
-    heading->setAlignment(centredTitle ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    frame.bar->addWidget(heading, 1);
-    frame.column->addWidget(bar);
-    return frame;
 }
 
 QWidget *card(QWidget *parent)

@@ -5,10 +5,8 @@
 #include <QColor>
 #include <QString>
 
-class QHBoxLayout;
 class QLabel;
 class QToolButton;
-class QVBoxLayout;
 class QWidget;
 
 // Small pieces the knowledge-base screens share.
@@ -25,14 +23,6 @@ QToolButton *iconButton(AppIcon icon, const QColor &color, const QString &toolti
                         QWidget *parent = nullptr);
 // A small bold badge: the colour's text on a 12 % tint, outlined at 30 %.
 QLabel *badge(const QString &text, const QColor &color, QWidget *parent = nullptr);
-// A page of these screens: its column, and a top bar with a back button and the title, to
-// which the page adds its actions.
-struct PageFrame {
-    QVBoxLayout *column = nullptr;
-    QHBoxLayout *bar = nullptr;
-};
-PageFrame pageFrame(QWidget *page, const QString &name, const QString &title, bool centredTitle);
-
 // A card on the theme's card colour and border.
 QWidget *card(QWidget *parent = nullptr);
 

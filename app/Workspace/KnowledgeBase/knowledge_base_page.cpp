@@ -10,6 +10,7 @@
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/detached_task.h"
 #include "Widgets/pull_to_refresh.h"
@@ -98,14 +99,12 @@ KnowledgeBasePage::KnowledgeBasePage(Workspace workspace, QWidget *parent, bool 
     : QWidget(parent)
     , _workspace(std::move(workspace))
 {
-    const AppColors c = AppThemeContext::colors(this);
-    const auto frame = kb_ui::pageFrame(this, u"KnowledgeBasePage"_s, u"Knowledge Base"_s, false);
-    auto *outer = frame.column;
-    auto *row = frame.bar;
-    auto *bar = row->parentWidget();
-    auto *inspiration = kb_ui::iconButton(AppIcon::explore, c.textSecondary, u"Inspiration"_s, u"openInspiration"_s, bar);
+    auto *frame = new PageFrame(this, u"KnowledgeBasePage"_s, {.title = u"Knowledge Base"_s, .body = PageFrame::Body::fixed});
+    auto *outer = frame->body();
+    auto *inspiration = frame->addIconAction(AppIcon::explore, u"Inspiration"_s, u"openInspiration"_s, ColorRole::textSecondary);
     connect(inspiration, &QToolButton::clicked, this, &KnowledgeBasePage::openInspiration);
-    row->addWidget(inspiration);
+    // The banner's and the cards' icons are drawn when built: a theme switch builds them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &KnowledgeBasePage::render);
     _bodyLayout = new QVBoxLayout;
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(_bodyLayout, 1);
@@ -118,7 +117,7 @@ KnowledgeBasePage::KnowledgeBasePage(Workspace workspace, QWidget *parent, bool 
     _fab->setIcon(icons::icon(AppIcon::plus, Qt::white, 24));
     _fab->setIconSize(QSize(24, 24));
     _fab->setFixedSize(kFabSize, kFabSize);
-    _fab->setStyleSheet(u"QPushButton { background: %1; border: none; border-radius: 16px; }"_s.arg(c.primary.name()));
+    style::addClass(_fab, u"kb-fab"_s);
     connect(_fab, &QPushButton::clicked, this, [this] { showAddSheet(); });
     _fabSpinner = new ProgressSpinner(20, 2.5, ColorRole::textOnPrimary, _fab);
     _fabSpinner->setGeometry((kFabSize - 20) / 2, (kFabSize - 20) / 2, 20, 20);
@@ -290,12 +289,7 @@ QWidget *KnowledgeBasePage::buildInspirationBanner()
     const AppColors c = AppThemeContext::colors(this);
     auto *banner = new ClickableCard;
     banner->setObjectName(u"inspirationBanner"_s);
-    QColor tint = c.primary;
-    tint.setAlphaF(0.10);
-    QColor border = c.primary;
-    border.setAlphaF(0.30);
-    banner->setStyleSheet(u"ClickableCard { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
-        tint.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    style::addClass(banner, u"kb-inspiration"_s);
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -303,9 +297,7 @@ QWidget *KnowledgeBasePage::buildInspirationBanner()
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(icons::pixmap(AppIcon::explore, c.primary, 22));
-    QColor badgeFill = c.primary;
-    badgeFill.setAlphaF(0.18);
-    badge->setStyleSheet(u"background: %1; border-radius: 20px;"_s.arg(badgeFill.name(QColor::HexArgb)));
+    style::addClass(badge, u"kb-inspiration-badge"_s);
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

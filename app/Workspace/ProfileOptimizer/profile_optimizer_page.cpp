@@ -10,6 +10,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
@@ -18,7 +19,6 @@
 #include "Widgets/pull_to_refresh.h"
 #include "Workspace/ProfileOptimizer/bio_variant_card.h"
 #include "Workspace/ProfileOptimizer/profile_score_ring.h"
-#include "animations.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -169,10 +169,9 @@ void PlatformPanel::resizeEvent(QResizeEvent *event)
 void PlatformPanel::keepBioWithinLimit()
 {
     const int limit = readAudit().charLimit;
-    const QString text = _bio->text();
-    if (text.size() > limit)
-        _bio->setText(text.left(limit));
-    _bioCounter->setText(u"%1/%2"_s.arg(std::min<qsizetype>(text.size(), limit)).arg(limit));
+    if (_bio->options().maxLength != limit)
+        _bio->setMaxLength(limit);
+    _bioCounter->setText(u"%1/%2"_s.arg(_bio->text().size()).arg(limit));
 }
 
 QCoro::Task<> PlatformPanel::load()
@@ -614,33 +613,11 @@ ProfileOptimizerPage::ProfileOptimizerPage(Workspace workspace, QWidget *parent)
     : QWidget(parent)
     , _workspace(std::move(workspace))
 {
-    setObjectName(u"ProfileOptimizerPage"_s);
-    style::addClass(this, u"page"_s);
-    // Opaque: a page pushed over the shell hides whatever lies beneath it.
-    setAttribute(Qt::WA_StyledBackground);
-    const AppColors c = AppThemeContext::colors(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, c.textPrimary, 20));
-    back->setCursor(Qt::PointingHandCursor);
-    style::addClass(back, u"ghost"_s);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addWidget(label(u"Profile Glow-Up"_s, u"title-lg"_s, bar));
-    auto *name = label(_workspace.name, u"label-sm text-tertiary"_s, bar);
-    name->setObjectName(u"profileWorkspaceName"_s);
-    titles->addWidget(name);
-    row->addLayout(titles, 1);
-    column->addWidget(bar);
+    auto *frame = new PageFrame(this, u"ProfileOptimizerPage"_s,
+                                {.title = u"Profile Glow-Up"_s, .subtitle = _workspace.name, .body = PageFrame::Body::fixed});
+    auto *column = frame->body();
+    // The tabs' icons are drawn when set: a theme switch draws them again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] { selectTab(_current); });
 
     auto *tabs = new QWidget(this);
     tabs->setObjectName(u"profileTabs"_s);
@@ -657,7 +634,7 @@ ProfileOptimizerPage::ProfileOptimizerPage(Workspace workspace, QWidget *parent)
         tab->setAutoExclusive(true);
         tab->setCursor(Qt::PointingHandCursor);
         tab->setMinimumWidth(84);
-        style::addClass(tab, u"ghost"_s);
+        style::addClass(tab, u"ghost profile-tab"_s);
         connect(tab, &QToolButton::clicked, this, [this, i] { selectTab(i); });
         tabRow->addWidget(tab);
         _tabs << tab;
@@ -694,8 +671,5 @@ void ProfileOptimizerPage::selectTab(int index)
         const bool on = i == index;
         _tabs[i]->setChecked(on);
         _tabs[i]->setIcon(icons::icon(platforms[i].icon, on ? c.primary : c.textSecondary, 20));
-        _tabs[i]->setStyleSheet(on ? u"QToolButton { color: %1; font-weight: 700; border-bottom: 2px solid %1; }"_s.arg(
-                                         c.primary.name())
-                                   : u"QToolButton { color: %1; }"_s.arg(c.textSecondary.name()));
     }
 }

@@ -1,11 +1,11 @@
 #include "Workspace/Skills/skills_hub_page.h"
 
-#include "Components/page_chrome.h"
 #include "Services/Api/api_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "Theme/color_role.h"
 #include "Theme/style.h"
 #include "UI/Feedback/progress_spinner.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
@@ -65,13 +65,8 @@ enum Body { loadingBody, errorBody, emptyBody, contentBody };
 SkillsHubPage::SkillsHubPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"SkillsHubPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(page_chrome::backTitleBar(this, u"Skills Hub"_s, u"skillsHubTopBar"_s));
+    auto *frame = new PageFrame(this, u"SkillsHubPage"_s, {.title = u"Skills Hub"_s, .body = PageFrame::Body::fixed});
+    auto *column = frame->body();
 
     _bodies = new QStackedWidget(this);
     column->addWidget(_bodies, 1);

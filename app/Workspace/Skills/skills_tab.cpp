@@ -1,6 +1,5 @@
 #include "Workspace/Skills/skills_tab.h"
 
-#include "Components/page_chrome.h"
 #include "Components/tint_panel.h"
 #include "Services/Api/skill_service.h"
 #include "Services/State/workspace_context_service.h"
@@ -10,6 +9,7 @@
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/shimmer.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
@@ -533,14 +533,7 @@ QCoro::Task<> SkillsTab::importSkills()
 SkillsPage::SkillsPage(Workspace workspace, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"SkillsPage"_s);
-    style::addClass(this, u"page"_s);
-    // Opaque: a page pushed over the shell hides whatever lies beneath it.
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(page_chrome::backTitleBar(this, u"Workspace Skills"_s, u"skillsTopBar"_s));
+    auto *frame = new PageFrame(this, u"SkillsPage"_s, {.title = u"Workspace Skills"_s, .body = PageFrame::Body::fixed});
     _tab = new SkillsTab(std::move(workspace), this);
-    column->addWidget(_tab, 1);
+    frame->body()->addWidget(_tab, 1);
 }

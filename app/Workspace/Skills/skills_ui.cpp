@@ -65,9 +65,11 @@ QPushButton *filledButton(const QString &text, const QColor &color, const QStrin
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
-    // The accent is the workspace's own colour, not a theme role.
-    button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
-                          "padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s.arg(
+    // The accent is the workspace's own colour, not a theme role; the border is left to the
+    // class rule, so that the focus ring shows.
+    style::addClass(button, u"skill-filled"_s);
+    button->setStyleSheet(u"QPushButton { background: %1; color: white; border-radius: 10px; "
+                          "padding: 6px 14px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s.arg(
                               color.name(), rgba(color, 0.45)));
     return button;
 }

@@ -55,6 +55,9 @@ TEST(BrandDealFormat, AmountsThatAreNoNumberAreRefusedNotZero)
         {"negative", u"-5"_s, std::nullopt},
         {"not a number", u"nan"_s, std::nullopt},
         {"infinite", u"inf"_s, std::nullopt},
+        {"exponent", u"1e9"_s, std::nullopt},
+        {"capital exponent", u"2E3"_s, std::nullopt},
+        {"negative exponent", u"1500e-2"_s, std::nullopt},
     };
     const QLocale before;
     QLocale::setDefault(QLocale::c());

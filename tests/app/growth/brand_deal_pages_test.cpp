@@ -327,7 +327,7 @@ TEST_F(LiveDeals, SavingChecksTheNamesAndTheAmountBeforeSending)
     EXPECT_EQ(snack(), u"Brand name and campaign name are required."_s);
 
     brand->setText(u"Acme"_s);
-    for (const QString &bad : {u"1,500x"_s, u"lots"_s}) {
+    for (const QString &bad : {u"1,500x"_s, u"lots"_s, u"1e9"_s}) {
         amount->setText(bad);
         runTask(editor->save());
         EXPECT_TRUE(isShown(findByObjectName(editor, u"amountError"_s))) << bad.toStdString();
@@ -335,6 +335,12 @@ TEST_F(LiveDeals, SavingChecksTheNamesAndTheAmountBeforeSending)
     EXPECT_EQ(runTask(BrandDealsService::listDeals(workspace)).value(u"total"_s).toInt(), 0) << "nothing was sent";
 
     amount->setText(u"1500"_s);
+    editor->setDate(true, QDate(2026, 12, 28));
+    editor->setDate(false, QDate(2026, 12, 1));
+    runTask(editor->save());
+    EXPECT_EQ(snack(), u"The end date is before the start date."_s);
+    EXPECT_EQ(runTask(BrandDealsService::listDeals(workspace)).value(u"total"_s).toInt(), 0) << "an impossible timeline is not sent";
+    editor->setDate(false, {});
     editor->setDate(true, QDate(2031, 3, 1));
     editor->togglePlatform(u"youtube"_s);
     runTask(editor->save());
@@ -532,7 +538,7 @@ TEST_F(EditorLinks, DownloadLinksOpenOnlyAsWebAddresses)
     EXPECT_TRUE(facilities.urlLauncher->launched.isEmpty());
 }
 
-TEST_F(EditorLinks, ABookingIsRecordedOnlyWhenTheWorkspacesOwnLinkOpened)
+TEST_F(EditorLinks, ABookingIsRecordedWhenABookingPageOpened)
 {
     struct Case {
         const char *name;
@@ -546,10 +552,10 @@ TEST_F(EditorLinks, ABookingIsRecordedOnlyWhenTheWorkspacesOwnLinkOpened)
     const Case cases[] = {
         {"own link", ScriptedAnswer::json(200, R"({"calendly_url":"https://calendly.com/acme/intro"})"), true,
          u"https://calendly.com/acme/intro"_s, true, false},
-        {"no link", ScriptedAnswer::json(200, R"({"configured":false})"), true, home, false, false},
-        {"empty link", ScriptedAnswer::json(200, R"({"calendly_url":""})"), true, home, false, false},
-        {"refused status", ScriptedAnswer::json(500, "{}"), true, home, false, false},
-        {"not a web link", ScriptedAnswer::json(200, R"({"calendly_url":"file:///tmp/x"})"), true, home, false, true},
+        {"no link", ScriptedAnswer::json(200, R"({"configured":false})"), true, home, true, false},
+        {"empty link", ScriptedAnswer::json(200, R"({"calendly_url":""})"), true, home, true, false},
+        {"refused status", ScriptedAnswer::json(500, "{}"), true, home, true, false},
+        {"not a web link", ScriptedAnswer::json(200, R"({"calendly_url":"file:///tmp/x"})"), true, home, true, true},
         {"no browser", ScriptedAnswer::json(200, R"({"calendly_url":"https://calendly.com/acme/intro"})"), false,
          QString(), false, true},
     };
@@ -567,13 +573,13 @@ TEST_F(EditorLinks, ABookingIsRecordedOnlyWhenTheWorkspacesOwnLinkOpened)
         EXPECT_EQ(bookings() - before, c.recorded ? 1 : 0) << c.name;
         EXPECT_EQ(!snack().isEmpty(), c.says) << c.name << ": " << snack().toStdString();
     }
-    const auto &booking = [this] {
-        for (auto it = server.requests().crbegin(); it != server.requests().crend(); ++it)
-            if (it->path == u"/calendly/book-call"_s)
-                return *it;
-        return ReceivedRequest{};
-    }();
-    const QJsonObject body = QJsonDocument::fromJson(booking.body).object();
+    QList<QJsonObject> bookedWith;
+    for (const auto &request : server.requests())
+        if (request.path == u"/calendly/book-call"_s)
+            bookedWith.append(QJsonDocument::fromJson(request.body).object());
+    ASSERT_EQ(bookedWith.size(), 5);
+    EXPECT_EQ(bookedWith.at(1).value(u"booking_url"_s).toString(), home) << "booked from the home page";
+    const QJsonObject body = bookedWith.first();
     EXPECT_EQ(body.value(u"brand_name"_s).toString(), u"Acme"_s);
     EXPECT_EQ(body.value(u"deal_id"_s).toString(), u"d-1"_s);
     EXPECT_EQ(body.value(u"workspace_id"_s).toString(), u"ws-1"_s);

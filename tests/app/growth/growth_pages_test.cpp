@@ -4,12 +4,15 @@
 #include "Growth/competitor_radar_page.h"
 #include "Growth/feed_explorer_pages.h"
 #include "Growth/slide_preview.h"
+#include "Routes/page_registry.h"
 #include "Services/Backend/backend_request.h"
 #include "Services/State/studio_privacy_service.h"
 #include "Services/State/workspace_context_service.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_navigator.h"
+#include "Services/State/studio_ergonomics_service.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
@@ -85,6 +88,10 @@ TEST_F(GrowthPagesTest, HooksArriveFromTheLocalBackendAndCopyAllNamesHowMany)
         return findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard%1"_s.arg(position)),
                                              u"copyHookButton"_s)->text();
     };
+    // The local backend's scores are invented, and each card says so.
+    for (int position = 1; position <= 5; ++position)
+        EXPECT_NE(findByObjectName<QWidget>(findByObjectName<QWidget>(page, u"hookCard%1"_s.arg(position)), u"sampleBadge"_s),
+                  nullptr) << position;
     findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard1"_s), u"copyHookButton"_s)->click();
     findByObjectName<QPushButton>(findByObjectName<QWidget>(page, u"hookCard2"_s), u"copyHookButton"_s)->click();
     EXPECT_EQ(page->copiedIndex(), 2);
@@ -216,6 +223,8 @@ TEST_F(GrowthPagesTest, RadarScansWritesScriptsForTwoCardsAtOnceAndCopiesTheWhol
     ASSERT_TRUE(waitUntil([&] { return !page->isScanning(); }));
     ASSERT_FALSE(page->scanError());
     ASSERT_EQ(page->breakouts().size(), 3);
+    pump();
+    EXPECT_EQ(page->findChildren<QWidget *>(u"sampleBadge"_s).size(), 3) << "each invented breakout says it is a sample";
 
     const CompetitorBreakout first = page->breakouts().at(0);
     const CompetitorBreakout second = page->breakouts().at(1);
@@ -370,6 +379,40 @@ TEST_F(GrowthPagesTest, OnlyTheLatestFeedSearchShowsAndPlaceholderLinksStayClose
     EXPECT_EQ(findByObjectName<QLabel>(page, u"itemCount"_s)->text(), u"1 items"_s);
 }
 
+// The server's refusal reads as its words, and the note of a repurposed post shows on the
+// wizard it went to, not on the explorer hidden beneath it.
+TEST_F(GrowthPagesTest, TheExplorerSaysTheRefusalPlainlyAndTheRepurposeNoteWhereTheUserIs)
+{
+    useScriptedBackend();
+    scripted->answerInTurn("POST", u"/apify/search-top-feeds"_s,
+                           {ScriptedAnswer::json(400, R"({"detail":"Connect your Apify account first."})"),
+                            ScriptedAnswer::json(200, R"({"items":[{"author":"maker","text":"Three tips"}]})")});
+    pages::registerPage(u"PlatformPickerPage"_s, [](const pages::PageArgs &) -> QWidget * {
+        auto *wizard = new QWidget;
+        wizard->setObjectName(u"wizardStandIn"_s);
+        return wizard;
+    });
+    StudioErgonomicsService::instance().setReducedMotion(true);
+    auto *navigator = new PageNavigator;
+    auto *page = new ApifyContentExplorerPage(u"w-1"_s);
+    navigator->setRootPage(page);
+    window = navigator;
+    showAndWait(navigator, QSize(1100, 900));
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && findByObjectName<QLabel>(page, u"feedError"_s); }));
+    EXPECT_EQ(findByObjectName<QLabel>(page, u"feedError"_s)->text(),
+              u"Failed to fetch feeds: Failed to search top feeds: Connect your Apify account first."_s);
+
+    page->selectPlatform(u"tiktok"_s);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->items().size() == 1; }));
+    findByObjectName<QPushButton>(page, u"repurposeButton"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    VSnackBar *bar = currentVSnackBar(navigator);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), u"Viral feed content copied into AI Generator prompt!"_s);
+    EXPECT_TRUE(navigator->topPage()->isAncestorOf(bar)) << "on the wizard";
+    EXPECT_FALSE(page->isAncestorOf(bar));
+}
+
 TEST_F(GrowthPagesTest, AFailedKeywordLookupSaysSoAboveTheLastCards)
 {
     useScriptedBackend();
@@ -379,6 +422,7 @@ TEST_F(GrowthPagesTest, AFailedKeywordLookupSaysSoAboveTheLastCards)
     auto *page = show(new SemrushKeywordToolPage(u"w-1"_s));
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->keywords().size() == 1; }));
     EXPECT_FALSE(page->error());
+    EXPECT_EQ(findByObjectName<QWidget>(page, u"sampleBadge"_s), nullptr) << "figures not marked as samples carry no tag";
     findByObjectName<QLineEdit>(page, u"queryField"_s)->setText(u"shorts"_s);
     page->_search();
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));

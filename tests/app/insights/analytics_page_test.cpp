@@ -100,6 +100,31 @@ TEST_F(AnalyticsPageTest, PublishedPostsFeedTheFiguresThePostMortemAndItsRules)
     EXPECT_EQ(runTask(ApiService::getLatestPostMortem(id)).value(u"learned_rules"_s).toArray().size(), rules - 1);
 }
 
+// At a narrow window everything stays inside it: no card, badge or button reaches past the edge.
+TEST_F(AnalyticsPageTest, ANarrowWindowHoldsTheWholePage)
+{
+    const QString id = createWorkspace(u"Narrow"_s, {{u"connected_accounts"_s, QJsonObject{{u"linkedin"_s, true}}}});
+    seedPublished(id, 4);
+    runTask(ApiService::runPostMortem(id));
+    open(id);
+    ASSERT_TRUE(waitUntil([&] { return page->postMortem().has_value(); }));
+    for (const int width : {1440, 700, 420}) {
+        navigator->resize(width, 900);
+        pump(50);
+        QWidget *content = waitShown<QWidget>(page, u"analyticsContent"_s);
+        ASSERT_NE(content, nullptr);
+        const int right = page->mapFromGlobal(content->mapToGlobal(QPoint(content->width(), 0))).x();
+        EXPECT_LE(right, page->width()) << width;
+        for (QWidget *w : content->findChildren<QWidget *>()) {
+            if (!isShown(w))
+                continue;
+            const int edge = page->mapFromGlobal(w->mapToGlobal(QPoint(w->width(), 0))).x();
+            EXPECT_LE(edge, page->width()) << width << " " << w->objectName().toStdString() << " "
+                                           << w->metaObject()->className();
+        }
+    }
+}
+
 TEST_F(AnalyticsPageTest, RefusedChangesPutTheRulesBack)
 {
     const QString id = createWorkspace(u"Shared"_s);

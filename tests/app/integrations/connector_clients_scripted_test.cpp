@@ -86,6 +86,10 @@ TEST_F(ConnectorClientsScripted, FailuresTakeTheDetailOrTheFixedTextEvenForBodie
         {"apify feeds raw body", "POST", u"/apify/search-top-feeds"_s, ScriptedAnswer::text(400, "Connect first"),
          [] () -> QCoro::Task<> { co_await ApifyService::searchTopFeeds(u"x"_s, u"q"_s, u"w1"_s); },
          "Failed to search top feeds: Connect first"},
+        {"apify feeds detail", "POST", u"/apify/search-top-feeds"_s,
+         ScriptedAnswer::json(400, R"({"detail":"Connect your Apify account first."})"),
+         [] () -> QCoro::Task<> { co_await ApifyService::searchTopFeeds(u"x"_s, u"q"_s, u"w1"_s); },
+         "Failed to search top feeds: Connect your Apify account first."},
     };
     for (const auto &c : cases) {
         server.answer(c.method, c.path, c.answer);

@@ -18,9 +18,11 @@
 #include "store/knowledge_store.h"
 #include "store/workspace_store.h"
 #include "support/fake_facilities.h"
+#include "support/hand_input.h"
 #include "support/in_process_backend.h"
 #include "support/task_runner.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -200,6 +202,16 @@ protected:
         return sheet;
     }
 
+    // Adds the note "Hours" through the add sheet; whether the list then holds it alone.
+    bool addHoursNote(KnowledgeBasePage *kb)
+    {
+        auto *sheet = openSheet(kb, u"note"_s);
+        named<QLineEdit>(sheet, u"titleField"_s)->setText(u"Hours"_s);
+        named<QPlainTextEdit>(sheet, u"contentField"_s)->setPlainText(u"We open at seven."_s);
+        named<QPushButton>(sheet, u"addText"_s)->click();
+        return waitUntil([&] { return !kb->isBusy() && kb->documents().size() == 1; });
+    }
+
     ScopedPreferencesFile preferences;
     ScopedFakeIdentity identity;
     InProcessBackend backend;
@@ -290,8 +302,13 @@ TEST_F(KnowledgeLive, AFailedWebAddressComesBackInTheSheetAsTyped)
     // Over the sheet that came back, not under its backdrop.
     ASSERT_TRUE(waitUntil([&] { return currentVSnackBar(again) != nullptr; }));
     QWidget *bar = currentVSnackBar(again);
-    QWidget *top = bar->window()->childAt(bar->mapTo(bar->window(), bar->rect().center()));
-    EXPECT_TRUE(top == bar || bar->isAncestorOf(top)) << "nothing lies over the error";
+    // The bar lets presses through, so the stacking says what lies over it.
+    QWidget *top = nullptr;
+    for (QObject *child : bar->parentWidget()->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child); w && w->isVisible() && w->geometry().intersects(bar->geometry()))
+            top = w;
+    }
+    EXPECT_EQ(top, bar) << "nothing lies over the error";
     EXPECT_EQ(snack(again), u"Addresses on this machine or a private network cannot be fetched."_s);
     EXPECT_EQ(again->mode(), AddMode::url);
     EXPECT_EQ(named<QLineEdit>(again, u"urlField"_s)->text(), address);
@@ -331,11 +348,7 @@ TEST_F(KnowledgeLive, PickedAndLinkedFilesTakeTheTypeOfTheirExtension)
 TEST_F(KnowledgeLive, TheViewerRefusesAnEmptiedTextAndSavesAnEditedOne)
 {
     auto *kb = openPage();
-    auto *sheet = openSheet(kb, u"note"_s);
-    named<QLineEdit>(sheet, u"titleField"_s)->setText(u"Hours"_s);
-    named<QPlainTextEdit>(sheet, u"contentField"_s)->setPlainText(u"We open at seven."_s);
-    named<QPushButton>(sheet, u"addText"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return !kb->isBusy() && kb->documents().size() == 1; }));
+    ASSERT_TRUE(addHoursNote(kb));
     waitIndexed(kb);
 
     int saved = 0;
@@ -377,6 +390,35 @@ TEST_F(KnowledgeLive, TheViewerRefusesAnEmptiedTextAndSavesAnEditedOne)
     for (auto *label : chunks.first()->findChildren<QLabel *>())
         shown.append(label->text());
     EXPECT_TRUE(shown.join(u'|').contains(u"We open at eight."_s)) << shown.join(u'|').toStdString();
+}
+
+// Leaving edit mode keeps the keyboard in the viewer, so one Escape closes it.
+TEST_F(KnowledgeLive, OneEscapeClosesTheViewerAfterAnEditIsCancelled)
+{
+    auto *kb = openPage();
+    ASSERT_TRUE(addHoursNote(kb));
+    QApplication::setActiveWindow(page.get());
+
+    kb->viewDocument(kb->documents().first());
+    DocumentViewerSheet *viewer = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (viewer = page->findChild<DocumentViewerSheet *>()) && !viewer->isLoading(); }));
+    QPointer<DocumentViewerSheet> guard = viewer;
+    auto *edit = named<QPushButton>(viewer, u"editContent"_s);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return viewer->isEditing(); }));
+    auto *text = named<QPlainTextEdit>(viewer, u"editText"_s);
+    text->setFocus();
+    QTest::keyClicks(text, u" and on Sundays"_s);
+    QTest::mouseClick(named<QPushButton>(viewer, u"cancelEdit"_s), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->isEditing(); }));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget *focused = page->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(viewer->isAncestorOf(focused) && focused->isVisible()) << focused->objectName().toStdString();
+    handKey(page.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !guard || !VSheet::of(guard)->isOpen(); }));
 }
 
 TEST_F(KnowledgeLive, AReloadKeepsTheListWhereTheReaderLeftIt)
@@ -437,6 +479,31 @@ TEST_F(InspirationScripted, OnlyTheLatestOfOverlappingSearchesIsShown)
     ASSERT_EQ(bodies.size(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(bodies.at(0).body).object().value(u"platform"_s).toString(), u"tiktok"_s);
     EXPECT_EQ(QJsonDocument::fromJson(bodies.at(1).body).object().value(u"query"_s).toString(), u"coffee"_s);
+}
+
+// The cards take as many columns as the width inside the body's gutters holds: a 700-pixel
+// window leaves less than 700 for them, so they form a list.
+TEST(InspirationLayout, TheCardsColumnsFollowTheWidthTheyGet)
+{
+    InspirationPage page(Workspace{});
+    QList<QJsonObject> examples;
+    for (int i = 0; i < 4; ++i)
+        examples.append(QJsonObject{{u"account"_s, u"Account %1"_s.arg(i)}});
+    page.showResults(examples);
+    page.show();
+    const auto shownColumns = [&page] {
+        QSet<int> lefts;
+        for (auto *card : page.findChildren<QWidget *>(u"exampleCard"_s)) {
+            if (card->isVisible())
+                lefts.insert(card->mapTo(&page, QPoint(0, 0)).x());
+        }
+        return int(lefts.size());
+    };
+    const std::pair<int, int> cases[] = {{1440, 3}, {900, 2}, {700, 1}, {420, 1}};
+    for (const auto &[width, columns] : cases) {
+        page.resize(width, 800);
+        EXPECT_TRUE(waitUntil([&] { return shownColumns() == columns; })) << width << ": " << shownColumns();
+    }
 }
 
 TEST(PullToRefresh, APullPastTheTopReloadsOnceAtATime)

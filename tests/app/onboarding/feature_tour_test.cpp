@@ -112,6 +112,17 @@ TEST_F(FeatureTour, SkipRecordsItAndABarrierTapDoesNot)
     EXPECT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(FeatureOnboardingService::shouldShowGuide());
 
+    // So does Escape: the tour holds the keyboard, not the page beneath it.
+    host.navigator.setFocus();
+    open();
+    barrier = FeatureOnboardingGuide::current()->parentWidget();
+    QWidget *focused = host.navigator.window()->focusWidget();
+    ASSERT_TRUE(focused == barrier || barrier->isAncestorOf(focused));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(FeatureOnboardingService::shouldShowGuide());
+    EXPECT_EQ(host.navigator.window()->focusWidget(), &host.navigator) << "the keyboard goes back";
+
     open();
     EXPECT_EQ(stepLabel(), u"Step 1 of 9"_s);
     findButton(FeatureOnboardingGuide::current(), u"Skip Guide"_s)->click();

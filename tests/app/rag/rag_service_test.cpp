@@ -118,9 +118,9 @@ TEST_F(RagLive, KnowledgeBaseOperationsRoundTrip)
     EXPECT_TRUE(image.value(u"error"_s).toString().startsWith(u"Only PDF, Word (.docx), Excel (.xlsx), CSV"_s));
 
     EXPECT_EQ(runTask(RagService::listDocuments(workspace)).size(), 3);
-    const auto inspiration = runTask(RagService::getInspiration(workspace, u"linkedin"_s, u"  rye  "_s));
+    const auto inspiration = runTask(RagService::getInspiration(workspace, u"linkedin"_s, u"  coffee  "_s));
     ASSERT_FALSE(inspiration.value(u"examples"_s).toArray().isEmpty());
-    EXPECT_EQ(inspiration.value(u"query"_s).toString(), u"rye"_s);
+    EXPECT_EQ(inspiration.value(u"query"_s).toString(), u"coffee"_s);
     EXPECT_TRUE(runTask(RagService::getRecommendations(workspace)).value(u"recommendations"_s).isArray());
 
     runTask(RagService::deleteDocument(workspace, id));

@@ -1,6 +1,7 @@
 #include "../workspace/brand_fixture.h"
 
 #include "Services/Api/skill_service.h"
+#include "Theme/app_theme.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Buttons/gradient_button.h"
 #include "Utils/detached_task.h"
@@ -8,10 +9,12 @@
 #include "Workspace/Skills/skill_sheets.h"
 #include "Workspace/Skills/skills_tab.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -132,6 +135,33 @@ TEST_F(SkillsTabTest, ListsSearchesAndKeepsTheExportsOnTheLoadedSkills)
     EXPECT_FALSE(shown(tab, u"emptyCreateSkill"_s));
     EXPECT_TRUE(menuEntry(tab, u"export_json"_s)->isEnabled());
     EXPECT_TRUE(menuEntry(tab, u"export_zip"_s)->isEnabled());
+}
+
+// The buttons in the workspace's colour show a ring while they have the keyboard.
+TEST_F(SkillsTabTest, TheAccentButtonsShowWhenTheyHaveTheKeyboard)
+{
+    // The ring comes from the theme's sheet, which this fixture does not otherwise apply.
+    struct ThemeApplied {
+        ThemeApplied() { AppTheme::instance().apply(AppTheme::dark()); }
+        ~ThemeApplied()
+        {
+            AppTheme::instance().clearForTesting();
+            qApp->setStyleSheet({});
+        }
+    } theme;
+    seed(u"Hooks"_s);
+    SkillsTab *tab = open();
+    QApplication::setActiveWindow(navigator);
+    auto *create = waitShown<QPushButton>(tab, u"newSkillButton"_s);
+    ASSERT_NE(create, nullptr);
+    auto *search = waitShown<QLineEdit>(tab, u"skillsSearch"_s);
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
+    const QImage unfocused = create->grab().toImage();
+    create->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return create->hasFocus(); }));
+    EXPECT_NE(create->grab().toImage(), unfocused);
 }
 
 TEST_F(SkillsTabTest, AnEmptyWorkspaceOffersCreatingAndDisablesTheExports)

@@ -382,6 +382,27 @@ TEST_F(NavigationTest, AltLeftFromAFocusedButtonChipOrSliderClosesThePage)
     QTest::keyClick(inSheet, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(navigator->depth(), 2) << "the page under an open sheet stays";
     delete barrier;
+// A button takes Left with any modifier to move the focus; Alt+Left passes it by, Left does not.
+TEST_F(NavigationTest, AltLeftOnAFocusedButtonClosesThePage)
+{
+    for (const bool chip : {false, true}) {
+        open<DetailPage>(home);
+        now += 1000;
+        ASSERT_EQ(navigator->depth(), 2);
+        QWidget *page = navigator->topPage();
+        auto *first = new QPushButton(u"Choose PDF"_s, page);
+        auto *second = new QPushButton(u"Scan"_s, page);
+        for (QPushButton *button : {first, second}) {
+            button->setCheckable(chip);
+            button->setAutoExclusive(chip);
+            button->show();
+        }
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_Left);
+        EXPECT_EQ(navigator->depth(), 2) << "chip " << chip;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : second, Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(navigator->depth(), 1) << "chip " << chip;
+    }
 }
 
 TEST_F(NavigationTest, AKeyTheFocusedControlUsesOrASheetAboveThePageKeepsThePage)

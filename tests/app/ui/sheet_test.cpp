@@ -1,5 +1,6 @@
 #include "UI/Feedback/shell_modal_barrier.h"
 #include "UI/Feedback/v_sheet.h"
+#include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/page_navigator.h"
 #include "support/hand_input.h"
 #include "support/task_runner.h"
@@ -137,6 +138,46 @@ TEST_F(SheetTest, OpensOverTheWindowDimmedAndClosesWithTheValueFromInside)
     ASSERT_TRUE(outcome->value);
     EXPECT_EQ(outcome->value->toInt(), 42);
     EXPECT_TRUE(waitUntil([&] { return openSheetNow() == nullptr; }));
+}
+
+// A message shown from inside an open sheet lies beside its buttons, and a press where it would
+// have stood still reaches the button, with an action or without.
+TEST_F(SheetTest, AMessageOverTheSheetLeavesItsButtonsFreeToPress)
+{
+    for (const bool action : {false, true}) {
+        // The sheet's main button at its foot, as the add and edit sheets have it.
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->addWidget(new QLabel(u"Heading"_s));
+        layout->addStretch();
+        auto *last = new QPushButton(u"Save"_s);
+        last->setMinimumHeight(44);
+        layout->addWidget(last);
+        content->setMinimumHeight(200);
+        auto outcome = openSheet(homeField, content, {u"Sample"_s, 640});
+        pump(10);
+        VSheet *sheet = VSheet::of(content);
+        ASSERT_NE(sheet, nullptr);
+        int presses = 0;
+        QObject::connect(last, &QPushButton::clicked, last, [&presses] { ++presses; });
+
+        SnackBarOptions options = SnackBarOptions{}.withDurationMs(60000).withIsSuccess(true);
+        if (action)
+            options = options.withAction(SnackBarAction{u"Undo"_s, {}, [] {}});
+        showVSnackBar(content, u"Document updated and re-indexed successfully!"_s, options);
+        VSnackBar *bar = currentVSnackBar(content);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->isVisible());
+        const QRect card = bar->geometry().adjusted(14, 14, -14, -14);
+        const QRect button(last->mapTo(bar->parentWidget(), QPoint(0, 0)), last->size());
+        EXPECT_FALSE(card.intersects(button)) << "action " << action;
+
+        handClick(last);
+        EXPECT_EQ(presses, 1) << "action " << action;
+        hideVSnackBar(content);
+        sheet->closeWith(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    }
 }
 
 TEST_F(SheetTest, EscapeBackdropAndDraggingTheBarDownDismissWithNone)
