@@ -54,8 +54,6 @@ protected:
 
 constexpr int sheetWidth = 720;
 
-using cadence_ui::rgba;
-
 QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
@@ -69,7 +67,7 @@ QWidget *tintedNote(AppIcon icon, const QString &text, const QColor &color, cons
     auto *box = new QFrame(parent);
     box->setObjectName(name);
     box->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"_s.arg(
-        name, rgba(color, 0.08), rgba(color, 0.2)));
+        name, cadence_ui::rgba(color, 0.08), cadence_ui::rgba(color, 0.2)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);

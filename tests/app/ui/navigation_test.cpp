@@ -382,6 +382,8 @@ TEST_F(NavigationTest, AltLeftFromAFocusedButtonChipOrSliderClosesThePage)
     QTest::keyClick(inSheet, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(navigator->depth(), 2) << "the page under an open sheet stays";
     delete barrier;
+}
+
 // A button takes Left with any modifier to move the focus; Alt+Left passes it by, Left does not.
 TEST_F(NavigationTest, AltLeftOnAFocusedButtonClosesThePage)
 {
