@@ -375,6 +375,8 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"success12"_s] = css(withOpacity(c.success, 0.12));
     t[u"success30"_s] = css(withOpacity(c.success, 0.30));
     t[u"success40"_s] = css(withOpacity(c.success, 0.40));
+    t[u"brandEnd"_s] = css(c.accentGradientEnd);
+    t[u"brandEnd8"_s] = css(withOpacity(c.accentGradientEnd, 0.08));
     t[u"accent"_s] = css(c.accent);
     t[u"accent10"_s] = css(withOpacity(c.accent, 0.10));
     t[u"errorHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.error));

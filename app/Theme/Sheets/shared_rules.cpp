@@ -70,4 +70,19 @@ QPushButton[class~="sign-out"] {
     color: rgb(249, 115, 22); background: rgba(249, 115, 22, 26); border: 1px solid rgb(249, 115, 22); border-radius: 12px; font-weight: 600;
 }
 QPushButton[class~="sign-out"]:disabled { color: rgba(249, 115, 22, 120); }
+
+/* Onboarding. */
+QPushButton[class~="skip-link"] { color: {text2}; font-size: 12px; text-decoration: underline; border: none; background: transparent; padding: 6px; }
+QLabel[class~="error-note"] { color: {error}; background: {error8}; border: 1px solid {error}; border-radius: 12px; padding: 10px 14px; }
+QFrame[class~="step-segment"] { background: {border}; border-radius: 2px; }
+QFrame[class~="step-segment"][class~="reached"] { background: {primary}; }
+QLabel[class~="step-label"] { color: {text3}; font-size: 12px; }
+QLabel[class~="step-label"][class~="reached"] { color: {text2}; }
+
+/* Media tools. */
+QLabel[class~="tool-badge"] { background: rgba(124, 92, 252, 30); border-radius: 8px; }
+QLabel[class~="tool-badge"][class~="large"] { border-radius: 12px; }
+QFrame[class~="premium-result"][class~="radius-md"] { border-radius: 16px; }
+QFrame[class~="upload-tile"] { background: {card}; border: 1px dashed {border}; border-radius: 16px; }
+QFrame[class~="upload-tile"][class~="picked"] { background: {brandEnd8}; border: 2px solid {brandEnd}; }
 )QSS";
