@@ -1,10 +1,12 @@
 #include "Components/connector_approval_card.h"
 #include "Services/State/connector_permission_service.h"
+#include "Theme/app_theme.h"
 #include "Utils/app_error.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QCoroSignal>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -72,6 +74,37 @@ TEST_F(ConnectorApprovalCardTest, ShowsTheStateOfTheRequest)
     EXPECT_TRUE(findLabel(&pending, u"Create a page"_s));
     // No parameters, no chip row.
     EXPECT_FALSE(findByObjectName<QWidget>(&pending, u"parameterChips"_s));
+}
+
+int connectorCardPixelsNear(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
+                         + qAbs(pixel.blue() - colour.blue()) < 40;
+        }
+    }
+    return count;
+}
+
+// A connector without a brand colour of its own (Notion's mark is black or white) is drawn in the
+// text colour of the theme it is shown in: white on dark, dark on light, never white on white.
+TEST_F(ConnectorApprovalCardTest, AMarkWithoutItsOwnColourShowsOnBothThemes)
+{
+    for (const bool dark : {true, false}) {
+        const AppThemeData theme = dark ? AppTheme::dark() : AppTheme::light();
+        AppTheme::instance().apply(theme);
+        ConnectorApprovalCard card(kWs, request(u"notion"_s), {});
+        card.resize(600, 300);
+        card.show();
+        auto *glyph = findByObjectName<QWidget>(&card, u"connectorGlyph"_s);
+        ASSERT_TRUE(glyph);
+        const QImage image = glyph->grab().toImage();
+        EXPECT_GT(connectorCardPixelsNear(image, theme.colors.textPrimary), 5) << (dark ? "dark" : "light");
+    }
+    AppTheme::instance().clearForTesting();
 }
 
 TEST_F(ConnectorApprovalCardTest, ParametersBecomeChips)
