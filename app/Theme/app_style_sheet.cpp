@@ -368,6 +368,7 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"error25"_s] = css(withOpacity(c.error, 0.25));
     t[u"warning10"_s] = css(withOpacity(c.warning, 0.10));
     t[u"secondary12"_s] = css(withOpacity(c.secondary, 0.12));
+    t[u"secondary15"_s] = css(withOpacity(c.secondary, 0.15));
     t[u"secondary40"_s] = css(withOpacity(c.secondary, 0.40));
     t[u"error10"_s] = css(withOpacity(c.error, 0.10));
     t[u"success8"_s] = css(withOpacity(c.success, 0.08));

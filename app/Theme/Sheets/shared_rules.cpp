@@ -85,4 +85,12 @@ QLabel[class~="tool-badge"][class~="large"] { border-radius: 12px; }
 QFrame[class~="premium-result"][class~="radius-md"] { border-radius: 16px; }
 QFrame[class~="upload-tile"] { background: {card}; border: 1px dashed {border}; border-radius: 16px; }
 QFrame[class~="upload-tile"][class~="picked"] { background: {brandEnd8}; border: 2px solid {brandEnd}; }
+
+/* Writing helpers. */
+QPushButton[class~="chip"][class~="remix-running"] { background: {secondary15}; border: 1.5px solid {secondary}; color: {secondary}; font-weight: 700; }
+QMenu[class~="copy-menu"] { background: {card}; border: 1px solid {border}; border-radius: 12px; padding: 6px 0; }
+QMenu[class~="copy-menu"]::separator { height: 1px; background: {border}; margin: 4px 0; }
+QLabel[class~="limit-count"] { color: {text3}; font-size: 12px; font-weight: 500; }
+QLabel[class~="limit-count"][class~="near"] { color: rgb(255, 171, 64); font-weight: 700; }
+QLabel[class~="limit-count"][class~="over"] { color: rgb(255, 82, 82); font-weight: 700; }
 )QSS";
