@@ -384,6 +384,7 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);
     t[u"text3"_s] = css(c.textTertiary);
+    t[u"text3_80"_s] = css(withOpacity(c.textTertiary, 0.80));
     t[u"onPrimary"_s] = css(c.textOnPrimary);
     t[u"hover"_s] = css(withOpacity(c.textPrimary, dark ? 0.05 : 0.04));
     t[u"pressed"_s] = css(withOpacity(c.textPrimary, dark ? 0.09 : 0.08));

@@ -2,6 +2,7 @@
 
 #include "Theme/app_colors.h"
 #include "Theme/app_theme.h"
+#include "Theme/style.h"
 #include "UI/Inputs/text_editors.h"
 #include "UI/icon_view.h"
 
@@ -12,19 +13,12 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using color_math::css;
 
 namespace {
 const QColor kOverRed = QColor::fromRgba(0xFFEF4444);
 const QColor kNearAmber = QColor::fromRgba(0xFFF59E0B);
 constexpr int kDefaultLimit = 280;
 constexpr double kNearShare = 0.85;
-
-QColor faded(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
 } // namespace
 
 // The 14-pixel ring filled to the share of the limit.
@@ -131,7 +125,6 @@ PlatformCharacterCounter::PlatformCharacterCounter(QWidget *editor, std::optiona
                                                    QWidget *parent)
     : QWidget(parent), _editor(editor), _maxLength(maxLength), _preset(preset), _label(std::move(label))
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 2);
     row->setSpacing(0);
@@ -139,31 +132,28 @@ PlatformCharacterCounter::PlatformCharacterCounter(QWidget *editor, std::optiona
     if (const auto shown = this->label()) {
         _chip = new QFrame(this);
         _chip->setObjectName(u"presetChip"_s);
-        _chip->setStyleSheet(u"#presetChip { background: %1; border: 1px solid %2; border-radius: 6px; }"_s.arg(
-            css(colors.surface), css(colors.cardBorder)));
+        style::addClass(_chip, u"preset-chip"_s);
         auto *chipRow = new QHBoxLayout(_chip);
         chipRow->setContentsMargins(7, 2, 7, 2);
         chipRow->setSpacing(4);
         if (_preset)
             chipRow->addWidget(new IconView(_preset->icon(), ColorRole::textSecondary, 11, _chip));
         auto *text = new QLabel(*shown, _chip);
-        text->setStyleSheet(u"color: %1; font-size: 10.5px; font-weight: 600; border: none; background: transparent;"_s.arg(
-            css(colors.textSecondary)));
+        style::addClass(text, u"text-secondary"_s);
+        text->setStyleSheet(u"font-size: 10.5px; font-weight: 600; border: none; background: transparent;"_s);
         chipRow->addWidget(text);
         row->addWidget(_chip);
         row->addSpacing(8);
     }
     _tokens = new QLabel(this);
     _tokens->setObjectName(u"tokenEstimate"_s);
-    _tokens->setStyleSheet(u"color: %1; font-size: 11px; letter-spacing: 0.2px;"_s.arg(css(faded(colors.textTertiary, 0.8))));
+    style::addClass(_tokens, u"token-estimate"_s);
     row->addWidget(_tokens);
     row->addStretch();
 
     _excess = new QLabel(this);
     _excess->setObjectName(u"excessBadge"_s);
-    _excess->setStyleSheet(u"color: %1; background: %2; border: 1px solid %3; border-radius: 4px; padding: 1px 6px;"
-                           " font-size: 10.5px; font-weight: 700;"_s
-                               .arg(css(kOverRed), css(faded(kOverRed, 0.15)), css(faded(kOverRed, 0.4))));
+    style::addClass(_excess, u"excess-badge"_s);
     row->addWidget(_excess);
     row->addSpacing(6);
     _count = new QLabel(this);
@@ -246,7 +236,8 @@ void PlatformCharacterCounter::refresh()
     _excess->setText(u"+"_s + QString::number(c.excess));
     _excess->setHidden(c.state != CharacterCount::State::over);
     _count->setText(_formatNumber(c.length) + u" / "_s + _formatNumber(c.limit));
-    _count->setStyleSheet(u"color: %1; font-size: 11.5px; font-weight: %2;"_s.arg(
-        css(_countColor), c.state == CharacterCount::State::normal ? u"500"_s : u"700"_s));
+    style::setClass(_count, c.state == CharacterCount::State::over   ? u"character-count over"_s
+                            : c.state == CharacterCount::State::near ? u"character-count near"_s
+                                                                     : u"character-count"_s);
     _ring->set(c.state == CharacterCount::State::over ? 1.0 : c.share, _countColor);
 }

@@ -93,4 +93,13 @@ QMenu[class~="copy-menu"]::separator { height: 1px; background: {border}; margin
 QLabel[class~="limit-count"] { color: {text3}; font-size: 12px; font-weight: 500; }
 QLabel[class~="limit-count"][class~="near"] { color: rgb(255, 171, 64); font-weight: 700; }
 QLabel[class~="limit-count"][class~="over"] { color: rgb(255, 82, 82); font-weight: 700; }
+QFrame[class~="preset-chip"] { background: {surface}; border: 1px solid {border}; border-radius: 6px; }
+QLabel[class~="token-estimate"] { color: {text3_80}; font-size: 11px; letter-spacing: 0.2px; }
+QLabel[class~="excess-badge"] {
+    color: rgb(239, 68, 68); background: rgba(239, 68, 68, 38); border: 1px solid rgba(239, 68, 68, 102); border-radius: 4px;
+    padding: 1px 6px; font-size: 10.5px; font-weight: 700;
+}
+QLabel[class~="character-count"] { color: {text3}; font-size: 11.5px; font-weight: 500; }
+QLabel[class~="character-count"][class~="near"] { color: rgb(245, 158, 11); font-weight: 700; }
+QLabel[class~="character-count"][class~="over"] { color: rgb(239, 68, 68); font-weight: 700; }
 )QSS";
