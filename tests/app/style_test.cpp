@@ -397,7 +397,6 @@ const StyleException kStyleExceptions[] = {
     {"VideoTools/render_queue_page.cpp", kSheet, 7},
     {"VideoTools/render_queue_page.cpp", kPage, 1},
     {"VideoTools/video_job_tool_cards.cpp", kSheet, 2},
-    {"Widgets/stock_image_picker_dialog.cpp", kSheet, 5},
     {"Workspace/Analytics/analytics_insights.cpp", kSheet, 1},
     {"Workspace/Analytics/analytics_page.cpp", kPage, 1},
     {"Workspace/Brand/brand_kit_editor_page.cpp", kSheet, 3},

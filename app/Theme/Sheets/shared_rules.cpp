@@ -102,4 +102,17 @@ QLabel[class~="excess-badge"] {
 QLabel[class~="character-count"] { color: {text3}; font-size: 11.5px; font-weight: 500; }
 QLabel[class~="character-count"][class~="near"] { color: rgb(245, 158, 11); font-weight: 700; }
 QLabel[class~="character-count"][class~="over"] { color: rgb(239, 68, 68); font-weight: 700; }
+
+/* The stock photo sheet. */
+QFrame[class~="stock-panel"] {
+    background: {bg}; border: 1px solid {border}; border-bottom: none; border-top-left-radius: 28px; border-top-right-radius: 28px;
+}
+QFrame[class~="sheet-handle"] { background: {border}; border-radius: 2px; border: none; }
+QLabel[class~="source-badge"] { color: {primary}; background: {primary12}; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 600; border: none; }
+QLineEdit[class~="stock-search"] { background: {card}; border: 1px solid {border}; border-radius: 14px; padding: 0 8px; color: {text}; }
+QLineEdit[class~="stock-search"]:focus { border-color: {primary}; }
+QPushButton[class~="stock-chip"] {
+    background: {card}; color: {text2}; border: 1px solid {border}; border-radius: 16px; padding: 0 14px; font-size: 12px; font-weight: 600;
+}
+QPushButton[class~="stock-chip"]:checked { background: {primary}; color: {onPrimary}; border-color: {primary}; }
 )QSS";
