@@ -384,8 +384,6 @@ const StyleException kStyleExceptions[] = {
     {"Timeline/timeline_preview.cpp", kSheet, 1},
     {"Timeline/timeline_preview.cpp", kHex, 2},
     {"Timeline/timeline_toolbar.cpp", kSheet, 2},
-    {"UI/Feedback/global_error_widget.cpp", kSheet, 1},
-    {"UI/Feedback/global_error_widget.cpp", kHex, 14},
     {"UI/Feedback/v_snack_bar.cpp", kSheet, 1},
     {"UI/icons.cpp", kHex, 8},
     {"VideoStudio/faceless_video_page.cpp", kPage, 1},

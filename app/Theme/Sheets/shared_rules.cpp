@@ -115,4 +115,26 @@ QPushButton[class~="stock-chip"] {
     background: {card}; color: {text2}; border: 1px solid {border}; border-radius: 16px; padding: 0 14px; font-size: 12px; font-weight: 600;
 }
 QPushButton[class~="stock-chip"]:checked { background: {primary}; color: {onPrimary}; border-color: {primary}; }
+
+/* The error screen keeps its own dark look in both themes. */
+QWidget[class~="global-error"] { background: #0B0C0E; }
+QWidget[class~="global-error"] QLabel#errorTitle { color: #F1F3F7; font-family: "{display}"; font-size: 26px; font-weight: 700; }
+QWidget[class~="global-error"] QLabel#errorBody { color: #949DAF; font-size: 15px; }
+QWidget[class~="global-error"] QPushButton#tryAgain {
+    background: #E11D48; color: white; border: 1px solid #E11D48; border-radius: 14px; padding: 12px 22px; font-size: 14px; font-weight: 600;
+}
+QWidget[class~="global-error"] QPushButton#tryAgain:hover { background: #F43F5E; border-color: #F43F5E; }
+QWidget[class~="global-error"] QPushButton#diagnostics {
+    background: transparent; color: #F1F3F7; border: 1px solid #2E3240; border-radius: 14px; padding: 12px 22px; font-size: 14px; font-weight: 600;
+}
+QWidget[class~="global-error"] QPushButton#diagnostics:hover { background: #171920; }
+QWidget[class~="global-error"] QFrame#diagnosticPanel { background: #13151A; border: 1px solid #232631; border-radius: 14px; }
+QWidget[class~="global-error"] QLabel#panelTitle { color: #F1F3F7; font-size: 13px; font-weight: 600; }
+QWidget[class~="global-error"] QPushButton#copy {
+    background: transparent; color: #F1F3F7; border: none; border-radius: 10px; padding: 6px 10px; font-size: 13px; font-weight: 600;
+}
+QWidget[class~="global-error"] QPushButton#copy:hover { background: #1F222C; }
+QWidget[class~="global-error"] QPushButton#copy[class~="copied"] { color: #10B981; }
+QWidget[class~="global-error"] QFrame#panelDivider { background: #232631; min-height: 1px; max-height: 1px; border: none; }
+QWidget[class~="global-error"] QLabel#errorText { color: #EF4444; font-family: "{mono}"; font-size: 12px; }
 )QSS";
