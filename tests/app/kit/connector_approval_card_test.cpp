@@ -80,11 +80,8 @@ int connectorCardPixelsNear(const QImage &image, const QColor &colour)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
-                         + qAbs(pixel.blue() - colour.blue()) < 40;
-        }
+        for (int x = 0; x < image.width(); ++x)
+            count += nearColor(image.pixelColor(x, y), colour, 12);
     }
     return count;
 }
@@ -232,7 +229,7 @@ TEST(ConnectorVisual, ByLowerCasedId)
         {u"google_drive"_s, ConnectorGlyph::cloudCheck, QColor(0x34, 0xA8, 0x53)},
         {u"premiere_pro"_s, ConnectorGlyph::clapperboard, indigo},
         {u"Final_Cut_Pro"_s, ConnectorGlyph::clapperboard, indigo},
-        {u"notion"_s, ConnectorGlyph::book, QColor(Qt::white)},
+        {u"notion"_s, ConnectorGlyph::book, QColor()},   // no colour of its own: the theme's text colour
         {u"gsheets"_s, ConnectorGlyph::table, QColor(0x0F, 0x9D, 0x58)},
         {u"calendly"_s, ConnectorGlyph::calendarCheck, QColor(0x00, 0x6B, 0xFF)},
         {u"zapier"_s, ConnectorGlyph::bolt, QColor(0xFF, 0x4A, 0x00)},
