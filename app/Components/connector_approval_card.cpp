@@ -47,7 +47,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(_size / 20.0, _size / 20.0);
-        const QColor c = _visual.color;
+        // A mark without a colour of its own is drawn in the text colour, so it shows on both themes.
+        const QColor c = _visual.color.isValid() ? _visual.color : colorFor(ColorRole::textPrimary);
         p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         switch (_visual.glyph) {
@@ -153,7 +154,7 @@ ConnectorVisual connectorVisualFor(const QString &connectorId)
 {
     const QString id = connectorId.toLower();
     if (id == u"notion")
-        return {ConnectorGlyph::book, QColor(Qt::white)};
+        return {ConnectorGlyph::book, QColor()};
     if (id == u"google_drive" || id == u"gdrive")
         return {ConnectorGlyph::cloudCheck, QColor(0x34, 0xA8, 0x53)};
     if (id == u"google_sheets" || id == u"gsheets")
@@ -228,7 +229,7 @@ void ConnectorApprovalCard::rebuild()
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    auto *tile = new TintPanel(visual.color, 0.15, 0.0, 10);
+    auto *tile = new TintPanel(visual.color.isValid() ? visual.color : colorFor(ColorRole::textPrimary), 0.15, 0.0, 10);
     tile->setObjectName(u"connectorTile"_s);
     tile->setFixedSize(36, 36);
     auto *tileLayout = new QHBoxLayout(tile);

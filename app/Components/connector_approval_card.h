@@ -27,7 +27,7 @@ enum class ConnectorGlyph { book, cloudCheck, table, calendar, calendarCheck, ch
                             clapperboard, hub };
 struct ConnectorVisual {
     ConnectorGlyph glyph = ConnectorGlyph::hub;
-    QColor color = {};
+    QColor color = {};   // invalid: the theme's text colour (a black or white mark)
 };
 // By the lower-cased connector id.
 ConnectorVisual connectorVisualFor(const QString &connectorId);

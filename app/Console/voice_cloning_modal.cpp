@@ -363,8 +363,7 @@ void VoiceCloningModal::refreshLibrary()
         auto *nameLabel = wrappedLabel(name.isString() ? name.toString() : u"Cloned Voice"_s, card, {"body-md-medium"});
         nameLabel->setWordWrap(false);
         first->addWidget(nameLabel);
-        auto *badge = wrappedLabel(u"CLONED"_s, card, {"caption-medium"});
-        badge->setStyleSheet(u"color: #10B981;"_s);
+        auto *badge = wrappedLabel(u"CLONED"_s, card, {"caption-medium", "text-success"});
         first->addWidget(badge);
         first->addStretch(1);
         texts->addLayout(first);

@@ -317,8 +317,10 @@ QWidget *CaptionGeneratorPage::styleCard(AppIcon icon, const QString &title, QWi
     auto *badge = new QLabel(card);
     badge->setFixedSize(28, 28);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(icons::pixmap(icon, colorFor(ColorRole::primary), 16));
-    badge->setStyleSheet(u"QLabel { background: rgba(124, 92, 252, 30); border-radius: 8px; }"_s);
+    style::addClass(badge, u"tool-badge"_s);
+    auto *mark = new QHBoxLayout(badge);
+    mark->setContentsMargins(0, 0, 0, 0);
+    mark->addWidget(new IconView(icon, ColorRole::primary, 16, badge), 0, Qt::AlignCenter);
     row->addWidget(badge);
     auto *heading = media_widgets::label(title, u"title-sm"_s, card, false);
     row->addWidget(heading, 1);
@@ -549,8 +551,7 @@ void CaptionGeneratorPage::refreshResult()
     } else if (_videoUrl) {
         auto *card = new QFrame;
         card->setObjectName(u"captionResult"_s);
-        card->setStyleSheet(u"QFrame#captionResult { border: 1.5px solid %1; border-radius: 16px; background: %2; }"_s
-                                .arg(colorFor(ColorRole::primary).name(), colorFor(ColorRole::card).name()));
+        style::addClass(card, u"premium-result radius-md"_s);
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(16, 14, 16, 14);
         column->setSpacing(12);

@@ -27,6 +27,7 @@ VideoUploadTile::VideoUploadTile(Texts texts, std::function<void()> onTap, QWidg
     : QFrame(parent), _texts(std::move(texts)), _onTap(std::move(onTap))
 {
     setObjectName(u"videoUploadTile"_s);
+    style::addClass(this, u"upload-tile"_s);
     setCursor(Qt::PointingHandCursor);
     if (_texts.height > 0)
         setFixedHeight(_texts.height);
@@ -54,8 +55,10 @@ VideoUploadTile::VideoUploadTile(Texts texts, std::function<void()> onTap, QWidg
     auto *badge = new QLabel(_picked);
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(icons::pixmap(AppIcon::video, colorFor(ColorRole::primary), 22));
-    badge->setStyleSheet(u"QLabel { background: rgba(124, 92, 252, 30); border-radius: 12px; }"_s);
+    style::addClass(badge, u"tool-badge large"_s);
+    auto *mark = new QHBoxLayout(badge);
+    mark->setContentsMargins(0, 0, 0, 0);
+    mark->addWidget(new IconView(AppIcon::video, ColorRole::primary, 22, badge), 0, Qt::AlignCenter);
     row->addWidget(badge);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -83,12 +86,7 @@ void VideoUploadTile::setVideoName(const std::optional<QString> &name)
         elided->setFullText(name.value_or(QString()));
     else
         _name->setText(name.value_or(QString()));
-    const QColor border = name ? colorFor(ColorRole::accentGradientEnd) : colorFor(ColorRole::cardBorder);
-    QColor fill = colorFor(ColorRole::accentGradientEnd);
-    fill.setAlphaF(name ? 0.08f : 0.0f);
-    setStyleSheet(u"QFrame#videoUploadTile { background: %1; border: %2px %3 %4; border-radius: 16px; }"_s.arg(
-        name ? fill.name(QColor::HexArgb) : colorFor(ColorRole::card).name(), name ? u"2"_s : u"1"_s,
-        name ? u"solid"_s : u"dashed"_s, border.name()));
+    style::toggleClass(this, u"picked"_s, name.has_value());
 }
 
 QString VideoUploadTile::shownName() const

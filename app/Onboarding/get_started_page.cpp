@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using color_math::css;
 
 namespace {
 
@@ -62,13 +61,14 @@ QWidget *stepCard(const FirstStep &step)
     row->addWidget(tile, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    const AppColors c = AppThemeContext::colors();
     auto *title = new QLabel(QString::fromUtf8(step.title));
-    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(css(c.textPrimary)));
+    style::addClass(title, u"text-primary"_s);
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
     texts->addWidget(title);
     auto *description = new QLabel(QString::fromUtf8(step.description));
     description->setWordWrap(true);
-    description->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1;").arg(css(c.textSecondary)));
+    style::addClass(description, u"text-secondary"_s);
+    description->setStyleSheet(QStringLiteral("font-size: 12.5px;"));
     texts->addWidget(description);
     row->addLayout(texts, 1);
     return card;
@@ -112,11 +112,10 @@ GetStartedPage::GetStartedPage(QWidget *parent)
     pill->setObjectName(u"youreInPill"_s);
     body->addWidget(pill);
 
-    const AppColors c = AppThemeContext::colors();
     auto *headline = new QLabel(u"Your social media\nmanagement, automated"_s);
     headline->setWordWrap(true);
     style::addClass(headline, u"display-md"_s);
-    headline->setStyleSheet(QStringLiteral("font-size: 30px; color: %1;").arg(css(c.textPrimary)));
+    headline->setStyleSheet(QStringLiteral("font-size: 30px;"));
     body->addWidget(headline);
 
     auto *paragraph = new QLabel(u"VantrelAI isn't just AI tools — it's where you connect your platforms, set your brand once, and let AI plan, write, design and publish your content on schedule."_s);
@@ -148,8 +147,7 @@ GetStartedPage::GetStartedPage(QWidget *parent)
     _skip = new QPushButton(u"Skip for now — I'll set it up later"_s);
     _skip->setCursor(Qt::PointingHandCursor);
     _skip->setFlat(true);
-    _skip->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 12px; text-decoration: underline; border: none; background: transparent; padding: 6px; }")
-                             .arg(css(c.textSecondary)));
+    style::addClass(_skip, u"skip-link"_s);
     connect(_skip, &QPushButton::clicked, this, [this] { onboarding::openShellHome(this); });
     body->addWidget(_skip, 0, Qt::AlignHCenter);
     outer->addLayout(body, 1);

@@ -24,8 +24,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using color_math::css;
-using color_math::withOpacity;
 
 namespace {
 
@@ -152,9 +150,7 @@ QuickstartPage::QuickstartPage(QWidget *parent)
     _errorStrip = new QLabel;
     _errorStrip->setObjectName(u"quickstartError"_s);
     _errorStrip->setWordWrap(true);
-    const AppColors c = AppThemeContext::colors(this);
-    _errorStrip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %1; border-radius: 12px; padding: 10px 14px; }")
-                                   .arg(css(c.error), css(withOpacity(c.error, 0.08))));
+    style::addClass(_errorStrip, u"error-note"_s);
     _errorStrip->hide();
     layout->addWidget(_errorStrip);
 
@@ -485,15 +481,12 @@ void QuickstartPage::sync()
     _leave->setEnabled(!_busy);
     _leave->setText(_saved ? u"Go to my studio"_s : u"Skip for now"_s);
 
-    const AppColors c = AppThemeContext::colors(this);
     const auto segments = _stepBar->findChildren<QFrame *>(u"segmentLine"_s);
     const auto labels = _stepBar->findChildren<QLabel *>(u"segmentLabel"_s);
     for (int i = 0; i < segments.size(); ++i) {
         const bool reached = i <= _step;
-        segments[i]->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 2px; }")
-                                       .arg(css(reached ? c.primary : c.cardBorder)));
+        style::setClass(segments[i], reached ? u"step-segment reached"_s : u"step-segment"_s);
         if (i < labels.size())
-            labels[i]->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }")
-                                         .arg(css(reached ? c.textSecondary : c.textTertiary)));
+            style::setClass(labels[i], reached ? u"step-label reached"_s : u"step-label"_s);
     }
 }

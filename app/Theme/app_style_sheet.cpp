@@ -368,6 +368,7 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"error25"_s] = css(withOpacity(c.error, 0.25));
     t[u"warning10"_s] = css(withOpacity(c.warning, 0.10));
     t[u"secondary12"_s] = css(withOpacity(c.secondary, 0.12));
+    t[u"secondary15"_s] = css(withOpacity(c.secondary, 0.15));
     t[u"secondary40"_s] = css(withOpacity(c.secondary, 0.40));
     t[u"error10"_s] = css(withOpacity(c.error, 0.10));
     t[u"success8"_s] = css(withOpacity(c.success, 0.08));
@@ -375,12 +376,15 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"success12"_s] = css(withOpacity(c.success, 0.12));
     t[u"success30"_s] = css(withOpacity(c.success, 0.30));
     t[u"success40"_s] = css(withOpacity(c.success, 0.40));
+    t[u"brandEnd"_s] = css(c.accentGradientEnd);
+    t[u"brandEnd8"_s] = css(withOpacity(c.accentGradientEnd, 0.08));
     t[u"accent"_s] = css(c.accent);
     t[u"accent10"_s] = css(withOpacity(c.accent, 0.10));
     t[u"errorHover"_s] = css(blendOver(withOpacity(Qt::white, 0.10), c.error));
     t[u"text"_s] = css(c.textPrimary);
     t[u"text2"_s] = css(c.textSecondary);
     t[u"text3"_s] = css(c.textTertiary);
+    t[u"text3_80"_s] = css(withOpacity(c.textTertiary, 0.80));
     t[u"onPrimary"_s] = css(c.textOnPrimary);
     t[u"hover"_s] = css(withOpacity(c.textPrimary, dark ? 0.05 : 0.04));
     t[u"pressed"_s] = css(withOpacity(c.textPrimary, dark ? 0.09 : 0.08));

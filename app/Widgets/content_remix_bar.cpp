@@ -163,13 +163,7 @@ void ContentRemixBar::updateChips()
         const QString symbol = c->property("remixSymbol").toString();
         const QString label = c->property("remixLabel").toString();
         c->setText(running ? QString(u"    "_s + label) : QString(symbol + u' ' + label));
-        if (running) {
-            const QColor secondary = colorFor(ColorRole::secondary);
-            c->setStyleSheet(u"QPushButton { background: %1; border: 1.5px solid %2; color: %2; font-weight: 700; }"_s.arg(
-                color_math::css(color_math::withOpacity(secondary, 0.15)), color_math::css(secondary)));
-        } else {
-            c->setStyleSheet(QString());
-        }
+        style::toggleClass(c, u"remix-running"_s, running);
         if (auto *spinner = c->findChild<QWidget *>(u"remixSpinner"_s))
             spinner->setVisible(running);
     }

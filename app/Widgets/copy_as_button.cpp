@@ -160,9 +160,7 @@ QMenu *CopyAsButton::buildFormatMenu()
     const AppColors c = AppThemeContext::colors(this);
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(u"QMenu { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 0; }"
-                        "QMenu::separator { height: 1px; background: %2; margin: 4px 0; }"_s
-                            .arg(color_math::css(c.card), color_math::css(c.cardBorder)));
+    style::addClass(menu, u"copy-menu"_s);
     const auto add = [&](CopyFormat format, AppIcon icon, const QColor &color, const QString &title,
                          const QString &subtitle, bool strong) {
         QWidgetAction *entry = menuEntry(menu, icon, color, title, subtitle, strong);

@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QColor kLimitOverRed(0xFF, 0x52, 0x52);
-const QColor kNearOrange(0xFF, 0xAB, 0x40);
 } // namespace
 
 LimitLevel limitLevel(int length, int limit)
@@ -114,10 +113,8 @@ void PlatformLimitCounter::refresh()
         _chooser->setCurrentIndex(index);
     _words->setText(QString::number(platformWordCount(text)) + u" words"_s);
     _count->setText(QString::number(text.size()) + u" / "_s + QString::number(_active.limit()));
-    const QColor color = lvl == LimitLevel::over   ? kLimitOverRed
-                         : lvl == LimitLevel::near ? kNearOrange
-                                                   : AppThemeContext::colors(this).textTertiary;
-    _count->setStyleSheet(u"color: %1; font-size: 12px; font-weight: %2;"_s.arg(
-        color_math::css(color), lvl == LimitLevel::normal ? u"500"_s : u"700"_s));
+    style::setClass(_count, lvl == LimitLevel::over   ? u"limit-count over"_s
+                            : lvl == LimitLevel::near ? u"limit-count near"_s
+                                                      : u"limit-count"_s);
     _warning->setHidden(lvl != LimitLevel::over);
 }

@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using color_math::css;
 
 namespace {
 
@@ -170,7 +169,6 @@ StockImagePickerDialog::StockImagePickerDialog(QWidget *parent) : QDialog(parent
 
 void StockImagePickerDialog::buildPanel()
 {
-    const AppColors colors = AppThemeContext::colors(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addStretch();
@@ -179,9 +177,7 @@ void StockImagePickerDialog::buildPanel()
     _panel = new QFrame(this);
     _panel->setObjectName(u"stockPanel"_s);
     _panel->setMaximumWidth(kMaxPanelWidth);
-    _panel->setStyleSheet(u"#stockPanel { background: %1; border: 1px solid %2; border-bottom: none;"
-                          " border-top-left-radius: 28px; border-top-right-radius: 28px; }"_s
-                              .arg(css(colors.background), css(colors.cardBorder)));
+    style::addClass(_panel, u"stock-panel"_s);
     centre->addWidget(_panel, 1);
     centre->addStretch();
     outer->addLayout(centre);
@@ -192,7 +188,7 @@ void StockImagePickerDialog::buildPanel()
 
     auto *handle = new QFrame(_panel);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(u"background: %1; border-radius: 2px; border: none;"_s.arg(css(colors.cardBorder)));
+    style::addClass(handle, u"sheet-handle"_s);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto *header = new QHBoxLayout;
@@ -204,24 +200,19 @@ void StockImagePickerDialog::buildPanel()
     header->addWidget(title);
     header->addStretch();
     auto *badge = new QLabel(u"Unsplash & Pexels"_s, _panel);
-    badge->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 3px 8px; font-size: 11px;"
-                         " font-weight: 600; border: none;"_s
-                             .arg(css(colors.primary), css(QColor(colors.primary.red(), colors.primary.green(),
-                                                                  colors.primary.blue(), 30))));
+    style::addClass(badge, u"source-badge"_s);
     header->addWidget(badge);
     layout->addLayout(header);
 
     _search = new QLineEdit(defaultQuery(), _panel);
     _search->setObjectName(u"stockSearch"_s);
     _search->setPlaceholderText(u"Search product, people, office, tech..."_s);
-    _search->addAction(icons::icon(AppIcon::search, colors.textTertiary, 18), QLineEdit::LeadingPosition);
+    _search->addAction(icons::icon(AppIcon::search, ColorRole::textTertiary), QLineEdit::LeadingPosition);
     _search->setMinimumHeight(44);
-    _search->setStyleSheet(u"QLineEdit { background: %1; border: 1px solid %2; border-radius: 14px; padding: 0 8px;"
-                           " color: %3; } QLineEdit:focus { border-color: %4; }"_s
-                               .arg(css(colors.card), css(colors.cardBorder), css(colors.textPrimary), css(colors.primary)));
+    style::addClass(_search, u"stock-search"_s);
     auto *go = new QToolButton(_search);
     go->setObjectName(u"stockSearchGo"_s);
-    go->setIcon(icons::icon(AppIcon::chevronRight, colors.primary, 18));
+    go->setIcon(icons::icon(AppIcon::chevronRight, ColorRole::primary));
     go->setCursor(Qt::PointingHandCursor);
     go->setAutoRaise(true);
     go->setAccessibleName(u"Search"_s);
@@ -252,11 +243,7 @@ void StockImagePickerDialog::buildPanel()
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFixedHeight(32);
-        chip->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px;"
-                            " padding: 0 14px; font-size: 12px; font-weight: 600; }"
-                            " QPushButton:checked { background: %4; color: %5; border-color: %4; }"_s
-                                .arg(css(colors.card), css(colors.textSecondary), css(colors.cardBorder),
-                                     css(colors.primary), css(colors.textOnPrimary)));
+        style::addClass(chip, u"stock-chip"_s);
         connect(chip, &QPushButton::clicked, this, [this, category] {
             _search->setText(category);
             startFetch();

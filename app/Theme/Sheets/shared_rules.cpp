@@ -70,4 +70,62 @@ QPushButton[class~="sign-out"] {
     color: rgb(249, 115, 22); background: rgba(249, 115, 22, 26); border: 1px solid rgb(249, 115, 22); border-radius: 12px; font-weight: 600;
 }
 QPushButton[class~="sign-out"]:disabled { color: rgba(249, 115, 22, 120); }
+
+/* Onboarding. */
+QPushButton[class~="skip-link"] { color: {text2}; font-size: 12px; text-decoration: underline; border: none; background: transparent; padding: 6px; }
+QLabel[class~="error-note"] { color: {error}; background: {error8}; border: 1px solid {error}; border-radius: 12px; padding: 10px 14px; }
+QFrame[class~="step-segment"] { background: {border}; border-radius: 2px; }
+QFrame[class~="step-segment"][class~="reached"] { background: {primary}; }
+QLabel[class~="step-label"] { color: {text3}; font-size: 12px; }
+QLabel[class~="step-label"][class~="reached"] { color: {text2}; }
+
+/* Media tools. */
+QLabel[class~="tool-badge"] { background: rgba(124, 92, 252, 30); border-radius: 8px; }
+QLabel[class~="tool-badge"][class~="large"] { border-radius: 12px; }
+QFrame[class~="premium-result"][class~="radius-md"] { border-radius: 16px; }
+QFrame[class~="upload-tile"] { background: {card}; border: 1px dashed {border}; border-radius: 16px; }
+QFrame[class~="upload-tile"][class~="picked"] { background: {brandEnd8}; border: 2px solid {brandEnd}; }
+
+/* Writing helpers. */
+QPushButton[class~="chip"][class~="remix-running"] { background: {secondary15}; border: 1.5px solid {secondary}; color: {secondary}; font-weight: 700; }
+QMenu[class~="copy-menu"] { background: {card}; border: 1px solid {border}; border-radius: 12px; padding: 6px 0; }
+QMenu[class~="copy-menu"]::separator { height: 1px; background: {border}; margin: 4px 0; }
+QLabel[class~="limit-count"] { color: {text3}; font-size: 12px; font-weight: 500; }
+QLabel[class~="limit-count"][class~="near"] { color: rgb(255, 171, 64); font-weight: 700; }
+QLabel[class~="limit-count"][class~="over"] { color: rgb(255, 82, 82); font-weight: 700; }
+
+/* The stock photo sheet. */
+QFrame[class~="stock-panel"] {
+    background: {bg}; border: 1px solid {border}; border-bottom: none; border-top-left-radius: 28px; border-top-right-radius: 28px;
+}
+QFrame[class~="sheet-handle"] { background: {border}; border-radius: 2px; border: none; }
+QLabel[class~="source-badge"] { color: {primary}; background: {primary12}; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 600; border: none; }
+QLineEdit[class~="stock-search"] { background: {card}; border: 1px solid {border}; border-radius: 14px; padding: 0 8px; color: {text}; }
+QLineEdit[class~="stock-search"]:focus { border-color: {primary}; }
+QPushButton[class~="stock-chip"] {
+    background: {card}; color: {text2}; border: 1px solid {border}; border-radius: 16px; padding: 0 14px; font-size: 12px; font-weight: 600;
+}
+QPushButton[class~="stock-chip"]:checked { background: {primary}; color: {onPrimary}; border-color: {primary}; }
+
+/* The error screen keeps its own dark look in both themes. */
+QWidget[class~="global-error"] { background: #0B0C0E; }
+QWidget[class~="global-error"] QLabel#errorTitle { color: #F1F3F7; font-family: "{display}"; font-size: 26px; font-weight: 700; }
+QWidget[class~="global-error"] QLabel#errorBody { color: #949DAF; font-size: 15px; }
+QWidget[class~="global-error"] QPushButton#tryAgain {
+    background: #E11D48; color: white; border: 1px solid #E11D48; border-radius: 14px; padding: 12px 22px; font-size: 14px; font-weight: 600;
+}
+QWidget[class~="global-error"] QPushButton#tryAgain:hover { background: #F43F5E; border-color: #F43F5E; }
+QWidget[class~="global-error"] QPushButton#diagnostics {
+    background: transparent; color: #F1F3F7; border: 1px solid #2E3240; border-radius: 14px; padding: 12px 22px; font-size: 14px; font-weight: 600;
+}
+QWidget[class~="global-error"] QPushButton#diagnostics:hover { background: #171920; }
+QWidget[class~="global-error"] QFrame#diagnosticPanel { background: #13151A; border: 1px solid #232631; border-radius: 14px; }
+QWidget[class~="global-error"] QLabel#panelTitle { color: #F1F3F7; font-size: 13px; font-weight: 600; }
+QWidget[class~="global-error"] QPushButton#copy {
+    background: transparent; color: #F1F3F7; border: none; border-radius: 10px; padding: 6px 10px; font-size: 13px; font-weight: 600;
+}
+QWidget[class~="global-error"] QPushButton#copy:hover { background: #1F222C; }
+QWidget[class~="global-error"] QPushButton#copy[class~="copied"] { color: #10B981; }
+QWidget[class~="global-error"] QFrame#panelDivider { background: #232631; min-height: 1px; max-height: 1px; border: none; }
+QWidget[class~="global-error"] QLabel#errorText { color: #EF4444; font-family: "{mono}"; font-size: 12px; }
 )QSS";

@@ -1,6 +1,6 @@
 #include "UI/Feedback/global_error_widget.h"
 
-#include "Theme/app_fonts.h"
+#include "Theme/style.h"
 #include "UI/Feedback/app_error_boundary.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/icons.h"
@@ -22,10 +22,8 @@ int GlobalErrorWidget::copiedResetMs = 2000;
 
 namespace {
 
-const QColor kPage(0x0B, 0x0C, 0x0E);
 const QColor kAccent(0xE1, 0x1D, 0x48);
 const QColor kBadge(0x1F, 0x22, 0x2C);
-const QColor kRed(0xEF, 0x44, 0x44);
 const QColor kGreen(0x10, 0xB9, 0x81);
 constexpr int kMaxWidth = 520;
 
@@ -47,25 +45,6 @@ protected:
     }
 };
 
-QString sheet()
-{
-    return uR"(
-QWidget#globalErrorWidget { background: %1; }
-QLabel#errorTitle { color: #F1F3F7; font-family: "%3"; font-size: 26px; font-weight: 700; }
-QLabel#errorBody { color: #949DAF; font-size: 15px; }
-QPushButton#tryAgain { background: %2; color: white; border: 1px solid %2; border-radius: 14px; padding: 12px 22px; font-size: 14px; font-weight: 600; }
-QPushButton#tryAgain:hover { background: #F43F5E; border-color: #F43F5E; }
-QPushButton#diagnostics { background: transparent; color: #F1F3F7; border: 1px solid #2E3240; border-radius: 14px; padding: 12px 22px; font-size: 14px; font-weight: 600; }
-QPushButton#diagnostics:hover { background: #171920; }
-QFrame#diagnosticPanel { background: #13151A; border: 1px solid #232631; border-radius: 14px; }
-QLabel#panelTitle { color: #F1F3F7; font-size: 13px; font-weight: 600; }
-QPushButton#copy { background: transparent; color: #F1F3F7; border: none; border-radius: 10px; padding: 6px 10px; font-size: 13px; font-weight: 600; }
-QPushButton#copy:hover { background: #1F222C; }
-QFrame#panelDivider { background: #232631; min-height: 1px; max-height: 1px; border: none; }
-QLabel#errorText { color: #EF4444; font-family: "%4"; font-size: 12px; }
-)"_s.arg(kPage.name(), kAccent.name(), AppFonts::family(FontRole::display), AppFonts::family(FontRole::mono));
-}
-
 } // namespace
 
 GlobalErrorWidget::GlobalErrorWidget(ErrorDetails details, QWidget *parent)
@@ -73,7 +52,8 @@ GlobalErrorWidget::GlobalErrorWidget(ErrorDetails details, QWidget *parent)
 {
     setObjectName(u"globalErrorWidget"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(sheet());
+    // Its own dark look in both themes: it stands in for a screen that failed.
+    style::addClass(this, u"global-error"_s);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +79,7 @@ GlobalErrorWidget::GlobalErrorWidget(ErrorDetails details, QWidget *parent)
         _copied = false;
         _copyButton->setText(u"Copy"_s);
         _copyButton->setIcon(icons::icon(AppIcon::copy, QColor(0xF1, 0xF3, 0xF7), 16));
-        _copyButton->setStyleSheet({});
+        style::removeClass(_copyButton, u"copied"_s);
     });
 }
 
@@ -185,7 +165,7 @@ void GlobalErrorWidget::copyReport()
     _copied = true;
     _copyButton->setText(u"Copied"_s);
     _copyButton->setIcon(icons::icon(AppIcon::check, kGreen, 16));
-    _copyButton->setStyleSheet(u"color: %1;"_s.arg(kGreen.name()));
+    style::addClass(_copyButton, u"copied"_s);
     // The label returns 2 seconds after the first press, also when pressed again meanwhile.
     if (!_copiedTimer->isActive())
         _copiedTimer->start(copiedResetMs);

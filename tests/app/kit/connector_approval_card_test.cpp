@@ -1,10 +1,12 @@
 #include "Components/connector_approval_card.h"
 #include "Services/State/connector_permission_service.h"
+#include "Theme/app_theme.h"
 #include "Utils/app_error.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QCoroSignal>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -72,6 +74,34 @@ TEST_F(ConnectorApprovalCardTest, ShowsTheStateOfTheRequest)
     EXPECT_TRUE(findLabel(&pending, u"Create a page"_s));
     // No parameters, no chip row.
     EXPECT_FALSE(findByObjectName<QWidget>(&pending, u"parameterChips"_s));
+}
+
+int connectorCardPixelsNear(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += nearColor(image.pixelColor(x, y), colour, 12);
+    }
+    return count;
+}
+
+// A connector without a brand colour of its own (Notion's mark is black or white) is drawn in the
+// text colour of the theme it is shown in: white on dark, dark on light, never white on white.
+TEST_F(ConnectorApprovalCardTest, AMarkWithoutItsOwnColourShowsOnBothThemes)
+{
+    for (const bool dark : {true, false}) {
+        const AppThemeData theme = dark ? AppTheme::dark() : AppTheme::light();
+        AppTheme::instance().apply(theme);
+        ConnectorApprovalCard card(kWs, request(u"notion"_s), {});
+        card.resize(600, 300);
+        card.show();
+        auto *glyph = findByObjectName<QWidget>(&card, u"connectorGlyph"_s);
+        ASSERT_TRUE(glyph);
+        const QImage image = glyph->grab().toImage();
+        EXPECT_GT(connectorCardPixelsNear(image, theme.colors.textPrimary), 5) << (dark ? "dark" : "light");
+    }
+    AppTheme::instance().clearForTesting();
 }
 
 TEST_F(ConnectorApprovalCardTest, ParametersBecomeChips)
@@ -199,7 +229,7 @@ TEST(ConnectorVisual, ByLowerCasedId)
         {u"google_drive"_s, ConnectorGlyph::cloudCheck, QColor(0x34, 0xA8, 0x53)},
         {u"premiere_pro"_s, ConnectorGlyph::clapperboard, indigo},
         {u"Final_Cut_Pro"_s, ConnectorGlyph::clapperboard, indigo},
-        {u"notion"_s, ConnectorGlyph::book, QColor(Qt::white)},
+        {u"notion"_s, ConnectorGlyph::book, QColor()},   // no colour of its own: the theme's text colour
         {u"gsheets"_s, ConnectorGlyph::table, QColor(0x0F, 0x9D, 0x58)},
         {u"calendly"_s, ConnectorGlyph::calendarCheck, QColor(0x00, 0x6B, 0xFF)},
         {u"zapier"_s, ConnectorGlyph::bolt, QColor(0xFF, 0x4A, 0x00)},

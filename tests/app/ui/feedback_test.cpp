@@ -181,11 +181,8 @@ int feedbackPixelsNear(const QImage &image, const QColor &colour)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            count += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
-                         + qAbs(pixel.blue() - colour.blue()) < 12;
-        }
+        for (int x = 0; x < image.width(); ++x)
+            count += nearColor(image.pixelColor(x, y), colour, 12);
     }
     return count;
 }
