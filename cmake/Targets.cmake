@@ -62,6 +62,33 @@ option(VANTREL_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(VANTREL_UNITY_BATCH 8 CACHE STRING "Sources per compiler run of the app, the backend and the host (1: one run per source)")
 set(VANTREL_TEST_UNITY_BATCH 16 CACHE STRING "Sources per compiler run of the tests (1: one run per source)")
 
+# Batches are cut per top folder of the target (a feature of the app, a part of the backend), so
+# a file added or removed reshuffles only its own folder's batches and the file-local names of
+# unrelated features never meet in one compiler run.
+function(vantrel_group_unity_sources target batch)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(root ${target} SOURCE_DIR)
+  list(SORT sources)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${root} OUTPUT_VARIABLE path)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${root} OUTPUT_VARIABLE relative)
+    set(folder root)
+    if(relative MATCHES "^([^/]+)/")
+      set(folder ${CMAKE_MATCH_1})
+    endif()
+    if(NOT DEFINED count_${folder})
+      set(count_${folder} 0)
+    endif()
+    math(EXPR chunk "${count_${folder}} / ${batch}")
+    math(EXPR count_${folder} "${count_${folder}} + 1")
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${target}_${folder}_${chunk}")
+  endforeach()
+endfunction()
+
 # KIND picks the header: CORE (the default) for the backend, the host and small modules,
 # WIDGETS for the app, TESTS for test code, which is also built without optimisation.
 function(vantrel_setup_target target)
@@ -78,7 +105,8 @@ function(vantrel_setup_target target)
       set(batch ${VANTREL_TEST_UNITY_BATCH})
     endif()
     if(batch GREATER 1)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+      vantrel_group_unity_sources(${target} ${batch})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
       # A batch includes its sources, so GCC takes each for a header and warns about every test
       # whose fixture sits in an anonymous namespace; in a source of its own that is fine.
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A JSON string as it stands, a number in decimal, true/false; null and missing give none.
-std::optional<QString> textForm(const QJsonValue &value)
+std::optional<QString> artifactTextForm(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::String:
@@ -71,10 +71,10 @@ std::optional<ArtifactData> detectArtifactFromMessage(const QString &messageId, 
         if (error.error == QJsonParseError::NoError && document.isObject()) {
             const QJsonObject json = document.object();
             ArtifactData data;
-            data.id = textForm(json.value(u"id"_s)).value_or(u"art_"_s + messageId);
-            const std::optional<QString> title = textForm(json.value(u"title"_s));
-            const std::optional<QString> type = textForm(json.value(u"type"_s));
-            const std::optional<QString> content = textForm(json.value(u"content"_s));
+            data.id = artifactTextForm(json.value(u"id"_s)).value_or(u"art_"_s + messageId);
+            const std::optional<QString> title = artifactTextForm(json.value(u"title"_s));
+            const std::optional<QString> type = artifactTextForm(json.value(u"type"_s));
+            const std::optional<QString> content = artifactTextForm(json.value(u"content"_s));
             data.title = title.value_or(u"Generated Deliverable"_s);
             data.type = type.value_or(u"social_posts"_s);
             data.content = content.value_or(text);
@@ -84,15 +84,15 @@ std::optional<ArtifactData> detectArtifactFromMessage(const QString &messageId, 
                     continue;
                 const QJsonObject element = items[i].toObject();
                 ArtifactItem item;
-                item.id = textForm(element.value(u"id"_s)).value_or(u"item_"_s + QString::number(i));
-                item.title = textForm(element.value(u"title"_s)).value_or(u"Item "_s + QString::number(i + 1));
+                item.id = artifactTextForm(element.value(u"id"_s)).value_or(u"item_"_s + QString::number(i));
+                item.title = artifactTextForm(element.value(u"title"_s)).value_or(u"Item "_s + QString::number(i + 1));
                 const QJsonValue body = element.value(u"content"_s).isNull() || element.value(u"content"_s).isUndefined()
                     ? element.value(u"text"_s)
                     : element.value(u"content"_s);
-                item.text = textForm(body).value_or(QString());
-                item.platform = textForm(element.value(u"platform"_s)).value_or(u"linkedin"_s);
-                item.day = textForm(element.value(u"day"_s));
-                item.time = textForm(element.value(u"time"_s));
+                item.text = artifactTextForm(body).value_or(QString());
+                item.platform = artifactTextForm(element.value(u"platform"_s)).value_or(u"linkedin"_s);
+                item.day = artifactTextForm(element.value(u"day"_s));
+                item.time = artifactTextForm(element.value(u"time"_s));
                 data.items.append(item);
             }
             if (data.items.isEmpty())

@@ -24,7 +24,7 @@ std::optional<std::chrono::milliseconds> &timeoutOverride()
     return value;
 }
 
-QLabel *label(const QString &text, QWidget *parent, std::initializer_list<const char *> classes)
+QLabel *skillSheetLabel(const QString &text, QWidget *parent, std::initializer_list<const char *> classes)
 {
     auto *l = new QLabel(text, parent);
     l->setWordWrap(true);
@@ -43,19 +43,19 @@ CreateSkillSheet::CreateSkillSheet(QString recordId, QString suggestedName, QStr
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 4, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(label(u"Create Skill from this Content"_s, this, {"title-lg"}));
-    layout->addWidget(label(u"AI will study this content's tone, structure, and patterns and save them as a reusable Skill."_s,
+    layout->addWidget(skillSheetLabel(u"Create Skill from this Content"_s, this, {"title-lg"}));
+    layout->addWidget(skillSheetLabel(u"AI will study this content's tone, structure, and patterns and save them as a reusable Skill."_s,
                             this, {"body-sm", "text-secondary"}));
 
     _form = new QWidget(this);
     auto *form = new QVBoxLayout(_form);
     form->setContentsMargins(0, 8, 0, 0);
     form->setSpacing(8);
-    form->addWidget(label(u"Skill name (optional)"_s, _form, {"label"}));
+    form->addWidget(skillSheetLabel(u"Skill name (optional)"_s, _form, {"label"}));
     _name = new VField(VFieldOptions{}.withLabel(u"e.g. \"Founder Story Voice\""_s).withInitialText(suggestedName), _form);
     _name->setObjectName(u"skillName"_s);
     form->addWidget(_name);
-    _errorLabel = label(QString(), _form, {"body-sm", "text-error"});
+    _errorLabel = skillSheetLabel(QString(), _form, {"body-sm", "text-error"});
     _errorLabel->setObjectName(u"createSkillError"_s);
     _errorLabel->hide();
     form->addWidget(_errorLabel);
@@ -73,7 +73,7 @@ CreateSkillSheet::CreateSkillSheet(QString recordId, QString suggestedName, QStr
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 12, 14, 12);
     boxRow->addWidget(new IconView(AppIcon::checkCircle, ColorRole::success, 20, box));
-    _successLabel = label(QString(), box, {"body-md-medium", "text-success"});
+    _successLabel = skillSheetLabel(QString(), box, {"body-md-medium", "text-success"});
     _successLabel->setObjectName(u"createSkillSuccess"_s);
     boxRow->addWidget(_successLabel, 1);
     success->addWidget(box);
@@ -81,7 +81,7 @@ CreateSkillSheet::CreateSkillSheet(QString recordId, QString suggestedName, QStr
     style::addClass(previewBox, u"surface"_s);
     auto *previewLayout = new QVBoxLayout(previewBox);
     previewLayout->setContentsMargins(14, 12, 14, 12);
-    _preview = label(QString(), previewBox, {"body-sm", "text-secondary"});
+    _preview = skillSheetLabel(QString(), previewBox, {"body-sm", "text-secondary"});
     _preview->setObjectName(u"createSkillPreview"_s);
     previewLayout->addWidget(_preview);
     success->addWidget(previewBox);

@@ -32,7 +32,6 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using long_form_ui::label;
 
 namespace admin_console {
 
@@ -95,10 +94,10 @@ QWidget *centredNotice(const QString &objectName, AppIcon icon, ColorRole role, 
     column->setSpacing(10);
     column->addStretch(1);
     column->addWidget(new IconView(icon, role, 48), 0, Qt::AlignHCenter);
-    auto *heading = label(title, u"title-md"_s);
+    auto *heading = long_form_ui::label(title, u"title-md"_s);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    auto *text = label(line, u"body-md"_s);
+    auto *text = long_form_ui::label(line, u"body-md"_s);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
@@ -394,8 +393,8 @@ QWidget *AdminConsolePage::_buildOverviewTab()
     headerRow->addWidget(new IconView(AppIcon::settings, ColorRole::error, 32), 0, Qt::AlignTop);
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(4);
-    headerTexts->addWidget(label(u"Platform Operations Command"_s, u"title-md"_s));
-    auto *subtitle = label(u"Live telemetry, content moderation and emergency maintenance of the whole service."_s,
+    headerTexts->addWidget(long_form_ui::label(u"Platform Operations Command"_s, u"title-md"_s));
+    auto *subtitle = long_form_ui::label(u"Live telemetry, content moderation and emergency maintenance of the whole service."_s,
                            u"body-sm"_s);
     subtitle->setWordWrap(true);
     headerTexts->addWidget(subtitle);
@@ -418,11 +417,11 @@ QWidget *AdminConsolePage::_buildOverviewTab()
     auto *healthRow = new QHBoxLayout;
     healthRow->setSpacing(12);
     healthRow->addWidget(new IconView(AppIcon::diagnostics, ColorRole::success, 24));
-    _healthTitle = label(u"System Health: checking…"_s, u"title-sm"_s);
+    _healthTitle = long_form_ui::label(u"System Health: checking…"_s, u"title-sm"_s);
     _healthTitle->setObjectName(u"adminHealthTitle"_s);
     healthRow->addWidget(_healthTitle, 1);
     healthColumn->addLayout(healthRow);
-    _healthLine = label(QString(), u"body-sm"_s);
+    _healthLine = long_form_ui::label(QString(), u"body-sm"_s);
     _healthLine->setObjectName(u"adminHealthLine"_s);
     _healthLine->setWordWrap(true);
     healthColumn->addWidget(_healthLine);
@@ -437,11 +436,11 @@ QWidget *AdminConsolePage::_buildKpiCard(const QString &text, const QString &key
     auto *card = studio_ui::card(&column, u"kpi-"_s + key, 8);
     card->setMinimumHeight(96);
     auto *top = new QHBoxLayout;
-    top->addWidget(label(text, u"label-md"_s), 1);
+    top->addWidget(long_form_ui::label(text, u"label-md"_s), 1);
     top->addWidget(new IconView(icon, role, 20));
     column->addLayout(top);
     column->addStretch(1);
-    auto *figure = label(u"—"_s, u"title-lg"_s);
+    auto *figure = long_form_ui::label(u"—"_s, u"title-lg"_s);
     figure->setObjectName(u"figure"_s);
     figure->setProperty("statKey", key);
     figure->setTextFormat(Qt::PlainText);
@@ -495,7 +494,7 @@ QWidget *AdminConsolePage::_buildFlagCard(const QJsonObject &flag)
     card->setProperty("flagId", id);
     auto *top = new QHBoxLayout;
     const QString reasonText = flag.value(u"reason"_s).toString();
-    auto *reason = label(reasonText.isEmpty() ? u"Flagged Generation"_s : reasonText, u"label-md"_s);
+    auto *reason = long_form_ui::label(reasonText.isEmpty() ? u"Flagged Generation"_s : reasonText, u"label-md"_s);
     reason->setTextFormat(Qt::PlainText);
     reason->setWordWrap(true);
     style::addClass(reason, u"text-warning"_s);
@@ -503,10 +502,10 @@ QWidget *AdminConsolePage::_buildFlagCard(const QJsonObject &flag)
     bold.setWeight(QFont::Bold);
     reason->setFont(bold);
     top->addWidget(reason, 1);
-    top->addWidget(label(admin_console::flagDate(flag), u"label-sm"_s), 0, Qt::AlignTop);
+    top->addWidget(long_form_ui::label(admin_console::flagDate(flag), u"label-sm"_s), 0, Qt::AlignTop);
     column->addLayout(top);
     const QString snippetText = flag.value(u"content_snippet"_s).toString();
-    auto *snippet = label(snippetText.isEmpty() ? u"Flagged content excerpt awaiting admin review..."_s : snippetText,
+    auto *snippet = long_form_ui::label(snippetText.isEmpty() ? u"Flagged content excerpt awaiting admin review..."_s : snippetText,
                           u"body-md"_s);
     snippet->setTextFormat(Qt::PlainText);
     snippet->setWordWrap(true);
@@ -564,7 +563,7 @@ QWidget *AdminConsolePage::_buildUsersTab()
     _userBodies = new QStackedWidget(tab);
     outer->addWidget(_userBodies, 1);
     _userBodies->insertWidget(usersLoading, centredSpinner(u"adminUsersLoading"_s));
-    auto *message = label(QString(), u"body-md"_s);
+    auto *message = long_form_ui::label(QString(), u"body-md"_s);
     message->setObjectName(u"adminUsersMessage"_s);
     message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     message->setWordWrap(true);
@@ -599,11 +598,11 @@ QWidget *AdminConsolePage::_buildOperationsTab()
     row->addWidget(new IconView(AppIcon::warning, ColorRole::error, 28), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(label(u"Emergency Platform Cutoff"_s, u"title-sm"_s));
-    auto *line = label(u"Immediately puts the API into HTTP 503 maintenance mode."_s, u"body-sm"_s);
+    texts->addWidget(long_form_ui::label(u"Emergency Platform Cutoff"_s, u"title-sm"_s));
+    auto *line = long_form_ui::label(u"Immediately puts the API into HTTP 503 maintenance mode."_s, u"body-sm"_s);
     line->setWordWrap(true);
     texts->addWidget(line);
-    _cutoffState = label(QString(), u"label-sm"_s);
+    _cutoffState = long_form_ui::label(QString(), u"label-sm"_s);
     _cutoffState->setObjectName(u"adminCutoffState"_s);
     texts->addWidget(_cutoffState);
     row->addLayout(texts, 1);
@@ -641,7 +640,7 @@ QWidget *AdminConsolePage::_buildOperationsTab()
     publish->setEnabled(false);
     publish->setToolTip(u"Announcements cannot be published yet."_s);
     announcement->addWidget(publish);
-    auto *note = label(u"Announcements cannot be published yet."_s, u"body-sm"_s);
+    auto *note = long_form_ui::label(u"Announcements cannot be published yet."_s, u"body-sm"_s);
     note->setObjectName(u"announcementNote"_s);
     announcement->addWidget(note);
     column->addWidget(card);
@@ -747,13 +746,13 @@ void AdminConsolePage::_refreshUsers()
         badgeLayout->addWidget(new IconView(banned ? AppIcon::errorCircle : AppIcon::user, ColorRole::error, 18),
                                0, Qt::AlignCenter);
         line->addWidget(badge);
-        auto *title = label(admin_console::userTitle(user), u"body-md"_s);
+        auto *title = long_form_ui::label(admin_console::userTitle(user), u"body-md"_s);
         title->setObjectName(u"adminUserTitle"_s);
         title->setTextFormat(Qt::PlainText);
         title->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(title, 1);
         if (banned)
-            line->addWidget(label(u"Banned"_s, u"label-sm"_s));
+            line->addWidget(long_form_ui::label(u"Banned"_s, u"label-sm"_s));
         _userList->addWidget(row);
     }
     _userList->addStretch(1);

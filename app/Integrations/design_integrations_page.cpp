@@ -46,7 +46,7 @@ constexpr int kTileGap = 12;
 constexpr double kTileAspect = 0.85;
 const QString kAll = u"all"_s;
 
-QString rgba(QColor color, qreal alpha)
+QString designRgba(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return color.name(QColor::HexArgb);
@@ -62,7 +62,7 @@ QString textOf(const QJsonObject &object, const QString &key)
 
 QString spaced(QString text) { return text.replace(u'_', u' '); }
 
-QLabel *wrapped(const QString &text, const QString &classes, QWidget *parent = nullptr)
+QLabel *designWrapped(const QString &text, const QString &classes, QWidget *parent = nullptr)
 {
     auto *label = long_form_ui::label(text, classes, parent);
     label->setWordWrap(true);
@@ -78,11 +78,11 @@ QPushButton *cardButton(const QString &text, const QString &name, bool filled, c
     if (filled)
         button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: 600; padding: 6px 14px; }"
                               "QPushButton:disabled { background: %2; color: rgba(255,255,255,170); }"_s
-                                  .arg(color.name(), rgba(color, 0.45)));
+                                  .arg(color.name(), designRgba(color, 0.45)));
     else
         button->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 10px; padding: 6px 14px; }"
                               "QPushButton:disabled { color: %3; border-color: %3; }"_s
-                                  .arg(color.name(), rgba(color, 0.5), rgba(color, 0.35)));
+                                  .arg(color.name(), designRgba(color, 0.5), designRgba(color, 0.35)));
     return button;
 }
 
@@ -266,7 +266,7 @@ void DesignIntegrationsPage::redraw()
         return;
     }
     if (_error) {
-        auto *error = wrapped(*_error, u"body-sm text-error"_s);
+        auto *error = designWrapped(*_error, u"body-sm text-error"_s);
         error->setObjectName(u"loadError"_s);
         _body->addWidget(error);
     }
@@ -282,7 +282,7 @@ void DesignIntegrationsPage::redraw()
         intro = u"Import exported designs from Adobe Express into "_s + quoted;
     else
         intro = u"Bring finished designs from Canva, Figma and Adobe Express into "_s + quoted;
-    auto *introLabel = wrapped(intro, u"body-md"_s);
+    auto *introLabel = designWrapped(intro, u"body-md"_s);
     introLabel->setObjectName(u"introText"_s);
     _body->addWidget(introLabel);
 
@@ -322,7 +322,7 @@ void DesignIntegrationsPage::redraw()
         const QString text = _selectedTab == kAll
                                  ? u"Nothing imported yet. Connect a design tool above and pull in your first asset."_s
                                  : u"No "_s + _selectedTab + u" assets imported yet. Connect and import designs above."_s;
-        auto *label = wrapped(text, u"body-md"_s, box);
+        auto *label = designWrapped(text, u"body-md"_s, box);
         label->setAlignment(Qt::AlignCenter);
         boxLayout->addWidget(label);
         _body->addWidget(box);
@@ -365,7 +365,7 @@ QToolButton *DesignIntegrationsPage::_buildTabChip(const QString &tabId, const Q
     else
         chip->setStyleSheet(u"QToolButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 16px; padding: 6px 14px; }"
                             "QToolButton:hover { border-color: %3; }"_s
-                                .arg(colors.textPrimary.name(), rgba(colors.textPrimary, 0.12), rgba(fill, 0.6)));
+                                .arg(colors.textPrimary.name(), designRgba(colors.textPrimary, 0.12), designRgba(fill, 0.6)));
     connect(chip, &QToolButton::clicked, this, [this, tabId] { selectTab(tabId); });
     return chip;
 }
@@ -402,8 +402,8 @@ QWidget *DesignIntegrationsPage::providerCard(const design_tools::Provider &prov
     auto *card = new QFrame;
     card->setObjectName(u"providerCard:"_s + provider.id);
     card->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }"_s
-                            .arg(card->objectName().replace(u':', u"\\:"_s), rgba(provider.brand, 0.06),
-                                 rgba(provider.brand, 0.28)));
+                            .arg(card->objectName().replace(u':', u"\\:"_s), designRgba(provider.brand, 0.06),
+                                 designRgba(provider.brand, 0.28)));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -413,7 +413,7 @@ QWidget *DesignIntegrationsPage::providerCard(const design_tools::Provider &prov
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(long_form_ui::label(provider.name, u"title-md"_s, card));
-    texts->addWidget(wrapped(provider.description, u"body-sm"_s, card));
+    texts->addWidget(designWrapped(provider.description, u"body-sm"_s, card));
     top->addLayout(texts, 1);
     if (connected) {
         auto *check = new QLabel(card);
@@ -423,7 +423,7 @@ QWidget *DesignIntegrationsPage::providerCard(const design_tools::Provider &prov
     }
     column->addLayout(top);
     if (!express && !configured) {
-        auto *note = wrapped(u"Not configured on the server yet \u2014 add the "_s + provider.name
+        auto *note = designWrapped(u"Not configured on the server yet \u2014 add the "_s + provider.name
                                  + u" client ID, secret and redirect URI to the backend environment."_s,
                              u"body-sm text-warning"_s, card);
         note->setObjectName(u"notConfiguredNote"_s);

@@ -95,7 +95,7 @@ QString pageTitle(int page)
 
 namespace {
 
-constexpr int kBodyWidth = 760;
+constexpr int kWizardBodyWidth = 760;
 constexpr int kAvatarSize = 56;
 
 // The answer's text form, as a chip compares it: 10 selects "10".
@@ -316,7 +316,7 @@ void LongFormWizardPage::buildIntro()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(intro, kBodyWidth));
+    scroll->setWidget(new ResponsiveBody(intro, kWizardBodyWidth));
     _stages->addWidget(scroll);
 }
 
@@ -341,7 +341,7 @@ void LongFormWizardPage::buildWizard()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(wizard, kBodyWidth));
+    scroll->setWidget(new ResponsiveBody(wizard, kWizardBodyWidth));
     _stages->addWidget(scroll);
 }
 

@@ -40,18 +40,12 @@ QString rgba(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QColor faded(QColor c, qreal a)
-{
-    c.setAlphaF(float(a));
-    return c;
-}
-
 QLabel *whiteLabel(const QString &text, int px, int weight, qreal opacity = 1.0, bool mono = false)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;%4")
-                             .arg(rgba(faded(Qt::white, opacity)))
+                             .arg(rgba(canvas_motion::faded(Qt::white, opacity)))
                              .arg(px)
                              .arg(weight)
                              .arg(mono ? u" font-family: monospace; letter-spacing: 1px;"_s : QString()));
@@ -115,7 +109,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), faded(Qt::black, FeatureOnboardingGuide::kBarrierOpacity * _progress));
+        p.fillRect(rect(), canvas_motion::faded(Qt::black, FeatureOnboardingGuide::kBarrierOpacity * _progress));
     }
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -300,7 +294,7 @@ void FeatureOnboardingGuide::buildHeader(QVBoxLayout *layout)
     row->addStretch();
     auto *skip = new QToolButton;
     skip->setText(u"Skip Guide"_s);
-    skip->setIcon(icons::icon(AppIcon::close, faded(Qt::white, 0.7), 14));
+    skip->setIcon(icons::icon(AppIcon::close, canvas_motion::faded(Qt::white, 0.7), 14));
     skip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     skip->setCursor(Qt::PointingHandCursor);
     skip->setStyleSheet(u"QToolButton { color: rgba(255,255,255,0.7); background: rgba(255,255,255,0.06); "
@@ -313,7 +307,7 @@ void FeatureOnboardingGuide::buildHeader(QVBoxLayout *layout)
     _progress = new PaintedBox([this](QPainter &p, const QRectF &r) {
         const FeatureGuideStep &step = _steps[_index];
         p.setPen(Qt::NoPen);
-        p.setBrush(faded(Qt::white, 0.08));
+        p.setBrush(canvas_motion::faded(Qt::white, 0.08));
         p.drawRoundedRect(r, 2, 2);
         p.setBrush(step.first);
         p.drawRoundedRect(QRectF(r.left(), r.top(), r.width() * (_index + 1) / stepCount(), r.height()), 2, 2);
@@ -367,7 +361,7 @@ void FeatureOnboardingGuide::buildFooter(QVBoxLayout *layout)
         p.setPen(Qt::NoPen);
         for (int i = 0; i < n; ++i) {
             const qreal w = widthOf(i);
-            p.setBrush(i == _index ? _steps[_index].first : faded(Qt::white, 0.2));
+            p.setBrush(i == _index ? _steps[_index].first : canvas_motion::faded(Qt::white, 0.2));
             p.drawRoundedRect(QRectF(x, r.center().y() - 3, w, 6), 3, 3);
             x += w + gap;
         }
@@ -426,7 +420,7 @@ QWidget *FeatureOnboardingGuide::buildPage(const FeatureGuideStep &step)
     column->addWidget(title);
 
     auto *frame = new PaintedBox([accent = step.first](QPainter &p, const QRectF &r) {
-        p.setPen(QPen(faded(accent, 0.6), 1));
+        p.setPen(QPen(canvas_motion::faded(accent, 0.6), 1));
         p.setBrush(kNearBlack);
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     });
@@ -541,7 +535,7 @@ void FeatureOnboardingGuide::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(faded(Qt::white, 0.10), 1));
+    p.setPen(QPen(canvas_motion::faded(Qt::white, 0.10), 1));
     p.setBrush(kCard);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
 }

@@ -33,11 +33,11 @@ using canvas_motion::pingPong;
 
 namespace {
 
-const QColor kNearBlack(0x05, 0x05, 0x0D);
-const QColor kPurple(0x7C, 0x3A, 0xED);
-const QColor kMagenta(0xE0, 0x40, 0xFB);
-const QColor kCyan(0x06, 0xB6, 0xD4);
-const QColor kGreen(0x22, 0xC5, 0x5E);
+const QColor kHeroNearBlack(0x05, 0x05, 0x0D);
+const QColor kHeroPurple(0x7C, 0x3A, 0xED);
+const QColor kHeroMagenta(0xE0, 0x40, 0xFB);
+const QColor kHeroCyan(0x06, 0xB6, 0xD4);
+const QColor kHeroGreen(0x22, 0xC5, 0x5E);
 constexpr qreal kFrameRadius = 28;
 
 QString &videoPathOverride()
@@ -102,8 +102,8 @@ void paintSpecularGlassBorder(QPainter &p, const QRectF &rect, qreal radius, qre
 {
     QLinearGradient g(rect.topLeft(), rect.bottomRight());
     g.setColorAt(0, faded(Qt::white, 0.35));
-    g.setColorAt(0.35, faded(kPurple, 0.45));
-    g.setColorAt(0.65, faded(kMagenta, 0.3));
+    g.setColorAt(0.35, faded(kHeroPurple, 0.45));
+    g.setColorAt(0.65, faded(kHeroMagenta, 0.3));
     g.setColorAt(1, faded(Qt::white, 0));
     p.save();
     p.setPen(QPen(QBrush(g), strokeWidth));
@@ -125,8 +125,8 @@ void paintLogo(QPainter &p, const QRectF &rect)
     }
     // The mark drawn: a gradient tile with a bold "V".
     QLinearGradient g(rect.topLeft(), rect.bottomRight());
-    g.setColorAt(0, kPurple);
-    g.setColorAt(1, kMagenta);
+    g.setColorAt(0, kHeroPurple);
+    g.setColorAt(1, kHeroMagenta);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(g);
@@ -683,11 +683,11 @@ void LogoRevealVideoHero::paintHalos(QPainter &p, const QRectF &frame, int extre
         }
     };
     if (_failed) {
-        paintHalo(shape({}), kPurple, 0.3);
+        paintHalo(shape({}), kHeroPurple, 0.3);
     } else {
-        paintHalo(shape({}), kPurple, lerp(0.26, 0.34, a));
-        paintHalo(shape({14, -10}), kMagenta, lerp(0.15, 0.21, a));
-        paintHalo(shape({-14, 10}), kCyan, lerp(0.10, 0.14, a));
+        paintHalo(shape({}), kHeroPurple, lerp(0.26, 0.34, a));
+        paintHalo(shape({14, -10}), kHeroMagenta, lerp(0.15, 0.21, a));
+        paintHalo(shape({-14, 10}), kHeroCyan, lerp(0.10, 0.14, a));
     }
 }
 
@@ -696,7 +696,7 @@ void LogoRevealVideoHero::paintBacking(QPainter &p, const QRectF &frame) const
     p.setPen(Qt::NoPen);
     p.setBrush(faded(Qt::black, 0.5));
     p.drawRoundedRect(frame.translated(0, 10), kFrameRadius, kFrameRadius);   // the drop shadow
-    p.setBrush(kNearBlack);
+    p.setBrush(kHeroNearBlack);
     p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
 }
 
@@ -823,7 +823,7 @@ void LogoRevealVideoHero::paintFrame(QPainter &p, const QRectF &frame) const
     if (!_ready) {
         // The small spinning ring while the video loads.
         const qreal turn = loop(seconds(), 1.0);
-        QPen pen(kPurple, 2.5);
+        QPen pen(kHeroPurple, 2.5);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
@@ -844,13 +844,13 @@ void LogoRevealVideoHero::paintOverlay(QPainter &p, const QRectF &frame)
     p.setClipPath(clip);
     // Edges fading into the background.
     QRadialGradient vignette(frame.center(), frame.width() * 0.62);
-    vignette.setColorAt(0.7, faded(kNearBlack, 0));
-    vignette.setColorAt(1, faded(kNearBlack, 0.55));
+    vignette.setColorAt(0.7, faded(kHeroNearBlack, 0));
+    vignette.setColorAt(1, faded(kHeroNearBlack, 0.55));
     p.fillRect(frame, vignette);
     auto fade = [&](const QRectF &r, QPointF from, QPointF to) {
         QLinearGradient g(from, to);
-        g.setColorAt(0, faded(kNearBlack, 0.8));
-        g.setColorAt(1, faded(kNearBlack, 0));
+        g.setColorAt(0, faded(kHeroNearBlack, 0.8));
+        g.setColorAt(1, faded(kHeroNearBlack, 0));
         p.fillRect(r, g);
     };
     fade(QRectF(frame.left(), frame.top(), frame.width(), 48), frame.topLeft(), QPointF(frame.left(), frame.top() + 48));
@@ -868,9 +868,9 @@ void LogoRevealVideoHero::paintOverlay(QPainter &p, const QRectF &frame)
     const QRectF left(frame.left() + 12, frame.top() + 12, 92, 24);
     badge(left);
     p.setPen(Qt::NoPen);
-    p.setBrush(faded(kGreen, 0.35));
+    p.setBrush(faded(kHeroGreen, 0.35));
     p.drawEllipse(QPointF(left.left() + 13, left.center().y()), 5, 5);
-    p.setBrush(kGreen);
+    p.setBrush(kHeroGreen);
     p.drawEllipse(QPointF(left.left() + 13, left.center().y()), 3, 3);
     canvas_motion::drawText(p, left.adjusted(22, 0, -8, 0), u"AI REVEAL"_s, Qt::white, 9.5, 700,
                             Qt::AlignVCenter | Qt::AlignLeft, true, 1.0);
