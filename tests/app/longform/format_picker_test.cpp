@@ -39,6 +39,7 @@ protected:
     FormatPickerPage *open(std::optional<Workspace> workspace = std::nullopt, std::optional<QString> prompt = std::nullopt)
     {
         auto *page = host(new FormatPickerPage(ContentPlatform{u"youtube"_s, u"YouTube"_s, 3}, workspace, prompt));
+        // Only asked, not yet answered: a case that needs the preselected format waits for it itself.
         waitUntil([&] { return page->selectedFormat().has_value() || page->loadError().has_value() || !requestsTo("GET", kFormats).isEmpty(); });
         pump(20);
         return page;
@@ -108,6 +109,7 @@ TEST_F(FormatPicker, TheLongFormatOpensTheWizardWithTheComposedDescription)
     server.answer("GET", kFormats, ScriptedAnswer::json(200, R"({"formats": [{"content_type": "faceless_video_long", "label": "Faceless Video", "kind": "video"}]})"));
     server.answer("POST", u"/content-flow/questions"_s, ScriptedAnswer::never());
     auto *page = open(studio(), u"Aqueducts"_s);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedFormat().has_value(); }));
     ASSERT_TRUE(page->_isWorkspaceLocked());
     EXPECT_TRUE(findLabel(page, u"Workspace"_s));
     EXPECT_TRUE(findLabel(page, u"Studio North"_s));
@@ -134,6 +136,7 @@ TEST_F(FormatPicker, ContinueIsBusyWhileAConnectorRuns)
     runTask(ConnectorPermissionService::instance().fetchConnectedConnectors(u"w1"_s));
     ConnectorPermissionService::instance().grantAlwaysAllow(u"w1"_s, u"notion"_s);
     auto *page = open(studio(), u"Use the notion brief"_s);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedFormat().has_value(); }));
     detached_task::runDetached(page->_continue(), u"test"_s);
     ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", u"/workspaces/w1/connectors/notion/execute"_s).isEmpty(); }));
     EXPECT_TRUE(page->continuing());
