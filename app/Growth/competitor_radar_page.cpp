@@ -137,7 +137,7 @@ CompetitorRadarPage::CompetitorRadarPage(QString workspaceId, QWidget *parent)
     auto *frame = new PageFrame(this, u"CompetitorRadarPage"_s, {.title = u"Competitor Radar"_s, .maxWidth = kRadarMaxWidth});
     auto *body = frame->body();
     body->addWidget(growth_ui::text(u"Viral Velocity & Counter-Scripting"_s, u"body-sm"_s));
-    body->addWidget(studio_ui::banner(AppIcon::explore, u"Viral Velocity Radar"_s,
+    body->addWidget(studio_ui::banner(AppIcon::radar, u"Viral Velocity Radar"_s,
                                       u"Monitor competitor channels for 4x velocity breakout videos. When a video spikes, "
                                       "generate a high-retention counter-perspective script in 1 click."_s));
 
@@ -319,7 +319,7 @@ void CompetitorRadarPage::render()
     }
     if (_breakouts.isEmpty() && !_scanError) {
         _resultsLayout->addWidget(growth_ui::emptyCard(
-            u"noScanResults"_s, AppIcon::explore, u"No Active Scan Results"_s,
+            u"noScanResults"_s, AppIcon::radar, u"No Active Scan Results"_s,
             u"Click \"Scan Tracked Channels\" above to detect real-time breakout videos hitting 4x normal pace across your "
             "tracked creators."_s));
         return;

@@ -332,7 +332,7 @@ QWidget *ContractScannerPage::buildSelectedFileCard()
     QVBoxLayout *column = nullptr;
     auto *card = studio_ui::card(&column, u"fileCard"_s, 4);
     auto *row = new QHBoxLayout;
-    row->addWidget(new IconView(AppIcon::folder, ColorRole::error, 32, card));
+    row->addWidget(new IconView(AppIcon::pdfFile, ColorRole::error, 32, card));
     auto *names = new QVBoxLayout;
     auto *name = new QLabel(card);
     name->setObjectName(u"fileName"_s);

@@ -591,7 +591,7 @@ QWidget *ThumbnailPredictorPage::buildResultsView(const ThumbnailPredictionResul
     ctrText->addWidget(ctr);
     ctrText->addWidget(growth_ui::text(u"Benchmark for browse / home feed surfaces"_s, u"caption"_s, ctrCard));
     ctrRow->addLayout(ctrText, 1);
-    ctrRow->addWidget(new IconView(AppIcon::diagnostics, ColorRole::primary, 32, ctrCard));
+    ctrRow->addWidget(new IconView(AppIcon::trendingUp, ColorRole::primary, 32, ctrCard));
     panel->addLayout(ctrRow);
     column->addWidget(ctrCard);
 

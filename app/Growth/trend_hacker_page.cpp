@@ -119,7 +119,7 @@ TrendHackerPage::TrendHackerPage(QString workspaceId, QWidget *parent) : QWidget
 {
     auto *frame = new PageFrame(this, u"TrendHackerPage"_s, {.title = u"Autonomous Trend Hacker"_s, .maxWidth = kTrendMaxWidth});
     auto *body = frame->body();
-    body->addWidget(studio_ui::banner(AppIcon::explore, u"Autonomous Viral Trend Radar"_s,
+    body->addWidget(studio_ui::banner(AppIcon::radar, u"Autonomous Viral Trend Radar"_s,
                                       u"Monitors YouTube Shorts and TikTok algorithms in your niche, extracts breakthrough "
                                       "hooks, and prepares 3 production-ready scripts."_s));
     body->addWidget(buildInputCard());
@@ -141,7 +141,7 @@ QWidget *TrendHackerPage::buildInputCard()
     _nicheField = new QLineEdit(card);
     _nicheField->setObjectName(u"nicheField"_s);
     _nicheField->setPlaceholderText(u"e.g., AI SaaS, Real Estate, Fitness, Personal Finance"_s);
-    _nicheField->addAction(icons::icon(AppIcon::hashTag, QColor(0x8A8AA0), 18), QLineEdit::LeadingPosition);
+    _nicheField->addAction(icons::icon(AppIcon::hashTag, ColorRole::textTertiary), QLineEdit::LeadingPosition);
     connect(_nicheField, &QLineEdit::textChanged, this, [this] { updateChips(); });
     connect(_nicheField, &QLineEdit::returnPressed, this, [this] { _startTrendHacker(); });
     column->addWidget(_nicheField);
@@ -151,7 +151,7 @@ QWidget *TrendHackerPage::buildInputCard()
     for (const QString &niche : popularNiches()) {
         auto *chip = growth_ui::choiceChip(niche, [this, niche] { _selectNiche(niche); }, chips);
         chip->setObjectName(u"niche:"_s + niche);
-        chip->setIcon(icons::icon(AppIcon::star, QColor(0x7C5CFC), 14));
+        chip->setIcon(icons::icon(AppIcon::trendingUp, ColorRole::primary));
         _chips << chip;
         flow->addWidget(chip);
     }

@@ -51,6 +51,27 @@ constexpr int kTileHeight = 92;
 constexpr int kProgressBarWidth = 80;
 constexpr int kOverlaySideGap = 24;
 constexpr int kOverlayEdgeGap = 20;
+constexpr int kOverlayPadding = 28;   // the overlay's padding at both sides, from its rule
+
+// The text broken at words into lines no wider than the width; a word wider than it stays whole.
+QString simpleEditorWrapped(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString &word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
+                lines.append(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
 const QString kTileMime = QStringLiteral("application/x-vantrel-clip-index");
 
 QLabel *editorLabel(const QString &text, const QString &classes, QWidget *parent = nullptr)
@@ -552,17 +573,26 @@ void SimpleTimelineEditorPage::refreshLiveOverlay()
     _liveOverlay->setVisible(shows);
     if (!shows)
         return;
-    auto *canvas = _liveOverlay->parentWidget();
-    _liveOverlay->setText(clip->textOverlay->text);
-    _liveOverlay->setMaximumWidth(std::max(60, canvas->width() - 2 * kOverlaySideGap));
+    // On the picture's frame, as the render draws it (16:9, inside the square video box), not on
+    // the black stage around it; wrapped at words, as the render wraps it.
+    const QRect box = _videoBox->geometry();
+    const QSize frameSize = QSize(16, 9).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRect frame(box.center().x() - frameSize.width() / 2, box.center().y() - frameSize.height() / 2,
+                      frameSize.width(), frameSize.height());
+    const int widest = std::max(60, frame.width() - 2 * kOverlaySideGap);
+    _liveOverlay->setMaximumWidth(widest);
+    _liveOverlay->setText(simpleEditorWrapped(clip->textOverlay->text, _liveOverlay->fontMetrics(),
+                                              widest - kOverlayPadding));
     _liveOverlay->adjustSize();
-    const int x = (canvas->width() - _liveOverlay->width()) / 2;
+    _liveOverlay->resize(std::min(_liveOverlay->width(), widest), _liveOverlay->height());
+    const int x = frame.left() + (frame.width() - _liveOverlay->width()) / 2;
     const auto &position = clip->textOverlay->position;
-    int y = canvas->height() - kOverlayEdgeGap - _liveOverlay->height();
+    const int gap = std::min(kOverlayEdgeGap, frame.height() / 12);
+    int y = frame.bottom() + 1 - gap - _liveOverlay->height();
     if (position == u"top"_s)
-        y = kOverlayEdgeGap;
+        y = frame.top() + gap;
     else if (position == u"center"_s)
-        y = (canvas->height() - _liveOverlay->height()) / 2;
+        y = frame.top() + (frame.height() - _liveOverlay->height()) / 2;
     _liveOverlay->move(x, y);
     _liveOverlay->setProperty("placement", position == u"top"_s || position == u"center"_s ? position : u"bottom"_s);
 }

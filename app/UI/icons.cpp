@@ -113,6 +113,40 @@ const char *svgBody(AppIcon icon)
         return R"(<rect x="4.5" y="10.5" width="15" height="10" rx="2.5"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3"/><path d="M12 14.5v2"/>)";
     case AppIcon::user:
         return R"(<circle cx="12" cy="8" r="4"/><path d="M4.5 20.5a7.5 7.5 0 0 1 15 0"/>)";
+    case AppIcon::trendingUp: return R"(<path d="M3 17.5l6-6 4 4 8-8"/><path d="M15 7.5h6v6"/>)";
+    case AppIcon::radar:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5a4.5 4.5 0 1 0 4.5 4.5"/><path d="M12 12l6.4-6.4"/><circle cx="12" cy="12" r="1.2" fill="currentColor"/>)";
+    case AppIcon::pdfFile:
+        return R"(<path d="M14 3H6.5A1.5 1.5 0 0 0 5 4.5v15A1.5 1.5 0 0 0 6.5 21h11a1.5 1.5 0 0 0 1.5-1.5V8z"/><path d="M14 3v5h5"/><path d="M8 17.5v-4h1.3a1.2 1.2 0 0 1 0 2.4H8M12 17.5v-4h.8a2 2 0 0 1 0 4zM16.5 13.5H15v4M15 15.5h1.3" stroke-width="1.3"/>)";
+    case AppIcon::swapVertical: return R"(<path d="M8 20V5M4 8.5L8 4.5l4 4M16 4v15M12 15.5l4 4 4-4"/>)";
+    case AppIcon::list:
+        return R"(<path d="M9 6.5h11M9 12h11M9 17.5h11"/><circle cx="4.5" cy="6.5" r="0.9" fill="currentColor"/><circle cx="4.5" cy="12" r="0.9" fill="currentColor"/><circle cx="4.5" cy="17.5" r="0.9" fill="currentColor"/>)";
+    case AppIcon::addCircle: return R"(<circle cx="12" cy="12" r="9"/><path d="M12 8v8M8 12h8"/>)";
+    case AppIcon::uploadFile:
+        return R"(<path d="M14 3H6.5A1.5 1.5 0 0 0 5 4.5v15A1.5 1.5 0 0 0 6.5 21h11a1.5 1.5 0 0 0 1.5-1.5V8z"/><path d="M14 3v5h5"/><path d="M12 17.5v-6M9.5 14l2.5-2.5 2.5 2.5"/>)";
+    case AppIcon::editNote:
+        return R"(<path d="M4 6.5h10M4 11h10M4 15.5h5"/><path d="M13 20h2.5l6-6a1.8 1.8 0 0 0-2.5-2.5l-6 6z"/>)";
+    case AppIcon::notes: return R"(<path d="M4 6.5h16M4 11h16M4 15.5h16M4 20h10"/>)";
+    case AppIcon::article:
+        return R"(<rect x="4.5" y="3" width="15" height="18" rx="2"/><path d="M8 8h8M8 12h8M8 16h5"/>)";
+    case AppIcon::calculator:
+        return R"(<rect x="5" y="2.5" width="14" height="19" rx="2.5"/><path d="M8 6.5h8v3H8z"/><circle cx="8.8" cy="13.5" r="0.8" fill="currentColor"/><circle cx="12" cy="13.5" r="0.8" fill="currentColor"/><circle cx="15.2" cy="13.5" r="0.8" fill="currentColor"/><circle cx="8.8" cy="17.5" r="0.8" fill="currentColor"/><circle cx="12" cy="17.5" r="0.8" fill="currentColor"/><circle cx="15.2" cy="17.5" r="0.8" fill="currentColor"/>)";
+    case AppIcon::restore: return R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3L4.5 9"/><path d="M4.5 4.5V9H9"/><path d="M12 8v4.5l3 2"/>)";
+    case AppIcon::atSign:
+        return R"(<circle cx="12" cy="12" r="3.8"/><path d="M15.8 8.5v5.3a2.6 2.6 0 0 0 5.2 0V12a9 9 0 1 0-3.6 7.2"/>)";
+    case AppIcon::playCircle: return R"(<circle cx="12" cy="12" r="9"/><path d="M10 8.5l5.5 3.5-5.5 3.5z"/>)";
+    case AppIcon::tableChart:
+        return R"(<rect x="3.5" y="4" width="17" height="16" rx="2"/><path d="M3.5 9h17M3.5 14.5h17M9.5 9v11"/>)";
+    case AppIcon::grid:
+        return R"(<rect x="3.5" y="3.5" width="7" height="7" rx="1.5"/><rect x="13.5" y="3.5" width="7" height="7" rx="1.5"/><rect x="3.5" y="13.5" width="7" height="7" rx="1.5"/><rect x="13.5" y="13.5" width="7" height="7" rx="1.5"/>)";
+    case AppIcon::palette:
+        return R"(<path d="M12 3a9 9 0 0 0 0 18c1.4 0 2-1 2-2 0-1.5-1.2-1.8-1.2-3 0-1 .8-1.8 1.8-1.8H17a4 4 0 0 0 4-4C21 6.4 17 3 12 3z"/><circle cx="7.5" cy="11.5" r="1.1" fill="currentColor"/><circle cx="10" cy="7.3" r="1.1" fill="currentColor"/><circle cx="15" cy="7.5" r="1.1" fill="currentColor"/>)";
+    case AppIcon::inventory:
+        return R"(<path d="M3.5 4h17v4.5h-17z"/><path d="M5 8.5v10A1.5 1.5 0 0 0 6.5 20h11a1.5 1.5 0 0 0 1.5-1.5v-10"/><path d="M10 12.5h4"/>)";
+    case AppIcon::helpCircle:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.6 2.2c-.7.4-1.1.9-1.1 1.7v.6"/><circle cx="12" cy="17" r="0.6" fill="currentColor"/>)";
+    case AppIcon::openInNew:
+        return R"(<path d="M19 13.5V18a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V7a2 2 0 0 1 2-2h4.5"/><path d="M14 4h6v6M20 4l-9 9"/>)";
     }
     return "";
 }

@@ -258,8 +258,9 @@ void GenerateVideoPage::showSuccess()
         auto *watch = new GradientButton(u"Watch Video"_s, [view, link] { avatar_ui::openVideo(view, link); }, view);
         watch->setObjectName(u"watchVideo"_s);
         _successColumn->addWidget(watch);
-        auto *post = new QPushButton(icons::icon(AppIcon::send, colorFor(ColorRole::primary), 18), u"Post this"_s, view);
+        auto *post = new QPushButton(icons::icon(AppIcon::send, ColorRole::primary), u"Post this"_s, view);
         post->setObjectName(u"postThis"_s);
+        post->setIconSize(QSize(18, 18));
         post->setCursor(Qt::PointingHandCursor);
         post->setMinimumHeight(44);
         connect(post, &QPushButton::clicked, this, [this, link] {

@@ -122,7 +122,8 @@ AvatarHistoryCard::AvatarHistoryCard(VideoGenerationModel video, std::function<v
     remove->setToolTip(u"Delete video"_s);
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setIcon(icons::icon(AppIcon::trash, colorFor(ColorRole::error), 18));
+    remove->setIcon(icons::icon(AppIcon::trash, ColorRole::error));
+    remove->setIconSize(QSize(18, 18));
     connect(remove, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
     row->addWidget(remove, 0, Qt::AlignTop);
     column->addLayout(row);
@@ -141,7 +142,8 @@ AvatarHistoryCard::AvatarHistoryCard(VideoGenerationModel video, std::function<v
         open->setObjectName(u"openVideo"_s);
         open->setAccessibleName(u"Open video"_s);
         open->setAutoRaise(true);
-        open->setIcon(icons::icon(AppIcon::link, colorFor(ColorRole::primary), 18));
+        open->setIcon(icons::icon(AppIcon::link, ColorRole::primary));
+        open->setIconSize(QSize(18, 18));
         connect(open, &QToolButton::clicked, this, [this, link] { avatar_ui::openVideo(this, link); });
         actions->addWidget(open);
         column->addLayout(actions);

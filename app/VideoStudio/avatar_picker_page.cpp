@@ -114,7 +114,7 @@ AvatarPickerPage::AvatarPickerPage(QWidget *parent)
     _searchField->setObjectName(u"avatarSearch"_s);
     _searchField->setPlaceholderText(u"Search avatars…"_s);
     _searchField->setAccessibleName(u"Search avatars…"_s);
-    _searchField->addAction(icons::icon(AppIcon::search, colorFor(ColorRole::textTertiary), 18), QLineEdit::LeadingPosition);
+    _searchField->addAction(icons::icon(AppIcon::search, ColorRole::textTertiary), QLineEdit::LeadingPosition);
     connect(_searchField, &QLineEdit::textChanged, this, &AvatarPickerPage::_search);
     column->addWidget(_searchField);
     _body = new QVBoxLayout;

@@ -5,11 +5,10 @@
 #include "Services/Backend/network_image_loader.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/Layout/responsive.h"
+#include "UI/Layout/page_frame.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
 #include "Utils/local_time.h"
-#include "animations.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -30,24 +29,13 @@ QString errorText(const std::exception_ptr &error)
     return error_text::sentence(error);
 }
 
-void scaffold(QWidget *page, const QString &title, QWidget *body, qreal maxWidth, QWidget *trailing)
+PageFrame *scaffold(QWidget *page, const QString &title, QWidget *body, qreal maxWidth, QWidget *trailing)
 {
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QPointer<QWidget> self = page;
-    column->addWidget(long_form_ui::appBar(page, title, [self] {
-        if (self)
-            animations::safePop(self);
-    }, trailing));
-    auto *scroll = new QScrollArea(page);
-    scroll->setObjectName(u"pageScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    style::addClass(scroll, u"transparent"_s);
-    scroll->setWidget(new ResponsiveBody(body, maxWidth));
-    column->addWidget(scroll, 1);
+    auto *frame = new PageFrame(page, page->objectName(), {.title = title, .maxWidth = maxWidth});
+    frame->body()->addWidget(body);
+    if (trailing)
+        frame->addTitleAction(trailing);
+    return frame;
 }
 
 QLabel *text(const QString &text, const QString &classes, QWidget *parent)

@@ -14,6 +14,7 @@ class QLabel;
 class QLayout;
 class QPushButton;
 class QScrollArea;
+class PageFrame;
 
 // Pieces the avatar studio's screens share.
 namespace avatar_ui {
@@ -21,9 +22,10 @@ namespace avatar_ui {
 // A failure in its text form, as a sentence.
 QString errorText(const std::exception_ptr &error);
 
-// The page frame: the app bar (back arrow, centred title, optional trailing widget) over a
-// vertically scrolling body centred at the maximum width.
-void scaffold(QWidget *page, const QString &title, QWidget *body, qreal maxWidth, QWidget *trailing = nullptr);
+// The page on its frame: the title bar (back arrow, centred title, optional trailing action)
+// over the body in the frame's scrolling column at the maximum width. The page's object name
+// is kept.
+PageFrame *scaffold(QWidget *page, const QString &title, QWidget *body, qreal maxWidth, QWidget *trailing = nullptr);
 
 QLabel *text(const QString &text, const QString &classes, QWidget *parent = nullptr);
 // A flat text button in the accent colour.

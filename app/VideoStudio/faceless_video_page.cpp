@@ -22,7 +22,8 @@
 #include "UI/Feedback/video_generation_skeleton.h"
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Layout/flow_layout.h"
-#include "UI/Layout/responsive.h"
+#include "UI/Layout/page_frame.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "VideoStudio/motion_widgets.h"
@@ -50,6 +51,7 @@ constexpr std::chrono::seconds kSubmitTimeout{30};
 constexpr int kMinMinutes = 2;
 constexpr int kMaxMinutes = 6;
 constexpr int kTopicLines = 3;
+constexpr qreal kFacelessBodyWidth = 1000;
 const QString kSubmissionFailed = u"Submission failed. Please try again."_s;
 const QString kConnectionFailed = u"Something went wrong. Check your connection."_s;
 const QString kDoneWithoutVideo = u"The video finished without a link to it. Please try again."_s;
@@ -119,24 +121,9 @@ double FacelessVideoPage::aspectValue(const QString &aspectRatio)
 
 FacelessVideoPage::FacelessVideoPage(QWidget *parent) : QWidget(parent), _voices(builtInVoices())
 {
-    setObjectName(u"FacelessVideoPage"_s);
-    style::setClass(this, u"page"_s);
-    QPointer self = this;
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(long_form_ui::appBar(this, u"Faceless AI Video"_s, [self] {
-        if (self)
-            animations::safePop(self);
-    }));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(16);
+    auto *frame = new PageFrame(this, u"FacelessVideoPage"_s, {.title = u"Faceless AI Video"_s, .maxWidth = kFacelessBodyWidth});
+    auto *column = frame->body();
+    auto *content = column->parentWidget();
 
     auto *info = new QFrame(content);
     info->setObjectName(u"facelessInfo"_s);
@@ -144,9 +131,7 @@ FacelessVideoPage::FacelessVideoPage(QWidget *parent) : QWidget(parent), _voices
     auto *infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(16, 14, 16, 14);
     infoRow->setSpacing(12);
-    auto *film = new QLabel(info);
-    film->setPixmap(icons::pixmap(AppIcon::video, colorFor(ColorRole::primary), 24));
-    infoRow->addWidget(film);
+    infoRow->addWidget(new IconView(AppIcon::video, ColorRole::primary, 24, info));
     infoRow->addWidget(label(u"AI video clips + voiceover + music. Takes 8–15 minutes."_s, u"body-md"_s, info), 1);
     column->addWidget(info);
     column->addWidget(new TipBanner(tips(), content));
@@ -168,9 +153,6 @@ FacelessVideoPage::FacelessVideoPage(QWidget *parent) : QWidget(parent), _voices
     result->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_resultHolder);
     column->addStretch(1);
-
-    scroll->setWidget(new ResponsiveBody(content, 1000, true));
-    layout->addWidget(scroll, 1);
     refresh();
     detached_task::runDetached(_loadClonedVoices(), u"FacelessVideoPage::voices"_s);
 }

@@ -14,6 +14,8 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "VideoStudio/motion_widgets.h"
@@ -152,18 +154,15 @@ const QStringList &MotionGraphicsPage::tips()
 
 MotionGraphicsPage::MotionGraphicsPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(u"MotionGraphicsPage"_s);
-    style::setClass(this, u"page"_s);
+    _frame = new PageFrame(this, u"MotionGraphicsPage"_s,
+                           {.title = u"Motion Graphics"_s, .body = PageFrame::Body::fixed});
     _pollTimer = new QTimer(this);
     QPointer self = this;
     connect(_pollTimer, &QTimer::timeout, this, [self] {
         if (self && self->_jobId)
             detached_task::runDetached(self->pollOnce(*self->_jobId), u"MotionGraphicsPage::poll"_s);
     });
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    buildViews(layout);
+    buildViews(_frame->body());
     _duration = motion_graphics::defaultDurationFor(_template);
     refresh();
     detached_task::runDetached(_resolveStandaloneWorkspace(), u"MotionGraphicsPage::resolve"_s);
@@ -178,20 +177,8 @@ MotionGraphicsPage::~MotionGraphicsPage()
 
 void MotionGraphicsPage::buildViews(QVBoxLayout *layout)
 {
-    QPointer self = this;
-    auto *bar = long_form_ui::appBar(this, u"Motion Graphics"_s, [self] {
-        if (self)
-            animations::safePop(self);
-    });
-    _appBarTitle = bar->findChild<QWidget *>(u"appBarTitle"_s);
-    layout->addWidget(bar);
+    _appBarTitle = _frame->titleBar()->findChild<QWidget *>(u"appBarTitle"_s);
     _views = new QStackedWidget(this);
-    auto *loading = new QWidget(_views);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new ProgressSpinner(36, 3, ColorRole::primary, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    _views->addWidget(loading);
     _views->addWidget(buildNoWorkspaceView());
     _views->addWidget(buildMainView());
     layout->addWidget(_views, 1);
@@ -205,10 +192,7 @@ QWidget *MotionGraphicsPage::buildNoWorkspaceView()
     column->setContentsMargins(32, 24, 32, 24);
     column->setSpacing(12);
     column->addStretch(1);
-    auto *icon = new QLabel(view);
-    icon->setPixmap(icons::pixmap(AppIcon::video, colorFor(ColorRole::primary), 56));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
+    column->addWidget(new IconView(AppIcon::video, ColorRole::primary, 56, view), 0, Qt::AlignHCenter);
     auto *title = label(u"Create a workspace to get started"_s, u"heading-sm"_s, view);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -485,9 +469,7 @@ void MotionGraphicsPage::_buildBrandIdentitySummary()
         texts->addWidget(label(u"Brand color + logo applied automatically"_s, u"caption"_s, card));
         action = new QPushButton(u"Change"_s, card);
     } else {
-        auto *icon = new QLabel(card);
-        icon->setPixmap(icons::pixmap(AppIcon::sparkles, colorFor(ColorRole::primary), 28));
-        row->addWidget(icon);
+        row->addWidget(new IconView(AppIcon::sparkles, ColorRole::primary, 28, card));
         texts->addWidget(label(u"Set your Brand Kit once"_s, u"title-sm"_s, card));
         texts->addWidget(label(u"Add your color + logo and every render reuses it automatically."_s, u"caption"_s, card));
         action = new QPushButton(u"Set up"_s, card);
@@ -509,7 +491,11 @@ void MotionGraphicsPage::_buildBrandIdentitySummary()
 
 void MotionGraphicsPage::refresh()
 {
-    _views->setCurrentIndex(_loading ? 0 : _noWorkspace ? 1 : 2);
+    if (_loading && _frame->loadState() != PageFrame::LoadState::loading)
+        _frame->showLoading();
+    else if (!_loading && _frame->loadState() != PageFrame::LoadState::idle)
+        _frame->showContent();
+    _views->setCurrentIndex(_noWorkspace ? 0 : 1);
     if (_appBarTitle)
         _appBarTitle->setVisible(!_loading);
     const bool formShown = _status == _PageState::idle || _status == _PageState::error;

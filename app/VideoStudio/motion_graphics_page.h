@@ -14,6 +14,7 @@
 #include <optional>
 
 class GradientButton;
+class PageFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -97,6 +98,7 @@ private:
     std::optional<QString> _errorMessage;
     QTimer *_pollTimer = nullptr;  // owned as a child
 
+    PageFrame *_frame = nullptr;
     QWidget *_appBarTitle = nullptr;
     QStackedWidget *_views = nullptr;
     QWidget *_switcherHolder = nullptr;

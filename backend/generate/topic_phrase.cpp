@@ -175,25 +175,34 @@ const QSet<QString> &nounsEndingLikeAdverbs()
     return words;
 }
 
+// Punctuation around a word; a "+" closing it stays ("C++").
 bool isEdge(QChar c)
 {
-    return !c.isLetterOrNumber() && c != u'\'' && c != u'&' && c != u'+';
+    return !c.isLetterOrNumber() && c != u'+';
 }
 
-// A token's word: lower case, the punctuation around it and a possessive "'s" cut off.
+// The token's letters without the punctuation around it and without a possessive "'s", in the
+// case typed.
+QString coreOf(const QString &token)
+{
+    QString core = token;
+    core.replace(u'\u2019', u'\'');
+    qsizetype from = 0;
+    qsizetype to = core.size();
+    while (from < to && (isEdge(core.at(from)) || core.at(from) == u'+'))
+        ++from;
+    while (to > from && isEdge(core.at(to - 1)))
+        --to;
+    core = core.mid(from, to - from);
+    if (core.endsWith(u"'s"_s, Qt::CaseInsensitive))
+        core.chop(2);
+    return core;
+}
+
+// A token's word as the lexicon knows it: its core in lower case; empty without a letter or digit.
 QString keyOf(const QString &token)
 {
-    QString key = token;
-    key.replace(u'\u2019', u'\'');
-    qsizetype from = 0;
-    qsizetype to = key.size();
-    while (from < to && isEdge(key.at(from)))
-        ++from;
-    while (to > from && isEdge(key.at(to - 1)))
-        --to;
-    key = key.mid(from, to - from).toLower();
-    if (key.endsWith(u"'s"_s))
-        key.chop(2);
+    const QString key = coreOf(token).toLower();
     if (!std::any_of(key.begin(), key.end(), [](QChar c) { return c.isLetterOrNumber(); }))
         return {};
     return key;
@@ -253,18 +262,6 @@ QList<Token> tokensOf(const QString &text)
     for (const auto &part : text.split(spaces, Qt::SkipEmptyParts))
         tokens.append({part, keyOf(part)});
     return tokens;
-}
-
-// The token's letters without the punctuation around it, in the case typed.
-QString coreOf(const QString &token)
-{
-    QString core = token;
-    core.replace(u'\u2019', u'\'');
-    static const QRegularExpression edges(u"^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+$"_s);
-    core.remove(edges);
-    if (core.endsWith(u"'s"_s, Qt::CaseInsensitive))
-        core.chop(2);
-    return core;
 }
 
 // Whether a run of nouns stops after this token: a comma, a stop or a dash ends it, and so

@@ -180,7 +180,7 @@ struct Clip {
     std::optional<double> trimEnd{};
     bool fadeIn = false;
     bool fadeOut = false;
-    std::optional<QJsonObject> overlay{};
+    QList<QJsonObject> overlays{};  // captions, each shown from its "start_time" (to its "end_time")
     QString audioUrl{};  // a spoken track laid under the clip in place of its own sound
 };
 
@@ -206,7 +206,11 @@ QList<Clip> clipsOf(const QJsonArray &array)
         clip.fadeIn = object.value(u"fade_in"_s).toBool();
         clip.fadeOut = object.value(u"fade_out"_s).toBool();
         if (object.value(u"text_overlay"_s).isObject())
-            clip.overlay = object.value(u"text_overlay"_s).toObject();
+            clip.overlays.append(object.value(u"text_overlay"_s).toObject());
+        for (const auto &overlay : object.value(u"text_overlays"_s).toArray()) {
+            if (overlay.isObject())
+                clip.overlays.append(overlay.toObject());
+        }
         clip.audioUrl = object.value(u"audio_url"_s).toString();
         clips.append(clip);
     }
@@ -448,19 +452,22 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
         filters.append(u"fade=t=out:st=%1:d=%2"_s.arg(seconds(length - fade), seconds(fade)));
         audioFilters.append(u"afade=t=out:st=%1:d=%2"_s.arg(seconds(length - fade), seconds(fade)));
     }
-    const auto caption = clip.overlay ? clip.overlay->value(u"text"_s).toString() : QString();
-    if (!caption.trimmed().isEmpty()) {
+    for (qsizetype k = 0; k < clip.overlays.size(); ++k) {
+        const QJsonObject &overlay = clip.overlays.at(k);
+        const auto caption = overlay.value(u"text"_s).toString();
+        if (caption.trimmed().isEmpty())
+            continue;
         if (!tools.drawtext) {
             notes.append(u"Text overlay of clip %1 skipped: this server's ffmpeg has no drawtext filter."_s.arg(clip.index));
-        } else {
-            const double shownFrom = qMax(0.0, clip.overlay->value(u"start_time"_s).toDouble());
-            const auto endValue = clip.overlay->value(u"end_time"_s);
-            const auto enable = endValue.isDouble()
-                                    ? u"between(t,%1,%2)"_s.arg(seconds(shownFrom), seconds(endValue.toDouble()))
-                                    : u"gte(t,%1)"_s.arg(seconds(shownFrom));
-            filters.append(captionFilter(caption, clip.overlay->value(u"position"_s).toString(), enable, frame,
-                                         work.filePath(u"caption_%1.txt"_s.arg(clip.index)), clip.index));
+            break;
         }
+        const double shownFrom = qMax(0.0, overlay.value(u"start_time"_s).toDouble());
+        const auto endValue = overlay.value(u"end_time"_s);
+        const auto enable = endValue.isDouble()
+                                ? u"between(t,%1,%2)"_s.arg(seconds(shownFrom), seconds(endValue.toDouble()))
+                                : u"gte(t,%1)"_s.arg(seconds(shownFrom));
+        filters.append(captionFilter(caption, overlay.value(u"position"_s).toString(), enable, frame,
+                                     work.filePath(u"caption_%1_%2.txt"_s.arg(clip.index).arg(k + 1)), clip.index));
     }
 
     QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s};

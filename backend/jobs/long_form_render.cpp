@@ -62,6 +62,27 @@ bool isOwnStill(const QString &link, const AssembleSettings &settings)
     return !link.isEmpty() && !editor_render::allowedAssetPath(link, render).isEmpty();
 }
 
+// The captions one after the other over the scene, each on screen for its share of the words.
+QJsonArray timedCaptions(const QStringList &captions, double seconds)
+{
+    qsizetype letters = 0;
+    for (const auto &caption : captions)
+        letters += caption.size();
+    QJsonArray timed;
+    double from = 0;
+    qsizetype shown = 0;
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        shown += captions.at(i).size();
+        const double to = i + 1 == captions.size() ? seconds : seconds * double(shown) / double(qMax<qsizetype>(letters, 1));
+        timed.append(QJsonObject{{u"text"_s, captions.at(i)},
+                                 {u"start_time"_s, from},
+                                 {u"end_time"_s, to},
+                                 {u"position"_s, u"bottom"_s}});
+        from = to;
+    }
+    return timed;
+}
+
 } // namespace
 
 Assembled assemble(const QJsonArray &scenes, const AssembleSettings &settings, const QList<int> &repaint)
@@ -111,9 +132,7 @@ Assembled assemble(const QJsonArray &scenes, const AssembleSettings &settings, c
             if (!audio.isEmpty())
                 clip.insert(u"audio_url"_s, audio);
             if (settings.captions && !narration.trimmed().isEmpty())
-                clip.insert(u"text_overlay"_s, QJsonObject{{u"text"_s, captionOf(narration)},
-                                                           {u"start_time"_s, 0},
-                                                           {u"position"_s, u"bottom"_s}});
+                clip.insert(u"text_overlays"_s, timedCaptions(captionsOf(narration), seconds));
             clips.append(clip);
             scene.insert(u"status"_s, u"done"_s);
             result.scenes.append(scene);

@@ -244,18 +244,34 @@ QString reworkedNarration(const QString &narration, const QString &instruction)
     return narration;
 }
 
-QString captionOf(const QString &narration)
+QStringList captionsOf(const QString &narration)
 {
-    // One run of words: the render wraps it to its frame at word boundaries. Lines broken here
-    // as well were broken again there, leaving a short line after each.
+    // Runs of words, not lines: the render wraps each to its frame at word boundaries, and lines
+    // broken here as well were broken again there, leaving a short line after each.
+    QStringList captions;
     QString caption;
+    qsizetype sentenceEnd = -1;   // where the caption's last full sentence ends
     for (const QString &word : narration.simplified().split(u' ', Qt::SkipEmptyParts)) {
         const QString candidate = caption.isEmpty() ? word : caption + u' ' + word;
-        if (candidate.size() > captionLength && !caption.isEmpty())
-            return caption + u"…"_s;
-        caption = candidate;
+        if (candidate.size() > captionLength && !caption.isEmpty()) {
+            if (sentenceEnd >= captionLength / 2) {
+                captions.append(caption.left(sentenceEnd));
+                const QString rest = caption.mid(sentenceEnd).trimmed();
+                caption = rest.isEmpty() ? word : rest + u' ' + word;
+            } else {
+                captions.append(caption);
+                caption = word;
+            }
+            sentenceEnd = -1;
+        } else {
+            caption = candidate;
+        }
+        if (QStringView(u".!?").contains(caption.back()))
+            sentenceEnd = caption.size();
     }
-    return caption;
+    if (!caption.isEmpty())
+        captions.append(caption);
+    return captions;
 }
 
 } // namespace backend::long_form

@@ -22,8 +22,9 @@ QList<int> scenesNamedIn(const QString &instruction, const QList<int> &planScene
 // "funnier"); an instruction about the picture alone ("darker", "a wider shot") leaves it as it is.
 QString reworkedNarration(const QString &narration, const QString &instruction);
 
-// A scene's caption: the narration cut after a word within about 84 characters, unbroken (the
-// render wraps it to the frame).
-QString captionOf(const QString &narration);
+// A scene's captions, shown one after the other: the whole narration in runs of words of about
+// 84 characters at most, each unbroken (the render wraps it to the frame). A run ends after a
+// sentence where one ends late enough, so a caption seldom stops mid-sentence.
+QStringList captionsOf(const QString &narration);
 
 } // namespace backend::long_form

@@ -364,8 +364,6 @@ QJsonObject blueprintOf(const Brief &b)
     for (const auto &tag : {hashtagOf(b.niche), hashtagOf(b.topic), hashtagOf(b.brand.name)})
         if (!tag.isEmpty() && !hashtags.contains(tag))
             hashtags.append(tag);
-    const QString platformTag = b.platform == u"tiktok"_s ? u"#fyp"_s : b.platform == u"reels"_s ? u"#reels"_s : u"#shorts"_s;
-    hashtags.append({platformTag, u"#viral"_s});
 
     QStringList notes;
     notes.append(u"Cut every %1 s across %2 scenes to hold a %3 pace; %4."_s.arg(QString::number(cut, 'f', 1))

@@ -412,28 +412,38 @@ TEST(LongFormWriter, ScenesNamedInAnInstruction)
         EXPECT_EQ(backend::long_form::scenesNamedIn(QString::fromUtf8(c.instruction), plan), c.expected) << c.instruction;
 }
 
-// The caption goes to the render as one run of words, which the render wraps to the frame: lines
-// broken beforehand were broken again there, each leaving a short line of a word or two behind.
-TEST(LongFormWriter, CaptionsAreWrappedOnceToTheirFrame)
+// The narration reaches the screen whole, in captions shown one after the other; each goes to
+// the render as one run of words, which the render wraps to the frame: lines broken beforehand
+// were broken again there, each leaving a short line of a word or two behind.
+TEST(LongFormWriter, CaptionsCarryTheWholeNarrationWrappedOnceToTheirFrame)
 {
     struct Case {
         const char *narration;
-        const char *caption;
+        QStringList captions;
     };
     const Case cases[] = {
-        {"  Short   and sweet. ", "Short and sweet."},
+        {"  Short   and sweet. ", {u"Short and sweet."_s}},
         {"Every creator starts with one idea, but the ones who grow turn that idea into a system "
          "they can repeat every single week.",
-         "Every creator starts with one idea, but the ones who grow turn that idea into a…"},
-        {"Supercalifragilisticexpialidocious", "Supercalifragilisticexpialidocious"},
-        {"", ""},
+         {u"Every creator starts with one idea, but the ones who grow turn that idea into a"_s,
+          u"system they can repeat every single week."_s}},
+        // A caption ends after a sentence rather than cutting the next one short.
+        {"Hydration starts the night before a long run, not the morning of it. Drink steadily and "
+         "check the colour.",
+         {u"Hydration starts the night before a long run, not the morning of it."_s,
+          u"Drink steadily and check the colour."_s}},
+        {"Supercalifragilisticexpialidocious", {u"Supercalifragilisticexpialidocious"_s}},
+        {"", {}},
     };
     for (const Case &c : cases) {
-        const QString caption = backend::long_form::captionOf(QString::fromUtf8(c.narration));
-        EXPECT_EQ(caption, QString::fromUtf8(c.caption)) << c.narration;
+        const QStringList captions = backend::long_form::captionsOf(QString::fromUtf8(c.narration));
+        EXPECT_EQ(captions, c.captions) << c.narration;
+        EXPECT_EQ(captions.join(u' '), QString::fromUtf8(c.narration).simplified()) << "nothing left out";
+        for (const QString &caption : captions)
+            EXPECT_FALSE(caption.endsWith(u"\u2026"_s)) << caption.toStdString();
     }
 
-    const QString caption = backend::long_form::captionOf(QString::fromUtf8(cases[1].narration));
+    const QString caption = backend::long_form::captionsOf(QString::fromUtf8(cases[1].narration)).first();
     const QStringList words = caption.split(u' ');
     struct Frame {
         int width, height;

@@ -121,6 +121,9 @@ TEST_F(ViralClonerRoutes, BuildsACompleteBlueprintThatFillsTheDuration)
         const auto hashtags = caption.value(u"hashtags"_s).toArray();
         // The workspace's brand reaches the caption.
         EXPECT_TRUE(hashtags.contains(u"#LiftLab"_s));
+        // Only tags drawn from the user's answers and brand: no stock reach tags.
+        for (const auto &tag : {u"#viral"_s, u"#fyp"_s, u"#reels"_s, u"#shorts"_s})
+            EXPECT_FALSE(hashtags.contains(tag)) << tag.toStdString();
         EXPECT_TRUE(result.value(u"cloned_concept"_s).toString().contains(u"LiftLab"_s));
         EXPECT_TRUE(result.value(u"pacing_notes"_s).toString().contains(u"The reference link is not fetched"_s));
         // The note counts the scenes that are listed.

@@ -120,7 +120,7 @@ BrandDealsDashboardPage::BrandDealsDashboardPage(QString workspaceId, QWidget *p
 {
     auto *frame = new PageFrame(this, u"BrandDealsDashboardPage"_s,
                                 {.title = u"Brand Deals"_s, .maxWidth = brand_deal_ui::kPageWidth});
-    auto *all = frame->addIconAction(AppIcon::moreHorizontal, u"All deals"_s, u"allDeals"_s);
+    auto *all = frame->addIconAction(AppIcon::list, u"All deals"_s, u"allDeals"_s);
     connect(all, &QToolButton::clicked, this,
             [this] { detached_task::runDetached(_openAll(), u"BrandDealsDashboardPage.all"_s); });
     _bodyLayout = new QVBoxLayout;

@@ -158,7 +158,7 @@ QWidget *BrandDealsListPage::_buildFilterBar()
     });
     _sortChip = chipButton(u"sortChip"_s, chips);
     _sortChip->setCheckable(false);
-    _sortChip->setIcon(icons::icon(AppIcon::chevronDown, AppThemeContext::colors().textSecondary, 16));
+    _sortChip->setIcon(icons::icon(AppIcon::swapVertical, ColorRole::textSecondary));
     connect(_sortChip, &QPushButton::clicked, this, [this] {
         detached_task::runDetached(_pickSort(), u"BrandDealsListPage.sort"_s);
     });

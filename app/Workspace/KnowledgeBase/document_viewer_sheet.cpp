@@ -201,7 +201,7 @@ void DocumentViewerSheet::render()
 {
     const AppColors c = AppThemeContext::colors(this);
     const auto view = kb_logic::DocumentView::of(_doc, u"indexed"_s);
-    _headerIcon->setPixmap(icons::pixmap(_editing ? AppIcon::edit : AppIcon::moreHorizontal, c.primary, 20));
+    _headerIcon->setPixmap(icons::pixmap(_editing ? AppIcon::editNote : AppIcon::article, c.primary, 20));
     _headerTitle->setFullText(_editing ? u"Edit Knowledge Document"_s
                                    : !view.title.isEmpty() ? view.title : u"Document Details"_s);
     _headerType->setText(KbSourceType::label(view.sourceType));

@@ -20,19 +20,19 @@ struct TypeLook {
 };
 
 constexpr TypeLook kTypes[] = {
-    {u"pdf", u"PDF", u"Files", AppIcon::folder},
-    {u"docx", u"Word Document", u"Files", AppIcon::edit},
-    {u"txt", u"Text File", u"Files", AppIcon::moreHorizontal},
-    {u"markdown", u"Markdown", u"Files", AppIcon::moreHorizontal},
-    {u"csv", u"CSV / Spreadsheet Data", u"Files", AppIcon::diagnostics},
-    {u"xlsx", u"Excel Spreadsheet", u"Files", AppIcon::build},
+    {u"pdf", u"PDF", u"Files", AppIcon::pdfFile},
+    {u"docx", u"Word Document", u"Files", AppIcon::article},
+    {u"txt", u"Text File", u"Files", AppIcon::notes},
+    {u"markdown", u"Markdown", u"Files", AppIcon::notes},
+    {u"csv", u"CSV / Spreadsheet Data", u"Files", AppIcon::tableChart},
+    {u"xlsx", u"Excel Spreadsheet", u"Files", AppIcon::grid},
     {u"website", u"Website", u"Website", AppIcon::globe},
-    {u"note", u"Note", u"Brand Knowledge", AppIcon::moreHorizontal},
-    {u"brand_guidelines", u"Brand Guidelines", u"Brand Knowledge", AppIcon::magicWand},
+    {u"note", u"Note", u"Brand Knowledge", AppIcon::notes},
+    {u"brand_guidelines", u"Brand Guidelines", u"Brand Knowledge", AppIcon::palette},
     {u"content_calendar", u"Content Calendar", u"Brand Knowledge", AppIcon::calendar},
     {u"previous_post", u"Previous Post", u"Brand Knowledge", AppIcon::history},
-    {u"product_info", u"Product Info", u"Brand Knowledge", AppIcon::business},
-    {u"faq", u"FAQ", u"Brand Knowledge", AppIcon::infoOutline},
+    {u"product_info", u"Product Info", u"Brand Knowledge", AppIcon::inventory},
+    {u"faq", u"FAQ", u"Brand Knowledge", AppIcon::helpCircle},
 };
 
 const TypeLook *find(const QString &type)
@@ -71,7 +71,7 @@ QString category(const QString &sourceType)
 AppIcon icon(const QString &sourceType)
 {
     const TypeLook *look = find(sourceType);
-    return look ? look->icon : AppIcon::moreHorizontal;
+    return look ? look->icon : AppIcon::notes;
 }
 
 QStringList textTypes()

@@ -368,7 +368,7 @@ QWidget *KnowledgeBasePage::buildRecommendationsBanner()
         texts->addWidget(kb_ui::label(kb_logic::textOf(recommendation, u"reason"_s), u"caption"_s, rowCard));
         row->addLayout(texts, 1);
         auto *add = new QLabel(rowCard);
-        add->setPixmap(icons::pixmap(AppIcon::plus, c.primary, 20));
+        add->setPixmap(icons::pixmap(AppIcon::addCircle, c.primary, 20));
         row->addWidget(add);
         connect(rowCard, &ClickableCard::clicked, this, [this, type] { showAddSheet(type); });
         column->addWidget(rowCard);
@@ -385,7 +385,7 @@ QWidget *KnowledgeBasePage::buildEmptyState()
     column->setContentsMargins(0, 40, 0, 40);
     column->setSpacing(12);
     auto *icon = new QLabel(box);
-    icon->setPixmap(icons::pixmap(AppIcon::upload, c.textTertiary, 48));
+    icon->setPixmap(icons::pixmap(AppIcon::uploadFile, c.textTertiary, 48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *text = kb_ui::label(u"Upload your brand guidelines, past posts,\nproduct info, or FAQs so the chat assistant\ncan use them."_s,
                               u"body-md"_s, box);
@@ -464,7 +464,7 @@ QWidget *KnowledgeBasePage::buildDocCard(const QJsonObject &document)
         texts->addWidget(error);
     }
     row->addLayout(texts, 1);
-    auto *edit = kb_ui::iconButton(AppIcon::edit, c.textSecondary, u"View & Edit Content"_s, u"viewDocument"_s, card);
+    auto *edit = kb_ui::iconButton(AppIcon::editNote, c.textSecondary, u"View & Edit Content"_s, u"viewDocument"_s, card);
     connect(edit, &QToolButton::clicked, this, [this, document] { viewDocument(document); });
     row->addWidget(edit, 0, Qt::AlignTop);
     auto *remove = kb_ui::iconButton(AppIcon::trash, kb_ui::kRedAccent, u"Remove"_s, u"removeDocument"_s, card);

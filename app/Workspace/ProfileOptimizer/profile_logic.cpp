@@ -12,7 +12,7 @@ const QList<PlatformTab> &platformTabs()
 {
     static const QList<PlatformTab> tabs = {
         {u"linkedin"_s, u"LinkedIn"_s, AppIcon::briefcase},   {u"instagram"_s, u"Instagram"_s, AppIcon::camera},
-        {u"twitter"_s, u"X"_s, AppIcon::hashTag},             {u"youtube"_s, u"YouTube"_s, AppIcon::playScreen},
+        {u"twitter"_s, u"X"_s, AppIcon::atSign},             {u"youtube"_s, u"YouTube"_s, AppIcon::playCircle},
         {u"tiktok"_s, u"TikTok"_s, AppIcon::musicNote},
     };
     return tabs;

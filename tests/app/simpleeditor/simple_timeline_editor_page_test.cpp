@@ -235,3 +235,33 @@ TEST_F(SimpleEditorPage, TitleIsReadableBesideItsPencil)
         }
     }
 }
+
+// The preview shows a long overlay on the picture's frame, as the render draws it: wrapped at
+// words with nothing cut off, and at the frame's edge rather than on the black stage below it.
+TEST_F(SimpleEditorPage, ALongOverlayWrapsInsideThePicturesFrame)
+{
+    AppTheme::instance().apply(AppTheme::build(ThemeController::instance().activeDarkColors()));
+    const auto restore = qScopeGuard([] { AppTheme::instance().clearForTesting(); });
+    const QString text = u"Fresh sourdough & cinnamon buns every Saturday morning at the corner bakery on Elm Street"_s;
+    for (const QString &position : {u"bottom"_s, u"top"_s, u"center"_s}) {
+        for (const int width : {1440, 700}) {
+            SimpleTimelineEditorPage page;
+            showAndWait(&page, QSize(width, 860));
+            page._updateActiveClip(page._activeClip()->copyWith({.textOverlay = TextOverlay{text, 0, 10, position}}));
+            page.setPositionMs(1000);
+            auto *overlay = findByObjectName<QPushButton>(&page, u"liveOverlay"_s);
+            auto *box = findByObjectName<QWidget>(&page, u"videoBox"_s);
+            ASSERT_TRUE(overlay && box);
+            ASSERT_TRUE(overlay->isVisible()) << position.toStdString();
+            const QSize frameSize = QSize(16, 9).scaled(box->size(), Qt::KeepAspectRatio);
+            const QRect frame(box->geometry().center() - QPoint(frameSize.width() / 2, frameSize.height() / 2), frameSize);
+            const auto where = qPrintable(position + u" at "_s + QString::number(width));
+            EXPECT_TRUE(frame.adjusted(-1, -1, 1, 1).contains(overlay->geometry())) << where;
+            EXPECT_EQ(overlay->text().split(u'\n').join(u' '), text) << where;
+            EXPECT_GT(overlay->text().count(u'\n'), 0) << where;
+            const int room = overlay->width() - 28;
+            for (const QString &line : overlay->text().split(u'\n'))
+                EXPECT_LE(overlay->fontMetrics().horizontalAdvance(line), room) << where << ": " << line.toStdString();
+        }
+    }
+}
