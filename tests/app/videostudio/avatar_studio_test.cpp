@@ -279,13 +279,15 @@ TEST_F(Studio, CreateAvatarChecksInputsFillsSlotsAndUploads)
     EXPECT_EQ(create->photo(u"front"_s)->fileName, u"d.png"_s);
 
     server.answerInTurn("POST", u"/avatar/create"_s,
-                        {ScriptedAnswer::trickle(500, {R"({"detail": "Face not found"})"}, std::chrono::milliseconds(150), "application/json"),
+                        {ScriptedAnswer::heldBack(ScriptedAnswer::json(500, R"({"detail": "Face not found"})")),
                          ScriptedAnswer::json(200, R"({"avatar": {"id": "n1", "avatar_name": "Studio Me", "avatar_type": "custom"}})")});
     create->nameField()->setText(u"  Studio Me "_s);
     findByObjectName<GradientButton>(create, u"createAvatarButton"_s)->click();
     EXPECT_EQ(create->phase(), CreateAvatarPage::CreateState::uploading);
     // The texts move on and stop at the last one.
     ASSERT_TRUE(waitUntil([&] { return create->progressText() == u"Almost done…"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return create->phase() == CreateAvatarPage::CreateState::error; }));
     EXPECT_EQ(create->errorText(), u"Face not found."_s);
     EXPECT_EQ(shownNamed<AvatarErrorBanner>(create, u"avatarErrorBanner"_s)->message(), u"Face not found."_s);
