@@ -167,7 +167,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
             return Response::json(QJsonObject{{u"status"_s, u"already_sent"_s}});
         context.database.exec(u"INSERT INTO welcome_emails (uid, email, sent_at) VALUES (?, ?, ?)"_s,
                               {user.uid, user.email, context.clock.nowMs()});
-        qCInfo(lcBackend).noquote() << "e-mail WELCOME to" << user.email;
+        qCInfo(lcBackend).noquote() << "e-mail WELCOME to" << maskedAddress(user.email);
         return Response::json(QJsonObject{{u"status"_s, u"sent"_s}});
     });
 

@@ -107,7 +107,7 @@ Response sendToOutbox(ServerContext &context, RequestContext &request, const QSt
         u"INSERT INTO email_outbox (id, uid, kind, recipient, payload, created_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
         {id, request.user().uid, kind, address, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
          context.clock.now().toUTC().toString(Qt::ISODateWithMs)});
-    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << address << "written to the outbox";
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << maskedAddress(address) << "written to the outbox";
     return Response::json(QJsonObject{{u"success"_s, true}, {u"id"_s, id}, {u"kind"_s, kind}});
 }
 
