@@ -379,10 +379,9 @@ void registerBotRoutes(Router &router, ServerContext &context)
                                   field::text(u"whatsapp_verify_token"_s, 200),
                                   field::text(u"whatsapp_access_token"_s, 4096),
                                   field::text(u"telegram_bot_token"_s, 4096)};
-    router.post(u"/bot-webhooks/settings/{workspace}"_s, settingsBody, [&context](RequestContext &request) {
+    router.post(u"/bot-webhooks/settings/{workspace}"_s, settingsBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         auto settings = settingsWithVerifyToken(context, workspace);
         for (const auto &key : flagKeys) {
             if (body.contains(key)) {
@@ -406,7 +405,7 @@ void registerBotRoutes(Router &router, ServerContext &context)
         }
         storeSettings(context, workspace, settings);
         return Response::json(visibleSettings(context, settings, workspace));
-    });
+    }));
 
     router.get(u"/bot-webhooks/history/{workspace}"_s,
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
@@ -428,12 +427,9 @@ void registerBotRoutes(Router &router, ServerContext &context)
                                         field::name(u"channel"_s).required(), field::name(u"recipient_phone"_s),
                                         field::text(u"resource_title"_s, 2000),
                                         field::text(u"custom_note"_s, 4000)};
-    router.post(u"/bot-webhooks/dispatch-review"_s, dispatchReviewBody, [&context](RequestContext &request) {
+    router.post(u"/bot-webhooks/dispatch-review"_s, dispatchReviewBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = body.value(u"workspace_id"_s).toString();
-        if (workspace.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto channels = dispatchChannels(body);
         const auto settings = storedSettings(context.database, workspace);
         for (const auto &channel : channels) {
@@ -473,7 +469,7 @@ void registerBotRoutes(Router &router, ServerContext &context)
                                           {u"review_url"_s, QString(publicBase(context) + u"/bot-webhooks/review/"_s + token)},
                                           {u"channel"_s, channelText}, {u"recipient"_s, recipient},
                                           {u"message"_s, message}});
-    });
+    }, WorkspaceIn::Body));
 
     // A reply as the messaging service would deliver it, from a user who may write to the
     // review's workspace.

@@ -457,9 +457,8 @@ QString serviceOfConnector(const QString &connector)
 void registerChatRoutes(Router &router, ServerContext &context)
 {
     auto held = std::make_shared<HeldChatActions>();
-    router.get(u"/chat/conversations"_s, [&context](RequestContext &request) {
+    router.get(u"/chat/conversations"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         auto list = ChatStore(context.database).conversations(workspace, request.user().uid);
         // The list shows the memory marker and the last activity of each conversation.
         QJsonArray out;
@@ -474,59 +473,54 @@ void registerChatRoutes(Router &router, ServerContext &context)
             out.append(conversation);
         }
         return Response::json(QJsonObject{{u"conversations"_s, out}});
-    });
+    }, WorkspaceIn::Query));
 
     const BodyFields newConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s)};
-    router.post(u"/chat/conversations"_s, newConversationBody, [&context](RequestContext &request) {
+    router.post(u"/chat/conversations"_s, newConversationBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         const auto title = checkedTitle(body.value(u"title"_s).toString(), newConversationTitle);
         ChatStore chat(context.database);
         const auto id = chat.createConversation(workspace, uid, title, context.clock.now());
         return Response::json(chat.conversation(workspace, uid, id));
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields renameConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s).required()};
-    router.patch(u"/chat/conversations/{id}"_s, renameConversationBody, [&context](RequestContext &request) {
+    router.patch(u"/chat/conversations/{id}"_s, renameConversationBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         const auto title = checkedTitle(requireText(body, u"title"_s, u"A title is required."_s), {});
         ChatStore chat(context.database);
         chat.renameConversation(request.param(u"id"_s), title, context.clock.now());
         return Response::json(chat.conversation(workspace, uid, request.param(u"id"_s)));
-    });
+    }, WorkspaceIn::Body));
 
-    router.del(u"/chat/conversations/{id}"_s, [&context](RequestContext &request) {
+    router.del(u"/chat/conversations/{id}"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         ChatStore(context.database).removeConversation(request.param(u"id"_s));
         return Response::json(QJsonObject{{u"deleted"_s, true}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.get(u"/chat/conversations/{id}/messages"_s, [&context](RequestContext &request) {
+    router.get(u"/chat/conversations/{id}/messages"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         return Response::json(QJsonObject{{u"messages"_s, messagesWithActions(context, workspace, request.param(u"id"_s))}});
-    });
+    }, WorkspaceIn::Query));
 
     // What the studio remembers of a message between visits: the user's rating and what became
     // of its brand proposal.
     const BodyFields messageChangeBody{field::name(u"workspace_id"_s).required(), field::number(u"feedback"_s),
                                        field::name(u"brand_proposal_status"_s)};
-    router.patch(u"/chat/conversations/{id}/messages/{message}"_s, messageChangeBody, [&context](RequestContext &request) {
+    router.patch(u"/chat/conversations/{id}/messages/{message}"_s, messageChangeBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         const auto conversationId = request.param(u"id"_s);
         conversationOrNotFound(context, workspace, uid, conversationId);
         const auto row = messageOrNotFound(context.database, conversationId, request.param(u"message"_s));
@@ -553,16 +547,15 @@ void registerChatRoutes(Router &router, ServerContext &context)
         auto out = data;
         out.insert(u"id"_s, row.value(u"id"_s));
         return Response::json(out);
-    });
+    }, WorkspaceIn::Body));
 
-    router.get(u"/chat/conversations/{id}/summary"_s, [&context](RequestContext &request) {
+    router.get(u"/chat/conversations/{id}/summary"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         const auto summary = summaryOf(ChatStore(context.database).messages(request.param(u"id"_s)));
         return Response::json(QJsonObject{{u"summary"_s, summary.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summary)}});
-    });
+    }, WorkspaceIn::Query));
 
     // The studio stages at most 5 MB of files per message; in Base64 that is under 7 MB.
     const BodyFields messagesBody{{field::name(u"workspace_id"_s).required(),
@@ -574,11 +567,10 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                    field::name(u"regenerate"_s)},
                                   maxAttachmentBytes + limits::jsonBody};
     const auto pace = chatStreamPace();
-    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context, pace, held](RequestContext &request) {
+    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, withWorkspaceRight(context.database, Need::Read, [&context, pace, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         if (body.contains(u"branch_from"_s) && body.contains(u"regenerate"_s))
             throw HttpError::unprocessable(u"A message either branches or regenerates."_s);
@@ -603,14 +595,13 @@ void registerChatRoutes(Router &router, ServerContext &context)
                 }
                 streamTurn(context, EventStream::open(std::move(connection)), turn, pace);
             });
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields confirmBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, [&context, held](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, withWorkspaceRight(context.database, Need::Write, [&context, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         ChatStore chat(context.database);
         // Only the member it was proposed to decides on it; another's looks like none at all.
         const auto id = request.param(u"id"_s);
@@ -645,14 +636,13 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                                                               : chat.action(workspace, id))},
                                           {u"post"_s, post},
                                           {u"result"_s, result}});
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields cancelBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context, held](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, withWorkspaceRight(context.database, Need::Read, [&context, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         ChatStore chat(context.database);
         const auto id = request.param(u"id"_s);
         auto action = held->actionOf(workspace, id, uid, context.clock.now());
@@ -666,12 +656,11 @@ void registerChatRoutes(Router &router, ServerContext &context)
         if (!resolved)
             throw HttpError::conflict(u"This action was already %1."_s.arg(action.value(u"status"_s).toString()));
         return Response::json(QJsonObject{{u"status"_s, u"cancelled"_s}});
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields executeBody{field::name(u"action"_s), field::object(u"params"_s)};
-    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, executeBody, [&context](RequestContext &request) -> Response {
+    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, executeBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) -> Response {
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto body = request.jsonObject();
         const auto connector = request.param(u"connector"_s);
         const auto service = serviceOfConnector(connector);
@@ -688,16 +677,15 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"status"_s, u"completed"_s},
             {u"message"_s, u"Ran \"%1\"%2."_s.arg(action.isEmpty() ? u"the action"_s : action,
                                                    account.isEmpty() ? QString() : u" on "_s + account)}});
-    });
+    }));
 
     const BodyFields batchBody{{field::name(u"workspace_id"_s).required(),
                                 field::list(u"posts"_s, limits::jsonBody).of(postFields(false)).required()},
                                limits::jsonBody + 4096};
-    router.post(u"/social-posts/batch-create"_s, batchBody, [&context](RequestContext &request) {
+    router.post(u"/social-posts/batch-create"_s, batchBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         const auto posts = body.value(u"posts"_s);
         if (!posts.isArray() || posts.toArray().isEmpty())
             throw HttpError::unprocessable(u"posts must be a non-empty list."_s);
@@ -716,7 +704,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
             created.append(store.get(store.create(workspace, uid, value.toObject(), context.clock.now())));
         transaction.commit();
         return Response::json(QJsonObject{{u"created"_s, created.size()}, {u"posts"_s, created}});
-    });
+    }, WorkspaceIn::Body));
 }
 
 } // namespace backend

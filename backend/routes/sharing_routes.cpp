@@ -316,10 +316,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     });
 
     const BodyFields membersBody{field::name(u"permission"_s).required()};
-    router.patch(u"/workspaces/{workspace}/members/{user}"_s, membersBody, [&context](RequestContext &request) {
+    router.patch(u"/workspaces/{workspace}/members/{user}"_s, membersBody, withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         const auto permission = permissionFrom(request.jsonObject());
         const auto member = request.param(u"user"_s);
         WorkspaceSharingStore store(context.database);
@@ -328,7 +327,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         store.record(id, uid, u"member.access_changed"_s,
                      QJsonObject{{u"member_id"_s, member}, {u"permission"_s, permission}}, context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}, {u"permission"_s, permission}});
-    });
+    }));
 
     router.get(u"/workspaces/{workspace}/shares"_s,
                withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
@@ -343,29 +342,27 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     }));
 
     const BodyFields shareBody{field::name(u"permission"_s).required()};
-    router.post(u"/workspaces/{workspace}/share"_s, shareBody, [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/share"_s, shareBody, withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         const auto permission = permissionFrom(request.jsonObject());
         WorkspaceSharingStore store(context.database);
         auto link = store.createLink(id, permission, uid, context.clock.now(), context.secrets);
         link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
         store.record(id, uid, u"share.created"_s, QJsonObject{{u"permission"_s, permission}}, context.clock.now());
         return Response::json(link);
-    });
+    }));
 
-    router.del(u"/workspaces/{workspace}/share/{link}"_s, [&context](RequestContext &request) {
+    router.del(u"/workspaces/{workspace}/share/{link}"_s, withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         WorkspaceSharingStore store(context.database);
         if (!store.revokeLink(id, request.param(u"link"_s)))
             throw HttpError::notFound(u"Share link not found."_s);
         store.record(id, uid, u"share.revoked"_s, QJsonObject{{u"link_id"_s, request.param(u"link"_s)}},
                      context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }));
 
     router.get(u"/workspaces/{workspace}/activity"_s,
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {

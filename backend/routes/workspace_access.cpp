@@ -20,18 +20,21 @@ bool accessSatisfies(const QString &access, Need need)
     return false;
 }
 
-Router::Handler withWorkspaceRight(Database &database, Need need, Router::Handler handler, WorkspaceIn in)
+Router::Handler withWorkspaceRight(Database &database, Need need, Router::Handler handler, WorkspaceIn in,
+                                   WorkspaceNamed named)
 {
-    return [&database, need, handler = std::move(handler), in](RequestContext &request) {
-        QString workspaceId;
+    return [&database, need, handler = std::move(handler), in, named](RequestContext &request) {
         if (in == WorkspaceIn::Path) {
-            workspaceId = request.param(u"workspace"_s);
-        } else {
-            workspaceId = request.jsonObject().value(u"workspace_id"_s).toString();
-            if (workspaceId.isEmpty())
-                throw HttpError::unprocessable(u"workspace_id is required."_s);
+            requireWorkspaceAccess(database, request.param(u"workspace"_s), request.user().uid, need);
+            return handler(request);
         }
-        requireWorkspaceAccess(database, workspaceId, request.user().uid, need);
+        const auto workspaceId = in == WorkspaceIn::Query
+                                     ? request.queryValue(u"workspace_id"_s)
+                                     : request.jsonObject().value(u"workspace_id"_s).toString();
+        if (!workspaceId.isEmpty())
+            requireWorkspaceAccess(database, workspaceId, request.user().uid, need);
+        else if (named == WorkspaceNamed::Required)
+            throw HttpError::unprocessable(u"workspace_id is required."_s);
         return handler(request);
     };
 }
