@@ -28,6 +28,7 @@ namespace backend {
 namespace {
 
 using creative_input::readableWorkspace;
+using creative_input::workspaceRecord;
 using creative_input::text;
 
 const QString trendFeature = u"trend_hacker"_s;
@@ -108,16 +109,15 @@ void registerTrendRoutes(Router &router, ServerContext &context)
         .keepsContent = true});
 
     const BodyFields analyzeBody{field::name(u"workspace_id"_s), field::text(u"niche"_s, maxNicheLength).required()};
-    router.post(u"/trend-hacker/analyze"_s, analyzeBody, [&context](RequestContext &request) {
+    router.post(u"/trend-hacker/analyze"_s, analyzeBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString niche = text(body, u"niche"_s, maxNicheLength, true).simplified();
         const QString workspaceId = body.value(u"workspace_id"_s).toString();
-        readableWorkspace(context, request, workspaceId);
         const bool shared = !workspaceId.isEmpty() && workspaceId != u"default"_s;
         const auto job = context.jobs.start(request.user().uid, shared ? workspaceId : QString(), trendFeature,
                                             u"Trend scan: "_s + niche.left(80), QJsonObject{{u"niche"_s, niche}});
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     // Public by its unguessable job id, so the browser opens it without the studio's token.
     router.get(u"/trend-hacker/reports/{job_id}"_s, [&context](RequestContext &request) {
@@ -147,12 +147,12 @@ void registerPitchDeckRoutes(Router &router, ServerContext &context)
 
     const BodyFields generateBody{field::name(u"workspace_id"_s), field::text(u"brand_name"_s, maxBrandLength).required(),
                                   field::text(u"proposal_notes"_s, maxNotesLength)};
-    router.post(u"/pitch-deck/generate"_s, generateBody, [&context](RequestContext &request) {
+    router.post(u"/pitch-deck/generate"_s, generateBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString brand = text(body, u"brand_name"_s, maxBrandLength, true).simplified();
         const QString notes = text(body, u"proposal_notes"_s, maxNotesLength);
         const QString workspaceId = body.value(u"workspace_id"_s).toString();
-        const QJsonObject workspace = readableWorkspace(context, request, workspaceId);
+        const QJsonObject workspace = workspaceRecord(context, request, workspaceId);
         if (deckInPrivateAlpha(context.database))
             return Response::json(QJsonObject{
                 {u"status"_s, u"private_alpha"_s},
@@ -174,7 +174,7 @@ void registerPitchDeckRoutes(Router &router, ServerContext &context)
         const auto job = context.jobs.start(request.user().uid, shared ? workspaceId : QString(), deckFeature,
                                             u"Pitch deck: "_s + brand.left(80), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     // A deck is a page for the sponsor: public under its slug, which ends in a random part.
     router.get(u"/pitch/{slug}"_s, [&context](RequestContext &request) {

@@ -257,9 +257,9 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                    return Response::json(CadenceStore(context.database).runs(id));
                }));
 
-    router.post(u"/content-plan/generate-drafts"_s, content_plan::bodyFields(), [&context](RequestContext &request) {
+    router.post(u"/content-plan/generate-drafts"_s, content_plan::bodyFields(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         return content_plan::generate(context, request);
-    });
+    }, WorkspaceIn::Body));
 }
 
 } // namespace backend

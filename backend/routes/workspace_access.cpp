@@ -24,17 +24,17 @@ Router::Handler withWorkspaceRight(Database &database, Need need, Router::Handle
                                    WorkspaceNamed named)
 {
     return [&database, need, handler = std::move(handler), in, named](RequestContext &request) {
-        if (in == WorkspaceIn::Path) {
-            requireWorkspaceAccess(database, request.param(u"workspace"_s), request.user().uid, need);
+        const auto workspaceId = in == WorkspaceIn::Path    ? request.param(u"workspace"_s)
+                                 : in == WorkspaceIn::Query ? request.queryValue(u"workspace_id"_s)
+                                                            : request.jsonObject().value(u"workspace_id"_s).toString();
+        if (named == WorkspaceNamed::OptionalOrDefault && workspaceId == u"default"_s)
+            return handler(request);
+        if (workspaceId.isEmpty() && in != WorkspaceIn::Path) {
+            if (named == WorkspaceNamed::Required)
+                throw HttpError::unprocessable(u"workspace_id is required."_s);
             return handler(request);
         }
-        const auto workspaceId = in == WorkspaceIn::Query
-                                     ? request.queryValue(u"workspace_id"_s)
-                                     : request.jsonObject().value(u"workspace_id"_s).toString();
-        if (!workspaceId.isEmpty())
-            requireWorkspaceAccess(database, workspaceId, request.user().uid, need);
-        else if (named == WorkspaceNamed::Required)
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
+        requireWorkspaceAccess(database, workspaceId, request.user().uid, need);
         return handler(request);
     };
 }

@@ -19,8 +19,8 @@ bool accessSatisfies(const QString &access, Need need);
 // Where a route names the workspace whose right it needs.
 enum class WorkspaceIn { Path, Body, Query };
 // Whether a route without a workspace is refused (422), or goes on: it then works on the
-// caller's own things.
-enum class WorkspaceNamed { Required, Optional };
+// caller's own things. Some routes take "default", the studio's own space, for none too.
+enum class WorkspaceNamed { Required, Optional, OptionalOrDefault };
 // The route's handler behind the check of the caller's right on its workspace: "{workspace}"
 // of the path, or "workspace_id" of the body or the query. Wrapped where the route is
 // registered, so the right is declared beside the route's access level.
