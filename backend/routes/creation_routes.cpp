@@ -12,6 +12,7 @@
 #include "server_context.h"
 #include "store/database.h"
 #include "store/skill_store.h"
+#include "store/workspace_store.h"
 #include "store/stored_values.h"
 
 #include <QHash>
@@ -100,14 +101,7 @@ bool canRead(ServerContext &context, const RecordTable &table, const QString &wo
              const QString &uid)
 {
     const auto workspaceReadable = [&] {
-        if (workspaceId.isEmpty())
-            return false;
-        try {
-            requireWorkspaceAccess(context.database, workspaceId, uid, Need::Read);
-            return true;
-        } catch (const HttpError &) {
-            return false;
-        }
+        return !workspaceId.isEmpty() && !WorkspaceStore(context.database).accessOf(workspaceId, uid).isEmpty();
     };
     switch (table.owner) {
     case RecordOwner::Workspace: return workspaceReadable();
@@ -202,7 +196,7 @@ void registerCreationRoutes(Router &router, ServerContext &context)
 
     const BodyFields skillBody{field::name(u"table"_s).required(), field::name(u"record_id"_s).required(),
                                field::text(u"skill_name"_s, 200), field::name(u"workspace_id"_s)};
-    router.post(u"/content-flow/records/create-skill"_s, skillBody, [&context](RequestContext &request) {
+    router.post(u"/content-flow/records/create-skill"_s, skillBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         const QString tableName = optionalText(body, u"table"_s);
         const QString recordId = optionalText(body, u"record_id"_s);
@@ -220,8 +214,6 @@ void registerCreationRoutes(Router &router, ServerContext &context)
         const QString content = contentOf(data);
         if (content.isEmpty())
             throw HttpError::unprocessable(u"The record has no text to learn from."_s);
-        if (!workspaceId.isEmpty())
-            requireWorkspaceAccess(context.database, workspaceId, uid, Need::Write);
         const LearnedSkill learned = learn(content, data.value(u"title"_s).toString(), skillName);
         QJsonObject answer{{u"name"_s, learned.name}, {u"instructions"_s, learned.instructions}};
         if (!workspaceId.isEmpty()) {
@@ -234,7 +226,7 @@ void registerCreationRoutes(Router &router, ServerContext &context)
                                                                           stored::isoText(context.clock.now())));
         }
         return Response::json(answer);
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 }
 
 } // namespace backend

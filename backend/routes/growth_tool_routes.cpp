@@ -472,13 +472,12 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
     const BodyFields scheduleBody{field::name(u"workspace_id"_s).required(), field::list(u"platforms"_s).required(),
                                   field::text(u"content"_s, maxPostCaptionLength).required(),
                                   field::list(u"media_urls"_s), field::name(u"scheduled_time"_s).required()};
-    router.post(u"/publisher/schedule"_s, scheduleBody, [&context](RequestContext &request) {
+    router.post(u"/publisher/schedule"_s, scheduleBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString uid = request.user().uid;
         const QString workspaceId = body.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty() || workspaceId == u"default"_s)
             throw HttpError::unprocessable(u"Create or choose a workspace to schedule posts in."_s);
-        requireWorkspaceAccess(context.database, workspaceId, uid, Need::Write);
         const QDateTime now = context.clock.now();
         const ScheduleRequest scheduled = scheduleRequestOf(body, now);
         const QString when = stored::isoText(scheduled.at.toUTC());
@@ -501,7 +500,7 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         const auto job = context.jobs.start(uid, workspaceId, u"publisher_schedule"_s, scheduled.content.left(80), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)},
                                           {u"post_ids"_s, postIds}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     registerBusinessToolRoutes(router, context);
 }
