@@ -115,42 +115,12 @@ QJsonObject clientAction(QJsonObject action)
     return action;
 }
 
-QJsonObject messageRow(Database &database, const QString &conversationId, const QString &messageId)
-{
-    auto query = database.exec(u"SELECT role, content, data FROM chat_messages WHERE id = ? AND conversation_id = ?"_s,
-                               {messageId, conversationId});
-    if (!query.next())
-        return {};
-    return QJsonObject{{u"id"_s, messageId},
-                       {u"role"_s, query.value(0).toString()},
-                       {u"content"_s, query.value(1).toString()},
-                       {u"data"_s, parsedObject(query.value(2).toString())}};
-}
-
 QJsonObject messageOrNotFound(Database &database, const QString &conversationId, const QString &messageId)
 {
-    auto row = messageRow(database, conversationId, messageId);
+    auto row = ChatStore(database).message(conversationId, messageId);
     if (row.isEmpty())
         throw HttpError::notFound(u"Message not found."_s);
     return row;
-}
-
-// Drops the message and everything after it: an edited prompt replaces its old branch.
-void removeFrom(Database &database, const QString &conversationId, const QString &messageId)
-{
-    database.exec(u"UPDATE chat_actions SET status = 'cancelled' WHERE status = 'pending' AND id IN "
-                  "(SELECT json_extract(data, '$.action.id') FROM chat_messages WHERE conversation_id = ? AND "
-                  "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?))"_s,
-                  {conversationId, messageId, conversationId});
-    database.exec(u"DELETE FROM chat_messages WHERE conversation_id = ? AND "
-                  "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?)"_s,
-                  {conversationId, messageId, conversationId});
-}
-
-void replaceMessage(Database &database, const QString &messageId, const QString &content, const QJsonObject &data)
-{
-    database.exec(u"UPDATE chat_messages SET content = ?, data = ? WHERE id = ?"_s,
-                  {content, stored::compact(data), messageId});
 }
 
 // What an incognito chat proposed: kept in memory only and for as long as a private job's
@@ -262,7 +232,8 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     if (!branchFrom.isEmpty()) {
         if (messageOrNotFound(context.database, conversationId, branchFrom).value(u"role"_s).toString() != u"user"_s)
             throw HttpError::unprocessable(u"A branch starts at a prompt."_s);
-        removeFrom(context.database, conversationId, branchFrom);
+        // An edited prompt replaces its old branch.
+        ChatStore(context.database).removeMessagesFrom(conversationId, branchFrom);
     }
 
     ChatTurn turn;
@@ -337,7 +308,7 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         if (regenerate.isEmpty())
             replyId = chat.addMessage(conversationId, u"assistant"_s, reply, replyData, now);
         else
-            replaceMessage(context.database, regenerate, reply, replyData);
+            ChatStore(context.database).replaceMessage(regenerate, reply, replyData);
     }
 
     // The ids go first: a studio that stops the reply early can still edit, branch or regenerate it.
@@ -377,8 +348,8 @@ void streamTurn(ServerContext &context, EventStream *stream, const ChatTurn &tur
         QObject::connect(stream, &EventStream::clientGone, stream, [&context, progress, replyId = turn.replyId] {
             if (progress->finished)
                 return;
-            context.database.exec(u"UPDATE chat_messages SET content = ? WHERE id = ?"_s,
-                                  {progress->sent.isEmpty() ? u"*(Generation stopped)*"_s : progress->sent, replyId});
+            ChatStore(context.database)
+                .setMessageContent(replyId, progress->sent.isEmpty() ? u"*(Generation stopped)*"_s : progress->sent);
         });
     }
     if (turn.events.isEmpty()) {
@@ -543,7 +514,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
                 throw HttpError::unprocessable(u"Only a reply carries a brand proposal."_s);
             data.insert(u"brand_proposal_status"_s, status);
         }
-        replaceMessage(context.database, row.value(u"id"_s).toString(), row.value(u"content"_s).toString(), data);
+        ChatStore(context.database).replaceMessage(row.value(u"id"_s).toString(), row.value(u"content"_s).toString(), data);
         auto out = data;
         out.insert(u"id"_s, row.value(u"id"_s));
         return Response::json(out);

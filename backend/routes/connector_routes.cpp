@@ -107,8 +107,7 @@ QString maskedUrl(const QString &text)
 
 QString workspaceName(Database &database, const QString &workspaceId)
 {
-    const auto data = database.scalar(u"SELECT data FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
-    const auto name = QJsonDocument::fromJson(data.toUtf8()).object().value(u"name"_s).toString();
+    const auto name = WorkspaceStore(database).nameOf(workspaceId);
     return name.isEmpty() ? u"Workspace"_s : name;
 }
 
@@ -230,25 +229,10 @@ void registerConsentRoutes(Router &router, ServerContext &context)
 
 // ---- Google Drive ----
 
-int workspaceItemCount(Database &database, const QString &workspaceId)
+QByteArray serverBackupOf(const ConnectorStore::BackupItems &items, const QString &workspaceId, const QString &now)
 {
-    return database.scalar(u"SELECT (SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?) + "
-                           "(SELECT COUNT(*) FROM projects WHERE workspace_id = ?)"_s,
-                           {workspaceId, workspaceId}).toInt();
-}
-
-QByteArray serverBackupOf(Database &database, const QString &workspaceId, const QString &now)
-{
-    QJsonArray posts;
-    auto query = database.exec(u"SELECT data FROM social_posts WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
-    while (query.next())
-        posts.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());
-    QJsonArray projects;
-    auto projectQuery = database.exec(u"SELECT data FROM projects WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
-    while (projectQuery.next())
-        projects.append(QJsonDocument::fromJson(projectQuery.value(0).toString().toUtf8()).object());
     const QJsonObject backup{{u"workspace_id"_s, workspaceId}, {u"created_at"_s, now},
-                             {u"social_posts"_s, posts}, {u"projects"_s, projects}};
+                             {u"social_posts"_s, items.posts}, {u"projects"_s, items.projects}};
     return QJsonDocument(backup).toJson(QJsonDocument::Compact);
 }
 
@@ -295,8 +279,9 @@ void registerDriveRoutes(Router &router, ServerContext &context)
         const auto workspaceId = request.param(u"workspace"_s);
         requireLink(context, workspaceId, u"gdrive"_s);
         const auto now = nowText(context);
-        const auto data = serverBackupOf(context.database, workspaceId, now);
-        const auto count = workspaceItemCount(context.database, workspaceId);
+        const auto items = ConnectorStore(context.database).backupItems(workspaceId);
+        const auto data = serverBackupOf(items, workspaceId, now);
+        const auto count = int(items.posts.size() + items.projects.size());
         const auto stored = storeFile(context, data);
         ConnectorStore(context.database)
             .addBackup(workspaceId, u"server"_s, u"workspace-backup.json"_s, stored, data.size(), count, now);

@@ -63,7 +63,7 @@ QJsonObject documentOrNotFound(KnowledgeStore &store, const QString &workspace, 
 // indexer did with it since.
 std::function<QJsonObject(Database &)> madeDocument(Database &database, const QString &workspace, const QString &id)
 {
-    const auto status = database.scalar(u"SELECT status FROM kb_document_index WHERE document_id = ?"_s, {id}).toString();
+    const auto status = KnowledgeStore(database).indexStatus(id);
     return [workspace, id, status](Database &reader) {
         auto document = KnowledgeStore(reader).getFull(workspace, id);
         if (!document.isEmpty() && document.value(u"status"_s).toString() != status) {

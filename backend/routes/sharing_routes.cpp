@@ -56,11 +56,6 @@ std::optional<std::optional<qint64>> lifetimeSeconds(const QString &expiresIn)
     return std::optional<qint64>(*it);
 }
 
-QString ownerOfWorkspace(Database &database, const QString &workspaceId)
-{
-    return database.scalar(u"SELECT owner_uid FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
-}
-
 QJsonObject projectOrNotFound(ServerContext &context, const QString &projectId)
 {
     const auto project = ProjectStore(context.database).get(projectId);
@@ -215,9 +210,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     router.get(u"/workspaces/shared/{token}"_s, [&context](RequestContext &request) {
         WorkspaceSharingStore store(context.database);
         const auto link = store.linkByToken(request.param(u"token"_s));
-        if (!link || link->revoked || ownerOfWorkspace(context.database, link->workspaceId).isEmpty())
+        if (!link || link->revoked || WorkspaceStore(context.database).ownerOf(link->workspaceId).isEmpty())
             throw HttpError::notFound(u"This invite link is not valid or has been revoked."_s);
-        const auto owner = ownerOfWorkspace(context.database, link->workspaceId);
+        const auto owner = WorkspaceStore(context.database).ownerOf(link->workspaceId);
         const auto workspace = WorkspaceStore(context.database).getFor(link->workspaceId, owner);
         return Response::json(QJsonObject{
             {u"workspace_id"_s, link->workspaceId},
@@ -254,7 +249,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     router.post(u"/workspaces/shared/{token}/join"_s, {}, [&context](RequestContext &request) {
         WorkspaceSharingStore store(context.database);
         const auto link = store.linkByToken(request.param(u"token"_s));
-        if (!link || link->revoked || ownerOfWorkspace(context.database, link->workspaceId).isEmpty())
+        if (!link || link->revoked || WorkspaceStore(context.database).ownerOf(link->workspaceId).isEmpty())
             throw HttpError::notFound(u"This invite link is not valid or has been revoked."_s);
         const auto uid = request.user().uid;
         WorkspaceStore workspaces(context.database);
@@ -278,7 +273,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto me = request.user().uid;
-        auto owner = userSummary(context.database, ownerOfWorkspace(context.database, id));
+        auto owner = userSummary(context.database, WorkspaceStore(context.database).ownerOf(id));
         owner.insert(u"permission"_s, u"owner"_s);
         const auto collaborators = WorkspaceSharingStore(context.database).collaborators(id);
         // One list of everyone, owner first, in the words the sharing sheet reads.
@@ -305,7 +300,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         const auto uid = request.user().uid;
         // A member may leave; only the owner removes others.
         requireWorkspaceAccess(context.database, id, uid, member == uid ? Need::Read : Need::Owner);
-        if (member == ownerOfWorkspace(context.database, id))
+        if (member == WorkspaceStore(context.database).ownerOf(id))
             throw HttpError::badRequest(u"The owner cannot be removed from the workspace."_s);
         WorkspaceSharingStore store(context.database);
         if (!store.removeMember(id, member))
