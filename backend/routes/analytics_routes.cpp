@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/post_mortem_store.h"
 #include "store/post_store.h"
+#include "store/publishing_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
 
@@ -18,7 +19,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <cmath>
@@ -35,9 +35,7 @@ constexpr int monthDays = 30;
 bool hasLinkedInConnection(Database &database, const QString &uid)
 {
     try {
-        return database.scalar(u"SELECT COUNT(*) FROM platform_connections WHERE uid = ? AND platform = ?"_s,
-                               {uid, u"linkedin"_s})
-                   .toInt() > 0;
+        return PublishingStore(database).accountName(uid, u"linkedin"_s).has_value();
     } catch (const DatabaseError &) {
         return false;  // no publishing accounts kept in this database
     }
@@ -61,9 +59,8 @@ struct Creation {
 QList<Creation> creationsOf(Database &database, const QString &uid)
 {
     QList<Creation> creations;
-    auto query = database.exec(u"SELECT type, created_at FROM generations WHERE uid = ?"_s, {uid});
-    while (query.next())
-        creations.append({query.value(0).toString(), QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs)});
+    for (const auto &made : GenerationStore(database).timeline(uid))
+        creations.append({made.type, QDateTime::fromString(made.createdAt, Qt::ISODateWithMs)});
     for (const auto &value : ProjectStore(database).list(uid, std::nullopt)) {
         const auto project = value.toObject();
         const auto type = project.value(u"content_type"_s).toString().trimmed().toLower();

@@ -16,6 +16,7 @@
 #include "server_context.h"
 #include "store/database.h"
 #include "store/post_store.h"
+#include "store/published_results.h"
 #include "store/system_settings_store.h"
 
 #include <QJsonDocument>
@@ -55,18 +56,6 @@ QList<jobs::Stage> deckStages()
     return {{u"queued"_s, u"Queued"_s, milliseconds{300}},
             {u"compiling"_s, u"Compiling creator analytics and the rate card"_s, milliseconds{600}},
             {u"layout"_s, u"Laying out the deck page"_s, milliseconds{400}}};
-}
-
-// The saved result of a finished job of a kind, found by a query on it; none when there is none.
-std::optional<QJsonObject> finishedResult(Database &database, const QString &sql, const QString &key)
-{
-    const QVariant stored = database.scalar(sql, {key});
-    if (!stored.isValid() || stored.isNull())
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(stored.toString().toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 Response missingPage(const QString &title, const QString &line)
@@ -121,10 +110,7 @@ void registerTrendRoutes(Router &router, ServerContext &context)
 
     // Public by its unguessable job id, so the browser opens it without the studio's token.
     router.get(u"/trend-hacker/reports/{job_id}"_s, [&context](RequestContext &request) {
-        const auto saved = finishedResult(
-            context.database,
-            u"SELECT result FROM jobs WHERE id = ? AND feature = 'trend_hacker' AND status = 'completed'"_s,
-            request.param(u"job_id"_s));
+        const auto saved = published_results::trendReport(context.database, request.param(u"job_id"_s));
         if (!saved)
             return missingPage(u"Trend report"_s, u"No finished trend report has this link."_s);
         return Response::html(trend_research::reportPage(saved->value(u"niche"_s).toString(),
@@ -178,11 +164,7 @@ void registerPitchDeckRoutes(Router &router, ServerContext &context)
 
     // A deck is a page for the sponsor: public under its slug, which ends in a random part.
     router.get(u"/pitch/{slug}"_s, [&context](RequestContext &request) {
-        const auto saved = finishedResult(
-            context.database,
-            u"SELECT result FROM jobs WHERE feature = 'pitch_deck' AND status = 'completed' "
-            "AND json_extract(result, '$.slug') = ? ORDER BY finished_ms DESC LIMIT 1"_s,
-            request.param(u"slug"_s));
+        const auto saved = published_results::pitchDeck(context.database, request.param(u"slug"_s));
         if (!saved)
             return missingPage(u"Pitch deck"_s, u"No published pitch deck has this link."_s);
         const pitch_deck::Deck deck{.brand = saved->value(u"brand"_s).toString(),

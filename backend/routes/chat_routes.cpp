@@ -48,11 +48,6 @@ constexpr qsizetype citationExcerpt = 600;
 constexpr qsizetype maxAttachmentBytes = 7 * 1024 * 1024;
 const QString newConversationTitle = u"New conversation"_s;
 
-QJsonObject parsedObject(const QString &text)
-{
-    return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
 // The workspace's posts and drafts as passages too, unless the message names its documents:
 // a question about what was written is answered from it.
 void addPostChunks(QList<rag::Chunk> &chunks, QHash<QString, QString> &kinds, const QJsonArray &posts)

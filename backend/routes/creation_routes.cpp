@@ -12,8 +12,8 @@
 #include "server_context.h"
 #include "store/database.h"
 #include "store/skill_store.h"
-#include "store/workspace_store.h"
 #include "store/stored_values.h"
+#include "store/workspace_store.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -81,18 +81,18 @@ QString enhance(const QString &raw, const QString &taskType, const QString &tone
 // decided. The table name comes from this list only, never from the request.
 enum class RecordOwner { Workspace, OwnerOrWorkspace, User };
 struct RecordTable {
-    QString sql;
+    SkillStore::Source source;
     RecordOwner owner;
 };
 
 const QHash<QString, RecordTable> &recordTables()
 {
     static const QHash<QString, RecordTable> tables = {
-        {u"social_posts"_s, {u"SELECT data, workspace_id, author_uid FROM social_posts WHERE id = ?"_s, RecordOwner::Workspace}},
-        {u"projects"_s, {u"SELECT data, workspace_id, owner_uid FROM projects WHERE id = ?"_s, RecordOwner::OwnerOrWorkspace}},
+        {u"social_posts"_s, {SkillStore::Source::Post, RecordOwner::Workspace}},
+        {u"projects"_s, {SkillStore::Source::Project, RecordOwner::OwnerOrWorkspace}},
         // The name the content flow gives the same table.
-        {u"user_projects"_s, {u"SELECT data, workspace_id, owner_uid FROM projects WHERE id = ?"_s, RecordOwner::OwnerOrWorkspace}},
-        {u"generations"_s, {u"SELECT data, NULL, uid FROM generations WHERE id = ?"_s, RecordOwner::User}},
+        {u"user_projects"_s, {SkillStore::Source::Project, RecordOwner::OwnerOrWorkspace}},
+        {u"generations"_s, {SkillStore::Source::Generation, RecordOwner::User}},
     };
     return tables;
 }
@@ -206,11 +206,11 @@ void registerCreationRoutes(Router &router, ServerContext &context)
         if (table == recordTables().constEnd())
             throw HttpError::unprocessable(u"Skills can only be learned from posts, projects or generations."_s);
         const QString uid = request.user().uid;
-        auto query = context.database.exec(table->sql, {recordId});
+        const auto record = SkillStore(context.database).source(table->source, recordId);
         // A row the caller may not read answers like one that does not exist.
-        if (!query.next() || !canRead(context, *table, query.value(1).toString(), query.value(2).toString(), uid))
+        if (!record || !canRead(context, *table, record->workspaceId, record->ownerUid, uid))
             throw HttpError::notFound(u"Record not found."_s);
-        const QJsonObject data = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+        const QJsonObject &data = record->data;
         const QString content = contentOf(data);
         if (content.isEmpty())
             throw HttpError::unprocessable(u"The record has no text to learn from."_s);

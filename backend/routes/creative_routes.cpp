@@ -16,13 +16,13 @@
 #include "store/database.h"
 #include "store/post_store.h"
 #include "store/stored_values.h"
+#include "store/timeline_store.h"
 #include "store/workspace_store.h"
 
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QUuid>
 
@@ -639,9 +639,9 @@ constexpr double spokenWordsPerSecond = 2.6;
 const QString personalTimelines = u"default"_s;
 
 // The stored workspace of a timeline: none for the personal ones.
-QVariant workspaceColumn(const QString &workspaceId)
+QString storedWorkspace(const QString &workspaceId)
 {
-    return workspaceId == personalTimelines ? QVariant() : QVariant(workspaceId);
+    return workspaceId == personalTimelines ? QString() : workspaceId;
 }
 
 double cutSeconds(const QString &pacing)
@@ -760,10 +760,7 @@ Draft assemble(ServerContext &context, RequestContext &request)
     // Stored once its pictures are painted, so a listed timeline always has them.
     return {pictures, [database = &context.database, timeline, uid = request.user().uid](const QStringList &links) mutable {
                 timeline.insert(u"scenes"_s, withLinks(timeline.value(u"scenes"_s).toArray(), u"thumbnail_url"_s, links));
-                database->exec(
-                    u"INSERT INTO b_roll_timelines (id, workspace_id, uid, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
-                    {timeline.value(u"id"_s), workspaceColumn(timeline.value(u"workspace_id"_s).toString()), uid,
-                     stored::compact(timeline), timeline.value(u"created_at"_s)});
+                TimelineStore(*database).add(storedWorkspace(timeline.value(u"workspace_id"_s).toString()), uid, timeline);
                 return QJsonObject{{u"status"_s, u"success"_s}, {u"timeline"_s, timeline}};
             }};
 }
@@ -864,14 +861,12 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
         return answerWhenPainted(context, request, assemble(context, request));
     }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
     router.post(u"/b-roll/timeline/{id}/export-edl"_s, {}, [&context](RequestContext &request) {
-        auto query = context.database.exec(u"SELECT workspace_id, uid, data FROM b_roll_timelines WHERE id = ?"_s,
-                                           {request.param(u"id"_s)});
-        if (!query.next())
+        const auto found = TimelineStore(context.database).timeline(request.param(u"id"_s));
+        if (!found)
             throw HttpError::notFound(u"Timeline not found."_s);
-        const auto workspaceId = query.value(0).toString();
-        const auto maker = query.value(1).toString();
-        const auto timeline = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
-        query.finish();
+        const auto &workspaceId = found->workspaceId;
+        const auto &maker = found->uid;
+        const auto &timeline = found->data;
         // Someone who cannot see the workspace (or, without one, is not the maker) learns
         // nothing of the timeline either.
         const bool visible = workspaceId.isEmpty()
@@ -893,16 +888,9 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
     router.get(u"/b-roll/timelines/{workspace}"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         const bool personal = workspaceId == personalTimelines;
-        auto query = personal ? context.database.exec(u"SELECT data FROM b_roll_timelines WHERE workspace_id IS NULL "
-                                                      "AND uid = ? ORDER BY created_at DESC, rowid DESC"_s,
-                                                      {request.user().uid})
-                              : context.database.exec(u"SELECT data FROM b_roll_timelines WHERE workspace_id = ? "
-                                                      "ORDER BY created_at DESC, rowid DESC"_s,
-                                                      {workspaceId});
-        QJsonArray timelines;
-        while (query.next())
-            timelines.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());
-        return Response::json(QJsonObject{{u"timelines"_s, timelines}});
+        TimelineStore store(context.database);
+        return Response::json(QJsonObject{
+            {u"timelines"_s, personal ? store.personal(request.user().uid) : store.ofWorkspace(workspaceId)}});
     }, WorkspaceIn::Path, WorkspaceNamed::OptionalOrDefault));
 
     registerVoiceCloneRoutes(router, context);

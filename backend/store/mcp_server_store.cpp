@@ -59,6 +59,18 @@ QJsonArray McpServerStore::servers(const QString &uid)
     return servers;
 }
 
+QJsonArray McpServerStore::fieldsOf(const QString &uid)
+{
+    auto query = _db.exec(u"SELECT id, data FROM custom_mcp_servers WHERE uid = ?"_s, {uid});
+    QJsonArray rows;
+    while (query.next()) {
+        auto row = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+        row.insert(u"id"_s, query.value(0).toString());
+        rows.append(row);
+    }
+    return rows;
+}
+
 void McpServerStore::add(const QString &id, const QString &uid, const QJsonObject &data, const QString &sealedToken,
                          bool active, const QDateTime &now)
 {

@@ -26,6 +26,8 @@ public:
     std::optional<Server> server(const QString &id, const QString &uid);
     // The user's servers as the app sees them, oldest first.
     QJsonArray servers(const QString &uid);
+    // Only the fields the app sent for each, with its id: no token, nothing a sync found.
+    QJsonArray fieldsOf(const QString &uid);
     void add(const QString &id, const QString &uid, const QJsonObject &data, const QString &sealedToken, bool active,
              const QDateTime &now);
     void setActive(const QString &id, bool active);
