@@ -3,7 +3,6 @@
 #include "store/database.h"
 #include "store/stored_values.h"
 
-#include <QJsonDocument>
 #include <QUuid>
 #include <QVariant>
 
@@ -11,19 +10,10 @@ using namespace Qt::StringLiterals;
 
 namespace backend {
 
-namespace {
-
-QJsonObject botObject(const QVariant &text)
-{
-    return QJsonDocument::fromJson(text.toString().toUtf8()).object();
-}
-
-} // namespace
-
 QJsonObject BotStore::settings(const QString &workspaceId)
 {
     auto query = _db.exec(u"SELECT data FROM bot_settings WHERE workspace_id = ?"_s, {workspaceId});
-    return query.next() ? botObject(query.value(0)) : QJsonObject();
+    return query.next() ? stored::parsedObject(query.value(0).toString()) : QJsonObject();
 }
 
 void BotStore::saveSettings(const QString &workspaceId, const QJsonObject &settings, const QDateTime &now)
@@ -47,7 +37,7 @@ QJsonArray BotStore::events(const QString &workspaceId, int limit)
                           {workspaceId, limit});
     QJsonArray events;
     while (query.next()) {
-        auto event = botObject(query.value(1));
+        auto event = stored::parsedObject(query.value(1).toString());
         event.insert(u"id"_s, query.value(0).toString());
         event.insert(u"created_at"_s, query.value(2).toString());
         events.append(event);
@@ -68,7 +58,7 @@ std::optional<BotStore::Review> BotStore::review(const QString &tokenHash)
     auto query = _db.exec(u"SELECT workspace_id, data, status FROM bot_reviews WHERE token_hash = ?"_s, {tokenHash});
     if (!query.next())
         return std::nullopt;
-    return Review{query.value(0).toString(), botObject(query.value(1)), query.value(2).toString()};
+    return Review{query.value(0).toString(), stored::parsedObject(query.value(1).toString()), query.value(2).toString()};
 }
 
 std::optional<BotStore::Review> BotStore::pendingReview(const QString &tokenHash)
