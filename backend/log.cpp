@@ -108,4 +108,12 @@ void installLogFormat()
     qInstallMessageHandler(writeLine);
 }
 
+QString maskedAddress(const QString &address)
+{
+    const auto at = address.lastIndexOf(u'@');
+    if (at < 1)
+        return QStringLiteral("***");
+    return address.left(1) + QStringLiteral("***") + address.mid(at);
+}
+
 } // namespace backend

@@ -26,4 +26,7 @@ void installLogFormat();
 // costs once installLogFormat() is in place.
 void writeRequestLine(QByteArrayView line);
 
+// An e-mail address as a log line shows it: enough to tell messages apart, not whose they are.
+QString maskedAddress(const QString &address);
+
 } // namespace backend

@@ -367,15 +367,6 @@ const MailKind &mailKind(const QString &kind)
     return kMailKinds[0];
 }
 
-// The address as the log shows it: enough to tell messages apart, not whose they are.
-QString maskedAddress(const QString &address)
-{
-    const auto at = address.lastIndexOf(u'@');
-    if (at < 1)
-        return u"***"_s;
-    return address.left(1) + u"***"_s + address.mid(at);
-}
-
 // One file per message in the owner's folder, which only its owner can read.
 QString writeMessage(const QString &folder, const QDateTime &sentAt, const QString &kind, const QString &text)
 {

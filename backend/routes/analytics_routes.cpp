@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/post_mortem_store.h"
 #include "store/post_store.h"
+#include "store/publishing_store.h"
 #include "store/project_store.h"
 #include "store/workspace_store.h"
 
@@ -18,7 +19,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <cmath>
@@ -35,9 +35,7 @@ constexpr int monthDays = 30;
 bool hasLinkedInConnection(Database &database, const QString &uid)
 {
     try {
-        return database.scalar(u"SELECT COUNT(*) FROM platform_connections WHERE uid = ? AND platform = ?"_s,
-                               {uid, u"linkedin"_s})
-                   .toInt() > 0;
+        return PublishingStore(database).accountName(uid, u"linkedin"_s).has_value();
     } catch (const DatabaseError &) {
         return false;  // no publishing accounts kept in this database
     }
@@ -61,9 +59,8 @@ struct Creation {
 QList<Creation> creationsOf(Database &database, const QString &uid)
 {
     QList<Creation> creations;
-    auto query = database.exec(u"SELECT type, created_at FROM generations WHERE uid = ?"_s, {uid});
-    while (query.next())
-        creations.append({query.value(0).toString(), QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs)});
+    for (const auto &made : GenerationStore(database).timeline(uid))
+        creations.append({made.type, QDateTime::fromString(made.createdAt, Qt::ISODateWithMs)});
     for (const auto &value : ProjectStore(database).list(uid, std::nullopt)) {
         const auto project = value.toObject();
         const auto type = project.value(u"content_type"_s).toString().trimmed().toLower();
@@ -161,21 +158,15 @@ QJsonObject velocityOf(Database &database, const QString &uid, const QDateTime &
 
 void registerAnalyticsRoutes(Router &router, ServerContext &context)
 {
-    const auto need = [&context](RequestContext &request, Need level) {
+    router.get(u"/analytics/workspace/{workspace}/best-times"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, level);
-        return workspace;
-    };
-
-    router.get(u"/analytics/workspace/{workspace}/best-times"_s, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Read);
         return answerFromReader(request, context, [workspace](Database &reader) {
             return post_figures::bestTimes(PostStore(reader).list(workspace));
         });
-    });
+    }));
 
-    router.get(u"/analytics/workspace/{workspace}"_s, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Read);
+    router.get(u"/analytics/workspace/{workspace}"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         return answerFromReader(request, context, [workspace](Database &reader) {
             PostStore store(reader);
             const auto posts = store.list(workspace);
@@ -184,10 +175,10 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
             answer.insert(u"total_posts"_s, int(posts.size()));
             return answer;
         });
-    });
+    }));
 
-    router.post(u"/analytics/sync-linkedin/{workspace}"_s, {}, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Write);
+    router.post(u"/analytics/sync-linkedin/{workspace}"_s, {}, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         if (!hasLinkedInConnection(context.database, request.user().uid))
             throw HttpError::badRequest(u"Connect a LinkedIn account to sync its analytics."_s);
         // The local service reaches no LinkedIn: the figures it holds are those stored with the
@@ -200,7 +191,7 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
                                           : u"No published LinkedIn posts to sync yet."_s},
             };
         });
-    });
+    }));
 
     router.get(u"/analytics/velocity"_s, [&context](RequestContext &request) {
         return answerFromReader(request, context, [uid = request.user().uid, now = context.clock.now()](Database &reader) {
@@ -208,14 +199,14 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
         });
     });
 
-    router.get(u"/workspaces/{workspace}/analytics/export-csv"_s, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Read);
+    router.get(u"/workspaces/{workspace}/analytics/export-csv"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         return answerPostsCsv(request, context, workspace, &post_figures::analyticsCsv,
                               "attachment; filename=\"analytics.csv\"");
-    });
+    }));
 
-    router.post(u"/workspaces/{workspace}/post-mortem/run"_s, {}, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Write);
+    router.post(u"/workspaces/{workspace}/post-mortem/run"_s, {}, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         // The figures are read and worked out on the pool; the report is stored here.
         return answerOffThread(request, context.workers, [access = context.database.readAccess(), workspace] {
             const auto reader = access.open();
@@ -246,10 +237,10 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
                 {u"message"_s, u"Post-mortem complete: %1 rules learned."_s.arg(result.rules.size())},
             });
         });
-    });
+    }));
 
-    router.get(u"/workspaces/{workspace}/post-mortem/latest"_s, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Read);
+    router.get(u"/workspaces/{workspace}/post-mortem/latest"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         PostMortemStore store(context.database);
         const auto report = store.latest(workspace);
         return Response::json(QJsonObject{
@@ -257,11 +248,11 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
             {u"post_mortem"_s, report.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(report)},
             {u"learned_rules"_s, store.rules(workspace)},
         });
-    });
+    }));
 
     const BodyFields learnedRulesBody{field::flag(u"is_active"_s).required()};
-    router.patch(u"/workspaces/{workspace}/learned-rules/{rule}"_s, learnedRulesBody, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Write);
+    router.patch(u"/workspaces/{workspace}/learned-rules/{rule}"_s, learnedRulesBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         PostMortemStore store(context.database);
         const auto id = request.param(u"rule"_s);
         if (store.rule(workspace, id).isEmpty())
@@ -271,17 +262,17 @@ void registerAnalyticsRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"is_active must be true or false."_s);
         store.setRuleActive(id, active.toBool(), context.clock.now());
         return Response::json(store.rule(workspace, id));
-    });
+    }));
 
-    router.del(u"/workspaces/{workspace}/learned-rules/{rule}"_s, [&context, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Write);
+    router.del(u"/workspaces/{workspace}/learned-rules/{rule}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         PostMortemStore store(context.database);
         const auto id = request.param(u"rule"_s);
         if (store.rule(workspace, id).isEmpty())
             throw HttpError::notFound(u"Rule not found."_s);
         store.removeRule(id);
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }));
 }
 
 } // namespace backend

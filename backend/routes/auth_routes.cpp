@@ -8,9 +8,9 @@
 #include "identity/identity_service.h"
 #include "jobs/job_engine.h"
 #include "log.h"
-#include "routes/stored_account.h"
 #include "server_context.h"
 #include "store/account_erasure.h"
+#include "store/account_store.h"
 #include "store/data_folder.h"
 #include "store/database.h"
 #include "store/stored_values.h"
@@ -20,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSqlQuery>
 
 #include <memory>
 
@@ -111,7 +110,8 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         if (ageOn(birth, today) < minimum)
             throw HttpError::withBody(403, {{u"detail"_s, u"You must be at least %1 years old to create an account."_s.arg(minimum)}});
 
-        auto own = storedAccount(context.database, uid);
+        AccountStore accounts(context.database);
+        auto own = accounts.profile(uid);
         own.insert(u"name"_s, name);
         own.insert(u"dob"_s, dob);
         own.insert(u"phone"_s, phone);
@@ -120,9 +120,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
             own.remove(u"referral_source"_s);
         else
             own.insert(u"referral_source"_s, referral);
-        context.database.exec(u"INSERT INTO user_accounts (uid, data) VALUES (?, ?) "
-                              u"ON CONFLICT(uid) DO UPDATE SET data = excluded.data"_s,
-                              {uid, stored::compact(own)});
+        accounts.saveProfile(uid, own);
         context.identity.adoptDisplayName(uid, name);
         return Response::json(QJsonObject{{u"status"_s, u"ok"_s}, {u"uid"_s, uid}});
     });
@@ -162,12 +160,9 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         const auto &user = request.user();
         if (user.email.isEmpty())
             throw HttpError::badRequest(u"The account has no email address."_s);
-        auto query = context.database.exec(u"SELECT 1 FROM welcome_emails WHERE uid = ?"_s, {user.uid});
-        if (query.next())
+        if (!AccountStore(context.database).noteWelcomeMail(user.uid, user.email, context.clock.nowMs()))
             return Response::json(QJsonObject{{u"status"_s, u"already_sent"_s}});
-        context.database.exec(u"INSERT INTO welcome_emails (uid, email, sent_at) VALUES (?, ?, ?)"_s,
-                              {user.uid, user.email, context.clock.nowMs()});
-        qCInfo(lcBackend).noquote() << "e-mail WELCOME to" << user.email;
+        qCInfo(lcBackend).noquote() << "e-mail WELCOME to" << maskedAddress(user.email);
         return Response::json(QJsonObject{{u"status"_s, u"sent"_s}});
     });
 

@@ -8,6 +8,7 @@
 #include "routes/integration_families.h"
 #include "routes/workspace_access.h"
 #include "server_context.h"
+#include "store/bot_store.h"
 #include "store/database.h"
 #include "store/secret_box.h"
 #include "store/stored_secrets.h"
@@ -22,7 +23,6 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
 
@@ -95,21 +95,6 @@ QString receiverUrl(const ServerContext &context, const QString &channel, const 
            + QString::fromUtf8(QUrl::toPercentEncoding(workspace));
 }
 
-void storeSettings(ServerContext &context, const QString &workspace, const QJsonObject &settings)
-{
-    context.database.exec(u"INSERT INTO bot_settings (workspace_id, data, updated_at) VALUES (?, ?, ?) "
-                          u"ON CONFLICT(workspace_id) DO UPDATE SET data = excluded.data, updated_at = excluded.updated_at"_s,
-                          {workspace, stored::compact(settings), stored::isoText(context.clock.now())});
-}
-
-QJsonObject storedSettings(Database &database, const QString &workspace)
-{
-    auto query = database.exec(u"SELECT data FROM bot_settings WHERE workspace_id = ?"_s, {workspace});
-    if (!query.next())
-        return {};
-    return QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
-}
-
 QString openedSecret(const ServerContext &context, const QJsonObject &stored, const QString &workspace,
                      const QString &key)
 {
@@ -120,11 +105,11 @@ QString openedSecret(const ServerContext &context, const QJsonObject &stored, co
 // guess it, so nobody else can subscribe a webhook to this workspace.
 QJsonObject settingsWithVerifyToken(ServerContext &context, const QString &workspace)
 {
-    auto settings = storedSettings(context.database, workspace);
+    auto settings = BotStore(context.database).settings(workspace);
     if (openedSecret(context, settings, workspace, verifyTokenKey).isEmpty()) {
         settings.insert(verifyTokenKey, context.secrets.seal(randomText(reviewTokenBytes),
                                                              secret_label::botSetting(workspace, verifyTokenKey)));
-        storeSettings(context, workspace, settings);
+        BotStore(context.database).saveSettings(workspace, settings, context.clock.now());
     }
     return settings;
 }
@@ -150,13 +135,6 @@ QJsonObject visibleSettings(const ServerContext &context, const QJsonObject &sto
     settings.insert(u"whatsapp_webhook_url"_s, receiverUrl(context, whatsapp, workspace));
     settings.insert(u"telegram_webhook_url"_s, receiverUrl(context, telegram, workspace));
     return settings;
-}
-
-void addEvent(Database &database, const QString &workspace, const QJsonObject &event, const QDateTime &now)
-{
-    database.exec(u"INSERT INTO bot_events (id, workspace_id, data, created_at) VALUES (?, ?, ?, ?)"_s,
-                  {QUuid::createUuid().toString(QUuid::WithoutBraces), workspace, stored::compact(event),
-                   stored::isoText(now)});
 }
 
 QString requireChannel(const QJsonObject &body)
@@ -240,12 +218,12 @@ std::optional<Applied> applyReply(ServerContext &context, const Reply &reply, co
                                   const std::function<bool(const QString &workspace)> &mayAct)
 {
     const auto hash = hashOf(reply.token);
-    auto query = context.database.exec(u"SELECT workspace_id, data FROM bot_reviews "
-                                       u"WHERE token_hash = ? AND status = 'pending'"_s, {hash});
-    if (reply.token.isEmpty() || !query.next())
+    BotStore store(context.database);
+    const auto pending = reply.token.isEmpty() ? std::nullopt : store.pendingReview(hash);
+    if (!pending)
         return std::nullopt;
-    const auto workspace = query.value(0).toString();
-    const auto review = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+    const auto &workspace = pending->workspaceId;
+    const auto &review = pending->data;
     if (!onlyWorkspace.isEmpty() && workspace != onlyWorkspace)
         return std::nullopt;
     if (!review.value(u"channels"_s).toArray().contains(reply.channel))
@@ -257,9 +235,7 @@ std::optional<Applied> applyReply(ServerContext &context, const Reply &reply, co
     QString status = u"pending"_s;
     if (reply.action != u"comment"_s) {
         status = pastTense(reply.action);
-        auto update = context.database.exec(u"UPDATE bot_reviews SET status = ? WHERE token_hash = ? AND status = 'pending'"_s,
-                                            {status, hash});
-        if (update.numRowsAffected() != 1)
+        if (!store.decideReview(hash, status))
             return std::nullopt;
     }
     QJsonObject event{{u"type"_s, u"incoming_message"_s}, {u"channel"_s, reply.channel},
@@ -268,7 +244,7 @@ std::optional<Applied> applyReply(ServerContext &context, const Reply &reply, co
                       {u"review_status"_s, status}, {u"simulated"_s, reply.simulated}};
     if (!reply.comment.isEmpty())
         event.insert(u"comment"_s, reply.comment);
-    addEvent(context.database, workspace, event, context.clock.now());
+    BotStore(context.database).addEvent(workspace, event, context.clock.now());
     return Applied{workspace, status};
 }
 
@@ -379,10 +355,9 @@ void registerBotRoutes(Router &router, ServerContext &context)
                                   field::text(u"whatsapp_verify_token"_s, 200),
                                   field::text(u"whatsapp_access_token"_s, 4096),
                                   field::text(u"telegram_bot_token"_s, 4096)};
-    router.post(u"/bot-webhooks/settings/{workspace}"_s, settingsBody, [&context](RequestContext &request) {
+    router.post(u"/bot-webhooks/settings/{workspace}"_s, settingsBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         auto settings = settingsWithVerifyToken(context, workspace);
         for (const auto &key : flagKeys) {
             if (body.contains(key)) {
@@ -404,38 +379,25 @@ void registerBotRoutes(Router &router, ServerContext &context)
                 continue;
             settings.insert(key, context.secrets.seal(value, secret_label::botSetting(workspace, key)));
         }
-        storeSettings(context, workspace, settings);
+        BotStore(context.database).saveSettings(workspace, settings, context.clock.now());
         return Response::json(visibleSettings(context, settings, workspace));
-    });
+    }));
 
     router.get(u"/bot-webhooks/history/{workspace}"_s,
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = request.param(u"workspace"_s);
-        auto query = context.database.exec(u"SELECT id, data, created_at FROM bot_events WHERE workspace_id = ? "
-                                           u"ORDER BY created_at DESC, rowid DESC LIMIT ?"_s,
-                                           {workspace, historyLimit});
-        QJsonArray events;
-        while (query.next()) {
-            auto event = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
-            event.insert(u"id"_s, query.value(0).toString());
-            event.insert(u"created_at"_s, query.value(2).toString());
-            events.append(event);
-        }
-        return Response::json(QJsonObject{{u"events"_s, events}});
+        return Response::json(QJsonObject{{u"events"_s, BotStore(context.database).events(workspace, historyLimit)}});
     }));
 
     const BodyFields dispatchReviewBody{field::name(u"workspace_id"_s).required(),
                                         field::name(u"channel"_s).required(), field::name(u"recipient_phone"_s),
                                         field::text(u"resource_title"_s, 2000),
                                         field::text(u"custom_note"_s, 4000)};
-    router.post(u"/bot-webhooks/dispatch-review"_s, dispatchReviewBody, [&context](RequestContext &request) {
+    router.post(u"/bot-webhooks/dispatch-review"_s, dispatchReviewBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = body.value(u"workspace_id"_s).toString();
-        if (workspace.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto channels = dispatchChannels(body);
-        const auto settings = storedSettings(context.database, workspace);
+        const auto settings = BotStore(context.database).settings(workspace);
         for (const auto &channel : channels) {
             if (!settings.value(channel + u"_enabled"_s).toBool())
                 throw HttpError::conflict(channel == whatsapp ? u"WhatsApp approvals are not enabled for this workspace."_s
@@ -454,9 +416,7 @@ void registerBotRoutes(Router &router, ServerContext &context)
         const auto now = context.clock.now();
         const QJsonObject review{{u"resource_title"_s, title}, {u"recipient"_s, recipient},
                                  {u"channels"_s, QJsonArray::fromStringList(channels)}, {u"custom_note"_s, note}};
-        context.database.exec(u"INSERT INTO bot_reviews (token_hash, workspace_id, data, status, created_at) "
-                              u"VALUES (?, ?, ?, 'pending', ?)"_s,
-                              {hashOf(token), workspace, stored::compact(review), stored::isoText(now)});
+        BotStore(context.database).addReview(hashOf(token), workspace, review, now);
         QString message = u"Review requested: %1"_s.arg(title.isEmpty() ? u"Untitled"_s : title);
         if (!note.isEmpty())
             message += u"\n"_s + note;
@@ -468,12 +428,12 @@ void registerBotRoutes(Router &router, ServerContext &context)
                                 // Nothing leaves this machine: the log says so instead of claiming a delivery.
                                 {u"comment"_s, u"Review card for \"%1\" recorded for %2; the local backend sends no message"_s
                                                   .arg(title.isEmpty() ? u"Untitled"_s : title, recipient)}};
-        addEvent(context.database, workspace, event, now);
+        BotStore(context.database).addEvent(workspace, event, now);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"token"_s, token},
                                           {u"review_url"_s, QString(publicBase(context) + u"/bot-webhooks/review/"_s + token)},
                                           {u"channel"_s, channelText}, {u"recipient"_s, recipient},
                                           {u"message"_s, message}});
-    });
+    }, WorkspaceIn::Body));
 
     // A reply as the messaging service would deliver it, from a user who may write to the
     // review's workspace.
@@ -507,18 +467,16 @@ void registerBotRoutes(Router &router, ServerContext &context)
 
     // The review link of a card: what is asked and where it stands.
     router.get(u"/bot-webhooks/review/{token}"_s, [&context](RequestContext &request) {
-        auto query = context.database.exec(u"SELECT data, status FROM bot_reviews WHERE token_hash = ?"_s,
-                                           {hashOf(request.param(u"token"_s))});
-        if (!query.next())
+        const auto review = BotStore(context.database).review(hashOf(request.param(u"token"_s)));
+        if (!review)
             throw HttpError::notFound(u"No review has this link."_s);
-        return Response::html(reviewPage(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object(),
-                                         query.value(1).toString()));
+        return Response::html(reviewPage(review->data, review->status));
     }, Router::Access::Public);
 
     // Meta's subscription handshake: the challenge comes back only with this workspace's token.
     router.get(u"/bot-webhooks/whatsapp/{workspace}"_s, [&context](RequestContext &request) {
         const auto workspace = request.param(u"workspace"_s);
-        const auto settings = storedSettings(context.database, workspace);
+        const auto settings = BotStore(context.database).settings(workspace);
         const auto expected = openedSecret(context, settings, workspace, verifyTokenKey);
         const auto challenge = request.queryValue(u"hub.challenge"_s);
         if (request.queryValue(u"hub.mode"_s) != u"subscribe"_s || challenge.isEmpty()
@@ -537,7 +495,7 @@ void registerBotRoutes(Router &router, ServerContext &context)
             throw HttpError::forbidden(u"Signature check failed."_s);
         const auto workspace = request.param(u"workspace"_s);
         int applied = 0;
-        if (storedSettings(context.database, workspace).value(u"whatsapp_enabled"_s).toBool()) {
+        if (BotStore(context.database).settings(workspace).value(u"whatsapp_enabled"_s).toBool()) {
             for (const auto &reply : whatsappReplies(QJsonDocument::fromJson(request.body()).object()))
                 applied += applyReply(context, reply, workspace, [](const QString &) { return true; }).has_value();
         }
@@ -552,7 +510,7 @@ void registerBotRoutes(Router &router, ServerContext &context)
             throw HttpError::forbidden(u"Secret token check failed."_s);
         const auto workspace = request.param(u"workspace"_s);
         int applied = 0;
-        if (storedSettings(context.database, workspace).value(u"telegram_enabled"_s).toBool()) {
+        if (BotStore(context.database).settings(workspace).value(u"telegram_enabled"_s).toBool()) {
             if (const auto reply = telegramReply(QJsonDocument::fromJson(request.body()).object()))
                 applied += applyReply(context, *reply, workspace, [](const QString &) { return true; }).has_value();
         }

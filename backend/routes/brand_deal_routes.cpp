@@ -50,16 +50,6 @@ QString paymentOf(const QJsonObject &deal)
     return status.isEmpty() ? u"unpaid"_s : status;
 }
 
-// The workspace named by the query (reads, deletes, uploads) with the caller's right on it.
-QString workspaceOfQuery(ServerContext &context, RequestContext &request, Need need)
-{
-    const auto workspaceId = request.queryValue(u"workspace_id"_s);
-    if (workspaceId.isEmpty())
-        throw HttpError::unprocessable(u"workspace_id is required."_s);
-    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, need);
-    return workspaceId;
-}
-
 QJsonObject requireDeal(ServerContext &context, const QString &workspaceId, const QString &dealId)
 {
     const auto deal = BrandDealStore(context.database).deal(workspaceId, dealId);
@@ -351,8 +341,8 @@ int boundedNumber(const QString &text, int fallback, int low, int high)
 
 void registerBrandDealRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/brand-deals"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Read);
+    router.get(u"/brand-deals"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         const auto sortBy = request.hasQuery(u"sort_by"_s) ? request.queryValue(u"sort_by"_s) : u"created_at"_s;
         const auto sortDir = request.hasQuery(u"sort_dir"_s) ? request.queryValue(u"sort_dir"_s) : u"desc"_s;
         if (!sortKeys.contains(sortBy))
@@ -398,23 +388,20 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         const auto pageDeals = matching.mid(qsizetype(page - 1) * limit, limit);
         return Response::json(QJsonObject{{u"deals"_s, arrayOf(pageDeals)}, {u"total"_s, total},
                                           {u"page"_s, page}, {u"limit"_s, limit}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.get(u"/brand-deals/dashboard"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Read);
+    router.get(u"/brand-deals/dashboard"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         return Response::json(dashboardOf(BrandDealStore(context.database).deals(workspaceId), context.clock.now().date()));
-    });
+    }, WorkspaceIn::Query));
 
-    router.post(u"/brand-deals"_s, dealFields(), [&context](RequestContext &request) {
+    router.post(u"/brand-deals"_s, dealFields(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto workspaceId = fields.value(u"workspace_id"_s).toString();
-        if (workspaceId.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         checkFields(fields, true);
         return Response::json(BrandDealStore(context.database)
                                   .create(workspaceId, request.user().uid, fields, stored::isoText(context.clock.now())));
-    });
+    }, WorkspaceIn::Body));
 
     router.get(u"/brand-deals/files/{token}"_s, [&context](RequestContext &request) {
         const auto file = BrandDealStore(context.database).fileOfLink(request.param(u"token"_s), context.clock.nowMs());
@@ -429,44 +416,41 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
             .withHeader("X-Content-Type-Options", "nosniff");
     }, Router::Access::Public);
 
-    router.get(u"/brand-deals/{deal}"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Read);
+    router.get(u"/brand-deals/{deal}"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         return Response::json(requireDeal(context, workspaceId, request.param(u"deal"_s)));
-    });
+    }, WorkspaceIn::Query));
 
-    router.patch(u"/brand-deals/{deal}"_s, dealFields(), [&context](RequestContext &request) {
+    router.patch(u"/brand-deals/{deal}"_s, dealFields(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto workspaceId = fields.value(u"workspace_id"_s).toString();
-        if (workspaceId.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         checkFields(fields, false);
         const auto dealId = request.param(u"deal"_s);
         if (!BrandDealStore(context.database).update(workspaceId, dealId, fields, stored::isoText(context.clock.now())))
             throw HttpError::notFound(u"Brand deal not found."_s);
         return Response::json(requireDeal(context, workspaceId, dealId));
-    });
+    }, WorkspaceIn::Body));
 
-    router.del(u"/brand-deals/{deal}"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
+    router.del(u"/brand-deals/{deal}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);
         for (const auto &name : BrandDealStore(context.database).remove(workspaceId, dealId))
             removeStoredFile(context, name);
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.post(u"/brand-deals/{deal}/attachments"_s, BodyFields::multipart(), [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
+    router.post(u"/brand-deals/{deal}/attachments"_s, BodyFields::multipart(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);
         const auto file = storeDealFile(context, request, workspaceId, dealId, u"attachment"_s);
         return Response::json(QJsonObject{{u"id"_s, file.id}, {u"filename"_s, file.filename},
                                           {u"content_type"_s, file.contentType}, {u"size"_s, file.size}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.del(u"/brand-deals/{deal}/attachments/{attachment}"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
+    router.del(u"/brand-deals/{deal}/attachments/{attachment}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         BrandDealStore store(context.database);
         const auto file = store.file(workspaceId, request.param(u"deal"_s), request.param(u"attachment"_s));
         if (!file || file->kind != u"attachment"_s)
@@ -474,19 +458,19 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         store.removeFile(file->id);
         removeStoredFile(context, file->storedName);
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.get(u"/brand-deals/{deal}/attachments/{attachment}/download"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Read);
+    router.get(u"/brand-deals/{deal}/attachments/{attachment}/download"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         const auto file = BrandDealStore(context.database)
                               .file(workspaceId, request.param(u"deal"_s), request.param(u"attachment"_s));
         if (!file || file->kind != u"attachment"_s)
             throw HttpError::notFound(u"Attachment not found."_s);
         return Response::json(downloadLink(context, *file));
-    });
+    }, WorkspaceIn::Query));
 
-    router.post(u"/brand-deals/{deal}/contract"_s, BodyFields::multipart(), [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
+    router.post(u"/brand-deals/{deal}/contract"_s, BodyFields::multipart(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);
         BrandDealStore store(context.database);
@@ -498,10 +482,10 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
             removeStoredFile(context, previous->storedName);
         }
         return Response::json(requireDeal(context, workspaceId, dealId));
-    });
+    }, WorkspaceIn::Query));
 
-    router.del(u"/brand-deals/{deal}/contract"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Write);
+    router.del(u"/brand-deals/{deal}/contract"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);
         BrandDealStore store(context.database);
@@ -511,17 +495,17 @@ void registerBrandDealRoutes(Router &router, ServerContext &context)
         store.removeFile(contract->id);
         removeStoredFile(context, contract->storedName);
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.get(u"/brand-deals/{deal}/contract/download"_s, [&context](RequestContext &request) {
-        const auto workspaceId = workspaceOfQuery(context, request, Need::Read);
+    router.get(u"/brand-deals/{deal}/contract/download"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto workspaceId = request.queryValue(u"workspace_id"_s);
         const auto dealId = request.param(u"deal"_s);
         requireDeal(context, workspaceId, dealId);
         const auto contract = BrandDealStore(context.database).contract(workspaceId, dealId);
         if (!contract)
             throw HttpError::notFound(u"This deal has no contract."_s);
         return Response::json(downloadLink(context, *contract));
-    });
+    }, WorkspaceIn::Query));
 }
 
 } // namespace backend

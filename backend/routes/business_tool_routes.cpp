@@ -16,6 +16,7 @@
 #include "server_context.h"
 #include "store/database.h"
 #include "store/post_store.h"
+#include "store/published_results.h"
 #include "store/system_settings_store.h"
 
 #include <QJsonDocument>
@@ -28,6 +29,7 @@ namespace backend {
 namespace {
 
 using creative_input::readableWorkspace;
+using creative_input::workspaceRecord;
 using creative_input::text;
 
 const QString trendFeature = u"trend_hacker"_s;
@@ -54,18 +56,6 @@ QList<jobs::Stage> deckStages()
     return {{u"queued"_s, u"Queued"_s, milliseconds{300}},
             {u"compiling"_s, u"Compiling creator analytics and the rate card"_s, milliseconds{600}},
             {u"layout"_s, u"Laying out the deck page"_s, milliseconds{400}}};
-}
-
-// The saved result of a finished job of a kind, found by a query on it; none when there is none.
-std::optional<QJsonObject> finishedResult(Database &database, const QString &sql, const QString &key)
-{
-    const QVariant stored = database.scalar(sql, {key});
-    if (!stored.isValid() || stored.isNull())
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(stored.toString().toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
 }
 
 Response missingPage(const QString &title, const QString &line)
@@ -108,23 +98,19 @@ void registerTrendRoutes(Router &router, ServerContext &context)
         .keepsContent = true});
 
     const BodyFields analyzeBody{field::name(u"workspace_id"_s), field::text(u"niche"_s, maxNicheLength).required()};
-    router.post(u"/trend-hacker/analyze"_s, analyzeBody, [&context](RequestContext &request) {
+    router.post(u"/trend-hacker/analyze"_s, analyzeBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString niche = text(body, u"niche"_s, maxNicheLength, true).simplified();
         const QString workspaceId = body.value(u"workspace_id"_s).toString();
-        readableWorkspace(context, request, workspaceId);
         const bool shared = !workspaceId.isEmpty() && workspaceId != u"default"_s;
         const auto job = context.jobs.start(request.user().uid, shared ? workspaceId : QString(), trendFeature,
                                             u"Trend scan: "_s + niche.left(80), QJsonObject{{u"niche"_s, niche}});
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     // Public by its unguessable job id, so the browser opens it without the studio's token.
     router.get(u"/trend-hacker/reports/{job_id}"_s, [&context](RequestContext &request) {
-        const auto saved = finishedResult(
-            context.database,
-            u"SELECT result FROM jobs WHERE id = ? AND feature = 'trend_hacker' AND status = 'completed'"_s,
-            request.param(u"job_id"_s));
+        const auto saved = published_results::trendReport(context.database, request.param(u"job_id"_s));
         if (!saved)
             return missingPage(u"Trend report"_s, u"No finished trend report has this link."_s);
         return Response::html(trend_research::reportPage(saved->value(u"niche"_s).toString(),
@@ -147,12 +133,12 @@ void registerPitchDeckRoutes(Router &router, ServerContext &context)
 
     const BodyFields generateBody{field::name(u"workspace_id"_s), field::text(u"brand_name"_s, maxBrandLength).required(),
                                   field::text(u"proposal_notes"_s, maxNotesLength)};
-    router.post(u"/pitch-deck/generate"_s, generateBody, [&context](RequestContext &request) {
+    router.post(u"/pitch-deck/generate"_s, generateBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString brand = text(body, u"brand_name"_s, maxBrandLength, true).simplified();
         const QString notes = text(body, u"proposal_notes"_s, maxNotesLength);
         const QString workspaceId = body.value(u"workspace_id"_s).toString();
-        const QJsonObject workspace = readableWorkspace(context, request, workspaceId);
+        const QJsonObject workspace = workspaceRecord(context, request, workspaceId);
         if (deckInPrivateAlpha(context.database))
             return Response::json(QJsonObject{
                 {u"status"_s, u"private_alpha"_s},
@@ -174,15 +160,11 @@ void registerPitchDeckRoutes(Router &router, ServerContext &context)
         const auto job = context.jobs.start(request.user().uid, shared ? workspaceId : QString(), deckFeature,
                                             u"Pitch deck: "_s + brand.left(80), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     // A deck is a page for the sponsor: public under its slug, which ends in a random part.
     router.get(u"/pitch/{slug}"_s, [&context](RequestContext &request) {
-        const auto saved = finishedResult(
-            context.database,
-            u"SELECT result FROM jobs WHERE feature = 'pitch_deck' AND status = 'completed' "
-            "AND json_extract(result, '$.slug') = ? ORDER BY finished_ms DESC LIMIT 1"_s,
-            request.param(u"slug"_s));
+        const auto saved = published_results::pitchDeck(context.database, request.param(u"slug"_s));
         if (!saved)
             return missingPage(u"Pitch deck"_s, u"No published pitch deck has this link."_s);
         const pitch_deck::Deck deck{.brand = saved->value(u"brand"_s).toString(),

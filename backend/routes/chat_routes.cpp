@@ -48,11 +48,6 @@ constexpr qsizetype citationExcerpt = 600;
 constexpr qsizetype maxAttachmentBytes = 7 * 1024 * 1024;
 const QString newConversationTitle = u"New conversation"_s;
 
-QJsonObject parsedObject(const QString &text)
-{
-    return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
 // The workspace's posts and drafts as passages too, unless the message names its documents:
 // a question about what was written is answered from it.
 void addPostChunks(QList<rag::Chunk> &chunks, QHash<QString, QString> &kinds, const QJsonArray &posts)
@@ -115,42 +110,12 @@ QJsonObject clientAction(QJsonObject action)
     return action;
 }
 
-QJsonObject messageRow(Database &database, const QString &conversationId, const QString &messageId)
-{
-    auto query = database.exec(u"SELECT role, content, data FROM chat_messages WHERE id = ? AND conversation_id = ?"_s,
-                               {messageId, conversationId});
-    if (!query.next())
-        return {};
-    return QJsonObject{{u"id"_s, messageId},
-                       {u"role"_s, query.value(0).toString()},
-                       {u"content"_s, query.value(1).toString()},
-                       {u"data"_s, parsedObject(query.value(2).toString())}};
-}
-
 QJsonObject messageOrNotFound(Database &database, const QString &conversationId, const QString &messageId)
 {
-    auto row = messageRow(database, conversationId, messageId);
+    auto row = ChatStore(database).message(conversationId, messageId);
     if (row.isEmpty())
         throw HttpError::notFound(u"Message not found."_s);
     return row;
-}
-
-// Drops the message and everything after it: an edited prompt replaces its old branch.
-void removeFrom(Database &database, const QString &conversationId, const QString &messageId)
-{
-    database.exec(u"UPDATE chat_actions SET status = 'cancelled' WHERE status = 'pending' AND id IN "
-                  "(SELECT json_extract(data, '$.action.id') FROM chat_messages WHERE conversation_id = ? AND "
-                  "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?))"_s,
-                  {conversationId, messageId, conversationId});
-    database.exec(u"DELETE FROM chat_messages WHERE conversation_id = ? AND "
-                  "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?)"_s,
-                  {conversationId, messageId, conversationId});
-}
-
-void replaceMessage(Database &database, const QString &messageId, const QString &content, const QJsonObject &data)
-{
-    database.exec(u"UPDATE chat_messages SET content = ?, data = ? WHERE id = ?"_s,
-                  {content, stored::compact(data), messageId});
 }
 
 // What an incognito chat proposed: kept in memory only and for as long as a private job's
@@ -262,7 +227,8 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
     if (!branchFrom.isEmpty()) {
         if (messageOrNotFound(context.database, conversationId, branchFrom).value(u"role"_s).toString() != u"user"_s)
             throw HttpError::unprocessable(u"A branch starts at a prompt."_s);
-        removeFrom(context.database, conversationId, branchFrom);
+        // An edited prompt replaces its old branch.
+        ChatStore(context.database).removeMessagesFrom(conversationId, branchFrom);
     }
 
     ChatTurn turn;
@@ -337,7 +303,7 @@ ChatTurn answerMessage(ServerContext &context, const QString &workspace, const Q
         if (regenerate.isEmpty())
             replyId = chat.addMessage(conversationId, u"assistant"_s, reply, replyData, now);
         else
-            replaceMessage(context.database, regenerate, reply, replyData);
+            ChatStore(context.database).replaceMessage(regenerate, reply, replyData);
     }
 
     // The ids go first: a studio that stops the reply early can still edit, branch or regenerate it.
@@ -377,8 +343,8 @@ void streamTurn(ServerContext &context, EventStream *stream, const ChatTurn &tur
         QObject::connect(stream, &EventStream::clientGone, stream, [&context, progress, replyId = turn.replyId] {
             if (progress->finished)
                 return;
-            context.database.exec(u"UPDATE chat_messages SET content = ? WHERE id = ?"_s,
-                                  {progress->sent.isEmpty() ? u"*(Generation stopped)*"_s : progress->sent, replyId});
+            ChatStore(context.database)
+                .setMessageContent(replyId, progress->sent.isEmpty() ? u"*(Generation stopped)*"_s : progress->sent);
         });
     }
     if (turn.events.isEmpty()) {
@@ -457,9 +423,8 @@ QString serviceOfConnector(const QString &connector)
 void registerChatRoutes(Router &router, ServerContext &context)
 {
     auto held = std::make_shared<HeldChatActions>();
-    router.get(u"/chat/conversations"_s, [&context](RequestContext &request) {
+    router.get(u"/chat/conversations"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         auto list = ChatStore(context.database).conversations(workspace, request.user().uid);
         // The list shows the memory marker and the last activity of each conversation.
         QJsonArray out;
@@ -474,59 +439,54 @@ void registerChatRoutes(Router &router, ServerContext &context)
             out.append(conversation);
         }
         return Response::json(QJsonObject{{u"conversations"_s, out}});
-    });
+    }, WorkspaceIn::Query));
 
     const BodyFields newConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s)};
-    router.post(u"/chat/conversations"_s, newConversationBody, [&context](RequestContext &request) {
+    router.post(u"/chat/conversations"_s, newConversationBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         const auto title = checkedTitle(body.value(u"title"_s).toString(), newConversationTitle);
         ChatStore chat(context.database);
         const auto id = chat.createConversation(workspace, uid, title, context.clock.now());
         return Response::json(chat.conversation(workspace, uid, id));
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields renameConversationBody{field::name(u"workspace_id"_s).required(), field::name(u"title"_s).required()};
-    router.patch(u"/chat/conversations/{id}"_s, renameConversationBody, [&context](RequestContext &request) {
+    router.patch(u"/chat/conversations/{id}"_s, renameConversationBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         const auto title = checkedTitle(requireText(body, u"title"_s, u"A title is required."_s), {});
         ChatStore chat(context.database);
         chat.renameConversation(request.param(u"id"_s), title, context.clock.now());
         return Response::json(chat.conversation(workspace, uid, request.param(u"id"_s)));
-    });
+    }, WorkspaceIn::Body));
 
-    router.del(u"/chat/conversations/{id}"_s, [&context](RequestContext &request) {
+    router.del(u"/chat/conversations/{id}"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         ChatStore(context.database).removeConversation(request.param(u"id"_s));
         return Response::json(QJsonObject{{u"deleted"_s, true}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.get(u"/chat/conversations/{id}/messages"_s, [&context](RequestContext &request) {
+    router.get(u"/chat/conversations/{id}/messages"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         return Response::json(QJsonObject{{u"messages"_s, messagesWithActions(context, workspace, request.param(u"id"_s))}});
-    });
+    }, WorkspaceIn::Query));
 
     // What the studio remembers of a message between visits: the user's rating and what became
     // of its brand proposal.
     const BodyFields messageChangeBody{field::name(u"workspace_id"_s).required(), field::number(u"feedback"_s),
                                        field::name(u"brand_proposal_status"_s)};
-    router.patch(u"/chat/conversations/{id}/messages/{message}"_s, messageChangeBody, [&context](RequestContext &request) {
+    router.patch(u"/chat/conversations/{id}/messages/{message}"_s, messageChangeBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         const auto conversationId = request.param(u"id"_s);
         conversationOrNotFound(context, workspace, uid, conversationId);
         const auto row = messageOrNotFound(context.database, conversationId, request.param(u"message"_s));
@@ -549,20 +509,19 @@ void registerChatRoutes(Router &router, ServerContext &context)
                 throw HttpError::unprocessable(u"Only a reply carries a brand proposal."_s);
             data.insert(u"brand_proposal_status"_s, status);
         }
-        replaceMessage(context.database, row.value(u"id"_s).toString(), row.value(u"content"_s).toString(), data);
+        ChatStore(context.database).replaceMessage(row.value(u"id"_s).toString(), row.value(u"content"_s).toString(), data);
         auto out = data;
         out.insert(u"id"_s, row.value(u"id"_s));
         return Response::json(out);
-    });
+    }, WorkspaceIn::Body));
 
-    router.get(u"/chat/conversations/{id}/summary"_s, [&context](RequestContext &request) {
+    router.get(u"/chat/conversations/{id}/summary"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         const auto summary = summaryOf(ChatStore(context.database).messages(request.param(u"id"_s)));
         return Response::json(QJsonObject{{u"summary"_s, summary.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(summary)}});
-    });
+    }, WorkspaceIn::Query));
 
     // The studio stages at most 5 MB of files per message; in Base64 that is under 7 MB.
     const BodyFields messagesBody{{field::name(u"workspace_id"_s).required(),
@@ -574,11 +533,10 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                    field::name(u"regenerate"_s)},
                                   maxAttachmentBytes + limits::jsonBody};
     const auto pace = chatStreamPace();
-    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, [&context, pace, held](RequestContext &request) {
+    router.post(u"/chat/conversations/{id}/messages"_s, messagesBody, withWorkspaceRight(context.database, Need::Read, [&context, pace, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         conversationOrNotFound(context, workspace, uid, request.param(u"id"_s));
         if (body.contains(u"branch_from"_s) && body.contains(u"regenerate"_s))
             throw HttpError::unprocessable(u"A message either branches or regenerates."_s);
@@ -603,14 +561,13 @@ void registerChatRoutes(Router &router, ServerContext &context)
                 }
                 streamTurn(context, EventStream::open(std::move(connection)), turn, pace);
             });
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields confirmBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, [&context, held](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/confirm"_s, confirmBody, withWorkspaceRight(context.database, Need::Write, [&context, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         ChatStore chat(context.database);
         // Only the member it was proposed to decides on it; another's looks like none at all.
         const auto id = request.param(u"id"_s);
@@ -645,14 +602,13 @@ void registerChatRoutes(Router &router, ServerContext &context)
                                                                               : chat.action(workspace, id))},
                                           {u"post"_s, post},
                                           {u"result"_s, result}});
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields cancelBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, [&context, held](RequestContext &request) {
+    router.post(u"/chat/actions/{id}/cancel"_s, cancelBody, withWorkspaceRight(context.database, Need::Read, [&context, held](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Read);
         ChatStore chat(context.database);
         const auto id = request.param(u"id"_s);
         auto action = held->actionOf(workspace, id, uid, context.clock.now());
@@ -666,12 +622,11 @@ void registerChatRoutes(Router &router, ServerContext &context)
         if (!resolved)
             throw HttpError::conflict(u"This action was already %1."_s.arg(action.value(u"status"_s).toString()));
         return Response::json(QJsonObject{{u"status"_s, u"cancelled"_s}});
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields executeBody{field::name(u"action"_s), field::object(u"params"_s)};
-    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, executeBody, [&context](RequestContext &request) -> Response {
+    router.post(u"/workspaces/{workspace}/connectors/{connector}/execute"_s, executeBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) -> Response {
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto body = request.jsonObject();
         const auto connector = request.param(u"connector"_s);
         const auto service = serviceOfConnector(connector);
@@ -688,16 +643,15 @@ void registerChatRoutes(Router &router, ServerContext &context)
             {u"status"_s, u"completed"_s},
             {u"message"_s, u"Ran \"%1\"%2."_s.arg(action.isEmpty() ? u"the action"_s : action,
                                                    account.isEmpty() ? QString() : u" on "_s + account)}});
-    });
+    }));
 
     const BodyFields batchBody{{field::name(u"workspace_id"_s).required(),
                                 field::list(u"posts"_s, limits::jsonBody).of(postFields(false)).required()},
                                limits::jsonBody + 4096};
-    router.post(u"/social-posts/batch-create"_s, batchBody, [&context](RequestContext &request) {
+    router.post(u"/social-posts/batch-create"_s, batchBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         const auto posts = body.value(u"posts"_s);
         if (!posts.isArray() || posts.toArray().isEmpty())
             throw HttpError::unprocessable(u"posts must be a non-empty list."_s);
@@ -716,7 +670,7 @@ void registerChatRoutes(Router &router, ServerContext &context)
             created.append(store.get(store.create(workspace, uid, value.toObject(), context.clock.now())));
         transaction.commit();
         return Response::json(QJsonObject{{u"created"_s, created.size()}, {u"posts"_s, created}});
-    });
+    }, WorkspaceIn::Body));
 }
 
 } // namespace backend

@@ -107,8 +107,7 @@ QString maskedUrl(const QString &text)
 
 QString workspaceName(Database &database, const QString &workspaceId)
 {
-    const auto data = database.scalar(u"SELECT data FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
-    const auto name = QJsonDocument::fromJson(data.toUtf8()).object().value(u"name"_s).toString();
+    const auto name = WorkspaceStore(database).nameOf(workspaceId);
     return name.isEmpty() ? u"Workspace"_s : name;
 }
 
@@ -167,7 +166,6 @@ ConsentStateStore::State usableState(ServerContext &context, const QString &stat
 QJsonObject authUrlAnswer(ServerContext &context, RequestContext &request, const QString &workspaceId,
                           const QString &service)
 {
-    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
     const auto state = ConsentStateStore(context.database)
                            .create(ConsentFlow::Connector, request.user().uid, workspaceId, service,
                                    context.clock.nowMs() + consentStateLifetimeMs);
@@ -231,25 +229,10 @@ void registerConsentRoutes(Router &router, ServerContext &context)
 
 // ---- Google Drive ----
 
-int workspaceItemCount(Database &database, const QString &workspaceId)
+QByteArray serverBackupOf(const ConnectorStore::BackupItems &items, const QString &workspaceId, const QString &now)
 {
-    return database.scalar(u"SELECT (SELECT COUNT(*) FROM social_posts WHERE workspace_id = ?) + "
-                           "(SELECT COUNT(*) FROM projects WHERE workspace_id = ?)"_s,
-                           {workspaceId, workspaceId}).toInt();
-}
-
-QByteArray serverBackupOf(Database &database, const QString &workspaceId, const QString &now)
-{
-    QJsonArray posts;
-    auto query = database.exec(u"SELECT data FROM social_posts WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
-    while (query.next())
-        posts.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());
-    QJsonArray projects;
-    auto projectQuery = database.exec(u"SELECT data FROM projects WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
-    while (projectQuery.next())
-        projects.append(QJsonDocument::fromJson(projectQuery.value(0).toString().toUtf8()).object());
     const QJsonObject backup{{u"workspace_id"_s, workspaceId}, {u"created_at"_s, now},
-                             {u"social_posts"_s, posts}, {u"projects"_s, projects}};
+                             {u"social_posts"_s, items.posts}, {u"projects"_s, items.projects}};
     return QJsonDocument(backup).toJson(QJsonDocument::Compact);
 }
 
@@ -280,9 +263,9 @@ void registerDriveRoutes(Router &router, ServerContext &context)
             {u"note"_s, localNote}});
     }));
 
-    router.get(u"/integrations/gdrive/auth-url/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/gdrive/auth-url/{workspace}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         return Response::json(authUrlAnswer(context, request, request.param(u"workspace"_s), u"gdrive"_s));
-    });
+    }));
 
     router.del(u"/integrations/gdrive/{workspace}"_s,
                withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
@@ -296,8 +279,9 @@ void registerDriveRoutes(Router &router, ServerContext &context)
         const auto workspaceId = request.param(u"workspace"_s);
         requireLink(context, workspaceId, u"gdrive"_s);
         const auto now = nowText(context);
-        const auto data = serverBackupOf(context.database, workspaceId, now);
-        const auto count = workspaceItemCount(context.database, workspaceId);
+        const auto items = ConnectorStore(context.database).backupItems(workspaceId);
+        const auto data = serverBackupOf(items, workspaceId, now);
+        const auto count = int(items.posts.size() + items.projects.size());
         const auto stored = storeFile(context, data);
         ConnectorStore(context.database)
             .addBackup(workspaceId, u"server"_s, u"workspace-backup.json"_s, stored, data.size(), count, now);
@@ -393,10 +377,9 @@ void setChannel(ServerContext &context, const QString &workspaceId, const QStrin
 
 void registerChannelRoutes(Router &router, ServerContext &context)
 {
-    router.post(u"/workspaces/{workspace}/channels/{channel}/connect-link"_s, {}, [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/channels/{channel}/connect-link"_s, {}, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         const auto channel = requireChannel(request.param(u"channel"_s));
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto state = ConsentStateStore(context.database)
                                .create(ConsentFlow::Connector, request.user().uid, workspaceId, u"channel:"_s + channel,
                                        context.clock.nowMs() + consentStateLifetimeMs);
@@ -406,15 +389,14 @@ void registerChannelRoutes(Router &router, ServerContext &context)
         url.setQuery(query);
         return Response::json(QJsonObject{{u"state"_s, state}, {u"url"_s, url.toString(QUrl::FullyEncoded)},
                                           {u"note"_s, localNote}});
-    });
+    }));
 
-    router.del(u"/workspaces/{workspace}/channels/{channel}"_s, [&context](RequestContext &request) {
+    router.del(u"/workspaces/{workspace}/channels/{channel}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         const auto channel = requireChannel(request.param(u"channel"_s));
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         setChannel(context, workspaceId, request.user().uid, channel, false);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"connected"_s, false}});
-    });
+    }));
 
     // The web app's connect page, stood in for locally: opened in the browser without a bearer
     // token, so the one-use state names the user, the workspace and the channel.
@@ -509,10 +491,9 @@ void registerSlackRoutes(Router &router, ServerContext &context)
 
     const BodyFields connectBody{field::name(u"workspace_id"_s).required(),
                                  field::url(u"webhook_url"_s).required(), field::list(u"event_types"_s, 4096)};
-    router.post(u"/integrations/slack/connect"_s, connectBody, [&context](RequestContext &request) {
+    router.post(u"/integrations/slack/connect"_s, connectBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceField(request);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto url = requireHttpsUrl(body.value(u"webhook_url"_s).toString(), u"The Slack webhook URL"_s);
         QJsonArray types;
         for (const QJsonValue &type : body.value(u"event_types"_s).toArray()) {
@@ -527,7 +508,7 @@ void registerSlackRoutes(Router &router, ServerContext &context)
                                {u"event_types"_s, types}};
         ConnectorStore(context.database).connect(workspaceId, u"slack"_s, request.user().uid, data, nowText(context));
         return Response::json(QJsonObject{{u"success"_s, true}, {u"note"_s, localNote}});
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields testBody{field::name(u"workspace_id"_s).required()};
     router.post(u"/integrations/slack/test"_s, testBody,
@@ -588,10 +569,9 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
     const BodyFields registerBody{field::name(u"workspace_id"_s).required(),
                                   field::name(u"event_type"_s).required(),
                                   field::url(u"hook_url"_s).required()};
-    router.post(u"/webhooks/register"_s, registerBody, [&context](RequestContext &request) {
+    router.post(u"/webhooks/register"_s, registerBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceField(request);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto eventType = body.value(u"event_type"_s).toString();
         if (!eventTypes().contains(eventType))
             throw HttpError::unprocessable(u"Unknown event type."_s);
@@ -600,7 +580,7 @@ void registerWebhookRoutes(Router &router, ServerContext &context)
                               .addWebhook(workspaceId, eventType, url, request.user().uid, nowText(context),
                                           context.secrets);
         return Response::json(shownWebhook(context, hook));
-    });
+    }, WorkspaceIn::Body));
 
     router.post(u"/webhooks/{webhook}/test"_s, {}, [&context](RequestContext &request) {
         const auto hook = webhookWithAccess(context, request, Need::Write);
@@ -683,17 +663,16 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(status);
     }));
 
-    router.get(u"/integrations/design/{provider}/auth-url/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/design/{provider}/auth-url/{workspace}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto provider = requireProvider(request.param(u"provider"_s));
         return Response::json(authUrlAnswer(context, request, request.param(u"workspace"_s), provider));
-    });
+    }));
 
     const BodyFields connectTokenBody{field::name(u"workspace_id"_s).required(),
                                       field::text(u"personal_access_token"_s, 4096).required()};
-    router.post(u"/integrations/design/figma/connect-token"_s, connectTokenBody, [&context](RequestContext &request) {
+    router.post(u"/integrations/design/figma/connect-token"_s, connectTokenBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = workspaceField(request);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         static const QRegularExpression tokenForm(u"^[A-Za-z0-9_-]{20,200}$"_s);
         const auto token = body.value(u"personal_access_token"_s).toString().trimmed();
         if (!tokenForm.match(token).hasMatch())
@@ -705,15 +684,14 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         const QJsonObject data{{u"account"_s, account}, {u"token_fingerprint"_s, fingerprint}, {u"local_backend"_s, true}};
         ConnectorStore(context.database).connect(workspaceId, u"figma"_s, request.user().uid, data, nowText(context));
         return Response::json(QJsonObject{{u"success"_s, true}, {u"account"_s, account}, {u"note"_s, localNote}});
-    });
+    }, WorkspaceIn::Body));
 
-    router.del(u"/integrations/design/{provider}/{workspace}"_s, [&context](RequestContext &request) {
+    router.del(u"/integrations/design/{provider}/{workspace}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto provider = requireProvider(request.param(u"provider"_s));
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         ConnectorStore(context.database).disconnect(workspaceId, provider);
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }));
 
     router.get(u"/integrations/design/{workspace}/assets"_s,
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
@@ -749,10 +727,9 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
-    router.get(u"/integrations/design/{provider}/{workspace}/items"_s, [&context](RequestContext &request) {
+    router.get(u"/integrations/design/{provider}/{workspace}/items"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto provider = requireProvider(request.param(u"provider"_s));
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         requireLink(context, workspaceId, provider);
         const auto fileKey = request.queryValue(u"figma_file_key"_s).trimmed();
         if (provider == u"figma"_s && fileKey.isEmpty())
@@ -761,14 +738,13 @@ void registerDesignRoutes(Router &router, ServerContext &context)
         for (const auto &item : sampleItems(provider))
             items.append(item);
         return Response::json(QJsonObject{{u"items"_s, items}, {u"note"_s, localNote}});
-    });
+    }));
 
     const BodyFields importBody{field::name(u"design_id"_s), field::name(u"file_key"_s),
                                 field::name(u"node_id"_s), field::name(u"title"_s)};
-    router.post(u"/integrations/design/{provider}/{workspace}/import"_s, importBody, [&context](RequestContext &request) {
+    router.post(u"/integrations/design/{provider}/{workspace}/import"_s, importBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto provider = requireProvider(request.param(u"provider"_s));
         const auto workspaceId = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         requireLink(context, workspaceId, provider);
         const auto body = request.jsonObject();
         QString itemId = body.value(u"design_id"_s).toString();
@@ -786,7 +762,7 @@ void registerDesignRoutes(Router &router, ServerContext &context)
                                 {u"source_item"_s, itemId},
                                 {u"note"_s, u"Imported from the local backend's sample data."_s}};
         return answerWithAssetFile(context, request, workspaceId, provider, asset, itemId);
-    });
+    }));
 }
 
 } // namespace

@@ -358,7 +358,7 @@ void registerGeneration(Router &router, ServerContext &context)
                                   field::name(u"content_type"_s).required(u"content_type is required."_s),
                                   field::object(u"answers"_s), field::object(u"ai_answers"_s),
                                   field::name(u"workspace_id"_s)};
-    router.post(u"/content-flow/generate"_s, generateBody, [&context](RequestContext &request) {
+    router.post(u"/content-flow/generate"_s, generateBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto description = body.value(u"description"_s).toString().trimmed();
@@ -377,10 +377,8 @@ void registerGeneration(Router &router, ServerContext &context)
         }
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
         QJsonObject workspace;
-        if (!workspaceId.isEmpty()) {
-            requireWorkspaceAccess(context.database, workspaceId, uid, Need::Write);
+        if (!workspaceId.isEmpty())
             workspace = WorkspaceStore(context.database).getFor(workspaceId, uid);
-        }
         const auto answers = body.value(u"answers"_s).toObject();
         const auto text = post_text::generate(description.simplified(), kind->platform,
                                               brandFor(workspace, aiAnswers), answers);
@@ -430,7 +428,7 @@ void registerGeneration(Router &router, ServerContext &context)
         answer.insert(u"status"_s, immediate ? u"done"_s : u"running"_s);
         answer.insert(u"records"_s, QJsonArray{record});
         return Response::json(answer);
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 
     // The record's slides as one archive. It needs the bearer token like every route here, so
     // the studio fetches it itself rather than handing the link to a browser.

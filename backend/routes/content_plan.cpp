@@ -6,7 +6,6 @@
 #include "http/http_error.h"
 #include "http/request_context.h"
 #include "routes/painted_answer.h"
-#include "routes/workspace_access.h"
 #include "server_context.h"
 #include "store/database.h"
 #include "store/post_store.h"
@@ -172,10 +171,7 @@ Response generate(ServerContext &context, RequestContext &request)
 {
     const auto body = request.jsonObject();
     const auto workspaceId = body.value(u"workspace_id"_s).toString();
-    if (workspaceId.isEmpty())
-        throw HttpError::unprocessable(u"workspace_id is required."_s);
     const QString uid = request.user().uid;
-    requireWorkspaceAccess(context.database, workspaceId, uid, Need::Write);
     const auto days = body.value(u"days"_s);
     if (!days.isDouble() || days.toDouble() != std::floor(days.toDouble()) || days.toDouble() < 1
         || days.toDouble() > maxDays)

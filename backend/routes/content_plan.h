@@ -58,7 +58,8 @@ QList<PlannedDraft> plan(const QList<PlatformPlan> &platforms, int days, QDate t
 
 // The body the route takes.
 BodyFields bodyFields();
-// Writes the drafts (with a painted picture each when asked) and answers them.
+// Writes the drafts (with a painted picture each when asked) and answers them; the route has
+// checked the right to write in the workspace.
 Response generate(ServerContext &context, RequestContext &request);
 
 } // namespace content_plan

@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "store/skill_store.h"
 #include "store/stored_values.h"
+#include "store/workspace_store.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -80,18 +81,18 @@ QString enhance(const QString &raw, const QString &taskType, const QString &tone
 // decided. The table name comes from this list only, never from the request.
 enum class RecordOwner { Workspace, OwnerOrWorkspace, User };
 struct RecordTable {
-    QString sql;
+    SkillStore::Source source;
     RecordOwner owner;
 };
 
 const QHash<QString, RecordTable> &recordTables()
 {
     static const QHash<QString, RecordTable> tables = {
-        {u"social_posts"_s, {u"SELECT data, workspace_id, author_uid FROM social_posts WHERE id = ?"_s, RecordOwner::Workspace}},
-        {u"projects"_s, {u"SELECT data, workspace_id, owner_uid FROM projects WHERE id = ?"_s, RecordOwner::OwnerOrWorkspace}},
+        {u"social_posts"_s, {SkillStore::Source::Post, RecordOwner::Workspace}},
+        {u"projects"_s, {SkillStore::Source::Project, RecordOwner::OwnerOrWorkspace}},
         // The name the content flow gives the same table.
-        {u"user_projects"_s, {u"SELECT data, workspace_id, owner_uid FROM projects WHERE id = ?"_s, RecordOwner::OwnerOrWorkspace}},
-        {u"generations"_s, {u"SELECT data, NULL, uid FROM generations WHERE id = ?"_s, RecordOwner::User}},
+        {u"user_projects"_s, {SkillStore::Source::Project, RecordOwner::OwnerOrWorkspace}},
+        {u"generations"_s, {SkillStore::Source::Generation, RecordOwner::User}},
     };
     return tables;
 }
@@ -100,14 +101,7 @@ bool canRead(ServerContext &context, const RecordTable &table, const QString &wo
              const QString &uid)
 {
     const auto workspaceReadable = [&] {
-        if (workspaceId.isEmpty())
-            return false;
-        try {
-            requireWorkspaceAccess(context.database, workspaceId, uid, Need::Read);
-            return true;
-        } catch (const HttpError &) {
-            return false;
-        }
+        return !workspaceId.isEmpty() && !WorkspaceStore(context.database).accessOf(workspaceId, uid).isEmpty();
     };
     switch (table.owner) {
     case RecordOwner::Workspace: return workspaceReadable();
@@ -202,7 +196,7 @@ void registerCreationRoutes(Router &router, ServerContext &context)
 
     const BodyFields skillBody{field::name(u"table"_s).required(), field::name(u"record_id"_s).required(),
                                field::text(u"skill_name"_s, 200), field::name(u"workspace_id"_s)};
-    router.post(u"/content-flow/records/create-skill"_s, skillBody, [&context](RequestContext &request) {
+    router.post(u"/content-flow/records/create-skill"_s, skillBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const QJsonObject body = request.jsonObject();
         const QString tableName = optionalText(body, u"table"_s);
         const QString recordId = optionalText(body, u"record_id"_s);
@@ -212,16 +206,14 @@ void registerCreationRoutes(Router &router, ServerContext &context)
         if (table == recordTables().constEnd())
             throw HttpError::unprocessable(u"Skills can only be learned from posts, projects or generations."_s);
         const QString uid = request.user().uid;
-        auto query = context.database.exec(table->sql, {recordId});
+        const auto record = SkillStore(context.database).source(table->source, recordId);
         // A row the caller may not read answers like one that does not exist.
-        if (!query.next() || !canRead(context, *table, query.value(1).toString(), query.value(2).toString(), uid))
+        if (!record || !canRead(context, *table, record->workspaceId, record->ownerUid, uid))
             throw HttpError::notFound(u"Record not found."_s);
-        const QJsonObject data = QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object();
+        const QJsonObject &data = record->data;
         const QString content = contentOf(data);
         if (content.isEmpty())
             throw HttpError::unprocessable(u"The record has no text to learn from."_s);
-        if (!workspaceId.isEmpty())
-            requireWorkspaceAccess(context.database, workspaceId, uid, Need::Write);
         const LearnedSkill learned = learn(content, data.value(u"title"_s).toString(), skillName);
         QJsonObject answer{{u"name"_s, learned.name}, {u"instructions"_s, learned.instructions}};
         if (!workspaceId.isEmpty()) {
@@ -234,7 +226,7 @@ void registerCreationRoutes(Router &router, ServerContext &context)
                                                                           stored::isoText(context.clock.now())));
         }
         return Response::json(answer);
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 }
 
 } // namespace backend

@@ -22,6 +22,8 @@ QString text(const QJsonObject &body, const QString &key, int maxLength, bool re
 // The brand fields of a workspace the caller may read, or {} for none / "default".
 QJsonObject readableWorkspace(ServerContext &context, const RequestContext &request,
                               const QString &workspaceId);
+// As readableWorkspace, for a route that declared its right on the workspace.
+QJsonObject workspaceRecord(ServerContext &context, const RequestContext &request, const QString &workspaceId);
 
 } // namespace creative_input
 

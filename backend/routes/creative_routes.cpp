@@ -16,13 +16,13 @@
 #include "store/database.h"
 #include "store/post_store.h"
 #include "store/stored_values.h"
+#include "store/timeline_store.h"
 #include "store/workspace_store.h"
 
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QUuid>
 
@@ -56,12 +56,18 @@ QString text(const QJsonObject &body, const QString &key, int maxLength, bool re
     return result;
 }
 
-QJsonObject readableWorkspace(ServerContext &context, const RequestContext &request, const QString &workspaceId)
+QJsonObject workspaceRecord(ServerContext &context, const RequestContext &request, const QString &workspaceId)
 {
     if (workspaceId.isEmpty() || workspaceId == u"default"_s)
         return {};
-    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
     return WorkspaceStore(context.database).getFor(workspaceId, request.user().uid);
+}
+
+QJsonObject readableWorkspace(ServerContext &context, const RequestContext &request, const QString &workspaceId)
+{
+    if (!workspaceId.isEmpty() && workspaceId != u"default"_s)
+        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+    return workspaceRecord(context, request, workspaceId);
 }
 
 } // namespace creative_input
@@ -291,7 +297,7 @@ Draft storyboard(ServerContext &context, RequestContext &request)
     const auto voice = text(body, u"voice_id"_s, 200);
     const int count = integer(body, u"scene_count"_s, 1, maxScenes, defaultScenes);
     const auto brand = post_text::Brand::fromWorkspace(
-        creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100)));
+        creative_input::workspaceRecord(context, request, text(body, u"workspace_id"_s, 100)));
 
     const auto beats = beatsFor(count, framework);
     double weights = 0;
@@ -575,7 +581,7 @@ QJsonObject brief(ServerContext &context, RequestContext &request)
     if (platforms.isEmpty())
         platforms = {u"linkedin"_s};
     const auto brand = post_text::Brand::fromWorkspace(
-        creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100)));
+        creative_input::workspaceRecord(context, request, text(body, u"workspace_id"_s, 100)));
     // The first sentence of a long brief is its subject, cut only when it runs on and on.
     static const QRegularExpression sentenceEnd(u"(?<=[.!?])\\s|\\n"_s);
     auto subject = given.section(sentenceEnd, 0, 0).simplified();
@@ -633,9 +639,9 @@ constexpr double spokenWordsPerSecond = 2.6;
 const QString personalTimelines = u"default"_s;
 
 // The stored workspace of a timeline: none for the personal ones.
-QVariant workspaceColumn(const QString &workspaceId)
+QString storedWorkspace(const QString &workspaceId)
 {
-    return workspaceId == personalTimelines ? QVariant() : QVariant(workspaceId);
+    return workspaceId == personalTimelines ? QString() : workspaceId;
 }
 
 double cutSeconds(const QString &pacing)
@@ -691,8 +697,6 @@ Draft assemble(ServerContext &context, RequestContext &request)
 {
     const auto body = request.jsonObject();
     const auto workspaceId = text(body, u"workspace_id"_s, 100, true);
-    if (workspaceId != personalTimelines)
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
     const auto script = text(body, u"script"_s, maxScriptLength, true);
     const auto pacing = oneOf(body, u"pacing"_s, pacings, u"fast"_s);
     const auto aspect = oneOf(body, u"aspect_ratio"_s, aspectRatios, u"9:16"_s);
@@ -756,10 +760,7 @@ Draft assemble(ServerContext &context, RequestContext &request)
     // Stored once its pictures are painted, so a listed timeline always has them.
     return {pictures, [database = &context.database, timeline, uid = request.user().uid](const QStringList &links) mutable {
                 timeline.insert(u"scenes"_s, withLinks(timeline.value(u"scenes"_s).toArray(), u"thumbnail_url"_s, links));
-                database->exec(
-                    u"INSERT INTO b_roll_timelines (id, workspace_id, uid, data, created_at) VALUES (?, ?, ?, ?, ?)"_s,
-                    {timeline.value(u"id"_s), workspaceColumn(timeline.value(u"workspace_id"_s).toString()), uid,
-                     stored::compact(timeline), timeline.value(u"created_at"_s)});
+                TimelineStore(*database).add(storedWorkspace(timeline.value(u"workspace_id"_s).toString()), uid, timeline);
                 return QJsonObject{{u"status"_s, u"success"_s}, {u"timeline"_s, timeline}};
             }};
 }
@@ -776,9 +777,9 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
                                   field::number(u"scene_count"_s), field::name(u"aspect_ratio"_s),
                                   field::name(u"pacing"_s), field::name(u"framework"_s),
                                   field::name(u"voice_id"_s)};
-    router.post(u"/storyboard/generate"_s, generateBody, [&context](RequestContext &request) {
+    router.post(u"/storyboard/generate"_s, generateBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         return answerWhenPainted(context, request, storyboard(context, request));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
     const BodyFields regenerateSceneBody{field::number(u"scene_id"_s), field::name(u"aspect_ratio"_s),
                                          field::name(u"target"_s),
                                          field::text(u"current_narration"_s, maxPromptLength),
@@ -795,14 +796,12 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
                                        field::flag(u"auto_save_deliverable"_s), field::name(u"tone"_s),
                                        field::name(u"target_platform"_s), field::number(u"duration_seconds"_s),
                                        field::name(u"model_tier"_s)};
-    router.post(u"/pipeline/shorts-factory"_s, shortsFactoryBody, [&context](RequestContext &request) {
+    router.post(u"/pipeline/shorts-factory"_s, shortsFactoryBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         // "default" stands for no workspace: the package is made without a brand and kept nowhere.
         auto workspaceId = text(body, u"workspace_id"_s, 100, true);
         if (workspaceId == u"default"_s)
             workspaceId.clear();
-        else
-            requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto topic = text(body, u"topic"_s, maxTopicLength, true);
         const auto save = body.value(u"auto_save_deliverable"_s);
         if (!save.isUndefined() && !save.isNull() && !save.isBool())
@@ -843,33 +842,31 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
         package.insert(u"deliverable_saved"_s, !postId.isEmpty());
         package.insert(u"deliverable_post_id"_s, postId.isEmpty() ? QJsonValue() : QJsonValue(postId));
         return Response::json(package);
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
     router.get(u"/pipeline/recipes"_s, [](RequestContext &) {
         return Response::json(QJsonObject{{u"recipes"_s, recipes()}});
     });
     const BodyFields briefBody{field::name(u"workspace_id"_s),
                                field::text(u"topic_or_brief"_s, maxBriefLength).required(),
                                field::list(u"target_platforms"_s, 4096)};
-    router.post(u"/pipeline/brief"_s, briefBody, [&context](RequestContext &request) {
+    router.post(u"/pipeline/brief"_s, briefBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         return Response::json(brief(context, request));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     const BodyFields assembleBody{field::name(u"workspace_id"_s).required(),
                                   field::text(u"script"_s, maxScriptLength).required(),
                                   field::name(u"aspect_ratio"_s), field::name(u"pacing"_s),
                                   field::name(u"music_mood"_s), field::name(u"source_preference"_s)};
-    router.post(u"/b-roll/assemble"_s, assembleBody, [&context](RequestContext &request) {
+    router.post(u"/b-roll/assemble"_s, assembleBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         return answerWhenPainted(context, request, assemble(context, request));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
     router.post(u"/b-roll/timeline/{id}/export-edl"_s, {}, [&context](RequestContext &request) {
-        auto query = context.database.exec(u"SELECT workspace_id, uid, data FROM b_roll_timelines WHERE id = ?"_s,
-                                           {request.param(u"id"_s)});
-        if (!query.next())
+        const auto found = TimelineStore(context.database).timeline(request.param(u"id"_s));
+        if (!found)
             throw HttpError::notFound(u"Timeline not found."_s);
-        const auto workspaceId = query.value(0).toString();
-        const auto maker = query.value(1).toString();
-        const auto timeline = QJsonDocument::fromJson(query.value(2).toString().toUtf8()).object();
-        query.finish();
+        const auto &workspaceId = found->workspaceId;
+        const auto &maker = found->uid;
+        const auto &timeline = found->data;
         // Someone who cannot see the workspace (or, without one, is not the maker) learns
         // nothing of the timeline either.
         const bool visible = workspaceId.isEmpty()
@@ -888,22 +885,13 @@ void registerCreativeRoutes(Router &router, ServerContext &context)
             {u"filename_premiere_xml"_s, QString(stem + u"_premiere.xml"_s)},
         });
     });
-    router.get(u"/b-roll/timelines/{workspace}"_s, [&context](RequestContext &request) {
+    router.get(u"/b-roll/timelines/{workspace}"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspaceId = request.param(u"workspace"_s);
         const bool personal = workspaceId == personalTimelines;
-        if (!personal)
-            requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
-        auto query = personal ? context.database.exec(u"SELECT data FROM b_roll_timelines WHERE workspace_id IS NULL "
-                                                      "AND uid = ? ORDER BY created_at DESC, rowid DESC"_s,
-                                                      {request.user().uid})
-                              : context.database.exec(u"SELECT data FROM b_roll_timelines WHERE workspace_id = ? "
-                                                      "ORDER BY created_at DESC, rowid DESC"_s,
-                                                      {workspaceId});
-        QJsonArray timelines;
-        while (query.next())
-            timelines.append(QJsonDocument::fromJson(query.value(0).toString().toUtf8()).object());
-        return Response::json(QJsonObject{{u"timelines"_s, timelines}});
-    });
+        TimelineStore store(context.database);
+        return Response::json(QJsonObject{
+            {u"timelines"_s, personal ? store.personal(request.user().uid) : store.ofWorkspace(workspaceId)}});
+    }, WorkspaceIn::Path, WorkspaceNamed::OptionalOrDefault));
 
     registerVoiceCloneRoutes(router, context);
     registerProfileBioRoutes(router, context);

@@ -270,20 +270,17 @@ BodyFields projectFields()
             limits::documentBody};
 }
 
-// The workspace named in the body, checked for the caller's right to write in it.
-QString workspaceOf(ServerContext &context, const RequestContext &request, const QJsonObject &body)
+// The workspace named in the body; the routes check the caller's right to write in it.
+QString workspaceOf(const QJsonObject &body)
 {
-    const auto workspaceId = boundedText(body, u"workspace_id"_s, maxIdLength, u"The project"_s);
-    if (!workspaceId.isEmpty())
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
-    return workspaceId;
+    return boundedText(body, u"workspace_id"_s, maxIdLength, u"The project"_s);
 }
 
-EditorProjectStore::Fields fieldsOf(ServerContext &context, const RequestContext &request)
+EditorProjectStore::Fields fieldsOf(const RequestContext &request)
 {
     const auto body = request.jsonObject();
     EditorProjectStore::Fields fields;
-    fields.workspaceId = workspaceOf(context, request, body);
+    fields.workspaceId = workspaceOf(body);
     fields.title = boundedText(body, u"title"_s, maxTitleLength, u"The project"_s).trimmed();
     fields.clips = clipsOf(body);
     return fields;
@@ -309,29 +306,29 @@ void registerEditorRoutes(Router &router, ServerContext &context)
     jobs::JobEngine::registerKind(timelineFeature, jobs::Kind{.stages = renderStages(), .work = renderLanes,
                                                               .finish = finishRender, .keepsContent = true});
 
-    router.post(u"/editor/project"_s, projectFields(), [&context](RequestContext &request) {
-        const auto fields = fieldsOf(context, request);
+    router.post(u"/editor/project"_s, projectFields(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto fields = fieldsOf(request);
         const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         return Response::json(EditorProjectStore(context.database).save(id, request.user().uid, fields,
                                                                         context.clock.now()));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 
-    router.put(u"/editor/project/{id}"_s, projectFields(), [&context](RequestContext &request) {
+    router.put(u"/editor/project/{id}"_s, projectFields(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto id = projectId(request);
         EditorProjectStore store(context.database);
         const auto uid = request.user().uid;
         if (!store.find(id, uid) && store.exists(id))
             throw HttpError::notFound(u"Project not found."_s);
-        const auto fields = fieldsOf(context, request);
+        const auto fields = fieldsOf(request);
         return Response::json(store.save(id, uid, fields, context.clock.now()));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 
     const BodyFields renderBody{field::name(u"workspace_id"_s), field::name(u"output_format"_s)};
-    router.post(u"/editor/project/{id}/render"_s, renderBody, [&context](RequestContext &request) {
+    router.post(u"/editor/project/{id}/render"_s, renderBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto id = projectId(request);
         const auto project = ownProject(context, request, id);
         const auto body = request.jsonObject();
-        auto workspaceId = workspaceOf(context, request, body);
+        auto workspaceId = workspaceOf(body);
         if (workspaceId.isEmpty())
             workspaceId = project.value(u"workspace_id"_s).toString();
         const auto format = boundedText(body, u"output_format"_s, 20, u"The render"_s);
@@ -348,21 +345,21 @@ void registerEditorRoutes(Router &router, ServerContext &context)
         EditorProjectStore(context.database).startRender(id, jobId, context.clock.now());
         return Response::json(QJsonObject{{u"job_id"_s, jobId}, {u"project_id"_s, id},
                                           {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 
     // A multi-track timeline rendered as a whole: every lane, its gaps, frame and length.
     const BodyFields timelineBody{{field::name(u"workspace_id"_s), field::text(u"title"_s, maxTitleLength),
                                    field::number(u"width"_s), field::number(u"height"_s), field::number(u"duration"_s),
                                    field::list(u"lanes"_s, limits::document)},
                                   limits::documentBody};
-    router.post(u"/editor/timeline/render"_s, timelineBody, [&context](RequestContext &request) {
+    router.post(u"/editor/timeline/render"_s, timelineBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto workspaceId = workspaceOf(context, request, body);
+        const auto workspaceId = workspaceOf(body);
         const auto title = boundedText(body, u"title"_s, maxTitleLength, u"The timeline"_s).trimmed();
         const auto job = context.jobs.start(request.user().uid, workspaceId, timelineFeature,
                                             title.isEmpty() ? u"Timeline render"_s : title, timelineOf(body));
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 
     router.get(u"/editor/project/{id}/status"_s, [&context](RequestContext &request) {
         const auto id = projectId(request);

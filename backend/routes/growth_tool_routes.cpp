@@ -46,6 +46,7 @@ namespace backend {
 namespace {
 
 using creative_input::readableWorkspace;
+using creative_input::workspaceRecord;
 using creative_input::text;
 
 constexpr int maxGrowthTopicLength = 500;
@@ -366,35 +367,35 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
 {
     const BodyFields hookBody{field::name(u"workspace_id"_s), field::text(u"topic"_s, maxGrowthTopicLength).required()};
     const auto pace = hookStreamPace();
-    router.post(u"/ab-hook/generate-stream"_s, hookBody, [&context, pace](RequestContext &request) {
+    router.post(u"/ab-hook/generate-stream"_s, hookBody, withWorkspaceRight(context.database, Need::Read, [&context, pace](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString topic = text(body, u"topic"_s, maxGrowthTopicLength, true);
-        const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
+        const auto workspace = workspaceRecord(context, request, body.value(u"workspace_id"_s).toString());
         const QJsonArray hooks = hooksFor(topic, workspace);
         streamHooks(EventStream::open(request), hooks, pace);
         return Response::takenOver();
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     auto limiter = std::make_shared<ScanLimiter>();
     const BodyFields scanBody{field::name(u"workspace_id"_s), field::list(u"handles"_s).required()};
-    router.post(u"/radar/scan"_s, scanBody, [&context, limiter](RequestContext &request) {
+    router.post(u"/radar/scan"_s, scanBody, withWorkspaceRight(context.database, Need::Read, [&context, limiter](RequestContext &request) {
         const auto body = request.jsonObject();
         const QStringList handles = handlesOf(body);
-        const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
+        const auto workspace = workspaceRecord(context, request, body.value(u"workspace_id"_s).toString());
         if (!limiter->admit(request.user().uid, context.clock.nowMs()))
             throw HttpError::withBody(429, {{u"detail"_s, u"Too many radar scans. Please wait a minute."_s}});
         return Response::json(QJsonObject{{u"breakouts"_s, breakoutsFor(handles, workspace)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     const BodyFields scriptBody{field::name(u"workspace_id"_s), field::text(u"viral_topic"_s, maxGrowthTopicLength).required(),
                                 field::text(u"competitor_angle"_s, maxGrowthTopicLength)};
-    router.post(u"/radar/counter-script"_s, scriptBody, [&context](RequestContext &request) {
+    router.post(u"/radar/counter-script"_s, scriptBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString topic = text(body, u"viral_topic"_s, maxGrowthTopicLength, true);
         const QString angle = text(body, u"competitor_angle"_s, maxGrowthTopicLength);
-        const auto workspace = readableWorkspace(context, request, body.value(u"workspace_id"_s).toString());
+        const auto workspace = workspaceRecord(context, request, body.value(u"workspace_id"_s).toString());
         return Response::json(counterScriptFor(topic, angle, workspace));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     // An upload in a form, or a link in a JSON body; the figures come from the picture's pixels.
     router.post(u"/thumbnail/predict-ctr"_s, BodyFields::raw(limits::uploadBody), [&context](RequestContext &request) {
@@ -471,13 +472,12 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
     const BodyFields scheduleBody{field::name(u"workspace_id"_s).required(), field::list(u"platforms"_s).required(),
                                   field::text(u"content"_s, maxPostCaptionLength).required(),
                                   field::list(u"media_urls"_s), field::name(u"scheduled_time"_s).required()};
-    router.post(u"/publisher/schedule"_s, scheduleBody, [&context](RequestContext &request) {
+    router.post(u"/publisher/schedule"_s, scheduleBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const QString uid = request.user().uid;
         const QString workspaceId = body.value(u"workspace_id"_s).toString();
         if (workspaceId.isEmpty() || workspaceId == u"default"_s)
             throw HttpError::unprocessable(u"Create or choose a workspace to schedule posts in."_s);
-        requireWorkspaceAccess(context.database, workspaceId, uid, Need::Write);
         const QDateTime now = context.clock.now();
         const ScheduleRequest scheduled = scheduleRequestOf(body, now);
         const QString when = stored::isoText(scheduled.at.toUTC());
@@ -500,7 +500,7 @@ void registerGrowthToolRoutes(Router &router, ServerContext &context)
         const auto job = context.jobs.start(uid, workspaceId, u"publisher_schedule"_s, scheduled.content.left(80), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)},
                                           {u"post_ids"_s, postIds}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     registerBusinessToolRoutes(router, context);
 }

@@ -209,21 +209,19 @@ void registerApifyRoutes(Router &router, ServerContext &context)
         answer.insert(u"note"_s, integration::localNote());
         return Response::json(answer);
     });
-    router.get(u"/apify/status"_s, [&context](RequestContext &request) {
-        requireWorkspaceAccess(context.database, integration::workspaceIdOf(request), request.user().uid, Need::Read);
+    router.get(u"/apify/status"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto found = IntegrationStore(context.database).connection(IntegrationStore::userScope(request.user().uid), apify);
         QJsonObject answer = found.value_or(QJsonObject{});
         answer.insert(u"configured"_s, found.has_value());
         answer.insert(u"mode"_s, sampleMode);
         answer.insert(u"note"_s, integration::localNote());
         return Response::json(answer);
-    });
+    }, WorkspaceIn::Query));
     const BodyFields searchTopFeedsBody{field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
                                         field::text(u"query"_s, 2000).required(),
                                         field::number(u"max_results"_s)};
-    router.post(u"/apify/search-top-feeds"_s, searchTopFeedsBody, [&context](RequestContext &request) {
+    router.post(u"/apify/search-top-feeds"_s, searchTopFeedsBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        requireWorkspaceAccess(context.database, integration::workspaceIdOf(body), request.user().uid, Need::Read);
         if (IntegrationStore(context.database).secretOf(IntegrationStore::userScope(request.user().uid), apify).isEmpty())
             throw HttpError::badRequest(u"Connect your Apify account first."_s);
         auto platform = integration::textOf(body, u"platform"_s, false, 40).toLower();
@@ -236,18 +234,17 @@ void registerApifyRoutes(Router &router, ServerContext &context)
         const int count = qBound(1, max.toInt(defaultFeedResults), maxFeedResults);
         return Response::json(QJsonObject{{u"items"_s, feedItems(platform, query, count, context.clock.now())},
                                           {u"note"_s, integration::localNote()}});
-    });
+    }, WorkspaceIn::Body));
 }
 
 void registerSemrushRoutes(Router &router, ServerContext &context)
 {
     const BodyFields verifyKeyBody{field::name(u"workspace_id"_s).required(),
                                    field::name(u"api_key"_s).required()};
-    router.post(u"/semrush/verify-key"_s, verifyKeyBody, [&context](RequestContext &request) {
+    router.post(u"/semrush/verify-key"_s, verifyKeyBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         static const QRegularExpression form(u"^[A-Fa-f0-9]{32}$"_s);
         const auto body = request.jsonObject();
         const auto workspace = integration::workspaceIdOf(body);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto key = integration::textOf(body, u"api_key"_s, true, 200);
         if (!form.match(key).hasMatch())
             throw HttpError::unprocessable(u"A Semrush API key is 32 letters a-f and digits."_s);
@@ -258,17 +255,15 @@ void registerSemrushRoutes(Router &router, ServerContext &context)
             {u"message"_s, u"Semrush API key saved. The local backend checked its form only and serves sample keyword data."_s},
             {u"configured"_s, true},
             {u"mode"_s, sampleMode}});
-    });
-    router.get(u"/semrush/status"_s, [&context](RequestContext &request) {
+    }, WorkspaceIn::Body));
+    router.get(u"/semrush/status"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = integration::workspaceIdOf(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         const auto found = IntegrationStore(context.database).connection(workspace, semrush);
         return Response::json(QJsonObject{{u"configured"_s, found.has_value()},
                                           {u"mode"_s, sampleMode},
                                           {u"note"_s, integration::localNote()}});
-    });
-    router.get(u"/semrush/keywords"_s, [&context](RequestContext &request) {
-        requireWorkspaceAccess(context.database, integration::workspaceIdOf(request), request.user().uid, Need::Read);
+    }, WorkspaceIn::Query));
+    router.get(u"/semrush/keywords"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto query = queryOf(request.queryValue(u"query"_s));
         auto country = request.queryValue(u"country"_s).trimmed().toLower();
         if (country.isEmpty())
@@ -279,25 +274,23 @@ void registerSemrushRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"keywords"_s, keywordIdeas(query, country)},
                                           {u"mode"_s, sampleMode},
                                           {u"note"_s, integration::localNote()}});
-    });
+    }, WorkspaceIn::Query));
 }
 
 void registerBioLinkRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/bio-link/config"_s, [&context](RequestContext &request) {
+    router.get(u"/bio-link/config"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = integration::workspaceIdOf(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         return Response::json(configAnswer(context, IntegrationStore(context.database).connection(workspace, bioLink)));
-    });
+    }, WorkspaceIn::Query));
     const BodyFields saveBody{field::name(u"workspace_id"_s).required(), field::name(u"handle"_s).required(),
                               field::name(u"theme_color"_s), field::name(u"bio_title"_s),
                               field::text(u"bio_description"_s, 2000), field::list(u"links"_s, 100'000)};
-    router.post(u"/bio-link/save"_s, saveBody, [&context](RequestContext &request) {
+    router.post(u"/bio-link/save"_s, saveBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         static const QRegularExpression handleForm(u"^[a-z0-9-]{3,30}$"_s);
         static const QRegularExpression colourForm(u"^#[0-9A-Fa-f]{6}$"_s);
         const auto body = request.jsonObject();
         const auto workspace = integration::workspaceIdOf(body);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto handle = integration::textOf(body, u"handle"_s, true, 100).toLower();
         if (!handleForm.match(handle).hasMatch())
             throw HttpError::unprocessable(u"A handle is 3 to 30 lower-case letters, digits or \"-\"."_s);
@@ -320,10 +313,9 @@ void registerBioLinkRoutes(Router &router, ServerContext &context)
         store.save(workspace, bioLink, config, context.clock.now());
         return Response::json(QJsonObject{{u"message"_s, u"Bio page saved."_s},
                                           {u"config"_s, configAnswer(context, config)}});
-    });
-    router.post(u"/bio-link/media-kit/generate"_s, {}, [&context](RequestContext &request) {
+    }, WorkspaceIn::Body));
+    router.post(u"/bio-link/media-kit/generate"_s, {}, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspace = integration::workspaceIdOf(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         IntegrationStore store(context.database);
         auto config = store.connection(workspace, bioLink);
         if (!config)
@@ -348,7 +340,7 @@ void registerBioLinkRoutes(Router &router, ServerContext &context)
         config->insert(u"media_kit"_s, kit);
         store.save(workspace, bioLink, *config, context.clock.now());
         return Response::json(QJsonObject{{u"media_kit"_s, kit}, {u"message"_s, u"Media kit generated."_s}});
-    });
+    }, WorkspaceIn::Query));
     // The hosted page itself; everything it shows is escaped.
     router.get(u"/bio/{handle}"_s, [&context](RequestContext &request) {
         IntegrationStore store(context.database);

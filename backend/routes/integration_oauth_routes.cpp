@@ -47,9 +47,9 @@ struct Scope {
     QString uid;
 };
 
-Scope scopeOf(ServerContext &context, RequestContext &request, const QString &workspaceId, Need need)
+// The route's right on the workspace is checked where it is registered.
+Scope scopeOf(const RequestContext &request, const QString &workspaceId)
 {
-    requireWorkspaceAccess(context.database, workspaceId, request.user().uid, need);
     return Scope{workspaceId, request.user().uid};
 }
 
@@ -165,12 +165,12 @@ Response consentError(const QString &title, const HttpError &error)
 void registerCommonRoutes(Router &router, ServerContext &context, const QString &service)
 {
     const QString base = u"/"_s + service;
-    router.get(base + u"/status"_s, [&context, service](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request), Need::Read);
+    router.get(base + u"/status"_s, withWorkspaceRight(context.database, Need::Read, [&context, service](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request));
         return Response::json(statusAnswer(IntegrationStore(context.database).connection(scope.workspaceId, service)));
-    });
-    router.get(base + u"/oauth/start"_s, [&context, service](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request), Need::Write);
+    }, WorkspaceIn::Query));
+    router.get(base + u"/oauth/start"_s, withWorkspaceRight(context.database, Need::Write, [&context, service](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request));
         const auto state = ConsentStateStore(context.database)
                                .create(ConsentFlow::Integration, scope.uid, scope.workspaceId, service,
                                        context.clock.nowMs() + consentLifetimeMs);
@@ -180,13 +180,13 @@ void registerCommonRoutes(Router &router, ServerContext &context, const QString 
         url.setQuery(query);
         return Response::json(QJsonObject{{u"auth_url"_s, url.toString(QUrl::FullyEncoded)},
                                           {u"note"_s, integration::localNote()}});
-    });
+    }, WorkspaceIn::Query));
     const BodyFields disconnectBody{field::name(u"workspace_id"_s).required()};
-    router.post(base + u"/disconnect"_s, disconnectBody, [&context, service](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
+    router.post(base + u"/disconnect"_s, disconnectBody, withWorkspaceRight(context.database, Need::Write, [&context, service](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request.jsonObject()));
         IntegrationStore(context.database).remove(scope.workspaceId, service);
         return Response::json(QJsonObject{{u"success"_s, true}, {u"configured"_s, false}});
-    });
+    }, WorkspaceIn::Body));
 }
 
 void registerConsentRoutes(Router &router, ServerContext &context)
@@ -239,20 +239,20 @@ void registerConsentRoutes(Router &router, ServerContext &context)
 
 void registerNotionRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/notion/databases"_s, [&context](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request), Need::Read);
+    router.get(u"/notion/databases"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request));
         requireConnection(context, scope.workspaceId, notion);
         QJsonArray list;
         for (const auto &[id, title] : notionDatabases())
             list.append(QJsonObject{{u"id"_s, id}, {u"title"_s, title}});
         return Response::json(QJsonObject{{u"databases"_s, list}, {u"note"_s, integration::localNote()}});
-    });
+    }, WorkspaceIn::Query));
     const BodyFields selectDatabaseBody{field::name(u"workspace_id"_s).required(),
                                         field::name(u"database_id"_s).required(),
                                         field::name(u"database_title"_s)};
-    router.post(u"/notion/select-database"_s, selectDatabaseBody, [&context](RequestContext &request) {
+    router.post(u"/notion/select-database"_s, selectDatabaseBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
+        const auto scope = scopeOf(request, integration::workspaceIdOf(body));
         auto connection = requireConnection(context, scope.workspaceId, notion);
         const auto id = integration::textOf(body, u"database_id"_s, true, 200);
         QString title;
@@ -269,10 +269,10 @@ void registerNotionRoutes(Router &router, ServerContext &context)
         IntegrationStore(context.database).save(scope.workspaceId, notion, connection, context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}, {u"database_id"_s, id}, {u"database_title"_s, title},
                                           {u"message"_s, u"Records will be exported to \u201c%1\u201d."_s.arg(title)}});
-    });
+    }, WorkspaceIn::Body));
     const BodyFields syncNowBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/notion/sync-now"_s, syncNowBody, [&context](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
+    router.post(u"/notion/sync-now"_s, syncNowBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request.jsonObject()));
         auto connection = requireConnection(context, scope.workspaceId, notion);
         const auto title = connection.value(u"database_title"_s).toString();
         if (connection.value(u"database_id"_s).toString().isEmpty())
@@ -285,14 +285,14 @@ void registerNotionRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{
             {u"message"_s, u"%1 record(s) in \u201c%2\u201d are up to date (local stand-in)."_s.arg(count).arg(title)},
             {u"last_synced_at"_s, now}, {u"synced_count"_s, count}});
-    });
+    }, WorkspaceIn::Body));
     const BodyFields exportRecordBody{field::name(u"workspace_id"_s).required(),
                                       field::name(u"record_id"_s).required(),
                                       field::name(u"table"_s).required(),
                                       field::any(u"content"_s, maxContentLength).required()};
-    router.post(u"/notion/export-record"_s, exportRecordBody, [&context](RequestContext &request) {
+    router.post(u"/notion/export-record"_s, exportRecordBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
+        const auto scope = scopeOf(request, integration::workspaceIdOf(body));
         const auto connection = requireConnection(context, scope.workspaceId, notion);
         if (connection.value(u"database_id"_s).toString().isEmpty())
             throw HttpError::badRequest(u"Choose a Notion database first."_s);
@@ -308,16 +308,16 @@ void registerNotionRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{
             {u"success"_s, true}, {u"page_id"_s, id},
             {u"message"_s, u"Exported to \u201c%1\u201d (local stand-in)."_s.arg(connection.value(u"database_title"_s).toString())}});
-    });
+    }, WorkspaceIn::Body));
 }
 
 void registerSheetsRoutes(Router &router, ServerContext &context)
 {
     const BodyFields linkSheetBody{field::name(u"workspace_id"_s).required(),
                                    field::url(u"spreadsheet_url"_s).required()};
-    router.post(u"/gsheets/link-sheet"_s, linkSheetBody, [&context](RequestContext &request) {
+    router.post(u"/gsheets/link-sheet"_s, linkSheetBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
+        const auto scope = scopeOf(request, integration::workspaceIdOf(body));
         auto connection = requireConnection(context, scope.workspaceId, gsheets);
         const auto id = spreadsheetIdOf(integration::textOf(body, u"spreadsheet_url"_s, true, 500));
         if (id.isEmpty())
@@ -331,10 +331,10 @@ void registerSheetsRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"spreadsheet_id"_s, id}, {u"spreadsheet_url"_s, url},
                                           {u"spreadsheet_title"_s, title},
                                           {u"message"_s, u"Spreadsheet linked."_s}});
-    });
+    }, WorkspaceIn::Body));
     const BodyFields syncNowBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/gsheets/sync-now"_s, syncNowBody, [&context](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
+    router.post(u"/gsheets/sync-now"_s, syncNowBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request.jsonObject()));
         auto connection = requireConnection(context, scope.workspaceId, gsheets);
         if (connection.value(u"spreadsheet_id"_s).toString().isEmpty())
             throw HttpError::badRequest(u"Link a spreadsheet first."_s);
@@ -344,14 +344,14 @@ void registerSheetsRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{
             {u"message"_s, u"Sync recorded by the local stand-in; nothing left this machine."_s},
             {u"last_synced_at"_s, now}});
-    });
+    }, WorkspaceIn::Body));
 }
 
 void registerCalendarRoutes(Router &router, ServerContext &context)
 {
     const BodyFields syncNowBody{field::name(u"workspace_id"_s).required()};
-    router.post(u"/gcalendar/sync-now"_s, syncNowBody, [&context](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request.jsonObject()), Need::Write);
+    router.post(u"/gcalendar/sync-now"_s, syncNowBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request.jsonObject()));
         auto connection = requireConnection(context, scope.workspaceId, gcalendar);
         IntegrationStore store(context.database);
         const int count = store.itemCount(scope.workspaceId, gcalendar, u"event"_s);
@@ -361,14 +361,14 @@ void registerCalendarRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{
             {u"message"_s, u"%1 scheduled event(s) on the local calendar."_s.arg(count)},
             {u"last_synced_at"_s, now}, {u"event_count"_s, count}});
-    });
+    }, WorkspaceIn::Body));
     const BodyFields scheduleEventBody{field::name(u"workspace_id"_s).required(),
                                        field::name(u"title"_s).required(),
                                        field::text(u"content"_s, maxContentLength),
                                        field::name(u"scheduled_time"_s).required()};
-    router.post(u"/gcalendar/schedule-event"_s, scheduleEventBody, [&context](RequestContext &request) {
+    router.post(u"/gcalendar/schedule-event"_s, scheduleEventBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
+        const auto scope = scopeOf(request, integration::workspaceIdOf(body));
         requireConnection(context, scope.workspaceId, gcalendar);
         const auto title = integration::textOf(body, u"title"_s, true, maxEventTitleLength);
         const auto content = integration::textOf(body, u"content"_s, false, maxContentLength);
@@ -383,19 +383,19 @@ void registerCalendarRoutes(Router &router, ServerContext &context)
                                                                      context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}, {u"event_id"_s, id}, {u"scheduled_time"_s, time},
                                           {u"message"_s, u"Added to the local calendar."_s}});
-    });
-    router.get(u"/gcalendar/events"_s, [&context](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request), Need::Read);
+    }, WorkspaceIn::Body));
+    router.get(u"/gcalendar/events"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request));
         requireConnection(context, scope.workspaceId, gcalendar);
         return Response::json(QJsonObject{
             {u"events"_s, IntegrationStore(context.database).items(scope.workspaceId, gcalendar, u"event"_s)}});
-    });
+    }, WorkspaceIn::Query));
 }
 
 void registerCalendlyRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/calendly/event-types"_s, [&context](RequestContext &request) {
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(request), Need::Read);
+    router.get(u"/calendly/event-types"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto scope = scopeOf(request, integration::workspaceIdOf(request));
         const auto connection = requireConnection(context, scope.workspaceId, calendly);
         if (!connection.value(u"is_oauth"_s).toBool())
             throw HttpError::badRequest(u"Connect Calendly to list event types."_s);
@@ -403,12 +403,12 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         for (const auto &type : eventTypes())
             list.append(eventTypeJson(context, type));
         return Response::json(QJsonObject{{u"event_types"_s, list}, {u"note"_s, integration::localNote()}});
-    });
+    }, WorkspaceIn::Query));
     const BodyFields selectEventTypeBody{field::name(u"workspace_id"_s).required(),
                                          field::url(u"event_type_uri"_s).required()};
-    router.post(u"/calendly/select-event-type"_s, selectEventTypeBody, [&context](RequestContext &request) {
+    router.post(u"/calendly/select-event-type"_s, selectEventTypeBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
+        const auto scope = scopeOf(request, integration::workspaceIdOf(body));
         auto connection = requireConnection(context, scope.workspaceId, calendly);
         const auto uri = integration::textOf(body, u"event_type_uri"_s, true, 500);
         std::optional<QJsonObject> chosen;
@@ -423,12 +423,12 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         IntegrationStore(context.database).save(scope.workspaceId, calendly, connection, context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}, {u"event_type_uri"_s, uri},
                                           {u"calendly_url"_s, link}, {u"message"_s, u"Event type chosen."_s}});
-    });
+    }, WorkspaceIn::Body));
     const BodyFields saveLinkBody{field::name(u"workspace_id"_s).required(),
                                   field::url(u"calendly_url"_s).required()};
-    router.post(u"/calendly/save-link"_s, saveLinkBody, [&context](RequestContext &request) {
+    router.post(u"/calendly/save-link"_s, saveLinkBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
+        const auto scope = scopeOf(request, integration::workspaceIdOf(body));
         const auto link = integration::textOf(body, u"calendly_url"_s, true, 500);
         if (!isCalendlyLink(context, link))
             throw HttpError::unprocessable(u"Enter a Calendly booking link (https://calendly.com/...)."_s);
@@ -440,12 +440,12 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         connection.insert(u"calendly_url"_s, link);
         store.save(scope.workspaceId, calendly, connection, context.clock.now());
         return Response::json(QJsonObject{{u"message"_s, u"Booking link saved."_s}, {u"calendly_url"_s, link}});
-    });
+    }, WorkspaceIn::Body));
     const BodyFields bookCallBody{field::name(u"workspace_id"_s).required(), field::url(u"booking_url"_s),
                                   field::name(u"deal_id"_s), field::name(u"brand_name"_s)};
-    router.post(u"/calendly/book-call"_s, bookCallBody, [&context](RequestContext &request) {
+    router.post(u"/calendly/book-call"_s, bookCallBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
-        const auto scope = scopeOf(context, request, integration::workspaceIdOf(body), Need::Write);
+        const auto scope = scopeOf(request, integration::workspaceIdOf(body));
         const auto connection = requireConnection(context, scope.workspaceId, calendly);
         const auto bookingUrl = integration::textOf(body, u"booking_url"_s, false, 500);
         const QJsonObject booking{
@@ -457,7 +457,7 @@ void registerCalendlyRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{
             {u"success"_s, true}, {u"booking_id"_s, id},
             {u"message"_s, u"Call request recorded by the local stand-in; no invitation was sent."_s}});
-    });
+    }, WorkspaceIn::Body));
     // The booking page of a local event type, for the browser.
     router.get(u"/calendly/local/book/{slug}"_s, [](RequestContext &request) {
         const auto slug = request.param(u"slug"_s);

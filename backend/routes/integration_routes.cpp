@@ -3,6 +3,7 @@
 
 #include "http/http_error.h"
 #include "http/request_context.h"
+#include "identity/user_store.h"
 #include "store/database.h"
 
 using namespace Qt::StringLiterals;
@@ -47,7 +48,8 @@ QString textOf(const QJsonObject &body, const QString &key, bool required, qsize
 
 QString emailOf(Database &database, const QString &uid)
 {
-    return database.scalar(u"SELECT email FROM users WHERE uid = ?"_s, {uid}).toString();
+    const auto user = UserStore(database).byUid(uid);
+    return user ? user->email : QString();
 }
 
 QString page(const QString &title, const QString &body)

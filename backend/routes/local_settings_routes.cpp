@@ -6,13 +6,13 @@
 #include "http/router.h"
 #include "log.h"
 #include "server_context.h"
+#include "store/account_store.h"
 #include "store/database.h"
 #include "clock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -34,8 +34,7 @@ QJsonObject storedPreferences(Database &database, const QString &uid)
     QJsonObject record;
     for (const auto &[topic, fallback] : kEmailTopics)
         record.insert(topic, fallback);
-    const QVariant stored = database.scalar(u"SELECT data FROM email_preferences WHERE uid = ?"_s, {uid});
-    const QJsonObject saved = QJsonDocument::fromJson(stored.toString().toUtf8()).object();
+    const QJsonObject saved = AccountStore(database).emailPreferences(uid);
     for (auto it = saved.begin(); it != saved.end(); ++it)
         record.insert(it.key(), it.value());
     return record;
@@ -103,11 +102,9 @@ Response sendToOutbox(ServerContext &context, RequestContext &request, const QSt
     if (own.isEmpty() || address.compare(own, Qt::CaseInsensitive) != 0)
         throw HttpError(403, u"E-mails can only be sent to your own address"_s);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    context.database.exec(
-        u"INSERT INTO email_outbox (id, uid, kind, recipient, payload, created_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
-        {id, request.user().uid, kind, address, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
-         context.clock.now().toUTC().toString(Qt::ISODateWithMs)});
-    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << address << "written to the outbox";
+    AccountStore(context.database)
+        .addOutboxMail(id, request.user().uid, kind, address, body, context.clock.now().toUTC().toString(Qt::ISODateWithMs));
+    qCInfo(lcBackend).noquote() << "e-mail" << kind << "to" << maskedAddress(address) << "written to the outbox";
     return Response::json(QJsonObject{{u"success"_s, true}, {u"id"_s, id}, {u"kind"_s, kind}});
 }
 
@@ -144,9 +141,7 @@ void registerLocalSettingsRoutes(Router &router, ServerContext &context)
         QJsonObject record = storedPreferences(context.database, request.user().uid);
         for (const auto &[topic, fallback] : kEmailTopics)
             record.insert(topic, flag(body, topic, record.value(topic).toBool(fallback)));
-        context.database.exec(
-            u"INSERT INTO email_preferences (uid, data) VALUES (?, ?) ON CONFLICT(uid) DO UPDATE SET data = excluded.data"_s,
-            {request.user().uid, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))});
+        AccountStore(context.database).saveEmailPreferences(request.user().uid, record);
         return Response::json(record);
     });
 

@@ -9,9 +9,9 @@
 #include "rag/url_fetch.h"
 #include "server_context.h"
 #include "store/database.h"
+#include "store/mcp_server_store.h"
 #include "store/secret_box.h"
 #include "store/stored_secrets.h"
-#include "store/stored_values.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -23,7 +23,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
@@ -505,33 +504,6 @@ QJsonArray toolsOf(const QJsonObject &result)
     return tools;
 }
 
-const QString serverColumns = u"id, data, status, tools, is_active, created_at, last_synced_at, auth_token"_s;
-
-// A server as the app sees it: everything but the token.
-QJsonObject serverOf(QSqlQuery &query)
-{
-    QJsonObject server = QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
-    const auto tools = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).array();
-    server.insert(u"id"_s, query.value(0).toString());
-    server.insert(u"status"_s, query.value(2).toString());
-    // Tools kept under their MCP names; rows stored before carry "input_schema".
-    QJsonArray cached;
-    for (const auto &tool : tools) {
-        auto object = tool.toObject();
-        if (!object.contains(u"inputSchema"_s) && object.contains(u"input_schema"_s))
-            object.insert(u"inputSchema"_s, object.take(u"input_schema"_s));
-        cached.append(object);
-    }
-    server.insert(u"tools"_s, cached);
-    server.insert(u"tools_cache"_s, cached);
-    server.insert(u"tools_count"_s, tools.size());
-    server.insert(u"is_active"_s, query.value(4).toInt() != 0);
-    server.insert(u"created_at"_s, query.value(5).toString());
-    server.insert(u"last_synced_at"_s, query.value(6).isNull() ? QJsonValue::Null : QJsonValue(query.value(6).toString()));
-    server.insert(u"has_auth_token"_s, !query.value(7).toString().isEmpty());
-    return server;
-}
-
 struct StoredServer {
     QJsonObject visible{};
     McpTarget target{};
@@ -539,16 +511,16 @@ struct StoredServer {
 
 StoredServer serverOrNotFound(Database &database, const SecretBox &secrets, const QString &id, const QString &uid)
 {
-    auto query = database.exec(u"SELECT "_s + serverColumns + u" FROM custom_mcp_servers WHERE id = ? AND uid = ?"_s, {id, uid});
-    if (!query.next())
+    const auto found = McpServerStore(database).server(id, uid);
+    if (!found)
         throw HttpError::notFound(u"Custom MCP server not found."_s);
     StoredServer server;
-    server.visible = serverOf(query);
+    server.visible = found->visible;
     server.target.url = QUrl(server.visible.value(u"server_url"_s).toString());
     server.target.authType = server.visible.value(u"auth_type"_s).toString(u"none"_s);
     server.target.transport = server.visible.value(u"transport"_s).toString(u"streamable_http"_s);
     server.target.authHeaderName = server.visible.value(u"auth_header_name"_s).toString();
-    server.target.authToken = secrets.openOrEmpty(query.value(7).toString(), secret_label::mcpToken(id));
+    server.target.authToken = secrets.openOrEmpty(found->sealedToken, secret_label::mcpToken(id));
     return server;
 }
 
@@ -589,13 +561,7 @@ void registerMcpRoutes(Router &router, ServerContext &context)
     }, Router::Access::Public);
 
     router.get(u"/api/custom-mcps"_s, [&context](RequestContext &request) {
-        auto query = context.database.exec(u"SELECT "_s + serverColumns
-                                               + u" FROM custom_mcp_servers WHERE uid = ? ORDER BY created_at, id"_s,
-                                           {request.user().uid});
-        QJsonArray servers;
-        while (query.next())
-            servers.append(serverOf(query));
-        return Response::json(QJsonObject{{u"servers"_s, servers}});
+        return Response::json(QJsonObject{{u"servers"_s, McpServerStore(context.database).servers(request.user().uid)}});
     });
 
     router.post(u"/api/custom-mcps"_s, serverFields(true), [&context](RequestContext &request) {
@@ -616,11 +582,8 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         };
         const auto id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const bool active = body.value(u"is_active"_s).toBool(true);
-        context.database.exec(u"INSERT INTO custom_mcp_servers (id, uid, data, auth_token, is_active, created_at) "
-                              u"VALUES (?, ?, ?, ?, ?, ?)"_s,
-                              {id, uid, stored::compact(data), context.secrets.seal(target.authToken, secret_label::mcpToken(id)),
-                               active ? 1 : 0,
-                               stored::isoText(context.clock.now())});
+        McpServerStore(context.database)
+            .add(id, uid, data, context.secrets.seal(target.authToken, secret_label::mcpToken(id)), active, context.clock.now());
         return Response::json(serverOrNotFound(context.database, context.secrets, id, uid).visible);
     });
 
@@ -657,15 +620,14 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         serverOrNotFound(context.database, context.secrets, id, uid);
         if (!body.value(u"is_active"_s).isBool())
             throw HttpError::unprocessable(u"is_active must be true or false."_s);
-        context.database.exec(u"UPDATE custom_mcp_servers SET is_active = ? WHERE id = ?"_s,
-                              {body.value(u"is_active"_s).toBool() ? 1 : 0, id});
+        McpServerStore(context.database).setActive(id, body.value(u"is_active"_s).toBool());
         return Response::json(serverOrNotFound(context.database, context.secrets, id, uid).visible);
     });
 
     router.del(u"/api/custom-mcps/{server}"_s, [&context](RequestContext &request) {
         const auto id = request.param(u"server"_s);
         serverOrNotFound(context.database, context.secrets, id, request.user().uid);
-        context.database.exec(u"DELETE FROM custom_mcp_servers WHERE id = ?"_s, {id});
+        McpServerStore(context.database).remove(id);
         return Response::json(QJsonObject{{u"success"_s, true}});
     });
 
@@ -683,14 +645,12 @@ void registerMcpRoutes(Router &router, ServerContext &context)
         runMcp(target, u"tools/list"_s, {}, [responder, database, clock, secrets, id, uid](std::optional<QJsonObject> result, QString error) {
             try {
                 if (!result) {
-                    database->exec(u"UPDATE custom_mcp_servers SET status = 'error' WHERE id = ?"_s, {id});
+                    McpServerStore(*database).markFailed(id);
                     writeResponse(*responder, Response::error(502, error));
                     return;
                 }
                 const auto tools = toolsOf(*result);
-                database->exec(u"UPDATE custom_mcp_servers SET status = 'connected', tools = ?, last_synced_at = ? WHERE id = ?"_s,
-                               {QString::fromUtf8(QJsonDocument(tools).toJson(QJsonDocument::Compact)),
-                                stored::isoText(clock->now()), id});
+                McpServerStore(*database).saveTools(id, tools, clock->now());
                 auto answer = serverOrNotFound(*database, *secrets, id, uid).visible;
                 answer.insert(u"success"_s, true);
                 writeResponse(*responder, Response::json(answer));

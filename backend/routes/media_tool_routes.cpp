@@ -288,7 +288,7 @@ void registerMediaToolRoutes(Router &router, ServerContext &context)
                                      field::name(u"quality"_s), field::name(u"style_preset"_s),
                                      field::text(u"negative_prompt"_s, maxPromptLength), field::number(u"seed"_s),
                                      field::name(u"workspace_id"_s)};
-    router.post(u"/generate/text-to-image"_s, textToImageBody, [&context](RequestContext &request) {
+    router.post(u"/generate/text-to-image"_s, textToImageBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto prompt = body.value(u"prompt"_s).toString();
         if (prompt.trimmed().isEmpty())
@@ -311,11 +311,11 @@ void registerMediaToolRoutes(Router &router, ServerContext &context)
                 refuse(u"seed must be a whole number of 0 or more."_s);
             input.insert(u"seed"_s, qint64(seed));
         }
-        const auto workspaceId = workspaceOf(context, request, body.value(u"workspace_id"_s).toString());
+        const auto workspaceId = body.value(u"workspace_id"_s).toString();
         const auto job = context.jobs.start(request.user().uid, workspaceId, u"text_to_image"_s,
                                             prompt.trimmed().left(120), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 
     router.post(u"/generate/image-to-image"_s, BodyFields::multipart(), [&context](RequestContext &request) {
         const Form form(request);

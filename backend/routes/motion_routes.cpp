@@ -207,19 +207,18 @@ void registerMotionRoutes(Router &router, ServerContext &context)
     const BodyFields renderBody{field::name(u"template_id"_s).required(u"template_id is required."_s),
                                 field::name(u"workspace_id"_s).required(u"workspace_id is required."_s),
                                 field::object(u"props"_s).required(u"props is required."_s)};
-    router.post(u"/motion-graphics/render"_s, renderBody, [&context](RequestContext &request) {
+    router.post(u"/motion-graphics/render"_s, renderBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto templateId = body.value(u"template_id"_s).toString();
         if (!motion_render::isKnownTemplate(templateId))
             refuse(u"template_id must be one of: %1."_s.arg(motion_render::templateIds().join(u", "_s)));
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
         // A render goes to the workspace's library, so it needs the right to add to it.
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
         const auto props = checkedProps(templateId, body.value(u"props"_s).toObject());
         const auto job = context.jobs.start(request.user().uid, workspaceId, motionFeature, templateLabel(templateId),
                                             {{u"template_id"_s, templateId}, {u"props"_s, props}});
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body));
 
     router.get(u"/motion-graphics/status/{id}"_s, [&context](RequestContext &request) {
         const auto job = context.jobs.find(request.param(u"id"_s), request.user().uid);

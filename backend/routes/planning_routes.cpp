@@ -186,41 +186,35 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
     auto routes = std::make_shared<CadenceRoutes>(context);
     // Due cadences run by themselves for as long as the routes live.
     auto scheduler = std::make_shared<CadenceScheduler>(context);
-    const auto need = [&context](RequestContext &request, Need level) {
+    router.get(u"/workspaces/{workspace}/cadences"_s, withWorkspaceRight(context.database, Need::Read, [&context, scheduler](RequestContext &request) {
         const auto workspace = request.param(u"workspace"_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, level);
-        return workspace;
-    };
-
-    router.get(u"/workspaces/{workspace}/cadences"_s, [&context, need, scheduler](RequestContext &request) {
-        const auto workspace = need(request, Need::Read);
         return Response::json(CadenceStore(context.database).list(workspace));
-    });
+    }));
 
-    router.post(u"/workspaces/{workspace}/cadences"_s, cadenceFields(), [routes, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Write);
+    router.post(u"/workspaces/{workspace}/cadences"_s, cadenceFields(), withWorkspaceRight(context.database, Need::Write, [routes](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         return Response::json(routes->save(workspace, {}, request.jsonObject()));
-    });
+    }));
 
-    router.put(u"/workspaces/{workspace}/cadences/{cadence}"_s, cadenceFields(), [routes, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Write);
+    router.put(u"/workspaces/{workspace}/cadences/{cadence}"_s, cadenceFields(), withWorkspaceRight(context.database, Need::Write, [routes](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
         return Response::json(routes->save(workspace, id, request.jsonObject()));
-    });
+    }));
 
-    router.del(u"/workspaces/{workspace}/cadences/{cadence}"_s, [&context, routes, need](RequestContext &request) {
-        const auto workspace = need(request, Need::Write);
+    router.del(u"/workspaces/{workspace}/cadences/{cadence}"_s, withWorkspaceRight(context.database, Need::Write, [&context, routes](RequestContext &request) {
+        const auto workspace = request.param(u"workspace"_s);
         const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
         Database::Transaction transaction(context.database);
         CadenceStore(context.database).remove(id);
         transaction.commit();
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }));
 
     router.post(u"/workspaces/{workspace}/cadences/{cadence}/toggle"_s,
                 BodyFields{field::flag(u"is_active"_s).required()},
-                [&context, routes, need](RequestContext &request) {
-                    const auto workspace = need(request, Need::Write);
+                withWorkspaceRight(context.database, Need::Write, [&context, routes](RequestContext &request) {
+                    const auto workspace = request.param(u"workspace"_s);
                     const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
                     const auto active = request.jsonObject().value(u"is_active"_s);
                     if (!active.isBool())
@@ -229,12 +223,12 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                     store.change(id, QJsonObject{{u"is_active"_s, active}}, context.clock.now());
                     routes->refreshNextRun(workspace, id);
                     return Response::json(store.get(workspace, id));
-                });
+                }));
 
     router.post(u"/workspaces/{workspace}/cadences/{cadence}/pause"_s,
                 BodyFields{field::name(u"paused_until"_s)},
-                [&context, routes, need](RequestContext &request) {
-                    const auto workspace = need(request, Need::Write);
+                withWorkspaceRight(context.database, Need::Write, [&context, routes](RequestContext &request) {
+                    const auto workspace = request.param(u"workspace"_s);
                     const auto cadence = routes->cadenceOr404(workspace, request.param(u"cadence"_s));
                     const auto body = request.jsonObject();
                     if (!body.contains(u"paused_until"_s))
@@ -247,25 +241,25 @@ void registerPlanningRoutes(Router &router, ServerContext &context)
                     store.replace(id, changed, context.clock.now());
                     routes->refreshNextRun(workspace, id);
                     return Response::json(store.get(workspace, id));
-                });
+                }));
 
     router.post(u"/workspaces/{workspace}/cadences/{cadence}/run-now"_s, BodyFields{},
-                [&context, routes, need](RequestContext &request) {
-                    const auto workspace = need(request, Need::Write);
+                withWorkspaceRight(context.database, Need::Write, [&context, routes](RequestContext &request) {
+                    const auto workspace = request.param(u"workspace"_s);
                     const auto cadence = routes->cadenceOr404(workspace, request.param(u"cadence"_s));
                     return Response::json(cadence_runner::run(context, cadence, request.user().uid, u"manual"_s));
-                });
+                }));
 
     router.get(u"/workspaces/{workspace}/cadences/{cadence}/history"_s,
-               [&context, routes, need](RequestContext &request) {
-                   const auto workspace = need(request, Need::Read);
+               withWorkspaceRight(context.database, Need::Read, [&context, routes](RequestContext &request) {
+                   const auto workspace = request.param(u"workspace"_s);
                    const auto id = routes->cadenceOr404(workspace, request.param(u"cadence"_s)).value(u"id"_s).toString();
                    return Response::json(CadenceStore(context.database).runs(id));
-               });
+               }));
 
-    router.post(u"/content-plan/generate-drafts"_s, content_plan::bodyFields(), [&context](RequestContext &request) {
+    router.post(u"/content-plan/generate-drafts"_s, content_plan::bodyFields(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         return content_plan::generate(context, request);
-    });
+    }, WorkspaceIn::Body));
 }
 
 } // namespace backend

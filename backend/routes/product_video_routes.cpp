@@ -161,7 +161,7 @@ Draft productAd(ServerContext &context, RequestContext &request)
     if (!durations.contains(duration))
         throw HttpError::unprocessable(u"duration_seconds must be 15, 30 or 60."_s);
     const auto brand = post_text::Brand::fromWorkspace(
-        creative_input::readableWorkspace(context, request, creative_input::text(body, u"workspace_id"_s, 100)));
+        creative_input::workspaceRecord(context, request, creative_input::text(body, u"workspace_id"_s, 100)));
 
     const auto product = productOf(url);
     const auto beats = beatsFor(style, product);
@@ -222,9 +222,9 @@ void registerProductVideoRoutes(Router &router, ServerContext &context)
 {
     const BodyFields fields{field::name(u"workspace_id"_s), field::url(u"url"_s), field::name(u"target_platform"_s),
                             field::name(u"ad_style"_s), field::number(u"duration_seconds"_s)};
-    router.post(u"/product-video/generate"_s, fields, [&context](RequestContext &request) {
+    router.post(u"/product-video/generate"_s, fields, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         return answerWhenPainted(context, request, productAd(context, request));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 }
 
 } // namespace backend

@@ -86,29 +86,25 @@ BodyFields branchTargetFields()
 
 void registerProjectRoutes(Router &router, ServerContext &context)
 {
-    router.get(u"/projects"_s, [&context](RequestContext &request) {
+    router.get(u"/projects"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto uid = request.user().uid;
         std::optional<QString> only;
-        if (request.hasQuery(u"workspace_id"_s)) {
+        if (request.hasQuery(u"workspace_id"_s))
             only = request.queryValue(u"workspace_id"_s);
-            requireWorkspaceAccess(context.database, *only, uid, Need::Read);
-        }
         return Response::json(withAccess(context.database, ProjectStore(context.database).list(uid, only), uid));
-    });
+    }, WorkspaceIn::Query, WorkspaceNamed::Optional));
 
-    router.post(u"/projects/create"_s, projectFields(), [&context](RequestContext &request) {
+    router.post(u"/projects/create"_s, projectFields(), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto uid = request.user().uid;
         const auto key = QString::fromUtf8(request.header("Idempotency-Key")).trimmed();
         if (key.size() > maxIdempotencyKey)
             throw HttpError::badRequest(u"The idempotency key is too long."_s);
         const auto workspace = fields.value(u"workspace_id"_s).toString();
-        if (!workspace.isEmpty())
-            requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         ProjectStore store(context.database);
         const auto id = store.create(uid, workspace, fields, context.clock.now(), key);
         return Response::json(store.get(id));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 
     const BodyFields updateBody{{field::name(u"project_id"_s).required(),
                                  field::object(u"data"_s, limits::document).required()},
@@ -138,7 +134,7 @@ void registerProjectRoutes(Router &router, ServerContext &context)
                                  field::name(u"source_title"_s),
                                  field::text(u"source_content"_s).required(u"source_content is required."_s),
                                  field::list(u"targets"_s).of(branchTargetFields()).required(u"targets is required."_s)}};
-    router.post(u"/content-flow/repurpose-branch"_s, branchBody, [&context](RequestContext &request) {
+    router.post(u"/content-flow/repurpose-branch"_s, branchBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto uid = request.user().uid;
         const auto source = body.value(u"source_content"_s).toString().trimmed();
@@ -149,11 +145,7 @@ void registerProjectRoutes(Router &router, ServerContext &context)
             parent = body.value(u"project_id"_s).toString();
             projectFor(context, parent, uid, Need::Read);
         }
-        QString workspace;
-        if (body.value(u"workspace_id"_s).isString()) {
-            workspace = body.value(u"workspace_id"_s).toString();
-            requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
-        }
+        const auto workspace = body.value(u"workspace_id"_s).toString();
         QString title = body.value(u"source_title"_s).toString().trimmed();
         if (title.isEmpty())
             title = u"Original Content"_s;
@@ -190,7 +182,7 @@ void registerProjectRoutes(Router &router, ServerContext &context)
             created.append(store.create(uid, workspace, fields, context.clock.now()));
         }
         return Response::json(QJsonObject{{u"branches_created"_s, created.size()}, {u"project_ids"_s, created}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 }
 
 } // namespace backend

@@ -63,7 +63,7 @@ QJsonObject documentOrNotFound(KnowledgeStore &store, const QString &workspace, 
 // indexer did with it since.
 std::function<QJsonObject(Database &)> madeDocument(Database &database, const QString &workspace, const QString &id)
 {
-    const auto status = database.scalar(u"SELECT status FROM kb_document_index WHERE document_id = ?"_s, {id}).toString();
+    const auto status = KnowledgeStore(database).indexStatus(id);
     return [workspace, id, status](Database &reader) {
         auto document = KnowledgeStore(reader).getFull(workspace, id);
         if (!document.isEmpty() && document.value(u"status"_s).toString() != status) {
@@ -138,31 +138,28 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
     auto *indexer = new KnowledgeIndexer(context.database, context.workers, &context.workers);
     indexer->resumeUnfinished();
 
-    router.get(u"/kb/documents"_s, [&context](RequestContext &request) {
+    router.get(u"/kb/documents"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         // Each document's text is read for its preview and size: many MB in a large workspace.
         return answerFromReader(request, context, [workspace](Database &reader) {
             return QJsonObject{{u"documents"_s, KnowledgeStore(reader).list(workspace)}};
         });
-    });
+    }, WorkspaceIn::Query));
 
-    router.get(u"/kb/documents/{id}"_s, [&context](RequestContext &request) {
+    router.get(u"/kb/documents/{id}"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         return answerFromReader(request, context, [workspace, id = request.param(u"id"_s)](Database &reader) {
             KnowledgeStore store(reader);
             return documentOrNotFound(store, workspace, id);
         });
-    });
+    }, WorkspaceIn::Query));
 
     const BodyFields textBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
                                field::name(u"source_type"_s), field::text(u"text"_s, limits::document).required()},
                               limits::documentBody};
-    router.post(u"/kb/documents/text"_s, textBody, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/text"_s, textBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         const auto text = requireText(body, u"text"_s, u"The document needs some text."_s);
         if (text.toUtf8().size() > maxDocumentBytes)
             throw HttpError(413, u"The text is larger than 10 MB."_s);
@@ -174,7 +171,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         const auto id = KnowledgeStore(context.database).create(workspace, request.user().uid, document, context.clock.now());
         // The answer carries the whole text back: laid out on the pool.
         return answerFromReader(request, context, madeDocument(context.database, workspace, id));
-    });
+    }, WorkspaceIn::Body));
 
     router.post(u"/kb/documents/upload"_s, BodyFields::multipart(), [&context, indexer](RequestContext &request) {
         const auto parts = multipartParts(request);
@@ -209,11 +206,10 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
 
     const BodyFields urlBody{field::name(u"workspace_id"_s).required(), field::url(u"url"_s).required(),
                              field::name(u"title"_s)};
-    router.post(u"/kb/documents/url"_s, urlBody, [&context](RequestContext &request) {
+    router.post(u"/kb/documents/url"_s, urlBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, workspace, uid, Need::Write);
         const auto url = rag::checkFetchUrl(requireText(body, u"url"_s, u"A URL is required."_s));
         const auto title = checkedTitle(body.value(u"title"_s).toString(), {});
         auto responder = std::make_shared<Responder>(request.takeResponder());
@@ -237,15 +233,14 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             }
         }, &context.workers);
         return Response::takenOver();
-    });
+    }, WorkspaceIn::Body));
 
     const BodyFields changeBody{{field::name(u"workspace_id"_s).required(), field::name(u"title"_s),
                                  field::text(u"text"_s, limits::document)},
                                 limits::documentBody};
-    router.put(u"/kb/documents/{id}"_s, changeBody, [&context, indexer](RequestContext &request) {
+    router.put(u"/kb/documents/{id}"_s, changeBody, withWorkspaceRight(context.database, Need::Write, [&context, indexer](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         KnowledgeStore store(context.database);
         const auto existing = store.get(workspace, request.param(u"id"_s));
         if (existing.isEmpty())
@@ -285,21 +280,19 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
         // Indexing that never reports back still gets an answer, with the status it has then.
         QTimer::singleShot(indexWaitLimit, waiter, answer);
         return Response::takenOver();
-    });
+    }, WorkspaceIn::Body));
 
-    router.del(u"/kb/documents/{id}"_s, [&context](RequestContext &request) {
+    router.del(u"/kb/documents/{id}"_s, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         KnowledgeStore store(context.database);
         if (store.get(workspace, request.param(u"id"_s)).isEmpty())
             throw HttpError::notFound(u"Document not found."_s);
         store.remove(request.param(u"id"_s));
         return Response::json(QJsonObject{{u"deleted"_s, true}});
-    });
+    }, WorkspaceIn::Query));
 
-    router.get(u"/kb/recommendations"_s, [&context](RequestContext &request) {
+    router.get(u"/kb/recommendations"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto workspace = workspaceOfQuery(request);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         // A long list is built off the request thread.
         return answerOffThread(request, context.workers,
                                [access = context.database.readAccess(), workspace] {
@@ -309,14 +302,13 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
                                                       {u"document_count"_s, documents.size()}};
                                },
                                [](const QJsonObject &answer) { return Response::json(answer); });
-    });
+    }, WorkspaceIn::Query));
 
     const BodyFields inspirationBody{field::name(u"workspace_id"_s).required(), field::name(u"platform"_s),
                                      field::text(u"query"_s, 2000)};
-    router.post(u"/kb/inspiration"_s, inspirationBody, [&context](RequestContext &request) {
+    router.post(u"/kb/inspiration"_s, inspirationBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspace = workspaceOfBody(body);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         const auto platform = body.value(u"platform"_s).toString();
         const auto query = body.value(u"query"_s).toString().trimmed();
         const auto record = WorkspaceStore(context.database).getFor(workspace, request.user().uid);
@@ -330,7 +322,7 @@ void registerDocumentRoutes(Router &router, ServerContext &context)
             [query, platform](const QJsonArray &examples) {
                 return Response::json(QJsonObject{{u"examples"_s, examples}, {u"query"_s, query}, {u"platform"_s, platform}});
             });
-    });
+    }, WorkspaceIn::Body));
 }
 
 } // namespace

@@ -56,11 +56,6 @@ std::optional<std::optional<qint64>> lifetimeSeconds(const QString &expiresIn)
     return std::optional<qint64>(*it);
 }
 
-QString ownerOfWorkspace(Database &database, const QString &workspaceId)
-{
-    return database.scalar(u"SELECT owner_uid FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
-}
-
 QJsonObject projectOrNotFound(ServerContext &context, const QString &projectId)
 {
     const auto project = ProjectStore(context.database).get(projectId);
@@ -215,9 +210,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     router.get(u"/workspaces/shared/{token}"_s, [&context](RequestContext &request) {
         WorkspaceSharingStore store(context.database);
         const auto link = store.linkByToken(request.param(u"token"_s));
-        if (!link || link->revoked || ownerOfWorkspace(context.database, link->workspaceId).isEmpty())
+        if (!link || link->revoked || WorkspaceStore(context.database).ownerOf(link->workspaceId).isEmpty())
             throw HttpError::notFound(u"This invite link is not valid or has been revoked."_s);
-        const auto owner = ownerOfWorkspace(context.database, link->workspaceId);
+        const auto owner = WorkspaceStore(context.database).ownerOf(link->workspaceId);
         const auto workspace = WorkspaceStore(context.database).getFor(link->workspaceId, owner);
         return Response::json(QJsonObject{
             {u"workspace_id"_s, link->workspaceId},
@@ -254,7 +249,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     router.post(u"/workspaces/shared/{token}/join"_s, {}, [&context](RequestContext &request) {
         WorkspaceSharingStore store(context.database);
         const auto link = store.linkByToken(request.param(u"token"_s));
-        if (!link || link->revoked || ownerOfWorkspace(context.database, link->workspaceId).isEmpty())
+        if (!link || link->revoked || WorkspaceStore(context.database).ownerOf(link->workspaceId).isEmpty())
             throw HttpError::notFound(u"This invite link is not valid or has been revoked."_s);
         const auto uid = request.user().uid;
         WorkspaceStore workspaces(context.database);
@@ -278,7 +273,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto me = request.user().uid;
-        auto owner = userSummary(context.database, ownerOfWorkspace(context.database, id));
+        auto owner = userSummary(context.database, WorkspaceStore(context.database).ownerOf(id));
         owner.insert(u"permission"_s, u"owner"_s);
         const auto collaborators = WorkspaceSharingStore(context.database).collaborators(id);
         // One list of everyone, owner first, in the words the sharing sheet reads.
@@ -305,7 +300,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         const auto uid = request.user().uid;
         // A member may leave; only the owner removes others.
         requireWorkspaceAccess(context.database, id, uid, member == uid ? Need::Read : Need::Owner);
-        if (member == ownerOfWorkspace(context.database, id))
+        if (member == WorkspaceStore(context.database).ownerOf(id))
             throw HttpError::badRequest(u"The owner cannot be removed from the workspace."_s);
         WorkspaceSharingStore store(context.database);
         if (!store.removeMember(id, member))
@@ -316,10 +311,9 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     });
 
     const BodyFields membersBody{field::name(u"permission"_s).required()};
-    router.patch(u"/workspaces/{workspace}/members/{user}"_s, membersBody, [&context](RequestContext &request) {
+    router.patch(u"/workspaces/{workspace}/members/{user}"_s, membersBody, withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         const auto permission = permissionFrom(request.jsonObject());
         const auto member = request.param(u"user"_s);
         WorkspaceSharingStore store(context.database);
@@ -328,7 +322,7 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
         store.record(id, uid, u"member.access_changed"_s,
                      QJsonObject{{u"member_id"_s, member}, {u"permission"_s, permission}}, context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}, {u"permission"_s, permission}});
-    });
+    }));
 
     router.get(u"/workspaces/{workspace}/shares"_s,
                withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
@@ -343,29 +337,27 @@ void registerWorkspaceSharing(Router &router, ServerContext &context)
     }));
 
     const BodyFields shareBody{field::name(u"permission"_s).required()};
-    router.post(u"/workspaces/{workspace}/share"_s, shareBody, [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/share"_s, shareBody, withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         const auto permission = permissionFrom(request.jsonObject());
         WorkspaceSharingStore store(context.database);
         auto link = store.createLink(id, permission, uid, context.clock.now(), context.secrets);
         link.insert(u"url"_s, QString(context.baseUrl + u"/invite/"_s + link.value(u"token"_s).toString()));
         store.record(id, uid, u"share.created"_s, QJsonObject{{u"permission"_s, permission}}, context.clock.now());
         return Response::json(link);
-    });
+    }));
 
-    router.del(u"/workspaces/{workspace}/share/{link}"_s, [&context](RequestContext &request) {
+    router.del(u"/workspaces/{workspace}/share/{link}"_s, withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, id, uid, Need::Owner);
         WorkspaceSharingStore store(context.database);
         if (!store.revokeLink(id, request.param(u"link"_s)))
             throw HttpError::notFound(u"Share link not found."_s);
         store.record(id, uid, u"share.revoked"_s, QJsonObject{{u"link_id"_s, request.param(u"link"_s)}},
                      context.clock.now());
         return Response::json(QJsonObject{{u"success"_s, true}});
-    });
+    }));
 
     router.get(u"/workspaces/{workspace}/activity"_s,
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {

@@ -168,11 +168,8 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
     // Lists are read far more often than posts change; a kept list takes in only the posts that
     // changed.
     const auto lists = PostListKeeper::follow(context.database);
-    router.get(u"/social-posts"_s, [&context, lists](RequestContext &request) {
+    router.get(u"/social-posts"_s, withWorkspaceRight(context.database, Need::Read, [&context, lists](RequestContext &request) {
         const auto workspace = request.queryValue(u"workspace_id"_s);
-        if (workspace.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Read);
         const auto status = request.queryValue(u"status"_s);
         if (!status.isEmpty() && !PostStore::statuses().contains(status))
             throw HttpError::unprocessable(u"Unknown post status."_s);
@@ -216,14 +213,11 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
                                    return Response::bytes(kept.bytes.isNull() ? PostStore::joinList(*kept.entries) : kept.bytes,
                                                           json);
                                });
-    });
+    }, WorkspaceIn::Query));
 
-    router.post(u"/social-posts/create"_s, postFields(true), [&context](RequestContext &request) {
+    router.post(u"/social-posts/create"_s, postFields(true), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto fields = request.jsonObject();
         const auto workspace = fields.value(u"workspace_id"_s).toString();
-        if (workspace.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspace, request.user().uid, Need::Write);
         if (fields.value(u"platform"_s).toString().trimmed().isEmpty())
             throw HttpError::unprocessable(u"A post needs a platform."_s);
         checkStatus(fields);
@@ -235,7 +229,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
                                        workspace_activity::postCode(post.value(u"status"_s).toString()),
                                        context.clock.now());
         return Response::json(post);
-    });
+    }, WorkspaceIn::Body));
 
     router.patch(u"/social-posts/{post}"_s, postFields(false), [&context](RequestContext &request) {
         const auto id = request.param(u"post"_s);
@@ -322,12 +316,9 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
     const BodyFields generateBody{field::name(u"workspace_id"_s).required(),
                                   field::text(u"topic"_s, 2000).required(), field::name(u"platform"_s),
                                   field::object(u"answers"_s)};
-    router.post(u"/social-posts/generate"_s, generateBody, [&context](RequestContext &request) {
+    router.post(u"/social-posts/generate"_s, generateBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto workspaceId = body.value(u"workspace_id"_s).toString();
-        if (workspaceId.isEmpty())
-            throw HttpError::unprocessable(u"workspace_id is required."_s);
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
         const auto topic = body.value(u"topic"_s).toString();
         const auto platform = body.value(u"platform"_s).toString(u"instagram"_s);
         if (topic.trimmed().isEmpty())
@@ -343,7 +334,7 @@ void registerSocialPostRoutes(Router &router, ServerContext &context)
             {u"hashtags"_s, QJsonArray::fromStringList(post_text::hashtags(topic, brand, rules.hashtags))},
             {u"image_url"_s, QJsonValue::Null},
         });
-    });
+    }, WorkspaceIn::Body));
 }
 
 } // namespace backend

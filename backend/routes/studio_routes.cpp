@@ -130,7 +130,7 @@ void registerStudioRoutes(Router &router, ServerContext &context)
                                field::text(u"youtube_handle"_s, maxHandleLength),
                                field::text(u"linkedin_profile_url"_s, maxHandleLength),
                                field::flag(u"confirm_unconnected"_s)};
-    router.post(u"/digital-twin/train"_s, trainBody, [&context](RequestContext &request) {
+    router.post(u"/digital-twin/train"_s, trainBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto member = [&body](const QString &key) { return body.value(key).toString().trimmed(); };
         const QList<Profile> profiles{
@@ -152,12 +152,10 @@ void registerStudioRoutes(Router &router, ServerContext &context)
         // "default" stands for no workspace: nothing is connected there and nothing is stored.
         auto workspaceId = member(u"workspace_id"_s);
         QJsonObject workspace;
-        if (workspaceId == u"default"_s) {
+        if (workspaceId == u"default"_s)
             workspaceId.clear();
-        } else {
-            requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Write);
+        else
             workspace = WorkspaceStore(context.database).getFor(workspaceId, request.user().uid);
-        }
         // Someone else's profiles are not scraped on a whim: only those the workspace has
         // connected, or those the caller has confirmed after being asked.
         const auto accounts = workspace.value(u"connected_accounts"_s).toObject();
@@ -185,7 +183,7 @@ void registerStudioRoutes(Router &router, ServerContext &context)
         const auto job = context.jobs.start(request.user().uid, workspaceId, u"digital_twin"_s,
                                             u"Digital twin training"_s, input);
         return Response::json(QJsonObject{{u"status"_s, job.value(u"status"_s)}, {u"job_id"_s, job.value(u"id"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 }
 
 } // namespace backend

@@ -388,10 +388,8 @@ QJsonObject inputOf(ServerContext &context, RequestContext &request, const QStri
     whole(u"count"_s, minHashtags, maxHashtags);
     whole(u"duration"_s, 0, maxDurationMinutes);
     const auto workspaceId = input.value(u"workspace_id"_s).toString();
-    if (!workspaceId.isEmpty()) {
-        requireWorkspaceAccess(context.database, workspaceId, request.user().uid, Need::Read);
+    if (!workspaceId.isEmpty())
         input.insert(u"workspace"_s, WorkspaceStore(context.database).getFor(workspaceId, request.user().uid));
-    }
     return input;
 }
 
@@ -427,7 +425,7 @@ void registerTextToolRoutes(Router &router, ServerContext &context)
                                         outcome.meta.insert(u"variants"_s, variants(input));
                                     return outcome;
                                 }});
-        router.post(QString::fromUtf16(tool.path), body, [&context, feature, mainKey](RequestContext &request) {
+        router.post(QString::fromUtf16(tool.path), body, withWorkspaceRight(context.database, Need::Read, [&context, feature, mainKey](RequestContext &request) {
             auto input = inputOf(context, request, mainKey);
             const auto title = gist(input.value(mainKey).toString(), 12).left(120);
             const auto &user = request.user();
@@ -438,16 +436,16 @@ void registerTextToolRoutes(Router &router, ServerContext &context)
             const auto job = context.jobs.start(user.uid, input.value(u"workspace_id"_s).toString(), feature, title,
                                                 input, appId);
             return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-        });
+        }, WorkspaceIn::Body, WorkspaceNamed::Optional));
     }
 
     // One platform per request, answered at once.
-    router.post(u"/generate/repurpose"_s, body, [&context](RequestContext &request) {
+    router.post(u"/generate/repurpose"_s, body, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto input = inputOf(context, request, u"script"_s);
         if (input.value(u"platform"_s).toString().trimmed().isEmpty())
             throw HttpError::unprocessable(u"platform must not be empty."_s);
         return Response::json(QJsonObject{{u"result"_s, repurposeText(input)}, {u"platform"_s, input.value(u"platform"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::Optional));
 }
 
 } // namespace backend

@@ -47,12 +47,17 @@ QString videoSourcePath(const QJsonObject &input, const QString &uploadsDir, con
     throw std::runtime_error("The job names no video.");
 }
 
+QString jobWorkspace(const QString &workspaceId)
+{
+    return workspaceId == u"default"_s ? QString() : workspaceId;
+}
+
 QString readableWorkspace(ServerContext &context, const QString &workspaceId, const QString &uid)
 {
-    if (workspaceId.isEmpty() || workspaceId == u"default"_s)
-        return {};
-    requireWorkspaceAccess(context.database, workspaceId, uid, Need::Read);
-    return workspaceId;
+    const auto named = jobWorkspace(workspaceId);
+    if (!named.isEmpty())
+        requireWorkspaceAccess(context.database, named, uid, Need::Read);
+    return named;
 }
 
 } // namespace backend

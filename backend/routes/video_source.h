@@ -25,5 +25,7 @@ QString videoSourcePath(const QJsonObject &input, const QString &uploadsDir, con
 // A workspace the work is for: "default" and empty mean none; any other must be readable by the
 // caller. Gives the id to store with the job.
 QString readableWorkspace(ServerContext &context, const QString &workspaceId, const QString &uid);
+// As readableWorkspace, for a route that declared its right on the workspace.
+QString jobWorkspace(const QString &workspaceId);
 
 } // namespace backend

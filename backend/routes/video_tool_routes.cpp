@@ -166,26 +166,26 @@ void registerVideoToolRoutes(Router &router, ServerContext &context)
 
     const BodyFields shortsBody{field::name(u"workspace_id"_s), field::text(u"video_url"_s, 2048).required(),
                                 field::name(u"target_format"_s)};
-    router.post(u"/repurposer/generate-shorts"_s, shortsBody, [&context](RequestContext &request) {
+    router.post(u"/repurposer/generate-shorts"_s, shortsBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto ratio = body.value(u"target_format"_s).toString(u"9:16"_s);
         if (!video_repurpose::ratios().contains(ratio))
             throw HttpError::unprocessable(
                 u"target_format must be one of: %1."_s.arg(video_repurpose::ratios().join(u", "_s)));
         const auto &uid = request.user().uid;
-        const auto workspaceId = readableWorkspace(context, body.value(u"workspace_id"_s).toString(), uid);
+        const auto workspaceId = jobWorkspace(body.value(u"workspace_id"_s).toString());
         const auto link = body.value(u"video_url"_s).toString();
         QJsonObject input = videoSourceOf(link, context);
         input.insert(u"target_format"_s, ratio);
         const auto job = context.jobs.start(uid, workspaceId, u"repurpose"_s, u"Short from "_s + link.left(100), input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     // The switches the studio sends are kept with the job; cloning and lip-sync are not done here.
     const BodyFields dubbingBody{field::name(u"workspace_id"_s), field::text(u"video_url"_s, 2048).required(),
                                  field::name(u"target_language"_s), field::flag(u"voice_cloning"_s),
                                  field::flag(u"lip_sync"_s), field::flag(u"preserve_background"_s)};
-    router.post(u"/dubbing/generate"_s, dubbingBody, [&context](RequestContext &request) {
+    router.post(u"/dubbing/generate"_s, dubbingBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto code = body.value(u"target_language"_s).toString(u"es"_s);
         if (!dubbingLanguages().contains(code)) {
@@ -194,7 +194,7 @@ void registerVideoToolRoutes(Router &router, ServerContext &context)
             throw HttpError::unprocessable(u"target_language must be one of: %1."_s.arg(codes.join(u", "_s)));
         }
         const auto &uid = request.user().uid;
-        const auto workspaceId = readableWorkspace(context, body.value(u"workspace_id"_s).toString(), uid);
+        const auto workspaceId = jobWorkspace(body.value(u"workspace_id"_s).toString());
         QJsonObject input = videoSourceOf(body.value(u"video_url"_s).toString(), context);
         input.insert(u"target_language"_s, code);
         for (const auto &key : {u"voice_cloning"_s, u"lip_sync"_s, u"preserve_background"_s})
@@ -202,11 +202,11 @@ void registerVideoToolRoutes(Router &router, ServerContext &context)
         const auto title = u"Dubbed into %1"_s.arg(dubbingLanguages().value(code));
         const auto job = context.jobs.start(uid, workspaceId, u"dubbing"_s, title, input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     const BodyFields ghostBody{field::name(u"workspace_id"_s), field::text(u"video_url"_s, 2048).required(),
                                field::flag(u"auto_zoom"_s), field::flag(u"remove_silence"_s), field::flag(u"add_sfx"_s)};
-    router.post(u"/ghost-editor/process"_s, ghostBody, [&context](RequestContext &request) {
+    router.post(u"/ghost-editor/process"_s, ghostBody, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         QJsonObject switches;
         for (const auto &key : {u"auto_zoom"_s, u"remove_silence"_s, u"add_sfx"_s})
@@ -215,13 +215,13 @@ void registerVideoToolRoutes(Router &router, ServerContext &context)
             && !switches.value(u"add_sfx"_s).toBool())
             throw HttpError::unprocessable(u"Turn on at least one of remove_silence, auto_zoom and add_sfx."_s);
         const auto &uid = request.user().uid;
-        const auto workspaceId = readableWorkspace(context, body.value(u"workspace_id"_s).toString(), uid);
+        const auto workspaceId = jobWorkspace(body.value(u"workspace_id"_s).toString());
         QJsonObject input = videoSourceOf(body.value(u"video_url"_s).toString(), context);
         for (auto it = switches.begin(); it != switches.end(); ++it)
             input.insert(it.key(), it.value());
         const auto job = context.jobs.start(uid, workspaceId, u"ghost_editor"_s, u"Ghost-edited footage"_s, input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     // The sample links, public like every other served video.
     router.get(u"/gtv-videos-bucket/sample/{name}"_s, [&context](RequestContext &request) {

@@ -165,7 +165,7 @@ Brief briefOf(ServerContext &context, RequestContext &request)
     brief.ctaGoal = choice(body, u"cta_goal"_s, valuesOf(ctaGoals));
     brief.audioVibe = choice(body, u"audio_vibe"_s, valuesOf(audioVibes));
     brief.brand = post_text::Brand::fromWorkspace(
-        creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100)));
+        creative_input::workspaceRecord(context, request, text(body, u"workspace_id"_s, 100)));
     if (brief.audience.isEmpty())
         brief.audience = brief.brand.audience;
     return brief;
@@ -458,17 +458,16 @@ void registerViralClonerRoutes(Router &router, ServerContext &context)
                            field::name(u"hook_strategy"_s),
                            field::name(u"cta_goal"_s),
                            field::name(u"audio_vibe"_s)};
-    router.post(u"/viral-cloner/generate"_s, brief, [&context](RequestContext &request) {
+    router.post(u"/viral-cloner/generate"_s, brief, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         return Response::json(blueprintOf(briefOf(context, request)));
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 
     const BodyFields voiceover{field::name(u"workspace_id"_s), field::text(u"script"_s, maxSpokenScript),
                                field::name(u"voice_name"_s)};
-    router.post(u"/viral-cloner/generate-voiceover"_s, voiceover, [&context](RequestContext &request) {
+    router.post(u"/viral-cloner/generate-voiceover"_s, voiceover, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto body = request.jsonObject();
         const auto script = text(body, u"script"_s, maxSpokenScript, true).trimmed();
         const auto voiceName = text(body, u"voice_name"_s, int(limits::name)).trimmed();
-        creative_input::readableWorkspace(context, request, text(body, u"workspace_id"_s, 100));
         const auto voice = espeakVoiceFor(voiceName);
         return answerOffThread(request, context.workers, [script, voice] { return speak(script, voice); },
                                [voiceName](const QByteArray &wav) {
@@ -478,7 +477,7 @@ void registerViralClonerRoutes(Router &router, ServerContext &context)
                                        {u"mime_type"_s, u"audio/wav"_s},
                                        {u"audio_base64"_s, QString::fromLatin1(wav.toBase64())}});
                                });
-    });
+    }, WorkspaceIn::Body, WorkspaceNamed::OptionalOrDefault));
 }
 
 } // namespace backend

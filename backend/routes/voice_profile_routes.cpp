@@ -237,17 +237,16 @@ const QList<jobs::Stage> &bioStages()
     return stages;
 }
 
-// The workspace and platform of a profile route, with the caller's right checked.
+// The workspace and platform of a profile route, whose right is checked where it is registered.
 struct ProfileTarget {
     QString workspaceId;
     QString platform;
     QJsonObject workspace;
 };
 
-ProfileTarget target(ServerContext &context, RequestContext &request, Need need)
+ProfileTarget target(ServerContext &context, RequestContext &request)
 {
     ProfileTarget found{request.param(u"workspace"_s), request.param(u"platform"_s).toLower(), {}};
-    requireWorkspaceAccess(context.database, found.workspaceId, request.user().uid, need);
     platformProfile(found.platform);
     found.workspace = WorkspaceStore(context.database).getFor(found.workspaceId, request.user().uid);
     return found;
@@ -326,16 +325,16 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
 {
     jobs::JobEngine::registerKind(u"profile_bio"_s, jobs::Kind{.stages = bioStages(), .finish = finishBios});
 
-    router.get(u"/profile/{workspace}/{platform}/audit"_s, [&context](RequestContext &request) {
-        const auto found = target(context, request, Need::Read);
+    router.get(u"/profile/{workspace}/{platform}/audit"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto found = target(context, request);
         return Response::json(audit(context, found.workspaceId, found.platform, found.workspace));
-    });
+    }));
 
     const BodyFields generateBody{field::name(u"workspace_id"_s),
                                   field::text(u"current_bio"_s, maxProfileFieldLength),
                                   field::text(u"extra_notes"_s, maxDescriptionLength)};
-    router.post(u"/profile/{workspace}/{platform}/generate"_s, generateBody, [&context](RequestContext &request) {
-        const auto found = target(context, request, Need::Write);
+    router.post(u"/profile/{workspace}/{platform}/generate"_s, generateBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto found = target(context, request);
         const auto body = request.jsonObject();
         const QJsonObject input{
             {u"uid"_s, request.user().uid},
@@ -347,19 +346,19 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
         const auto job = context.jobs.start(request.user().uid, found.workspaceId, u"profile_bio"_s,
                                             platformProfile(found.platform).label + u" bio"_s, input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
-    });
+    }));
 
-    router.get(u"/profile/{workspace}/{platform}/history"_s, [&context](RequestContext &request) {
-        const auto found = target(context, request, Need::Read);
+    router.get(u"/profile/{workspace}/{platform}/history"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
+        const auto found = target(context, request);
         return Response::json(QJsonObject{
             {u"variants"_s, VoiceProfileStore(context.database).bioOptions(found.workspaceId, found.platform)}});
-    });
+    }));
 
     const BodyFields manualBody{field::name(u"workspace_id"_s), field::text(u"bio"_s, maxProfileFieldLength),
                                 field::name(u"display_name"_s), field::name(u"headline"_s),
                                 field::url(u"website"_s)};
-    router.post(u"/profile/{workspace}/{platform}/manual"_s, manualBody, [&context](RequestContext &request) {
-        const auto found = target(context, request, Need::Write);
+    router.post(u"/profile/{workspace}/{platform}/manual"_s, manualBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto found = target(context, request);
         const auto body = request.jsonObject();
         auto fields = profileFields(context, found.workspaceId, found.platform);
         for (auto it = body.begin(); it != body.end(); ++it) {
@@ -369,13 +368,13 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
         }
         saveProfile(context, found.workspaceId, found.platform, fields);
         return Response::json(audit(context, found.workspaceId, found.platform, found.workspace));
-    });
+    }));
 
     const BodyFields applyBody{field::name(u"workspace_id"_s),
                                field::text(u"text"_s, maxProfileFieldLength).required(),
                                field::name(u"variant_id"_s), field::flag(u"confirmed_manually"_s)};
-    router.post(u"/profile/{workspace}/{platform}/apply"_s, applyBody, [&context](RequestContext &request) {
-        const auto found = target(context, request, Need::Write);
+    router.post(u"/profile/{workspace}/{platform}/apply"_s, applyBody, withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
+        const auto found = target(context, request);
         const auto profile = platformProfile(found.platform);
         const auto body = request.jsonObject();
         const auto bio = text(body, u"text"_s, maxProfileFieldLength, true);
@@ -406,7 +405,7 @@ void registerProfileBioRoutes(Router &router, ServerContext &context)
             {u"message"_s, message},
             {u"edit_url"_s, profile.editUrl},
         });
-    });
+    }));
 }
 
 } // namespace backend

@@ -20,16 +20,19 @@ bool accessSatisfies(const QString &access, Need need)
     return false;
 }
 
-Router::Handler withWorkspaceRight(Database &database, Need need, Router::Handler handler, WorkspaceIn in)
+Router::Handler withWorkspaceRight(Database &database, Need need, Router::Handler handler, WorkspaceIn in,
+                                   WorkspaceNamed named)
 {
-    return [&database, need, handler = std::move(handler), in](RequestContext &request) {
-        QString workspaceId;
-        if (in == WorkspaceIn::Path) {
-            workspaceId = request.param(u"workspace"_s);
-        } else {
-            workspaceId = request.jsonObject().value(u"workspace_id"_s).toString();
-            if (workspaceId.isEmpty())
+    return [&database, need, handler = std::move(handler), in, named](RequestContext &request) {
+        const auto workspaceId = in == WorkspaceIn::Path    ? request.param(u"workspace"_s)
+                                 : in == WorkspaceIn::Query ? request.queryValue(u"workspace_id"_s)
+                                                            : request.jsonObject().value(u"workspace_id"_s).toString();
+        if (named == WorkspaceNamed::OptionalOrDefault && workspaceId == u"default"_s)
+            return handler(request);
+        if (workspaceId.isEmpty() && in != WorkspaceIn::Path) {
+            if (named == WorkspaceNamed::Required)
                 throw HttpError::unprocessable(u"workspace_id is required."_s);
+            return handler(request);
         }
         requireWorkspaceAccess(database, workspaceId, request.user().uid, need);
         return handler(request);

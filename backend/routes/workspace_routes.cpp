@@ -136,10 +136,9 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(WorkspaceStore(context.database).getFor(id, request.user().uid));
     }));
 
-    router.patch(u"/workspaces/{workspace}"_s, workspaceFields(false), [&context](RequestContext &request) {
+    router.patch(u"/workspaces/{workspace}"_s, workspaceFields(false), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto fields = request.jsonObject();
-        requireWorkspaceAccess(context.database, id, request.user().uid, Need::Write);
         if (fields.contains(u"name"_s) && nameOf(fields).isEmpty())
             throw HttpError::unprocessable(u"A workspace needs a name."_s);
         checkBrandColors(fields);
@@ -150,7 +149,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         const auto after = store.getFor(id, uid);
         workspace_activity::recordEdit(context.database, id, uid, before, after, context.clock.now());
         return Response::json(after);
-    });
+    }));
 
     router.del(u"/workspaces/{workspace}"_s,
                withWorkspaceRight(context.database, Need::Owner, [&context](RequestContext &request) {
@@ -170,9 +169,8 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::takenOver();
     }));
 
-    router.get(u"/workspaces/{workspace}/summary"_s, [&context](RequestContext &request) {
+    router.get(u"/workspaces/{workspace}/summary"_s, withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
-        const auto access = requireWorkspaceAccess(context.database, id, request.user().uid, Need::Read);
         const auto counts = PostStore(context.database).countsByStatus(id);
         int total = 0;
         for (const auto &value : counts)
@@ -182,12 +180,12 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         QJsonObject summary = store.summary(id, context.clock.now());
         summary.insert(u"workspace_id"_s, id);
         summary.insert(u"name"_s, workspace.value(u"name"_s));
-        summary.insert(u"access"_s, access);
+        summary.insert(u"access"_s, store.accessOf(id, request.user().uid));
         summary.insert(u"post_counts"_s, counts);
         summary.insert(u"total_posts"_s, total);
         summary.insert(u"project_count"_s, ProjectStore(context.database).countIn(id));
         return Response::json(summary);
-    });
+    }));
 
     router.post(u"/workspaces/{workspace}/logo"_s, BodyFields::multipart(),
                 withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
@@ -199,10 +197,9 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
         return Response::json(QJsonObject{{u"logo_url"_s, url}});
     }));
 
-    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::raw(maxImportBytes), [&context](RequestContext &request) {
+    router.post(u"/workspaces/{workspace}/social-posts/import-csv"_s, BodyFields::raw(maxImportBytes), withWorkspaceRight(context.database, Need::Write, [&context](RequestContext &request) {
         const auto id = request.param(u"workspace"_s);
         const auto uid = request.user().uid;
-        requireWorkspaceAccess(context.database, id, uid, Need::Write);
         // Finding the file in an upload of tens of MB, and reading and checking its rows, all
         // happen off the request thread.
         RequestContext::Raw upload;
@@ -232,7 +229,7 @@ void registerWorkspaceRoutes(Router &router, ServerContext &context)
                 {u"imported"_s, count},
             });
         });
-    });
+    }));
 
     router.get(u"/workspaces/{workspace}/social-posts/export-csv"_s,
                withWorkspaceRight(context.database, Need::Read, [&context](RequestContext &request) {

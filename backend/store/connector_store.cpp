@@ -130,6 +130,18 @@ void ConnectorStore::addBackup(const QString &workspaceId, const QString &kind, 
              {newId(), workspaceId, kind, fileName, storedName, size, itemCount, now});
 }
 
+ConnectorStore::BackupItems ConnectorStore::backupItems(const QString &workspaceId)
+{
+    BackupItems items;
+    auto posts = _db.exec(u"SELECT data FROM social_posts WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
+    while (posts.next())
+        items.posts.append(QJsonDocument::fromJson(posts.value(0).toString().toUtf8()).object());
+    auto projects = _db.exec(u"SELECT data FROM projects WHERE workspace_id = ? ORDER BY created_at"_s, {workspaceId});
+    while (projects.next())
+        items.projects.append(QJsonDocument::fromJson(projects.value(0).toString().toUtf8()).object());
+    return items;
+}
+
 QJsonObject ConnectorStore::backupCounts(const QString &workspaceId)
 {
     QJsonObject counts{{u"uploads"_s, 0}, {u"server_backups"_s, 0}};

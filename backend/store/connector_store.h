@@ -45,6 +45,12 @@ public:
 
     void addBackup(const QString &workspaceId, const QString &kind, const QString &fileName,
                    const QString &storedName, qint64 size, int itemCount, const QString &now);
+    struct BackupItems {
+        QJsonArray posts;
+        QJsonArray projects;
+    };
+    // What a server backup of the workspace holds: its posts and projects as written, oldest first.
+    BackupItems backupItems(const QString &workspaceId);
     // Backups by kind ("upload", "server") and the time of the newest, if any.
     QJsonObject backupCounts(const QString &workspaceId);
     std::optional<QString> lastBackupAt(const QString &workspaceId);

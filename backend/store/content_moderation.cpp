@@ -5,6 +5,8 @@
 #include "store/system_settings_store.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +71,39 @@ bool flagIfMatched(Database &database, const QString &uid, const QString &genera
         return true;
     }
     return false;
+}
+
+QJsonArray openFlags(Database &database)
+{
+    auto query = database.exec(u"SELECT id, data, status, created_at, resolved_at FROM content_flags "
+                               u"WHERE status = 'open' ORDER BY created_at DESC"_s);
+    QJsonArray flags;
+    while (query.next()) {
+        auto flag = stored::parsedObject(query.value(1).toString());
+        flag.insert(u"id"_s, query.value(0).toString());
+        flag.insert(u"status"_s, query.value(2).toString());
+        flag.insert(u"created_at"_s, query.value(3).toString());
+        flag.insert(u"resolved_at"_s, query.value(4).isNull() ? QJsonValue::Null : QJsonValue(query.value(4).toString()));
+        flags.append(flag);
+    }
+    return flags;
+}
+
+std::optional<QJsonObject> flagData(Database &database, const QString &flagId)
+{
+    auto query = database.exec(u"SELECT data FROM content_flags WHERE id = ?"_s, {flagId});
+    if (!query.next())
+        return std::nullopt;
+    return stored::parsedObject(query.value(0).toString());
+}
+
+void resolve(Database &database, const QString &flagId, const QString &action, QJsonObject data, const QDateTime &now)
+{
+    if (action == u"remove"_s && data.value(u"generation_id"_s).isString())
+        database.exec(u"DELETE FROM generations WHERE id = ?"_s, {data.value(u"generation_id"_s).toString()});
+    data.insert(u"resolution"_s, action);
+    database.exec(u"UPDATE content_flags SET status = 'resolved', data = ?, resolved_at = ? WHERE id = ?"_s,
+                  {stored::compact(data), stored::isoText(now), flagId});
 }
 
 } // namespace backend::content_moderation

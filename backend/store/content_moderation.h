@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+
+#include <optional>
 
 class QDateTime;
 
@@ -19,6 +22,14 @@ QStringList terms(Database &database);
 // Flags the generation when one of its texts holds a term; whether it was flagged.
 bool flagIfMatched(Database &database, const QString &uid, const QString &generationId, const QString &type,
                    const QJsonObject &fields, const QDateTime &now);
+
+// The queue: open flags, newest first, each with its id, status and times.
+QJsonArray openFlags(Database &database);
+// What a flag holds; none when there is no such flag.
+std::optional<QJsonObject> flagData(Database &database, const QString &flagId);
+// Takes the flag out of the queue with the decision in its data; "remove" removes the flagged
+// generation itself.
+void resolve(Database &database, const QString &flagId, const QString &action, QJsonObject data, const QDateTime &now);
 
 } // namespace content_moderation
 

@@ -187,6 +187,11 @@ void KnowledgeStore::remove(const QString &documentId)
     _db.exec(u"DELETE FROM kb_documents WHERE id = ?"_s, {documentId});
 }
 
+QString KnowledgeStore::indexStatus(const QString &documentId)
+{
+    return _db.scalar(u"SELECT status FROM kb_document_index WHERE document_id = ?"_s, {documentId}).toString();
+}
+
 QString KnowledgeStore::indexTable(qint64 number)
 {
     return u"kb_index_"_s + QString::number(number);
@@ -296,6 +301,39 @@ QJsonArray ChatStore::messages(const QString &conversationId)
         list.append(message);
     }
     return list;
+}
+
+QJsonObject ChatStore::message(const QString &conversationId, const QString &messageId)
+{
+    auto query = _db.exec(u"SELECT role, content, data FROM chat_messages WHERE id = ? AND conversation_id = ?"_s,
+                          {messageId, conversationId});
+    if (!query.next())
+        return {};
+    return QJsonObject{{u"id"_s, messageId},
+                       {u"role"_s, query.value(0).toString()},
+                       {u"content"_s, query.value(1).toString()},
+                       {u"data"_s, parsedObject(query.value(2).toString())}};
+}
+
+void ChatStore::replaceMessage(const QString &messageId, const QString &content, const QJsonObject &data)
+{
+    _db.exec(u"UPDATE chat_messages SET content = ?, data = ? WHERE id = ?"_s, {content, compact(data), messageId});
+}
+
+void ChatStore::setMessageContent(const QString &messageId, const QString &content)
+{
+    _db.exec(u"UPDATE chat_messages SET content = ? WHERE id = ?"_s, {content, messageId});
+}
+
+void ChatStore::removeMessagesFrom(const QString &conversationId, const QString &messageId)
+{
+    _db.exec(u"UPDATE chat_actions SET status = 'cancelled' WHERE status = 'pending' AND id IN "
+             "(SELECT json_extract(data, '$.action.id') FROM chat_messages WHERE conversation_id = ? AND "
+             "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?))"_s,
+             {conversationId, messageId, conversationId});
+    _db.exec(u"DELETE FROM chat_messages WHERE conversation_id = ? AND "
+             "rowid >= (SELECT rowid FROM chat_messages WHERE id = ? AND conversation_id = ?)"_s,
+             {conversationId, messageId, conversationId});
 }
 
 QString ChatStore::createAction(const QString &workspaceId, const QString &conversationId, const QString &uid,

@@ -47,6 +47,8 @@ public:
     void update(const QString &documentId, const QString &title, const QString *text, const QDateTime &now);
     // Its passages go later, a piece at a time (KnowledgeIndexer).
     void remove(const QString &documentId);
+    // Where the document's indexing is: "pending", "processing", "indexed" or "failed".
+    QString indexStatus(const QString &documentId);
 
     // The passages of each workspace are ranked in a full-text table of its own, named after the
     // workspace's number in kb_indexes: one workspace's size never slows another's requests.
@@ -79,6 +81,12 @@ public:
     QString addMessage(const QString &conversationId, const QString &role, const QString &content,
                        const QJsonObject &extra, const QDateTime &now);
     QJsonArray messages(const QString &conversationId);
+    // The message of the conversation (id, role, content and its data), or an empty object.
+    QJsonObject message(const QString &conversationId, const QString &messageId);
+    void replaceMessage(const QString &messageId, const QString &content, const QJsonObject &data);
+    void setMessageContent(const QString &messageId, const QString &content);
+    // Drops the message and everything after it, and cancels the actions they proposed.
+    void removeMessagesFrom(const QString &conversationId, const QString &messageId);
 
     QString createAction(const QString &workspaceId, const QString &conversationId, const QString &uid,
                          const QString &type, const QJsonObject &params, const QDateTime &now);

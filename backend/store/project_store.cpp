@@ -166,6 +166,29 @@ QString GenerationStore::save(const QString &uid, const QString &type, const QJs
     return id;
 }
 
+QJsonArray GenerationStore::listAll(const QString &uid)
+{
+    auto query = _db.exec(u"SELECT DISTINCT type FROM generations WHERE uid = ? ORDER BY type"_s, {uid});
+    QStringList types;
+    while (query.next())
+        types.append(query.value(0).toString());
+    QJsonArray generations;
+    for (const QString &type : types) {
+        for (const auto &generation : list(uid, type))
+            generations.append(generation);
+    }
+    return generations;
+}
+
+QList<GenerationStore::Made> GenerationStore::timeline(const QString &uid)
+{
+    auto query = _db.exec(u"SELECT type, created_at FROM generations WHERE uid = ?"_s, {uid});
+    QList<Made> made;
+    while (query.next())
+        made.append({query.value(0).toString(), query.value(1).toString()});
+    return made;
+}
+
 QJsonArray GenerationStore::list(const QString &uid, const QString &type)
 {
     auto query = _db.exec(u"SELECT id, type, data, created_at FROM generations "

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -47,6 +48,14 @@ public:
     QString save(const QString &uid, const QString &type, const QJsonObject &fields,
                  const QDateTime &now);
     QJsonArray list(const QString &uid, const QString &type);
+    // Every generation of the user, type by type.
+    QJsonArray listAll(const QString &uid);
+    struct Made {
+        QString type;
+        QString createdAt;
+    };
+    // The type and time of each generation of the user, in no particular order.
+    QList<Made> timeline(const QString &uid);
     // Whether a generation of the user was removed.
     bool remove(const QString &uid, const QString &generationId);
     void removeAll(const QString &uid);

@@ -95,4 +95,15 @@ bool SkillStore::remove(const QString &workspaceId, const QString &id)
     return true;
 }
 
+std::optional<SkillStore::SourceRecord> SkillStore::source(Source table, const QString &id)
+{
+    const auto sql = table == Source::Post      ? u"SELECT data, workspace_id, author_uid FROM social_posts WHERE id = ?"_s
+                     : table == Source::Project ? u"SELECT data, workspace_id, owner_uid FROM projects WHERE id = ?"_s
+                                                : u"SELECT data, NULL, uid FROM generations WHERE id = ?"_s;
+    auto query = _db.exec(sql, {id});
+    if (!query.next())
+        return std::nullopt;
+    return SourceRecord{stored::parsedObject(query.value(0).toString()), query.value(1).toString(), query.value(2).toString()};
+}
+
 } // namespace backend

@@ -26,6 +26,15 @@ public:
     bool update(const QString &workspaceId, const QString &id, const QJsonObject &fields, const QString &now);
     bool remove(const QString &workspaceId, const QString &id);
 
+    // The records a skill may be learned from.
+    enum class Source { Post, Project, Generation };
+    struct SourceRecord {
+        QJsonObject data;
+        QString workspaceId;  // empty for none
+        QString ownerUid;     // the post's author, the project's owner, the generation's user
+    };
+    std::optional<SourceRecord> source(Source table, const QString &id);
+
 private:
     Database &_db;
 };

@@ -108,6 +108,17 @@ QString WorkspaceStore::accessOf(const QString &workspaceId, const QString &uid)
         .toString();
 }
 
+QString WorkspaceStore::ownerOf(const QString &workspaceId)
+{
+    return _db.scalar(u"SELECT owner_uid FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
+}
+
+QString WorkspaceStore::nameOf(const QString &workspaceId)
+{
+    const auto data = _db.scalar(u"SELECT data FROM workspaces WHERE id = ?"_s, {workspaceId}).toString();
+    return QJsonDocument::fromJson(data.toUtf8()).object().value(u"name"_s).toString();
+}
+
 QJsonArray WorkspaceStore::listFor(const QString &uid)
 {
     return select(uid, {});

@@ -22,6 +22,10 @@ public:
                const QDateTime &now);
     // "owner", "write", "read", or empty when the user may not see the workspace.
     QString accessOf(const QString &workspaceId, const QString &uid);
+    // The owner's uid, or empty when there is no such workspace.
+    QString ownerOf(const QString &workspaceId);
+    // The name it was given, or empty.
+    QString nameOf(const QString &workspaceId);
     // The user's own workspaces first, then those shared with them, oldest first; each in
     // its written form with "id", "access", "owner_uid", "owner_name", "collaborator_count",
     // "created_at" and "updated_at".

@@ -1,6 +1,10 @@
 #include "identity_fixture.h"
+#include "log_capture.h"
+
+#include <algorithm>
 
 #include <QDate>
+#include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -97,6 +101,27 @@ TEST_F(AuthRoutesTest, WelcomeEmailIsSentOnce)
     const auto user = backend.createUser();
     EXPECT_EQ(http.postJson(url(u"/send-welcome-email"_s), {}, user.idToken).object().value(u"status"_s), u"sent"_s);
     EXPECT_EQ(http.postJson(url(u"/send-welcome-email"_s), {}, user.idToken).object().value(u"status"_s), u"already_sent"_s);
+}
+
+// Every mail the backend sends says so in the log with the address masked.
+TEST_F(AuthRoutesTest, MailLogLinesMaskTheAddress)
+{
+    const auto user = backend.createUser(u"mara.lind@example.com"_s);
+    const struct Case { const char *name; QString path; QJsonObject body; } cases[] = {
+        {"welcome mail", u"/send-welcome-email"_s, {}},
+        {"outbox mail", u"/send-feedback-email"_s, {{u"email"_s, user.email}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        ASSERT_EQ(http.postJson(url(c.path), c.body, user.idToken).status, 200);
+        const auto lines = log.lines();
+        const auto mail = std::find_if(lines.begin(), lines.end(), [](const QString &line) { return line.contains(u"e-mail"_s); });
+        ASSERT_NE(mail, lines.end());
+        EXPECT_TRUE(mail->contains(u"to m***@example.com"_s)) << mail->toStdString();
+        for (const auto &line : lines)
+            EXPECT_FALSE(line.contains(u"mara.lind"_s)) << line.toStdString();
+    }
 }
 
 TEST_F(AuthRoutesTest, DeletionRemovesIdentityAndData)
