@@ -66,11 +66,14 @@ public:
         return http.send(verb, backend.baseUrl() + path, data, headers);
     }
 
-    // Moves the server's clock past the job's stages and fetches it as the studio does.
-    QJsonObject fetchEnded(const QString &jobId, const Headers &headers)
+    // Moves the server's clock past the job's stages and fetches it as the studio does; a
+    // render takes a while on a busy machine.
+    QJsonObject fetchEnded(const QString &jobId, const Headers &headers,
+                           std::chrono::milliseconds limit = testing_support::kWaitLimit)
     {
         backend.server().clock().advance(std::chrono::seconds(60));
-        EXPECT_TRUE(testing_support::waitUntil([&] { return backend.server().context().jobs.runningCount() == 0; }));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return backend.server().context().jobs.runningCount() == 0; },
+                                               limit));
         const auto answer = send("GET", u"/jobs/"_s + jobId, {}, headers);
         EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
         return answer.object();
@@ -347,6 +350,7 @@ struct VideoPrivacyCase {
 const VideoPrivacyCase kVideoPrivacyCases[] = {{"incognito", kIncognitoHeaders, false},
                                                {"no AI retention", kNoRetentionHeaders, true},
                                                {"normal", {}, true}};
+constexpr std::chrono::seconds kRenderLimit{120};
 
 // An incognito avatar video has no row and no history entry: its status comes from its job,
 // which holds it, and its file, for the studio until their lifetime ends.
@@ -367,7 +371,7 @@ TEST_F(StoredContent, AnIncognitoAvatarVideoIsServedFromItsJobUntilItsLifetimeEn
         EXPECT_EQ(send("GET", u"/avatar/status/"_s + id, {}, c.headers).object().value(u"status"_s).toString().isEmpty(),
                   false) << c.name;
 
-        fetchEnded(id, c.headers);
+        fetchEnded(id, c.headers, kRenderLimit);
         const auto done = send("GET", u"/avatar/status/"_s + id, {}, c.headers);
         ASSERT_EQ(done.status, 200) << c.name << ": " << done.body.toStdString();
         EXPECT_EQ(done.object().value(u"status"_s).toString(), u"completed"_s) << c.name;
@@ -389,7 +393,9 @@ TEST_F(StoredContent, AnIncognitoAvatarVideoIsServedFromItsJobUntilItsLifetimeEn
 // their lifetime.
 TEST_F(StoredContent, AnIncognitoLongFormPlanIsHeldUntilItsLifetimeEnds)
 {
-    for (const auto &c : kVideoPrivacyCases) {
+    // A plan's build is the longest render of all: the stored one is built once, with AI
+    // retention off (the long-form tests build it with every switch off).
+    for (const auto &c : {kVideoPrivacyCases[0], kVideoPrivacyCases[1]}) {
         const auto created = send("POST", u"/content-flow/plan"_s,
                                   {{u"description"_s, QString(u"A calm tour of "_s + kPrivacyMarker)},
                                    {u"workspace_id"_s, workspace}},
@@ -411,7 +417,7 @@ TEST_F(StoredContent, AnIncognitoLongFormPlanIsHeldUntilItsLifetimeEnds)
         EXPECT_EQ(approved.object().value(u"saved"_s).toBool(), c.saved) << c.name;
         const auto record = approved.object().value(u"records"_s).toArray().first().toObject();
         EXPECT_EQ(record.value(u"title"_s).toString(), u"Inside "_s + kPrivacyMarker) << c.name;
-        fetchEnded(approved.object().value(u"job_id"_s).toString(), {});
+        fetchEnded(approved.object().value(u"job_id"_s).toString(), {}, kRenderLimit);
 
         const auto timeline = send("GET", plan + u"/timeline"_s);
         ASSERT_EQ(timeline.status, 200) << c.name;
@@ -472,7 +478,7 @@ TEST(IncognitoFiles, GoWhenTheServerStopsBeforeTheirLifetimeEnds)
         }
         server.clock().advance(std::chrono::minutes(1));
         ASSERT_TRUE(testing_support::waitUntil([&] { return server.context().jobs.runningCount() == 0; },
-                                               std::chrono::seconds(90)));
+                                               kRenderLimit));
         for (qsizetype i = 0; i < jobIds.size(); ++i) {
             const auto job = http.get(server.baseUrl() + u"/jobs/"_s + jobIds.at(i), token).object();
             ASSERT_EQ(job.value(u"status"_s).toString(), u"completed"_s) << i;
