@@ -9,6 +9,7 @@
 #include "identity/identity_error.h"
 #include "identity/identity_service.h"
 #include "identity/jwt.h"
+#include "jobs/held_records.h"
 #include "jobs/job_engine.h"
 #include "routes/routes.h"
 #include "log.h"
@@ -92,8 +93,10 @@ Server::~Server()
     _http = nullptr;
     // Then the heavy part of requests, whose answers would go to connections that are gone.
     _workers.reset();
-    // Then the jobs, whose work may still write into the uploads folder.
+    // Then the jobs, whose work may still write into the uploads folder, and what incognito
+    // work left in memory.
     _jobs.reset();
+    _held.reset();
     delete _identity;
     _identity = nullptr;
 }
@@ -211,7 +214,8 @@ bool Server::start(const Options &options, QString *error)
     _http = http;
 
     _jobs = std::make_unique<jobs::JobEngine>();
-    _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets, *_jobs,
+    _held = std::make_unique<jobs::HeldRecords>(*_clock, baseUrl(), _folders->uploads);
+    _context.reset(new ServerContext{*_database, *_clock, *_identity, *_router, *_webSockets, *_jobs, *_held,
                                      *_workers, baseUrl(), _folders->data, _folders->uploads,
                                      _options.apiKey, *_secrets});
     registerRoutes(*_router, *_context);

@@ -19,7 +19,7 @@ class SecretBox;
 class WebSocketHub;
 class WorkerPool;
 struct ServerContext;
-namespace jobs { class JobEngine; }
+namespace jobs { class HeldRecords; class JobEngine; }
 
 // The local backend: HTTP routes, WebSocket upgrades, SQLite storage and the identity
 // service, listening on 127.0.0.1 only.
@@ -77,6 +77,7 @@ private:
     IdentityService *_identity = nullptr;  // owned as a child
     HttpServer *_http = nullptr;           // owned as a child
     std::unique_ptr<jobs::JobEngine> _jobs;
+    std::unique_ptr<jobs::HeldRecords> _held;
     std::unique_ptr<ServerContext> _context;
     struct Folders;
     std::unique_ptr<Folders> _folders;

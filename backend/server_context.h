@@ -11,7 +11,7 @@ class Router;
 class SecretBox;
 class WebSocketHub;
 class WorkerPool;
-namespace jobs { class JobEngine; }
+namespace jobs { class HeldRecords; class JobEngine; }
 
 // What route families reach: one per Server, handed to every registerXxxRoutes function.
 struct ServerContext {
@@ -21,6 +21,7 @@ struct ServerContext {
     Router &router;
     WebSocketHub &webSockets;
     jobs::JobEngine &jobs;
+    jobs::HeldRecords &held;  // incognito records, in memory only
     WorkerPool &workers;  // the heavy part of requests
     QString baseUrl;     // "http://127.0.0.1:PORT"
     QString dataDir;     // empty in memory mode

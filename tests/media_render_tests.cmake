@@ -18,6 +18,9 @@ set_tests_properties(
   ContentFlowRoutes.AShortVideoIsUpright
   AvatarRoutes.StockAvatarTurnsAPromptIntoAScript
   AvatarRoutes.AvatarFromThreePhotosSpeaksAScriptIntoAPlayableVideo
+  StoredContent.AnIncognitoAvatarVideoIsServedFromItsJobUntilItsLifetimeEnds
+  StoredContent.AnIncognitoLongFormPlanIsHeldUntilItsLifetimeEnds
+  IncognitoFiles.GoWhenTheServerStopsBeforeTheirLifetimeEnds
   TimelineRender.EveryLaneIsCompositedInTheTimelinesFrameAndLength
   TimelineRender.SampleMediaAreServedByTheServer
   PROPERTIES PROCESSORS 3 TIMEOUT 300)

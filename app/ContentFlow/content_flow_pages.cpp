@@ -29,13 +29,15 @@ void registerContentFlowPages()
                                             args.extra.value(u"fixedQuestions"_s).value<QList<FixedQuestion>>(),
                                             args.extra.value(u"aiQuestions"_s).toStringList());
     });
-    // "contentType", "variantRecords" (maps), "workspace", "source" (the table), "embedded".
+    // "contentType", "variantRecords" (maps), "workspace", "source" (the table), "embedded", "saved"
+    // (false when incognito mode kept no record).
     registerPage(u"ZodezerOvudResultPage"_s, [](const PageArgs &args) -> QWidget * {
         QList<QJsonObject> records;
         for (const QVariant &record : args.extra.value(u"variantRecords"_s).toList())
             records.append(QJsonObject::fromVariantMap(record.toMap()));
+        const auto kept = args.extra.value(u"saved"_s, true).toBool() ? ZodezerOvudKept::Saved : ZodezerOvudKept::NotSaved;
         auto *page = new ZodezerOvudResultPage(args.extra.value(u"contentType"_s).value<ZodezerOvudType>(), records,
-                                               workspaceOf(args), args.extra.value(u"source"_s).toString());
+                                               workspaceOf(args), args.extra.value(u"source"_s).toString(), kept);
         page->setEmbedded(args.extra.value(u"embedded"_s).toBool());
         return page;
     });

@@ -120,7 +120,8 @@ private:
 
 } // namespace
 
-_RecordCard::_RecordCard(QJsonObject record, QString table, std::optional<QString> heading, QWidget *parent)
+_RecordCard::_RecordCard(QJsonObject record, QString table, std::optional<QString> heading, ZodezerOvudKept kept,
+                         QWidget *parent)
     : QWidget(parent), _record(std::move(record)), _table(std::move(table))
 {
     setObjectName(u"recordCard"_s);
@@ -178,7 +179,6 @@ _RecordCard::_RecordCard(QJsonObject record, QString table, std::optional<QStrin
         });
         buttons->addWidget(copy);
     }
-    auto *post = outlined(u"Post this"_s, card);
     const PostMediaType media = !video.isEmpty()                         ? PostMediaType::video
                                 : (!image.isEmpty() || !images.isEmpty()) ? PostMediaType::image
                                                                           : PostMediaType::text;
@@ -188,10 +188,15 @@ _RecordCard::_RecordCard(QJsonObject record, QString table, std::optional<QStrin
         input.resultUrl = link;
     if (!text.isEmpty())
         input.suggestedText = text;
-    connect(post, &QPushButton::clicked, this, [this, media, input] {
-        detached_task::runDetached(post_this_sheet::showPostThisSheet(this, media, input), u"ResultPage.post"_s);
-    });
-    buttons->addWidget(post);
+    // An unsaved result's media is held by the backend only for a while: a post of it would
+    // link to nothing once it is gone.
+    if (kept == ZodezerOvudKept::Saved || link.isEmpty()) {
+        auto *post = outlined(u"Post this"_s, card);
+        connect(post, &QPushButton::clicked, this, [this, media, input] {
+            detached_task::runDetached(post_this_sheet::showPostThisSheet(this, media, input), u"ResultPage.post"_s);
+        });
+        buttons->addWidget(post);
+    }
     buttons->addStretch(1);
     column->addLayout(buttons);
     if (images.size() >= 2) {
@@ -282,7 +287,7 @@ ZodezerOvudResultPage::ZodezerOvudResultPage(ZodezerOvudType contentType, QList<
         std::optional<QString> heading;
         if (_records.size() >= 2)
             heading = u"Version %1 of %2"_s.arg(i + 1).arg(_records.size());
-        main->addWidget(new _RecordCard(_records.at(i), _table, heading, _main));
+        main->addWidget(new _RecordCard(_records.at(i), _table, heading, _kept, _main));
     }
     _actionsCard = buildActions(_body);
 

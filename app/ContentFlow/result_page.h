@@ -51,7 +51,8 @@ private:
 class _RecordCard final : public QWidget {
     Q_OBJECT
 public:
-    _RecordCard(QJsonObject record, QString table, std::optional<QString> heading, QWidget *parent = nullptr);
+    _RecordCard(QJsonObject record, QString table, std::optional<QString> heading,
+                ZodezerOvudKept kept = ZodezerOvudKept::Saved, QWidget *parent = nullptr);
 
 private:
     QCoro::Task<> _downloadZip(QPushButton *button);

@@ -108,13 +108,14 @@ void BuildingVideoPage::setPollIntervalForTesting(std::optional<std::chrono::mil
 }
 
 BuildingVideoPage::BuildingVideoPage(QString planId, std::optional<Workspace> workspace, QString table, QString id,
-                                     int sceneCount, QWidget *parent)
+                                     int sceneCount, std::optional<QJsonObject> unsaved, QWidget *parent)
     : QWidget(parent)
     , _planId(std::move(planId))
     , _workspace(std::move(workspace))
     , _table(std::move(table))
     , _id(std::move(id))
     , _sceneCount(sceneCount)
+    , _unsaved(std::move(unsaved))
 {
     auto *frame = new PageFrame(this, u"BuildingVideoPage"_s,
                                 {.title = u"Building your video"_s, .back = false, .body = PageFrame::Body::fixed});
@@ -131,8 +132,13 @@ BuildingVideoPage::BuildingVideoPage(QString planId, std::optional<Workspace> wo
     auto *heading = label(u"Rendering your scenes..."_s, u"heading-sm"_s, progress);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    auto *line = label(u"This can take a few minutes for longer videos. Feel free to leave — it'll keep going in the background."_s,
+    // Incognito keeps no copy to come back to.
+    auto *line = label(_unsaved ? u"This can take a few minutes for longer videos. Incognito mode is on, so nothing is "
+                                  "saved: stay on this screen to see your video."_s
+                                : u"This can take a few minutes for longer videos. Feel free to leave — it'll keep going "
+                                  "in the background."_s,
                        u"body-md text-secondary"_s, progress);
+    line->setObjectName(u"waitingNote"_s);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
     _rows = new QVBoxLayout;
@@ -265,8 +271,20 @@ QCoro::Task<> BuildingVideoPage::openResult()
     const QString id = _id;
     const QString table = _table;
     const std::optional<QString> workspaceId = _workspace ? std::optional<QString>(_workspace->id) : std::nullopt;
+    const QString planId = _planId;
     try {
-        const std::optional<QJsonObject> record = co_await ZodezerOvudService::fetchRecord(id, table, workspaceId);
+        std::optional<QJsonObject> record;
+        if (_unsaved) {
+            // The backend kept no record: the video's link is the plan's.
+            const TimelineData timeline = co_await LongFormVideoService::getTimeline(planId);
+            if (!self)
+                co_return;
+            record = *_unsaved;
+            if (timeline.videoUrl)
+                record->insert(u"video_url"_s, *timeline.videoUrl);
+        } else {
+            record = co_await ZodezerOvudService::fetchRecord(id, table, workspaceId);
+        }
         if (!self)
             co_return;
         openEditor(record);
@@ -290,8 +308,11 @@ void BuildingVideoPage::openEditor(const std::optional<QJsonObject> &record)
     const auto workspace = _workspace;
     const QString table = _table;
     auto *editor = new TimelineEditorPage(_planId, _workspace, videoLink, _table, _id, {});
+    const bool saved = !_unsaved;
+    if (!saved)
+        editor->setUnsavedRecord(entry);
     QPointer<TimelineEditorPage> editorPtr = editor;
-    editor->setOnExit([editorPtr, entry, hasRecord, workspace, table] {
+    editor->setOnExit([editorPtr, entry, hasRecord, workspace, table, saved] {
         if (!editorPtr)
             return;
         if (!pages::has(u"ZodezerOvudResultPage"_s)) {
@@ -313,6 +334,7 @@ void BuildingVideoPage::openEditor(const std::optional<QJsonObject> &record)
         if (workspace)
             args.extra.insert(u"workspace"_s, QVariant::fromValue(*workspace));
         args.extra.insert(u"source"_s, table);
+        args.extra.insert(u"saved"_s, saved);
         if (QWidget *result = pages::create(u"ZodezerOvudResultPage"_s, args))
             long_form_ui::replacePage(editorPtr, result, u"/ZodezerOvudResultPage"_s);
     });

@@ -24,8 +24,10 @@ class BuildingVideoPage final : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kPollInterval{5000};
 
+    // `unsaved`: the approval's record of a plan made in incognito mode, which the backend did
+    // not keep; the video's link is then read from the plan.
     BuildingVideoPage(QString planId, std::optional<Workspace> workspace, QString table, QString id, int sceneCount,
-                      QWidget *parent = nullptr);
+                      std::optional<QJsonObject> unsaved = std::nullopt, QWidget *parent = nullptr);
 
     // Progress figures as the screen shows them: done and total, and the ring's fraction.
     struct Figures {
@@ -55,6 +57,7 @@ private:
     QString _table;
     QString _id;
     int _sceneCount = 0;
+    std::optional<QJsonObject> _unsaved;
     QTimer *_pollTimer = nullptr;
     std::optional<PlanProgress> _progress;
     QString _error;

@@ -131,6 +131,7 @@ PlanApproval PlanApproval::fromJson(const QJsonObject &json)
     approval.table = requiredText(r, "table"_L1);
     for (const auto &value : r.optionalArray("records"_L1).value_or(QJsonArray()))
         approval.records.append(value.toObject());
+    approval.saved = r.flag("saved"_L1, true);
     return approval;
 }
 
@@ -149,6 +150,7 @@ TimelineData TimelineData::fromJson(const QJsonObject &json)
     timeline.planStatus = requiredText(r, "plan_status"_L1);
     timeline.totalDurationSec = requiredNumber(r, "total_duration_sec"_L1);
     timeline.scenes = r.optionalArray("scenes"_L1).value_or(QJsonArray());
+    timeline.videoUrl = r.optionalText("video_url"_L1);
     return timeline;
 }
 

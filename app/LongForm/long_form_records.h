@@ -65,6 +65,9 @@ struct PlanApproval {
     QString jobId;
     QString table;
     QList<QJsonObject> records;
+    // False for a plan made in incognito mode: the backend stored no record, the answer's is
+    // the only copy.
+    bool saved = true;
 
     static PlanApproval fromJson(const QJsonObject &json);
     // The "id" of the first record, or "" when there is none.
@@ -75,6 +78,7 @@ struct TimelineData {
     QString planStatus;
     double totalDurationSec = 0;
     QJsonArray scenes;
+    std::optional<QString> videoUrl;
 
     static TimelineData fromJson(const QJsonObject &json);
 };

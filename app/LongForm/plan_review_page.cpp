@@ -388,8 +388,11 @@ QCoro::Task<> PlanReviewPage::_approve()
         const PlanApproval approval = co_await LongFormVideoService::approvePlan(planId);
         if (!self)
             co_return;
+        std::optional<QJsonObject> unsaved;
+        if (!approval.saved)
+            unsaved = approval.records.value(0);
         auto *building = new BuildingVideoPage(planId, _workspace, approval.table, approval.firstRecordId(),
-                                               static_cast<int>(_scenes.size()));
+                                               static_cast<int>(_scenes.size()), unsaved);
         _approving = false;
         long_form_ui::replacePage(this, building, animations::routeNameFor(BuildingVideoPage::staticMetaObject));
         co_return;

@@ -358,6 +358,12 @@ TimelineEditorPage::TimelineEditorPage(QString videoPlanId, std::optional<Worksp
     _initVideo(_videoLink);
 }
 
+void TimelineEditorPage::setUnsavedRecord(QJsonObject record)
+{
+    _latestRecord = std::move(record);
+    _unsaved = true;
+}
+
 TimelineEditorPage::~TimelineEditorPage()
 {
     // Job waits end with the screen: their followers stop, and each wait is told on a later turn.
@@ -762,7 +768,18 @@ QCoro::Task<> TimelineEditorPage::reloadVideo()
     const QString recordId = _recordId;
     const QString table = _recordTable;
     const std::optional<QString> workspaceId = _workspace ? std::optional<QString>(_workspace->id) : std::nullopt;
-    const std::optional<QJsonObject> record = co_await ZodezerOvudService::fetchRecord(recordId, table, workspaceId);
+    const QString planId = _videoPlanId;
+    std::optional<QJsonObject> record;
+    if (_unsaved) {
+        const TimelineData timeline = co_await LongFormVideoService::getTimeline(planId);
+        if (!self)
+            co_return;
+        record = _latestRecord.value_or(QJsonObject());
+        if (timeline.videoUrl)
+            record->insert(u"video_url"_s, *timeline.videoUrl);
+    } else {
+        record = co_await ZodezerOvudService::fetchRecord(recordId, table, workspaceId);
+    }
     if (!self)
         co_return;
     std::optional<QString> link = _videoLink;

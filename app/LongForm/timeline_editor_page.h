@@ -79,6 +79,9 @@ public:
     ~TimelineEditorPage() override;
 
     void setOnExit(std::function<void()> onExit) { _onExit = std::move(onExit); }
+    // The video is of a plan made in incognito mode: `record` is the only copy of its record,
+    // and the link of each new assembly is read from the plan.
+    void setUnsavedRecord(QJsonObject record);
 
     bool loading() const { return _loading; }
     bool reordering() const { return _reordering; }
@@ -129,6 +132,7 @@ private:
     media::Player *_videoController = nullptr;
     std::optional<QString> _currentLink;
     std::optional<QJsonObject> _latestRecord;
+    bool _unsaved = false;
     bool _unapplied = false;
     std::optional<TimelineData> _timeline;
     bool _loading = true;

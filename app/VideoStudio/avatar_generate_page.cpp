@@ -253,11 +253,21 @@ void GenerateVideoPage::showSuccess()
     auto *line = avatar_ui::text(u"Your avatar video has been generated."_s, u"body-md text-secondary"_s, view);
     line->setAlignment(Qt::AlignCenter);
     _successColumn->addWidget(line);
+    if (!_resultSaved) {
+        auto *unsaved = avatar_ui::text(u"Incognito mode is on: this was not saved."_s, u"body-md text-secondary"_s, view);
+        unsaved->setObjectName(u"notSaved"_s);
+        unsaved->setAlignment(Qt::AlignCenter);
+        _successColumn->addWidget(unsaved);
+    }
     if (_resultUrl) {
         const auto link = *_resultUrl;
         auto *watch = new GradientButton(u"Watch Video"_s, [view, link] { avatar_ui::openVideo(view, link); }, view);
         watch->setObjectName(u"watchVideo"_s);
         _successColumn->addWidget(watch);
+    }
+    // A post would link to a file the backend holds only for a while.
+    if (_resultUrl && _resultSaved) {
+        const auto link = *_resultUrl;
         auto *post = new QPushButton(icons::icon(AppIcon::send, ColorRole::primary), u"Post this"_s, view);
         post->setObjectName(u"postThis"_s);
         post->setIconSize(QSize(18, 18));
@@ -375,6 +385,7 @@ QCoro::Task<> GenerateVideoPage::pollOnce(QString jobId)
         }
         GenerationNotificationService::instance().notifyGenerationComplete();
         _resultUrl = answer.video_url;
+        _resultSaved = answer.saved;
         setPhase(GenState::done);
         co_return;
     }
@@ -408,6 +419,7 @@ void GenerateVideoPage::_reset()
     _errorText.reset();
     _jobId.reset();
     _resultUrl.reset();
+    _resultSaved = true;
     _prompt->setText({});
     _script->setText({});
     setPhase(GenState::idle);

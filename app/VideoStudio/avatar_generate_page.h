@@ -72,6 +72,7 @@ private:
     GenState _phase = GenState::idle;
     std::optional<QString> _jobId;
     std::optional<QString> _resultUrl;
+    bool _resultSaved = true;
     std::optional<QString> _errorText;
     VideoStatus _lastStatus = VideoStatus::queued;
     int _progressStep = 0;

@@ -51,5 +51,6 @@ VideoGenerationModel VideoGenerationModel::fromJson(const QJsonObject &json)
                    : status == u"processing"_s ? VideoStatus::processing
                                                : VideoStatus::queued;
     video.created_at = read.optionalText("created_at"_L1);
+    video.saved = read.flag("saved"_L1, true);
     return video;
 }

@@ -35,6 +35,9 @@ struct VideoGenerationModel {
     std::optional<QString> thumbnail_url;
     VideoStatus status = VideoStatus::queued;
     std::optional<QString> created_at;
+    // False for a video made in incognito mode: the backend keeps no record of it, and its file
+    // only for a while.
+    bool saved = true;
 
     static VideoGenerationModel fromJson(const QJsonObject &json);
 };

@@ -1,17 +1,16 @@
 #include "jobs/job_engine.h"
 
 #include "clock.h"
+#include "jobs/held_records.h"
 #include "http/request_context.h"
 #include "log.h"
 #include "server_context.h"
 #include "store/database.h"
 #include "store/stored_values.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QMetaObject>
 #include <QSqlQuery>
 #include <QThread>
@@ -93,34 +92,6 @@ QString messageOf(const std::exception &failure)
     return text.isEmpty() ? u"The job failed."_s : text;
 }
 
-// The files in the uploads folder that links of this server in `value` name, served under
-// "/uploads/" or "/editor/renders/".
-void collectStoredFiles(const QJsonValue &value, const QString &baseUrl, const QString &uploadsDir, QStringList &files)
-{
-    if (value.isArray()) {
-        for (const auto &item : value.toArray())
-            collectStoredFiles(item, baseUrl, uploadsDir, files);
-        return;
-    }
-    if (value.isObject()) {
-        const auto object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            collectStoredFiles(it.value(), baseUrl, uploadsDir, files);
-        return;
-    }
-    if (!value.isString() || baseUrl.isEmpty() || !value.toString().startsWith(baseUrl + u'/'))
-        return;
-    // Stored names are a UUID and an extension, so no path can hide in them.
-    static const QRegularExpression storedLink(
-        u"^/(?:uploads|editor/renders)/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.[a-z0-9]{2,5})$"_s);
-    const auto match = storedLink.match(value.toString().mid(baseUrl.size()));
-    if (!match.hasMatch())
-        return;
-    const auto path = QDir(uploadsDir).filePath(match.captured(1));
-    if (!files.contains(path))
-        files.append(path);
-}
-
 } // namespace
 
 // A job that has not ended: where it was last seen and how its work stands.
@@ -148,6 +119,12 @@ JobEngine::~JobEngine()
     for (const auto &running : std::as_const(_running))
         running->stop->store(true);
     _pool->waitForDone();
+    // A held result cannot be fetched once the server is gone: what an incognito job made goes
+    // now rather than stay behind.
+    for (const auto &kept : std::as_const(_private)) {
+        for (const auto &file : kept.files)
+            QFile::remove(file);
+    }
 }
 
 void JobEngine::registerKind(const QString &feature, Kind kind)
@@ -283,6 +260,14 @@ std::optional<QJsonObject> JobEngine::findStartedBy(const QString &jobId, const 
     if (app.toString() != developerAppId)
         return std::nullopt;
     return find(jobId, uid);
+}
+
+std::optional<QJsonObject> JobEngine::findPrivate(const QString &jobId, const QString &uid)
+{
+    forgetExpired();
+    if (!_private.contains(jobId) || !find(jobId, uid))
+        return std::nullopt;
+    return readWithInput(jobId);
 }
 
 std::optional<QJsonObject> JobEngine::findHeld(const QString &uid,

@@ -92,7 +92,8 @@ public:
     static constexpr std::chrono::minutes privateContentLifetime{10};
 
     explicit JobEngine(QObject *parent = nullptr);
-    // Asks the work in flight to stop and waits for it.
+    // Asks the work in flight to stop and waits for it; removes the files of the incognito
+    // results it still held.
     ~JobEngine() override;
 
     // Kinds are the server's own, registered once by the route families that start them.
@@ -116,6 +117,9 @@ public:
     QJsonArray list(const QString &uid, int limit);
     // The user's newest job of a feature that has not ended.
     std::optional<QJsonObject> active(const QString &uid, const QString &feature);
+    // The user's job that keeps no content, with its "input", while it runs and while its
+    // result is held; none once its lifetime is over.
+    std::optional<QJsonObject> findPrivate(const QString &jobId, const QString &uid);
     // The user's ended job that keeps no content and whose input `matches`, while its result
     // is still held in memory; none once its lifetime is over.
     std::optional<QJsonObject> findHeld(const QString &uid, const std::function<bool(const QJsonObject &input)> &matches);

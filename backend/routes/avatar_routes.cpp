@@ -12,6 +12,7 @@
 #include "routes/video_source.h"
 #include "server_context.h"
 #include "store/avatar_store.h"
+#include "store/stored_values.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -279,22 +280,70 @@ QString storedNameOf(const QString &link)
     return QUrl(link).fileName();
 }
 
+// An incognito video has no row: what the studio shows of it travels in its job's input,
+// which the job holds in memory only.
+bool isUnsaved(const QJsonObject &input)
+{
+    return input.value(u"unsaved"_s).isObject();
+}
+
 jobs::Outcome finishVideo(ServerContext &context, const QJsonObject &job, const QJsonValue &worked)
 {
     const auto input = job.value(u"input"_s).toObject();
     const auto file = worked.toObject().value(u"file_name"_s).toString();
-    AvatarStore(context.database)
-        .finishVideo(job.value(u"id"_s).toString(), u"completed"_s, file, input.value(u"thumbnail_file"_s).toString());
+    const bool saved = !isUnsaved(input);
+    if (saved)
+        AvatarStore(context.database)
+            .finishVideo(job.value(u"id"_s).toString(), u"completed"_s, file, input.value(u"thumbnail_file"_s).toString());
     const auto link = renderLink(context.baseUrl, file);
     return {.result = QJsonObject{{u"video_url"_s, link}, {u"notes"_s, worked.toObject().value(u"notes"_s)}},
             .resultUrl = link,
-            .filesRecorded = true};
+            .filesRecorded = saved};
 }
 
 void recordEnd(ServerContext &context, const QJsonObject &job)
 {
-    if (job.value(u"status"_s).toString() != u"completed"_s)
+    if (job.value(u"status"_s).toString() != u"completed"_s && !isUnsaved(job.value(u"input"_s).toObject()))
         AvatarStore(context.database).finishVideo(job.value(u"id"_s).toString(), u"failed"_s, {}, {});
+}
+
+QJsonObject unsavedJson(const StoredAvatarVideo &video)
+{
+    QJsonObject fields{{u"avatar_id"_s, video.avatarId}, {u"voice_id"_s, video.voiceId},
+                       {u"language"_s, video.language}, {u"script"_s, video.script},
+                       {u"created_at"_s, video.createdAt}};
+    if (video.prompt)
+        fields.insert(u"prompt"_s, *video.prompt);
+    return fields;
+}
+
+// An incognito video as its job holds it: where the job stands and, once done, its file.
+std::optional<StoredAvatarVideo> heldVideo(ServerContext &context, const QString &id, const QString &uid)
+{
+    const auto job = context.jobs.findPrivate(id, uid);
+    if (!job || job->value(u"feature"_s).toString() != feature)
+        return std::nullopt;
+    const auto input = job->value(u"input"_s).toObject();
+    if (!isUnsaved(input))
+        return std::nullopt;
+    const auto fields = input.value(u"unsaved"_s).toObject();
+    StoredAvatarVideo video{.id = id, .avatarId = fields.value(u"avatar_id"_s).toString(),
+                            .voiceId = fields.value(u"voice_id"_s).toString(),
+                            .language = fields.value(u"language"_s).toString(),
+                            .script = fields.value(u"script"_s).toString(),
+                            .status = u"queued"_s,
+                            .createdAt = fields.value(u"created_at"_s).toString()};
+    if (fields.value(u"prompt"_s).isString())
+        video.prompt = fields.value(u"prompt"_s).toString();
+    const auto status = job->value(u"status"_s).toString();
+    if (status == u"completed"_s) {
+        video.status = status;
+        video.videoFile = QUrl(job->value(u"result_url"_s).toString()).fileName();
+        video.thumbnailFile = input.value(u"thumbnail_file"_s).toString();
+    } else if (jobs::JobEngine::isEnded(status)) {
+        video.status = u"failed"_s;
+    }
+    return video;
 }
 
 QList<jobs::Stage> stages()
@@ -457,27 +506,47 @@ void registerAvatarRoutes(Router &router, ServerContext &context)
                                       {u"narration"_s, parts.at(i)},
                                       {u"duration_sec"_s, secondsFor(parts.at(i))}});
         }
-        const QJsonObject input{{u"uid"_s, uid},
-                                {u"scenes"_s, scenes},
-                                {u"speech_voice"_s, speechVoiceOf(language, voiceId)},
-                                {u"thumbnail_file"_s, storedNameOf(photos->first())}};
-        const auto title = (prompt.isEmpty() ? script : prompt).left(120);
-        const auto job = context.jobs.start(uid, {}, feature, title, input);
-        StoredAvatarVideo video{.id = job.value(u"id"_s).toString(), .avatarId = avatarId, .voiceId = voiceId,
-                                .language = language, .script = script, .status = u"queued"_s};
+        QJsonObject input{{u"uid"_s, uid},
+                          {u"scenes"_s, scenes},
+                          {u"speech_voice"_s, speechVoiceOf(language, voiceId)},
+                          {u"thumbnail_file"_s, storedNameOf(photos->first())}};
+        StoredAvatarVideo video{.avatarId = avatarId, .voiceId = voiceId, .language = language,
+                                .script = script, .status = u"queued"_s,
+                                .createdAt = stored::isoText(context.clock.now())};
         if (!prompt.isEmpty())
             video.prompt = prompt;
-        AvatarStore store(context.database);
-        store.addVideo(uid, video, context.clock.now());
-        return Response::json(QJsonObject{{u"generation"_s, videoJson(context, *store.video(video.id, uid), uid)}});
+        // An incognito video is answered and kept nowhere: no row, no history entry; its job
+        // holds it, and its file, until their lifetime ends.
+        const bool saved = !request.privacy().incognito;
+        if (!saved)
+            input.insert(u"unsaved"_s, unsavedJson(video));
+        const auto title = (prompt.isEmpty() ? script : prompt).left(120);
+        const auto job = context.jobs.start(uid, {}, feature, title, input);
+        video.id = job.value(u"id"_s).toString();
+        QJsonObject generation;
+        if (saved) {
+            AvatarStore store(context.database);
+            store.addVideo(uid, video, context.clock.now());
+            generation = videoJson(context, *store.video(video.id, uid), uid);
+        } else {
+            generation = videoJson(context, video, uid);
+        }
+        generation.insert(u"saved"_s, saved);
+        return Response::json(QJsonObject{{u"generation"_s, generation}});
     });
 
     router.get(u"/avatar/status/{id}"_s, [&context](RequestContext &request) {
         const auto uid = request.user().uid;
-        const auto video = AvatarStore(context.database).video(request.param(u"id"_s), uid);
+        const auto id = request.param(u"id"_s);
+        auto video = AvatarStore(context.database).video(id, uid);
+        const bool saved = video.has_value();
+        if (!video)
+            video = heldVideo(context, id, uid);
         if (!video)
             throw HttpError::notFound(u"Video not found."_s);
-        return Response::json(videoJson(context, *video, uid));
+        auto answer = videoJson(context, *video, uid);
+        answer.insert(u"saved"_s, saved);
+        return Response::json(answer);
     });
 
     router.get(u"/avatar/history"_s, [&context](RequestContext &request) {

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "http/http_error.h"
 #include "http/router.h"
+#include "jobs/held_records.h"
 #include "jobs/job_engine.h"
 #include "jobs/long_form_render.h"
 #include "jobs/long_form_writer.h"
@@ -13,6 +14,7 @@
 #include "server_context.h"
 #include "store/long_form_store.h"
 #include "store/project_store.h"
+#include "store/stored_values.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -77,6 +79,45 @@ QString generationStatusOf(const QString &planStatus)
     return u"running"_s;
 }
 
+// An incognito plan is stored nowhere: the server holds it in memory while the studio works
+// on it, its builds make no project record, and its files go with it.
+std::optional<QJsonObject> findPlan(ServerContext &context, const QString &planId, const QString &uid)
+{
+    if (auto plan = LongFormStore(context.database).find(planId, uid))
+        return plan;
+    return context.held.find(planId, uid);
+}
+
+bool isHeld(const QJsonObject &plan)
+{
+    return plan.value(u"held"_s).toBool();
+}
+
+void save(ServerContext &context, const QJsonObject &plan)
+{
+    const auto id = plan.value(u"plan_id"_s).toString();
+    if (isHeld(plan)) {
+        context.held.replace(id, plan);
+        return;
+    }
+    LongFormStore(context.database).save(id, plan.value(u"status"_s).toString(), plan, context.clock.now());
+}
+
+// The jobs of a held plan keep nothing of it, whatever the switches of the request that
+// starts them.
+QJsonObject startJob(ServerContext &context, const QJsonObject &plan, const QString &feature, const QString &title,
+                     const QJsonObject &input)
+{
+    const auto uid = input.value(u"uid"_s).toString();
+    const auto workspaceId = plan.value(u"workspace_id"_s).toString();
+    if (!isHeld(plan))
+        return context.jobs.start(uid, workspaceId, feature, title, input);
+    auto privacy = ContentPrivacy::current();
+    privacy.incognito = true;
+    const ContentPrivacyScope scope(privacy);
+    return context.jobs.start(uid, workspaceId, feature, title, input);
+}
+
 // The stored record of the video follows the plan's latest video.
 void updateRecord(ServerContext &context, const QJsonObject &plan)
 {
@@ -117,19 +158,20 @@ jobs::Outcome finishAssembly(ServerContext &context, const QJsonObject &job, con
     const auto input = job.value(u"input"_s).toObject();
     const auto built = worked.toObject();
     const auto link = renderLink(context.baseUrl, built.value(u"file_name"_s).toString());
-    LongFormStore store(context.database);
-    if (auto plan = store.find(input.value(u"plan_id"_s).toString(), input.value(u"uid"_s).toString())) {
+    auto plan = findPlan(context, input.value(u"plan_id"_s).toString(), input.value(u"uid"_s).toString());
+    if (plan) {
         plan->insert(u"scenes"_s, mergeBuilt(plan->value(u"scenes"_s).toArray(), built.value(u"scenes"_s).toArray()));
         plan->insert(u"video_url"_s, link);
         plan->insert(u"narrated"_s, built.value(u"narrated"_s));
-        store.save(plan->value(u"plan_id"_s).toString(), u"done"_s, *plan, context.clock.now());
         plan->insert(u"status"_s, u"done"_s);
+        save(context, *plan);
         updateRecord(context, *plan);
     }
+    // The plan names the video and its stills; a held plan takes them with it.
     return {.result = QJsonObject{{u"duration_seconds"_s, built.value(u"duration_seconds"_s)},
                                   {u"notes"_s, built.value(u"notes"_s)}},
             .resultUrl = link,
-            .filesRecorded = true};
+            .filesRecorded = plan.has_value()};
 }
 
 // A build that did not finish leaves the plan failed; a scene job that failed leaves the last
@@ -139,12 +181,11 @@ void recordBuildEnd(ServerContext &context, const QJsonObject &job)
     if (job.value(u"status"_s).toString() == u"completed"_s)
         return;
     const auto input = job.value(u"input"_s).toObject();
-    LongFormStore store(context.database);
-    auto plan = store.find(input.value(u"plan_id"_s).toString(), input.value(u"uid"_s).toString());
+    auto plan = findPlan(context, input.value(u"plan_id"_s).toString(), input.value(u"uid"_s).toString());
     if (!plan || plan->value(u"status"_s).toString() != u"building"_s)
         return;
-    store.save(plan->value(u"plan_id"_s).toString(), u"failed"_s, *plan, context.clock.now());
     plan->insert(u"status"_s, u"failed"_s);
+    save(context, *plan);
     updateRecord(context, *plan);
 }
 
@@ -155,7 +196,7 @@ QJsonObject ownPlan(ServerContext &context, const RequestContext &request)
     // Another user's plan answers exactly as a missing one.
     std::optional<QJsonObject> plan;
     if (pattern.match(id).hasMatch())
-        plan = LongFormStore(context.database).find(id, request.user().uid);
+        plan = findPlan(context, id, request.user().uid);
     if (!plan)
         throw HttpError::notFound(u"Plan not found."_s);
     // A plan written in a workspace stays changeable only while the user may write there.
@@ -179,12 +220,6 @@ int sceneNumberOf(const RequestContext &request, const QJsonArray &scenes, qsize
         }
     }
     throw HttpError::notFound(u"Scene not found."_s);
-}
-
-void save(ServerContext &context, const QJsonObject &plan)
-{
-    LongFormStore(context.database)
-        .save(plan.value(u"plan_id"_s).toString(), plan.value(u"status"_s).toString(), plan, context.clock.now());
 }
 
 void requireBuilt(const QJsonObject &plan)
@@ -302,10 +337,23 @@ void registerPlans(Router &router, ServerContext &context)
         plan.insert(u"description"_s, description);
         plan.insert(u"answers"_s, answers);
         plan.insert(u"captions"_s, !answers.value(u"captions"_s).isBool() || answers.value(u"captions"_s).toBool());
-        const auto id = LongFormStore(context.database).create(request.user().uid, workspaceId, plan, context.clock.now());
+        const auto uid = request.user().uid;
+        const bool saved = !request.privacy().incognito;
+        QString id;
+        if (saved) {
+            id = LongFormStore(context.database).create(uid, workspaceId, plan, context.clock.now());
+        } else {
+            id = stored::newId();
+            plan.insert(u"held"_s, true);
+            plan.insert(u"workspace_id"_s, workspaceId.isEmpty() ? QJsonValue() : QJsonValue(workspaceId));
+        }
         plan.insert(u"plan_id"_s, id);
         plan.insert(u"status"_s, u"draft"_s);
-        return Response::json(planAnswer(plan));
+        if (!saved)
+            context.held.hold(id, uid, plan);
+        auto answer = planAnswer(plan);
+        answer.insert(u"saved"_s, saved);
+        return Response::json(answer);
     });
 
     const BodyFields sceneEdit{field::number(u"scene_num"_s).required(u"scene_num is required."_s),
@@ -358,21 +406,30 @@ void registerPlans(Router &router, ServerContext &context)
         const auto workspaceId = plan.value(u"workspace_id"_s).toString();
         auto recordId = plan.value(u"record_id"_s).toString();
         auto table = plan.value(u"record_table"_s).toString();
-        if (recordId.isEmpty() || ProjectStore(context.database).get(recordId).isEmpty()) {
-            // The draft shows the video under its title, as a YouTube post of the workspace.
+        // The draft shows the video under its title, as a YouTube post of the workspace.
+        const QJsonObject fields{{u"title"_s, plan.value(u"title"_s)},
+                                 {u"project_name"_s, plan.value(u"title"_s)},
+                                 {u"text"_s, plan.value(u"title"_s)},
+                                 {u"content_type"_s, longFormType},
+                                 {u"platform"_s, u"youtube"_s},
+                                 {u"plan_id"_s, plan.value(u"plan_id"_s)},
+                                 {u"description"_s, plan.value(u"platform_description"_s)},
+                                 {u"hashtags"_s, plan.value(u"hashtags"_s)},
+                                 {u"video_url"_s, QJsonValue()}};
+        const QJsonObject projectOnly{{u"status"_s, u"building"_s},
+                                      {u"generation_status"_s, generationStatusOf(u"building"_s)}};
+        const bool held = isHeld(plan);
+        QJsonObject record;
+        if (held) {
+            // The answer carries the only copy of the record.
             table = result_record::tableFor(workspaceId);
-            recordId = result_record::create(context.database, uid, workspaceId,
-                                             {{u"title"_s, plan.value(u"title"_s)},
-                                              {u"project_name"_s, plan.value(u"title"_s)},
-                                              {u"text"_s, plan.value(u"title"_s)},
-                                              {u"content_type"_s, longFormType},
-                                              {u"platform"_s, u"youtube"_s},
-                                              {u"plan_id"_s, plan.value(u"plan_id"_s)},
-                                              {u"description"_s, plan.value(u"platform_description"_s)},
-                                              {u"hashtags"_s, plan.value(u"hashtags"_s)},
-                                              {u"video_url"_s, QJsonValue()}},
-                                             {{u"status"_s, u"building"_s},
-                                              {u"generation_status"_s, generationStatusOf(u"building"_s)}},
+            QJsonObject unsaved = fields;
+            for (auto it = projectOnly.begin(); it != projectOnly.end(); ++it)
+                unsaved.insert(it.key(), it.value());
+            record = ProjectStore::unsaved(uid, workspaceId, unsaved, context.clock.now());
+        } else if (recordId.isEmpty() || ProjectStore(context.database).get(recordId).isEmpty()) {
+            table = result_record::tableFor(workspaceId);
+            recordId = result_record::create(context.database, uid, workspaceId, fields, projectOnly,
                                              context.clock.now());
         }
         QJsonArray pending;
@@ -383,18 +440,21 @@ void registerPlans(Router &router, ServerContext &context)
         }
         plan.insert(u"scenes"_s, pending);
         plan.insert(u"status"_s, u"building"_s);
-        plan.insert(u"record_id"_s, recordId);
-        plan.insert(u"record_table"_s, table);
+        if (!held) {
+            plan.insert(u"record_id"_s, recordId);
+            plan.insert(u"record_table"_s, table);
+            record = result_record::read(context.database, table, recordId);
+        }
         const QJsonObject input{{u"plan_id"_s, plan.value(u"plan_id"_s)}, {u"uid"_s, uid}, {u"scenes"_s, pending},
                                 {u"captions"_s, plan.value(u"captions"_s).toBool(true)}};
         const auto title = plan.value(u"title"_s).toString();
-        const auto job = context.jobs.start(uid, workspaceId, buildFeature, title.isEmpty() ? u"Faceless video"_s : title,
-                                            input);
+        const auto job = startJob(context, plan, buildFeature, title.isEmpty() ? u"Faceless video"_s : title, input);
         plan.insert(u"job_id"_s, job.value(u"id"_s));
         save(context, plan);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)},
                                           {u"table"_s, table},
-                                          {u"records"_s, QJsonArray{result_record::read(context.database, table, recordId)}}});
+                                          {u"saved"_s, !held},
+                                          {u"records"_s, QJsonArray{record}}});
     });
 
     router.get(u"/content-flow/plan/{plan_id}/progress"_s, [&context](RequestContext &request) {
@@ -493,8 +553,8 @@ void registerPlans(Router &router, ServerContext &context)
         sceneNumberOf(request, plan.value(u"scenes"_s).toArray(), &index);
         const auto uid = request.user().uid;
         const auto input = sceneJobInput(context, plan, index, uid);
-        const auto job = context.jobs.start(uid, plan.value(u"workspace_id"_s).toString(), sceneFeature,
-                                            u"Scene %1"_s.arg(input.value(u"scene_num"_s).toInt()), input);
+        const auto job = startJob(context, plan, sceneFeature, u"Scene %1"_s.arg(input.value(u"scene_num"_s).toInt()),
+                                  input);
         return Response::json(QJsonObject{{u"job_id"_s, job.value(u"id"_s)}, {u"status"_s, job.value(u"status"_s)}});
     });
 

@@ -2,13 +2,17 @@
 #include "stored_text.h"
 
 #include "clock.h"
+#include "identity/identity_service.h"
 #include "jobs/job_engine.h"
 #include "server.h"
 #include "server_context.h"
 #include "support/task_runner.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -55,18 +59,21 @@ public:
     {
         headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + user.idToken.toUtf8())));
         QByteArray data;
-        if (verb == "POST") {
+        if (verb == "POST" || verb == "PATCH") {
             headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
             data = QJsonDocument(body).toJson(QJsonDocument::Compact);
         }
         return http.send(verb, backend.baseUrl() + path, data, headers);
     }
 
-    // Moves the server's clock past the job's stages and fetches it as the studio does.
-    QJsonObject fetchEnded(const QString &jobId, const Headers &headers)
+    // Moves the server's clock past the job's stages and fetches it as the studio does; a
+    // render takes a while on a busy machine.
+    QJsonObject fetchEnded(const QString &jobId, const Headers &headers,
+                           std::chrono::milliseconds limit = testing_support::kWaitLimit)
     {
         backend.server().clock().advance(std::chrono::seconds(60));
-        EXPECT_TRUE(testing_support::waitUntil([&] { return backend.server().context().jobs.runningCount() == 0; }));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return backend.server().context().jobs.runningCount() == 0; },
+                                               limit));
         const auto answer = send("GET", u"/jobs/"_s + jobId, {}, headers);
         EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
         return answer.object();
@@ -82,6 +89,20 @@ public:
     }
 
     QStringList holdingMarker() { return tablesHolding(backend.server().database(), kPrivacyMarker); }
+
+    QString stockAvatar()
+    {
+        const auto avatars = send("GET", u"/avatar/my"_s).object().value(u"avatars"_s).toArray();
+        return avatars.isEmpty() ? QString() : avatars.last().toObject().value(u"id"_s).toString();
+    }
+
+    QStringList historyIds()
+    {
+        QStringList ids;
+        for (const auto &video : send("GET", u"/avatar/history"_s).object().value(u"data"_s).toArray())
+            ids.append(video.toObject().value(u"id"_s).toString());
+        return ids;
+    }
 
     testing_support::InProcessBackend backend;
     Http http;
@@ -317,6 +338,164 @@ TEST_F(StoredContent, AnIncognitoChatsProposalIsConfirmedFromMemory)
     const auto forgotten = propose();
     backend.server().clock().advance(backend::jobs::JobEngine::privateContentLifetime);
     EXPECT_EQ(send("POST", u"/chat/actions/"_s + forgotten + u"/confirm"_s, body).status, 404);
+}
+
+// The three switch settings that decide whether a video of the user's is stored: incognito
+// keeps none; with AI retention off the video stays the user's own, as a project does.
+struct VideoPrivacyCase {
+    const char *name;
+    Headers headers;
+    bool saved;
+};
+const VideoPrivacyCase kVideoPrivacyCases[] = {{"incognito", kIncognitoHeaders, false},
+                                               {"no AI retention", kNoRetentionHeaders, true},
+                                               {"normal", {}, true}};
+constexpr std::chrono::seconds kRenderLimit{120};
+
+// An incognito avatar video has no row and no history entry: its status comes from its job,
+// which holds it, and its file, for the studio until their lifetime ends.
+TEST_F(StoredContent, AnIncognitoAvatarVideoIsServedFromItsJobUntilItsLifetimeEnds)
+{
+    const auto avatar = stockAvatar();
+    ASSERT_FALSE(avatar.isEmpty());
+    for (const auto &c : kVideoPrivacyCases) {
+        const auto started = send("POST", u"/avatar/generate"_s,
+                                  {{u"avatar_id"_s, avatar}, {u"voice_id"_s, u"en_us_female_1"_s},
+                                   {u"language"_s, u"en"_s}, {u"script"_s, QString(u"Meet "_s + kPrivacyMarker + u"."_s)}},
+                                  c.headers);
+        ASSERT_EQ(started.status, 200) << c.name << ": " << started.body.toStdString();
+        const auto generation = started.object().value(u"generation"_s).toObject();
+        EXPECT_EQ(generation.value(u"saved"_s).toBool(), c.saved) << c.name;
+        EXPECT_TRUE(generation.value(u"script"_s).toString().contains(kPrivacyMarker)) << c.name;
+        const auto id = generation.value(u"id"_s).toString();
+        EXPECT_EQ(send("GET", u"/avatar/status/"_s + id, {}, c.headers).object().value(u"status"_s).toString().isEmpty(),
+                  false) << c.name;
+
+        fetchEnded(id, c.headers, kRenderLimit);
+        const auto done = send("GET", u"/avatar/status/"_s + id, {}, c.headers);
+        ASSERT_EQ(done.status, 200) << c.name << ": " << done.body.toStdString();
+        EXPECT_EQ(done.object().value(u"status"_s).toString(), u"completed"_s) << c.name;
+        EXPECT_TRUE(done.object().value(u"script"_s).toString().contains(kPrivacyMarker)) << c.name;
+        const auto video = done.object().value(u"video_url"_s).toString();
+        ASSERT_FALSE(video.isEmpty()) << c.name;
+        EXPECT_EQ(http.get(video).status, 200) << c.name;
+        EXPECT_EQ(historyIds().contains(id), c.saved) << c.name;
+        EXPECT_EQ(!holdingMarker().isEmpty(), c.saved) << c.name << ": " << holdingMarker().join(u", "_s).toStdString();
+
+        backend.server().clock().advance(backend::jobs::JobEngine::privateContentLifetime);
+        EXPECT_EQ(send("GET", u"/avatar/status/"_s + id).status, c.saved ? 200 : 404) << c.name;
+        EXPECT_EQ(http.get(video).status, c.saved ? 200 : 404) << c.name;
+    }
+}
+
+// An incognito long-form plan is held in memory while the studio reviews, builds and edits it;
+// its build makes no project, and the plan and its video go once it has not been used for
+// their lifetime.
+TEST_F(StoredContent, AnIncognitoLongFormPlanIsHeldUntilItsLifetimeEnds)
+{
+    // A plan's build is the longest render of all: the stored one is built once, with AI
+    // retention off (the long-form tests build it with every switch off).
+    for (const auto &c : {kVideoPrivacyCases[0], kVideoPrivacyCases[1]}) {
+        const auto created = send("POST", u"/content-flow/plan"_s,
+                                  {{u"description"_s, QString(u"A calm tour of "_s + kPrivacyMarker)},
+                                   {u"workspace_id"_s, workspace}},
+                                  c.headers);
+        ASSERT_EQ(created.status, 200) << c.name << ": " << created.body.toStdString();
+        EXPECT_EQ(created.object().value(u"saved"_s).toBool(), c.saved) << c.name;
+        const QString plan = u"/content-flow/plan/"_s + created.object().value(u"plan_id"_s).toString();
+        // Later requests of the studio need not carry the switch: the plan is held by its start.
+        const auto edited = send("PATCH", plan, {{u"title"_s, QString(u"Inside "_s + kPrivacyMarker)}});
+        ASSERT_EQ(edited.status, 200) << c.name << ": " << edited.body.toStdString();
+        const auto scenes = edited.object().value(u"scenes"_s).toArray();
+        QJsonArray order;
+        for (qsizetype i = scenes.size(); i > 0; --i)
+            order.append(scenes.at(i - 1).toObject().value(u"scene_num"_s));
+        EXPECT_EQ(send("POST", plan + u"/reorder"_s, {{u"scene_order"_s, order}}).status, 200) << c.name;
+
+        const auto approved = send("POST", plan + u"/approve"_s, {});
+        ASSERT_EQ(approved.status, 200) << c.name << ": " << approved.body.toStdString();
+        EXPECT_EQ(approved.object().value(u"saved"_s).toBool(), c.saved) << c.name;
+        const auto record = approved.object().value(u"records"_s).toArray().first().toObject();
+        EXPECT_EQ(record.value(u"title"_s).toString(), u"Inside "_s + kPrivacyMarker) << c.name;
+        fetchEnded(approved.object().value(u"job_id"_s).toString(), {}, kRenderLimit);
+
+        const auto timeline = send("GET", plan + u"/timeline"_s);
+        ASSERT_EQ(timeline.status, 200) << c.name;
+        EXPECT_EQ(timeline.object().value(u"plan_status"_s).toString(), u"done"_s) << c.name;
+        EXPECT_EQ(timeline.object().value(u"scenes"_s).toArray().first().toObject().value(u"scene_num"_s),
+                  order.first()) << c.name;
+        const auto video = timeline.object().value(u"video_url"_s).toString();
+        ASSERT_FALSE(video.isEmpty()) << c.name;
+        EXPECT_EQ(http.get(video).status, 200) << c.name;
+        QStringList listed;
+        for (const auto &project : send("GET", u"/projects"_s).array())
+            listed.append(project.toObject().value(u"id"_s).toString());
+        EXPECT_EQ(listed.contains(record.value(u"id"_s).toString()), c.saved) << c.name;
+        EXPECT_EQ(!holdingMarker().isEmpty(), c.saved) << c.name << ": " << holdingMarker().join(u", "_s).toStdString();
+
+        backend.server().clock().advance(backend::jobs::JobEngine::privateContentLifetime);
+        EXPECT_EQ(send("GET", plan + u"/timeline"_s).status, c.saved ? 200 : 404) << c.name;
+        EXPECT_EQ(http.get(video).status, c.saved ? 200 : 404) << c.name;
+    }
+}
+
+// What an incognito job made is held in memory only, so it cannot outlive the server that
+// holds it: started again, the server serves no such file, and every file a stored record
+// names is still there.
+TEST(IncognitoFiles, GoWhenTheServerStopsBeforeTheirLifetimeEnds)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    backend::Server::Options options;
+    options.dataDir = data.path();
+    Http http;
+    QStringList incognito, kept;
+    {
+        backend::Server server;
+        ASSERT_TRUE(server.start(options));
+        server.identity().settings().passwordCost = testing_support::kTestPasswordCost;
+        server.context().jobs.setTickInterval(std::chrono::milliseconds(5));
+        const auto uid = server.identity().createAccount(u"restart@example.test"_s, u"secret-pass-1"_s, true).uid;
+        const auto token = server.identity().signInDirectly(uid).idToken;
+        const auto send = [&](const QString &path, const QJsonObject &body, const Headers &privacy) {
+            Headers headers = privacy;
+            headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + token.toUtf8())));
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            return http.send("POST", server.baseUrl() + path, QJsonDocument(body).toJson(), headers).object();
+        };
+        const auto avatars = http.get(server.baseUrl() + u"/avatar/my"_s, token).object().value(u"avatars"_s).toArray();
+        ASSERT_FALSE(avatars.isEmpty());
+        QStringList jobIds;
+        for (const auto &privacy : {kIncognitoHeaders, Headers()}) {
+            jobIds.append(send(u"/content-flow/generate"_s,
+                               {{u"description"_s, u"Slides about tide pools"_s}, {u"content_type"_s, u"instagram_carousel"_s}},
+                               privacy).value(u"job_id"_s).toString());
+            jobIds.append(send(u"/avatar/generate"_s,
+                               {{u"avatar_id"_s, avatars.first().toObject().value(u"id"_s)},
+                                {u"voice_id"_s, u"en_us_male_1"_s}, {u"language"_s, u"en"_s},
+                                {u"script"_s, u"Tide pools at dawn."_s}},
+                               privacy).value(u"generation"_s).toObject().value(u"id"_s).toString());
+        }
+        server.clock().advance(std::chrono::minutes(1));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return server.context().jobs.runningCount() == 0; },
+                                               kRenderLimit));
+        for (qsizetype i = 0; i < jobIds.size(); ++i) {
+            const auto job = http.get(server.baseUrl() + u"/jobs/"_s + jobIds.at(i), token).object();
+            ASSERT_EQ(job.value(u"status"_s).toString(), u"completed"_s) << i;
+            const auto file = job.value(u"result_url"_s).toString().section(u'/', -1);
+            ASSERT_TRUE(QFileInfo::exists(QDir(server.uploadsDir()).filePath(file))) << i;
+            (i < 2 ? incognito : kept).append(QDir(server.uploadsDir()).filePath(file));
+        }
+    }
+    for (const auto &file : std::as_const(incognito))
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+
+    backend::Server again;
+    ASSERT_TRUE(again.start(options));
+    for (const auto &file : std::as_const(incognito))
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    for (const auto &file : std::as_const(kept))
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 } // namespace

@@ -455,6 +455,7 @@ TEST_F(ContentFlowScreens, ResultShowsRecordsByWhatTheyHold)
         std::optional<Workspace> workspace;
         QStringList shown;
         QStringList absent;
+        ZodezerOvudKept kept = ZodezerOvudKept::Saved;
     };
     const QList<Case> cases = {
         {"nothing", {}, std::nullopt,
@@ -476,15 +477,25 @@ TEST_F(ContentFlowScreens, ResultShowsRecordsByWhatTheyHold)
          std::nullopt, {u"Download all slides (.zip)"_s}, {}},
         {"video wins over slides", {record(R"({"id":"r","video_url":"http://127.0.0.1:1/v.mp4","image_urls":["a","b"]})")},
          std::nullopt, {u"Watch & download"_s}, {}},
+        // The backend holds an unsaved result's media only for a while: no post links to it.
+        {"unsaved slides", {record(R"({"id":"r","text":"Hi","image_urls":["http://127.0.0.1:1/a.png"]})")},
+         std::nullopt, {u"Incognito mode is on: this was not saved."_s, u"Copy"_s}, {u"Post this"_s},
+         ZodezerOvudKept::NotSaved},
+        {"unsaved video", {record(R"({"id":"r","video_url":"http://127.0.0.1:1/v.mp4"})")}, kWorkspace,
+         {u"Incognito mode is on: this was not saved."_s}, {u"Post this"_s, u"Saved to Acme's drafts."_s},
+         ZodezerOvudKept::NotSaved},
+        {"unsaved text", {record(R"({"id":"r","text":"Hi"})")}, std::nullopt,
+         {u"Incognito mode is on: this was not saved."_s, u"Post this"_s}, {}, ZodezerOvudKept::NotSaved},
     };
     for (const auto &c : cases) {
-        auto *page = host(new ZodezerOvudResultPage(kPost, c.records, c.workspace, u"user_projects"_s));
+        auto *page = host(new ZodezerOvudResultPage(kPost, c.records, c.workspace, u"user_projects"_s, c.kept));
         const auto texts = shownTexts(page);
         for (const auto &text : c.shown)
             EXPECT_TRUE(texts.contains(text)) << c.name << ": " << text.toStdString();
         for (const auto &text : c.absent)
             EXPECT_FALSE(texts.contains(text)) << c.name << ": " << text.toStdString();
-        EXPECT_EQ(page->findChild<QWidget *>(u"shareButton"_s) != nullptr, !c.records.isEmpty()) << c.name;
+        EXPECT_EQ(page->findChild<QWidget *>(u"shareButton"_s) != nullptr,
+                  !c.records.isEmpty() && c.kept == ZodezerOvudKept::Saved) << c.name;
         EXPECT_TRUE(isShown(page->findChild<QWidget *>(u"doneButton"_s))) << c.name;
     }
 }

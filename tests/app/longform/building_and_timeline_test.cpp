@@ -1,4 +1,5 @@
 #include "Components/long_form_common.h"
+#include "ContentFlow/result_page.h"
 #include "LongForm/building_video_page.h"
 #include "LongForm/timeline_editor_page.h"
 #include "Platform/media_backend.h"
@@ -148,6 +149,30 @@ TEST_F(Building, AnUnreadableRecordOffersRetryAndOpenResult)
     EXPECT_EQ(editor->currentVideoLink().value_or(QString()), u"http://127.0.0.1:9/v.mp4"_s);
 }
 
+// An incognito plan's build has no record to read: the editor plays the plan's video, and the
+// result it leaves for says that nothing was saved.
+TEST_F(Building, AnIncognitoBuildOpensThePlansVideoAndItsResultSaysNotSaved)
+{
+    server.answer("GET", kPlan + u"/progress"_s, ScriptedAnswer::json(200, R"({"plan_status": "done", "scenes_done": 2, "scenes_total": 2})"));
+    server.answer("GET", kPlan + u"/timeline"_s,
+                  ScriptedAnswer::json(200, R"({"plan_status": "done", "total_duration_sec": 12,
+                                                "video_url": "http://127.0.0.1:9/held.mp4", "scenes": []})"));
+    const QJsonObject unsaved{{u"id"_s, u"r1"_s}, {u"title"_s, u"Private tour"_s}, {u"text"_s, u"Private tour"_s},
+                              {u"content_type"_s, u"faceless_video_long"_s}, {u"video_url"_s, QJsonValue()}};
+    auto *page = host(new BuildingVideoPage(u"p1"_s, std::nullopt, u"user_projects"_s, u"r1"_s, 2, unsaved));
+    EXPECT_TRUE(textOf(findByObjectName<QLabel>(page, u"waitingNote"_s)).contains(u"Incognito mode is on"_s));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TimelineEditorPage *>(navigator->topPage()) != nullptr; }));
+    auto *editor = qobject_cast<TimelineEditorPage *>(navigator->topPage());
+    EXPECT_EQ(editor->currentVideoLink().value_or(QString()), u"http://127.0.0.1:9/held.mp4"_s);
+    EXPECT_TRUE(requestsTo("GET", u"/projects"_s).isEmpty());
+
+    click(findByObjectName<QWidget>(editor, u"backButton"_s));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ZodezerOvudResultPage *>(navigator->topPage()) != nullptr; }));
+    auto *result = navigator->topPage();
+    EXPECT_EQ(textOf(findByObjectName<QLabel>(result, u"savedTo"_s)), u"Incognito mode is on: this was not saved."_s);
+    EXPECT_EQ(findByObjectName<QWidget>(result, u"shareButton"_s), nullptr);
+}
+
 TEST(TimelineRules, TrimRangeLengthAndRounding)
 {
     EXPECT_EQ(timeline_editor::trimRangeFor(6).upper, 20);
@@ -159,6 +184,28 @@ TEST(TimelineRules, TrimRangeLengthAndRounding)
     for (const char *status : {"done", "completed", "failed", "cancelled"})
         EXPECT_TRUE(timeline_editor::isTerminal(QString::fromLatin1(status))) << status;
     EXPECT_FALSE(timeline_editor::isTerminal(u"processing"_s));
+}
+
+// Each new assembly of an incognito plan's video is read from the plan, which holds the only
+// copy of its link.
+TEST_F(Editor, AnIncognitoVideosNewAssemblyIsReadFromThePlan)
+{
+    const QByteArray timeline = R"({"plan_status": "done", "total_duration_sec": 6, "video_url": "%1",
+                                    "scenes": [{"id": "s1", "scene_num": 1, "narration": "One"}]})";
+    server.answer("GET", kPlan + u"/timeline"_s,
+                  ScriptedAnswer::json(200, QByteArray(timeline).replace("%1", "http://127.0.0.1:9/first.mp4")));
+    auto *page = open(u"http://127.0.0.1:9/first.mp4"_s);
+    page->setUnsavedRecord(QJsonObject{{u"id"_s, u"r1"_s}, {u"video_url"_s, u"http://127.0.0.1:9/first.mp4"_s}});
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+
+    answerRegeneration(1, "j1", "completed");
+    server.answer("GET", kPlan + u"/timeline"_s,
+                  ScriptedAnswer::json(200, QByteArray(timeline).replace("%1", "http://127.0.0.1:9/second.mp4")));
+    runTask(page->_applyChangesAndReassemble());
+    EXPECT_EQ(page->currentVideoLink().value_or(QString()), u"http://127.0.0.1:9/second.mp4"_s);
+    ASSERT_TRUE(page->latestRecord());
+    EXPECT_EQ(page->latestRecord()->value(u"video_url"_s).toString(), u"http://127.0.0.1:9/second.mp4"_s);
+    EXPECT_TRUE(requestsTo("GET", u"/projects"_s).isEmpty());
 }
 
 TEST_F(Editor, TilesShowLengthsAndTheListReordersOnTheBackend)

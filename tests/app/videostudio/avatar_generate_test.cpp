@@ -119,6 +119,33 @@ TEST_F(GeneratePage, FollowsTheJobToItsVideoAndStartsAgain)
     EXPECT_EQ(page->language(), u"fr"_s);
 }
 
+// A video made in incognito mode is watched from its held link, and nothing is offered that
+// would point at it once the backend lets it go.
+TEST_F(GeneratePage, AnIncognitoVideoSaysItWasNotSavedAndOffersNoPost)
+{
+    open();
+    answerStart(jobJson("j1", "queued", R"(, "saved": false)"));
+    server.answer("GET", u"/avatar/status/j1"_s,
+                  ScriptedAnswer::json(200, jobJson("j1", "completed",
+                                                    R"(, "saved": false, "video_url": "https://cdn.example/v.mp4")")));
+    type("promptField", u"A private idea"_s);
+    submit();
+    ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::done; }));
+    EXPECT_NE(shownNamed(page, u"watchVideo"_s), nullptr);
+    EXPECT_EQ(shownNamed(page, u"postThis"_s), nullptr);
+    EXPECT_TRUE(isShown(findLabel(page, u"Incognito mode is on: this was not saved."_s)));
+
+    findButton(page, u"Generate Another"_s)->click();
+    answerStart(jobJson("j2", "queued"));
+    server.answer("GET", u"/avatar/status/j2"_s,
+                  ScriptedAnswer::json(200, jobJson("j2", "completed", R"(, "video_url": "https://cdn.example/w.mp4")")));
+    type("promptField", u"A saved idea"_s);
+    submit();
+    ASSERT_TRUE(waitUntil([&] { return page->phase() == Phase::done; }));
+    EXPECT_NE(shownNamed(page, u"postThis"_s), nullptr);
+    EXPECT_EQ(shownNamed(page, u"notSaved"_s), nullptr);
+}
+
 // A second video's card starts its clock at nought, not where the first one's stopped.
 TEST_F(GeneratePage, EachVideoCountsItsOwnTime)
 {
