@@ -317,7 +317,6 @@ const StyleException kStyleExceptions[] = {
     {"Studios/teleprompter_page.cpp", kPage, 1},
     {"Studios/viral_remake_results.cpp", kSheet, 1},
     {"Studios/viral_video_cloner_page.cpp", kPage, 2},
-    {"TextTools/text_tool_page.cpp", kPage, 1},
     {"Timeline/multi_track_editor_page.cpp", kPage, 1},
     {"UI/Feedback/v_snack_bar.cpp", kSheet, 1},
     {"UI/icons.cpp", kHex, 8},

@@ -35,6 +35,8 @@ public:
         Body body = Body::scrolling;
         // The scrolling column's widest, widened on larger windows.
         qreal maxWidth = 1200;
+        // The scrolling column takes the whole width between the gutters (side-by-side tools).
+        bool fullWidth = false;
     };
 
     PageFrame(QWidget *page, const QString &objectName, const Options &options);

@@ -1,0 +1,8 @@
+#include "Theme/Sheets/feature_rules.h"
+
+const char *const feature_rules::home = R"QSS(
+/* The page frame: a body without controls of its own takes the focus from the keyboard and shows
+   it; the edge is always there so that the ring moves nothing. */
+QScrollArea#pageScroll { border: 1px solid transparent; }
+QScrollArea#pageScroll[class~="keyboard-focus"] { border-color: {primary}; }
+)QSS";
