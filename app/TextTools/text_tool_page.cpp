@@ -153,7 +153,7 @@ void TextToolPage::buildPage(const QList<QWidget *> &formItems, const QString &b
 {
     auto *frame = new PageFrame(this, _definition.pageName,
                                 {.title = _definition.title, .subtitle = _definition.subtitle, .fullWidth = true});
-    _back = frame->findChild<QToolButton *>(u"backButton"_s);
+    _back = frame->backButton();
     QVBoxLayout *column = frame->body();
     column->setSpacing(20);
     auto *body = column->parentWidget();

@@ -125,6 +125,7 @@ void PageFrame::buildTitleBar(const Options &options)
                 _onBack();
         });
         leadingRow->addWidget(back);
+        _back = back;
     }
     leadingRow->addStretch(1);
     row->addWidget(_leading);

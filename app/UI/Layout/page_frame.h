@@ -47,6 +47,8 @@ public:
     // The content's column (scrolling) or area (fixed).
     QVBoxLayout *body() const { return _bodyLayout; }
     QWidget *titleBar() const { return _bar; }
+    // The bar's back arrow; nullptr on a frame without one.
+    QToolButton *backButton() const { return _back; }
     QString title() const;
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
@@ -78,6 +80,7 @@ private:
     LoadState _state = LoadState::idle;
     QWidget *_bar = nullptr;
     QWidget *_leading = nullptr;
+    QToolButton *_back = nullptr;
     QWidget *_trailing = nullptr;
     QHBoxLayout *_actions = nullptr;
     QLabel *_title = nullptr;

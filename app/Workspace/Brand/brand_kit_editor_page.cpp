@@ -11,6 +11,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
@@ -214,19 +215,14 @@ BrandKitEditorPage::BrandKitEditorPage(QString workspaceId, QString workspaceNam
     , _workspaceId(std::move(workspaceId))
     , _workspaceName(std::move(workspaceName))
 {
-    setObjectName(u"BrandKitEditorPage"_s);
-    style::addClass(this, u"page"_s);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(_buildTopBar());
+    auto *frame = new PageFrame(this, u"BrandKitEditorPage"_s,
+                                {.title = u"Brand Kit"_s, .maxWidth = responsive::kMaxContentWidth, .fullWidth = true});
+    frame->body()->setContentsMargins(0, 0, 0, 0);
 
     // Built in the order the page always built them.
     QWidget *first = _buildIdentitySection();
     QWidget *second = _buildSettingsSection();
-    _scroll = brand_settings::twoColumnScroll(first, second, u"brandKitScroll"_s, &_columns);
-    outer->addWidget(_scroll, 1);
+    frame->body()->addWidget(brand_settings::twoColumns(first, second, &_columns));
 
     // Until the workspace's own values are known the page shows the defaults.
     const auto listed = [this]() -> std::optional<Workspace> {
@@ -251,30 +247,6 @@ BrandKitEditorPage::~BrandKitEditorPage() = default;
 QString BrandKitEditorPage::demographic() const
 {
     return _demographicCtrl->text();
-}
-
-QWidget *BrandKitEditorPage::_buildTopBar()
-{
-    auto *bar = new QWidget;
-    bar->setObjectName(u"brandKitTopBar"_s);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 16, 8);
-    row->setSpacing(4);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"brandKitBack"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = new QLabel(u"Brand Kit"_s, bar);
-    style::addClass(title, u"heading-sm"_s);
-    row->addWidget(title, 1);
-    bar->setFixedHeight(56);
-    return bar;
 }
 
 QLabel *BrandKitEditorPage::_sectionLabel(const QString &text)

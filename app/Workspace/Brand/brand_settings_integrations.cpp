@@ -179,7 +179,7 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     co_return result == QDialog::Accepted;
 }
 
-QScrollArea *twoColumnScroll(QWidget *first, QWidget *second, const QString &name, QBoxLayout **columns)
+QWidget *twoColumns(QWidget *first, QWidget *second, QBoxLayout **columns)
 {
     auto *content = new QWidget;
     *columns = new QBoxLayout(QBoxLayout::TopToBottom, content);
@@ -192,13 +192,7 @@ QScrollArea *twoColumnScroll(QWidget *first, QWidget *second, const QString &nam
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->addWidget(content);
     holderLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new ResponsiveBody(holder, responsive::kMaxContentWidth, true));
-    return scroll;
+    return holder;
 }
 
 void clearLayout(QLayout *layout)
