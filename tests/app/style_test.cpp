@@ -327,7 +327,7 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Brand/brand_kit_editor_page.cpp", kHex, 1},
     {"Workspace/Brand/brand_kit_editor_page.cpp", kSheet, 3},
     {"Workspace/Brand/brand_settings_integrations.cpp", kHex, 2},
-    {"Workspace/Brand/brand_settings_integrations.cpp", kSheet, 5},
+    {"Workspace/Brand/brand_settings_integrations.cpp", kSheet, 4},
     {"Workspace/Brand/brand_settings_page.cpp", kHex, 12},
     {"Workspace/Brand/brand_settings_page.cpp", kSheet, 4},
     {"Workspace/Brand/brand_settings_page.h", kHex, 1},

@@ -255,6 +255,16 @@ BrandSettingsPage::BrandSettingsPage(Workspace workspace, QWidget *parent)
     _syncLinkedInCard();
     _syncFolderCard();
     _relayout();
+    // The parts that take the theme's colours when they are made are made again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
+        _syncLogoTile();
+        _syncExtractButton();
+        _syncPaletteCard();
+        _syncColors();
+        _syncDeleteButton();
+        _syncLinkedInCard();
+        _syncFolderCard();
+    });
 
     detached_task::runDetached(_checkLinkedIn(), u"BrandSettingsPage.checkLinkedIn"_s);
     detached_task::runDetached(_loadLocalFolder(), u"BrandSettingsPage.loadLocalFolder"_s);
