@@ -291,8 +291,6 @@ const StyleException kStyleExceptions[] = {
     {"Media/voiceover_generator_page.cpp", kPage, 1},
     {"Media/voiceover_generator_page.cpp", kSheet, 3},
     {"Onboarding/feature_onboarding_guide.cpp", kSheet, 5},
-    {"Onboarding/get_started_page.cpp", kPage, 1},
-    {"Onboarding/quickstart_page.cpp", kPage, 1},
     {"ProductVideo/storyboard_brief_form.cpp", kPage, 1},
     {"ProductVideo/storyboard_studio_page.cpp", kPage, 2},
     {"Services/Session/desktop_sign_in.cpp", kHex, 11},
