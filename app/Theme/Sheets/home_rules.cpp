@@ -5,4 +5,7 @@ const char *const feature_rules::home = R"QSS(
    it; the edge is always there so that the ring moves nothing. */
 QScrollArea#pageScroll { border: 1px solid transparent; }
 QScrollArea#pageScroll[class~="keyboard-focus"] { border-color: {primary}; }
+
+/* A scrolling part of a tab (home, projects) on the page's ground. */
+QWidget[class~="page-body"] { background: {bg}; }
 )QSS";

@@ -101,6 +101,11 @@ PageFrame *PageFrame::of(const QWidget *context)
 
 void PageFrame::buildTitleBar(const Options &options)
 {
+    if (options.bar) {
+        _bar = options.bar;
+        _bar->setParent(this);
+        return;
+    }
     _bar = new QWidget(this);
     _bar->setObjectName(u"appBar"_s);
     _bar->setFixedHeight(kBarHeight);
@@ -184,18 +189,25 @@ void PageFrame::buildBody(const Options &options)
     _stack->addWidget(_content);
 }
 
-QString PageFrame::title() const { return _title->text(); }
+QString PageFrame::title() const { return _title ? _title->text() : QString(); }
 
-void PageFrame::setTitle(const QString &title) { _title->setText(title); }
+void PageFrame::setTitle(const QString &title)
+{
+    if (_title)
+        _title->setText(title);
+}
 
 void PageFrame::setSubtitle(const QString &subtitle)
 {
+    if (!_subtitle)
+        return;
     _subtitle->setText(subtitle);
     _subtitle->setVisible(!subtitle.isEmpty());
 }
 
 void PageFrame::addTitleAction(QWidget *action)
 {
+    Q_ASSERT(_trailing);
     action->setParent(_trailing);
     _actions->addWidget(action);
     balanceSides();
@@ -283,5 +295,6 @@ void PageFrame::setState(LoadState state, QWidget *view)
         _stack->setCurrentWidget(_content);
     }
     // The actions' own enabled state stays theirs: they come back as they were.
-    _trailing->setEnabled(state != LoadState::loading);
+    if (_trailing)
+        _trailing->setEnabled(state != LoadState::loading);
 }

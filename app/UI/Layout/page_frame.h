@@ -37,6 +37,9 @@ public:
         qreal maxWidth = 1200;
         // The scrolling column takes the whole width between the gutters (side-by-side tools).
         bool fullWidth = false;
+        // A bar of the page's own in place of the title bar (the signed-in tabs' bar with the
+        // wordmark, the tour and the workspace switcher); such a page gives its actions to it.
+        QWidget *bar = nullptr;
     };
 
     PageFrame(QWidget *page, const QString &objectName, const Options &options);
@@ -53,7 +56,8 @@ public:
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
 
-    // An action at the bar's end; the frame takes it and disables it while loading.
+    // An action at the bar's end; the frame takes it and disables it while loading. Not on a
+    // frame with a bar of the page's own.
     void addTitleAction(QWidget *action);
     // An icon button as an action, its icon drawn in the role's colour of the active theme.
     QToolButton *addIconAction(AppIcon icon, const QString &tooltip, const QString &objectName,

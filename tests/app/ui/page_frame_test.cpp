@@ -258,4 +258,22 @@ TEST_F(PageFrameTest, AFullWidthBodyFillsTheWidthBetweenTheGutters)
     EXPECT_LT(columnWidths[0], columnWidths[1]) << "only the full-width column passes its widest";
 }
 
+TEST_F(PageFrameTest, ABarOfThePagesOwnTakesTheTitleBarsPlace)
+{
+    auto page = std::make_unique<QWidget>();
+    auto *bar = new QLabel(u"Wordmark"_s);
+    auto *frame = new PageFrame(page.get(), u"tabPage"_s, {.title = u"Ignored"_s, .bar = bar});
+    frame->body()->addWidget(new QLineEdit);
+    EXPECT_EQ(frame->titleBar(), bar);
+    EXPECT_EQ(bar->parentWidget(), frame);
+    EXPECT_FALSE(frame->findChild<QLabel *>(u"appBarTitle"_s));
+    EXPECT_FALSE(frame->backButton());
+    frame->setTitle(u"Still none"_s);
+    EXPECT_TRUE(frame->title().isEmpty());
+    frame->showLoading();
+    EXPECT_TRUE(bar->isEnabled()) << "the page's own bar keeps its controls while the body loads";
+    frame->showContent();
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
+}
+
 } // namespace
