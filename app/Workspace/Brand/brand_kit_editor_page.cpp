@@ -78,7 +78,7 @@ public:
         icon->setPixmap(icons::pixmap(AppIcon::sparkles, Qt::white, 28));
         icon->setFixedSize(44, 44);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(u"QLabel { background: rgba(255, 255, 255, 40); border-radius: 12px; }"_s);
+        style::addClass(icon, u"brand-kit-header-icon"_s);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -89,11 +89,11 @@ public:
         QFont titleFont = AppTypography::headingSm().font();
         titleFont.setWeight(QFont::Bold);
         title->setFont(titleFont);
-        title->setStyleSheet(u"QLabel { color: #ffffff; background: transparent; }"_s);
+        style::addClass(title, u"brand-kit-header-title"_s);
         auto *line = new QLabel(u"Configure how AI generates content for this workspace"_s, this);
         line->setWordWrap(true);
         line->setFont(AppTypography::bodyMd().font());
-        line->setStyleSheet(u"QLabel { color: rgba(255, 255, 255, 217); background: transparent; }"_s);
+        style::addClass(line, u"brand-kit-header-line"_s);
         texts->addWidget(title);
         texts->addWidget(line);
         row->addLayout(texts, 1);

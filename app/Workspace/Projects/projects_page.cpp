@@ -532,13 +532,11 @@ QWidget *ProjectsPage::_buildDetailContent(const QJsonObject &project)
     auto *close = new QToolButton(panel);
     close->setObjectName(u"projectsDetailClose"_s);
     close->setAccessibleName(u"Close"_s);
-    close->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textPrimary, 18));
+    close->setIcon(icons::icon(AppIcon::close, ColorRole::textPrimary));
     close->setIconSize(QSize(18, 18));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(u"QToolButton { border-radius: 18px; border: 1px solid %1; background: %2; }"_s
-                             .arg(AppThemeContext::colors().cardBorder.name(QColor::HexArgb),
-                                  alpha(AppThemeContext::colors().card, 0.9).name(QColor::HexArgb)));
+    style::addClass(close, u"projects-detail-close"_s);
     connect(close, &QToolButton::clicked, this, [this] { _closeDetail(); });
     // Kept at the top right corner whatever the panel's size.
     class Corner final : public QObject {
