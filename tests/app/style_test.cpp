@@ -327,7 +327,7 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Brand/brand_settings_page.cpp", kHex, 12},
     {"Workspace/Brand/brand_settings_page.cpp", kSheet, 4},
     {"Workspace/Brand/brand_settings_page.h", kHex, 1},
-    {"Workspace/Brand/create_workspace_page.cpp", kSheet, 2},
+    {"Workspace/Brand/create_workspace_page.cpp", kSheet, 1},
     {"Workspace/Brief/brief_intake_page.cpp", kSheet, 3},
     {"Workspace/Calendar/calendar_insights.cpp", kSheet, 8},
     {"Workspace/Calendar/calendar_logic.cpp", kHex, 7},

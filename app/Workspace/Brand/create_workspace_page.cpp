@@ -40,6 +40,34 @@ using color_math::withOpacity;
 
 namespace {
 
+// The active preset's note: its accent over the ground of the theme that paints it.
+class CreateWorkspacePresetBanner final : public QFrame {
+public:
+    CreateWorkspacePresetBanner()
+    {
+        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+    }
+    void setAccent(const QColor &accent)
+    {
+        _accent = accent;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors c = AppThemeContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(_accent, 0.5), 1));
+        p.setBrush(color_math::blendOver(withOpacity(_accent, 0.12), c.background));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+
+private:
+    QColor _accent;
+};
+
 constexpr int kPresetRowHeight = 120;
 constexpr int kPresetCardWidth = 155;
 constexpr int kSideBySideFrom = 960;
@@ -368,7 +396,7 @@ QWidget *CreateWorkspacePage::buildPresets()
     layout->addSpacing(4);
     layout->addWidget(strip);
 
-    _banner = new QFrame;
+    _banner = new CreateWorkspacePresetBanner;
     _banner->setObjectName(u"presetBanner"_s);
     auto *bannerLayout = new QVBoxLayout(_banner);
     bannerLayout->setContentsMargins(16, 12, 12, 14);
@@ -744,11 +772,8 @@ void CreateWorkspacePage::sync()
         _bannerText->setText(u"• Pre-filled 3 core content pillars in Brand Description\n• Pre-configured "_s
                              + QString::number(_preset->cadences.size())
                              + u" automated recurring posting cadences on creation\n• All fields below remain 100% customizable"_s);
-        const AppColors c = AppThemeContext::colors(this);
         const QColor colour = _preset->accentColor;
-        _banner->setStyleSheet(u"QFrame#presetBanner { background: %1; border: 1px solid %2; border-radius: 14px; }"_s
-                                   .arg(color_math::css(color_math::blendOver(withOpacity(colour, 0.12), c.background)),
-                                        color_math::css(withOpacity(colour, 0.5))));
+        static_cast<CreateWorkspacePresetBanner *>(_banner)->setAccent(colour);
         _bannerTitle->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
     }
     for (int i = 0; i < _toneChips.size(); ++i)
