@@ -6,6 +6,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
 
@@ -79,26 +80,14 @@ QWidget *stepCard(const FirstStep &step)
 GetStartedPage::GetStartedPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"GetStartedPage"_s);
-    style::addClass(this, u"page"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
     // The top bar: the wordmark, no back button and no actions.
-    auto *bar = new QWidget;
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 0, 24, 0);
+    auto *frame = new PageFrame(this, u"GetStartedPage"_s,
+                                {.title = u"VantrelAI"_s, .back = false, .body = PageFrame::Body::fixed});
     // The wordmark's rule names the script face; it is registered before the label is laid out.
     AppFonts::family(FontRole::script);
-    auto *wordmark = new QLabel(u"VantrelAI"_s);
-    style::addClass(wordmark, u"wordmark"_s);
-    barRow->addWidget(wordmark);
-    barRow->addStretch();
-    outer->addWidget(bar);
+    style::setClass(frame->titleBar()->findChild<QLabel *>(u"appBarTitle"_s), u"wordmark"_s);
 
-    auto *body = new QVBoxLayout;
+    QVBoxLayout *body = frame->body();
     body->setContentsMargins(24, 8, 24, 24);
     body->setSpacing(14);
 
@@ -150,7 +139,6 @@ GetStartedPage::GetStartedPage(QWidget *parent)
     style::addClass(_skip, u"skip-link"_s);
     connect(_skip, &QPushButton::clicked, this, [this] { onboarding::openShellHome(this); });
     body->addWidget(_skip, 0, Qt::AlignHCenter);
-    outer->addLayout(body, 1);
 
     motion::entrance(pill, 0, 400, 0.0);
     motion::entrance(headline, 60, 500, 0.08);

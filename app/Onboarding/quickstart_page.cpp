@@ -8,6 +8,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
@@ -98,19 +99,13 @@ void QuickstartChip::paintEvent(QPaintEvent *)
 QuickstartPage::QuickstartPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"QuickstartPage"_s);
-    style::addClass(this, u"page"_s);
-
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
+    // A first-run step: nothing to go back to, only the way out.
+    auto *frame = new PageFrame(this, u"QuickstartPage"_s,
+                                {.title = u"Let's make your first post"_s, .back = false, .maxWidth = kBaseWidth});
+    QVBoxLayout *layout = frame->body();
     layout->setContentsMargins(0, 8, 0, 24);
     layout->setSpacing(14);
 
-    auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(u"Let's make your first post"_s);
-    title->setWordWrap(true);
-    style::addClass(title, u"heading-lg"_s);
-    titleRow->addWidget(title, 1);
     _skip = new QPushButton(u"Skip"_s);
     style::addClass(_skip, u"text"_s);
     _skip->setCursor(Qt::PointingHandCursor);
@@ -118,8 +113,7 @@ QuickstartPage::QuickstartPage(QWidget *parent)
         if (!_busy)
             _finish();
     });
-    titleRow->addWidget(_skip, 0, Qt::AlignTop);
-    layout->addLayout(titleRow);
+    frame->addTitleAction(_skip);
 
     auto *intro = new QLabel(u"Three quick steps — you'll leave with a real draft saved in your workspace."_s);
     intro->setWordWrap(true);
@@ -160,16 +154,6 @@ QuickstartPage::QuickstartPage(QWidget *parent)
     _steps->addWidget(_resultStep());
     layout->addWidget(_steps);
     layout->addStretch();
-
-    auto *body = new ResponsiveBody(column, kBaseWidth);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
     sync();
 }
 

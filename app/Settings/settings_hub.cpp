@@ -240,6 +240,8 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     qApp->installEventFilter(this);
     _wide = isWide(width());
     rebuild();
+    // The hub's sheets and pictures carry the colours of the theme they were made under.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, &SettingsPage::rebuild);
 }
 
 PageNavigator *SettingsPage::pane() const
@@ -263,7 +265,7 @@ QWidget *SettingsPage::buildSearchBox()
     _search->setPlaceholderText(u"Search preferences & tools…"_s);
     _search->setClearButtonEnabled(true);
     _search->setMinimumHeight(44);
-    _search->addAction(icons::icon(AppIcon::search, AppThemeContext::colors().textTertiary, 18), QLineEdit::LeadingPosition);
+    _search->addAction(icons::icon(AppIcon::search, ColorRole::textTertiary), QLineEdit::LeadingPosition);
     row->addWidget(_search);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         const QString query = settings::normalizedQuery(text);

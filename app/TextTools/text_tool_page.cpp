@@ -12,6 +12,7 @@
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/tip_banner.h"
 #include "UI/Layout/clear_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
@@ -103,7 +104,6 @@ TextToolPage::TextToolPage(TextToolDefinition definition, QWidget *parent)
     : QWidget(parent), _definition(std::move(definition))
 {
     setObjectName(_definition.pageName);
-    style::addClass(this, u"page"_s);
     _progressTimer = new QTimer(this);
     _progressTimer->setInterval(progressOverride().value_or(kProgressInterval));
     connect(_progressTimer, &QTimer::timeout, this, &TextToolPage::advanceProgress);
@@ -151,33 +151,12 @@ QWidget *TextToolPage::presetPills(QWidget *editor)
 void TextToolPage::buildPage(const QList<QWidget *> &formItems, const QString &buttonLabel,
                              std::function<void()> onGenerate)
 {
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 12, 0, 32);
+    auto *frame = new PageFrame(this, _definition.pageName,
+                                {.title = _definition.title, .subtitle = _definition.subtitle, .fullWidth = true});
+    _back = frame->backButton();
+    QVBoxLayout *column = frame->body();
     column->setSpacing(20);
-
-    auto *headerRow = new QHBoxLayout;
-    headerRow->setSpacing(10);
-    auto *back = new QToolButton(body);
-    back->setObjectName(u"toolBack"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setToolTip(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, colorFor(ColorRole::textPrimary), 22));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(40, 40);
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    headerRow->addWidget(back, 0, Qt::AlignTop);
-    auto *header = new QVBoxLayout;
-    header->setSpacing(4);
-    auto *title = media_widgets::label(_definition.title, u"heading-lg"_s, body);
-    title->setObjectName(u"toolTitle"_s);
-    header->addWidget(title);
-    header->addWidget(media_widgets::label(_definition.subtitle, u"body-md"_s, body));
-    headerRow->addLayout(header, 1);
-    column->addLayout(headerRow);
-    _back = back;
+    auto *body = column->parentWidget();
 
     _formColumn = new QWidget(body);
     auto *form = new QVBoxLayout(_formColumn);
@@ -227,10 +206,6 @@ void TextToolPage::buildPage(const QList<QWidget *> &formItems, const QString &b
     }
     column->addLayout(_columns);
     column->addStretch(1);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(media_widgets::scrollingColumn(new ResponsiveBody(body, 0, true)));
     relayout();
     render();
 }

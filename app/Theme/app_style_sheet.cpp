@@ -413,7 +413,7 @@ QString build(const AppColors &c, const QString &assetDir)
     QString sheet = QString::fromUtf8(kSheet);
     for (const char *rules : {feature_rules::shared, feature_rules::publishing, feature_rules::planning,
                               feature_rules::knowledgeGrowth, feature_rules::settings, feature_rules::video,
-                              feature_rules::creation})
+                              feature_rules::creation, feature_rules::home})
         sheet += QString::fromUtf8(rules);
     sheet += QString::fromUtf8(kFocusRing);
     // Class lists first: they contain tokens of their own.

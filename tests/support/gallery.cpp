@@ -2,6 +2,7 @@
 
 #include "Services/State/studio_ergonomics_service.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "Theme/theme_controller.h"
 #include "test_paths.h"
@@ -61,6 +62,12 @@ QStringList render(const QString &name, const std::function<QWidget *()> &build,
     }
     const std::optional<AppColors> before = AppTheme::instance().activeColors();
     AppTheme::applyBaseFont();
+    // Under the studio's own style, as the running studio draws: an "&" shows as typed.
+    static const bool literalText = [] {
+        QApplication::setStyle(new LiteralTextStyle);
+        return true;
+    }();
+    Q_UNUSED(literalText);
 
     struct Theme { QString name; AppColors colors; };
     const Theme themes[] = {

@@ -11,5 +11,6 @@ extern const char *const knowledgeGrowth; // knowledge base, skills, analytics, 
 extern const char *const settings;        // Settings, Integrations, Developer
 extern const char *const video;           // VideoTools, Studios, ProductVideo, Timeline
 extern const char *const creation;        // Chat, projects, content flow, editors, long form
+extern const char *const home;            // the page frame, home, workspaces, brand, projects' list, text tools
 
 } // namespace feature_rules

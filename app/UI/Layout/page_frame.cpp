@@ -6,6 +6,7 @@
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,6 +25,41 @@ constexpr int kPageFrameBackSize = 40;
 constexpr int kPageFrameBackIcon = 22;
 constexpr int kPageFrameActionIcon = 20;
 constexpr int kPageFrameActionSize = 36;
+
+// Tab goes on into the body's first control; only a body without one keeps the focus itself, so
+// that the keys scroll it, and shows the ring while the keyboard brought it there.
+class PageFrameScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QScrollArea::focusInEvent(event);
+        const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (tabbed && holdsControl()) {
+            focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+            return;
+        }
+        style::toggleClass(this, u"keyboard-focus"_s, tabbed);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QScrollArea::focusOutEvent(event);
+        style::toggleClass(this, u"keyboard-focus"_s, false);
+    }
+
+private:
+    bool holdsControl() const
+    {
+        if (!widget())
+            return false;
+        const auto children = widget()->findChildren<QWidget *>();
+        return std::any_of(children.cbegin(), children.cend(), [this](const QWidget *w) {
+            return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
+        });
+    }
+};
 } // namespace
 
 PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &options)
@@ -63,6 +101,11 @@ PageFrame *PageFrame::of(const QWidget *context)
 
 void PageFrame::buildTitleBar(const Options &options)
 {
+    if (options.bar) {
+        _bar = options.bar;
+        _bar->setParent(this);
+        return;
+    }
     _bar = new QWidget(this);
     _bar->setObjectName(u"appBar"_s);
     _bar->setFixedHeight(kBarHeight);
@@ -87,6 +130,7 @@ void PageFrame::buildTitleBar(const Options &options)
                 _onBack();
         });
         leadingRow->addWidget(back);
+        _back = back;
     }
     leadingRow->addStretch(1);
     row->addWidget(_leading);
@@ -124,7 +168,7 @@ void PageFrame::buildBody(const Options &options)
 {
     _stack = new QStackedLayout;
     if (options.body == Body::scrolling) {
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new PageFrameScroll(this);
         scroll->setObjectName(u"pageScroll"_s);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -133,7 +177,7 @@ void PageFrame::buildBody(const Options &options)
         _bodyLayout = new QVBoxLayout(column);
         _bodyLayout->setContentsMargins(0, 0, 0, 24);
         _bodyLayout->setSpacing(16);
-        scroll->setWidget(new ResponsiveBody(column, options.maxWidth));
+        scroll->setWidget(new ResponsiveBody(column, options.maxWidth, options.fullWidth));
         _content = scroll;
     } else {
         _content = new QWidget(this);
@@ -145,18 +189,25 @@ void PageFrame::buildBody(const Options &options)
     _stack->addWidget(_content);
 }
 
-QString PageFrame::title() const { return _title->text(); }
+QString PageFrame::title() const { return _title ? _title->text() : QString(); }
 
-void PageFrame::setTitle(const QString &title) { _title->setText(title); }
+void PageFrame::setTitle(const QString &title)
+{
+    if (_title)
+        _title->setText(title);
+}
 
 void PageFrame::setSubtitle(const QString &subtitle)
 {
+    if (!_subtitle)
+        return;
     _subtitle->setText(subtitle);
     _subtitle->setVisible(!subtitle.isEmpty());
 }
 
 void PageFrame::addTitleAction(QWidget *action)
 {
+    Q_ASSERT(_trailing);
     action->setParent(_trailing);
     _actions->addWidget(action);
     balanceSides();
@@ -244,5 +295,6 @@ void PageFrame::setState(LoadState state, QWidget *view)
         _stack->setCurrentWidget(_content);
     }
     // The actions' own enabled state stays theirs: they come back as they were.
-    _trailing->setEnabled(state != LoadState::loading);
+    if (_trailing)
+        _trailing->setEnabled(state != LoadState::loading);
 }

@@ -35,6 +35,11 @@ public:
         Body body = Body::scrolling;
         // The scrolling column's widest, widened on larger windows.
         qreal maxWidth = 1200;
+        // The scrolling column takes the whole width between the gutters (side-by-side tools).
+        bool fullWidth = false;
+        // A bar of the page's own in place of the title bar (the signed-in tabs' bar with the
+        // wordmark, the tour and the workspace switcher); such a page gives its actions to it.
+        QWidget *bar = nullptr;
     };
 
     PageFrame(QWidget *page, const QString &objectName, const Options &options);
@@ -45,11 +50,14 @@ public:
     // The content's column (scrolling) or area (fixed).
     QVBoxLayout *body() const { return _bodyLayout; }
     QWidget *titleBar() const { return _bar; }
+    // The bar's back arrow; nullptr on a frame without one.
+    QToolButton *backButton() const { return _back; }
     QString title() const;
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
 
-    // An action at the bar's end; the frame takes it and disables it while loading.
+    // An action at the bar's end; the frame takes it and disables it while loading. Not on a
+    // frame with a bar of the page's own.
     void addTitleAction(QWidget *action);
     // An icon button as an action, its icon drawn in the role's colour of the active theme.
     QToolButton *addIconAction(AppIcon icon, const QString &tooltip, const QString &objectName,
@@ -76,6 +84,7 @@ private:
     LoadState _state = LoadState::idle;
     QWidget *_bar = nullptr;
     QWidget *_leading = nullptr;
+    QToolButton *_back = nullptr;
     QWidget *_trailing = nullptr;
     QHBoxLayout *_actions = nullptr;
     QLabel *_title = nullptr;

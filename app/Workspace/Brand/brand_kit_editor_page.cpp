@@ -11,6 +11,7 @@
 #include "UI/Inputs/v_dropdown.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "UI/motion_effect.h"
@@ -77,7 +78,7 @@ public:
         icon->setPixmap(icons::pixmap(AppIcon::sparkles, Qt::white, 28));
         icon->setFixedSize(44, 44);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(u"QLabel { background: rgba(255, 255, 255, 40); border-radius: 12px; }"_s);
+        style::addClass(icon, u"brand-kit-header-icon"_s);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -88,11 +89,11 @@ public:
         QFont titleFont = AppTypography::headingSm().font();
         titleFont.setWeight(QFont::Bold);
         title->setFont(titleFont);
-        title->setStyleSheet(u"QLabel { color: #ffffff; background: transparent; }"_s);
+        style::addClass(title, u"brand-kit-header-title"_s);
         auto *line = new QLabel(u"Configure how AI generates content for this workspace"_s, this);
         line->setWordWrap(true);
         line->setFont(AppTypography::bodyMd().font());
-        line->setStyleSheet(u"QLabel { color: rgba(255, 255, 255, 217); background: transparent; }"_s);
+        style::addClass(line, u"brand-kit-header-line"_s);
         texts->addWidget(title);
         texts->addWidget(line);
         row->addLayout(texts, 1);
@@ -214,19 +215,14 @@ BrandKitEditorPage::BrandKitEditorPage(QString workspaceId, QString workspaceNam
     , _workspaceId(std::move(workspaceId))
     , _workspaceName(std::move(workspaceName))
 {
-    setObjectName(u"BrandKitEditorPage"_s);
-    style::addClass(this, u"page"_s);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(_buildTopBar());
+    auto *frame = new PageFrame(this, u"BrandKitEditorPage"_s,
+                                {.title = u"Brand Kit"_s, .maxWidth = responsive::kMaxContentWidth, .fullWidth = true});
+    frame->body()->setContentsMargins(0, 0, 0, 0);
 
     // Built in the order the page always built them.
     QWidget *first = _buildIdentitySection();
     QWidget *second = _buildSettingsSection();
-    _scroll = brand_settings::twoColumnScroll(first, second, u"brandKitScroll"_s, &_columns);
-    outer->addWidget(_scroll, 1);
+    frame->body()->addWidget(brand_settings::twoColumns(first, second, &_columns));
 
     // Until the workspace's own values are known the page shows the defaults.
     const auto listed = [this]() -> std::optional<Workspace> {
@@ -251,30 +247,6 @@ BrandKitEditorPage::~BrandKitEditorPage() = default;
 QString BrandKitEditorPage::demographic() const
 {
     return _demographicCtrl->text();
-}
-
-QWidget *BrandKitEditorPage::_buildTopBar()
-{
-    auto *bar = new QWidget;
-    bar->setObjectName(u"brandKitTopBar"_s);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 16, 8);
-    row->setSpacing(4);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"brandKitBack"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = new QLabel(u"Brand Kit"_s, bar);
-    style::addClass(title, u"heading-sm"_s);
-    row->addWidget(title, 1);
-    bar->setFixedHeight(56);
-    return bar;
 }
 
 QLabel *BrandKitEditorPage::_sectionLabel(const QString &text)

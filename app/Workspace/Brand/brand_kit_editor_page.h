@@ -11,7 +11,6 @@
 
 class QBoxLayout;
 class QLabel;
-class QScrollArea;
 class QVariantAnimation;
 class GradientButton;
 class VDropdown;
@@ -79,7 +78,6 @@ protected:
 private:
     QCoro::Task<> _load();
     void _applyStart(const std::optional<Workspace> &workspace);
-    QWidget *_buildTopBar();
     QWidget *_buildIdentitySection();
     QWidget *_buildSettingsSection();
     QLabel *_sectionLabel(const QString &text);
@@ -101,7 +99,6 @@ private:
     bool _canEdit = true;
     bool _sideBySide = false;
 
-    QScrollArea *_scroll = nullptr;
     QBoxLayout *_columns = nullptr;
     QWidget *_toneRow = nullptr;
     QList<BrandToneChip *> _toneChips;

@@ -179,7 +179,7 @@ QCoro::Task<bool> ask(QWidget *context, Question question)
     co_return result == QDialog::Accepted;
 }
 
-QScrollArea *twoColumnScroll(QWidget *first, QWidget *second, const QString &name, QBoxLayout **columns)
+QWidget *twoColumns(QWidget *first, QWidget *second, QBoxLayout **columns)
 {
     auto *content = new QWidget;
     *columns = new QBoxLayout(QBoxLayout::TopToBottom, content);
@@ -192,13 +192,7 @@ QScrollArea *twoColumnScroll(QWidget *first, QWidget *second, const QString &nam
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->addWidget(content);
     holderLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(name);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new ResponsiveBody(holder, responsive::kMaxContentWidth, true));
-    return scroll;
+    return holder;
 }
 
 void clearLayout(QLayout *layout)
@@ -259,14 +253,44 @@ QFrame *cardFrame(const QString &objectName)
     return card;
 }
 
-QLabel *tintedIcon(AppIcon icon, const QColor &color, int size = 40)
+// The icon on a faint disc of its colour: a platform's own colour, or a role of the theme read
+// when it paints.
+class BrandTintedIcon final : public QWidget {
+public:
+    BrandTintedIcon(AppIcon icon, const QColor &color, std::optional<ColorRole> role, int size)
+        : _icon(icon), _color(color), _role(role)
+    {
+        setFixedSize(size, size);
+        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QColor color = _role ? colorFor(*_role) : _color;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(color, 0.14));
+        p.drawEllipse(QRectF(rect()));
+        const qreal inset = width() / 4.0;
+        icons::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), _icon, color);
+    }
+
+private:
+    AppIcon _icon;
+    QColor _color;
+    std::optional<ColorRole> _role;
+};
+
+QWidget *tintedIcon(AppIcon icon, const QColor &color, int size = 40)
 {
-    auto *label = new QLabel;
-    label->setFixedSize(size, size);
-    label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(icons::pixmap(icon, color, size / 2));
-    label->setStyleSheet(u"QLabel { background: %1; border-radius: %2px; }"_s.arg(css(withOpacity(color, 0.14))).arg(size / 2));
-    return label;
+    return new BrandTintedIcon(icon, color, std::nullopt, size);
+}
+
+QWidget *tintedIcon(AppIcon icon, ColorRole role, int size)
+{
+    return new BrandTintedIcon(icon, {}, role, size);
 }
 
 // The colour lightened on a dark page or darkened on a light one until text in it reads.
@@ -310,7 +334,6 @@ QJsonObject BrandSettingsPage::_accountsWithLinkedIn(bool connected) const
 
 QWidget *BrandSettingsPage::_buildIntegrationsColumn()
 {
-    const AppColors c = AppThemeContext::colors(this);
     auto *column = new QWidget;
     column->setObjectName(u"brandSettingsIntegrations"_s);
     auto *layout = new QVBoxLayout(column);
@@ -329,8 +352,9 @@ QWidget *BrandSettingsPage::_buildIntegrationsColumn()
         {"X (Twitter)", AppIcon::hashTag}, {"YouTube", AppIcon::playScreen}, {"TikTok", AppIcon::musicNote},
         {"Pinterest", AppIcon::star},
     };
-    const QColor colors[] = {QColor::fromRgba(kPinkAccent), QColor(0x18, 0x77, 0xF2), c.textPrimary,
-                             QColor::fromRgba(kLightBlueAccent), QColor::fromRgba(kRedAccent), c.textPrimary,
+    // Threads and TikTok are drawn in the text colour of the theme.
+    const QColor colors[] = {QColor::fromRgba(kPinkAccent), QColor(0x18, 0x77, 0xF2), QColor(),
+                             QColor::fromRgba(kLightBlueAccent), QColor::fromRgba(kRedAccent), QColor(),
                              QColor(0xE6, 0x00, 0x23)};
     for (int i = 0; i < int(std::size(soon)); ++i)
         layout->addWidget(_buildPlaceholderPlatformCard(colors[i], soon[i].icon, QString::fromLatin1(soon[i].name)));
@@ -376,7 +400,8 @@ QWidget *BrandSettingsPage::_buildLinkedInCard()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     const bool connected = _linkedInConnected;
-    auto *icon = connected ? tintedIcon(AppIcon::checkCircle, c.success) : tintedIcon(AppIcon::business, QColor(0x0A, 0x66, 0xC2));
+    auto *icon = connected ? tintedIcon(AppIcon::checkCircle, ColorRole::success, 40)
+                           : tintedIcon(AppIcon::business, QColor(0x0A, 0x66, 0xC2));
     icon->setObjectName(u"brandLinkedInIcon"_s);
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
@@ -444,7 +469,7 @@ QWidget *BrandSettingsPage::_buildPlaceholderPlatformCard(const QColor &color, A
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
-    row->addWidget(tintedIcon(icon, color, 36));
+    row->addWidget(color.isValid() ? tintedIcon(icon, color, 36) : tintedIcon(icon, ColorRole::textPrimary, 36));
     auto *label = new QLabel(name);
     style::addClass(label, u"body-md-medium"_s);
     row->addWidget(label, 1);

@@ -12,7 +12,6 @@
 
 class QBoxLayout;
 class QLayout;
-class QScrollArea;
 
 // Helpers that the two halves of the brand settings screen (its identity column and its
 // integrations column) share.
@@ -60,7 +59,7 @@ QCoro::Task<bool> ask(QWidget *context, Question question);
 void clearLayout(QLayout *layout);
 
 // The brand pages' body: two columns side by side (or stacked, as the page decides through
-// `columns`) at the content width, in a scroll area named `name`.
-QScrollArea *twoColumnScroll(QWidget *first, QWidget *second, const QString &name, QBoxLayout **columns);
+// `columns`), for the frame's full-width body.
+QWidget *twoColumns(QWidget *first, QWidget *second, QBoxLayout **columns);
 
 } // namespace brand_settings

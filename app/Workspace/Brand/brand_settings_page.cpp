@@ -12,6 +12,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
@@ -233,20 +234,16 @@ BrandSettingsPage::BrandSettingsPage(Workspace workspace, QWidget *parent)
     : QWidget(parent)
     , _workspace(std::move(workspace))
 {
-    setObjectName(u"BrandSettingsPage"_s);
-    style::addClass(this, u"page"_s);
     initState();
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(_buildTopBar());
+    auto *frame = new PageFrame(this, u"BrandSettingsPage"_s,
+                                {.title = u"Brand Settings"_s, .maxWidth = responsive::kMaxContentWidth, .fullWidth = true});
+    frame->backButton()->setObjectName(u"brandSettingsBack"_s);
+    frame->body()->setContentsMargins(0, 0, 0, 0);
 
     // Built in the order the page always built them.
     QWidget *first = _buildIdentityColumn();
     QWidget *second = _buildIntegrationsColumn();
-    _scroll = brand_settings::twoColumnScroll(first, second, u"brandSettingsScroll"_s, &_columns);
-    outer->addWidget(_scroll, 1);
+    frame->body()->addWidget(brand_settings::twoColumns(first, second, &_columns));
 
     _syncLogoTile();
     _syncExtractButton();
@@ -258,6 +255,16 @@ BrandSettingsPage::BrandSettingsPage(Workspace workspace, QWidget *parent)
     _syncLinkedInCard();
     _syncFolderCard();
     _relayout();
+    // The parts that take the theme's colours when they are made are made again.
+    connect(&AppTheme::instance(), &AppTheme::applied, this, [this] {
+        _syncLogoTile();
+        _syncExtractButton();
+        _syncPaletteCard();
+        _syncColors();
+        _syncDeleteButton();
+        _syncLinkedInCard();
+        _syncFolderCard();
+    });
 
     detached_task::runDetached(_checkLinkedIn(), u"BrandSettingsPage.checkLinkedIn"_s);
     detached_task::runDetached(_loadLocalFolder(), u"BrandSettingsPage.loadLocalFolder"_s);
@@ -295,34 +302,6 @@ void BrandSettingsPage::initState()
 QString BrandSettingsPage::customColorText() const
 {
     return _customColorCtrl->text();
-}
-
-QWidget *BrandSettingsPage::_buildTopBar()
-{
-    auto *bar = new QWidget;
-    bar->setObjectName(u"brandSettingsTopBar"_s);
-    bar->setFixedHeight(56);
-    auto *grid = new QHBoxLayout(bar);
-    grid->setContentsMargins(8, 8, 8, 8);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"brandSettingsBack"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    grid->addWidget(back);
-    auto *title = new QLabel(u"Brand Settings"_s, bar);
-    title->setAlignment(Qt::AlignCenter);
-    style::addClass(title, u"heading-sm"_s);
-    grid->addWidget(title, 1);
-    // Balances the back button so the title sits in the middle.
-    auto *balance = new QWidget(bar);
-    balance->setFixedSize(40, 40);
-    grid->addWidget(balance);
-    return bar;
 }
 
 VField *BrandSettingsPage::_field(const QString &label, const QString &hint, AppIcon icon, int lines,

@@ -18,7 +18,6 @@ class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 class BrandToneChip;
 class GradientButton;
@@ -107,7 +106,6 @@ protected:
 
 private:
     void initState();
-    QWidget *_buildTopBar();
     QWidget *_buildIdentityColumn();
     QWidget *_buildColorPalettePicker();
     BrandColorSwatch *_buildColorOption(const QString &color, bool selected);
@@ -157,7 +155,6 @@ private:
     std::optional<QString> _linkedFolder;
     bool _sideBySide = false;
 
-    QScrollArea *_scroll = nullptr;
     QBoxLayout *_columns = nullptr;
     VField *_nameCtrl = nullptr;
     VField *_brandNameCtrl = nullptr;

@@ -13,6 +13,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "Utils/app_error.h"
 #include "Utils/detached_task.h"
@@ -38,6 +39,34 @@ using namespace Qt::StringLiterals;
 using color_math::withOpacity;
 
 namespace {
+
+// The active preset's note: its accent over the ground of the theme that paints it.
+class CreateWorkspacePresetBanner final : public QFrame {
+public:
+    CreateWorkspacePresetBanner()
+    {
+        connect(&AppTheme::instance(), &AppTheme::applied, this, qOverload<>(&QWidget::update));
+    }
+    void setAccent(const QColor &accent)
+    {
+        _accent = accent;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppColors c = AppThemeContext::colors(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(_accent, 0.5), 1));
+        p.setBrush(color_math::blendOver(withOpacity(_accent, 0.12), c.background));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+
+private:
+    QColor _accent;
+};
 
 constexpr int kPresetRowHeight = 120;
 constexpr int kPresetCardWidth = 155;
@@ -308,15 +337,13 @@ const QStringList &CreateWorkspacePage::tones()
 CreateWorkspacePage::CreateWorkspacePage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"CreateWorkspacePage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    auto *frame = new PageFrame(this, u"CreateWorkspacePage"_s, {.title = u"Create Workspace"_s, .fullWidth = true});
+    frame->backButton()->setObjectName(u"createWorkspaceBack"_s);
     for (const PlatformInfo &platform : _platformsList())
         _selection.set(platform.id, false);
 
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *layout = frame->body();
+    layout->setContentsMargins(0, 4, 0, 20);
     layout->setSpacing(28);
     layout->addWidget(buildPresets());
     _columns = new QBoxLayout(QBoxLayout::TopToBottom);
@@ -328,46 +355,8 @@ CreateWorkspacePage::CreateWorkspacePage(QWidget *parent)
     layout->addLayout(_columns);
     layout->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"createWorkspaceScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new ResponsiveBody(content, 1200, true, QMargins(24, 20, 24, 20)));
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(buildTopBar());
-    outer->addWidget(scroll, 1);
-
     sync();
     detached_task::runDetached(_loadExistingConnections(), u"CreateWorkspacePage.connections"_s);
-}
-
-QWidget *CreateWorkspacePage::buildTopBar()
-{
-    auto *bar = new QWidget;
-    bar->setObjectName(u"createWorkspaceTopBar"_s);
-    bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto *back = new QToolButton;
-    back->setObjectName(u"createWorkspaceBack"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setToolTip(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors(this).textPrimary, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setFixedSize(40, 40);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    row->addWidget(back);
-    auto *title = new QLabel(u"Create Workspace"_s);
-    title->setAlignment(Qt::AlignCenter);
-    style::addClass(title, u"title-lg"_s);
-    row->addWidget(title, 1);
-    row->addSpacing(40);   // balances the back button so the title stays centred
-    return bar;
 }
 
 QWidget *CreateWorkspacePage::buildPresets()
@@ -407,7 +396,7 @@ QWidget *CreateWorkspacePage::buildPresets()
     layout->addSpacing(4);
     layout->addWidget(strip);
 
-    _banner = new QFrame;
+    _banner = new CreateWorkspacePresetBanner;
     _banner->setObjectName(u"presetBanner"_s);
     auto *bannerLayout = new QVBoxLayout(_banner);
     bannerLayout->setContentsMargins(16, 12, 12, 14);
@@ -783,11 +772,8 @@ void CreateWorkspacePage::sync()
         _bannerText->setText(u"• Pre-filled 3 core content pillars in Brand Description\n• Pre-configured "_s
                              + QString::number(_preset->cadences.size())
                              + u" automated recurring posting cadences on creation\n• All fields below remain 100% customizable"_s);
-        const AppColors c = AppThemeContext::colors(this);
         const QColor colour = _preset->accentColor;
-        _banner->setStyleSheet(u"QFrame#presetBanner { background: %1; border: 1px solid %2; border-radius: 14px; }"_s
-                                   .arg(color_math::css(color_math::blendOver(withOpacity(colour, 0.12), c.background)),
-                                        color_math::css(withOpacity(colour, 0.5))));
+        static_cast<CreateWorkspacePresetBanner *>(_banner)->setAccent(colour);
         _bannerTitle->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
     }
     for (int i = 0; i < _toneChips.size(); ++i)

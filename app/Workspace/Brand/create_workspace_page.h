@@ -78,7 +78,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *buildTopBar();
     QWidget *buildPresets();
     QWidget *buildIdentity();
     QWidget *buildAccounts();

@@ -10,6 +10,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/app_state_views.h"
 #include "UI/Feedback/shimmer.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
@@ -71,12 +72,9 @@ QLabel *homeLabel(const QString &text, const QString &classes, int pixelSize, in
 HomePage::HomePage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"HomePage"_s);
-    style::addClass(this, u"page"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new VantrelAppBar(false));
+    auto *frame = new PageFrame(this, u"HomePage"_s,
+                                {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false)});
+    QVBoxLayout *layout = frame->body();
     auto *views = new QWidget;
     _stack = new QStackedLayout(views);
     layout->addWidget(views, 1);
@@ -280,7 +278,7 @@ QWidget *HomePage::_buildContent(const QJsonObject &account, bool wide)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;
-    style::addClass(body, u"page"_s);
+    style::addClass(body, u"page-body"_s);
     _contentScrollBody = body;
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(wide ? kWideSide : kNarrowSide, kVertical, wide ? kWideSide : kNarrowSide, kVertical);

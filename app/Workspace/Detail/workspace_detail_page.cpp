@@ -11,6 +11,7 @@
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_date_time_picker.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
@@ -278,17 +279,13 @@ std::optional<int> maxBodyWidth(qreal windowWidth)
 WorkspaceDetailPage::WorkspaceDetailPage(Workspace workspace, QWidget *parent)
     : QWidget(parent), _currentWorkspace(std::move(workspace))
 {
-    setObjectName(u"WorkspaceDetailPage"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-
     // From here on the rest of the app works in this workspace.
     run(WorkspaceContextService::instance().setActive(_currentWorkspace), u"WorkspaceDetailPage.setActive"_s);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    buildAppBar(layout);
+    // Its bar places the title between the back arrow and six actions by itself.
+    auto *frame = new PageFrame(this, u"WorkspaceDetailPage"_s,
+                                {.title = {}, .body = PageFrame::Body::fixed, .bar = buildAppBar()});
+    QVBoxLayout *layout = frame->body();
 
     auto *host = new BodyHost(this);
     _body = new QWidget(host);
@@ -386,7 +383,7 @@ void WorkspaceDetailPage::run(QCoro::Task<> task, const QString &where)
 
 // ---- building
 
-void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
+QWidget *WorkspaceDetailPage::buildAppBar()
 {
     auto *bar = new DetailAppBar(this);
     bar->setObjectName(u"workspaceAppBar"_s);
@@ -430,7 +427,7 @@ void WorkspaceDetailPage::buildAppBar(QVBoxLayout *layout)
     bar->title = _title;
     bar->leading = back;
     _appBar = bar;
-    layout->addWidget(bar);
+    return bar;
 }
 
 QWidget *WorkspaceDetailPage::_buildWorkspaceHeader()

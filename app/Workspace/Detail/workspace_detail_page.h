@@ -76,7 +76,7 @@ private:
     bool _isOwner() const;
     QString _displayName() const;
 
-    void buildAppBar(QVBoxLayout *layout);
+    QWidget *buildAppBar();
     QWidget *_buildWorkspaceHeader();
     QWidget *_buildHeaderStat(const QString &label, const QString &value, AppIcon icon);
     QWidget *_buildTabBar();

@@ -12,6 +12,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
@@ -337,13 +338,9 @@ WorkspaceListPage::WorkspaceListPage(QWidget *parent, bool loadWhenShown)
     : QWidget(parent)
     , _loadWhenShown(loadWhenShown)
 {
-    setObjectName(u"WorkspaceListPage"_s);
-    style::addClass(this, u"page"_s);
-    setAttribute(Qt::WA_StyledBackground);
-
     auto *join = new QToolButton;
     join->setObjectName(u"openSharedWorkspace"_s);
-    join->setIcon(icons::icon(AppIcon::link, AppThemeContext::colors(this).textSecondary, 20));
+    join->setIcon(icons::icon(AppIcon::link, ColorRole::textSecondary));
     join->setIconSize(QSize(20, 20));
     join->setToolTip(u"Open shared workspace"_s);
     join->setAccessibleName(u"Open shared workspace"_s);
@@ -352,13 +349,11 @@ WorkspaceListPage::WorkspaceListPage(QWidget *parent, bool loadWhenShown)
         detached_task::runDetached(_openJoin(), u"WorkspaceListPage.join"_s);
     });
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new VantrelAppBar(false, {join}, this));
-    _bodyLayout = new QVBoxLayout;
-    _bodyLayout->setContentsMargins(0, 0, 0, 0);
-    outer->addLayout(_bodyLayout, 1);
+    // Every state scrolls by itself (the pull that refreshes works from any of them), so the
+    // frame's body is fixed.
+    auto *frame = new PageFrame(this, u"WorkspaceListPage"_s,
+                                {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false, {join})});
+    _bodyLayout = frame->body();
 
     _fab = new QPushButton(u"New Workspace"_s, this);
     _fab->setObjectName(u"newWorkspaceButton"_s);

@@ -293,12 +293,8 @@ void ProjectCard::buildBody(QVBoxLayout *layout)
     accessRow->addWidget(accessIcon);
     auto *accessText = new ElidedLabel(projects::accessLine(p));
     accessText->setObjectName(u"projectAccessText"_s);
-    if (shared)
-        accessText->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(kCyan.name()));
-    else {
-        style::setClass(accessText, u"text-tertiary"_s);
-        accessText->setStyleSheet(u"font-size: 12px;"_s);
-    }
+    style::setClass(accessText, shared ? u"project-access-shared"_s : u"text-tertiary"_s);
+    accessText->setStyleSheet(u"font-size: 12px;"_s);
     accessRow->addWidget(accessText, 1);
     access->setOnTap([this] { project_hooks::openMembersSheet(this, _in.projectId, _in.onChanged); });
     layout->addWidget(access);

@@ -102,8 +102,7 @@ ProjectFilterSheet::ProjectFilterSheet(const projects::ListCriteria &criteria, c
     auto *buttons = new QHBoxLayout;
     auto *clear = new QPushButton(u"Clear all"_s);
     clear->setObjectName(u"filterClearAll"_s);
-    style::setClass(clear, u"text"_s);
-    clear->setStyleSheet(u"color: rgba(255, 82, 82, 204);"_s);
+    style::setClass(clear, u"text project-filter-clear"_s);
     connect(clear, &QPushButton::clicked, this, [this] {
         _working.clearFilters();
         rebuild();

@@ -227,7 +227,7 @@ void ProjectsList::rebuild()
     }
     const bool first = !_listBody;
     auto *body = new QWidget;
-    style::addClass(body, u"page"_s);
+    style::addClass(body, u"page-body"_s);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 100);   // room under the last card for the floating button
     column->setSpacing(10);

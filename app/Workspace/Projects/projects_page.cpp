@@ -6,6 +6,7 @@
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icon_view.h"
 #include "UI/motion_effect.h"
 #include "Utils/detached_task.h"
@@ -177,12 +178,9 @@ private:
 ProjectsPage::ProjectsPage(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"ProjectsPage"_s);
-    style::addClass(this, u"page"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new VantrelAppBar(false));
+    auto *frame = new PageFrame(this, u"ProjectsPage"_s,
+                                {.title = {}, .body = PageFrame::Body::fixed, .bar = new VantrelAppBar(false)});
+    QVBoxLayout *layout = frame->body();
 
     _splitAnimController = new QVariantAnimation(this);
     _splitAnimController->setStartValue(0.0);
@@ -298,7 +296,7 @@ QWidget *ProjectsPage::_buildListPanel()
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         auto *body = new QWidget;
-        style::addClass(body, u"page"_s);
+        style::addClass(body, u"page-body"_s);
         auto *c = new QVBoxLayout(body);
         c->setContentsMargins(0, 24, 0, 100);
         c->setSpacing(10);
@@ -465,7 +463,7 @@ QWidget *ProjectsPage::_buildDetailContent(const QJsonObject &project)
 {
     auto *panel = new QWidget;
     panel->setObjectName(u"projectsDetail"_s);
-    style::addClass(panel, u"page"_s);
+    style::addClass(panel, u"page-body"_s);
     auto *stack = new QVBoxLayout(panel);
     stack->setContentsMargins(0, 0, 0, 0);
     QWidget *content = nullptr;
@@ -534,13 +532,11 @@ QWidget *ProjectsPage::_buildDetailContent(const QJsonObject &project)
     auto *close = new QToolButton(panel);
     close->setObjectName(u"projectsDetailClose"_s);
     close->setAccessibleName(u"Close"_s);
-    close->setIcon(icons::icon(AppIcon::close, AppThemeContext::colors().textPrimary, 18));
+    close->setIcon(icons::icon(AppIcon::close, ColorRole::textPrimary));
     close->setIconSize(QSize(18, 18));
     close->setFixedSize(36, 36);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(u"QToolButton { border-radius: 18px; border: 1px solid %1; background: %2; }"_s
-                             .arg(AppThemeContext::colors().cardBorder.name(QColor::HexArgb),
-                                  alpha(AppThemeContext::colors().card, 0.9).name(QColor::HexArgb)));
+    style::addClass(close, u"projects-detail-close"_s);
     connect(close, &QToolButton::clicked, this, [this] { _closeDetail(); });
     // Kept at the top right corner whatever the panel's size.
     class Corner final : public QObject {

@@ -1,4 +1,5 @@
 #include "../media/media_fixture.h"
+#include "Onboarding/feature_onboarding_guide.h"
 #include "Routes/page_registry.h"
 #include "Theme/app_theme.h"
 #include "UI/Layout/page_navigator.h"
@@ -26,12 +27,7 @@ namespace {
 // icon). The list only shrinks: a page whose colours all come from the theme leaves it, and one
 // listed that passes fails.
 const std::set<QString> kThemeSwitchExceptions = {
-    u"BrandKitEditorPage"_s,
-    u"BrandSettingsPage"_s,
     u"BriefIntakePage"_s,
-    u"CreateWorkspacePage"_s,
-    u"MainPage"_s,
-    u"SettingsPage"_s,
     u"StoryboardStudioPage"_s,
     u"ViralVideoClonerPage"_s,
     u"VoiceoverGeneratorPage"_s,
@@ -66,6 +62,8 @@ protected:
         MediaTest::SetUp();
         StudioErgonomicsService::instance().setReducedMotion(true);   // nothing moves between the pictures
         useScriptedBackend();
+        // The shell offers its tour on the first picture only, and the tour keeps its own dark look.
+        FeatureOnboardingService::markGuideCompleted();
     }
 };
 

@@ -4,10 +4,12 @@
 #include "UI/Feedback/app_state_views.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,73 @@ TEST_F(PageFrameTest, TheBarsIconsFollowTheTheme)
     EXPECT_EQ(pageFrameIconInk(back).rgb(), AppTheme::light().colors.textPrimary.rgb());
     EXPECT_EQ(pageFrameIconInk(framed.refresh).rgb(), AppTheme::light().colors.textPrimary.rgb());
     EXPECT_NE(dark.rgb(), AppTheme::light().colors.textPrimary.rgb());
+}
+
+TEST_F(PageFrameTest, TheScrollingBodyIsATabStopOnlyWhenItHoldsNoControl)
+{
+    const struct {
+        const char *name;
+        bool field;
+    } bodies[] = {{"a body with a field", true}, {"a body of text alone", false}};
+    for (const auto &body : bodies) {
+        auto page = std::make_unique<QWidget>();
+        auto *frame = new PageFrame(page.get(), u"tabbedPage"_s, {.title = u"Tools"_s});
+        frame->body()->addWidget(new QLabel(u"Read me"_s));
+        QLineEdit *field = body.field ? new QLineEdit : nullptr;
+        if (field)
+            frame->body()->addWidget(field);
+        showAndWait(page.get(), QSize(600, 400));
+        auto *back = frame->findChild<QToolButton *>(u"backButton"_s);
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(back, Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << body.name;
+        if (!field) {
+            EXPECT_EQ(focused->objectName(), u"pageScroll"_s) << body.name << ": its keys scroll it";
+            EXPECT_TRUE(style::hasClass(focused, u"keyboard-focus"_s)) << body.name << ": with the ring";
+            back->setFocus(Qt::MouseFocusReason);
+            EXPECT_FALSE(style::hasClass(focused, u"keyboard-focus"_s)) << body.name << ": the ring goes with the focus";
+            continue;
+        }
+        EXPECT_EQ(focused, field) << body.name;
+        QTest::keyClick(field, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), back) << body.name << ": back past the body in one step";
+    }
+}
+
+TEST_F(PageFrameTest, AFullWidthBodyFillsTheWidthBetweenTheGutters)
+{
+    int columnWidths[2] = {};
+    for (const bool fullWidth : {false, true}) {
+        auto page = std::make_unique<QWidget>();
+        auto *frame = new PageFrame(page.get(), u"widePage"_s, {.title = u"Tools"_s, .maxWidth = 400, .fullWidth = fullWidth});
+        frame->body()->addWidget(new QLabel(u"Side by side"_s));
+        showAndWait(page.get(), QSize(1800, 600));
+        auto *body = frame->findChild<ResponsiveBody *>();
+        ASSERT_TRUE(body);
+        columnWidths[fullWidth] = body->child()->width();
+        if (fullWidth)
+            EXPECT_EQ(body->child()->width(), body->width() - 2 * ResponsiveContext::of(body).gutter());
+    }
+    EXPECT_LT(columnWidths[0], columnWidths[1]) << "only the full-width column passes its widest";
+}
+
+TEST_F(PageFrameTest, ABarOfThePagesOwnTakesTheTitleBarsPlace)
+{
+    auto page = std::make_unique<QWidget>();
+    auto *bar = new QLabel(u"Wordmark"_s);
+    auto *frame = new PageFrame(page.get(), u"tabPage"_s, {.title = u"Ignored"_s, .bar = bar});
+    frame->body()->addWidget(new QLineEdit);
+    EXPECT_EQ(frame->titleBar(), bar);
+    EXPECT_EQ(bar->parentWidget(), frame);
+    EXPECT_FALSE(frame->findChild<QLabel *>(u"appBarTitle"_s));
+    EXPECT_FALSE(frame->backButton());
+    frame->setTitle(u"Still none"_s);
+    EXPECT_TRUE(frame->title().isEmpty());
+    frame->showLoading();
+    EXPECT_TRUE(bar->isEnabled()) << "the page's own bar keeps its controls while the body loads";
+    frame->showContent();
+    EXPECT_EQ(frame->loadState(), PageFrame::LoadState::idle);
 }
 
 } // namespace
