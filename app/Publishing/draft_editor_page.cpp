@@ -4,6 +4,7 @@
 #include "Components/linked_folder_buttons.h"
 #include "Components/mic_input_button.h"
 #include "Publishing/optimal_time_banner.h"
+#include "Publishing/picked_file.h"
 #include "Publishing/publishing_dialogs.h"
 #include "Publishing/smart_schedule_picker.h"
 #include "Services/Api/api_service.h"
@@ -19,11 +20,7 @@
 #include "Utils/error_text.h"
 #include "Widgets/platform_character_counter.h"
 #include "animations.h"
-#include "engine/engine.h"
-#include "engine/facilities.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -40,7 +37,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kFieldLines = 8;
-constexpr qint64 kMaxAttachmentBytes = 512LL * 1024 * 1024;
 const QStringList kImageExtensions{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s};
 const QStringList kVideoExtensions{u"mp4"_s, u"mov"_s, u"webm"_s};
 
@@ -52,18 +48,6 @@ QPushButton *button(const QString &text, const QString &name, const QString &cla
     if (!classes.isEmpty())
         style::addClass(b, classes);
     return b;
-}
-
-// The bytes of a picked file; none when it cannot be read or is too large to send.
-std::optional<QByteArray> readPicked(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAttachmentBytes)
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
 }
 
 // The attached files as the publishing calls take them. Built before the call: temporaries made
@@ -604,41 +588,28 @@ QCoro::Task<> DraftEditorPage::_loadWorkspace()
 // ---- media
 
 // The picked file's name and bytes; none when the user cancelled.
-QCoro::Task<std::optional<std::pair<QString, QByteArray>>> DraftEditorPage::pickFile(QString title, QString kind,
-                                                                                    QStringList extensions)
-{
-    QPointer self = this;
-    std::optional<QString> path;
-    try {
-        const QList<engine::FileFilter> filters{engine::FileFilter{kind, extensions}};
-        path = co_await engine::facility<engine::FileSelector>().openFile(title, filters);
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
-    if (!self || !path || path->isEmpty())
-        co_return std::nullopt;
-    auto bytes = readPicked(*path);
-    if (!bytes) {
-        notify(u"That file could not be read."_s);
-        co_return std::nullopt;
-    }
-    co_return std::pair(QFileInfo(*path).fileName(), std::move(*bytes));
-}
-
 QCoro::Task<> DraftEditorPage::_pickImage()
 {
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose an image"_s, u"Images"_s, kImageExtensions);
-    if (self && picked)
-        attachImage(std::move(picked->second), picked->first);
+    auto picked = co_await picked_file::choose(u"Choose an image"_s, u"Images"_s, kImageExtensions);
+    if (!self)
+        co_return;
+    if (picked.unreadable)
+        notify(u"That file could not be read."_s);
+    if (picked.file)
+        attachImage(std::move(picked.file->bytes), picked.file->name);
 }
 
 QCoro::Task<> DraftEditorPage::_pickVideo()
 {
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
-    if (self && picked)
-        attachVideo(std::move(picked->second), picked->first);
+    auto picked = co_await picked_file::choose(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
+    if (!self)
+        co_return;
+    if (picked.unreadable)
+        notify(u"That file could not be read."_s);
+    if (picked.file)
+        attachVideo(std::move(picked.file->bytes), picked.file->name);
 }
 
 void DraftEditorPage::attachImage(QByteArray bytes, const QString &fileName)

@@ -90,8 +90,6 @@ private:
     QCoro::Task<> _loadPlatforms();
     QCoro::Task<> _loadOptimalTime();
     QCoro::Task<> _loadWorkspace();
-    QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickFile(QString title, QString kind,
-                                                                        QStringList extensions);
     void buildAppBar(PageFrame *frame);
     // The icons drawn in the theme's colours.
     void retintIcons();
