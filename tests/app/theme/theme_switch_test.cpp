@@ -28,7 +28,6 @@ namespace {
 const std::set<QString> kThemeSwitchExceptions = {
     u"BrandKitEditorPage"_s,
     u"BrandSettingsPage"_s,
-    u"BriefIntakePage"_s,
     u"CreateWorkspacePage"_s,
     u"MainPage"_s,
     u"SettingsPage"_s,
