@@ -6,6 +6,7 @@
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,29 @@ constexpr int kPageFrameBackSize = 40;
 constexpr int kPageFrameBackIcon = 22;
 constexpr int kPageFrameActionIcon = 20;
 constexpr int kPageFrameActionSize = 36;
+
+// Runs the callback whenever the watched widget's layout asks to be done again, as when an
+// action grows once its data has come.
+class PageFrameLayoutWatcher final : public QObject {
+public:
+    PageFrameLayoutWatcher(QWidget *watched, std::function<void()> onRequest)
+        : QObject(watched)
+        , _onRequest(std::move(onRequest))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            _onRequest();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> _onRequest;
+};
 } // namespace
 
 PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &options)
@@ -118,6 +142,7 @@ void PageFrame::buildTitleBar(const Options &options)
     _actions->addStretch(1);
     row->addWidget(_trailing);
     balanceSides();
+    new PageFrameLayoutWatcher(_trailing, [this] { balanceSides(); });
 }
 
 void PageFrame::buildBody(const Options &options)
@@ -182,6 +207,8 @@ void PageFrame::setBackHandler(std::function<void()> handler) { _onBack = std::m
 void PageFrame::balanceSides()
 {
     const int width = qMax(kPageFrameBackSize, _trailing->sizeHint().width());
+    if (_trailing->minimumWidth() == width && _trailing->maximumWidth() == width)
+        return;
     _leading->setFixedWidth(width);
     _trailing->setFixedWidth(width);
 }
