@@ -816,7 +816,7 @@ void ContentCalendarPage::_rebuildPlatformFilters()
         chip->setProperty("allPlatforms", !id.has_value());
         chip->setCursor(Qt::PointingHandCursor);
         if (icon)
-            chip->setIcon(icons::icon(*icon, calendar_style::colors().textSecondary, 16));
+            chip->setIcon(icons::icon(*icon, ColorRole::textSecondary));
         style::addClass(chip, u"chip"_s);
         connect(chip, &QPushButton::clicked, this, [this, id] { _setPlatformFilter(id); });
         _platformLayout->addWidget(chip);
