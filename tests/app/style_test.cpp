@@ -338,7 +338,6 @@ const StyleException kStyleExceptions[] = {
     {"Workspace/Brand/create_workspace_page.cpp", kSheet, 2},
     {"Workspace/Calendar/calendar_insights.cpp", kSheet, 8},
     {"Workspace/Calendar/calendar_logic.cpp", kHex, 7},
-    {"Workspace/Calendar/calendar_views.cpp", kSheet, 5},
     {"Workspace/Calendar/content_plan_page.cpp", kSheet, 1},
     {"Workspace/Connections/nle_editor_cards.cpp", kSheet, 2},
     {"Workspace/Connections/workspace_backup_dialog.cpp", kSheet, 4},

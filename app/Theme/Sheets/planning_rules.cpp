@@ -24,4 +24,15 @@ QLabel[class~="cal-dot"][class~="today"] { background: {primary}; }
 QLabel[class~="brief-badge"] { border-radius: 14px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {accent}, stop:1 {brandEnd}); }
 QFrame[class~="brief-error-box"] { border-radius: 12px; border: 1px solid {error}; background: {error10}; }
 QFrame[class~="card"][class~="brief-saved"] { border: 1px solid {success40}; }
+QScrollArea[class~="cal-clear"] { background: transparent; }
+WeekDayColumn[class~="cal-week-column"] { background: {card}; border: 1px solid {border}; border-radius: 14px; }
+WeekDayColumn[class~="cal-week-column"][class~="today"] { border-color: {primary40}; }
+WeekDayColumn[class~="cal-week-column"][class~="selected"] { background: {surfaceHi}; border-color: {primary}; }
+WeekDayColumn[class~="cal-week-column"][class~="drag-over"] { background: {primary12}; border-color: {primary}; }
+QLabel[class~="cal-week-weekday"] { color: {text3}; font-size: 11px; font-weight: 700; }
+QLabel[class~="cal-week-weekday"][class~="today"] { color: {primary}; }
+QLabel[class~="cal-week-number"] { font-weight: 700; font-size: 15px; }
+QLabel[class~="cal-week-number-today"] { color: #ffffff; background: {primary}; border-radius: 9px; padding: 1px 6px; font-weight: 700; }
+QLabel[class~="cal-week-count"] { background: {surfaceHi}; border-radius: 8px; padding: 1px 7px; font-size: 11px; }
+QLabel[class~="cal-open-slot"] { border: 1px dashed {border}; border-radius: 10px; color: {text3}; }
 )QSS";

@@ -114,7 +114,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     platformScroll->setWidget(_platformRow);
     _platformRow->setAttribute(Qt::WA_TranslucentBackground);
     platformScroll->viewport()->setAutoFillBackground(false);
-    platformScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    style::addClass(platformScroll, u"cal-clear"_s);
     columnLayout->addWidget(platformScroll);
 
     _grid = new MonthGrid(column);
@@ -559,7 +559,7 @@ void ContentCalendarPage::_rebuildWeekView()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    style::addClass(scroll, u"cal-clear"_s);
     auto *row = new QWidget(scroll);
     row->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(row);
@@ -1201,7 +1201,7 @@ void ContentCalendarPage::_rebuildAgendaView()
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    style::addClass(chipScroll, u"cal-clear"_s);
     chipScroll->viewport()->setAutoFillBackground(false);
     auto *chips = new QWidget(chipScroll);
     auto *chipRow = new QHBoxLayout(chips);
