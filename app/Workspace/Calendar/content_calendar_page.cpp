@@ -818,6 +818,8 @@ void ContentCalendarPage::_rebuildPlatformFilters()
         if (icon)
             chip->setIcon(icons::icon(*icon, ColorRole::textSecondary));
         style::addClass(chip, u"chip"_s);
+        // Whole labels: a narrow window scrolls the row rather than cutting them.
+        calendar_style::keepChipWhole(chip);
         connect(chip, &QPushButton::clicked, this, [this, id] { _setPlatformFilter(id); });
         _platformLayout->addWidget(chip);
     };
