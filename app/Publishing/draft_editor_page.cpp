@@ -587,29 +587,32 @@ QCoro::Task<> DraftEditorPage::_loadWorkspace()
 
 // ---- media
 
-// The picked file's name and bytes; none when the user cancelled.
+QCoro::Task<std::optional<picked_file::File>> DraftEditorPage::pickAttachment(QString title, QString kind,
+                                                                             QStringList extensions)
+{
+    QPointer self = this;
+    auto picked = co_await picked_file::choose(title, kind, extensions);
+    if (!self)
+        co_return std::nullopt;
+    if (picked.unreadable)
+        notify(u"That file could not be read."_s);
+    co_return std::move(picked.file);
+}
+
 QCoro::Task<> DraftEditorPage::_pickImage()
 {
     QPointer self = this;
-    auto picked = co_await picked_file::choose(u"Choose an image"_s, u"Images"_s, kImageExtensions);
-    if (!self)
-        co_return;
-    if (picked.unreadable)
-        notify(u"That file could not be read."_s);
-    if (picked.file)
-        attachImage(std::move(picked.file->bytes), picked.file->name);
+    auto file = co_await pickAttachment(u"Choose an image"_s, u"Images"_s, kImageExtensions);
+    if (self && file)
+        attachImage(std::move(file->bytes), file->name);
 }
 
 QCoro::Task<> DraftEditorPage::_pickVideo()
 {
     QPointer self = this;
-    auto picked = co_await picked_file::choose(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
-    if (!self)
-        co_return;
-    if (picked.unreadable)
-        notify(u"That file could not be read."_s);
-    if (picked.file)
-        attachVideo(std::move(picked.file->bytes), picked.file->name);
+    auto file = co_await pickAttachment(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
+    if (self && file)
+        attachVideo(std::move(file->bytes), file->name);
 }
 
 void DraftEditorPage::attachImage(QByteArray bytes, const QString &fileName)
