@@ -132,6 +132,14 @@ TEST_F(CalendarScreen, PlatformChipsNarrowTheGridAndAStepMovesTheMonth)
     EXPECT_EQ(page->platformFilter(), std::nullopt);
     EXPECT_EQ(page->monthGrid()->postsOn(third).size(), 2);
 
+    // Each platform chip keeps room for its whole label and icon; a narrow window scrolls the row.
+    for (QPushButton *chip : findByObjectName(page, u"platformFilters"_s)->findChildren<QPushButton *>()) {
+        if (chip->icon().isNull())
+            continue;
+        EXPECT_GE(chip->minimumWidth(), chip->fontMetrics().horizontalAdvance(chip->text()) + chip->iconSize().width())
+            << chip->text().toStdString();
+    }
+
     click(findByObjectName(page, u"nextButton"_s));
     const QDate next = QDate::currentDate().addMonths(1);
     EXPECT_EQ(page->focusedDay(), QDate(next.year(), next.month(), 1).startOfDay());
