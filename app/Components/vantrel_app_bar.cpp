@@ -4,6 +4,7 @@
 #include "Routes/page_registry.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/icons.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,30 @@ QString wordmarkHtml(int pixels)
         .arg(colours.textPrimary.name(), colours.textSecondary.name());
 }
 
+QToolButton *tourButton(QWidget *parent)
+{
+    auto *tour = new QToolButton(parent);
+    tour->setObjectName(u"FeatureTourButton"_s);
+    tour->setToolTip(u"Feature Tour & Guide"_s);
+    tour->setAccessibleName(tour->toolTip());
+    tour->setAutoRaise(true);
+    tour->setCursor(Qt::PointingHandCursor);
+    tour->setIcon(icons::icon(AppIcon::explore, ColorRole::textPrimary));
+    style::addClass(tour, u"bare"_s);
+    // Over what holds the button: the bar, or the title bar of a frame.
+    QObject::connect(tour, &QToolButton::clicked, tour, [tour] { pages::open(u"FeatureOnboardingGuide"_s, tour->parentWidget()); });
+    return tour;
+}
+
 } // namespace
+
+void VantrelAppBar::addShellActions(PageFrame *frame)
+{
+    QToolButton *tour = tourButton(frame);
+    tour->setIconSize(QSize(20, 20));
+    frame->addTitleAction(tour);
+    frame->addTitleAction(new WorkspaceSwitcherChip(false, frame));
+}
 
 VantrelAppBar::VantrelAppBar(bool backButton, QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent)
@@ -57,13 +81,7 @@ VantrelAppBar::VantrelAppBar(bool backButton, QList<QWidget *> actions, QWidget 
         _row->addWidget(action);
     }
 
-    _tour = new QToolButton(this);
-    _tour->setObjectName(u"FeatureTourButton"_s);
-    _tour->setToolTip(u"Feature Tour & Guide"_s);
-    _tour->setAutoRaise(true);
-    _tour->setCursor(Qt::PointingHandCursor);
-    style::addClass(_tour, u"bare"_s);
-    connect(_tour, &QToolButton::clicked, this, [this] { pages::open(u"FeatureOnboardingGuide"_s, this); });
+    _tour = tourButton(this);
     _row->addWidget(_tour);
 
     applyCompact(false);
@@ -82,7 +100,6 @@ void VantrelAppBar::applyCompact(bool compact)
         return;
     _compact = compact;
     const int iconPixels = compact ? 18 : 20;
-    _tour->setIcon(icons::icon(AppIcon::explore, ColorRole::textPrimary));
     _tour->setIconSize(QSize(iconPixels, iconPixels));
 
     // The chip takes its compact flag when built, so a change of width builds a new one.

@@ -5,6 +5,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class PageFrame;
 class QToolButton;
 class WorkspaceSwitcherChip;
 
@@ -19,6 +20,9 @@ public:
     // `backButton`: the page may add its own back button before the bar, so the title starts
     // flush. The bar takes ownership of the actions.
     explicit VantrelAppBar(bool backButton = false, QList<QWidget *> actions = {}, QWidget *parent = nullptr);
+
+    // The bar's tour button and workspace switcher as the actions of a page frame's title bar.
+    static void addShellActions(PageFrame *frame);
 
     bool isCompact() const { return _compact; }
     QSize sizeHint() const override;

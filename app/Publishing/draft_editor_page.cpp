@@ -4,6 +4,7 @@
 #include "Components/linked_folder_buttons.h"
 #include "Components/mic_input_button.h"
 #include "Publishing/optimal_time_banner.h"
+#include "Publishing/picked_file.h"
 #include "Publishing/publishing_dialogs.h"
 #include "Publishing/smart_schedule_picker.h"
 #include "Services/Api/api_service.h"
@@ -19,11 +20,7 @@
 #include "Utils/error_text.h"
 #include "Widgets/platform_character_counter.h"
 #include "animations.h"
-#include "engine/engine.h"
-#include "engine/facilities.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -40,7 +37,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kFieldLines = 8;
-constexpr qint64 kMaxAttachmentBytes = 512LL * 1024 * 1024;
 const QStringList kImageExtensions{u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s};
 const QStringList kVideoExtensions{u"mp4"_s, u"mov"_s, u"webm"_s};
 
@@ -52,18 +48,6 @@ QPushButton *button(const QString &text, const QString &name, const QString &cla
     if (!classes.isEmpty())
         style::addClass(b, classes);
     return b;
-}
-
-// The bytes of a picked file; none when it cannot be read or is too large to send.
-std::optional<QByteArray> readPicked(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAttachmentBytes)
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
 }
 
 // The attached files as the publishing calls take them. Built before the call: temporaries made
@@ -603,42 +587,32 @@ QCoro::Task<> DraftEditorPage::_loadWorkspace()
 
 // ---- media
 
-// The picked file's name and bytes; none when the user cancelled.
-QCoro::Task<std::optional<std::pair<QString, QByteArray>>> DraftEditorPage::pickFile(QString title, QString kind,
-                                                                                    QStringList extensions)
+QCoro::Task<std::optional<picked_file::File>> DraftEditorPage::pickAttachment(QString title, QString kind,
+                                                                             QStringList extensions)
 {
     QPointer self = this;
-    std::optional<QString> path;
-    try {
-        const QList<engine::FileFilter> filters{engine::FileFilter{kind, extensions}};
-        path = co_await engine::facility<engine::FileSelector>().openFile(title, filters);
-    } catch (const std::exception &) {
+    auto picked = co_await picked_file::choose(title, kind, extensions);
+    if (!self)
         co_return std::nullopt;
-    }
-    if (!self || !path || path->isEmpty())
-        co_return std::nullopt;
-    auto bytes = readPicked(*path);
-    if (!bytes) {
+    if (picked.unreadable)
         notify(u"That file could not be read."_s);
-        co_return std::nullopt;
-    }
-    co_return std::pair(QFileInfo(*path).fileName(), std::move(*bytes));
+    co_return std::move(picked.file);
 }
 
 QCoro::Task<> DraftEditorPage::_pickImage()
 {
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose an image"_s, u"Images"_s, kImageExtensions);
-    if (self && picked)
-        attachImage(std::move(picked->second), picked->first);
+    auto file = co_await pickAttachment(u"Choose an image"_s, u"Images"_s, kImageExtensions);
+    if (self && file)
+        attachImage(std::move(file->bytes), file->name);
 }
 
 QCoro::Task<> DraftEditorPage::_pickVideo()
 {
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
-    if (self && picked)
-        attachVideo(std::move(picked->second), picked->first);
+    auto file = co_await pickAttachment(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
+    if (self && file)
+        attachVideo(std::move(file->bytes), file->name);
 }
 
 void DraftEditorPage::attachImage(QByteArray bytes, const QString &fileName)

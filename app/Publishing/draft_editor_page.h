@@ -2,6 +2,7 @@
 
 #include "Models/social_post.h"
 #include "Models/workspace.h"
+#include "Publishing/picked_file.h"
 #include "Publishing/post_composer_logic.h"
 #include "Services/Api/optimal_posting_time_service.h"
 
@@ -90,8 +91,8 @@ private:
     QCoro::Task<> _loadPlatforms();
     QCoro::Task<> _loadOptimalTime();
     QCoro::Task<> _loadWorkspace();
-    QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickFile(QString title, QString kind,
-                                                                        QStringList extensions);
+    // The picked file; none when the user cancelled, and a word when it could not be read.
+    QCoro::Task<std::optional<picked_file::File>> pickAttachment(QString title, QString kind, QStringList extensions);
     void buildAppBar(PageFrame *frame);
     // The icons drawn in the theme's colours.
     void retintIcons();

@@ -225,21 +225,22 @@ QCoro::Task<> LinkedInSchedulerPage::send(bool scheduling)
     setStatus(QString());
     const ImageFile image{_imageBytes, _imageFileName, _imageMimeType};
     const QDateTime when = scheduleTime();
-    const Record into = record();
+    const Record into = record(scheduling);
     const std::optional<QByteArray> noVideo;
     const std::optional<QString> noVideoText;
     try {
         if (scheduling) {
             const QJsonObject answer = co_await SupabaseService::scheduleLinkedInPost(
                 image.bytes, image.name, image.type, when, text, into.socialPostId, noVideo, noVideoText, noVideoText,
-                into.workspaceId);
+                into.workspaceId, into.localUtcOffset);
             if (!self)
                 co_return;
             markSent();
             setStatus(post_composer::scheduledText(answer));
         } else {
             co_await SupabaseService::publishLinkedInNow(image.bytes, image.name, image.type, text, noVideo, noVideoText,
-                                                         noVideoText, into.socialPostId, into.workspaceId);
+                                                         noVideoText, into.socialPostId, into.workspaceId,
+                                                         into.localUtcOffset);
             if (!self)
                 co_return;
             markSent();

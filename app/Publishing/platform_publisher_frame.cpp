@@ -425,13 +425,15 @@ QCoro::Task<bool> PlatformPublisherFrame::readyToSend(bool scheduling)
     co_return self && again;
 }
 
-PlatformPublisherFrame::Record PlatformPublisherFrame::record() const
+PlatformPublisherFrame::Record PlatformPublisherFrame::record(bool scheduling) const
 {
+    const QDateTime at = scheduling ? _scheduleAt : QDateTime::currentDateTime();
+    const int offset = at.toLocalTime().offsetFromUtc();
     if (_post && !_post->id.isEmpty())
-        return {.socialPostId = _post->id, .workspaceId = std::nullopt};
+        return {.socialPostId = _post->id, .workspaceId = std::nullopt, .localUtcOffset = offset};
     if (_target)
-        return {.socialPostId = std::nullopt, .workspaceId = _target->id};
-    return {};
+        return {.socialPostId = std::nullopt, .workspaceId = _target->id, .localUtcOffset = offset};
+    return {.socialPostId = std::nullopt, .workspaceId = std::nullopt, .localUtcOffset = offset};
 }
 
 QCoro::Task<> PlatformPublisherFrame::_saveDraftChanges()

@@ -101,11 +101,14 @@ protected:
     QCoro::Task<bool> readyToSend(bool scheduling);
     // Where the backend records what a publish or schedule sends, in the same request: the
     // edited post, else a new post of the target workspace each time; nowhere without one.
+    // The record keeps its time as the user's wall-clock time: the offset is the one in force at
+    // the scheduled moment, or now for a post published at once.
     struct Record {
         std::optional<QString> socialPostId;
         std::optional<QString> workspaceId;
+        int localUtcOffset = 0;
     };
-    Record record() const;
+    Record record(bool scheduling) const;
     // A publish or schedule went out.
     void markSent() { _sentOnce = true; }
     // Whether publishing is offered: connected and idle.

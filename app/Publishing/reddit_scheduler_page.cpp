@@ -197,12 +197,12 @@ QCoro::Task<> RedditSchedulerPage::send(bool scheduling)
                                 _isLink ? QString() : _body->toPlainText().trimmed(), _title->text().trimmed(),
                                 _isLink ? std::optional(_url->text().trimmed()) : std::nullopt};
     const QDateTime when = scheduleTime();
-    const Record into = record();
+    const Record into = record(scheduling);
     try {
         if (scheduling) {
             const QJsonObject answer = co_await ApiService::scheduleRedditPost(
                 when, submission.subreddit, submission.body, submission.title, submission.url, into.socialPostId,
-                into.workspaceId, platformData());
+                into.workspaceId, platformData(), into.localUtcOffset);
             if (!self)
                 co_return;
             markSent();
@@ -210,7 +210,7 @@ QCoro::Task<> RedditSchedulerPage::send(bool scheduling)
         } else {
             co_await ApiService::publishRedditNow(submission.subreddit, submission.body, submission.title,
                                                   submission.url, into.socialPostId, into.workspaceId,
-                                                  platformData());
+                                                  platformData(), into.localUtcOffset);
             if (!self)
                 co_return;
             markSent();

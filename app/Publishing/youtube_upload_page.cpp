@@ -329,11 +329,11 @@ QCoro::Task<> YoutubeUploadPage::_upload()
                         scheduling ? std::optional(scheduleTime()) : std::nullopt,
                         *_videoBytes,
                         _videoFileName.value_or(u"video.mp4"_s)};
-    const Record into = record();
+    const Record into = record(scheduling);
     try {
         const QJsonObject answer = co_await ApiService::uploadYouTubeVideo(
             upload.description, upload.privacy, upload.publishAt, upload.tags, upload.title, upload.bytes,
-            upload.fileName, into.socialPostId, into.workspaceId, platformData());
+            upload.fileName, into.socialPostId, into.workspaceId, platformData(), into.localUtcOffset);
         if (!self)
             co_return;
         markSent();

@@ -28,6 +28,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -161,12 +162,26 @@ QJsonObject answerFor(Database &database, const QString &id)
 
 // The workspace post that records what a request hands to a platform: the post it names, else a
 // new post of the workspace it names, else none. The caller must be allowed to change either.
-// What the sender keeps of its own fields comes along as "platform_data", a JSON object.
+// What the sender keeps of its own fields comes along as "platform_data", a JSON object. A sender
+// that names its "local_utc_offset" (seconds east of UTC) has the record's times written as its
+// own wall-clock time, without a zone; the job itself always runs on the UTC instant.
 struct Record {
     QString postId;
     QString workspaceId;
     std::optional<QJsonObject> platformData;
+    std::optional<int> localUtcOffset;
 };
+
+// The longest offset any zone has is 14 hours; a margin keeps odd but real ones.
+constexpr int kLongestUtcOffsetSecs = 18 * 3600;
+
+QString recordTime(const QDateTime &instant, const std::optional<int> &localUtcOffset)
+{
+    if (!localUtcOffset)
+        return stored::isoText(instant);
+    const QDateTime wall = instant.toUTC().addSecs(*localUtcOffset);
+    return wall.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
 
 Record recordOf(ServerContext &context, const Form &form, const QString &uid)
 {
@@ -177,6 +192,13 @@ Record recordOf(ServerContext &context, const Form &form, const QString &uid)
         if (!parsed.isObject())
             throw HttpError::unprocessable(u"platform_data must be a JSON object."_s);
         record.platformData = parsed.object();
+    }
+    if (const auto offset = form.text(u"local_utc_offset"_s).trimmed(); !offset.isEmpty()) {
+        bool ok = false;
+        const int seconds = offset.toInt(&ok);
+        if (!ok || std::abs(seconds) > kLongestUtcOffsetSecs)
+            throw HttpError::unprocessable(u"local_utc_offset must be a number of seconds east of UTC."_s);
+        record.localUtcOffset = seconds;
     }
     record.postId = form.text(u"social_post_id"_s).trimmed();
     if (!record.postId.isEmpty()) {
@@ -213,10 +235,11 @@ Response handOver(ServerContext &context, const QString &uid, const Outgoing &ou
     if (outgoing.publishAtMs) {
         fields.insert(u"status"_s, u"scheduled"_s);
         fields.insert(u"scheduled_at"_s,
-                      stored::isoText(QDateTime::fromMSecsSinceEpoch(*outgoing.publishAtMs, QTimeZone::utc())));
+                      recordTime(QDateTime::fromMSecsSinceEpoch(*outgoing.publishAtMs, QTimeZone::utc()),
+                                 record.localUtcOffset));
     } else {
         fields.insert(u"status"_s, u"published"_s);
-        fields.insert(u"published_at"_s, stored::isoText(now));
+        fields.insert(u"published_at"_s, recordTime(now, record.localUtcOffset));
     }
 
     Database::Transaction transaction(context.database);

@@ -8,9 +8,11 @@
 #include "store/workspace_store.h"
 
 #include <QJsonDocument>
+#include <QTimeZone>
 #include <QSqlQuery>
 #include <QUrlQuery>
 
+#include <cstdlib>
 #include <functional>
 
 #include "support/task_runner.h"
@@ -431,6 +433,8 @@ TEST_F(PublishingRoutes, APostThatCannotBeRecordedIsNotSentEither)
         {"another user's workspace", {{u"workspace_id"_s, foreign.toUtf8()}}, 404},
         {"a post that does not exist", {{u"social_post_id"_s, "no-such-post"}}, 404},
         {"platform data that is no object", {{u"workspace_id"_s, createWorkspace(user).toUtf8()}, {u"platform_data"_s, "[1]"}}, 422},
+        {"an offset that is no number", {{u"workspace_id"_s, createWorkspace(user).toUtf8()}, {u"local_utc_offset"_s, "east"}}, 422},
+        {"an offset past any zone's", {{u"workspace_id"_s, createWorkspace(user).toUtf8()}, {u"local_utc_offset"_s, "90000"}}, 422},
     };
     for (const Case &c : cases) {
         for (const bool scheduling : {true, false}) {
@@ -445,6 +449,58 @@ TEST_F(PublishingRoutes, APostThatCannotBeRecordedIsNotSentEither)
     }
     EXPECT_EQ(backend.server().database().scalar(u"SELECT COUNT(*) FROM platform_posts"_s).toInt(), 0);
     EXPECT_EQ(backend.server().database().scalar(u"SELECT COUNT(*) FROM social_posts"_s).toInt(), 0);
+}
+
+TEST_F(PublishingRoutes, ASenderThatNamesItsOffsetHasTheRecordInItsWallClockTime)
+{
+    connect(u"linkedin"_s);
+    const auto workspace = createWorkspace(user);
+    const QDateTime now = backend.server().clock().now().toUTC();
+    const QDateTime runsAt = QDateTime(now.date().addDays(3), QTime(8, 0), QTimeZone::utc());
+    const QString runsAtUtc = runsAt.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
+    const QByteArray runsAtText = runsAtUtc.toUtf8();
+    const auto wall = [](const QDateTime &utc, int offset) {
+        return utc.addSecs(offset).toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+    };
+    struct Case {
+        const char *name;
+        QByteArray offset;  // empty: none sent
+        QString expectedScheduled;
+    };
+    const Case cases[] = {
+        {"no offset keeps UTC", "", runsAtUtc},
+        {"an hour east", "3600", wall(runsAt, 3600)},
+        {"half-hour zone west", "-34200", wall(runsAt, -34200)},
+    };
+    for (const Case &c : cases) {
+        Fields fields{{u"text"_s, c.name}, {u"publish_at"_s, runsAtText}, {u"workspace_id"_s, workspace.toUtf8()}};
+        if (!c.offset.isEmpty())
+            fields.append({u"local_utc_offset"_s, c.offset});
+        const auto scheduled = multipart(u"/linkedin/posts/schedule"_s, fields);
+        ASSERT_EQ(scheduled.status, 200) << c.name << scheduled.body.toStdString();
+        EXPECT_EQ(scheduled.object().value(u"publish_at"_s).toString(), runsAtUtc)
+            << c.name << ": the job runs on the instant sent";
+
+        Fields atOnce{{u"text"_s, QByteArray(c.name) + " now"}, {u"workspace_id"_s, workspace.toUtf8()}};
+        if (!c.offset.isEmpty())
+            atOnce.append({u"local_utc_offset"_s, c.offset});
+        ASSERT_EQ(multipart(u"/linkedin/posts/publish-now"_s, atOnce).status, 200) << c.name;
+    }
+    for (const Case &c : cases) {
+        for (const auto &value : workspacePosts(workspace)) {
+            const auto post = value.toObject();
+            if (post.value(u"text"_s).toString() == QLatin1StringView(c.name))
+                EXPECT_EQ(post.value(u"scheduled_at"_s).toString(), c.expectedScheduled) << c.name;
+            if (post.value(u"text"_s).toString() == QLatin1StringView(c.name) + u" now"_s) {
+                const QString published = post.value(u"published_at"_s).toString();
+                EXPECT_EQ(published.endsWith(u'Z'), c.offset.isEmpty()) << c.name << published.toStdString();
+                const int offset = c.offset.toInt();
+                const QDateTime shownAsUtc =
+                    QDateTime::fromString(published.left(23) + u'Z', Qt::ISODateWithMs).addSecs(-offset);
+                EXPECT_LT(std::abs(shownAsUtc.secsTo(now)), 5) << c.name << published.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(PublishingRoutes, SendingAWorkspacePostAgainReplacesWhatItStillWaitedToSend)

@@ -4,6 +4,7 @@
 #include "Components/linked_folder_buttons.h"
 #include "Components/mic_input_button.h"
 #include "Publishing/optimal_time_banner.h"
+#include "Publishing/picked_file.h"
 #include "Services/Api/api_service.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
@@ -13,11 +14,7 @@
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "animations.h"
-#include "engine/engine.h"
-#include "engine/facilities.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,20 +31,7 @@ namespace {
 
 constexpr int kGap = 24;
 constexpr int kVideoTileHeight = 120;
-// Picked media stay in memory; a file larger than this is refused rather than read whole.
-constexpr qint64 kMaxPickedBytes = 512LL * 1024 * 1024;
 const QStringList kVideoExtensions{u"mp4"_s, u"mov"_s, u"webm"_s};
-
-std::optional<QByteArray> readPicked(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPickedBytes)
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
-}
 
 QScrollArea *scrollFor(QWidget *content, const QString &name, QWidget *parent)
 {
@@ -257,25 +241,6 @@ QWidget *DraftComposerFrame::textField(QPlainTextEdit *field, const QString &hin
     return box;
 }
 
-QCoro::Task<std::optional<std::pair<QString, QByteArray>>> DraftComposerFrame::pickFile(QString title, QString kind,
-                                                                                       QStringList extensions)
-{
-    QPointer self = this;
-    std::optional<QString> path;
-    try {
-        const QList<engine::FileFilter> filters{engine::FileFilter{kind, extensions}};
-        path = co_await engine::facility<engine::FileSelector>().openFile(title, filters);
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
-    if (!self || !path || path->isEmpty())
-        co_return std::nullopt;
-    auto bytes = readPicked(*path);
-    if (!bytes)
-        co_return std::nullopt;
-    co_return std::pair(QFileInfo(*path).fileName(), std::move(*bytes));
-}
-
 QWidget *DraftComposerFrame::videoPicker(const QString &emptyText, QToolButton **tile)
 {
     auto *box = new QWidget(this);
@@ -318,9 +283,10 @@ void DraftComposerFrame::showVideoOnTile(QToolButton *tile, const QString &empty
 QCoro::Task<> DraftComposerFrame::_pickVideo()
 {
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
-    if (self && picked)
-        setVideo(std::move(picked->second), picked->first);
+    auto picked = co_await picked_file::choose(u"Choose a video"_s, u"Videos"_s, kVideoExtensions);
+    // A cancelled or unreadable pick leaves the screen as it was, without a word.
+    if (self && picked.file)
+        setVideo(std::move(picked.file->bytes), picked.file->name);
 }
 
 QCoro::Task<> DraftComposerFrame::_saveDraft()

@@ -77,9 +77,6 @@ protected:
     QWidget *textField(QPlainTextEdit *field, const QString &hint, int lines, const std::optional<QString> &draftKey,
                        QWidget *counter);
 
-    // The picked file's name and bytes; none when the user cancelled or it cannot be read.
-    QCoro::Task<std::optional<std::pair<QString, QByteArray>>> pickFile(QString title, QString kind,
-                                                                        QStringList extensions);
     // The video tile with the linked-folder button under it, for a screen that takes one video.
     QWidget *videoPicker(const QString &emptyText, QToolButton **tile);
     // Shows the video (or none) on the tile.

@@ -2,6 +2,7 @@
 
 #include "Components/linked_folder_buttons.h"
 #include "Publishing/Posts/mockup_painting.h"
+#include "Publishing/picked_file.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Layout/flow_layout.h"
@@ -313,9 +314,9 @@ QCoro::Task<> InstagramComposerPage::_addCarouselImage()
     if (_images.size() >= post_drafts::kMaxCarouselImages)
         co_return;
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose an image"_s, u"Images"_s, kImageExtensions);
-    if (self && picked)
-        addImage(std::move(picked->second));
+    auto picked = co_await picked_file::choose(u"Choose an image"_s, u"Images"_s, kImageExtensions);
+    if (self && picked.file)
+        addImage(std::move(picked.file->bytes));
 }
 
 void InstagramComposerPage::addImage(QByteArray bytes)

@@ -2,6 +2,7 @@
 
 #include "Publishing/Posts/composer_logic.h"
 #include "Publishing/Posts/mockup_painting.h"
+#include "Publishing/picked_file.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/icons.h"
@@ -218,9 +219,9 @@ QCoro::Task<> TikTokComposerPage::_pickCoverFrame()
     if (!_video)
         co_return;
     QPointer self = this;
-    auto picked = co_await pickFile(u"Choose a cover frame"_s, u"Images"_s, kTikTokImageExtensions);
-    if (self && picked)
-        setCoverFrame(std::move(picked->second));
+    auto picked = co_await picked_file::choose(u"Choose a cover frame"_s, u"Images"_s, kTikTokImageExtensions);
+    if (self && picked.file)
+        setCoverFrame(std::move(picked.file->bytes));
 }
 
 void TikTokComposerPage::setVideo(QByteArray bytes, QString fileName)

@@ -82,7 +82,8 @@ public:
     // LinkedIn, Reddit and YouTube: status maps, consent links, disconnects, posting. A post that
     // goes out is recorded by the backend in the same request: in the workspace post named by
     // socialPostId, else in a new post of workspaceId, else nowhere; platformData goes into it,
-    // and so do the media links given (an empty one: none).
+    // and so do the media links given (an empty one: none). With localUtcOffset (seconds east of
+    // UTC) the record keeps its time as that wall-clock time without a zone; else in UTC.
     static QCoro::Task<QJsonObject> getLinkedInStatus();
     static QCoro::Task<QString> getLinkedInConnectUrl();
     static QCoro::Task<> disconnectLinkedIn();
@@ -94,7 +95,8 @@ public:
                                                          std::optional<QByteArray> videoBytes = {},
                                                          std::optional<QString> videoFileName = {},
                                                          std::optional<QString> videoMimeType = {},
-                                                         std::optional<QString> workspaceId = {});
+                                                         std::optional<QString> workspaceId = {},
+                                                         std::optional<int> localUtcOffset = {});
     static QCoro::Task<QJsonObject> publishLinkedInNow(std::optional<QByteArray> imageBytes,
                                                        std::optional<QString> imageFileName,
                                                        std::optional<QString> imageMimeType, QString text,
@@ -104,7 +106,8 @@ public:
                                                        std::optional<QString> socialPostId = {},
                                                        std::optional<QString> workspaceId = {},
                                                        std::optional<QString> imageUrl = {},
-                                                       std::optional<QString> videoUrl = {});
+                                                       std::optional<QString> videoUrl = {},
+                                                       std::optional<int> localUtcOffset = {});
     static QCoro::Task<QJsonObject> getRedditStatus();
     static QCoro::Task<QString> getRedditConnectUrl();
     static QCoro::Task<> disconnectReddit();
@@ -112,12 +115,14 @@ public:
                                                        QString title, std::optional<QString> url = {},
                                                        std::optional<QString> socialPostId = {},
                                                        std::optional<QString> workspaceId = {},
-                                                       std::optional<QJsonObject> platformData = {});
+                                                       std::optional<QJsonObject> platformData = {},
+                                                       std::optional<int> localUtcOffset = {});
     static QCoro::Task<QJsonObject> publishRedditNow(QString subreddit, QString text, QString title,
                                                      std::optional<QString> url = {},
                                                      std::optional<QString> socialPostId = {},
                                                      std::optional<QString> workspaceId = {},
-                                                     std::optional<QJsonObject> platformData = {});
+                                                     std::optional<QJsonObject> platformData = {},
+                                                     std::optional<int> localUtcOffset = {});
     static QCoro::Task<QJsonObject> getYouTubeStatus();
     static QCoro::Task<QString> getYouTubeConnectUrl();
     static QCoro::Task<> disconnectYouTube();
@@ -127,7 +132,8 @@ public:
                                                        QString videoFileName,
                                                        std::optional<QString> socialPostId = {},
                                                        std::optional<QString> workspaceId = {},
-                                                       std::optional<QJsonObject> platformData = {});
+                                                       std::optional<QJsonObject> platformData = {},
+                                                       std::optional<int> localUtcOffset = {});
     // The publishing platforms with their connection state; empty on a refused answer.
     static QCoro::Task<QList<QJsonObject>> getPlatforms();
 

@@ -93,8 +93,11 @@ void addRedditFields(MultipartBody &body, const QString &subreddit, const QStrin
 // The workspace post the backend records the post in (the named post wins over a new one), and
 // what the record keeps of the screen's fields.
 void addRecord(MultipartBody &body, const std::optional<QString> &socialPostId,
-               const std::optional<QString> &workspaceId, const std::optional<QJsonObject> &platformData = {})
+               const std::optional<QString> &workspaceId, const std::optional<QJsonObject> &platformData = {},
+               const std::optional<int> &localUtcOffset = {})
 {
+    if (localUtcOffset)
+        body.fields.append({u"local_utc_offset"_s, QString::number(*localUtcOffset)});
     if (socialPostId)
         body.fields.append({u"social_post_id"_s, *socialPostId});
     else if (workspaceId)
@@ -138,12 +141,12 @@ QCoro::Task<QJsonObject> ApiService::scheduleLinkedInPost(std::optional<QByteArr
                                                           std::optional<QByteArray> videoBytes,
                                                           std::optional<QString> videoFileName,
                                                           std::optional<QString> videoMimeType,
-                                                          std::optional<QString> workspaceId)
+                                                          std::optional<QString> workspaceId, std::optional<int> localUtcOffset)
 {
     MultipartBody body;
     body.fields.append({u"text"_s, text});
     body.fields.append({u"publish_at"_s, iso_time::formatUtc(publishAt)});
-    addRecord(body, socialPostId, workspaceId);
+    addRecord(body, socialPostId, workspaceId, {}, localUtcOffset);
     addFile(body, u"image"_s, imageBytes, imageFileName, imageMimeType, u"image.jpg"_s);
     addFile(body, u"video"_s, videoBytes, videoFileName, videoMimeType, u"video.mp4"_s);
     co_return co_await sendPost(u"/linkedin/posts/schedule"_s, body, u"LinkedIn scheduling failed: "_s);
@@ -158,11 +161,11 @@ QCoro::Task<QJsonObject> ApiService::publishLinkedInNow(std::optional<QByteArray
                                                         std::optional<QString> socialPostId,
                                                         std::optional<QString> workspaceId,
                                                         std::optional<QString> imageUrl,
-                                                        std::optional<QString> videoUrl)
+                                                        std::optional<QString> videoUrl, std::optional<int> localUtcOffset)
 {
     MultipartBody body;
     body.fields.append({u"text"_s, text});
-    addRecord(body, socialPostId, workspaceId);
+    addRecord(body, socialPostId, workspaceId, {}, localUtcOffset);
     if (imageUrl)
         body.fields.append({u"image_url"_s, *imageUrl});
     if (videoUrl)
@@ -195,13 +198,13 @@ QCoro::Task<QJsonObject> ApiService::scheduleRedditPost(QDateTime publishAt, QSt
                                                         QString title, std::optional<QString> url,
                                                         std::optional<QString> socialPostId,
                                                         std::optional<QString> workspaceId,
-                                                        std::optional<QJsonObject> platformData)
+                                                        std::optional<QJsonObject> platformData, std::optional<int> localUtcOffset)
 {
     MultipartBody body;
     addRedditFields(body, subreddit, title, text);
     body.fields.append({u"publish_at"_s, iso_time::formatUtc(publishAt)});
     addLink(body, url);
-    addRecord(body, socialPostId, workspaceId, platformData);
+    addRecord(body, socialPostId, workspaceId, platformData, localUtcOffset);
     co_return co_await sendPost(u"/reddit/posts/schedule"_s, body, u"Reddit scheduling failed: "_s);
 }
 
@@ -209,12 +212,12 @@ QCoro::Task<QJsonObject> ApiService::publishRedditNow(QString subreddit, QString
                                                       std::optional<QString> url,
                                                       std::optional<QString> socialPostId,
                                                       std::optional<QString> workspaceId,
-                                                      std::optional<QJsonObject> platformData)
+                                                      std::optional<QJsonObject> platformData, std::optional<int> localUtcOffset)
 {
     MultipartBody body;
     addRedditFields(body, subreddit, title, text);
     addLink(body, url);
-    addRecord(body, socialPostId, workspaceId, platformData);
+    addRecord(body, socialPostId, workspaceId, platformData, localUtcOffset);
     co_return co_await sendPost(u"/reddit/posts/publish-now"_s, body, u"Reddit publish failed: "_s);
 }
 
@@ -242,7 +245,7 @@ QCoro::Task<QJsonObject> ApiService::uploadYouTubeVideo(QString description, QSt
                                                         QString title, QByteArray videoBytes, QString videoFileName,
                                                         std::optional<QString> socialPostId,
                                                         std::optional<QString> workspaceId,
-                                                        std::optional<QJsonObject> platformData)
+                                                        std::optional<QJsonObject> platformData, std::optional<int> localUtcOffset)
 {
     MultipartBody body;
     body.fields.append({u"title"_s, title});
@@ -251,7 +254,7 @@ QCoro::Task<QJsonObject> ApiService::uploadYouTubeVideo(QString description, QSt
     body.fields.append({u"privacy_status"_s, privacyStatus});
     if (publishAt)
         body.fields.append({u"publish_at"_s, iso_time::formatUtc(*publishAt)});
-    addRecord(body, socialPostId, workspaceId, platformData);
+    addRecord(body, socialPostId, workspaceId, platformData, localUtcOffset);
     const FilePart video{.field = u"video"_s, .bytes = videoBytes, .fileName = videoFileName};
     body.files.append(video);
     co_return co_await sendPost(u"/youtube/upload"_s, body, u"YouTube upload failed: "_s);

@@ -406,20 +406,24 @@ QCoro::Task<QJsonObject> SupabaseService::generatePostContent(QString platform, 
 QCoro::Task<QJsonObject> SupabaseService::scheduleLinkedInPost(
     std::optional<QByteArray> imageBytes, std::optional<QString> imageFileName, std::optional<QString> imageMimeType,
     QDateTime publishAt, QString text, std::optional<QString> socialPostId, std::optional<QByteArray> videoBytes,
-    std::optional<QString> videoFileName, std::optional<QString> videoMimeType, std::optional<QString> workspaceId)
+    std::optional<QString> videoFileName, std::optional<QString> videoMimeType, std::optional<QString> workspaceId,
+    std::optional<int> localUtcOffset)
 {
     co_return co_await ApiService::scheduleLinkedInPost(imageBytes, imageFileName, imageMimeType, publishAt,
                                                         socialPostId, text, videoBytes, videoFileName, videoMimeType,
-                                                        workspaceId);
+                                                        workspaceId, localUtcOffset);
 }
 
 QCoro::Task<QJsonObject> SupabaseService::publishLinkedInNow(
     std::optional<QByteArray> imageBytes, std::optional<QString> imageFileName, std::optional<QString> imageMimeType,
     QString text, std::optional<QByteArray> videoBytes, std::optional<QString> videoFileName,
-    std::optional<QString> videoMimeType, std::optional<QString> socialPostId, std::optional<QString> workspaceId)
+    std::optional<QString> videoMimeType, std::optional<QString> socialPostId, std::optional<QString> workspaceId,
+    std::optional<int> localUtcOffset)
 {
+    const std::optional<QString> noLink;
     co_return co_await ApiService::publishLinkedInNow(imageBytes, imageFileName, imageMimeType, text, videoBytes,
-                                                      videoFileName, videoMimeType, socialPostId, workspaceId);
+                                                      videoFileName, videoMimeType, socialPostId, workspaceId, noLink,
+                                                      noLink, localUtcOffset);
 }
 
 QCoro::Task<QJsonObject> SupabaseService::applyProfileBio(QString workspaceId, QString platform, QString text,

@@ -84,7 +84,8 @@ public:
                                                          std::optional<QByteArray> videoBytes = {},
                                                          std::optional<QString> videoFileName = {},
                                                          std::optional<QString> videoMimeType = {},
-                                                         std::optional<QString> workspaceId = {});
+                                                         std::optional<QString> workspaceId = {},
+                                                         std::optional<int> localUtcOffset = {});
     static QCoro::Task<QJsonObject> publishLinkedInNow(std::optional<QByteArray> imageBytes,
                                                        std::optional<QString> imageFileName,
                                                        std::optional<QString> imageMimeType, QString text,
@@ -92,7 +93,8 @@ public:
                                                        std::optional<QString> videoFileName = {},
                                                        std::optional<QString> videoMimeType = {},
                                                        std::optional<QString> socialPostId = {},
-                                                       std::optional<QString> workspaceId = {});
+                                                       std::optional<QString> workspaceId = {},
+                                                       std::optional<int> localUtcOffset = {});
     static QCoro::Task<QJsonObject> applyProfileBio(QString workspaceId, QString platform, QString text,
                                                     std::optional<QString> optionId, bool confirmedManually = false);
 };

@@ -9,5 +9,30 @@ QLabel[class~="cal-pill"] { border-radius: 8px; padding: 1px 8px; font-size: 10p
 QLabel[class~="cal-platform"] { font-weight: 600; }
 QLabel[class~="cal-platform-sm"] { font-weight: 600; font-size: 11px; }
 QPushButton[class~="cal-today"]:disabled { color: {text3}; border-color: {border50}; background: transparent; }
-QLabel[class~="cal-time-chip"] { font-weight: 700; background: {surfaceHi}; border-radius: 8px; padding: 4px 8px; }
+QFrame[class~="cal-time-chip"] { background: {surfaceHi}; border-radius: 8px; }
+QLabel[class~="cal-time"] { font-weight: 700; }
+QLabel[class~="cal-day-badge"] { background: {surfaceHi}; border-radius: 12px; font-weight: 700; }
+QLabel[class~="cal-day-badge"][class~="today"] { background: {primary}; color: #ffffff; }
+QLabel[class~="cal-today-chip"] { color: {primary}; font-weight: 700; font-size: 11px; }
+QLabel[class~="cal-today-title"] { color: {primary}; }
+QLabel[class~="cal-chip-name"] { color: {text2}; }
+QLabel[class~="cal-chip-name"][class~="selected"] { color: {primary}; font-weight: 700; }
+QLabel[class~="cal-chip-count"] { background: {surfaceHi}; color: {text3}; border-radius: 8px; padding: 0 6px; font-size: 11px; }
+QLabel[class~="cal-chip-count"][class~="selected"] { background: {primary}; color: #ffffff; }
+QLabel[class~="cal-dot"] { background: {text3}; border-radius: 4px; }
+QLabel[class~="cal-dot"][class~="today"] { background: {primary}; }
+QLabel[class~="brief-badge"] { border-radius: 14px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 {accent}, stop:1 {brandEnd}); }
+QFrame[class~="brief-error-box"] { border-radius: 12px; border: 1px solid {error}; background: {error10}; }
+QFrame[class~="card"][class~="brief-saved"] { border: 1px solid {success40}; }
+QScrollArea[class~="cal-clear"] { background: transparent; }
+WeekDayColumn[class~="cal-week-column"] { background: {card}; border: 1px solid {border}; border-radius: 14px; }
+WeekDayColumn[class~="cal-week-column"][class~="today"] { border-color: {primary40}; }
+WeekDayColumn[class~="cal-week-column"][class~="selected"] { background: {surfaceHi}; border-color: {primary}; }
+WeekDayColumn[class~="cal-week-column"][class~="drag-over"] { background: {primary12}; border-color: {primary}; }
+QLabel[class~="cal-week-weekday"] { color: {text3}; font-size: 11px; font-weight: 700; }
+QLabel[class~="cal-week-weekday"][class~="today"] { color: {primary}; }
+QLabel[class~="cal-week-number"] { font-weight: 700; font-size: 15px; }
+QLabel[class~="cal-week-number-today"] { color: #ffffff; background: {primary}; border-radius: 9px; padding: 1px 6px; font-weight: 700; }
+QLabel[class~="cal-week-count"] { background: {surfaceHi}; border-radius: 8px; padding: 1px 7px; font-size: 11px; }
+QLabel[class~="cal-open-slot"] { border: 1px dashed {border}; border-radius: 10px; color: {text3}; }
 )QSS";

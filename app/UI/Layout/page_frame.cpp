@@ -7,6 +7,7 @@
 #include "UI/icons.h"
 
 #include <QFocusEvent>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,27 @@ private:
             return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
         });
     }
+// Runs the callback whenever the watched widget's layout asks to be done again, as when an
+// action grows once its data has come.
+class PageFrameLayoutWatcher final : public QObject {
+public:
+    PageFrameLayoutWatcher(QWidget *watched, std::function<void()> onRequest)
+        : QObject(watched)
+        , _onRequest(std::move(onRequest))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            _onRequest();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> _onRequest;
 };
 } // namespace
 
@@ -162,6 +184,7 @@ void PageFrame::buildTitleBar(const Options &options)
     _actions->addStretch(1);
     row->addWidget(_trailing);
     balanceSides();
+    new PageFrameLayoutWatcher(_trailing, [this] { balanceSides(); });
 }
 
 void PageFrame::buildBody(const Options &options)
@@ -233,6 +256,8 @@ void PageFrame::setBackHandler(std::function<void()> handler) { _onBack = std::m
 void PageFrame::balanceSides()
 {
     const int width = qMax(kPageFrameBackSize, _trailing->sizeHint().width());
+    if (_trailing->minimumWidth() == width && _trailing->maximumWidth() == width)
+        return;
     _leading->setFixedWidth(width);
     _trailing->setFixedWidth(width);
 }

@@ -15,6 +15,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/responsive.h"
 #include "UI/icon_view.h"
 #include "Utils/app_error.h"
@@ -93,8 +94,7 @@ public:
         setChecked(selected);
         setCursor(Qt::PointingHandCursor);
         style::addClass(this, u"chip"_s);
-        const AppColors c = AppThemeContext::colors();
-        setIcon(icons::icon(selected ? AppIcon::checkCircle : platform.icon, selected ? c.accent : c.textSecondary, 16));
+        setIcon(icons::icon(selected ? AppIcon::checkCircle : platform.icon, selected ? ColorRole::accent : ColorRole::textSecondary));
         if (selected) {
             QFont f = font();
             f.setBold(true);
@@ -140,27 +140,15 @@ QWidget *packageField(const QString &caption, const QString &initial, std::funct
 BriefIntakePage::BriefIntakePage(QString initialBrief, std::optional<Workspace> workspace, QWidget *parent)
     : QWidget(parent), _openedWithWorkspace(workspace.has_value())
 {
-    setObjectName(u"BriefIntakePage"_s);
     _selectedWorkspace = workspace ? workspace : WorkspaceContextService::instance().activeWorkspace();
     _initPlatforms();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *barRow = new QHBoxLayout;
-    barRow->setContentsMargins(8, 0, 0, 0);
-    auto *back = new QToolButton(this);
-    back->setObjectName(u"backButton"_s);
-    back->setAccessibleName(u"Back"_s);
-    back->setIcon(icons::icon(AppIcon::chevronLeft, AppThemeContext::colors().textPrimary, 20));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] { animations::safePop(this); });
-    barRow->addWidget(back);
-    barRow->addWidget(new VantrelAppBar(true, {}, this), 1);
-    outer->addLayout(barRow);
+    auto *frame = new PageFrame(this, u"BriefIntakePage"_s, {.title = {}, .body = PageFrame::Body::fixed});
+    frame->setBackHandler([this] { animations::safePop(this); });
+    VantrelAppBar::addShellActions(frame);
 
-    _steps = new QStackedWidget(this);
-    outer->addWidget(_steps, 1);
+    _steps = new QStackedWidget(frame);
+    frame->body()->addWidget(_steps, 1);
 
     VFieldOptions options;
     options.label = u"Describe what you want to create, your product value proposition, or raw topic idea..."_s;
@@ -294,9 +282,7 @@ void BriefIntakePage::buildForm()
     badge->setFixedSize(48, 48);
     badge->setAlignment(Qt::AlignCenter);
     badge->setObjectName(u"briefBadge"_s);
-    const AppColors c = AppThemeContext::colors();
-    badge->setStyleSheet(u"QLabel#briefBadge { border-radius: 14px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                         "stop:0 %1, stop:1 %2); }"_s.arg(c.accent.name(), c.accentGradientEnd.name()));
+    style::addClass(badge, u"brief-badge"_s);
     badge->setPixmap(icons::pixmap(AppIcon::sparkles, Qt::white, 24));
     header->addWidget(badge, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
@@ -331,8 +317,7 @@ void BriefIntakePage::buildForm()
 
     _errorBox = new QFrame(inner);
     _errorBox->setObjectName(u"briefErrorBox"_s);
-    _errorBox->setStyleSheet(u"QFrame#briefErrorBox { border-radius: 12px; border: 1px solid %1; background: %2; }"_s.arg(
-        c.error.name(), QColor(c.error.red(), c.error.green(), c.error.blue(), 30).name(QColor::HexArgb)));
+    style::addClass(_errorBox, u"brief-error-box"_s);
     auto *errorRow = new QHBoxLayout(_errorBox);
     errorRow->setContentsMargins(14, 10, 14, 10);
     auto *errorIcon = new IconView(AppIcon::errorOutline, ColorRole::error, 18, _errorBox);
@@ -349,7 +334,7 @@ void BriefIntakePage::buildForm()
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
     auto *cancel = button(u"Cancel"_s, u"ghost"_s, u"briefCancel"_s, inner);
-    cancel->setIcon(icons::icon(AppIcon::chevronLeft, c.textPrimary, 18));
+    cancel->setIcon(icons::icon(AppIcon::chevronLeft, ColorRole::textPrimary));
     connect(cancel, &QPushButton::clicked, this, [this] { animations::safePop(this); });
     actions->addWidget(cancel);
     _generateButton = new GradientButton(u"Synthesize Across Platforms"_s, {}, inner);
@@ -672,13 +657,12 @@ void BriefIntakePage::refreshResults()
         w->deleteLater();
     }
     bool offline = false;
-    const AppColors c = AppThemeContext::colors();
     for (const QString &platform : std::as_const(_tabPlatforms)) {
         const auto entry = brief::cataloguePlatform(platform);
         // Read in place: a copy would share the list, and the cards' editors point into it.
         const auto found = std::as_const(_packages).find(platform);
         const int count = found == _packages.cend() ? 0 : int(found->size());
-        _tabBar->addTab(icons::icon(entry ? entry->icon : AppIcon::globe, c.textSecondary, 16),
+        _tabBar->addTab(icons::icon(entry ? entry->icon : AppIcon::globe, ColorRole::textSecondary),
                         u"%1  %2"_s.arg(entry ? entry->label : platform).arg(count));
         auto *scroll = new QScrollArea;
         scroll->setObjectName(u"briefTab_"_s + platform);
@@ -721,10 +705,8 @@ QWidget *BriefIntakePage::_buildPackageCard(const QString &platform, int index)
     auto *card = new QFrame;
     card->setObjectName(u"packageCard_%1_%2"_s.arg(platform).arg(index));
     style::addClass(card, u"card radius-sm"_s);
-    const AppColors c = AppThemeContext::colors();
     if (p->saved)
-        card->setStyleSheet(u"QFrame#%1 { border: 1px solid %2; }"_s.arg(
-            card->objectName(), QColor(c.success.red(), c.success.green(), c.success.blue(), 102).name(QColor::HexArgb)));
+        style::addClass(card, u"brief-saved"_s);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(10);
@@ -747,7 +729,7 @@ QWidget *BriefIntakePage::_buildPackageCard(const QString &platform, int index)
         head->addWidget(new ProgressSpinner(16, 2, ColorRole::primary, card));
     } else {
         auto *save = button(p->saved ? u"Resave Draft"_s : u"Save to Drafts"_s, u"ghost small"_s, u"saveChip"_s, card);
-        save->setIcon(icons::icon(AppIcon::star, c.primary, 16));
+        save->setIcon(icons::icon(AppIcon::star, ColorRole::primary));
         connect(save, &QPushButton::clicked, this, [this, platform, index] {
             detached_task::runDetached(_savePackageToDraft(platform, index), u"BriefIntakePage.save"_s);
         });
@@ -757,7 +739,7 @@ QWidget *BriefIntakePage::_buildPackageCard(const QString &platform, int index)
     open->setObjectName(u"openComposer"_s);
     open->setToolTip(u"Open in Draft Composer"_s);
     open->setAccessibleName(u"Open in Draft Composer"_s);
-    open->setIcon(icons::icon(AppIcon::edit, c.textPrimary, 18));
+    open->setIcon(icons::icon(AppIcon::edit, ColorRole::textPrimary));
     open->setCursor(Qt::PointingHandCursor);
     connect(open, &QToolButton::clicked, this, [this, platform, index] { _openDraftInEditor(platform, index); });
     head->addWidget(open);

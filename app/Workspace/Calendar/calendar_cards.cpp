@@ -124,7 +124,8 @@ LazyColumn *addCardList(QVBoxLayout *layout, QWidget *parent, const QList<Social
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    // A class, not a sheet of its own: a sheet on an ancestor makes every card under it polish slowly.
+    style::addClass(scroll, u"cal-clear"_s);
     auto *list = new QWidget(scroll);
     list->setAttribute(Qt::WA_TranslucentBackground);
     auto *listLayout = new QVBoxLayout(list);

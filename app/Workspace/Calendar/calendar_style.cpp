@@ -4,9 +4,13 @@
 #include "Theme/app_theme.h"
 #include "Workspace/Calendar/calendar_logic.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPushButton>
 #include <QRect>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextLayout>
 
 using namespace Qt::StringLiterals;
@@ -162,6 +166,48 @@ QPixmap ghostPixmap(const SocialPost &post, qreal dpr)
     p.drawText(QRect(10, 26, 200, 18), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(font).elidedText(text, Qt::ElideRight, 200));
     return pixmap;
+}
+
+namespace {
+
+class CalendarChipRoom final : public QObject {
+public:
+    explicit CalendarChipRoom(QPushButton *chip)
+        : QObject(chip)
+    {
+        fit(chip);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::Polish)
+            fit(static_cast<QPushButton *>(watched));
+        return false;
+    }
+
+private:
+    static void fit(QPushButton *chip)
+    {
+        QStyleOptionButton option;
+        option.initFrom(chip);
+        option.text = chip->text();
+        option.icon = chip->icon();
+        option.iconSize = chip->iconSize();
+        const QFontMetrics metrics = chip->fontMetrics();
+        constexpr int kIconGap = 4;
+        const int iconWidth = chip->icon().isNull() ? 0 : chip->iconSize().width() + kIconGap;
+        const QSize content(metrics.horizontalAdvance(chip->text()) + iconWidth,
+                            std::max(metrics.height(), chip->iconSize().height()));
+        const QSize room = chip->style()->sizeFromContents(QStyle::CT_PushButton, &option, content, chip);
+        chip->setMinimumWidth(std::max(room.width(), content.width()));
+    }
+};
+
+} // namespace
+
+void keepChipWhole(QPushButton *chip)
+{
+    chip->installEventFilter(new CalendarChipRoom(chip));
 }
 
 } // namespace calendar_style

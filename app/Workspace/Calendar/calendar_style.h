@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QPixmap>
 
+class QPushButton;
+
 #include <memory>
 #include <utility>
 
@@ -60,5 +62,11 @@ void paintChip(QPainter &painter, const QRect &rect, const SocialPost &post, con
                ChipLabels &labels);
 // The picture under the pointer while a post is dragged.
 QPixmap ghostPixmap(const SocialPost &post, qreal devicePixelRatio);
+
+// Keeps a chip with an icon wide enough for its whole text and its icon. The style sheet sizes
+// such a chip from its text measured as a mnemonic ("Before & after" loses its "&") and, drawn
+// right to left, without its icon; and a chip takes the window's font only once it is shown. So
+// the room is asked of the style for what is drawn, again whenever the font or the polish changes.
+void keepChipWhole(QPushButton *chip);
 
 } // namespace calendar_style

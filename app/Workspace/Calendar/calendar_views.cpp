@@ -84,11 +84,10 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
     header->setContentsMargins(4, 0, 4, 0);
     auto *names = new QVBoxLayout;
     auto *weekday = new QLabel(content_calendar::weekdayShort(date).toUpper(), _header);
-    weekday->setStyleSheet(u"color: %1; font-size: 11px; font-weight: 700;"_s.arg((today ? c.primary : c.textTertiary).name()));
+    style::addClass(weekday, today ? u"cal-week-weekday today"_s : u"cal-week-weekday"_s);
     names->addWidget(weekday);
     auto *number = new QLabel(QString::number(date.day()), _header);
-    number->setStyleSheet(today ? u"color: white; background: %1; border-radius: 9px; padding: 1px 6px; font-weight: 700;"_s.arg(c.primary.name())
-                                : u"font-weight: 700; font-size: 15px;"_s);
+    style::addClass(number, today ? u"cal-week-number-today"_s : u"cal-week-number"_s);
     names->addWidget(number, 0, Qt::AlignLeft);
     header->addLayout(names);
     header->addStretch(1);
@@ -102,8 +101,7 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
         auto *count = new QLabel(QString::number(posts.size()), _header);
         count->setObjectName(u"postCount"_s);
         count->setFixedHeight(20);
-        count->setStyleSheet(u"background: %1; border-radius: 8px; padding: 1px 7px; font-size: 11px;"_s.arg(
-            color_math::css(c.surfaceElevated)));
+        style::addClass(count, u"cal-week-count"_s);
         header->addWidget(count, 0, Qt::AlignTop);
     }
     layout->addWidget(_header);
@@ -128,8 +126,7 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
         open->setObjectName(u"openSlot"_s);
         open->setAlignment(Qt::AlignCenter);
         open->setMinimumHeight(70);
-        open->setStyleSheet(u"border: 1px dashed %1; border-radius: 10px; color: %2;"_s.arg(
-            color_math::css(c.cardBorder), color_math::css(c.textTertiary)));
+        style::addClass(open, u"cal-open-slot"_s);
         layout->addWidget(open);
     }
     layout->addStretch(1);
@@ -144,19 +141,12 @@ WeekDayColumn::WeekDayColumn(const QDate &date, const QList<SocialPost> &posts, 
 
 void WeekDayColumn::applyLook(bool dragOver)
 {
-    const AppColors c = calendar_style::colors();
-    QColor fill = c.card, border = c.cardBorder;
-    if (dragOver) {
-        fill = color_math::withOpacity(c.primary, 0.10);
-        border = c.primary;
-    } else if (_selected) {
-        fill = c.surfaceElevated;
-        border = c.primary;
-    } else if (_date == QDate::currentDate()) {
-        border = color_math::withOpacity(c.primary, 0.4);
-    }
-    setStyleSheet(u"WeekDayColumn { background: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(
-        color_math::css(fill), color_math::css(border)));
+    // Classes of the theme's sheet: a sheet of the column's own would make each card in it polish slowly.
+    const QString look = dragOver ? u" drag-over"_s
+                         : _selected ? u" selected"_s
+                         : _date == QDate::currentDate() ? u" today"_s
+                                                          : QString();
+    style::setClass(this, u"cal-week-column"_s + look);
 }
 
 bool WeekDayColumn::eventFilter(QObject *watched, QEvent *event)

@@ -9,12 +9,13 @@
 #include "Services/Storage/save_file_io.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
-#include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_calendar.h"
 #include "UI/Layout/elided_label.h"
 #include "UI/Layout/flow_layout.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
+#include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
@@ -48,7 +49,6 @@ using content_calendar::ViewMode;
 
 namespace {
 
-enum Page { kLoading, kError, kCalendar, kNoWorkspace };
 
 // Heights of the rows of the long lists before one is measured.
 constexpr int kDayItemEstimate = 96;
@@ -66,7 +66,8 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(icons::icon(icon, calendar_style::colors().textPrimary, 18));
+    // Drawn in the theme's colour at each paint, and faded while the button is disabled.
+    button->setIcon(icons::icon(icon, ColorRole::textPrimary));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setCursor(Qt::PointingHandCursor);
@@ -81,39 +82,13 @@ QToolButton *iconButton(AppIcon icon, const QString &tip, const QString &name, Q
 ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWidget *parent)
     : QWidget(parent), _workspace(std::move(workspace))
 {
-    setObjectName(u"ContentCalendarPage"_s);
-    setAttribute(Qt::WA_StyledBackground);
-    style::addClass(this, u"page"_s);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(new VantrelAppBar(false, {}, this));
+    // The calendar's own bar below carries its title; the frame's holds the tour and the switcher.
+    _frame = new PageFrame(this, u"ContentCalendarPage"_s, {.title = {}, .back = false, .body = PageFrame::Body::fixed});
+    VantrelAppBar::addShellActions(_frame);
+    connect(_frame, &PageFrame::retryRequested, this, [this] { _run(_loadData(), u"ContentCalendarPage.retry"_s); });
 
-    _stack = new QStackedWidget(this);
-    auto *loading = new QWidget(_stack);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *spinner = new ProgressSpinner(32, 3, ColorRole::primary, loading);
-    spinner->setObjectName(u"calendarSpinner"_s);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    _stack->addWidget(loading);
-
-    auto *errorPage = new QWidget(_stack);
-    auto *errorLayout = new QVBoxLayout(errorPage);
-    errorLayout->addStretch(1);
-    _errorLabel = new QLabel(errorPage);
-    _errorLabel->setObjectName(u"calendarError"_s);
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    style::addClass(_errorLabel, u"body-lg"_s);
-    errorLayout->addWidget(_errorLabel);
-    auto *retry = new QPushButton(u"Retry"_s, errorPage);
-    retry->setObjectName(u"calendarRetry"_s);
-    style::addClass(retry, u"primary"_s);
-    connect(retry, &QPushButton::clicked, this, [this] { _run(_loadData(), u"ContentCalendarPage.retry"_s); });
-    errorLayout->addWidget(retry, 0, Qt::AlignCenter);
-    errorLayout->addStretch(1);
-    _stack->addWidget(errorPage);
-
-    auto *scroll = new QScrollArea(_stack);
+    auto *scroll = new QScrollArea(_frame);
+    _calendarScroll = scroll;
     scroll->setObjectName(u"calendarScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -139,7 +114,7 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     platformScroll->setWidget(_platformRow);
     _platformRow->setAttribute(Qt::WA_TranslucentBackground);
     platformScroll->viewport()->setAutoFillBackground(false);
-    platformScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    style::addClass(platformScroll, u"cal-clear"_s);
     columnLayout->addWidget(platformScroll);
 
     _grid = new MonthGrid(column);
@@ -189,22 +164,14 @@ ContentCalendarPage::ContentCalendarPage(std::optional<Workspace> workspace, QWi
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->addWidget(column, 1, Qt::AlignTop);
     scroll->setWidget(centre);
-    _stack->addWidget(scroll);
-
-    auto *none = new QLabel(u"Please create a workspace to view the content calendar."_s, _stack);
-    none->setObjectName(u"noWorkspace"_s);
-    none->setAlignment(Qt::AlignCenter);
-    none->setWordWrap(true);
-    style::addClass(none, u"body-lg"_s);
-    _stack->addWidget(none);
-    outer->addWidget(_stack, 1);
+    _frame->body()->addWidget(scroll, 1);
 
     // Over the calendar, in this order: the day sheet, then the drafts drawer above it.
     _daySheet = new SideSheet(u"daySheet"_s, ColorRole::surface, this);
     connect(_daySheet, &SideSheet::closeRequested, this, &ContentCalendarPage::_closeDayPanel);
     _draftsDrawer = new SideSheet(u"draftsDrawer"_s, ColorRole::background, this);
     connect(_draftsDrawer, &SideSheet::closeRequested, this, [this] { _setShowDrafts(false); });
-    _stack->installEventFilter(this);
+    _calendarScroll->installEventFilter(this);
     // The bar's own width changes with the view (the week is wider), not only with the window.
     _topBar->installEventFilter(this);
     _refresh();
@@ -234,10 +201,19 @@ QWidget *ContentCalendarPage::_buildTopBar()
     // The controls wrap onto further lines rather than squeeze their labels on a narrow window.
     auto *controls = new FlowLayout(_controls, 8, 8);
     controls->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char *, ViewMode> modes[] = {
-        {"Month", ViewMode::month}, {"Week", ViewMode::week}, {"Day", ViewMode::day}, {"Agenda", ViewMode::agenda}};
-    for (const auto &[label, mode] : modes) {
+    struct Mode {
+        const char *label;
+        ViewMode mode;
+        AppIcon icon;
+    };
+    const Mode modes[] = {{"Month", ViewMode::month, AppIcon::viewMonth},
+                          {"Week", ViewMode::week, AppIcon::viewWeek},
+                          {"Day", ViewMode::day, AppIcon::viewDay},
+                          {"Agenda", ViewMode::agenda, AppIcon::viewAgenda}};
+    for (const auto &[label, mode, icon] : modes) {
         auto *pill = new QPushButton(QString::fromLatin1(label), _controls);
+        pill->setIconSize(QSize(16, 16));
+        _viewPillIcons.append(icon);
         pill->setObjectName(u"viewPill"_s + QString::fromLatin1(label));
         pill->setCheckable(true);
         pill->setCursor(Qt::PointingHandCursor);
@@ -273,7 +249,7 @@ QWidget *ContentCalendarPage::_buildTopBar()
     connect(_workspaceSelector, &QComboBox::activated, this, &ContentCalendarPage::_selectWorkspace);
     controls->addWidget(_workspaceSelector);
 
-    _optionsButton = iconButton(AppIcon::moreHorizontal, u"Calendar Options"_s, u"calendarOptions"_s, _controls);
+    _optionsButton = iconButton(AppIcon::moreVertical, u"Calendar Options"_s, u"calendarOptions"_s, _controls);
     auto *menu = new QMenu(_optionsButton);
     menu->setObjectName(u"calendarOptionsMenu"_s);
     menu->addAction(icons::icon(AppIcon::upload, calendar_style::colors().textPrimary, 16), u"Import CSV"_s, this,
@@ -461,17 +437,37 @@ QCoro::Task<> ContentCalendarPage::_loadBestTimes(QString workspaceId)
     }
 }
 
+// The frame's view is built anew on each change, so it changes only when the state does.
+void ContentCalendarPage::_showLoadState()
+{
+    if (_loading) {
+        if (_frame->loadState() != PageFrame::LoadState::loading)
+            _frame->showLoading();
+        _shownMessage.clear();
+        return;
+    }
+    const QString empty = u"Please create a workspace to view the content calendar."_s;
+    if (_error || _workspaces.isEmpty()) {
+        const QString message = _error ? *_error : empty;
+        const auto state = _error ? PageFrame::LoadState::error : PageFrame::LoadState::empty;
+        if (_frame->loadState() == state && _shownMessage == message)
+            return;
+        _shownMessage = message;
+        if (_error)
+            _frame->showError(message);
+        else
+            _frame->showEmpty(message);
+        return;
+    }
+    _shownMessage.clear();
+    if (_frame->loadState() != PageFrame::LoadState::idle)
+        _frame->showContent();
+}
+
 void ContentCalendarPage::_refresh()
 {
     const content_calendar::LocalZoneScope zone;
-    if (_loading)
-        _stack->setCurrentIndex(kLoading);
-    else if (_error) {
-        _errorLabel->setText(*_error);
-        _stack->setCurrentIndex(kError);
-    } else {
-        _stack->setCurrentIndex(_workspaces.isEmpty() ? kNoWorkspace : kCalendar);
-    }
+    _showLoadState();
     _title->setText(dateTitle());
     _relayoutTopBar();
     _todayButton->setEnabled(_focusedDay.date() != QDate::currentDate());
@@ -493,8 +489,12 @@ void ContentCalendarPage::_refresh()
     }
     _workspaceSelector->setCurrentIndex(currentWorkspace);
 
-    for (int i = 0; i < _viewPills.size(); ++i)
-        _viewPills[i]->setChecked(int(_viewMode) == i);
+    for (int i = 0; i < _viewPills.size(); ++i) {
+        const bool chosen = int(_viewMode) == i;
+        _viewPills[i]->setChecked(chosen);
+        // The chosen pill's icon is white on the primary fill, like its label.
+        _viewPills[i]->setIcon(icons::icon(_viewPillIcons[i], chosen ? ColorRole::textOnPrimary : ColorRole::textSecondary));
+    }
 
     _draftsButton->setText(u"Drafts (%1)"_s.arg(_listFacts().drafts));
     _column->setMaximumWidth(_viewMode == ViewMode::week ? 1200 : 960);
@@ -559,7 +559,7 @@ void ContentCalendarPage::_rebuildWeekView()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    style::addClass(scroll, u"cal-clear"_s);
     auto *row = new QWidget(scroll);
     row->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(row);
@@ -620,7 +620,7 @@ bool ContentCalendarPage::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == _topBar && event->type() == QEvent::Resize)
         _relayoutTopBar();
-    if (watched == _stack && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (watched == _calendarScroll && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         _placeSheets();
     return QWidget::eventFilter(watched, event);
 }
@@ -647,8 +647,7 @@ void ContentCalendarPage::_rebuildDayView()
     auto *badge = new QLabel(content_calendar::weekdayShort(date).toUpper() + u"\n"_s + QString::number(date.day()), header);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(56, 56);
-    badge->setStyleSheet(today ? u"background: %1; color: white; border-radius: 12px; font-weight: 700;"_s.arg(c.primary.name())
-                               : u"background: %1; border-radius: 12px; font-weight: 700;"_s.arg(color_math::css(c.surfaceElevated)));
+    style::addClass(badge, today ? u"cal-day-badge today"_s : u"cal-day-badge"_s);
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
@@ -658,7 +657,7 @@ void ContentCalendarPage::_rebuildDayView()
     titleRow->addWidget(title);
     if (today) {
         auto *chip = new QLabel(u"TODAY"_s, header);
-        chip->setStyleSheet(u"color: %1; font-weight: 700; font-size: 11px;"_s.arg(c.primary.name()));
+        style::addClass(chip, u"cal-today-chip"_s);
         titleRow->addWidget(chip);
     }
     titleRow->addStretch(1);
@@ -695,6 +694,7 @@ void ContentCalendarPage::_rebuildDayView()
         style::addClass(empty, u"card"_s);
         auto *emptyLayout = new QVBoxLayout(empty);
         emptyLayout->setContentsMargins(24, 28, 24, 28);
+        emptyLayout->addWidget(new IconView(AppIcon::calendar, ColorRole::textTertiary, 40, empty), 0, Qt::AlignHCenter);
         auto *heading = new QLabel(u"No posts scheduled for this day"_s, empty);
         heading->setAlignment(Qt::AlignCenter);
         style::addClass(heading, u"title-md"_s);
@@ -726,10 +726,17 @@ QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget 
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), item);
+    auto *chip = new QFrame(item);
+    style::addClass(chip, u"cal-time-chip"_s);
+    auto *chipLayout = new QHBoxLayout(chip);
+    chipLayout->setContentsMargins(8, 4, 8, 4);
+    chipLayout->setSpacing(4);
+    chipLayout->addWidget(new IconView(AppIcon::clock, ColorRole::textSecondary, 14, chip));
+    auto *time = new QLabel(content_calendar::timeLabel(content_calendar::postDate(post).time()), chip);
     time->setObjectName(u"timeChip"_s);
-    style::addClass(time, u"cal-time-chip"_s);
-    row->addWidget(time, 0, Qt::AlignTop);
+    style::addClass(time, u"cal-time"_s);
+    chipLayout->addWidget(time);
+    row->addWidget(chip, 0, Qt::AlignTop);
     row->addWidget(new PostThumbnail(post, status, 56, item), 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
     auto *top = new QHBoxLayout;
@@ -756,7 +763,7 @@ QWidget *ContentCalendarPage::_buildDayPostItem(const SocialPost &post, QWidget 
     connect(reschedule, &QToolButton::clicked, this, [this, post, reschedule] { _showRescheduleDatePicker(post, reschedule); });
     row->addWidget(reschedule, 0, Qt::AlignTop);
     auto *edit = iconButton(AppIcon::edit, u"Edit in Composer"_s, u"editButton"_s, item);
-    edit->setIcon(icons::icon(AppIcon::edit, c.primary, 18));
+    edit->setIcon(icons::icon(AppIcon::edit, ColorRole::primary));
     connect(edit, &QToolButton::clicked, this, [this, post] { _run(_openPost(post), u"ContentCalendarPage.open"_s); });
     row->addWidget(edit, 0, Qt::AlignTop);
     return item;
@@ -809,8 +816,10 @@ void ContentCalendarPage::_rebuildPlatformFilters()
         chip->setProperty("allPlatforms", !id.has_value());
         chip->setCursor(Qt::PointingHandCursor);
         if (icon)
-            chip->setIcon(icons::icon(*icon, calendar_style::colors().textSecondary, 16));
+            chip->setIcon(icons::icon(*icon, ColorRole::textSecondary));
         style::addClass(chip, u"chip"_s);
+        // Whole labels: a narrow window scrolls the row rather than cutting them.
+        calendar_style::keepChipWhole(chip);
         connect(chip, &QPushButton::clicked, this, [this, id] { _setPlatformFilter(id); });
         _platformLayout->addWidget(chip);
     };
@@ -1070,7 +1079,6 @@ void ContentCalendarPage::_setStatusFilter(const QString &filter)
 
 QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const QString &value, int count, QWidget *parent)
 {
-    const AppColors c = calendar_style::colors();
     const bool selected = _statusFilter == value;
     auto *chip = new QPushButton(parent);
     chip->setObjectName(u"agendaChip_"_s + value);
@@ -1083,15 +1091,12 @@ QWidget *ContentCalendarPage::_buildAgendaFilterChip(const QString &label, const
     row->setSpacing(6);
     auto *name = new QLabel(label, chip);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    name->setStyleSheet(selected ? u"color: %1; font-weight: 700;"_s.arg(c.primary.name())
-                                 : u"color: %1;"_s.arg(c.textSecondary.name()));
+    style::addClass(name, selected ? u"cal-chip-name selected"_s : u"cal-chip-name"_s);
     row->addWidget(name);
     auto *badge = new QLabel(QString::number(count), chip);
     badge->setObjectName(u"chipCount"_s);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge->setStyleSheet(selected ? u"background: %1; color: white; border-radius: 8px; padding: 0 6px; font-size: 11px;"_s.arg(c.primary.name())
-                                  : u"background: %1; color: %2; border-radius: 8px; padding: 0 6px; font-size: 11px;"_s.arg(
-                                        color_math::css(c.surfaceElevated), c.textTertiary.name()));
+    style::addClass(badge, selected ? u"cal-chip-count selected"_s : u"cal-chip-count"_s);
     row->addWidget(badge, 0, Qt::AlignVCenter);
     // Never narrower than its labels (the chip style alone would let it shrink over them).
     row->setSizeConstraint(QLayout::SetMinimumSize);
@@ -1145,7 +1150,6 @@ QWidget *ContentCalendarPage::_buildAgendaPostCard(const SocialPost &post, QWidg
 
 QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QList<SocialPost> &posts, QWidget *parent)
 {
-    const AppColors c = calendar_style::colors();
     const bool today = date == QDate::currentDate();
     auto *group = new QWidget(parent);
     group->setObjectName(u"agendaGroup_"_s + date.toString(Qt::ISODate));
@@ -1156,21 +1160,21 @@ QWidget *ContentCalendarPage::_buildAgendaDayGroup(const QDate &date, const QLis
     header->setSpacing(8);
     auto *dot = new QLabel(group);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(u"background: %1; border-radius: 4px;"_s.arg((today ? c.primary : c.textTertiary).name()));
+    style::addClass(dot, today ? u"cal-dot today"_s : u"cal-dot"_s);
     header->addWidget(dot);
     auto *title = new QLabel(content_calendar::agendaGroupTitle(date, QDate::currentDate()), group);
     title->setObjectName(u"agendaGroupTitle"_s);
     style::addClass(title, u"title-md"_s);
     if (today)
-        title->setStyleSheet(u"color: %1;"_s.arg(c.primary.name()));
+        style::addClass(title, u"cal-today-title"_s);
     header->addWidget(title);
     auto *count = new QLabel(u"(%1)"_s.arg(posts.size()), group);
-    count->setStyleSheet(u"color: %1;"_s.arg(c.textTertiary.name()));
+    style::addClass(count, u"text-tertiary"_s);
     header->addWidget(count);
     header->addStretch(1);
     auto *add = new QToolButton(group);
     add->setObjectName(u"agendaAdd"_s);
-    add->setIcon(icons::icon(AppIcon::plus, c.primary, 16));
+    add->setIcon(icons::icon(AppIcon::plus, ColorRole::primary));
     add->setToolTip(u"Add on this date"_s);
     add->setAccessibleName(u"Add on this date"_s);
     add->setCursor(Qt::PointingHandCursor);
@@ -1199,7 +1203,7 @@ void ContentCalendarPage::_rebuildAgendaView()
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    style::addClass(chipScroll, u"cal-clear"_s);
     chipScroll->viewport()->setAutoFillBackground(false);
     auto *chips = new QWidget(chipScroll);
     auto *chipRow = new QHBoxLayout(chips);
@@ -1318,5 +1322,5 @@ void ContentCalendarPage::_placeSheets()
     if (!_daySheet)
         return;
     for (SideSheet *sheet : {_daySheet, _draftsDrawer})
-        sheet->setGeometry(_stack->geometry());
+        sheet->setGeometry(QRect(_calendarScroll->mapTo(this, QPoint(0, 0)), _calendarScroll->size()));
 }

@@ -23,7 +23,10 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class MonthGrid;
+class PageFrame;
+class QScrollArea;
 class SideSheet;
+enum class AppIcon;
 
 // The content calendar of one workspace: its posts by month, with a platform filter, paging
 // and today, and rescheduling by dragging a post onto another day. Opened without a workspace
@@ -96,6 +99,7 @@ private:
     void _fitWeekColumns();
     void _rebuildPlatformFilters();
     void _refresh();
+    void _showLoadState();
     void _relayoutTopBar();
     void _toast(const QString &message, bool error = false);
     QCoro::Task<> _loadBestTimes(QString workspaceId);
@@ -142,8 +146,9 @@ private:
     // Each load takes a new number; an answer of an older load is dropped.
     quint64 _loadToken = 0;
 
-    QStackedWidget *_stack = nullptr;
-    QLabel *_errorLabel = nullptr;
+    PageFrame *_frame = nullptr;
+    QScrollArea *_calendarScroll = nullptr;
+    QString _shownMessage;
     QWidget *_topBar = nullptr;
     QBoxLayout *_topBarLayout = nullptr;
     QWidget *_titleBlock = nullptr;
@@ -167,5 +172,6 @@ private:
     SideSheet *_daySheet = nullptr;
     SideSheet *_draftsDrawer = nullptr;
     QList<QPushButton *> _viewPills;
+    QList<AppIcon> _viewPillIcons;
     QList<QPointer<QWidget>> _weekColumns;
 };

@@ -24,6 +24,7 @@
 #include "UI/icon_view.h"
 #include "Utils/detached_task.h"
 #include "Utils/error_text.h"
+#include "Workspace/Calendar/calendar_style.h"
 #include "Workspace/Calendar/content_plan_widgets.h"
 #include "animations.h"
 
@@ -45,6 +46,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+
 
 constexpr int kCrossFadeMs = 250;
 constexpr int kWaitingWidth = 480;
@@ -509,6 +512,7 @@ void ContentPlanPage::refreshPillars(const QString &platform)
     const QColor mark = AppThemeContext::colors(this).textSecondary;
     for (const QString &pillar : config->contentPillars) {
         auto *chip = new QPushButton(content_plan_page::pillarChipText(pillar), chips);
+        calendar_style::keepChipWhole(chip);
         chip->setObjectName(u"planPillarChip"_s);
         chip->setToolTip(u"Remove “%1”"_s.arg(pillar));
         chip->setIcon(icons::icon(AppIcon::close, mark, 14));

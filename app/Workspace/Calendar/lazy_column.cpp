@@ -175,12 +175,14 @@ void LazyColumn::fill()
         widget->setGeometry(0, -row.height - _spacing, w, row.height);
         widget->show();
     };
-    // Outside a shown window the first rows are built whole: somebody is about to read them.
+    // Outside a shown window the rows in view are built whole: somebody is about to read them.
+    // Those of the margin wait for the budget, so that opening a sheet or a view builds no more
+    // than it shows in that frame.
     const bool whole = !window()->isVisible();
     for (int i = firstShown; i >= 0 && i <= lastShown; ++i)
         build(i, whole);
     for (int i = first; i >= 0 && i <= last; ++i)
-        build(i, whole);
+        build(i, false);
 
     int y = 0;
     for (int i = 0; i < count(); ++i) {

@@ -26,6 +26,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using cadence_logic::CadenceDraft;
 
@@ -455,6 +457,8 @@ void RecurringTemplateEditSheet::buildSourcingSection(QVBoxLayout *column)
     inputRow->addWidget(add);
     ideas->addLayout(inputRow);
     _ideaRows = new QWidget(_ideaCard);
+    // Holds the focus while a removed idea's row goes, so the sheet stays where it was.
+    _ideaRows->setFocusPolicy(Qt::ClickFocus);
     auto *rows = new QVBoxLayout(_ideaRows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
@@ -507,9 +511,22 @@ void RecurringTemplateEditSheet::rebuildIdeas()
         remove->setAccessibleName(u"Remove idea %1"_s.arg(index + 1));
         style::addClass(remove, u"ghost"_s);
         connect(remove, &QPushButton::clicked, this, [this, index] {
+            // The focus stays in the list (then on the next idea's mark, else the input): left on
+            // the removed button it would go to the sheet's first control and scroll it to the top.
+            _ideaRows->setFocus(Qt::OtherFocusReason);
             if (index < _draft.ideaBank.size())
                 _draft.ideaBank.removeAt(index);
             rebuildIdeas();
+            const int next = std::min(index, int(_draft.ideaBank.size()) - 1);
+            // The rows just built come after the removed ones, which wait to be deleted.
+            const QList<QWidget *> rows = _ideaRows->findChildren<QWidget *>(u"idea%1"_s.arg(next + 1), Qt::FindDirectChildrenOnly);
+            QWidget *mark = rows.isEmpty() ? nullptr : rows.last()->findChild<QPushButton *>(u"removeIdea"_s);
+            if (mark) {
+                rows.last()->show();
+                mark->setFocus(Qt::OtherFocusReason);
+            } else {
+                _ideaInput->setFocus(Qt::OtherFocusReason);
+            }
         });
         line->addWidget(remove);
         _ideaRows->layout()->addWidget(row);
@@ -547,6 +564,8 @@ void RecurringTemplateEditSheet::buildGuardrailsSection(QVBoxLayout *column)
     inner->addWidget(cadence_ui::label(u"Banned Words & Buzzwords"_s, u"body-sm-medium"_s, frame));
     _bannedHost = new QWidget(frame);
     _bannedHost->setObjectName(u"bannedWords"_s);
+    // Holds the focus while a removed word's chip goes, so the sheet stays where it was.
+    _bannedHost->setFocusPolicy(Qt::ClickFocus);
     new FlowLayout(_bannedHost, 6, 6);
     _bannedHost->layout()->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(_bannedHost);
@@ -565,8 +584,19 @@ void RecurringTemplateEditSheet::rebuildBannedWords()
         chip->setToolTip(u"Remove"_s);
         style::addClass(chip, u"chip"_s);
         connect(chip, &QPushButton::clicked, this, [this, word] {
+            const int index = int(_draft.bannedWords.indexOf(word));
+            _bannedHost->setFocus(Qt::OtherFocusReason);
             _draft.bannedWords.removeOne(word);
             rebuildBannedWords();
+            // As for the ideas: the focus goes to the word now in its place, else to the list.
+            // The chips just built come after the removed ones, which wait to be deleted.
+            const QList<QPushButton *> chips = _bannedHost->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
+            const QList<QPushButton *> built = chips.mid(chips.size() - _draft.bannedWords.size());
+            if (!built.isEmpty()) {
+                QPushButton *next = built.at(std::clamp(index, 0, int(built.size()) - 1));
+                next->show();
+                next->setFocus(Qt::OtherFocusReason);
+            }
         });
         _bannedHost->layout()->addWidget(chip);
     }

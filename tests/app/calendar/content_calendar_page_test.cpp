@@ -1,5 +1,7 @@
 #include "Routes/page_registry.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icon_view.h"
+#include "UI/icons.h"
 #include "Workspace/Calendar/calendar_cards.h"
 #include "Workspace/Calendar/calendar_logic.h"
 #include "Workspace/Calendar/content_calendar_page.h"
@@ -23,6 +25,21 @@ using namespace Qt::StringLiterals;
 using namespace testing_support;
 
 namespace {
+
+// The colour of an icon's most opaque pixel as drawn in the mode.
+QRgb calendarIconInk(const QIcon &icon, QIcon::Mode mode)
+{
+    const QImage image = icon.pixmap(QSize(24, 24), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    QRgb best = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > qAlpha(best))
+                best = image.pixel(x, y);
+        }
+    }
+    return QColor(best).rgb();
+}
+
 
 class CalendarScreen : public publishing_tests::PublishingScreen {
 protected:
@@ -114,6 +131,14 @@ TEST_F(CalendarScreen, PlatformChipsNarrowTheGridAndAStepMovesTheMonth)
     pump(10);
     EXPECT_EQ(page->platformFilter(), std::nullopt);
     EXPECT_EQ(page->monthGrid()->postsOn(third).size(), 2);
+
+    // Each platform chip keeps room for its whole label and icon; a narrow window scrolls the row.
+    for (QPushButton *chip : findByObjectName(page, u"platformFilters"_s)->findChildren<QPushButton *>()) {
+        if (chip->icon().isNull())
+            continue;
+        EXPECT_GE(chip->minimumWidth(), chip->fontMetrics().horizontalAdvance(chip->text()) + chip->iconSize().width())
+            << chip->text().toStdString();
+    }
 
     click(findByObjectName(page, u"nextButton"_s));
     const QDate next = QDate::currentDate().addMonths(1);
@@ -232,8 +257,43 @@ TEST_F(CalendarScreen, WeekColumnsTakeDropsAndTheirHeaderOpensTheDayView)
     EXPECT_EQ(textOf(findByObjectName(page, u"dayCount"_s)), u"No content scheduled for this day."_s);
     click(findByObjectName(page, u"previousButton"_s));
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"dayPostItem_"_s + published); }));
-    EXPECT_FALSE(findByObjectName<QToolButton>(findByObjectName(page, u"dayPostItem_"_s + published), u"rescheduleButton"_s)->isEnabled());
-    EXPECT_EQ(textOf(findByObjectName(findByObjectName(page, u"dayPostItem_"_s + published), u"timeChip"_s)), u"12:00 AM"_s);
+    auto *reschedule = findByObjectName<QToolButton>(findByObjectName(page, u"dayPostItem_"_s + published), u"rescheduleButton"_s);
+    EXPECT_FALSE(reschedule->isEnabled());
+    EXPECT_EQ(calendarIconInk(reschedule->icon(), QIcon::Disabled), colorFor(ColorRole::textTertiary).rgb())
+        << "a disabled button looks disabled";
+    EXPECT_EQ(calendarIconInk(reschedule->icon(), QIcon::Normal), colorFor(ColorRole::textPrimary).rgb());
+    auto *item = findByObjectName(page, u"dayPostItem_"_s + published);
+    EXPECT_EQ(textOf(findByObjectName(item, u"timeChip"_s)), u"12:00 AM"_s);
+    QList<AppIcon> drawn;
+    for (IconView *icon : item->findChildren<IconView *>())
+        drawn << icon->iconKind();
+    EXPECT_TRUE(drawn.contains(AppIcon::clock)) << "the time chip has its clock";
+}
+
+TEST_F(CalendarScreen, TheViewPillsCarryIconsAndTheChosenOneIsWhiteOnPrimary)
+{
+    auto *page = open();
+    for (const QString &name : {u"Month"_s, u"Week"_s, u"Day"_s, u"Agenda"_s}) {
+        click(findByObjectName(page, u"viewPill"_s + name));
+        ASSERT_TRUE(waitUntil([&] {
+            return calendarIconInk(findByObjectName<QPushButton>(page, u"viewPill"_s + name)->icon(), QIcon::Normal)
+                   == colorFor(ColorRole::textOnPrimary).rgb();
+        })) << name.toStdString();
+        for (const QString &other : {u"Month"_s, u"Week"_s, u"Day"_s, u"Agenda"_s}) {
+            auto *pill = findByObjectName<QPushButton>(page, u"viewPill"_s + other);
+            ASSERT_FALSE(pill->icon().isNull()) << other.toStdString();
+            const ColorRole ink = other == name ? ColorRole::textOnPrimary : ColorRole::textSecondary;
+            EXPECT_EQ(calendarIconInk(pill->icon(), QIcon::Normal), colorFor(ink).rgb())
+                << other.toStdString() << " with " << name.toStdString() << " chosen";
+        }
+    }
+    // An empty day's card shows the calendar icon.
+    click(findByObjectName(page, u"viewPillDay"_s));
+    ASSERT_TRUE(waitUntil([&] { return findByObjectName(page, u"dayEmpty"_s); }));
+    QList<AppIcon> drawn;
+    for (IconView *icon : findByObjectName(page, u"dayEmpty"_s)->findChildren<IconView *>())
+        drawn << icon->iconKind();
+    EXPECT_EQ(drawn, QList<AppIcon>{AppIcon::calendar});
 }
 
 TEST_F(CalendarScreen, ImportReloadsAndAnExportSpeaksOnlyOfAFileWritten)

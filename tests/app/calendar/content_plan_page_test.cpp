@@ -131,6 +131,19 @@ TEST_F(PlannerScreen, PlansTwoPlatformsWithTheirRhythmGoalAndPillars)
     pump(10);
     EXPECT_EQ(chips(), (QStringList{u"Product tips"_s, u"Stories"_s}));
 
+    // A pillar with an "&" has room for its whole text, first letter included.
+    typeText(pillar, u"Before & after"_s);
+    pressKey(pillar, Qt::Key_Return);
+    pump(10);
+    for (auto *chip : findAll<QPushButton>(x)) {
+        if (chip->objectName() == u"planPillarChip"_s && chip->text() == u"Before & after"_s) {
+            EXPECT_GE(chip->minimumWidth(), chip->fontMetrics().horizontalAdvance(chip->text()) + chip->iconSize().width());
+            click(chip);
+        }
+    }
+    pump(10);
+    EXPECT_EQ(chips(), (QStringList{u"Product tips"_s, u"Stories"_s}));
+
     findByObjectName<VDropdown>(page, u"planHorizonDropdown"_s)->choose(u"14 days"_s);
     findByObjectName<QCheckBox>(page, u"planGenerateImages"_s)->setChecked(true);
     EXPECT_EQ(page->state().days(), 14);

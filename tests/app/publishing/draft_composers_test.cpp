@@ -193,6 +193,19 @@ TEST_F(DraftComposers, TikTokPicksItsVideoThroughTheFileSelector)
     click(findByObjectName(page, u"videoTile"_s));
     pump(20);
     EXPECT_FALSE(page->hasVideo()) << "a cancelled pick changes nothing";
+    // A file that cannot be read leaves the screen as it was, without a message.
+    const QString empty = dir.filePath(u"empty.mp4"_s);
+    QFile emptyFile(empty);
+    ASSERT_TRUE(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+    fakes.fileSelector->openAnswer = empty;
+    const qsizetype asked = fakes.fileSelector->requests.size();
+    click(findByObjectName(page, u"videoTile"_s));
+    ASSERT_TRUE(waitUntil([&] { return fakes.fileSelector->requests.size() > asked; }));
+    pump(20);
+    EXPECT_FALSE(page->hasVideo());
+    EXPECT_EQ(currentVSnackBar(page), nullptr);
+
     fakes.fileSelector->openAnswer = path;
     click(findByObjectName(page, u"videoTile"_s));
     ASSERT_TRUE(waitUntil([&] { return page->hasVideo(); }));

@@ -294,6 +294,23 @@ TEST_F(DraftEditor, APickedFileAttachesOneKindAndRemovingItClearsAll)
     page->_removeMedia();
     EXPECT_EQ(page->media().kind(), post_composer::MediaKind::none);
     EXPECT_TRUE(named(u"addImageButton"_s)->isEnabled());
+
+    // A file that cannot be read (empty, or gone since it was chosen) is said so and attaches nothing.
+    const QString empty = dir.filePath(u"empty.png"_s);
+    QFile emptyFile(empty);
+    ASSERT_TRUE(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+    for (const QString &unreadable : {empty, dir.filePath(u"gone.png"_s)}) {
+        hideVSnackBar(page);
+        fakes.fileSelector->openAnswer = unreadable;
+        const qsizetype asked = fakes.fileSelector->requests.size();
+        click(named(u"addImageButton"_s));
+        ASSERT_TRUE(waitUntil([&] {
+            return fakes.fileSelector->requests.size() > asked
+                   && draftEditorSnackText(page) == u"That file could not be read."_s;
+        })) << unreadable.toStdString();
+        EXPECT_EQ(page->media().kind(), post_composer::MediaKind::none);
+    }
 }
 
 TEST_F(DraftEditor, ATextLeftFromAnEarlierVisitDoesNotStopThePageOpening)

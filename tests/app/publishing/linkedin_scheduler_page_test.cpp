@@ -6,7 +6,9 @@
 #include "Publishing/linkedin_scheduler_page.h"
 #include "Publishing/reddit_scheduler_page.h"
 #include "Publishing/youtube_upload_page.h"
+#include "Utils/iso_time.h"
 
+#include "app/models/model_test_support.h"
 #include "app/publishing/publishing_fixture.h"
 #include "server.h"
 #include "store/publishing_store.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +73,7 @@ TEST_F(LinkedInPublisher, ConnectingOpensTheConsentPageAndTheCardChangesOnRefres
 
 TEST_F(LinkedInPublisher, EachPublishFromTheScreenKeepsItsOwnPost)
 {
+    const model_tests::ScopedLocalZone zone;
     connect(u"linkedin"_s);
     open();
     write(u"   "_s);
@@ -90,8 +94,11 @@ TEST_F(LinkedInPublisher, EachPublishFromTheScreenKeepsItsOwnPost)
     auto saved = posts();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().value(u"status"_s).toString(), u"published"_s);
-    EXPECT_TRUE(saved.first().value(u"published_at"_s).toString().endsWith(u'Z'))
-        << saved.first().value(u"published_at"_s).toString().toStdString();
+    // The record keeps the user's wall-clock time, without a zone.
+    const QString publishedAt = saved.first().value(u"published_at"_s).toString();
+    const std::optional<QDateTime> published = iso_time::parse(publishedAt);
+    ASSERT_TRUE(published && published->timeSpec() == Qt::LocalTime) << publishedAt.toStdString();
+    EXPECT_LT(std::abs(published->secsTo(QDateTime::currentDateTime())), 120) << publishedAt.toStdString();
 
     // A second publish asks first, and then goes out as a post of its own.
     write(u"Bigger news"_s);
@@ -110,6 +117,9 @@ TEST_F(LinkedInPublisher, EachPublishFromTheScreenKeepsItsOwnPost)
 
 TEST_F(LinkedInPublisher, SchedulingTwiceGivesTwoPostsEachWithItsOwnJob)
 {
+    // A zone with daylight saving: the second post lies half a year on, so mostly in the other
+    // season, and its record keeps the wall-clock time of its own day.
+    const model_tests::ScopedLocalZone zone("GMT0BST,M3.5.0/1,M10.5.0");
     connect(u"linkedin"_s);
     open();
     write(u"Later"_s);
@@ -123,7 +133,7 @@ TEST_F(LinkedInPublisher, SchedulingTwiceGivesTwoPostsEachWithItsOwnJob)
     QHash<QString, QJsonObject> jobOfPost;
     const auto schedule = [&](const QString &text, int days) {
         write(text);
-        page->setScheduleTime(QDateTime::currentDateTime().addDays(days));
+        page->setScheduleTime(QDateTime(QDate::currentDate().addDays(days), QTime(9, 0)));
         const QString before = page->statusText();
         click(named(u"schedulePostButton"_s));
         if (!jobOfPost.isEmpty()) {
@@ -139,7 +149,7 @@ TEST_F(LinkedInPublisher, SchedulingTwiceGivesTwoPostsEachWithItsOwnJob)
         jobOfPost.insert(job.value(u"social_post_id"_s).toString(), job);
     };
     schedule(u"Monday's post"_s, 2);
-    schedule(u"Tuesday's post"_s, 3);
+    schedule(u"Summer's post"_s, 183);
 
     const auto saved = posts();
     ASSERT_EQ(saved.size(), 2);
@@ -148,7 +158,13 @@ TEST_F(LinkedInPublisher, SchedulingTwiceGivesTwoPostsEachWithItsOwnJob)
         const QJsonObject job = jobOfPost.value(post.value(u"id"_s).toString());
         EXPECT_EQ(post.value(u"status"_s).toString(), u"scheduled"_s);
         EXPECT_EQ(post.value(u"text"_s).toString(), job.value(u"text"_s).toString());
-        EXPECT_EQ(post.value(u"scheduled_at"_s).toString(), job.value(u"publish_at"_s).toString());
+        // The job runs on the UTC instant; the record shows 9:00 as the user picked it.
+        const QString scheduledAt = post.value(u"scheduled_at"_s).toString();
+        EXPECT_TRUE(scheduledAt.endsWith(u"T09:00:00.000"_s)) << scheduledAt.toStdString();
+        const std::optional<QDateTime> runs = iso_time::parse(job.value(u"publish_at"_s).toString());
+        const std::optional<QDateTime> shown = iso_time::parse(scheduledAt);
+        ASSERT_TRUE(runs && shown);
+        EXPECT_EQ(runs->toMSecsSinceEpoch(), shown->toMSecsSinceEpoch()) << scheduledAt.toStdString();
     }
 }
 

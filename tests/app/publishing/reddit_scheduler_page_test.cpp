@@ -113,7 +113,7 @@ TEST_F(RedditPublisher, PostingStripsTheSubredditPrefixAndRecordsTheLinkAsText)
     // the same screen, it is a post of its own beside the first.
     page->setLinkPost(false);
     EXPECT_EQ(linkSwitch()->text(), u"Text post"_s);
-    page->setScheduleTime(QDateTime::currentDateTime().addDays(1));
+    page->setScheduleTime(QDateTime(QDate::currentDate().addDays(1), QTime(9, 0)));
     click(named(u"schedulePostButton"_s));
     ASSERT_TRUE(waitUntil([] { return publishing_tests::openDialog(u"confirmDialog"_s) != nullptr; }));
     click(findByObjectName(publishing_tests::openDialog(u"confirmDialog"_s), u"dialogConfirm"_s));
@@ -124,7 +124,9 @@ TEST_F(RedditPublisher, PostingStripsTheSubredditPrefixAndRecordsTheLinkAsText)
     const auto second = again.first().value(u"status"_s).toString() == u"scheduled"_s ? again.first() : again.last();
     EXPECT_EQ(second.value(u"status"_s).toString(), u"scheduled"_s);
     EXPECT_EQ(second.value(u"text"_s).toString(), u"typed before switching"_s);
-    EXPECT_TRUE(second.value(u"scheduled_at"_s).toString().endsWith(u'Z'));
+    // The record shows the time as picked, the user's wall-clock time without a zone.
+    EXPECT_TRUE(second.value(u"scheduled_at"_s).toString().endsWith(u"T09:00:00.000"_s))
+        << second.value(u"scheduled_at"_s).toString().toStdString();
     EXPECT_EQ(second.value(u"platform_data"_s).toObject().value(u"is_link"_s), QJsonValue(false));
     EXPECT_EQ(second.value(u"platform_data"_s).toObject().value(u"url"_s).toString(), u"https://example.com/launch"_s);
 }

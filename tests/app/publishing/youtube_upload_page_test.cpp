@@ -177,14 +177,16 @@ TEST_F(YoutubePublisher, SchedulingSendsAFutureTimeAndSaysWhenItGoesLive)
     pump(10);
     EXPECT_TRUE(page->statusText().contains(u"future"_s));
 
-    page->setScheduleTime(QDateTime::currentDateTime().addDays(3));
+    page->setScheduleTime(QDateTime(QDate::currentDate().addDays(3), QTime(9, 0)));
     click(named(u"uploadButton"_s));
     ASSERT_TRUE(waitUntil(
         [&] { return !page->isBusy() && page->statusText() == u"Uploaded — will go live at the scheduled time."_s; }));
     const auto saved = posts();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().value(u"status"_s).toString(), u"scheduled"_s);
-    EXPECT_TRUE(saved.first().value(u"scheduled_at"_s).toString().endsWith(u'Z'));
+    // The record shows the time as picked, the user's wall-clock time without a zone.
+    EXPECT_TRUE(saved.first().value(u"scheduled_at"_s).toString().endsWith(u"T09:00:00.000"_s))
+        << saved.first().value(u"scheduled_at"_s).toString().toStdString();
 }
 
 TEST_F(YoutubePublisher, AStoredPostOpensWithItsValuesAndFetchesItsVideo)

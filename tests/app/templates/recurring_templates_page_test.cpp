@@ -323,6 +323,20 @@ TEST_F(CadencesScreen, TheEditorStartsFromARecipeAndSavesToTheBackend)
     EXPECT_EQ(sheet->draft().ideaBank.size(), 4);
     findByObjectName<QPushButton>(findByObjectName<QWidget>(sheet, u"idea2"_s), u"removeIdea"_s)->click();
     EXPECT_EQ(sheet->draft().ideaBank.at(1), RecurringPreset::all().at(2).contentSource.ideas.at(2));
+    // The focus stays in the list, on the idea now second, not on the sheet's first control.
+    QWidget *focused = sheet->window()->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), u"removeIdea"_s);
+    EXPECT_EQ(focused->parentWidget()->objectName(), u"idea2"_s);
+    EXPECT_FALSE(focused->parentWidget()->isHidden());
+    // So does it when a banned word goes.
+    const QStringList banned = sheet->draft().bannedWords;
+    if (banned.size() >= 2) {
+        findByObjectName<QPushButton>(sheet, u"banned_"_s + banned.first())->click();
+        focused = sheet->window()->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), u"banned_"_s + banned.at(1));
+    }
 
     // Weekdays keep the order they were chosen in.
     findByObjectName<QPushButton>(sheet, u"day7"_s)->click();   // off
