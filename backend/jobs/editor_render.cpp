@@ -310,11 +310,12 @@ QString drawableCaption(const QString &caption)
     return kept;
 }
 
-FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight)
+FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight, double scale)
 {
     // A fourteenth of the height, as before, unless the width is the narrower bound (vertical
     // frames), where a caption of a few words used to run off both sides.
-    const int fontSize = qMax(12, int(std::lround(qMin(frameHeight / 14.0, frameWidth / 12.0))));
+    const int fontSize =
+        qMax(10, int(std::lround(scale * qMax(12.0, std::round(qMin(frameHeight / 14.0, frameWidth / 12.0))))));
     // Lines use 90 % of the width, less the outline drawn on both sides.
     const double room = frameWidth * 0.9 - 2 * captionBorder;
     const auto widthOf = [fontSize](const QString &text) {
@@ -355,29 +356,75 @@ FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight
 
 namespace {
 
-// The drawtext filter of a caption, shown while enable holds. The text goes through a file of
-// our own, so no text of the client reaches the filter syntax.
-QString captionFilter(const QString &caption, const QString &position, const QString &enable, const QSize &frame,
-                      const QString &textPath, int clipNumber)
+// How a caption line is drawn: the main line in white, a subtitle under it smaller and dimmer,
+// so a name and the title beneath it do not read alike.
+struct CaptionLook {
+    double scale = 1;
+    QString colour = QStringLiteral("white");
+    int border = captionBorder;
+};
+const CaptionLook subtitleLook{.scale = 0.6, .colour = QStringLiteral("white@0.78"), .border = 1};
+
+// The height drawtext gives lines of a size, near enough to stack one caption over another.
+double captionBlockHeight(const FittedCaption &fitted)
+{
+    return double(fitted.text.count(u'\n') + 1) * fitted.fontSize * 1.2;
+}
+
+// The caption fitted and written to a file of our own, so no text of the client reaches the
+// filter syntax.
+FittedCaption writtenCaption(const QString &caption, const QSize &frame, double scale, const QString &textPath,
+                             int clipNumber)
 {
     if (textPath.contains(QRegularExpression(u"['\\\\:]"_s)))
         fail(u"The render's working folder has a name ffmpeg cannot take."_s);
     QFile textFile(textPath);
     // Characters the face lacks (emoji, mostly) are left out rather than drawn as boxes.
-    const FittedCaption fitted = fitCaption(drawableCaption(caption), frame.width(), frame.height());
+    const FittedCaption fitted = fitCaption(drawableCaption(caption), frame.width(), frame.height(), scale);
     if (!textFile.open(QIODevice::WriteOnly) || textFile.write(fitted.text.toUtf8()) < 0)
         fail(u"The caption of clip %1 could not be prepared."_s.arg(clipNumber));
     textFile.close();
+    return fitted;
+}
+
+QString drawtextFilter(const FittedCaption &fitted, const CaptionLook &look, const QString &y, const QString &enable,
+                       const QString &textPath)
+{
     // The face whose characters were checked, named when ffmpeg can take its path.
     const QString &face = captionFace().file;
     const QString fontFile = face.isEmpty() || face.contains(QRegularExpression(u"['\\\\:]"_s))
                                  ? QString()
                                  : u"fontfile='%1':"_s.arg(face);
-    return u"drawtext=%6textfile='%1':fontsize=%4:fontcolor=white:borderw=%5:bordercolor=black:"
-           "x=(w-text_w)/2:y=%2:enable='%3'"_s.arg(textPath, overlayY(position), enable)
+    return u"drawtext=%6textfile='%1':fontsize=%4:fontcolor=%7:borderw=%5:bordercolor=black:"
+           "x=(w-text_w)/2:y=%2:enable='%3'"_s.arg(textPath, y, enable)
         .arg(fitted.fontSize)
-        .arg(captionBorder)
-        .arg(fontFile);
+        .arg(look.border)
+        .arg(fontFile, look.colour);
+}
+
+// The drawtext filters of a caption, and of its subtitle under it when it has one, shown while
+// enable holds; the pair sits where the caption alone would.
+QString captionFilter(const QString &caption, const QString &position, const QString &enable, const QSize &frame,
+                      const QString &textPath, int clipNumber, const QString &subtitle = {})
+{
+    const FittedCaption fitted = writtenCaption(caption, frame, 1, textPath, clipNumber);
+    if (subtitle.trimmed().isEmpty())
+        return drawtextFilter(fitted, {}, overlayY(position), enable, textPath);
+    const QString subtitlePath = QString(textPath).replace(u".txt"_s, u"_sub.txt"_s);
+    const FittedCaption under = writtenCaption(subtitle, frame, subtitleLook.scale, subtitlePath, clipNumber);
+    const double gap = under.fontSize * 0.35;
+    const double mainHeight = captionBlockHeight(fitted);
+    const double block = mainHeight + gap + captionBlockHeight(under);
+    QString top;
+    if (position == u"top"_s)
+        top = u"h*0.08"_s;
+    else if (position == u"center"_s || position == u"middle"_s)
+        top = u"(h-%1)/2"_s.arg(block, 0, 'f', 1);
+    else
+        top = u"(h-h*0.08-%1)"_s.arg(block, 0, 'f', 1);
+    return drawtextFilter(fitted, {}, top, enable, textPath) + u',' +
+           drawtextFilter(under, subtitleLook, u"%1+%2"_s.arg(top).arg(mainHeight + gap, 0, 'f', 1), enable,
+                          subtitlePath);
 }
 
 // The codecs every render writes its video and sound with.
@@ -467,7 +514,8 @@ void renderSegment(const Tools &tools, const Clip &clip, const QString &source, 
                                 ? u"between(t,%1,%2)"_s.arg(seconds(shownFrom), seconds(endValue.toDouble()))
                                 : u"gte(t,%1)"_s.arg(seconds(shownFrom));
         filters.append(captionFilter(caption, overlay.value(u"position"_s).toString(), enable, frame,
-                                     work.filePath(u"caption_%1_%2.txt"_s.arg(clip.index).arg(k + 1)), clip.index));
+                                     work.filePath(u"caption_%1_%2.txt"_s.arg(clip.index).arg(k + 1)), clip.index,
+                                     overlay.value(u"subtitle"_s).toString()));
     }
 
     QStringList arguments{u"-hide_banner"_s, u"-nostdin"_s, u"-v"_s, u"error"_s, u"-y"_s};

@@ -38,12 +38,13 @@ int runProgram(const QString &program, const QStringList &arguments, std::chrono
                const std::function<bool()> &stopRequested = {});
 
 // A clip's caption as drawn on a frame: drawtext neither shrinks nor wraps text, so the size
-// is one the frame's width carries and the words are broken into lines that fit it.
+// is one the frame's width carries and the words are broken into lines that fit it. `scale`
+// sizes a line set smaller than the caption, such as a subtitle under it.
 struct FittedCaption {
     QString text{};
     int fontSize = 0;
 };
-FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight);
+FittedCaption fitCaption(const QString &caption, int frameWidth, int frameHeight, double scale = 1.0);
 // The caption without the characters the captions' face cannot draw (drawtext has no fallback
 // face and would draw a box for each).
 QString drawableCaption(const QString &caption);

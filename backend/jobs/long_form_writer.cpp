@@ -69,21 +69,28 @@ QString textAnswer(const QJsonObject &answers, const QString &key, const QString
 }
 
 // A scene between the opening and the end: each takes an angle of its own, so no two read alike.
+// A clause ("why hydration matters …") reads only after "about" or "of", so the angles that set the
+// topic elsewhere have a form for clauses too.
 QString middleLine(const topic_phrase::Topic &topic, int index)
 {
     using topic_phrase::Fit;
-    static const std::pair<const char16_t *, const char16_t *> angles[] = {
-        {u"First, the basics: what {t} really is.", u"First, the basics, and why they matter."},
-        {u"The mistake most people make with {t}.", u"The mistake most people make here."},
-        {u"Step by step: how {t} works.", u"Step by step: how it works."},
-        {u"A real example of {t} in practice.", u"A real example, in practice."},
-        {u"The small detail about {t} that matters most.", u"The small detail that matters most."},
-        {u"What changes once you get {t} right.", u"What changes once you get it right."},
-        {u"The question everyone asks about {t}.", u"The question everyone asks."},
-        {u"One number that says a lot about {t}.", u"One number that says a lot."},
+    using topic_phrase::Form;
+    static const QList<QList<Form>> angles{
+        {{Fit::Thing, u"First, the basics: what {t} really is."_s},
+         {Fit::About, u"First, the basics: what to know about {t}."_s},
+         {Fit::Any, u"First, the basics, and why they matter."_s}},
+        {{Fit::Thing, u"The mistake most people make with {t}."_s},
+         {Fit::About, u"The mistake most people make when they think about {t}."_s},
+         {Fit::Any, u"The mistake most people make here."_s}},
+        {{Fit::Thing, u"Step by step: how {t} works."_s}, {Fit::Any, u"Step by step: how it works."_s}},
+        {{Fit::About, u"A real example of {t} in practice."_s}, {Fit::Any, u"A real example, in practice."_s}},
+        {{Fit::About, u"The small detail about {t} that matters most."_s},
+         {Fit::Any, u"The small detail that matters most."_s}},
+        {{Fit::Thing, u"What changes once you get {t} right."_s}, {Fit::Any, u"What changes once you get it right."_s}},
+        {{Fit::About, u"The question everyone asks about {t}."_s}, {Fit::Any, u"The question everyone asks."_s}},
+        {{Fit::About, u"One number that says a lot about {t}."_s}, {Fit::Any, u"One number that says a lot."_s}},
     };
-    const auto &[narrow, any] = angles[index % std::size(angles)];
-    return topic_phrase::firstFitting(topic, {{Fit::About, QString::fromUtf16(narrow)}, {Fit::Any, QString::fromUtf16(any)}});
+    return topic_phrase::firstFitting(topic, angles.at(index % angles.size()));
 }
 
 } // namespace

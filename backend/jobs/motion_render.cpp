@@ -130,8 +130,7 @@ QList<Beat> beatsOf(const QString &templateId, const QJsonObject &props)
     }
     if (templateId == u"lower-third"_s) {
         const auto name = textOf(props, u"name"_s);
-        return {{0, total * 0.3, name, u"bottom"_s},
-                {1, total * 0.7, joined({name, textOf(props, u"title"_s)}), u"bottom"_s}};
+        return {{0, total * 0.3, name, u"bottom"_s}, {1, total * 0.7, name, u"bottom"_s, textOf(props, u"title"_s)}};
     }
     if (templateId == u"stat-callout"_s) {
         // The number counts up to its value, then its label joins it.
@@ -290,6 +289,7 @@ Result render(const QString &templateId, const QJsonObject &props, const Setting
                              {u"fade_out"_s, i == beats.size() - 1}};
             if (!beat.caption.isEmpty())
                 clip.insert(u"text_overlay"_s, QJsonObject{{u"text"_s, beat.caption},
+                                                           {u"subtitle"_s, beat.subtitle},
                                                            {u"start_time"_s, 0},
                                                            {u"position"_s, beat.position}});
             clips.append(clip);

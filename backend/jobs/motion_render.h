@@ -30,6 +30,7 @@ struct Beat {
     double seconds = 0;
     QString caption{};              // lines joined by "\n"; empty shows no text
     QString position = QStringLiteral("center");  // "top", "center" or "bottom"
+    QString subtitle{};             // a smaller, dimmer line under the caption (a lower third's title)
 };
 
 // The beats of a template filled from the render's props; their lengths add up to the props'

@@ -93,11 +93,29 @@ protected:
     testing_support::InProcessBackend::TestUser owner, other;
 };
 
+// A clause reads after "about" or "of" ("the story of why …"), not as an object elsewhere
+// ("what why … really is", "the mistake people make with why …"). The line, where it does not.
+std::string clauseMisplacedIn(const QString &line, const QString &clause)
+{
+    static const QRegularExpression reads(u"(\\b(about|of)\\s|^|:\\s)$"_s, QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype at = line.indexOf(clause, 0, Qt::CaseInsensitive); at >= 0;
+         at = line.indexOf(clause, at + 1, Qt::CaseInsensitive)) {
+        if (!reads.match(line.left(at)).hasMatch())
+            return line.toStdString();
+    }
+    return {};
+}
+
 } // namespace
 
 TEST_F(LongFormRoutes, APlanTellsEveryTopicWholeAndTagsItsNouns)
 {
-    for (const TopicCase &c : topicCases()) {
+    QList<TopicCase> topics = topicCases();
+    // A long clause with a second verb, the shape a long-form topic often takes.
+    topics.append({"long clause", u"why hydration matters for long-distance runners in hot weather and how to plan it"_s,
+                   u"why hydration matters for long-distance runners in hot weather and how to plan it"_s,
+                   TopicCase::AfterAbout, {u"hydration"_s, u"long"_s, u"distance"_s, u"runners"_s, u"weather"_s}});
+    for (const TopicCase &c : topics) {
         for (const auto &aiAnswers : {QJsonObject{}, QJsonObject{{u"Who is this video for?"_s, u"Home bakers"_s}}}) {
             const auto answer = call("POST", u"/content-flow/plan"_s, owner,
                                      {{u"content_type"_s, u"faceless_video_long"_s}, {u"description"_s, c.topic},
@@ -109,6 +127,10 @@ TEST_F(LongFormRoutes, APlanTellsEveryTopicWholeAndTagsItsNouns)
                 narration << scene.toObject().value(u"narration"_s).toString();
             EXPECT_EQ(listed(faultsOf(narration.join(u'\n'), c, 0)), "") << c.name << ":\n"
                                                                           << narration.join(u'\n').toStdString();
+            if (c.reads == TopicCase::AfterAbout) {
+                for (const auto &line : narration)
+                    EXPECT_EQ(clauseMisplacedIn(line, c.said), "") << c.name;
+            }
             // "Part 1: …", "Part 2: …" count as saying the same.
             QSet<QString> said;
             for (const auto &line : narration)

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -210,7 +212,7 @@ TEST(MotionBeats, TemplatesSplitTheirDurationAndCarryTheirTexts)
         {"title without subtext", u"title-card"_s, {{u"durationInSeconds"_s, 4}, {u"headline"_s, u"Hi"_s}}, 4,
          {u"Hi"_s, u"Hi"_s}},
         {"lower third", u"lower-third"_s, {{u"durationInSeconds"_s, 5}, {u"name"_s, u"Ada"_s}, {u"title"_s, u"CEO"_s}}, 5,
-         {u"Ada"_s, u"Ada\nCEO"_s}},
+         {u"Ada"_s, u"Ada | CEO"_s}},
         {"stat counts up", u"stat-callout"_s, {{u"durationInSeconds"_s, 4}, {u"value"_s, 10000}, {u"label"_s, u"Fans"_s}},
          4, {u"2,500"_s, u"6,000"_s, u"10,000\nFans"_s}},
         {"intro opens on the logo", u"intro-bumper"_s, {{u"durationInSeconds"_s, 3}, {u"tagline"_s, u"Go"_s}}, 3,
@@ -228,7 +230,8 @@ TEST(MotionBeats, TemplatesSplitTheirDurationAndCarryTheirTexts)
         QStringList captions;
         double total = 0;
         for (const auto &beat : beats) {
-            captions << beat.caption;
+            // The line drawn under the caption, smaller, after a bar.
+            captions << (beat.subtitle.isEmpty() ? beat.caption : beat.caption + u" | "_s + beat.subtitle);
             total += beat.seconds;
         }
         EXPECT_EQ(captions, c.captions) << c.name;
@@ -259,6 +262,52 @@ TEST(MotionFrames, BrandColourFillsTheFrameAndStepsMove)
     logo.fill(QColor(0x00, 0xFF, 0x00));
     const auto withLogo = motion_render::paintFrame(u"intro-bumper"_s, 0, 2, brand, logo, {320, 180});
     EXPECT_EQ(withLogo.pixelColor(160, 90), QColor(0x00, 0xFF, 0x00));
+}
+
+TEST(MotionRender, ALowerThirdsTitleSitsUnderTheNameSmallerAndDimmer)
+{
+    if (!testing_support::haveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    QTemporaryDir uploads;
+    const QJsonObject props{{u"durationInSeconds"_s, 5}, {u"brandColor"_s, u"#203060"_s},
+                            {u"name"_s, u"Jordan Rivera"_s}, {u"title"_s, u"Founder, Acme"_s}};
+    const auto result = motion_render::render(u"lower-third"_s, props,
+                                              {.baseUrl = u"http://127.0.0.1:9"_s, .uploadsDir = uploads.path(),
+                                               .timeLimit = std::chrono::seconds(120)});
+    // A frame while both lines show.
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-ss"_s, u"3"_s, u"-i"_s, QDir(uploads.path()).filePath(result.fileName),
+                              u"-frames:v"_s, u"1"_s, u"-f"_s, u"image2pipe"_s, u"-vcodec"_s, u"png"_s, u"-"_s});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const QImage frame = QImage::fromData(ffmpeg.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(frame.isNull());
+
+    // The bar's lines of text: bands of rows with lit pixels, and whether a band holds pure white.
+    struct Band {
+        int rows = 0;
+        bool white = false;
+    };
+    QList<Band> bands;
+    bool inBand = false;
+    for (int y = int(frame.height() * 0.6); y < frame.height(); ++y) {
+        bool white = false, lit = false;
+        for (int x = int(frame.width() * 0.07); x < int(frame.width() * 0.8); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            white = white || (c.red() > 235 && c.green() > 235 && c.blue() > 235);
+            lit = lit || c.green() > 150;
+        }
+        if (lit && !inBand)
+            bands.append(Band{});
+        if (lit) {
+            ++bands.last().rows;
+            bands.last().white = bands.last().white || white;
+        }
+        inBand = lit;
+    }
+    ASSERT_EQ(bands.size(), 2) << "the name, and the title under it";
+    EXPECT_TRUE(bands[0].white) << "the name is drawn in white";
+    EXPECT_FALSE(bands[1].white) << "the title is dimmer than the name";
+    EXPECT_LT(bands[1].rows, bands[0].rows) << "the title is set smaller";
 }
 
 TEST_F(MotionRoutes, FacelessVideoIsNarratedInItsRatio)

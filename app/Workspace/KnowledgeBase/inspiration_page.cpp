@@ -13,6 +13,7 @@
 #include "Workspace/KnowledgeBase/kb_ui.h"
 #include "animations.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -83,6 +84,8 @@ InspirationPage::InspirationPage(Workspace workspace, QWidget *parent)
     chipScroll->setWidgetResizable(false);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(52);
+    // The chips themselves take the keyboard; the row around them is no stop of its own.
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     _chips = new QWidget;
     auto *chipRow = new QHBoxLayout(_chips);
     chipRow->setContentsMargins(0, 4, 0, 4);
@@ -151,11 +154,21 @@ void InspirationPage::rebuildChips()
 {
     const AppColors c = AppThemeContext::colors(this);
     auto *row = static_cast<QHBoxLayout *>(_chips->layout());
+    // A chip chosen from the keyboard is built anew: the new one keeps the focus.
+    const bool hadFocus = _chips->isAncestorOf(QApplication::focusWidget());
     while (auto *item = row->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            // Hidden at once, so Tab does not stop on it while it waits for its deletion.
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
+    // Built after the search row, the chips would come after it in the Tab order: they go before it.
+    // (setTabOrder leaves a widget that takes no focus where it is, so the anchor is one that does.)
+    QWidget *previous = _query->previousInFocusChain();
+    while (previous->focusPolicy() == Qt::NoFocus && previous != _query)
+        previous = previous->previousInFocusChain();
     for (const QString &id : platforms()) {
         const bool selected = id == _platform;
         const QColor color = Widgets::platformColor(id);
@@ -170,13 +183,19 @@ void InspirationPage::rebuildChips()
                            .arg(color.name())
                      : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; padding: 6px 12px; }"_s
                            .arg(c.card.name(QColor::HexArgb), c.textSecondary.name(QColor::HexArgb),
-                                c.cardBorder.name(QColor::HexArgb)));
+                                c.cardBorder.name(QColor::HexArgb))
+                           // This sheet outranks the app's focus ring, so it draws its own.
+                           + u" QPushButton:focus { border: 2px solid %1; }"_s.arg(c.textPrimary.name(QColor::HexArgb)));
         connect(chip, &QPushButton::clicked, this, [this, id] {
             QMetaObject::invokeMethod(this, [this, id] { setPlatform(id); }, Qt::QueuedConnection);
         });
         row->addWidget(chip);
         // Shown now rather than on the layout's later turn, so the row's size below counts it.
         chip->show();
+        if (hadFocus && selected)
+            chip->setFocus(Qt::TabFocusReason);
+        QWidget::setTabOrder(previous, chip);
+        previous = chip;
     }
     _chips->adjustSize();
 }

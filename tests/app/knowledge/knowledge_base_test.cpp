@@ -481,6 +481,41 @@ TEST_F(InspirationScripted, OnlyTheLatestOfOverlappingSearchesIsShown)
     EXPECT_EQ(QJsonDocument::fromJson(bodies.at(1).body).object().value(u"query"_s).toString(), u"coffee"_s);
 }
 
+// The platform chips are reached with Tab before the search field, show where the focus is, and
+// keep it when one is chosen with Space (the row is built anew then).
+TEST(InspirationKeyboard, ChipsAreTabStopsBeforeTheSearchAndKeepTheFocus)
+{
+    InspirationPage page(Workspace{});
+    page.resize(1200, 800);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const auto chipOf = [&page](const QString &id) {
+        QPushButton *chip = nullptr;  // a rebuilt row waits for the old one's deletion
+        for (auto *candidate : page.findChildren<QPushButton *>(u"platform_"_s + id))
+            chip = candidate->isVisible() ? candidate : chip;
+        return chip;
+    };
+    auto *linkedin = chipOf(u"linkedin"_s);
+    ASSERT_NE(linkedin, nullptr);
+    auto *instagram = chipOf(u"instagram"_s);
+    const QImage unfocused = instagram->grab().toImage();
+    linkedin->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), instagram);
+    EXPECT_NE(instagram->grab().toImage(), unfocused) << "the focused chip shows a ring";
+
+    QTest::keyClick(instagram, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return chipOf(u"instagram"_s) && chipOf(u"instagram"_s)->isChecked(); }));
+    EXPECT_EQ(QApplication::focusWidget(), chipOf(u"instagram"_s));
+
+    // From the last chip, Tab goes on to the search field.
+    QWidget *last = chipOf(InspirationPage::platforms().last());
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(&page, u"inspirationQuery"_s));
+}
+
 // The cards take as many columns as the width inside the body's gutters holds: a 700-pixel
 // window leaves less than 700 for them, so they form a list.
 TEST(InspirationLayout, TheCardsColumnsFollowTheWidthTheyGet)
