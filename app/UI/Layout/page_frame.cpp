@@ -60,6 +60,8 @@ private:
             return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this);
         });
     }
+};
+
 // Runs the callback whenever the watched widget's layout asks to be done again, as when an
 // action grows once its data has come.
 class PageFrameLayoutWatcher final : public QObject {
