@@ -15,4 +15,5 @@ QPushButton[class~="setup-outline"] { color: {text}; border: 1px solid {border};
 QPushButton[class~="setup-outline"]:hover { background: {hover}; }
 QLabel[class~="setup-mono"] { font-family: {mono}; color: {text2}; }
 QLabel[class~="setup-mono-tree"] { font-size: 11.5pt; }
+QFrame[class~="field-box"][class~="invalid"] { border: 1px solid {error}; }
 )QSS";
