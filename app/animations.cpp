@@ -109,8 +109,13 @@ void safePop(QWidget *context)
 {
     if (!context)
         return;
-    if (PageNavigator *navigator = PageNavigator::of(context); navigator && navigator->canPop())
+    PageNavigator *navigator = PageNavigator::of(context);
+    if (!navigator)
+        return;
+    if (navigator->canPop())
         navigator->pop();
+    else
+        emit navigator->rootCloseRequested();
 }
 
 void popWithResult(QWidget *context, const QVariant &result)

@@ -45,8 +45,13 @@ PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &op
     column->addLayout(_stack, 1);
 
     _onBack = [page] {
-        if (PageNavigator *navigator = PageNavigator::of(page); navigator && navigator->canPop())
+        PageNavigator *navigator = PageNavigator::of(page);
+        if (!navigator)
+            return;
+        if (navigator->canPop())
             navigator->pop();
+        else
+            emit navigator->rootCloseRequested();
     };
 }
 

@@ -54,6 +54,9 @@ public:
 
 Q_SIGNALS:
     void pagesChanged();
+    // A page asked to close while it is the root page (its Cancel, say): whoever shows this
+    // navigator decides what closing means, such as a pane that closes itself.
+    void rootCloseRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
