@@ -62,14 +62,15 @@ QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth, QWidget
     return column;
 }
 
-void showBackArrowWhenPushed(QWidget *page)
+void showBackArrowWhenClosable(QWidget *page)
 {
     auto *back = page->findChild<QToolButton *>(u"backButton"_s);
     if (!back)
         return;
     const PageNavigator *navigator = PageNavigator::of(page);
     const QWidget *first = navigator ? navigator->pageAt(0) : nullptr;
-    back->setVisible(first && first != page && !first->isAncestorOf(page));
+    const bool pushed = first && first != page && !first->isAncestorOf(page);
+    back->setVisible(pushed || (navigator && navigator->rootCanClose()));
 }
 
 QLabel *label(const QString &text, const QString &classes)

@@ -35,6 +35,9 @@ public:
     // none when it is closed without one or the navigator goes away first.
     QCoro::Task<std::optional<QVariant>> push(QWidget *page, const QString &routeName, int transitionMs);
     bool canPop() const;
+    // Whether the owner closes this navigator when its root page asks to close (see
+    // rootCloseRequested), so that page may offer a way back.
+    bool rootCanClose() const;
     // Closes the top page (never the root page); returns whether one was closed.
     bool pop(std::optional<QVariant> result = std::nullopt);
     // Whether the key event is one of the ways back (Escape, Alt+Left, Back).
