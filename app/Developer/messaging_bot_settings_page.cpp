@@ -128,7 +128,7 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     _tabs->setObjectName(u"botTabs"_s);
     for (const auto *name : {"Webhooks", "Credentials", "Test Studio", "Audit Log"})
         _tabs->addTab(QString::fromUtf8(name));
-    _tabs->setStyleSheet(u"QTabBar::tab:selected { border-bottom: 2px solid %1; }"_s.arg(kWhatsApp.name()));
+    style::addClass(_tabs, u"bot-tabs"_s);
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(12, 0, 12, 0);
     tabRow->addWidget(_tabs);
@@ -367,6 +367,11 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
              [this](bool first) { _simulationChannel = first ? u"whatsapp"_s : u"telegram"_s; });
     chipPair(&_simApprove, &_simReject, u"Approve ✅"_s, u"Request Changes ✍️"_s, u"simApprove"_s, u"simReject"_s,
              [this](bool first) { _simulationAction = first ? u"approve"_s : u"reject"_s; });
+    // Each chip shows its channel's or its answer's own colour when chosen.
+    style::addClass(_simWhatsapp, u"chip-whatsapp"_s);
+    style::addClass(_simTelegram, u"chip-telegram"_s);
+    style::addClass(_simApprove, u"chip-success"_s);
+    style::addClass(_simReject, u"chip-warning"_s);
     simulate->addWidget(long_form_ui::label(u"Client Note / Feedback"_s, u"caption text-secondary"_s));
     _clientNote = field(u"clientNote"_s, u"Client Note / Feedback"_s, content);
     _clientNote->setText(u"Approved! Looks ready for publication."_s);

@@ -363,7 +363,7 @@ TEST_F(LookAndErgonomics, TheTestButtonsGiveOnlyTheSignalsTheSwitchesAllow)
 
 // ---- In the settings hub ----
 
-TEST_F(LookAndErgonomics, TheHubOpensBothPagesInItsPaneWithoutABackArrowAndPushedWithOne)
+TEST_F(LookAndErgonomics, TheHubOpensBothPagesInItsPaneAndPushedEachWithABackArrowThatClosesIt)
 {
     pages::registerBuiltInPages();
     KitSettings::instance().setReducedMotion(true);   // pages come and go without their transitions
