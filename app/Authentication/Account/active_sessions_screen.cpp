@@ -339,7 +339,7 @@ void ActiveSessionsScreen::rebuildCards()
         name->setObjectName(u"sessionDevice"_s);
         nameRow->addWidget(name);
         if (current) {
-            auto *mark = label(u"This device"_s, AppTypography::caption(), u"chip"_s);
+            auto *mark = label(u"This device"_s, AppTypography::caption(), u"this-device"_s);
             mark->setObjectName(u"thisDevice"_s);
             nameRow->addWidget(mark);
         }

@@ -272,7 +272,7 @@ TEST_F(AuthScreensTest, TheSignInScreenSaysOnceThatAnotherDeviceEndedTheSession)
     EXPECT_FALSE(runTask(SessionService().checkOnResume()));
     EXPECT_FALSE(identity->currentUser());
     EXPECT_EQ(open<LoginScreen>()->errorText(),
-              u"This device was signed out from another device. Sign in again to continue."_s);
+              u"Your session on this device was ended elsewhere. Sign in again to continue."_s);
     EXPECT_EQ(open<LoginScreen>()->errorText(), QString()) << "said once";
 
     // The user's own sign-out needs no explanation.
