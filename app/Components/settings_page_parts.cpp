@@ -3,6 +3,7 @@
 #include "Components/long_form_common.h"
 #include "Theme/app_colors.h"
 #include "Theme/style.h"
+#include "UI/Buttons/brand_switch.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 
@@ -148,7 +149,8 @@ QLabel *iconTile(AppIcon icon, const QColor &color, int size)
     return tile;
 }
 
-QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description, QCheckBox **box)
+QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description, QCheckBox **box,
+                   SwitchTrack track)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -162,10 +164,15 @@ QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, cons
     line->setWordWrap(true);
     texts->addWidget(line);
     layout->addLayout(texts, 1);
-    auto *toggle = new QCheckBox;
+    QCheckBox *toggle = nullptr;
+    if (track == SwitchTrack::rowColour) {
+        toggle = new BrandSwitch(QString(), color);
+    } else {
+        toggle = new QCheckBox;
+        toggle->setCursor(Qt::PointingHandCursor);
+        style::setClass(toggle, u"switch"_s);
+    }
     toggle->setAccessibleName(title);
-    toggle->setCursor(Qt::PointingHandCursor);
-    style::setClass(toggle, u"switch"_s);
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     *box = toggle;
     return row;

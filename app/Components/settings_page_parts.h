@@ -40,9 +40,11 @@ QWidget *divider();
 // The icon on a rounded square tinted with its colour.
 QLabel *iconTile(AppIcon icon, const QColor &color, int size = 36);
 
-// A row: icon tile, title and description, and a switch at the right, given back in box.
+// A row: icon tile, title and description, and a switch at the right, given back in box. A
+// tinted switch's track takes the row's colour while it is on; otherwise the theme's.
+enum class SwitchTrack { theme, rowColour };
 QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description,
-                   QCheckBox **box);
+                   QCheckBox **box, SwitchTrack track = SwitchTrack::theme);
 
 QLabel *label(const QString &text, const QString &classes);
 

@@ -6,6 +6,7 @@
 #include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Buttons/brand_switch.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
@@ -248,11 +249,9 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
     const auto heading = [&](const QString &title, QCheckBox **box, const QString &name, const QColor &colour) {
         auto *row = new QHBoxLayout;
         row->addWidget(long_form_ui::label(title, u"title-sm text-primary"_s), 1);
-        *box = new QCheckBox(content);
+        *box = new BrandSwitch(QString(), colour, content);
         (*box)->setObjectName(name);
         (*box)->setAccessibleName(title);
-        style::addClass(*box, u"switch"_s);
-        (*box)->setStyleSheet(u"QCheckBox { color: %1; }"_s.arg(colour.name()));
         row->addWidget(*box);
         column->addLayout(row);
     };

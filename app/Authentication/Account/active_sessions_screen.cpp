@@ -335,6 +335,7 @@ void ActiveSessionsScreen::rebuildCards()
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
         auto *nameRow = new QHBoxLayout;
+        nameRow->setSpacing(8);
         auto *name = label(session.deviceName, AppTypography::titleSm(), u"text-primary"_s);
         name->setObjectName(u"sessionDevice"_s);
         nameRow->addWidget(name);
