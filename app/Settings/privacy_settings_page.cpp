@@ -5,6 +5,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icons.h"
 #include "Utils/detached_task.h"
 
 #include <QCheckBox>
@@ -245,7 +246,7 @@ QCoro::Task<> PrivacySettingsPage::_confirmPurgeAllGenerations()
     const QString message = u"This will permanently delete ALL your generated scripts, ideas, images, and history records from both the "
                             u"cloud database and this device.\n\nThis action cannot be undone."_s;
     const QString confirm = u"Delete Forever"_s;
-    const bool yes = co_await confirmDestructive(this, title, message, confirm);
+    const bool yes = co_await confirmDestructive(this, title, message, confirm, ConfirmLook{.icon = AppIcon::warning});
     if (!yes || !self)
         co_return;
     _purging = true;

@@ -16,7 +16,7 @@ enum class AppIcon {
     hashTag, forum, musicNote, thumbUp, verified, chevronLeft, chevronRight, chevronDown, chevronUp,
     sparkles, build, diagnostics, search, settings, plus, mic, history, magicWand, home, folder,
     business, calendar, explore, trash, edit, download, upload, link, image, video, send, star,
-    heart, moreHorizontal, logout, user, lock,
+    heart, moreHorizontal, logout, user, lock, linkOff,
 };
 
 namespace icons {
