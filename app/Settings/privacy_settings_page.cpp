@@ -92,7 +92,7 @@ PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
         rows->addWidget(switchRow(AppIcon::lock, QColor(0x10B981), u"AI Vendor Training Opt-Out"_s,
                                   u"Sends zero-retention headers (X-AI-Data-Retention: none) to upstream model providers (Gemini, "
                                   u"OpenAI, Fal). Your prompts and brand assets are never used to train foundation models."_s,
-                                  &_optOut));
+                                  &_optOut, SwitchTrack::rowColour));
         rows->addWidget(divider());
         rows->addWidget(switchRow(AppIcon::diagnostics, QColor(0x3B82F6), u"Anonymous Product Analytics"_s,
                                   u"Share anonymous UI metrics and crash reports to help improve VantrelAI. No prompt content or "
