@@ -109,13 +109,8 @@ void safePop(QWidget *context)
 {
     if (!context)
         return;
-    PageNavigator *navigator = PageNavigator::of(context);
-    if (!navigator)
-        return;
-    if (navigator->canPop())
-        navigator->pop();
-    else
-        emit navigator->rootCloseRequested();
+    if (PageNavigator *navigator = PageNavigator::of(context))
+        navigator->closeTopPage();
 }
 
 void popWithResult(QWidget *context, const QVariant &result)

@@ -127,11 +127,12 @@ QCoro::Task<> SocialChannelSetupPage::disconnectChannel()
 {
     QPointer self = this;
     const QString name = _config.name;
+    const ConfirmLook look{.icon = AppIcon::linkOff, .tonalConfirm = true};
     const bool confirmed = co_await confirmDestructive(
         this, u"Disconnect "_s + name + u"?"_s,
         u"VantrelAI will immediately lose the ability to publish or schedule posts to this channel. Your "_s + name
             + u" account will not be deleted or affected."_s,
-        u"Yes, Disconnect"_s, ConfirmLook{.icon = AppIcon::linkOff, .tonalConfirm = true});
+        u"Yes, Disconnect"_s, look);
     if (!self || !confirmed)
         co_return;
     setBusy(true);

@@ -246,7 +246,8 @@ QCoro::Task<> PrivacySettingsPage::_confirmPurgeAllGenerations()
     const QString message = u"This will permanently delete ALL your generated scripts, ideas, images, and history records from both the "
                             u"cloud database and this device.\n\nThis action cannot be undone."_s;
     const QString confirm = u"Delete Forever"_s;
-    const bool yes = co_await confirmDestructive(this, title, message, confirm, ConfirmLook{.icon = AppIcon::warning});
+    const ConfirmLook look{.icon = AppIcon::warning};
+    const bool yes = co_await confirmDestructive(this, title, message, confirm, look);
     if (!yes || !self)
         co_return;
     _purging = true;

@@ -45,13 +45,8 @@ PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &op
     column->addLayout(_stack, 1);
 
     _onBack = [page] {
-        PageNavigator *navigator = PageNavigator::of(page);
-        if (!navigator)
-            return;
-        if (navigator->canPop())
-            navigator->pop();
-        else
-            emit navigator->rootCloseRequested();
+        if (PageNavigator *navigator = PageNavigator::of(page))
+            navigator->closeTopPage();
     };
 }
 

@@ -303,6 +303,14 @@ bool PageNavigator::canPop() const
     return _routes.size() > 1;
 }
 
+void PageNavigator::closeTopPage()
+{
+    if (canPop())
+        pop();
+    else
+        emit rootCloseRequested();
+}
+
 bool PageNavigator::rootCanClose() const
 {
     return isSignalConnected(QMetaMethod::fromSignal(&PageNavigator::rootCloseRequested));

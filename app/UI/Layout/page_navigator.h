@@ -40,6 +40,9 @@ public:
     bool rootCanClose() const;
     // Closes the top page (never the root page); returns whether one was closed.
     bool pop(std::optional<QVariant> result = std::nullopt);
+    // A page's own way back (its Cancel, its back arrow): closes the top page or, with only
+    // the root page left, asks the owner to close the navigator (rootCloseRequested).
+    void closeTopPage();
     // Whether the key event is one of the ways back (Escape, Alt+Left, Back).
     static bool isBackKey(const QKeyEvent *event);
     // A way back pressed while no control has the focus reaches the window, above every
