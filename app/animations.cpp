@@ -109,8 +109,8 @@ void safePop(QWidget *context)
 {
     if (!context)
         return;
-    if (PageNavigator *navigator = PageNavigator::of(context); navigator && navigator->canPop())
-        navigator->pop();
+    if (PageNavigator *navigator = PageNavigator::of(context))
+        navigator->closeTopPage();
 }
 
 void popWithResult(QWidget *context, const QVariant &result)

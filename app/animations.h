@@ -59,8 +59,9 @@ QCoro::Task<std::optional<Result>> resultAs(QCoro::Task<std::optional<QVariant>>
     co_return value->value<Result>();
 }
 
-// Closes the top page of the context's navigator without a value; does nothing on the first
-// page or when the context is gone.
+// Closes the top page of the context's navigator without a value; on the first page it asks
+// the navigator's owner to close it (the settings pane does; elsewhere nothing happens).
+// Does nothing when the context is gone.
 void safePop(QWidget *context);
 // Closes the page that holds the context with a value for the one that pushed it.
 void popWithResult(QWidget *context, const QVariant &result);

@@ -39,6 +39,9 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     auto *frame = new AuthPageFrame(AuthBackdrop::Screen::SignIn, {500, 420}, buildShowcase(), form,
                                     form->findChild<QWidget *>(u"narrowWordmark"_s), this);
     layout->addWidget(frame);
+    // Signed out from elsewhere (another device, a password reset): say so, or the user is left to guess.
+    if (SessionService::takeEndedElsewhere())
+        setError(u"Your session on this device was ended elsewhere. Sign in again to continue."_s);
 }
 
 QWidget *LoginScreen::buildShowcase()

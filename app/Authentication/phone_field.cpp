@@ -92,6 +92,7 @@ PhoneField::PhoneField(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto *box = new QFrame(this);
+    _box = box;
     box->setObjectName(u"phoneBox"_s);
     style::addClass(box, u"field-box"_s);
     auto *row = new QHBoxLayout(box);
@@ -177,12 +178,30 @@ void PhoneField::setRegion(const QString &region)
         _country->setCurrentIndex(index);
 }
 
-bool PhoneField::showsInvalid() const { return !_invalid->isHidden(); }
+void PhoneField::setPlaceholderText(const QString &text) { _number->setPlaceholderText(text); }
+
+void PhoneField::setInvalidBorderOnly(bool borderOnly)
+{
+    _borderOnly = borderOnly;
+    showInvalid();
+}
+
+bool PhoneField::showsInvalidMessage() const { return !_invalid->isHidden(); }
+
+void PhoneField::showInvalid()
+{
+    _invalid->setVisible(_isInvalid && !_borderOnly);
+    if (_isInvalid && _borderOnly)
+        style::addClass(_box, u"invalid"_s);
+    else
+        style::removeClass(_box, u"invalid"_s);
+}
 
 void PhoneField::report()
 {
     QString national = _number->text();
     national.remove(u' ');
-    _invalid->setVisible(!national.isEmpty() && !auth_rules::isPossibleNationalNumber(region(), national));
+    _isInvalid = !national.isEmpty() && !auth_rules::isPossibleNationalNumber(region(), national);
+    showInvalid();
     emit numberChanged(dialCode(), national);
 }

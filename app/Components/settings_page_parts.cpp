@@ -3,6 +3,7 @@
 #include "Components/long_form_common.h"
 #include "Theme/app_colors.h"
 #include "Theme/style.h"
+#include "UI/Buttons/brand_switch.h"
 #include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 
@@ -62,14 +63,15 @@ QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth, QWidget
     return column;
 }
 
-void showBackArrowWhenPushed(QWidget *page)
+void showBackArrowWhenClosable(QWidget *page)
 {
     auto *back = page->findChild<QToolButton *>(u"backButton"_s);
     if (!back)
         return;
     const PageNavigator *navigator = PageNavigator::of(page);
     const QWidget *first = navigator ? navigator->pageAt(0) : nullptr;
-    back->setVisible(first && first != page && !first->isAncestorOf(page));
+    const bool pushed = first && first != page && !first->isAncestorOf(page);
+    back->setVisible(pushed || (navigator && navigator->rootCanClose()));
 }
 
 QLabel *label(const QString &text, const QString &classes)
@@ -147,7 +149,8 @@ QLabel *iconTile(AppIcon icon, const QColor &color, int size)
     return tile;
 }
 
-QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description, QCheckBox **box)
+QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description, QCheckBox **box,
+                   SwitchTrack track)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -161,10 +164,15 @@ QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, cons
     line->setWordWrap(true);
     texts->addWidget(line);
     layout->addLayout(texts, 1);
-    auto *toggle = new QCheckBox;
+    QCheckBox *toggle = nullptr;
+    if (track == SwitchTrack::rowColour) {
+        toggle = new BrandSwitch(QString(), color);
+    } else {
+        toggle = new QCheckBox;
+        toggle->setCursor(Qt::PointingHandCursor);
+        style::setClass(toggle, u"switch"_s);
+    }
     toggle->setAccessibleName(title);
-    toggle->setCursor(Qt::PointingHandCursor);
-    style::setClass(toggle, u"switch"_s);
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     *box = toggle;
     return row;

@@ -21,9 +21,10 @@ namespace settings_parts {
 // action at the right, and a scrolling column of the width. Gives the column's layout.
 QVBoxLayout *scaffold(QWidget *page, const QString &title, int maxWidth = 760, QWidget *action = nullptr);
 
-// Shows the scaffold's back arrow only while the page lies above another on its navigator: as
-// the first page of a pane or alone there is nothing to go back to. Called when it is shown.
-void showBackArrowWhenPushed(QWidget *page);
+// Shows the scaffold's back arrow only while it can close the page: when the page lies above
+// another on its navigator, or is the first page of a navigator whose owner closes it (the
+// settings pane). Alone on a navigator there is nothing to go back to. Called when it is shown.
+void showBackArrowWhenClosable(QWidget *page);
 
 QWidget *sectionHeader(const QString &title, const QString &caption);
 
@@ -39,9 +40,11 @@ QWidget *divider();
 // The icon on a rounded square tinted with its colour.
 QLabel *iconTile(AppIcon icon, const QColor &color, int size = 36);
 
-// A row: icon tile, title and description, and a switch at the right, given back in box.
+// A row: icon tile, title and description, and a switch at the right, given back in box. A
+// tinted switch's track takes the row's colour while it is on; otherwise the theme's.
+enum class SwitchTrack { theme, rowColour };
 QWidget *switchRow(AppIcon icon, const QColor &color, const QString &title, const QString &description,
-                   QCheckBox **box);
+                   QCheckBox **box, SwitchTrack track = SwitchTrack::theme);
 
 QLabel *label(const QString &text, const QString &classes);
 

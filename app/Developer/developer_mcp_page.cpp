@@ -881,7 +881,7 @@ const QStringList &DeveloperMcpPage::advertisedTools()
 {
     static const QStringList tools = {
         u"generate_script"_s, u"generate_ideas"_s,  u"generate_titles"_s,
-        u"generate_hashtags"_s, u"list_workspaces"_s, u"list_projects"_s,
+        u"generate_hashtags"_s, u"get_job"_s, u"list_workspaces"_s, u"list_projects"_s,
         u"create_project"_s,  u"list_brand_deals"_s, u"get_optimal_posting_times"_s,
     };
     return tools;

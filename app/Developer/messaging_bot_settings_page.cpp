@@ -6,6 +6,7 @@
 #include "Services/Backend/api_config.h"
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
+#include "UI/Buttons/brand_switch.h"
 #include "UI/Feedback/progress_spinner.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/clear_layout.h"
@@ -128,7 +129,7 @@ MessagingBotSettingsPage::MessagingBotSettingsPage(QString workspaceId, QWidget 
     _tabs->setObjectName(u"botTabs"_s);
     for (const auto *name : {"Webhooks", "Credentials", "Test Studio", "Audit Log"})
         _tabs->addTab(QString::fromUtf8(name));
-    _tabs->setStyleSheet(u"QTabBar::tab:selected { border-bottom: 2px solid %1; }"_s.arg(kWhatsApp.name()));
+    style::addClass(_tabs, u"bot-tabs"_s);
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(12, 0, 12, 0);
     tabRow->addWidget(_tabs);
@@ -248,11 +249,9 @@ QWidget *MessagingBotSettingsPage::_buildCredentialsTab()
     const auto heading = [&](const QString &title, QCheckBox **box, const QString &name, const QColor &colour) {
         auto *row = new QHBoxLayout;
         row->addWidget(long_form_ui::label(title, u"title-sm text-primary"_s), 1);
-        *box = new QCheckBox(content);
+        *box = new BrandSwitch(QString(), colour, content);
         (*box)->setObjectName(name);
         (*box)->setAccessibleName(title);
-        style::addClass(*box, u"switch"_s);
-        (*box)->setStyleSheet(u"QCheckBox { color: %1; }"_s.arg(colour.name()));
         row->addWidget(*box);
         column->addLayout(row);
     };
@@ -367,6 +366,11 @@ QWidget *MessagingBotSettingsPage::_buildTestStudioTab()
              [this](bool first) { _simulationChannel = first ? u"whatsapp"_s : u"telegram"_s; });
     chipPair(&_simApprove, &_simReject, u"Approve ✅"_s, u"Request Changes ✍️"_s, u"simApprove"_s, u"simReject"_s,
              [this](bool first) { _simulationAction = first ? u"approve"_s : u"reject"_s; });
+    // Each chip shows its channel's or its answer's own colour when chosen.
+    style::addClass(_simWhatsapp, u"chip-whatsapp"_s);
+    style::addClass(_simTelegram, u"chip-telegram"_s);
+    style::addClass(_simApprove, u"chip-success"_s);
+    style::addClass(_simReject, u"chip-warning"_s);
     simulate->addWidget(long_form_ui::label(u"Client Note / Feedback"_s, u"caption text-secondary"_s));
     _clientNote = field(u"clientNote"_s, u"Client Note / Feedback"_s, content);
     _clientNote->setText(u"Approved! Looks ready for publication."_s);

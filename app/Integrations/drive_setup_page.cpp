@@ -232,7 +232,7 @@ void GoogleDriveSetupPage::buildBody(QVBoxLayout *column)
     if (isConnected) {
         addAction(column, {u"backupButton"_s, u"Back up entire workspace to Drive now"_s, AppIcon::upload, true, true,
                            [this] { return backupNow(); }}, _busy);
-        addAction(column, {u"disconnectButton"_s, u"Disconnect"_s, AppIcon::link, false, false,
+        addAction(column, {u"disconnectButton"_s, u"Disconnect"_s, AppIcon::linkOff, false, false,
                            [this] { return disconnectDrive(); }}, _busy);
     } else {
         addAction(column, {u"connectButton"_s, u"Connect Google Drive"_s, AppIcon::link, true, true,

@@ -254,7 +254,7 @@ void SlackSetupPage::buildBody(QVBoxLayout *column)
     if (isConnected) {
         addAction(column, {u"testButton"_s, u"Send test message"_s, AppIcon::send, true, true, [this] { return testSlack(); }},
                   _busy);
-        addAction(column, {u"disconnectButton"_s, u"Disconnect"_s, AppIcon::link, false, false,
+        addAction(column, {u"disconnectButton"_s, u"Disconnect"_s, AppIcon::linkOff, false, false,
                            [this] { return disconnectSlack(); }}, _busy);
     } else {
         addAction(column, {u"connectButton"_s, u"Connect Slack"_s, AppIcon::link, true, true, [this] { return connectSlack(); }},

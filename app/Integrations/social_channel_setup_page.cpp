@@ -127,11 +127,12 @@ QCoro::Task<> SocialChannelSetupPage::disconnectChannel()
 {
     QPointer self = this;
     const QString name = _config.name;
+    const ConfirmLook look{.icon = AppIcon::linkOff, .tonalConfirm = true};
     const bool confirmed = co_await confirmDestructive(
         this, u"Disconnect "_s + name + u"?"_s,
         u"VantrelAI will immediately lose the ability to publish or schedule posts to this channel. Your "_s + name
             + u" account will not be deleted or affected."_s,
-        u"Yes, Disconnect"_s);
+        u"Yes, Disconnect"_s, look);
     if (!self || !confirmed)
         co_return;
     setBusy(true);
@@ -286,7 +287,7 @@ void SocialChannelSetupPage::buildBody(QVBoxLayout *column)
         action->setCursor(Qt::PointingHandCursor);
         action->setIconSize(QSize(20, 20));
         if (destructive) {
-            action->setIcon(icons::icon(AppIcon::link, kDestructive, 20));
+            action->setIcon(icons::icon(AppIcon::linkOff, kDestructive, 20));
             action->setStyleSheet(u"QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 14px; font-weight: 700; }"_s
                                       .arg(kDestructive.name(), argb(kDestructive, 0.12), argb(kDestructive, 0.4)));
             connect(action, &QPushButton::clicked, this,

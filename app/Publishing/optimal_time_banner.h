@@ -3,8 +3,8 @@
 #include "Services/Api/optimal_posting_time_service.h"
 
 #include "Theme/color_role.h"
+#include "UI/Buttons/brand_switch.h"
 
-#include <QCheckBox>
 #include <QColor>
 #include <QWidget>
 
@@ -72,23 +72,4 @@ private:
     ElidedLabel *_reason = nullptr;
     QLabel *_appliedText = nullptr;
     QPushButton *_apply = nullptr;
-};
-
-// A switch whose track takes a platform's own colour while it is on; the rest follows the theme.
-// Keyboard focus draws a ring around the track.
-class BrandSwitch final : public QCheckBox {
-    Q_OBJECT
-public:
-    // An invalid colour: the theme's primary colour.
-    BrandSwitch(const QString &text, const QColor &onColor, QWidget *parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-
-private:
-    QColor _on;
 };

@@ -392,7 +392,7 @@ void AppearancePage::enter(QWidget *block, int delayMs)
 void AppearancePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settings_parts::showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenClosable(this);
     if (_shown)
         return;
     _shown = true;

@@ -84,7 +84,7 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
                 cardRows->addWidget(divider());
             first = false;
             QCheckBox *box = nullptr;
-            cardRows->addWidget(switchRow(spec.icon, spec.color, spec.title, spec.description, &box));
+            cardRows->addWidget(switchRow(spec.icon, spec.color, spec.title, spec.description, &box, SwitchTrack::rowColour));
             const auto value = spec.value;
             const auto field = spec.field;
             connect(box, &QCheckBox::clicked, this, [field](bool on) {
@@ -110,7 +110,8 @@ EmailNotificationsPage::EmailNotificationsPage(QWidget *parent)
         rows->addWidget(divider());
         QCheckBox *box = nullptr;
         rows->addWidget(switchRow(AppIcon::sparkles, QColor(0xBE3DDC), u"Brand Voice (RAG) Trained"_s,
-                                  u"Alert when your custom creator persona vector embedding indexing finishes"_s, &box));
+                                  u"Alert when your custom creator persona vector embedding indexing finishes"_s, &box,
+                                  SwitchTrack::rowColour));
         box->setChecked(true);
         box->setEnabled(false);
         box->setObjectName(u"brandVoiceSwitch"_s);

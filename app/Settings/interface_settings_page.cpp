@@ -369,5 +369,5 @@ void InterfaceSettingsPage::showPreview(bool compact)
 void InterfaceSettingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settings_parts::showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenClosable(this);
 }

@@ -360,7 +360,7 @@ QWidget *LegalHubPage::_buildTile(const legal_documents::_LegalItem &item)
 void LegalHubPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settings_parts::showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenClosable(this);
     if (_entered)
         return;
     _entered = true;
@@ -402,5 +402,5 @@ bool LegalDocumentPage::openLink(const QUrl &link)
 void LegalDocumentPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settings_parts::showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenClosable(this);
 }

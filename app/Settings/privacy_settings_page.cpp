@@ -5,6 +5,7 @@
 #include "Theme/style.h"
 #include "UI/Feedback/confirm_destructive.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/icons.h"
 #include "Utils/detached_task.h"
 
 #include <QCheckBox>
@@ -91,7 +92,7 @@ PrivacySettingsPage::PrivacySettingsPage(QWidget *parent)
         rows->addWidget(switchRow(AppIcon::lock, QColor(0x10B981), u"AI Vendor Training Opt-Out"_s,
                                   u"Sends zero-retention headers (X-AI-Data-Retention: none) to upstream model providers (Gemini, "
                                   u"OpenAI, Fal). Your prompts and brand assets are never used to train foundation models."_s,
-                                  &_optOut));
+                                  &_optOut, SwitchTrack::rowColour));
         rows->addWidget(divider());
         rows->addWidget(switchRow(AppIcon::diagnostics, QColor(0x3B82F6), u"Anonymous Product Analytics"_s,
                                   u"Share anonymous UI metrics and crash reports to help improve VantrelAI. No prompt content or "
@@ -245,7 +246,8 @@ QCoro::Task<> PrivacySettingsPage::_confirmPurgeAllGenerations()
     const QString message = u"This will permanently delete ALL your generated scripts, ideas, images, and history records from both the "
                             u"cloud database and this device.\n\nThis action cannot be undone."_s;
     const QString confirm = u"Delete Forever"_s;
-    const bool yes = co_await confirmDestructive(this, title, message, confirm);
+    const ConfirmLook look{.icon = AppIcon::warning};
+    const bool yes = co_await confirmDestructive(this, title, message, confirm, look);
     if (!yes || !self)
         co_return;
     _purging = true;

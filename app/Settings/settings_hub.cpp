@@ -358,6 +358,12 @@ void SettingsPage::rebuild()
         row->addWidget(detailHost, 1);
         _detailContent = nullptr;
         showDetail();
+    } else if (_pane) {
+        // Narrowed with a page open in the pane: the page keeps the whole width, and its state.
+        auto *bodyLayout = new QVBoxLayout(_body);
+        bodyLayout->setContentsMargins(0, 0, 0, 0);
+        bodyLayout->addWidget(_pane);
+        _pane->show();
     } else {
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
@@ -590,6 +596,11 @@ void SettingsPage::showDetail()
             // The insights page in the pane is the dashboard without the page's own bar.
             QWidget *first = tile.page == u"InsightsPage"_s ? new InsightsDashboardView(false) : pages::create(tile.page);
             _pane->setRootPage(first);
+            // The first page's Cancel or back arrow closes the pane, as it would close a pushed page.
+            connect(_pane, &PageNavigator::rootCloseRequested, this, [this] {
+                closePane();
+                setFocus(Qt::OtherFocusReason);
+            });
             fadeIn(_pane, 300);
         }
         content = _pane;
@@ -613,17 +624,23 @@ void SettingsPage::closePane()
     _selected = -1;
     QPointer<PageNavigator> pane = _pane;
     _pane = nullptr;
+    if (pane) {
+        // It may be closing from a button of its own page: it goes later, not with the body.
+        pane->hide();
+        pane->setParent(this);
+        pane->deleteLater();
+    }
     if (_wide) {
         rebuildList();
         showDetail();
+    } else {
+        rebuild();
     }
-    if (pane)
-        pane->deleteLater();
 }
 
 bool SettingsPage::goBack()
 {
-    if (!_wide || _selected < 0 || !_pane)
+    if (_selected < 0 || !_pane)
         return false;
     if (_pane->canPop())
         return _pane->pop();

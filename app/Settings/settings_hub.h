@@ -53,7 +53,8 @@ void _openWhatsAppCommunity(QWidget *anchor);
 
 // The entry to every account and preference page. Below 720 px one column with the insights and
 // preferences segments; from 720 px a sidebar of tiles beside a detail pane that keeps its own
-// stack of pages. The back action closes the pane's pages first, then the pane, then the hub.
+// stack of pages (narrowed below 720 px, an open pane takes the whole width). The back action
+// closes the pane's pages first, then the pane, then the hub.
 class SettingsPage final : public QWidget {
     Q_OBJECT
 public:

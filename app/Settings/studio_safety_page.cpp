@@ -57,7 +57,7 @@ StudioSafetySettingsPage::StudioSafetySettingsPage(QWidget *parent)
 void StudioSafetySettingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settings_parts::showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenClosable(this);
 }
 
 void StudioSafetySettingsPage::sync()

@@ -553,5 +553,5 @@ bool VoiceDictationSettingsPage::eventFilter(QObject *watched, QEvent *event)
 void VoiceDictationSettingsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settings_parts::showBackArrowWhenPushed(this);
+    settings_parts::showBackArrowWhenClosable(this);
 }

@@ -18,7 +18,7 @@ enum class AppIcon {
     business, calendar, explore, trash, edit, download, upload, link, image, video, send, star,
     heart, moreHorizontal, logout, user, lock, trendingUp, radar, pdfFile, swapVertical, list, addCircle,
     uploadFile, editNote, notes, calculator, restore, openInNew, atSign, playCircle, tableChart, grid, palette,
-    inventory, helpCircle, article, moreVertical, clock, viewMonth, viewWeek, viewDay, viewAgenda,
+    inventory, helpCircle, article, moreVertical, clock, viewMonth, viewWeek, viewDay, viewAgenda, linkOff,
 };
 
 namespace icons {

@@ -217,6 +217,8 @@ StagedOperation IdentityService::stageResetPassword(const QJsonObject &request)
                 _users.markOobCodeUsed(jwt::sha256Hex(code));
                 transaction.commit();
                 _limiter.clear(u"sign-in:"_s + user->email);
+                // Whoever used the old password is signed out everywhere, devices included.
+                emit signInsEnded(user->uid);
                 return answer;
             }};
 }

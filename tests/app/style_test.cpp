@@ -266,7 +266,7 @@ const StyleException kStyleExceptions[] = {
     {"Developer/developer_mcp_page.cpp", kHex, 3},
     {"Developer/developer_mcp_page.cpp", kSheet, 10},
     {"Developer/developer_parts.cpp", kSheet, 1},
-    {"Developer/messaging_bot_settings_page.cpp", kSheet, 4},
+    {"Developer/messaging_bot_settings_page.cpp", kSheet, 2},
     {"Growth/BrandDeals/brand_deal_files.cpp", kSheet, 2},
     {"Growth/BrandDeals/brand_deal_widgets.cpp", kSheet, 2},
     {"Growth/carousel_page.cpp", kSheet, 1},

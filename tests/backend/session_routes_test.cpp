@@ -133,6 +133,36 @@ TEST_F(SessionRoutesTest, AnAddressChangeEndsEveryDeviceSessionOfTheAccount)
     EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, freshSession}}, fresh.idToken).status, 200);
 }
 
+TEST_F(SessionRoutesTest, APasswordResetEndsEveryDeviceSessionOfTheAccount)
+{
+    const auto user = backend.createUser();
+    const auto other = backend.createUser();
+    const QString first = registerDevice(user.idToken);
+    const QString second = registerDevice(user.idToken, u"Laptop"_s);
+    const QString elsewhere = registerDevice(other.idToken);
+    ASSERT_EQ(identityCall(http, backend, u"accounts:sendOobCode"_s,
+                           {{u"requestType"_s, u"PASSWORD_RESET"_s}, {u"email"_s, user.email}})
+                  .status,
+              200);
+    const auto mail = backend.server().identity().lastEmailTo(user.email);
+    ASSERT_TRUE(mail);
+    // Asking for a reset ends nothing; setting the new password does.
+    EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, first}}, user.idToken).status, 200);
+    ASSERT_EQ(identityCall(http, backend, u"accounts:resetPassword"_s,
+                           {{u"oobCode"_s, mail->code}, {u"newPassword"_s, u"reset-pass-2"_s}})
+                  .status,
+              200);
+
+    const QString token = identityCall(http, backend, u"accounts:signInWithPassword"_s,
+                                       {{u"email"_s, user.email}, {u"password"_s, u"reset-pass-2"_s},
+                                        {u"returnSecureToken"_s, true}})
+                              .object().value(u"idToken"_s).toString();
+    for (const QString &id : {first, second})
+        EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, id}}, token).status, 410);
+    EXPECT_TRUE(http.get(url(u"/auth/sessions"_s), token).array().isEmpty());
+    EXPECT_EQ(call("PATCH", u"/auth/session/heartbeat"_s, {{u"session_id"_s, elsewhere}}, other.idToken).status, 200);
+}
+
 TEST_F(SessionRoutesTest, BootstrapFollowsTheServerSettings)
 {
     const Answer defaults = http.get(url(u"/system/bootstrap"_s));

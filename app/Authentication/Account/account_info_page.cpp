@@ -35,14 +35,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kResendGap = 30s;
 constexpr int kCodeLength = 6;
 
 // A record value as text; a missing, null or non-text value reads as the default.
@@ -57,11 +53,10 @@ QString failureText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The six boxes of an SMS code, "Verify" and "Resend Code" (which waits between sends).
+// The six boxes of an SMS code, "Verify" and "Resend Code".
 class OtpSheet final : public QWidget {
 public:
-    OtpSheet(const QString &number, std::function<int()> resendWait)
-        : _resendWait(std::move(resendWait))
+    explicit OtpSheet(const QString &number)
     {
         setObjectName(u"otpSheet"_s);
         auto *column = new QVBoxLayout(this);
@@ -102,19 +97,12 @@ public:
         auto *verify = new GradientButton(u"Verify"_s, [this] { verifyCode(); });
         verify->setObjectName(u"otpVerify"_s);
         column->addWidget(verify);
-        _resend = new QPushButton;
-        _resend->setObjectName(u"otpResend"_s);
-        style::addClass(_resend, u"text"_s);
-        connect(_resend, &QPushButton::clicked, this, [this] {
-            if (_resendWait() <= 0)
-                VSheet::close(this, QVariantMap{{u"action"_s, u"resend"_s}});
-        });
-        column->addWidget(_resend, 0, Qt::AlignHCenter);
-        auto *tick = new QTimer(this);
-        tick->setInterval(1000);
-        connect(tick, &QTimer::timeout, this, [this] { updateResend(); });
-        tick->start();
-        updateResend();
+        // The identity service limits how many codes a number gets; the sheet adds no wait.
+        auto *resend = new QPushButton(u"Resend Code"_s);
+        resend->setObjectName(u"otpResend"_s);
+        style::addClass(resend, u"text"_s);
+        connect(resend, &QPushButton::clicked, this, [this] { VSheet::close(this, QVariantMap{{u"action"_s, u"resend"_s}}); });
+        column->addWidget(resend, 0, Qt::AlignHCenter);
         QTimer::singleShot(0, _boxes.first(), qOverload<>(&QWidget::setFocus));
     }
 
@@ -165,16 +153,7 @@ private:
             verifyCode();   // the sixth digit verifies at once
     }
 
-    void updateResend()
-    {
-        const int wait = _resendWait();
-        _resend->setEnabled(wait <= 0);
-        _resend->setText(wait > 0 ? u"Resend Code (%1s)"_s.arg(wait) : u"Resend Code"_s);
-    }
-
     QList<QLineEdit *> _boxes;
-    QPushButton *_resend = nullptr;
-    std::function<int()> _resendWait;
 };
 
 QLabel *badge(const QString &name)
@@ -306,6 +285,8 @@ QWidget *AccountInfoPage::buildContent()
     phoneRow->setSpacing(8);
     _phone = new PhoneField;
     _phone->setObjectName(u"phoneField"_s);
+    _phone->setPlaceholderText(u"Phone number"_s);
+    _phone->setInvalidBorderOnly(true);
     _phone->setEnabled(false);
     connect(_phone, &PhoneField::numberChanged, this, [this](const QString &dialCode, const QString &national) {
         _phoneValue = PhoneValue{dialCode, national};
@@ -441,26 +422,12 @@ void AccountInfoPage::setEditingPhone(bool editing)
         detached_task::runDetached(loadAccountInfo(), u"AccountInfoPage.reload"_s);
 }
 
-int AccountInfoPage::resendWait() const
-{
-    if (!_lastCodeSentAt)
-        return 0;
-    const qint64 gapMs = account_parts::limit(kResendGap).count();
-    const qint64 left = gapMs - _lastCodeSentAt->msecsTo(QDateTime::currentDateTimeUtc());
-    return left > 0 ? int((left + 999) / 1000) : 0;
-}
-
 QCoro::Task<> AccountInfoPage::sendOtp()
 {
     if (_sending)
         co_return;
     if (!_phoneValue) {
         showSnack(u"Enter a valid phone number"_s);
-        co_return;
-    }
-    // Codes cost the user an SMS each: one every 30 seconds at most.
-    if (const int wait = resendWait(); wait > 0) {
-        showSnack(u"Please wait %1 seconds before asking for another code."_s.arg(wait));
         co_return;
     }
     QPointer<engine::IdentityClient> identity = account_parts::identity();
@@ -485,7 +452,6 @@ QCoro::Task<> AccountInfoPage::sendOtp()
         showSnack(problem, true);
         co_return;
     }
-    _lastCodeSentAt = QDateTime::currentDateTimeUtc();
     co_await showOtpSheet(verificationId);
 }
 
@@ -493,7 +459,7 @@ QCoro::Task<> AccountInfoPage::showOtpSheet(QString verificationId)
 {
     QPointer self = this;
     const QString number = _phoneValue ? _phoneValue->dialCode + _phoneValue->nationalNumber : QString();
-    auto *sheet = new OtpSheet(number, [self] { return self ? self->resendWait() : 0; });
+    auto *sheet = new OtpSheet(number);
     const VSheetOptions options{.label = u"Enter OTP"_s, .maxWidth = 480};
     const std::optional<QVariant> chosen = co_await VSheet::open(this, sheet, options);
     if (!self || !chosen)

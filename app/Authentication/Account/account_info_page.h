@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QWidget>
 
 #include <optional>
@@ -32,8 +31,6 @@ public:
     bool isSaving() const { return _saving; }
     bool isSendingCode() const { return _sending; }
     bool isEditingPhone() const { return _editingPhone; }
-    // Seconds until "Resend Code" may send again (0: it may).
-    int resendWait() const;
 
     // The phone number the user typed: its dial code with "+" and its national number.
     struct PhoneValue {
@@ -74,7 +71,6 @@ private:
     GradientButton *_sendCode = nullptr;
     GradientButton *_update = nullptr;
     std::optional<PhoneValue> _phoneValue;
-    std::optional<QDateTime> _lastCodeSentAt;
     State _state = State::loading;
     bool _saving = false;
     bool _sending = false;

@@ -335,11 +335,12 @@ void ActiveSessionsScreen::rebuildCards()
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
         auto *nameRow = new QHBoxLayout;
+        nameRow->setSpacing(8);
         auto *name = label(session.deviceName, AppTypography::titleSm(), u"text-primary"_s);
         name->setObjectName(u"sessionDevice"_s);
         nameRow->addWidget(name);
         if (current) {
-            auto *mark = label(u"This device"_s, AppTypography::caption(), u"chip"_s);
+            auto *mark = label(u"This device"_s, AppTypography::caption(), u"this-device"_s);
             mark->setObjectName(u"thisDevice"_s);
             nameRow->addWidget(mark);
         }

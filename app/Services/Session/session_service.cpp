@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using backend_request::Answer;
@@ -33,6 +34,7 @@ struct HeartbeatState {
     bool listening = false;
     quint64 listenerGeneration = 0;   // a stopped listener's loop sees a newer number and ends
     std::chrono::milliseconds interval = SessionService::defaultHeartbeatInterval;
+    bool endedElsewhere = false;   // the last sign-out was a revocation, not the user's own
 };
 
 HeartbeatState &state()
@@ -184,7 +186,7 @@ QCoro::Task<> SessionService::startRealtimeRevocationListener()
     heartbeat.stream.reset();
     if (revoked) {
         qCWarning(lcSession).noquote() << u"Real-time session revocation received — signing out immediately"_s;
-        co_await signOut();
+        co_await endSignIn(true);
     }
 }
 
@@ -200,7 +202,7 @@ QCoro::Task<> SessionService::_sendHeartbeat()
         const Answer answer = co_await backend_request::send(request);
         if (answer.status == 410) {
             qCWarning(lcSession).noquote() << u"Session revoked remotely — signing out"_s;
-            co_await signOut();
+            co_await endSignIn(true);
         }
     } catch (...) {
         logError(u"heartbeat error: "_s, std::current_exception());
@@ -365,6 +367,18 @@ QCoro::Task<> SessionService::clearSession()
 
 QCoro::Task<> SessionService::signOut()
 {
+    co_await endSignIn(false);
+}
+
+bool SessionService::takeEndedElsewhere()
+{
+    return std::exchange(state().endedElsewhere, false);
+}
+
+QCoro::Task<> SessionService::endSignIn(bool endedElsewhere)
+{
+    // Set before the identity signs out: the sign-in screen is built as it does.
+    state().endedElsewhere = endedElsewhere;
     // revokeCurrentAndClear bounds its request and clears the id whatever happens.
     co_await revokeCurrentAndClear();
     // The project list on disk is the signed-out user's: the next one on the machine sees none.
@@ -396,7 +410,7 @@ QCoro::Task<bool> SessionService::checkOnResume()
     const Validity result = co_await validity();
     if (result == Validity::Revoked) {
         qCWarning(lcSession).noquote() << u"Session revoked remotely — signing out"_s;
-        co_await signOut();
+        co_await endSignIn(true);
     }
     co_return result == Validity::Valid || result == Validity::Unreachable;
 }
@@ -420,5 +434,6 @@ void SessionService::resetForTesting()
 {
     SessionService().stopHeartbeat();
     state().interval = defaultHeartbeatInterval;
+    state().endedElsewhere = false;
     SecureStorageService::instance().resetForTesting();
 }

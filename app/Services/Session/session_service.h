@@ -53,6 +53,9 @@ public:
     // check, a revocation event): stops the heartbeat and stream, revokes and clears the
     // stored session within its bound, and signs out of the identity client.
     QCoro::Task<> signOut();
+    // Whether the last sign-out came from the session being ended on another device (or by
+    // the server), so the sign-in screen can say why; asking clears it.
+    static bool takeEndedElsewhere();
 
     // For a user still signed in from an earlier run: starts the heartbeat and listener when a
     // session id is stored, so a remote revocation reaches this run too.
@@ -74,6 +77,7 @@ public:
 private:
     enum class Validity { Valid, Revoked, Refused, Unreachable };
     QCoro::Task<Validity> validity();
+    QCoro::Task<> endSignIn(bool endedElsewhere);
 };
 
 namespace session_service {

@@ -7,6 +7,7 @@
 #include "Services/Storage/preferences.h"
 #include "Services/Storage/save_file_io.h"
 #include "Utils/iso_time.h"
+#include "Utils/ordered_json.h"
 #include "engine/log.h"
 
 #include <QDateTime>
@@ -45,22 +46,6 @@ bool readFlag(const Preferences &store, const QString &key, bool defaultValue)
     if (text == u"false"_s || text == u"0"_s)
         return false;
     return defaultValue;
-}
-
-// Halves the leading indentation of QJsonDocument's four-space output.
-QByteArray indentedByTwo(const QByteArray &json)
-{
-    QByteArray out;
-    out.reserve(json.size());
-    for (const QByteArray &line : json.split('\n')) {
-        qsizetype spaces = 0;
-        while (spaces < line.size() && line.at(spaces) == ' ')
-            ++spaces;
-        if (!out.isEmpty())
-            out.append('\n');
-        out.append(QByteArray(spaces / 2, ' ')).append(line.mid(spaces));
-    }
-    return out;
 }
 
 } // namespace
@@ -192,30 +177,33 @@ QCoro::Task<StudioPrivacyService::ExportOutcome> StudioPrivacyService::exportAll
         co_await history.ensureLoaded();
         const QJsonObject cloud = co_await ApiService::exportUserData();
 
-        QJsonArray prompts;
-        for (const PromptHistoryItem &item : history.items())
-            prompts.append(item.toJson());
+        // The file lists its members in a fixed order, which QJsonObject would sort away.
+        auto prompts = ordered_json::Node::array();
+        for (const PromptHistoryItem &item : history.items()) {
+            const QJsonObject entry = item.toJson();
+            prompts.append(ordered_json::Node::object({{u"id"_s, entry.value(u"id"_s)},
+                                                       {u"text"_s, entry.value(u"text"_s)},
+                                                       {u"category"_s, entry.value(u"category"_s)},
+                                                       {u"timestamp"_s, entry.value(u"timestamp"_s)}}));
+        }
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QJsonObject metadata{
-            {u"version"_s, u"1.0"_s},
-            {u"exported_at"_s, now.toString(Qt::ISODateWithMs)},
-            {u"generator"_s, u"Vantrel AI Privacy & Data Portability Suite"_s},
-            {u"compliance"_s, u"GDPR Article 20 / CCPA Data Portability"_s},
-        };
-        const QJsonObject preferences{
-            {u"incognito_mode"_s, _settings.incognitoMode},
-            {u"anonymous_analytics"_s, _settings.anonymousAnalytics},
-            {u"ai_training_opt_out"_s, _settings.aiTrainingOptOut},
-            {u"cache_retention_days"_s, _settings.cacheRetentionDays},
-        };
-        const QJsonObject document{
-            {u"export_metadata"_s, metadata},
-            {u"cloud_data"_s, cloud},
+        const auto document = ordered_json::Node::object({
+            {u"export_metadata"_s, ordered_json::Node::object({
+                 {u"version"_s, u"1.0"_s},
+                 {u"exported_at"_s, now.toString(Qt::ISODateWithMs)},
+                 {u"generator"_s, u"Vantrel AI Privacy & Data Portability Suite"_s},
+                 {u"compliance"_s, u"GDPR Article 20 / CCPA Data Portability"_s},
+             })},
+            {u"cloud_data"_s, QJsonValue(cloud)},
             {u"local_prompt_history"_s, prompts},
-            {u"privacy_preferences"_s, preferences},
-        };
-        // QJsonDocument writes four spaces per level; the file uses two.
-        const QByteArray bytes = indentedByTwo(QJsonDocument(document).toJson(QJsonDocument::Indented));
+            {u"privacy_preferences"_s, ordered_json::Node::object({
+                 {u"incognito_mode"_s, _settings.incognitoMode},
+                 {u"anonymous_analytics"_s, _settings.anonymousAnalytics},
+                 {u"ai_training_opt_out"_s, _settings.aiTrainingOptOut},
+                 {u"cache_retention_days"_s, _settings.cacheRetentionDays},
+             })},
+        });
+        const QByteArray bytes = document.pretty() + '\n';
         const QString name = u"vantrelai_data_export_%1.json"_s.arg(now.toMSecsSinceEpoch());
         const std::optional<QString> written = co_await save_file_io::saveFileBytesTo(bytes, name);
         if (!written)

@@ -3,6 +3,7 @@
 #include "Theme/app_theme.h"
 #include "Theme/style.h"
 #include "UI/Feedback/shell_modal_barrier.h"
+#include "UI/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,33 @@ namespace {
 
 constexpr int kDialogWidth = 400;
 
+// The title's icon on a tint of the error colour, both taken from the theme as it paints.
+class ConfirmIcon final : public QWidget {
+public:
+    explicit ConfirmIcon(AppIcon icon, QWidget *parent) : QWidget(parent), _icon(icon) { setFixedSize(36, 36); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor error = AppThemeContext::colors().error;
+        QColor tint = error;
+        tint.setAlphaF(0.15);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        icons::paint(p, QRectF(rect()).adjusted(8, 8, -8, -8), _icon, error);
+    }
+
+private:
+    AppIcon _icon;
+};
+
 // The card of the question.
 class ConfirmCard final : public QWidget {
 public:
-    ConfirmCard(const QString &title, const QString &message, const QString &confirmLabel)
+    ConfirmCard(const QString &title, const QString &message, const QString &confirmLabel, const ConfirmLook &look)
     {
         setObjectName(u"confirmDialog"_s);
         setAccessibleName(title);
@@ -35,14 +59,22 @@ public:
         body->setTextFormat(Qt::PlainText);
         body->setWordWrap(true);
         style::addClass(body, u"body-md"_s);
-        layout->addWidget(heading);
+        if (look.icon) {
+            auto *titleRow = new QHBoxLayout;
+            titleRow->setSpacing(12);
+            titleRow->addWidget(new ConfirmIcon(*look.icon, this), 0, Qt::AlignVCenter);
+            titleRow->addWidget(heading, 1);
+            layout->addLayout(titleRow);
+        } else {
+            layout->addWidget(heading);
+        }
         layout->addWidget(body);
         auto *row = new QHBoxLayout;
         row->addStretch();
         cancel = new QPushButton(u"Cancel"_s, this);
         style::addClass(cancel, u"ghost"_s);
         confirm = new QPushButton(confirmLabel, this);
-        style::addClass(confirm, u"danger small"_s);
+        style::addClass(confirm, look.tonalConfirm ? u"danger-tonal small"_s : u"danger small"_s);
         row->addWidget(cancel);
         row->addWidget(confirm);
         layout->addSpacing(4);
@@ -66,14 +98,15 @@ protected:
 
 } // namespace
 
-QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString message, QString confirmLabel)
+QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString message, QString confirmLabel,
+                                     ConfirmLook look)
 {
     if (!context)
         co_return false;
     QWidget *host = PageNavigator::rootOf(context);
     if (!host)
         host = context->window();
-    auto *card = new ConfirmCard(title, message, confirmLabel);
+    auto *card = new ConfirmCard(title, message, confirmLabel, look);
     ShellModalBarrier::Options options;
     options.label = title;
     options.dismissOnTap = true;

@@ -107,8 +107,8 @@ PageFrame::PageFrame(QWidget *page, const QString &objectName, const Options &op
     column->addLayout(_stack, 1);
 
     _onBack = [page] {
-        if (PageNavigator *navigator = PageNavigator::of(page); navigator && navigator->canPop())
-            navigator->pop();
+        if (PageNavigator *navigator = PageNavigator::of(page))
+            navigator->closeTopPage();
     };
 }
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QPropertyAnimation>
@@ -300,6 +301,19 @@ bool PageNavigator::isPageWidget(const QWidget *widget) const
 bool PageNavigator::canPop() const
 {
     return _routes.size() > 1;
+}
+
+void PageNavigator::closeTopPage()
+{
+    if (canPop())
+        pop();
+    else
+        emit rootCloseRequested();
+}
+
+bool PageNavigator::rootCanClose() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&PageNavigator::rootCloseRequested));
 }
 
 bool PageNavigator::pop(std::optional<QVariant> result)

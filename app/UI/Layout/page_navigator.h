@@ -35,8 +35,14 @@ public:
     // none when it is closed without one or the navigator goes away first.
     QCoro::Task<std::optional<QVariant>> push(QWidget *page, const QString &routeName, int transitionMs);
     bool canPop() const;
+    // Whether the owner closes this navigator when its root page asks to close (see
+    // rootCloseRequested), so that page may offer a way back.
+    bool rootCanClose() const;
     // Closes the top page (never the root page); returns whether one was closed.
     bool pop(std::optional<QVariant> result = std::nullopt);
+    // A page's own way back (its Cancel, its back arrow): closes the top page or, with only
+    // the root page left, asks the owner to close the navigator (rootCloseRequested).
+    void closeTopPage();
     // Whether the key event is one of the ways back (Escape, Alt+Left, Back).
     static bool isBackKey(const QKeyEvent *event);
     // A way back pressed while no control has the focus reaches the window, above every
@@ -54,6 +60,9 @@ public:
 
 Q_SIGNALS:
     void pagesChanged();
+    // A page asked to close while it is the root page (its Cancel, say): whoever shows this
+    // navigator decides what closing means, such as a pane that closes itself.
+    void rootCloseRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

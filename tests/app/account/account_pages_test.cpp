@@ -16,6 +16,7 @@
 #include "Services/Backend/sse_stream_client.h"
 #include "Services/Session/session_service.h"
 #include "Services/Storage/secure_storage_service.h"
+#include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_sheet.h"
 #include "UI/Feedback/v_snack_bar.h"
@@ -630,10 +631,20 @@ TEST_F(AccountPages, APhoneNumberIsVerifiedByItsCodeAndStored)
     detached_task::runDetached(page->sendOtp(), u"test"_s);
     ASSERT_TRUE(waitUntil([&] { return findByObjectName(&window, u"otpSheet"_s) != nullptr; }));
     EXPECT_TRUE(identity->calls().contains(u"verifyPhoneNumber +447700900123"_s));
-    EXPECT_GT(page->resendWait(), 0) << "a code was just sent";
     auto *sheet = findByObjectName(&window, u"otpSheet"_s);
     EXPECT_EQ(findByObjectName<QLabel>(sheet, u"otpNumber"_s)->text(), u"6-digit code sent to +447700900123"_s);
-    EXPECT_FALSE(findByObjectName<QPushButton>(sheet, u"otpResend"_s)->isEnabled());
+
+    // "Resend Code" asks for a new code at once, with no wait after the first one.
+    auto *resend = findByObjectName<QPushButton>(sheet, u"otpResend"_s);
+    EXPECT_EQ(resend->text(), u"Resend Code"_s);
+    EXPECT_TRUE(resend->isEnabled());
+    QPointer<QWidget> firstSheet = sheet;
+    resend->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return identity->calls().count(u"verifyPhoneNumber +447700900123"_s) == 2 && !firstSheet
+            && findByObjectName(&window, u"otpSheet"_s) != nullptr;
+    }));
+    sheet = findByObjectName(&window, u"otpSheet"_s);
 
     // Five digits are not enough; the sixth verifies at once.
     for (int i = 0; i < 5; ++i)
@@ -646,6 +657,32 @@ TEST_F(AccountPages, APhoneNumberIsVerifiedByItsCodeAndStored)
     EXPECT_EQ(record().value(u"country_code"_s).toString(), u"+44"_s);
     EXPECT_EQ(record().value(u"phone"_s).toString(), u"7700900123"_s);
     EXPECT_FALSE(page->isEditingPhone());
+}
+
+TEST_F(AccountPages, AnUnfittingNumberIsMarkedByItsBorderAloneAndStillSent)
+{
+    auto *page = open<AccountInfoPage>();
+    ASSERT_TRUE(waitUntil([&] { return page->state() == AccountInfoPage::State::content; }));
+    page->setEditingPhone(true);
+    auto *phone = findByObjectName<PhoneField>(page, u"phoneField"_s);
+    auto *box = findByObjectName<QWidget>(phone, u"phoneBox"_s);
+    EXPECT_EQ(phone->numberEdit()->placeholderText(), u"Phone number"_s);
+    QTest::keyClicks(phone->numberEdit(), u"98765"_s);
+    EXPECT_TRUE(phone->isInvalid());
+    EXPECT_FALSE(phone->showsInvalidMessage());
+    EXPECT_TRUE(style::hasClass(box, u"invalid"_s));
+    QTest::keyClicks(phone->numberEdit(), u"43210"_s);
+    EXPECT_FALSE(style::hasClass(box, u"invalid"_s)) << "a number that fits clears the border";
+    phone->numberEdit()->setText(u"98765"_s);
+    detached_task::runDetached(page->sendOtp(), u"test"_s);
+    ASSERT_TRUE(waitUntil([&] { return identity->calls().contains(u"verifyPhoneNumber +9198765"_s); }));
+
+    // Sign-up's field keeps the message and its own hint.
+    PhoneField signUp;
+    EXPECT_EQ(signUp.numberEdit()->placeholderText(), u"Phone Number"_s);
+    QTest::keyClicks(signUp.numberEdit(), u"98765"_s);
+    EXPECT_TRUE(signUp.showsInvalidMessage());
+    EXPECT_FALSE(style::hasClass(findByObjectName<QWidget>(&signUp, u"phoneBox"_s), u"invalid"_s));
 }
 
 TEST_F(AccountPages, ANumberThatIsAlreadyLinkedIsReplacedAndRefusalsShown)

@@ -261,6 +261,26 @@ TEST_F(AuthScreensTest, UnverifiedLoginGoesToVerificationWithoutSession)
     EXPECT_FALSE(SessionService::isHeartbeatRunning());
 }
 
+TEST_F(AuthScreensTest, TheSignInScreenSaysOnceThatAnotherDeviceEndedTheSession)
+{
+    const auto user = backend.createUser();
+    runTask(identity->signInWithEmailAndPassword(user.email, user.password));
+    ScriptedServer scripted;
+    scripted.answer("PATCH", u"/auth/session/heartbeat"_s, ScriptedAnswer::json(410, "{}"));
+    ApiConfig::setBaseUrlForTesting(scripted.baseUrl());
+    facilities.secureStorage->values.insert(SecureStorageService::sessionIdKey, u"s-1"_s);
+    EXPECT_FALSE(runTask(SessionService().checkOnResume()));
+    EXPECT_FALSE(identity->currentUser());
+    EXPECT_EQ(open<LoginScreen>()->errorText(),
+              u"Your session on this device was ended elsewhere. Sign in again to continue."_s);
+    EXPECT_EQ(open<LoginScreen>()->errorText(), QString()) << "said once";
+
+    // The user's own sign-out needs no explanation.
+    facilities.secureStorage->values.insert(SecureStorageService::sessionIdKey, u"s-2"_s);
+    runTask(SessionService().signOut());
+    EXPECT_EQ(open<LoginScreen>()->errorText(), QString());
+}
+
 TEST_F(AuthScreensTest, PasswordResetSendsOnlyWithAnAddress)
 {
     const auto user = backend.createUser(u"forgetful@example.com"_s);

@@ -1,12 +1,18 @@
 #include "app/api/api_fixtures.h"
 
+#include "Developer/developer_mcp_page.h"
+
 #include "rag/url_fetch.h"
 #include "server.h"
 #include "store/system_settings_store.h"
 #include "support/mcp_test_server.h"
 #include "support/task_runner.h"
 
+#include <QCoroNetworkReply>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 using namespace Qt::StringLiterals;
 using namespace testing_support;
@@ -60,6 +66,46 @@ TEST_F(DeveloperApiLive, DeveloperApplicationLifecycle)
 
     EXPECT_EQ(errorOf(ApiService::createDeveloperApp(true, 100, {}, std::nullopt, QString(), scopes)),
               "The application needs a name.");
+}
+
+// One JSON-RPC message to the backend's MCP endpoint as an agent sends it; the answer's body
+// and its session header.
+std::pair<QJsonObject, QByteArray> developerApiLiveMcp(const QString &base, const QString &key, const QJsonObject &message,
+                                                       const QByteArray &session = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(base + u"/mcp"_s));
+    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "application/json, text/event-stream");
+    if (!session.isEmpty())
+        request.setRawHeader("Mcp-Session-Id", session);
+    QNetworkReply *reply = network.post(request, QJsonDocument(message).toJson(QJsonDocument::Compact));
+    runTask([](QNetworkReply *r) -> QCoro::Task<> { co_await r; }(reply));
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    const QByteArray header = reply->rawHeader("Mcp-Session-Id");
+    reply->deleteLater();
+    return {body, header};
+}
+
+TEST_F(DeveloperApiLive, TheDeveloperPageAdvertisesTheToolsTheEndpointServes)
+{
+    const auto created = runTask(ApiService::createDeveloperApp(false, 25, {}, std::nullopt, u"Agent"_s,
+                                                                {u"generate"_s, u"read:workspace"_s, u"write:drafts"_s}));
+    const QString key = created.value(u"api_key"_s).toString();
+    const QJsonObject initialize{{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, 1}, {u"method"_s, u"initialize"_s},
+                                 {u"params"_s, QJsonObject{{u"protocolVersion"_s, u"2025-03-26"_s},
+                                                           {u"capabilities"_s, QJsonObject{}},
+                                                           {u"clientInfo"_s, QJsonObject{{u"name"_s, u"test"_s}, {u"version"_s, u"1"_s}}}}}};
+    const QByteArray session = developerApiLiveMcp(backend.baseUrl(), key, initialize).second;
+    ASSERT_FALSE(session.isEmpty());
+    const QJsonObject list = developerApiLiveMcp(backend.baseUrl(), key,
+                                                 {{u"jsonrpc"_s, u"2.0"_s}, {u"id"_s, 2}, {u"method"_s, u"tools/list"_s}}, session)
+                                 .first;
+    QStringList served;
+    for (const auto &tool : list.value(u"result"_s).toObject().value(u"tools"_s).toArray())
+        served << tool.toObject().value(u"name"_s).toString();
+    EXPECT_EQ(DeveloperMcpPage::advertisedTools(), served);
 }
 
 TEST_F(DeveloperApiLive, SignedOutDeveloperCalls)

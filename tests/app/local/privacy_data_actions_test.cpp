@@ -1,5 +1,6 @@
 #include "Services/State/prompt_history_service.h"
 #include "Services/State/studio_privacy_service.h"
+#include "Utils/ordered_json.h"
 #include "local_fixture.h"
 #include "support/fake_facilities.h"
 #include "support/task_runner.h"
@@ -57,6 +58,33 @@ TEST_F(PrivacyDataActions, ExportWritesTheFileEvenWhenTheCloudAnswerFails)
 
     server.answer("GET", u"/user/export-data"_s, ScriptedAnswer::json(200, R"({"account": {}})"));
     EXPECT_EQ(runTask(StudioPrivacyService::instance().exportAllUserData()), Outcome::exported);
+
+    // The members stand in the file's own order, not sorted by name.
+    auto &history = PromptHistoryService::instance();
+    runTask(history.ensureLoaded());
+    runTask(history.recordPrompt(u"a lighthouse at dawn"_s, u"image"_s));
+    ASSERT_EQ(runTask(StudioPrivacyService::instance().exportAllUserData()), Outcome::exported);
+    QFile ordered(path);
+    ASSERT_TRUE(ordered.open(QIODevice::ReadOnly));
+    const QByteArray text = ordered.readAll();
+    const auto inOrder = [&text](const QList<QByteArray> &keys) {
+        qsizetype last = -1;
+        for (const QByteArray &key : keys) {
+            const qsizetype at = text.indexOf(QByteArray("\"" + key + "\":"), last + 1);
+            if (at <= last)
+                return false;
+            last = at;
+        }
+        return true;
+    };
+    EXPECT_TRUE(inOrder({"export_metadata", "cloud_data", "local_prompt_history", "privacy_preferences"})) << text.toStdString();
+    EXPECT_TRUE(inOrder({"local_prompt_history", "id", "text", "category", "timestamp"})) << text.toStdString();
+    EXPECT_EQ(ordered_json::memberKeys(text, u"export_metadata"_s),
+              (QStringList{u"version"_s, u"exported_at"_s, u"generator"_s, u"compliance"_s}));
+    EXPECT_EQ(ordered_json::memberKeys(text, u"privacy_preferences"_s),
+              (QStringList{u"incognito_mode"_s, u"anonymous_analytics"_s, u"ai_training_opt_out"_s, u"cache_retention_days"_s}));
+    EXPECT_EQ(QJsonDocument::fromJson(text).object().value(u"local_prompt_history"_s).toArray().first().toObject()
+                  .value(u"text"_s).toString(), u"a lighthouse at dawn"_s);
     // A dialog closed without a name writes nothing and says so.
     fakes.fileSelector->saveAnswer.reset();
     EXPECT_EQ(runTask(StudioPrivacyService::instance().exportAllUserData()), Outcome::cancelled);

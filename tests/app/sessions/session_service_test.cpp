@@ -59,6 +59,8 @@ TEST_F(SessionServiceTest, RevocationFromAnotherDeviceSignsThisOneOut)
     EXPECT_FALSE(SessionService::isHeartbeatRunning());
     EXPECT_FALSE(SessionService::isListening());
     EXPECT_FALSE(storedId().has_value());
+    EXPECT_TRUE(SessionService::takeEndedElsewhere());
+    EXPECT_FALSE(SessionService::takeEndedElsewhere()) << "asking clears it";
 }
 
 TEST_F(SessionServiceTest, HeartbeatAnswered410SignsOut)
@@ -76,6 +78,7 @@ TEST_F(SessionServiceTest, HeartbeatAnswered410SignsOut)
     EXPECT_TRUE(waitUntil([&] { return !identity->currentUser().has_value(); }));
     EXPECT_FALSE(SessionService::isHeartbeatRunning());
     EXPECT_FALSE(storedId().has_value());
+    EXPECT_TRUE(SessionService::takeEndedElsewhere());
 }
 
 TEST_F(SessionServiceTest, RegistrationWithoutIdStillLetsHeartbeatTickHarmlessly)
@@ -152,6 +155,7 @@ TEST_F(SessionServiceTest, SignOutRevokesAndLeavesNothingRunning)
     sessions.startHeartbeat();
     ASSERT_TRUE(waitUntil([] { return SessionService::isListening(); }));
     runTask(sessions.signOut());
+    EXPECT_FALSE(SessionService::takeEndedElsewhere()) << "the user's own sign-out";
     EXPECT_FALSE(SessionService::isHeartbeatRunning());
     EXPECT_FALSE(SessionService::isListening());
     EXPECT_FALSE(storedId().has_value());

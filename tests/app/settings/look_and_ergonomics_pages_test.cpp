@@ -363,7 +363,7 @@ TEST_F(LookAndErgonomics, TheTestButtonsGiveOnlyTheSignalsTheSwitchesAllow)
 
 // ---- In the settings hub ----
 
-TEST_F(LookAndErgonomics, TheHubOpensBothPagesInItsPaneWithoutABackArrowAndPushedWithOne)
+TEST_F(LookAndErgonomics, TheHubOpensBothPagesInItsPaneAndPushedEachWithABackArrowThatClosesIt)
 {
     pages::registerBuiltInPages();
     KitSettings::instance().setReducedMotion(true);   // pages come and go without their transitions
@@ -385,9 +385,13 @@ TEST_F(LookAndErgonomics, TheHubOpensBothPagesInItsPaneWithoutABackArrowAndPushe
         ASSERT_NE(hub->pane(), nullptr);
         QWidget *inPane = hub->pane()->topPage();
         ASSERT_EQ(inPane->objectName(), c.page);
+        // The pane's first page closes the pane with its arrow.
         auto *back = findByObjectName<QToolButton>(inPane, u"backButton"_s);
         ASSERT_NE(back, nullptr);
-        EXPECT_FALSE(isShown(back)) << c.tile.toStdString();
+        EXPECT_TRUE(isShown(back)) << c.tile.toStdString();
+        click(back);
+        pump();
+        EXPECT_EQ(hub->pane(), nullptr) << c.tile.toStdString();
 
         window->resize(700, 900);
         pump();

@@ -1,12 +1,15 @@
 #include "Routes/page_registry.h"
 #include "Settings/settings_hub.h"
+#include "UI/Layout/page_frame.h"
 #include "UI/Layout/page_navigator.h"
 #include "animations.h"
 #include "app/services/services_fixture.h"
 #include "support/widget_helpers.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,6 +26,9 @@ public:
     explicit StandInPage(const QString &name, const QString &next = {})
     {
         setObjectName(name);
+        auto *cancel = new QPushButton(u"Cancel"_s, this);
+        cancel->setObjectName(u"cancel"_s);
+        connect(cancel, &QPushButton::clicked, this, [this] { animations::safePop(this); });
         if (next.isEmpty())
             return;
         auto *open = new QPushButton(u"open"_s, this);
@@ -31,6 +37,12 @@ public:
             animations::navigateTo(this, u"/"_s + next, [next]() -> QWidget * { return new StandInPage(next); });
         });
     }
+};
+
+// A page on the frame, with its title bar's back arrow.
+class FramedStandInPage final : public QWidget {
+public:
+    explicit FramedStandInPage(const QString &name) { new PageFrame(this, name, {.title = name}); }
 };
 
 class SettingsHub : public BackendFixture {
@@ -46,6 +58,9 @@ protected:
         for (const QString &name : {u"AccountInfoPage"_s, u"HistoryPage"_s, u"PrivacySettingsPage"_s, u"AboutPage"_s}) {
             pages::registerPage(name, [name](const pages::PageArgs &) -> QWidget * { return new StandInPage(name); });
         }
+        pages::registerPage(u"InterfaceSettingsPage"_s, [](const pages::PageArgs &) -> QWidget * {
+            return new FramedStandInPage(u"InterfaceSettingsPage"_s);
+        });
         root = std::make_unique<PageNavigator>();
         root->setRootPage(new QWidget);
         showAndWait(root.get(), QSize(1440, 900));
@@ -120,6 +135,9 @@ TEST_F(SettingsHub, SearchFiltersByTitleAndSubtitleTrimmedAndCaseBlind)
             const QString name = tile.page;
             pages::registerPage(name, [name](const pages::PageArgs &) -> QWidget * { return new StandInPage(name); });
         }
+        pages::registerPage(u"InterfaceSettingsPage"_s, [](const pages::PageArgs &) -> QWidget * {
+            return new FramedStandInPage(u"InterfaceSettingsPage"_s);
+        });
     }
     pages::registerOpener(u"FeedbackSheet"_s, [](QWidget *, const pages::OpenArgs &) {});
     for (const Case &c : cases) {
@@ -244,6 +262,63 @@ TEST_F(SettingsHub, WidePaneKeepsItsPagesAndBackClosesThemInOrder)
     pressKey(hub, Qt::Key_Escape);
     pump(450);
     EXPECT_EQ(root->depth(), 1);
+}
+
+TEST_F(SettingsHub, TheFirstPageOfThePaneClosesItWithItsCancelOrBackArrow)
+{
+    SettingsPage *hub = openHub(QSize(1440, 900));
+    ASSERT_TRUE(hub && hub->wideLayout());
+    const struct {
+        const char *name;
+        QString tile;
+        QString control;
+    } cases[] = {
+        {"a page's own Cancel", u"About Us"_s, u"cancel"_s},
+        {"the frame's back arrow", u"Interface & Ergonomics"_s, u"backButton"_s},
+    };
+    for (const auto &c : cases) {
+        click(entry(hub, u"sidebar_"_s, settings::_tileIndex(c.tile)));
+        pump(350);
+        ASSERT_NE(hub->pane(), nullptr) << c.name;
+        auto *control = findByObjectName<QAbstractButton>(hub->pane(), c.control);
+        ASSERT_NE(control, nullptr) << c.name;
+        click(control);
+        pump(350);
+        EXPECT_EQ(hub->pane(), nullptr) << c.name;
+        EXPECT_EQ(hub->selectedTile(), -1) << c.name;
+        EXPECT_NE(findByObjectName<QWidget>(hub, u"insights_default"_s), nullptr) << c.name;
+        EXPECT_EQ(root->depth(), 2) << c.name << ": the hub stays";
+    }
+}
+
+TEST_F(SettingsHub, ANarrowedHubKeepsThePagesOpenInItsPane)
+{
+    SettingsPage *hub = openHub(QSize(1440, 900));
+    ASSERT_TRUE(hub && hub->wideLayout());
+    click(entry(hub, u"sidebar_"_s, settings::_tileIndex(u"Legal"_s)));
+    pump(350);
+    ASSERT_NE(hub->pane(), nullptr);
+    click(findByObjectName<QPushButton>(hub->pane(), u"openNext"_s));
+    pump(450);
+    QPointer<QWidget> document = hub->pane()->topPage();
+
+    root->resize(700, 900);
+    pump();
+    EXPECT_FALSE(hub->wideLayout());
+    ASSERT_NE(hub->pane(), nullptr);
+    EXPECT_TRUE(isShown(hub->pane()));
+    EXPECT_EQ(hub->pane()->topPage(), document.data()) << "the same page, with what was typed in it";
+    EXPECT_EQ(findByObjectName<QWidget>(hub, u"optionsSubtitle"_s), nullptr);
+
+    // Back closes the document, then the pane; the hub's own column shows again.
+    pressKey(hub->pane()->topPage(), Qt::Key_Escape);
+    pump(450);
+    EXPECT_EQ(hub->pane()->depth(), 1);
+    click(findByObjectName<QPushButton>(hub->pane(), u"cancel"_s));
+    pump(350);
+    EXPECT_EQ(hub->pane(), nullptr);
+    EXPECT_NE(findByObjectName<QWidget>(hub, u"optionsSubtitle"_s), nullptr);
+    EXPECT_EQ(root->depth(), 2);
 }
 
 TEST_F(SettingsHub, ActionTilesNeverBecomeSelectedAndSelectionSurvivesResizing)

@@ -352,8 +352,8 @@ TEST_F(LegalPages, InTheSettingsPaneADocumentStaysInThePaneAndBackReturnsToTheHu
     if (!hub)
         hub = qobject_cast<LegalHubPage *>(pane->topPage());
     ASSERT_NE(hub, nullptr);
-    // The pane's first page has no arrow of its own: the hub's back handling closes the pane.
-    EXPECT_FALSE(isShown(findByObjectName<QToolButton>(hub, u"backButton"_s)));
+    // The pane's first page has its arrow too: it closes the pane.
+    EXPECT_TRUE(isShown(findByObjectName<QToolButton>(hub, u"backButton"_s)));
 
     click(findByObjectName<QWidget>(hub, u"legalTile_terms"_s));
     pump(450);

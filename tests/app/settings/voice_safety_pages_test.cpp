@@ -163,7 +163,7 @@ TEST_F(SafetyAndVoicePages, SafetySwitchesFollowTheServiceStoreFlipsAndShowThemO
     }
 }
 
-TEST_F(SafetyAndVoicePages, BackArrowShowsOnlyOnAPushedPage)
+TEST_F(SafetyAndVoicePages, BackArrowShowsOnlyWhereItCanClose)
 {
     PageNavigator navigator;
     auto *first = new StudioSafetySettingsPage;
