@@ -149,13 +149,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
+        // A taller section above (the script field) must not take its height from the rows.
+        setMinimumHeight(heightForWidth(width()));
         const int columns = columnsFor(width());
         const int cardWidth = (width() - (columns - 1) * kGridGap) / columns;
         for (int i = 0; i < _cards.size(); ++i)
             _cards[i]->setGeometry((i % columns) * (cardWidth + kGridGap), (i / columns) * (kCardHeight + kGridGap),
                                    cardWidth, kCardHeight);
-        if (height() != heightForWidth(width()))
-            updateGeometry();
     }
 
 private:
@@ -386,7 +386,8 @@ QWidget *ViralVideoClonerPage::suggestionRow(const QStringList &suggestions, VFi
     auto *flow = new FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto &suggestion : suggestions) {
-        auto *chip = new QPushButton(suggestion, chips);
+        // Buttons read "&" as a shortcut mark, and then size the label without it.
+        auto *chip = new QPushButton(QString(suggestion).replace(u'&', u"&&"_s), chips);
         chip->setObjectName(name);
         chip->setProperty("suggestion", suggestion);
         chip->setCheckable(true);

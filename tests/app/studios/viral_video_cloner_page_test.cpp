@@ -247,6 +247,35 @@ TEST_F(RemakeStudio, PresetsAndPasteFillOnlyTheirFields)
     EXPECT_EQ(lit, QStringList{u"Fitness & Health"_s});
 }
 
+// The form stays whole whichever source tab is shown and at any width: every video type card keeps
+// its height, and a suggestion chip is as wide as its label with its "&".
+TEST_F(RemakeStudio, FormKeepsEveryCardAndLabelWholeAcrossTabsAndWidths)
+{
+    auto *grid = page->findChild<QWidget *>(u"videoTypeGrid"_s);
+    ASSERT_NE(grid, nullptr);
+    for (const int width : {1100, 700, 1440}) {
+        for (const int tab : {1, 0, 1}) {
+            host.resize(width, 900);
+            page->resize(width, 900);
+            page->_setSourceTab(tab);
+            pump(20);
+            const int columns = grid->width() >= 600 ? 3 : 2;
+            const int rows = (6 + columns - 1) / columns;
+            EXPECT_GE(grid->height(), rows * 88 + (rows - 1) * 10) << width << " tab " << tab;
+            for (auto *card : grid->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                EXPECT_LE(card->geometry().bottom(), grid->height()) << width << " tab " << tab;
+        }
+    }
+    for (const auto &name : {u"nicheSuggestion"_s, u"audienceSuggestion"_s}) {
+        for (auto *chip : page->findChildren<QPushButton *>(name)) {
+            const QString label = chip->property("suggestion").toString();
+            // Shown as typed: "&" is no shortcut mark here.
+            EXPECT_EQ(chip->text().replace(u"&&"_s, u"&"_s), label);
+            EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+        }
+    }
+}
+
 TEST_F(RemakeStudio, CopiesPiecesAndMarksThemForAMoment)
 {
     page->showResult(QJsonDocument::fromJson(kAnswer).object());
