@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
@@ -744,6 +745,18 @@ void StoryboardStudioPage::back()
         newConcept();
     else
         animations::safePop(this);
+}
+
+bool StoryboardStudioPage::event(QEvent *event)
+{
+    // Escape, Alt+Left and the mouse's back button leave the canvas for the brief, as the back
+    // arrow does, so a storyboard is not lost with the whole studio.
+    if (event->type() == PageNavigator::backRequestType() && _studioState == _StudioState::canvas) {
+        newConcept();
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void StoryboardStudioPage::resizeEvent(QResizeEvent *event)

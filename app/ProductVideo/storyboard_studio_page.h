@@ -92,6 +92,7 @@ public:
     void newConcept();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

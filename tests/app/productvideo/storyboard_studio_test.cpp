@@ -3,6 +3,8 @@
 #include "Services/State/workspace_context_service.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_navigator.h"
+#include "Utils/detached_task.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -12,6 +14,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,49 @@ TEST_F(StoryboardStudio, AFailedGenerationReturnsToTheBriefWithItsReasonAndNoSam
         EXPECT_TRUE(page.scenes().isEmpty()) << c.name;
         EXPECT_EQ(page.topicField()->text(), u"rye"_s);
         EXPECT_EQ(page.selectedPacing(), u"cinematic"_s);
+    }
+}
+
+// Escape, Alt+Left and the mouse's back button do what the back arrow does: from the canvas they
+// return to the brief with the storyboard's topic kept; only from the brief do they leave.
+TEST_F(StoryboardStudio, WaysBackLeaveTheCanvasForTheBriefBeforeTheStudio)
+{
+    server.answer("POST", u"/storyboard/generate"_s, ScriptedAnswer::json(200, R"({"scenes": [{"role": "Hook"}]})"));
+    struct Way {
+        const char *name;
+        std::function<void(StoryboardStudioPage *)> press;
+    };
+    const Way ways[] = {
+        {"Escape", [](StoryboardStudioPage *p) { QTest::keyClick(p, Qt::Key_Escape); }},
+        {"Alt+Left on the view switch",
+         [](StoryboardStudioPage *p) {
+             auto *toggle = p->findChild<QToolButton *>(u"viewToggle"_s);
+             toggle->setFocus();
+             QTest::keyClick(toggle, Qt::Key_Left, Qt::AltModifier);
+         }},
+        {"mouse back", [](StoryboardStudioPage *p) { QTest::mousePress(p, Qt::BackButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Way &way : ways) {
+        PageNavigator navigator;
+        navigator.setRootPage(new QLabel(u"home"_s));
+        showAndWait(&navigator, QSize(1100, 800));
+        auto *page = new StoryboardStudioPage(u"w1"_s);
+        detached_task::runDetached([](PageNavigator *nav, QWidget *studio) -> QCoro::Task<> {
+            const QString route = u"/StoryboardStudioPage"_s;
+            co_await nav->push(studio, route, 0);
+        }(&navigator, page), u"test"_s);
+        pump();
+        ASSERT_EQ(navigator.depth(), 2) << way.name;
+        page->topicField()->setText(u"bread"_s);
+        runTask(page->generate());
+        ASSERT_EQ(page->studioState(), StoryboardStudioPage::_StudioState::canvas) << way.name;
+
+        way.press(page);
+        EXPECT_EQ(navigator.depth(), 2) << way.name;
+        EXPECT_EQ(page->studioState(), StoryboardStudioPage::_StudioState::brief) << way.name;
+        EXPECT_EQ(page->topicField()->text(), u"bread"_s) << way.name;
+        QTest::keyClick(page, Qt::Key_Escape);
+        EXPECT_EQ(navigator.depth(), 1) << way.name;
     }
 }
 
