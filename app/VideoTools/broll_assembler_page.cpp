@@ -25,6 +25,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -226,6 +227,7 @@ QWidget *BRollAssemblerPage::buildFormCard()
     _scriptField->setObjectName(u"scriptField"_s);
     _scriptField->setPlaceholderText(u"Enter voiceover narration or video script..."_s);
     _scriptField->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
+    _scriptField->installEventFilter(this);
     _scriptField->setFixedHeight(_scriptField->fontMetrics().lineSpacing() * 4 + 24);
     column->addWidget(_scriptField);
 
@@ -594,4 +596,18 @@ QCoro::Task<> BRollAssemblerPage::_exportEdl(QString format)
 void BRollAssemblerPage::_showNleSetupGuideDialog()
 {
     nle_editors::showNleSetupGuideDialog(this, assemblerGuide());
+}
+
+bool BRollAssemblerPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape while typing ends the typing rather than leaving the screen with the script; the
+    // next Escape goes back.
+    if (watched == _scriptField && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #include "Services/State/desktop_nle_bridge.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_navigator.h"
+#include "Utils/detached_task.h"
 #include "VideoTools/broll_assembler_page.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -184,6 +186,32 @@ TEST_F(BRollAssembler, TabInTheScriptMovesOnAndTypesNothing)
     QTest::keyClick(script, Qt::Key_Tab);
     QTest::keyClick(script, Qt::Key_Backtab);
     EXPECT_EQ(script->toPlainText(), u"Meet the team"_s);
+}
+
+// Escape while typing ends the typing and keeps the screen with its script; only the next
+// Escape goes back.
+TEST_F(BRollAssembler, EscapeInTheScriptEndsTypingBeforeItLeaves)
+{
+    listSaved("[]");
+    PageNavigator navigator;
+    navigator.setRootPage(new QLabel(u"home"_s));
+    showAndWait(&navigator, QSize(1100, 800));
+    auto *page = new BRollAssemblerPage(u"w-1"_s);
+    detached_task::runDetached([](PageNavigator *nav, QWidget *tool) -> QCoro::Task<> {
+        const QString route = u"/BRollAssemblerPage"_s;
+        co_await nav->push(tool, route, 0);
+    }(&navigator, page), u"test"_s);
+    pump();
+    ASSERT_EQ(navigator.depth(), 2);
+    auto *script = page->findChild<QPlainTextEdit *>(u"scriptField"_s);
+    script->setFocus();
+    script->setPlainText(u"My own script"_s);
+    QTest::keyClick(script, Qt::Key_Escape);
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_FALSE(script->hasFocus());
+    EXPECT_EQ(script->toPlainText(), u"My own script"_s);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
+    EXPECT_EQ(navigator.depth(), 1);
 }
 
 TEST_F(BRollAssembler, ExportCopiesTheDocumentAndWritesItWithTheFormatsOwnExtension)
