@@ -433,6 +433,20 @@ TEST_F(KineticTest, SendsALinkAsJsonAndShowsTheRenderedPreset)
     EXPECT_EQ(findByObjectName<QLabel>(page(), u"presetBadge"_s)->text(), u"KARAOKE-GLOW"_s);
 }
 
+// The pick area's hint has the area's width, so it stays on one line where it fits.
+TEST_F(KineticTest, ThePickAreaHintStaysOnOneLineWhereItFits)
+{
+    open();
+    pump(20);
+    QLabel *hint = nullptr;
+    for (auto *label : page()->findChildren<QLabel *>())
+        if (label->text().startsWith(u"MP4, MOV up to 80MB"_s))
+            hint = label;
+    ASSERT_NE(hint, nullptr);
+    ASSERT_GT(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+    EXPECT_LT(hint->height(), 2 * hint->fontMetrics().lineSpacing());
+}
+
 TEST_F(KineticTest, UploadsStreamTheFileWithItsTypeAndEmojiChoice)
 {
     QTemporaryDir dir;
