@@ -47,6 +47,8 @@ constexpr int kCarouselWide = 360;
 constexpr int kCarouselNarrow = 310;
 constexpr int kCarouselGap = 18;
 constexpr int kGridWide = 420;
+// Narrower than this, the brief stacks its pacing and aspect ratio selectors.
+constexpr int kStoryboardSideBySideWidth = 820;
 constexpr int kGridNarrow = 340;
 constexpr int kGridHeight = 580;
 constexpr int kGridGap = 16;
@@ -762,6 +764,10 @@ bool StoryboardStudioPage::event(QEvent *event)
 void StoryboardStudioPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Side by side the pacing segments get too narrow for their bold labels on a small window.
+    if (_briefChoices)
+        _briefChoices->setDirection(width() < kStoryboardSideBySideWidth ? QBoxLayout::TopToBottom
+                                                                         : QBoxLayout::LeftToRight);
     if (_canvas && (isWide() != _builtWide || _viewMode == _ViewMode::grid))
         QTimer::singleShot(0, this, [this] {
             if (_canvas)

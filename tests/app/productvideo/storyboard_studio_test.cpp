@@ -1,6 +1,7 @@
 #include "ProductVideo/storyboard_scene_card.h"
 #include "ProductVideo/storyboard_studio_page.h"
 #include "Services/State/workspace_context_service.h"
+#include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/page_navigator.h"
@@ -182,6 +183,28 @@ TEST_F(StoryboardStudio, WaysBackLeaveTheCanvasForTheBriefBeforeTheStudio)
         QTest::keyClick(page, Qt::Key_Escape);
         EXPECT_EQ(navigator.depth(), 1) << way.name;
     }
+}
+
+// Under the app's sheet, every pacing segment is wide enough for its bold label, on a small
+// window as on a large one.
+TEST_F(StoryboardStudio, PacingLabelsFitTheirSegmentsAtEveryWidth)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    {
+        StoryboardStudioPage page(u"w1"_s);
+        for (const int width : {1440, 700}) {
+            showAndWait(&page, QSize(width, 900));
+            for (const QString &id : {u"fast"_s, u"dynamic"_s, u"cinematic"_s}) {
+                page.selectPacing(id);
+                pump(20);
+                auto *segment = findByObjectName<QPushButton>(&page, u"pacing_"_s + id);
+                ASSERT_NE(segment, nullptr);
+                EXPECT_GE(segment->width(), segment->fontMetrics().horizontalAdvance(segment->text()) + 8)
+                    << width << " " << id.toStdString();
+            }
+        }
+    }
+    AppTheme::instance().clearForTesting();
 }
 
 TEST_F(StoryboardStudio, ClonedVoicesJoinTheMenuBehindTheBuiltInOnes)
