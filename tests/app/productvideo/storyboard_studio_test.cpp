@@ -5,7 +5,6 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/page_navigator.h"
-#include "Utils/detached_task.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -166,11 +165,7 @@ TEST_F(StoryboardStudio, WaysBackLeaveTheCanvasForTheBriefBeforeTheStudio)
         navigator.setRootPage(new QLabel(u"home"_s));
         showAndWait(&navigator, QSize(1100, 800));
         auto *page = new StoryboardStudioPage(u"w1"_s);
-        detached_task::runDetached([](PageNavigator *nav, QWidget *studio) -> QCoro::Task<> {
-            const QString route = u"/StoryboardStudioPage"_s;
-            co_await nav->push(studio, route, 0);
-        }(&navigator, page), u"test"_s);
-        pump();
+        pushPage(&navigator, page, u"/StoryboardStudioPage"_s);
         ASSERT_EQ(navigator.depth(), 2) << way.name;
         page->topicField()->setText(u"bread"_s);
         runTask(page->generate());

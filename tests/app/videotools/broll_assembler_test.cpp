@@ -2,7 +2,6 @@
 #include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Layout/page_navigator.h"
-#include "Utils/detached_task.h"
 #include "VideoTools/broll_assembler_page.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -224,11 +223,7 @@ TEST_F(BRollAssembler, EscapeInTheScriptEndsTypingBeforeItLeaves)
     navigator.setRootPage(new QLabel(u"home"_s));
     showAndWait(&navigator, QSize(1100, 800));
     auto *page = new BRollAssemblerPage(u"w-1"_s);
-    detached_task::runDetached([](PageNavigator *nav, QWidget *tool) -> QCoro::Task<> {
-        const QString route = u"/BRollAssemblerPage"_s;
-        co_await nav->push(tool, route, 0);
-    }(&navigator, page), u"test"_s);
-    pump();
+    pushPage(&navigator, page, u"/BRollAssemblerPage"_s);
     ASSERT_EQ(navigator.depth(), 2);
     auto *script = page->findChild<QPlainTextEdit *>(u"scriptField"_s);
     script->setFocus();
