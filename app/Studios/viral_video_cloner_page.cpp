@@ -139,7 +139,7 @@ public:
     {
         const int columns = columnsFor(width);
         const int rows = int((_cards.size() + columns - 1) / columns);
-        return rows * kCardHeight + qMax(0, rows - 1) * kGridGap;
+        return rows * cardHeight() + qMax(0, rows - 1) * kGridGap;
     }
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
@@ -153,12 +153,16 @@ protected:
         setMinimumHeight(heightForWidth(width()));
         const int columns = columnsFor(width());
         const int cardWidth = (width() - (columns - 1) * kGridGap) / columns;
+        const int height = cardHeight();
         for (int i = 0; i < _cards.size(); ++i)
-            _cards[i]->setGeometry((i % columns) * (cardWidth + kGridGap), (i / columns) * (kCardHeight + kGridGap),
-                                   cardWidth, kCardHeight);
+            _cards[i]->setGeometry((i % columns) * (cardWidth + kGridGap), (i / columns) * (height + kGridGap),
+                                   cardWidth, height);
     }
 
 private:
+    // 88 px, unless the theme's sheet asks more of a card (its minimum wins over the fixed height).
+    int cardHeight() const { return _cards.isEmpty() ? kCardHeight : qMax(kCardHeight, _cards.first()->minimumHeight()); }
+
     QList<QWidget *> _cards;
 };
 
@@ -386,13 +390,17 @@ QWidget *ViralVideoClonerPage::suggestionRow(const QStringList &suggestions, VFi
     auto *flow = new FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto &suggestion : suggestions) {
-        // Buttons read "&" as a shortcut mark, and then size the label without it.
-        auto *chip = new QPushButton(QString(suggestion).replace(u'&', u"&&"_s), chips);
+        auto *chip = new QPushButton(suggestion, chips);
         chip->setObjectName(name);
         chip->setProperty("suggestion", suggestion);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         style::setClass(chip, u"chip"_s);
+        // The button draws "&" as typed but sizes its label as if "&" marked a shortcut, leaving
+        // it out: without the room for it the label is clipped at both ends.
+        chip->ensurePolished();
+        chip->setMinimumWidth(chip->sizeHint().width()
+                              + int(suggestion.count(u'&')) * chip->fontMetrics().horizontalAdvance(u'&'));
         connect(chip, &QPushButton::clicked, this, [field, suggestion] { field->setText(suggestion); });
         flow->addWidget(chip);
     }

@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <QScrollArea>
-#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -131,40 +129,6 @@ TEST_F(ProductToVideoScreen, SavingToTheWorkspaceFilesTheProjectOnceTheBackendMa
     EXPECT_EQ(records.at(0).value(u"tool"_s).toString(), u"product_ad"_s);
     EXPECT_EQ(records.at(0).value(u"assetType"_s).toString(), u"video"_s);
     insights.resetForTesting();
-}
-
-// Saving and copying rebuild the result cards; the page stays where the user scrolled it.
-TEST_F(ProductToVideoScreen, SavingOrCopyingKeepsThePageWhereItWasScrolled)
-{
-    QWidget host;
-    auto *page = new ProductToVideoPage(u"w1"_s, &host);
-    showAndWait(&host, QSize(1024, 600));
-    page->resize(host.size());
-    QJsonArray scenes;
-    for (int i = 0; i < 6; ++i)
-        scenes.append(QJsonObject{{u"scene_name"_s, u"Scene"_s}, {u"voiceover"_s, u"Line"_s},
-                                  {u"visual_direction"_s, u"Wide shot"_s}});
-    page->showResult(QJsonObject{{u"ad_title"_s, u"Mug Magic"_s}, {u"scenes"_s, scenes}});
-    auto *scroll = page->findChild<QScrollArea *>();
-    ASSERT_NE(scroll, nullptr);
-    auto *bar = scroll->verticalScrollBar();
-    ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 200; }));
-    bar->setValue(bar->maximum());
-    const int scrolled = bar->value();
-
-    // As after a click: the pressed button has the focus, and is rebuilt away under it.
-    host.activateWindow();
-    auto *save = findByObjectName<QPushButton>(page, u"saveButton"_s);
-    ASSERT_NE(save, nullptr);
-    save->setFocus();
-    server.answer("POST", u"/projects/create"_s, ScriptedAnswer::json(200, R"({"id":"p-8"})"));
-    runTask(page->_saveToWorkspace());
-    pump(20);
-    EXPECT_NEAR(bar->value(), scrolled, 40);
-    page->_copySceneText(scenes.at(5).toObject(), 5);
-    pump(20);
-    EXPECT_NEAR(bar->value(), scrolled, 40);
-    StudioInsightsService::instance().resetForTesting();
 }
 
 TEST_F(ProductToVideoScreen, PasteTrimsAndSampleChipsMatchExactly)

@@ -4,6 +4,7 @@
 #include "Services/State/workspace_context_service.h"
 #include "Studios/viral_remake.h"
 #include "Studios/viral_video_cloner_page.h"
+#include "Theme/app_theme.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
@@ -266,14 +267,20 @@ TEST_F(RemakeStudio, FormKeepsEveryCardAndLabelWholeAcrossTabsAndWidths)
                 EXPECT_LE(card->geometry().bottom(), grid->height()) << width << " tab " << tab;
         }
     }
-    for (const auto &name : {u"nicheSuggestion"_s, u"audienceSuggestion"_s}) {
-        for (auto *chip : page->findChildren<QPushButton *>(name)) {
-            const QString label = chip->property("suggestion").toString();
-            // Shown as typed: "&" is no shortcut mark here.
-            EXPECT_EQ(chip->text().replace(u"&&"_s, u"&"_s), label);
-            EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(label)) << label.toStdString();
+    // Buttons draw "&" as typed; a chip leaves room for it beside the rest of its label.
+    AppTheme::instance().apply(AppTheme::dark());
+    {
+        ViralVideoClonerPage themed(u"w1"_s);
+        showAndWait(&themed, QSize(700, 900));
+        for (const auto &name : {u"nicheSuggestion"_s, u"audienceSuggestion"_s}) {
+            for (auto *chip : themed.findChildren<QPushButton *>(name)) {
+                const QString label = chip->property("suggestion").toString();
+                EXPECT_EQ(chip->text(), label);
+                EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(label) + 16) << label.toStdString();
+            }
         }
     }
+    AppTheme::instance().clearForTesting();
 }
 
 TEST_F(RemakeStudio, CopiesPiecesAndMarksThemForAMoment)
