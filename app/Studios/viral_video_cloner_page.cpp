@@ -8,6 +8,7 @@
 #include "Components/studio_widgets.h"
 #include "Studios/viral_remake.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -396,11 +397,8 @@ QWidget *ViralVideoClonerPage::suggestionRow(const QStringList &suggestions, VFi
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         style::setClass(chip, u"chip"_s);
-        // The button draws "&" as typed but sizes its label as if "&" marked a shortcut, leaving
-        // it out: without the room for it the label is clipped at both ends.
-        chip->ensurePolished();
-        chip->setMinimumWidth(chip->sizeHint().width()
-                              + int(suggestion.count(u'&')) * chip->fontMetrics().horizontalAdvance(u'&'));
+        // The chip's sheet measures its label without the "&" it draws: clipped at both ends.
+        literal_text::keepWholeAsPolished(chip);
         connect(chip, &QPushButton::clicked, this, [field, suggestion] { field->setText(suggestion); });
         flow->addWidget(chip);
     }
