@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -442,6 +443,12 @@ QWidget *ProductToVideoPage::buildSceneCard(const QJsonObject &scene, int index)
 
 void ProductToVideoPage::refresh()
 {
+    // The cards are built anew; the page stays where the user had scrolled it (Save, a copied
+    // scene), rather than jumping to the top while the new cards are first laid out.
+    QScrollArea *scroll = nullptr;
+    for (QWidget *up = _chipsHost; up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(up);
+    const int scrolled = scroll ? scroll->verticalScrollBar()->value() : 0;
     _loadingText = nullptr;
     while (auto *item = _below->takeAt(0)) {
         if (auto *w = item->widget())
@@ -456,6 +463,13 @@ void ProductToVideoPage::refresh()
         _below->addWidget(_buildResultsSection());
     _generate->setLoading(_isGenerating);
     refreshChips();
+    if (scroll && scrolled > 0) {
+        QPointer<QScrollArea> kept = scroll;
+        QTimer::singleShot(0, this, [kept, scrolled] {
+            if (kept)
+                kept->verticalScrollBar()->setValue(scrolled);
+        });
+    }
 }
 
 void ProductToVideoPage::_startLoadingCycle()

@@ -1,6 +1,7 @@
 #include "ProductVideo/product_video_client.h"
 
 #include "Services/Backend/backend_request.h"
+#include "Services/State/workspace_context_service.h"
 #include "Utils/json_read.h"
 
 using namespace Qt::StringLiterals;
@@ -49,12 +50,15 @@ QJsonObject projectFor(const QJsonObject &result, const QString &workspaceId, co
         title = textOf(result.value(u"product"_s).toObject(), u"title"_s);
     if (title.isEmpty())
         title = u"Product Ad"_s;
-    return QJsonObject{{u"workspace_id"_s, workspaceId},
-                       {u"project_name"_s, QString(u"Ad: "_s + title)},
-                       {u"description"_s, textOf(result, u"full_script"_s)},
-                       {u"platform"_s, platform},
-                       {u"content_type"_s, u"product_ad"_s},
-                       {u"time_duration"_s, u"%1 s"_s.arg(durationSeconds)}};
+    QJsonObject project{{u"project_name"_s, QString(u"Ad: "_s + title)},
+                        {u"description"_s, textOf(result, u"full_script"_s)},
+                        {u"platform"_s, platform},
+                        {u"content_type"_s, u"product_ad"_s},
+                        {u"time_duration"_s, u"%1 s"_s.arg(durationSeconds)}};
+    // "default" names no workspace the backend knows: such a project is the user's own.
+    if (workspaceId != WorkspaceContextService::defaultWorkspaceId)
+        project.insert(u"workspace_id"_s, workspaceId);
+    return project;
 }
 
 QString sceneNumber(const QJsonObject &scene, int index)

@@ -169,8 +169,9 @@ QWidget *StoryboardStudioPage::_buildBriefForm()
                             u"body-sm text-secondary"_s, content));
     column->addWidget(_buildFrameworkGrid());
 
-    auto *choices = new QHBoxLayout;
+    auto *choices = new QBoxLayout(QBoxLayout::LeftToRight);
     choices->setSpacing(16);
+    _briefChoices = choices;
     auto *pacing = new QVBoxLayout;
     pacing->setSpacing(8);
     pacing->addWidget(passiveLabel(u"Pacing"_s, u"title-sm"_s, content));

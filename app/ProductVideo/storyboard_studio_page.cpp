@@ -14,6 +14,7 @@
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
 #include "UI/Layout/elided_label.h"
+#include "UI/Layout/page_navigator.h"
 #include "UI/icon_view.h"
 #include "UI/icons.h"
 #include "Utils/app_error.h"
@@ -46,6 +47,8 @@ constexpr int kCarouselWide = 360;
 constexpr int kCarouselNarrow = 310;
 constexpr int kCarouselGap = 18;
 constexpr int kGridWide = 420;
+// Narrower than this, the brief stacks its pacing and aspect ratio selectors.
+constexpr int kStoryboardSideBySideWidth = 820;
 constexpr int kGridNarrow = 340;
 constexpr int kGridHeight = 580;
 constexpr int kGridGap = 16;
@@ -746,9 +749,25 @@ void StoryboardStudioPage::back()
         animations::safePop(this);
 }
 
+bool StoryboardStudioPage::event(QEvent *event)
+{
+    // Escape, Alt+Left and the mouse's back button leave the canvas for the brief, as the back
+    // arrow does, so a storyboard is not lost with the whole studio.
+    if (event->type() == PageNavigator::backRequestType() && _studioState == _StudioState::canvas) {
+        newConcept();
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void StoryboardStudioPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Side by side the pacing segments get too narrow for their bold labels on a small window.
+    if (_briefChoices)
+        _briefChoices->setDirection(width() < kStoryboardSideBySideWidth ? QBoxLayout::TopToBottom
+                                                                         : QBoxLayout::LeftToRight);
     if (_canvas && (isWide() != _builtWide || _viewMode == _ViewMode::grid))
         QTimer::singleShot(0, this, [this] {
             if (_canvas)

@@ -19,6 +19,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class QBoxLayout;
 class QVBoxLayout;
 class VField;
 namespace storyboard {
@@ -92,6 +93,7 @@ public:
     void newConcept();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -141,6 +143,7 @@ private:
     QToolButton *_viewToggle = nullptr;
     QStackedWidget *_body = nullptr;
     QWidget *_briefForm = nullptr;
+    QBoxLayout *_briefChoices = nullptr;   // pacing beside aspect ratio, or above it when narrow
     QWidget *_generatingView = nullptr;
     QWidget *_canvas = nullptr;
     VField *_topicField = nullptr;

@@ -1,5 +1,6 @@
 #include "Studios/viral_remake.h"
 
+#include "Services/State/workspace_context_service.h"
 #include "Utils/json_read.h"
 
 #include <cmath>
@@ -232,12 +233,16 @@ QString captionCopyText(const QJsonObject &caption)
 QJsonObject projectFor(const QJsonObject &result, const QString &workspaceId, const QString &platform,
                        const QString &duration)
 {
-    return QJsonObject{{u"workspace_id"_s, workspaceId},
-                       {u"project_name"_s, QString(u"Remake: "_s + textOf(result, u"cloned_concept"_s, u"Viral Video Remake"_s))},
-                       {u"description"_s, textOf(result, u"full_script"_s)},
-                       {u"platform"_s, platform},
-                       {u"content_type"_s, u"viral_video_remake"_s},
-                       {u"time_duration"_s, duration}};
+    QJsonObject project{
+        {u"project_name"_s, QString(u"Remake: "_s + textOf(result, u"cloned_concept"_s, u"Viral Video Remake"_s))},
+        {u"description"_s, textOf(result, u"full_script"_s)},
+        {u"platform"_s, platform},
+        {u"content_type"_s, u"viral_video_remake"_s},
+        {u"time_duration"_s, duration}};
+    // "default" names no workspace the backend knows: such a project is the user's own.
+    if (workspaceId != WorkspaceContextService::defaultWorkspaceId)
+        project.insert(u"workspace_id"_s, workspaceId);
+    return project;
 }
 
 } // namespace viral_remake

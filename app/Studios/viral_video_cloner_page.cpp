@@ -8,6 +8,7 @@
 #include "Components/studio_widgets.h"
 #include "Studios/viral_remake.h"
 #include "Theme/app_theme.h"
+#include "Theme/literal_text_style.h"
 #include "Theme/style.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/progress_spinner.h"
@@ -139,7 +140,7 @@ public:
     {
         const int columns = columnsFor(width);
         const int rows = int((_cards.size() + columns - 1) / columns);
-        return rows * kCardHeight + qMax(0, rows - 1) * kGridGap;
+        return rows * cardHeight() + qMax(0, rows - 1) * kGridGap;
     }
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
@@ -149,16 +150,20 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
+        // A taller section above (the script field) must not take its height from the rows.
+        setMinimumHeight(heightForWidth(width()));
         const int columns = columnsFor(width());
         const int cardWidth = (width() - (columns - 1) * kGridGap) / columns;
+        const int height = cardHeight();
         for (int i = 0; i < _cards.size(); ++i)
-            _cards[i]->setGeometry((i % columns) * (cardWidth + kGridGap), (i / columns) * (kCardHeight + kGridGap),
-                                   cardWidth, kCardHeight);
-        if (height() != heightForWidth(width()))
-            updateGeometry();
+            _cards[i]->setGeometry((i % columns) * (cardWidth + kGridGap), (i / columns) * (height + kGridGap),
+                                   cardWidth, height);
     }
 
 private:
+    // 88 px, unless the theme's sheet asks more of a card (its minimum wins over the fixed height).
+    int cardHeight() const { return _cards.isEmpty() ? kCardHeight : qMax(kCardHeight, _cards.first()->minimumHeight()); }
+
     QList<QWidget *> _cards;
 };
 
@@ -392,6 +397,8 @@ QWidget *ViralVideoClonerPage::suggestionRow(const QStringList &suggestions, VFi
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         style::setClass(chip, u"chip"_s);
+        // The chip's sheet measures its label without the "&" it draws: clipped at both ends.
+        literal_text::keepWholeAsPolished(chip);
         connect(chip, &QPushButton::clicked, this, [field, suggestion] { field->setText(suggestion); });
         flow->addWidget(chip);
     }

@@ -25,6 +25,7 @@
 #include <QBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,6 +37,9 @@ using namespace Qt::StringLiterals;
 using long_form_ui::label;
 
 namespace {
+
+// A scene's preview picture, 16:9 at this width.
+constexpr int kBRollThumbWidth = 480;
 
 const QString kInitialScript =
     u"Stop scrolling if you want to scale your content agency to seven figures in 90 days. First, deploy an automated "
@@ -226,6 +230,7 @@ QWidget *BRollAssemblerPage::buildFormCard()
     _scriptField->setObjectName(u"scriptField"_s);
     _scriptField->setPlaceholderText(u"Enter voiceover narration or video script..."_s);
     _scriptField->setTabChangesFocus(true);   // Tab moves on instead of trapping the keyboard here
+    _scriptField->installEventFilter(this);
     _scriptField->setFixedHeight(_scriptField->fontMetrics().lineSpacing() * 4 + 24);
     column->addWidget(_scriptField);
 
@@ -415,18 +420,13 @@ QWidget *BRollAssemblerPage::buildSceneCard(const QJsonObject &scene, QWidget *p
         auto *picture = new CoverPicture(true, 10, card);
         picture->setObjectName(u"sceneThumbnail"_s);
         picture->setLink(shown(scene, u"thumbnail_url"_s));
-        // 16:9, following the card's width.
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        picture->setSizePolicy(policy);
-        picture->setMinimumHeight(120);
-        picture->setMaximumHeight(260);
-        column->addWidget(picture);
+        // A 16:9 frame of its own size: stretched to the card's width it became a thin strip.
+        picture->setFixedSize(kBRollThumbWidth, kBRollThumbWidth * 9 / 16);
+        column->addWidget(picture, 0, Qt::AlignLeft);
     }
-    auto *narration = label(u"\""_s + shown(scene, u"narration_chunk"_s) + u"\""_s, u"body-md"_s, card);
-    QFont italic = narration->font();
-    italic.setItalic(true);
-    narration->setFont(italic);
+    // Italic by its class: the type class's sheet would override a font set here.
+    auto *narration = label(u"\""_s + shown(scene, u"narration_chunk"_s) + u"\""_s, u"body-md broll-narration"_s, card);
+    narration->setObjectName(u"sceneNarration"_s);
     column->addWidget(narration);
     column->addWidget(label(u"Action: "_s + shown(scene, u"visual_description"_s), u"body-sm text-secondary"_s, card));
     auto *badges = new QHBoxLayout;
@@ -594,4 +594,18 @@ QCoro::Task<> BRollAssemblerPage::_exportEdl(QString format)
 void BRollAssemblerPage::_showNleSetupGuideDialog()
 {
     nle_editors::showNleSetupGuideDialog(this, assemblerGuide());
+}
+
+bool BRollAssemblerPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape while typing ends the typing rather than leaving the screen with the script; the
+    // next Escape goes back.
+    if (watched == _scriptField && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -62,6 +62,9 @@ public:
     QCoro::Task<> _exportEdl(QString format);
     void _showNleSetupGuideDialog();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *buildFormCard();
     QWidget *_buildChoiceChip(const QString &label, const QString &value, const QString &current,

@@ -125,7 +125,9 @@ QWidget *KineticCaptionsPage::_buildVideoInputCard()
     QVBoxLayout *pickContent = nullptr;
     auto *pick = video_job_ui::tile(u"pickVideoArea"_s, &pickContent);
     pick->setCheckable(false);
-    pickContent->setAlignment(Qt::AlignCenter);
+    // Centred by stretches, not by the layout's alignment, which would shrink the lines to their
+    // narrowest and wrap the hint inside a wide area.
+    pickContent->addStretch(1);
     auto *cloud = new IconView(AppIcon::upload, ColorRole::primary, 32);
     cloud->setAttribute(Qt::WA_TransparentForMouseEvents);
     pickContent->addWidget(cloud, 0, Qt::AlignHCenter);
@@ -135,6 +137,7 @@ QWidget *KineticCaptionsPage::_buildVideoInputCard()
     auto *pickLine = video_job_ui::tileLabel(u"MP4, MOV up to 80MB (Recommended: 9:16 or 16:9 under 90s)"_s, u"caption"_s);
     pickLine->setAlignment(Qt::AlignCenter);
     pickContent->addWidget(pickLine);
+    pickContent->addStretch(1);
     connect(pick, &QPushButton::clicked, this, [this] { runPick(); });
     _pickArea = pick;
     _inputs.append(pick);

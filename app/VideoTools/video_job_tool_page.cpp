@@ -25,7 +25,10 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 #include <chrono>
@@ -197,6 +200,23 @@ void VideoJobToolPage::refresh()
         card->show();   // at once, not when the layout next runs
     }
     _cardSlot->setVisible(card != nullptr);
+    // Under a form that stays shown the card may start below the window: the page scrolls to it
+    // once it is laid out, so a failure or a result is seen without looking for it.
+    const bool newCard = _status != _cardShownFor;
+    _cardShownFor = _status;
+    if (card && formShown && newCard) {
+        QPointer<QWidget> shown = card;
+        QTimer::singleShot(0, this, [shown] {
+            if (!shown)
+                return;
+            for (QWidget *up = shown->parentWidget(); up; up = up->parentWidget()) {
+                if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                    scroll->ensureWidgetVisible(shown, 0, 24);
+                    return;
+                }
+            }
+        });
+    }
 }
 
 void VideoJobToolPage::cancelFollowing()

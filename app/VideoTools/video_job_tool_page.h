@@ -158,6 +158,7 @@ private:
     const video_job_tool::ToolColumn &_tool;
     QString _workspaceId;
     JobStatus _status = JobStatus::idle;
+    JobStatus _cardShownFor = JobStatus::idle;   // the status whose card was last scrolled to
     std::optional<QString> _jobId;
     std::optional<QString> _errorMessage;
     video_job_tool::ResultLinks _result;

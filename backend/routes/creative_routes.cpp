@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -215,13 +216,26 @@ QList<Beat> beatsFor(int count, const QString &framework = {})
     return beats;
 }
 
-double secondsPerScene(const QString &pacing)
+// The scene lengths a pacing promises on its label ("Fast (2-3s)"): a beat's weight (1 to 4)
+// places its scene within the range, so heavier beats run longer without leaving it.
+struct SceneRange {
+    double shortest;
+    double longest;
+};
+
+SceneRange sceneRange(const QString &pacing)
 {
     if (pacing == u"cinematic"_s)
-        return 12.0;
+        return {6.0, 8.0};
     if (pacing == u"dynamic"_s)
-        return 9.0;
-    return 7.5;
+        return {4.0, 5.0};
+    return {2.0, 3.0};
+}
+
+double sceneSeconds(const SceneRange &range, double weight)
+{
+    const double share = std::clamp((weight - 1.0) / 3.0, 0.0, 1.0);
+    return tenths(range.shortest + (range.longest - range.shortest) * share);
 }
 
 QString visualPrompt(const QString &role, const QString &topic, const QString &framework, const QString &aspect)
@@ -300,20 +314,18 @@ Draft storyboard(ServerContext &context, RequestContext &request)
         creative_input::workspaceRecord(context, request, text(body, u"workspace_id"_s, 100)));
 
     const auto beats = beatsFor(count, framework);
-    double weights = 0;
-    for (const auto &beat : beats)
-        weights += beat.weight;
-    const double total = secondsPerScene(pacing) * count;
+    const SceneRange range = sceneRange(pacing);
     QJsonArray scenes;
     QList<picture::Order> pictures;
     double start = 0;
     for (int i = 0; i < beats.size(); ++i) {
-        const double end = i + 1 == beats.size() ? total : tenths(start + total * beats[i].weight / weights);
+        const double end = tenths(start + sceneSeconds(range, beats[i].weight));
         scenes.append(makeScene(pictures, i + 1, beats[i], start, end,
                                 visualPrompt(beats[i].role, topic, framework, aspect),
                                 narrationFor(beats[i].role, topic, brand), aspect));
         start = end;
     }
+    const double total = start;
     QJsonObject answer{
         {u"status"_s, u"success"_s},
         {u"storyboard_id"_s, QString(u"sb_"_s + QUuid::createUuid().toString(QUuid::Id128).left(16))},
@@ -660,11 +672,14 @@ QString keywordsOf(const QString &sentence)
     return words.mid(0, 3).join(u' ');
 }
 
-// The script's sentences cut into narration chunks of about one cut's worth of words each.
+// The script's sentences cut into narration chunks of about one cut's worth of words each: a
+// long sentence is cut into several, and a sentence joins the cut before it when that brings the
+// cut nearer the pacing's length, so a slow pacing gives long cuts and not merely fewer of them.
 QStringList narrationChunks(const QString &script, const QString &pacing)
 {
     const int perCut = qMax(3, static_cast<int>(std::lround(cutSeconds(pacing) * spokenWordsPerSecond)));
     QStringList chunks;
+    qsizetype lastWords = 0;
     for (const auto &raw : script.split(QRegularExpression(u"(?<=[.!?])\\s+|\\n+"_s), Qt::SkipEmptyParts)) {
         const auto words = raw.simplified().split(u' ', Qt::SkipEmptyParts);
         // A short remainder rides with the chunk before it instead of flashing by on its own.
@@ -672,8 +687,16 @@ QStringList narrationChunks(const QString &script, const QString &pacing)
         for (qsizetype i = 0; i < pieces; ++i) {
             const auto from = words.size() * i / pieces;
             const auto to = words.size() * (i + 1) / pieces;
-            if (to > from)
-                chunks.append(words.mid(from, to - from).join(u' '));
+            if (to <= from)
+                continue;
+            const auto piece = words.mid(from, to - from);
+            if (!chunks.isEmpty() && std::abs(lastWords + piece.size() - perCut) < std::abs(lastWords - perCut)) {
+                chunks.last() += u' ' + piece.join(u' ');
+                lastWords += piece.size();
+            } else {
+                chunks.append(piece.join(u' '));
+                lastWords = piece.size();
+            }
         }
     }
     return chunks;

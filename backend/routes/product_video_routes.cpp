@@ -1,6 +1,5 @@
 #include "routes/routes.h"
 
-#include "generate/post_text.h"
 #include "http/body_fields.h"
 #include "http/http_error.h"
 #include "http/router.h"
@@ -160,8 +159,8 @@ Draft productAd(ServerContext &context, RequestContext &request)
         throw HttpError::unprocessable(u"duration_seconds must be 15, 30 or 60."_s);
     if (!durations.contains(duration))
         throw HttpError::unprocessable(u"duration_seconds must be 15, 30 or 60."_s);
-    const auto brand = post_text::Brand::fromWorkspace(
-        creative_input::workspaceRecord(context, request, creative_input::text(body, u"workspace_id"_s, 100)));
+    // The seller named in the ad is the linked shop's, never the user's own brand; the workspace
+    // right is checked where the route is registered.
 
     const auto product = productOf(url);
     const auto beats = beatsFor(style, product);
@@ -184,7 +183,6 @@ Draft productAd(ServerContext &context, RequestContext &request)
                                   {u"caption_overlay"_s, beat.caption}});
         script.append(beat.voiceover);
     }
-    const QString seller = brand.name.isEmpty() ? product.brand : brand.name;
     QJsonObject answer{
         {u"status"_s, u"success"_s},
         {u"source_url"_s, url.toString()},
@@ -199,8 +197,8 @@ Draft productAd(ServerContext &context, RequestContext &request)
     };
     QJsonObject productJson{{u"title"_s, product.title}, {u"price"_s, product.price},
                             {u"rating"_s, product.rating}};
-    if (!seller.isEmpty())
-        productJson.insert(u"brand"_s, seller);
+    if (!product.brand.isEmpty())
+        productJson.insert(u"brand"_s, product.brand);
     return {pictures, [answer, productJson](const QStringList &links) mutable {
                 auto productWithImage = productJson;
                 productWithImage.insert(u"image_url"_s, links.value(0));

@@ -210,8 +210,9 @@ TEST_F(CreativeRoutes, StoryboardScenesCoverTheWholeDuration)
     const auto board = call("POST", u"/storyboard/generate"_s, owner, body).object();
     const auto scenes = board.value(u"scenes"_s).toArray();
     ASSERT_EQ(scenes.size(), 5);
-    EXPECT_EQ(board.value(u"total_duration_seconds"_s).toDouble(), 45.0);
-    EXPECT_EQ(board.value(u"total_duration_display"_s).toString(), u"0:45"_s);
+    // Five dynamic scenes of 4 to 5 seconds each.
+    EXPECT_DOUBLE_EQ(board.value(u"total_duration_seconds"_s).toDouble(), 22.7);
+    EXPECT_EQ(board.value(u"total_duration_display"_s).toString(), u"0:23"_s);
     double previousEnd = 0;
     for (const auto &value : scenes) {
         const auto scene = value.toObject();
@@ -219,7 +220,7 @@ TEST_F(CreativeRoutes, StoryboardScenesCoverTheWholeDuration)
         previousEnd = scene.value(u"end_seconds"_s).toDouble();
         EXPECT_EQ(http.get(scene.value(u"visual_url"_s).toString()).status, 200);
     }
-    EXPECT_DOUBLE_EQ(previousEnd, 45.0);
+    EXPECT_DOUBLE_EQ(previousEnd, 22.7);
     EXPECT_EQ(scenes.first().toObject().value(u"role"_s).toString(), u"Hook"_s);
     EXPECT_EQ(scenes.last().toObject().value(u"role"_s).toString(), u"Call to Action"_s);
 }
@@ -316,21 +317,23 @@ TEST_F(CreativeRoutes, TimelineExportsAreWellFormed)
     ASSERT_EQ(listed.size(), 1);
 }
 
+// Each scene runs as long as the pacing's label promises ("Fast (2-3s)", "Dynamic (4-5s)",
+// "Deep (6-8s)"), and the storyboard's runtime is the sum of its scenes.
 TEST_F(CreativeRoutes, StoryboardRolesFollowTheFrameworkAndEveryPacingIsTaken)
 {
     struct Case {
         const char *framework;
         const char *pacing;
         QStringList roles;
-        double total;
+        double shortest, longest;
     };
     const Case cases[] = {
-        {"hook_problem_solution_cta", "fast", {u"Hook"_s, u"The Problem"_s, u"The Solution"_s, u"Call to Action"_s}, 30},
+        {"hook_problem_solution_cta", "fast", {u"Hook"_s, u"The Problem"_s, u"The Solution"_s, u"Call to Action"_s}, 2, 3},
         {"product_showcase", "dynamic",
-         {u"Unboxing Teaser"_s, u"Friction Contrast"_s, u"Hero Feature"_s, u"Call to Action"_s}, 36},
+         {u"Unboxing Teaser"_s, u"Friction Contrast"_s, u"Hero Feature"_s, u"Call to Action"_s}, 4, 5},
         {"storytelling_arc", "cinematic",
-         {u"Inciting Incident"_s, u"The Struggle"_s, u"The Breakthrough"_s, u"Transformation"_s}, 48},
-        {"educational_explainer", "fast", {u"The Myth"_s, u"The Truth"_s, u"The Mechanism"_s, u"The One Rule"_s}, 30},
+         {u"Inciting Incident"_s, u"The Struggle"_s, u"The Breakthrough"_s, u"Transformation"_s}, 6, 8},
+        {"educational_explainer", "fast", {u"The Myth"_s, u"The Truth"_s, u"The Mechanism"_s, u"The One Rule"_s}, 2, 3},
     };
     for (const auto &c : cases) {
         const QJsonObject body{{u"topic"_s, u"rye"_s}, {u"framework"_s, QString::fromLatin1(c.framework)},
@@ -339,13 +342,52 @@ TEST_F(CreativeRoutes, StoryboardRolesFollowTheFrameworkAndEveryPacingIsTaken)
         const auto answer = call("POST", u"/storyboard/generate"_s, owner, body);
         ASSERT_EQ(answer.status, 200) << c.framework << answer.body.toStdString();
         QStringList roles;
-        for (const auto &scene : answer.object().value(u"scenes"_s).toArray())
-            roles << scene.toObject().value(u"role"_s).toString();
+        double total = 0;
+        for (const auto &value : answer.object().value(u"scenes"_s).toArray()) {
+            const auto scene = value.toObject();
+            roles << scene.value(u"role"_s).toString();
+            const double seconds = scene.value(u"duration_seconds"_s).toDouble();
+            EXPECT_GE(seconds, c.shortest) << c.framework;
+            EXPECT_LE(seconds, c.longest) << c.framework;
+            EXPECT_NEAR(scene.value(u"start_seconds"_s).toDouble(), total, 0.05) << c.framework;
+            total += seconds;
+        }
         EXPECT_EQ(roles, c.roles) << c.framework;
-        EXPECT_EQ(answer.object().value(u"total_duration_seconds"_s).toDouble(), c.total) << c.framework;
+        EXPECT_NEAR(answer.object().value(u"total_duration_seconds"_s).toDouble(), total, 0.05) << c.framework;
     }
     EXPECT_EQ(call("POST", u"/storyboard/generate"_s, owner,
                    QJsonObject{{u"topic"_s, u"rye"_s}, {u"pacing"_s, u"medium"_s}}).status, 422);
+}
+
+// A cut runs about as long as its pacing says ("Fast (~2s)", "Dynamic (~3s)", "Cinematic (~5s)"),
+// short sentences joining into one cut and long ones cut into several.
+TEST_F(CreativeRoutes, BRollCutsRunAsLongAsThePacingSays)
+{
+    struct Case {
+        const char *pacing;
+        double seconds;
+    };
+    const QString script = u"Meet the next-generation creator operating system. Turn raw voiceover scripts into "
+                           "synchronized multi-track B-roll edits in seconds. Export directly to Premiere Pro and "
+                           "DaVinci Resolve. It is fast. It is simple. Try it today with your own team."_s;
+    for (const Case &c : {Case{"fast", 2.0}, Case{"dynamic", 3.0}, Case{"cinematic", 5.0}}) {
+        const QJsonObject body{{u"workspace_id"_s, workspace}, {u"script"_s, script},
+                               {u"pacing"_s, QString::fromLatin1(c.pacing)}, {u"aspect_ratio"_s, u"16:9"_s}};
+        const auto answer = call("POST", u"/b-roll/assemble"_s, owner, body);
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        const auto scenes = answer.object().value(u"timeline"_s).toObject().value(u"scenes"_s).toArray();
+        ASSERT_GE(scenes.size(), 2) << c.pacing;
+        double total = 0;
+        for (const auto &scene : scenes)
+            total += scene.toObject().value(u"duration"_s).toDouble();
+        // Every cut but the last (which takes what is left) near the pacing's length.
+        for (qsizetype i = 0; i + 1 < scenes.size(); ++i) {
+            const double seconds = scenes.at(i).toObject().value(u"duration"_s).toDouble();
+            EXPECT_GE(seconds, c.seconds * 0.6) << c.pacing << " cut " << i;
+            EXPECT_LE(seconds, c.seconds * 1.6) << c.pacing << " cut " << i;
+        }
+        EXPECT_NEAR(total / double(scenes.size()), c.seconds, c.seconds * 0.35) << c.pacing;
+    }
 }
 
 TEST_F(CreativeRoutes, AssembledTimelineCarriesEveryScenePartAndItsFrame)

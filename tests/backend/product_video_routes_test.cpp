@@ -53,8 +53,12 @@ TEST_F(ProductVideoRoutes, AnswersAFiveSceneStoryboardWithPaintedPictures)
     const auto result = answer.object();
     const auto product = result.value(u"product"_s).toObject();
     EXPECT_EQ(product.value(u"title"_s).toString(), u"Ember Smart Mug 2"_s);
-    // The workspace's own brand names the seller.
-    EXPECT_EQ(product.value(u"brand"_s).toString(), u"Mugs & Co"_s);
+    // The link's shop names the seller; the workspace's brand ("Mugs & Co") is the user's own.
+    EXPECT_EQ(product.value(u"brand"_s).toString(), u"Ember"_s);
+    const auto onMarketplace = post(u"/product-video/generate"_s, owner,
+                                    brief(u"https://www.amazon.com/Anker-Wireless-Charging-Pad/dp/B07DBXZZN3"_s, workspace));
+    ASSERT_EQ(onMarketplace.status, 200) << onMarketplace.body.toStdString();
+    EXPECT_FALSE(onMarketplace.object().value(u"product"_s).toObject().contains(u"brand"_s));
     EXPECT_TRUE(product.value(u"image_url"_s).toString().startsWith(backend.baseUrl() + u"/uploads/"_s));
     const auto scenes = result.value(u"scenes"_s).toArray();
     ASSERT_EQ(scenes.size(), 5);

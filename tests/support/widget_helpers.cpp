@@ -1,5 +1,8 @@
 #include "support/widget_helpers.h"
 
+#include "UI/Layout/page_navigator.h"
+#include "Utils/detached_task.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
@@ -75,6 +78,14 @@ void showAndWait(QWidget *window, QSize size)
     window->resize(size);
     window->show();
     (void)QTest::qWaitForWindowExposed(window);
+    QApplication::processEvents();
+}
+
+void pushPage(PageNavigator *navigator, QWidget *page, const QString &routeName)
+{
+    detached_task::runDetached([](PageNavigator *nav, QWidget *pushed, QString route) -> QCoro::Task<> {
+        co_await nav->push(pushed, route, 0);
+    }(navigator, page, routeName), QStringLiteral("test"));
     QApplication::processEvents();
 }
 

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class PageNavigator;
+
 namespace testing_support {
 
 // Every descendant of the type (and the root when it has the type), in creation order.
@@ -62,6 +64,9 @@ bool isShown(const QWidget *widget);
 void showAndWait(QWidget *window, QSize size = QSize(1024, 768));
 // Runs the event loop for the given time (for short animations and queued calls).
 void pump(int milliseconds = 0);
+// Pushes the page (taking it) onto the navigator without waiting for it to close, as a screen
+// opens another.
+void pushPage(PageNavigator *navigator, QWidget *page, const QString &routeName);
 
 // A left click in the middle of the widget (or at a point of it), delivered to the deepest
 // child under that point as a real pointer's would be.

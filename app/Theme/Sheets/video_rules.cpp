@@ -13,7 +13,9 @@ QFrame[class~="ghost-module-icon"][on="true"] { background: {primary15}; }
 
 QPushButton[class~="broll-choice"] { background: {surface}; border: 1px solid {border}; border-radius: 10px; color: {text2}; }
 QPushButton[class~="broll-choice"][selected="true"] { background: {primary16}; border: 1px solid {primary}; color: {text}; font-weight: 700; }
-QPushButton[class~="broll-saved"] { background: {card}; border: 1px solid {border}; border-radius: 12px; }
+/* The button sheet's padding and min-width would shrink the fixed-size card to its label. */
+QPushButton[class~="broll-saved"] { background: {card}; border: 1px solid {border}; border-radius: 12px; padding: 0px; min-width: 218px; max-width: 218px; }
+QLabel[class~="broll-narration"] { font-style: italic; }
 QPushButton[class~="broll-saved"][highlighted="true"] { background: {primary15}; border: 1px solid {primary}; }
 
 QLabel[class~="queue-dot"] { border-radius: 4px; background: {primary}; }

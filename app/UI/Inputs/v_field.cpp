@@ -254,6 +254,8 @@ QString VField::placeholder() const
 {
     if (_options.hint.isEmpty())
         return _options.label;
+    if (_options.label.isEmpty())
+        return _options.hint;   // no label to join, so no leading " · "
     return _options.label + u" · "_s + _options.hint;
 }
 

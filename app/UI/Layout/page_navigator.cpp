@@ -82,7 +82,7 @@ public:
                 continue;
             QWidget *top = nav->topPage();
             if (top && (top == origin || top->isAncestorOf(origin)))
-                return nav->pop();
+                return nav->back();
             return false;   // a sheet or dialog over the page has the pointer
         }
         return false;
@@ -210,6 +210,33 @@ QCoro::Task<std::optional<QVariant>> PageNavigator::push(QWidget *page, const QS
     co_return co_await result;
 }
 
+int PageNavigator::backRequestType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+bool PageNavigator::back()
+{
+    if (!canPop())
+        return false;
+    // The page may sit inside a wrapper (the error boundary), so its shown widgets are asked too.
+    if (QWidget *top = topPage()) {
+        QList<QWidget *> asked{top};
+        asked += top->findChildren<QWidget *>();
+        for (QWidget *widget : std::as_const(asked)) {
+            if (widget != top && !widget->isVisibleTo(top))
+                continue;
+            QEvent request(static_cast<QEvent::Type>(backRequestType()));
+            request.ignore();
+            QCoreApplication::sendEvent(widget, &request);
+            if (request.isAccepted())
+                return true;
+        }
+    }
+    return pop();
+}
+
 bool PageNavigator::isBackKey(const QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -236,7 +263,7 @@ bool PageNavigator::backFromWindow(QWidget *window)
         if (nav->hasOverlay())
             return false;
     }
-    return innermost && innermost->pop();
+    return innermost && innermost->back();
 }
 
 bool PageNavigator::backFromFocus(QWidget *focus)
@@ -251,7 +278,7 @@ bool PageNavigator::backFromFocus(QWidget *focus)
         if (nav->hasOverlay() || !top || !(top == focus || top->isAncestorOf(focus)))
             return false;
         if (nav->canPop())
-            return nav->pop();
+            return nav->back();
     }
     return false;
 }
@@ -260,7 +287,7 @@ void PageNavigator::keyPressEvent(QKeyEvent *event)
 {
     // Reached by the keys the focused control and the pages between leave alone; not while a
     // sheet or dialog lies over the pages, which has the keys to itself.
-    if (isBackKey(event) && !event->isAutoRepeat() && !hasOverlay() && pop()) {
+    if (isBackKey(event) && !event->isAutoRepeat() && !hasOverlay() && back()) {
         event->accept();
         return;
     }

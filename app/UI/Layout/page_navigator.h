@@ -43,6 +43,11 @@ public:
     // A page's own way back (its Cancel, its back arrow): closes the top page or, with only
     // the root page left, asks the owner to close the navigator (rootCloseRequested).
     void closeTopPage();
+    // A way back (key or mouse button): the top page is first sent backRequestType(), and a
+    // page that accepts it has stepped back within itself (a studio's canvas to its brief);
+    // otherwise the top page is closed. Returns whether either happened.
+    bool back();
+    static int backRequestType();
     // Whether the key event is one of the ways back (Escape, Alt+Left, Back).
     static bool isBackKey(const QKeyEvent *event);
     // A way back pressed while no control has the focus reaches the window, above every

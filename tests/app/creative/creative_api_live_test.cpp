@@ -87,8 +87,10 @@ TEST_F(CreativeApiLive, ShortsFactoryAndTheRenderQueue)
 
 TEST_F(CreativeApiLive, BRollTimelineAndExport)
 {
-    const auto assembled = runTask(ApiService::assembleBRoll(u"9:16"_s, u"dynamic"_s,
-                                                             u"Feed the starter. Wait for bubbles. Bake."_s, workspace));
+    // Three sentences of about one dynamic cut each, so three cuts.
+    const QString script = u"Feed the starter twice a day for a week. Wait for bubbles to cover the whole "
+                           "surface. Bake the loaf in a hot oven until golden."_s;
+    const auto assembled = runTask(ApiService::assembleBRoll(u"9:16"_s, u"dynamic"_s, script, workspace));
     const auto timeline = assembled.value(u"timeline"_s).toObject();
     EXPECT_EQ(timeline.value(u"scenes"_s).toArray().size(), 3);
     const auto exported = runTask(ApiService::exportBRollEdl(timeline.value(u"id"_s).toString()));

@@ -1,6 +1,7 @@
 #include "ProductVideo/product_video_client.h"
 #include "ProductVideo/storyboard_studio_page.h"
 #include "Services/State/workspace_context_service.h"
+#include "Studios/viral_remake.h"
 
 #include <QJsonArray>
 
@@ -43,7 +44,13 @@ TEST(ProductVideoResults, SavedProjectNamesTheAd)
         EXPECT_EQ(project.value(u"platform"_s).toString(), u"reels"_s);
         EXPECT_EQ(project.value(u"time_duration"_s).toString(), u"60 s"_s);
         EXPECT_EQ(project.value(u"content_type"_s).toString(), u"product_ad"_s);
+        EXPECT_EQ(project.value(u"workspace_id"_s).toString(), u"w1"_s);
     }
+    // Opened without a workspace, the ad is saved as the user's own project: the backend knows
+    // no workspace "default" and would refuse it.
+    EXPECT_FALSE(product_video::projectFor({}, u"default"_s, u"reels"_s, 60).contains(u"workspace_id"_s));
+    EXPECT_FALSE(viral_remake::projectFor({}, u"default"_s, u"tiktok"_s, u"30s"_s).contains(u"workspace_id"_s));
+    EXPECT_EQ(viral_remake::projectFor({}, u"w2"_s, u"tiktok"_s, u"30s"_s).value(u"workspace_id"_s).toString(), u"w2"_s);
 }
 
 TEST(ProductVideoWorkspace, FallsBackToDefault)

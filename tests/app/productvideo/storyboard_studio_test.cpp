@@ -1,8 +1,10 @@
 #include "ProductVideo/storyboard_scene_card.h"
 #include "ProductVideo/storyboard_studio_page.h"
 #include "Services/State/workspace_context_service.h"
+#include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
+#include "UI/Layout/page_navigator.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -12,6 +14,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +139,67 @@ TEST_F(StoryboardStudio, AFailedGenerationReturnsToTheBriefWithItsReasonAndNoSam
         EXPECT_EQ(page.topicField()->text(), u"rye"_s);
         EXPECT_EQ(page.selectedPacing(), u"cinematic"_s);
     }
+}
+
+// Escape, Alt+Left and the mouse's back button do what the back arrow does: from the canvas they
+// return to the brief with the storyboard's topic kept; only from the brief do they leave.
+TEST_F(StoryboardStudio, WaysBackLeaveTheCanvasForTheBriefBeforeTheStudio)
+{
+    server.answer("POST", u"/storyboard/generate"_s, ScriptedAnswer::json(200, R"({"scenes": [{"role": "Hook"}]})"));
+    struct Way {
+        const char *name;
+        std::function<void(StoryboardStudioPage *)> press;
+    };
+    const Way ways[] = {
+        {"Escape", [](StoryboardStudioPage *p) { QTest::keyClick(p, Qt::Key_Escape); }},
+        {"Alt+Left on the view switch",
+         [](StoryboardStudioPage *p) {
+             auto *toggle = p->findChild<QToolButton *>(u"viewToggle"_s);
+             toggle->setFocus();
+             QTest::keyClick(toggle, Qt::Key_Left, Qt::AltModifier);
+         }},
+        {"mouse back", [](StoryboardStudioPage *p) { QTest::mousePress(p, Qt::BackButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Way &way : ways) {
+        PageNavigator navigator;
+        navigator.setRootPage(new QLabel(u"home"_s));
+        showAndWait(&navigator, QSize(1100, 800));
+        auto *page = new StoryboardStudioPage(u"w1"_s);
+        pushPage(&navigator, page, u"/StoryboardStudioPage"_s);
+        ASSERT_EQ(navigator.depth(), 2) << way.name;
+        page->topicField()->setText(u"bread"_s);
+        runTask(page->generate());
+        ASSERT_EQ(page->studioState(), StoryboardStudioPage::_StudioState::canvas) << way.name;
+
+        way.press(page);
+        EXPECT_EQ(navigator.depth(), 2) << way.name;
+        EXPECT_EQ(page->studioState(), StoryboardStudioPage::_StudioState::brief) << way.name;
+        EXPECT_EQ(page->topicField()->text(), u"bread"_s) << way.name;
+        QTest::keyClick(page, Qt::Key_Escape);
+        EXPECT_EQ(navigator.depth(), 1) << way.name;
+    }
+}
+
+// Under the app's sheet, every pacing segment is wide enough for its bold label, on a small
+// window as on a large one.
+TEST_F(StoryboardStudio, PacingLabelsFitTheirSegmentsAtEveryWidth)
+{
+    AppTheme::instance().apply(AppTheme::dark());
+    {
+        StoryboardStudioPage page(u"w1"_s);
+        for (const int width : {1440, 700}) {
+            showAndWait(&page, QSize(width, 900));
+            for (const QString &id : {u"fast"_s, u"dynamic"_s, u"cinematic"_s}) {
+                page.selectPacing(id);
+                pump(20);
+                auto *segment = findByObjectName<QPushButton>(&page, u"pacing_"_s + id);
+                ASSERT_NE(segment, nullptr);
+                EXPECT_GE(segment->width(), segment->fontMetrics().horizontalAdvance(segment->text()) + 8)
+                    << width << " " << id.toStdString();
+            }
+        }
+    }
+    AppTheme::instance().clearForTesting();
 }
 
 TEST_F(StoryboardStudio, ClonedVoicesJoinTheMenuBehindTheBuiltInOnes)

@@ -4,6 +4,7 @@
 #include "Services/State/workspace_context_service.h"
 #include "Studios/viral_remake.h"
 #include "Studios/viral_video_cloner_page.h"
+#include "Theme/app_theme.h"
 #include "UI/Buttons/gradient_button.h"
 #include "UI/Feedback/v_snack_bar.h"
 #include "UI/Inputs/v_field.h"
@@ -245,6 +246,41 @@ TEST_F(RemakeStudio, PresetsAndPasteFillOnlyTheirFields)
         if (chip->isChecked())
             lit.append(chip->property("suggestion").toString());
     EXPECT_EQ(lit, QStringList{u"Fitness & Health"_s});
+}
+
+// The form stays whole whichever source tab is shown and at any width: every video type card keeps
+// its height, and a suggestion chip is as wide as its label with its "&".
+TEST_F(RemakeStudio, FormKeepsEveryCardAndLabelWholeAcrossTabsAndWidths)
+{
+    auto *grid = page->findChild<QWidget *>(u"videoTypeGrid"_s);
+    ASSERT_NE(grid, nullptr);
+    for (const int width : {1100, 700, 1440}) {
+        for (const int tab : {1, 0, 1}) {
+            host.resize(width, 900);
+            page->resize(width, 900);
+            page->_setSourceTab(tab);
+            pump(20);
+            const int columns = grid->width() >= 600 ? 3 : 2;
+            const int rows = (6 + columns - 1) / columns;
+            EXPECT_GE(grid->height(), rows * 88 + (rows - 1) * 10) << width << " tab " << tab;
+            for (auto *card : grid->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                EXPECT_LE(card->geometry().bottom(), grid->height()) << width << " tab " << tab;
+        }
+    }
+    // Buttons draw "&" as typed; a chip leaves room for it beside the rest of its label.
+    AppTheme::instance().apply(AppTheme::dark());
+    {
+        ViralVideoClonerPage themed(u"w1"_s);
+        showAndWait(&themed, QSize(700, 900));
+        for (const auto &name : {u"nicheSuggestion"_s, u"audienceSuggestion"_s}) {
+            for (auto *chip : themed.findChildren<QPushButton *>(name)) {
+                const QString label = chip->property("suggestion").toString();
+                EXPECT_EQ(chip->text(), label);
+                EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(label) + 16) << label.toStdString();
+            }
+        }
+    }
+    AppTheme::instance().clearForTesting();
 }
 
 TEST_F(RemakeStudio, CopiesPiecesAndMarksThemForAMoment)

@@ -98,9 +98,10 @@ TEST_F(ControlsTest, AThemedIconRepaintsInTheNewThemesColourAndFaintWhileDisable
 
 TEST_F(ControlsTest, FieldPlaceholderJoinsLabelAndHint)
 {
-    struct Case { QString hint; QString expected; };
-    for (const Case &c : {Case{{}, u"Topic"_s}, Case{u"e.g. AI tools"_s, u"Topic · e.g. AI tools"_s}}) {
-        VField field(VFieldOptions{}.withLabel(u"Topic"_s).withHint(c.hint));
+    struct Case { QString label; QString hint; QString expected; };
+    for (const Case &c : {Case{u"Topic"_s, {}, u"Topic"_s}, Case{u"Topic"_s, u"e.g. AI tools"_s, u"Topic · e.g. AI tools"_s},
+                          Case{{}, u"https://example.com/video.mp4"_s, u"https://example.com/video.mp4"_s}}) {
+        VField field(VFieldOptions{}.withLabel(c.label).withHint(c.hint));
         EXPECT_EQ(field.placeholder(), c.expected);
         EXPECT_EQ(field.lineEdit()->placeholderText(), c.expected);
     }

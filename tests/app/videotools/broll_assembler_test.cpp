@@ -1,5 +1,7 @@
 #include "Services/State/desktop_nle_bridge.h"
+#include "Theme/app_theme.h"
 #include "UI/Feedback/v_snack_bar.h"
+#include "UI/Layout/page_navigator.h"
 #include "VideoTools/broll_assembler_page.h"
 #include "app/services/services_fixture.h"
 #include "support/task_runner.h"
@@ -173,6 +175,32 @@ TEST_F(BRollAssembler, AssemblyWithoutATimelineOrRefusedIsReportedAndTheButtonCo
     EXPECT_TRUE(snack(&page).contains(u"The script has no sentences to cut to"_s));
 }
 
+// Under the app's sheet: a scene's picture is 16:9, its narration italic, and a saved timeline's
+// card keeps its width so its title and figures read on their lines.
+TEST_F(BRollAssembler, ScenesAndSavedCardsKeepTheirShapeUnderTheTheme)
+{
+    listSaved(R"([{"id": "t-1", "title": "Meet the next-generation creator", "scene_count": 3,
+                   "total_duration_sec": 14.3, "scenes": [{"scene_id": 1, "thumbnail_url": "http://127.0.0.1:9/a.png",
+                   "narration_chunk": "Meet the team."}]}])");
+    AppTheme::instance().apply(AppTheme::dark());
+    {
+        BRollAssemblerPage page(u"w-1"_s);
+        showAndWait(&page, QSize(1100, 900));
+        ASSERT_TRUE(waitUntil([&page] { return page.timeline().has_value(); }));
+        pump(20);
+        auto *picture = findByObjectName<QWidget>(&page, u"sceneThumbnail"_s);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_NEAR(double(picture->width()) / picture->height(), 16.0 / 9.0, 0.02);
+        auto *narration = findByObjectName<QLabel>(&page, u"sceneNarration"_s);
+        ASSERT_NE(narration, nullptr);
+        EXPECT_TRUE(narration->font().italic());
+        auto *saved = findByObjectName<QPushButton>(&page, u"savedTimeline"_s);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->width(), 220);
+    }
+    AppTheme::instance().clearForTesting();
+}
+
 TEST_F(BRollAssembler, TabInTheScriptMovesOnAndTypesNothing)
 {
     listSaved("[]");
@@ -184,6 +212,28 @@ TEST_F(BRollAssembler, TabInTheScriptMovesOnAndTypesNothing)
     QTest::keyClick(script, Qt::Key_Tab);
     QTest::keyClick(script, Qt::Key_Backtab);
     EXPECT_EQ(script->toPlainText(), u"Meet the team"_s);
+}
+
+// Escape while typing ends the typing and keeps the screen with its script; only the next
+// Escape goes back.
+TEST_F(BRollAssembler, EscapeInTheScriptEndsTypingBeforeItLeaves)
+{
+    listSaved("[]");
+    PageNavigator navigator;
+    navigator.setRootPage(new QLabel(u"home"_s));
+    showAndWait(&navigator, QSize(1100, 800));
+    auto *page = new BRollAssemblerPage(u"w-1"_s);
+    pushPage(&navigator, page, u"/BRollAssemblerPage"_s);
+    ASSERT_EQ(navigator.depth(), 2);
+    auto *script = page->findChild<QPlainTextEdit *>(u"scriptField"_s);
+    script->setFocus();
+    script->setPlainText(u"My own script"_s);
+    QTest::keyClick(script, Qt::Key_Escape);
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_FALSE(script->hasFocus());
+    EXPECT_EQ(script->toPlainText(), u"My own script"_s);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
+    EXPECT_EQ(navigator.depth(), 1);
 }
 
 TEST_F(BRollAssembler, ExportCopiesTheDocumentAndWritesItWithTheFormatsOwnExtension)

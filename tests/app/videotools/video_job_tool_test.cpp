@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -431,6 +432,41 @@ TEST_F(KineticTest, SendsALinkAsJsonAndShowsTheRenderedPreset)
     // The badge names what was rendered, not what is picked afterwards.
     findByObjectName<QPushButton>(page(), u"preset-kinetic-cyberpunk"_s)->click();
     EXPECT_EQ(findByObjectName<QLabel>(page(), u"presetBadge"_s)->text(), u"KARAOKE-GLOW"_s);
+}
+
+// The form stays above the job's card here, so the page scrolls the card into view when it comes:
+// a failure is seen without looking for it.
+TEST_F(KineticTest, AFailureBelowTheFormIsScrolledIntoView)
+{
+    scripted->answer("POST", u"/captions/generate"_s, ScriptedAnswer::json(500, R"({"detail": "Renderer offline"})"));
+    show(new KineticCaptionsPage(u"ws-9"_s), QSize(900, 600));
+    findByObjectName<QPushButton>(page(), u"urlTab"_s)->click();
+    findByObjectName<QPushButton>(page(), u"sampleChip"_s)->click();
+    burn();
+    ASSERT_TRUE(waitUntil([&] { return page()->status() == JobStatus::failed; }));
+    QWidget *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = findByObjectName<QWidget>(page(), u"errorCard"_s);
+        if (!card)
+            return false;
+        auto *scroll = page()->findChild<QScrollArea *>();
+        const QPoint top = card->mapTo(scroll->viewport(), QPoint(0, 0));
+        return top.y() >= 0 && top.y() < scroll->viewport()->height();
+    })) << "the failed card stays below the window";
+}
+
+// The pick area's hint has the area's width, so it stays on one line where it fits.
+TEST_F(KineticTest, ThePickAreaHintStaysOnOneLineWhereItFits)
+{
+    open();
+    pump(20);
+    QLabel *hint = nullptr;
+    for (auto *label : page()->findChildren<QLabel *>())
+        if (label->text().startsWith(u"MP4, MOV up to 80MB"_s))
+            hint = label;
+    ASSERT_NE(hint, nullptr);
+    ASSERT_GT(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+    EXPECT_LT(hint->height(), 2 * hint->fontMetrics().lineSpacing());
 }
 
 TEST_F(KineticTest, UploadsStreamTheFileWithItsTypeAndEmojiChoice)
