@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibrary>
+#include <QPixmap>
 #include <QPointer>
 
 #include <cstdio>
@@ -80,11 +82,14 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        // The icon theme's when the studio is installed, else the logo the app carries. Reading
-        // the logo loads every image-format plugin there is, and no part of the first frame
+        // The icon theme's when the studio is installed, else the logo the app carries, read as
+        // the PNG it is: a reader that may detect the format asks every image-format plugin
+        // there is, each loaded for it, even when told the format. No part of the first frame
         // shows the icon: it waits for that frame.
         engine::whenFirstPainted(&window, [] {
-            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrelai-studio"), QIcon(QStringLiteral(":/assets/logo.png"))));
+            QImageReader logo(QStringLiteral(":/assets/logo.png"), "png");
+            logo.setAutoDetectImageFormat(false);
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrelai-studio"), QIcon(QPixmap::fromImage(logo.read()))));
         });
 
         engine::holdFillThreadsUntilFirstPainted(&window);
