@@ -1,4 +1,5 @@
 #include "Onboarding/introduction_heroes.h"
+#include "Onboarding/onboarding_canvas.h"
 #include "Onboarding/vantrel_onboarding_page.h"
 #include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"
@@ -354,3 +355,47 @@ TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
 }
 
 } // namespace
+
+namespace {
+
+// A box that fills itself with the colour it is given and counts how often it was painted.
+struct KeptPictureBox {
+    explicit KeptPictureBox(bool keeps)
+        : box([this](QPainter &p, const QRectF &r) {
+            ++painted;
+            p.fillRect(r, colour);
+        })
+    {
+        box.setKeepsPicture(keeps);
+        box.resize(40, 20);
+    }
+    QColor shown() { return box.grab().toImage().pixelColor(box.width() - 1, box.height() - 1); }
+
+    QColor colour = Qt::red;
+    int painted = 0;
+    PaintedBox box;
+};
+
+} // namespace
+
+TEST(KeptPicture, IsPaintedOncePerSizeAndAgainForANewPainter)
+{
+    KeptPictureBox kept(true);
+    EXPECT_EQ(kept.shown(), QColor(Qt::red));
+    EXPECT_EQ(kept.shown(), QColor(Qt::red));
+    EXPECT_EQ(kept.painted, 1) << "a repaint of the same size copies the picture";
+
+    kept.colour = Qt::blue;   // the picture stands until the size or the painter changes
+    EXPECT_EQ(kept.shown(), QColor(Qt::red));
+    kept.box.resize(60, 30);
+    EXPECT_EQ(kept.shown(), QColor(Qt::blue)) << "the new size is painted whole";
+    EXPECT_EQ(kept.painted, 2);
+
+    kept.box.setPainter([](QPainter &p, const QRectF &r) { p.fillRect(r, Qt::green); });
+    EXPECT_EQ(kept.shown(), QColor(Qt::green));
+
+    KeptPictureBox plain(false);
+    plain.shown();
+    plain.shown();
+    EXPECT_EQ(plain.painted, 2) << "a box that keeps nothing paints every time";
+}
