@@ -95,16 +95,19 @@ int main(int argc, char *argv[])
         engine::holdFillThreadsUntilFirstPainted(&window);
         engine::whenFirstPainted(&window, [&startHeap] { startHeap.release(); });
 
-        fontListing.join();
-        // The app may make its root view after an await of its start, so it is only missed at the end.
-        entry(&window, &arguments);
-        // A start with no session kept did not wait for the keychain: it is asked now.
+        // A start with no session kept did not wait for the keychain: it is asked once the first
+        // frame is painted. Watches made later are told of that frame first, so asked for here,
+        // before the app sets its root view, it comes after the report of that view's frame.
         if (QPointer identity = engine::Engine::instance().find<IdentityPlugin>()) {
             engine::whenFirstPainted(&window, [identity] {
                 if (identity)
                     identity->readDeferredStore();
             });
         }
+
+        fontListing.join();
+        // The app may make its root view after an await of its start, so it is only missed at the end.
+        entry(&window, &arguments);
         window.show();
         exitCode = application.exec();
         if (!window.centralWidget()) {
