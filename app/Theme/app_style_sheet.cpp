@@ -337,6 +337,47 @@ QString writeAssets(const AppColors &c)
     return dir;
 }
 
+namespace {
+
+bool isTokenName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar ch : name) {
+        if (!(ch.isLetterOrNumber() || ch == u'_'))
+            return false;
+    }
+    return true;
+}
+
+// The text with each {token} it names replaced, in one pass: a pass over the whole sheet per
+// token was most of what building it cost. A brace that opens no known token stays as it is.
+QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    qsizetype at = 0;
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open + 1)) {
+        const qsizetype close = text.indexOf(u'}', open + 1);
+        if (close < 0)
+            break;
+        const QStringView name = text.sliced(open + 1, close - open - 1);
+        if (!isTokenName(name))
+            continue;
+        const auto found = tokens.constFind(name.toString());
+        if (found == tokens.cend())
+            continue;
+        out += text.sliced(at, open - at);
+        out += *found;
+        at = close + 1;
+        open = close;
+    }
+    out += text.sliced(at);
+    return out;
+}
+
+} // namespace
+
 QString build(const AppColors &c, const QString &assetDir)
 {
     const bool dark = c.isDark();
@@ -417,11 +458,9 @@ QString build(const AppColors &c, const QString &assetDir)
         sheet += QString::fromUtf8(rules);
     sheet += QString::fromUtf8(kFocusRing);
     // Class lists first: they contain tokens of their own.
-    sheet.replace(u"{textClasses}"_s, t.take(u"textClasses"_s));
-    sheet.replace(u"{colorClasses}"_s, t.take(u"colorClasses"_s));
-    for (auto it = t.cbegin(); it != t.cend(); ++it)
-        sheet.replace(QString(u"{"_s + it.key() + u"}"_s), it.value());
-    return sheet;
+    for (const QString &list : {u"textClasses"_s, u"colorClasses"_s})
+        t[list] = withTokens(t[list], t);
+    return withTokens(sheet, t);
 }
 
 } // namespace app_style_sheet

@@ -69,6 +69,22 @@ TEST_F(ThemeAssemblyTest, ClassesTakeTheirColoursFromTheColourSet)
     EXPECT_EQ(hexText(AppTheme::dark().palette.color(QPalette::Window)), u"#070E0B"_s);
 }
 
+TEST_F(ThemeAssemblyTest, EveryTokenIsReplacedAndTheRulesKeepTheirBraces)
+{
+    for (const bool dark : {true, false}) {
+        const AppColors colors = dark ? ThemeController::instance().activeDarkColors()
+                                      : ThemeController::instance().activeLightColors();
+        const QString sheet = AppTheme::build(colors).styleSheet;
+        const QRegularExpression token(u"\\{[A-Za-z0-9_]+\\}"_s);
+        EXPECT_FALSE(sheet.contains(token)) << "left unreplaced: " << qPrintable(token.match(sheet).captured());
+        EXPECT_EQ(sheet.count(u'{'), sheet.count(u'}'));
+        EXPECT_TRUE(sheet.contains(u"QToolTip {"_s));
+        // The class lists, and the tokens inside them, are filled in as well.
+        EXPECT_TRUE(sheet.contains(u"[class~=\""_s));
+        EXPECT_TRUE(sheet.contains(color_math::css(colors.textSecondary)));
+    }
+}
+
 TEST_F(ThemeAssemblyTest, TooltipsAreInvertedInLightMode)
 {
     const QString light = AppTheme::build(ThemeController::instance().activeLightColors()).styleSheet;
