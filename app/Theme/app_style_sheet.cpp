@@ -309,12 +309,17 @@ QPushButton:focus, QToolButton:focus { border: 1px solid {primary}; }
 
 namespace app_style_sheet {
 
-QString writeAssets(const AppColors &c)
+QString assetFolder(const AppColors &c)
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (base.isEmpty())
         base = QDir::tempPath();
-    const QString dir = QDir(base).filePath(u"theme-assets/"_s + assetKey(c));
+    return QDir(base).filePath(u"theme-assets/"_s + assetKey(c));
+}
+
+QString writeAssets(const AppColors &c)
+{
+    const QString dir = assetFolder(c);
     QDir().mkpath(dir);
     writeImage(dir, u"check"_s, QSize(16, 16), [](QPainter &p) {
         paintGlyph(p, QRectF(1, 1, 14, 14), {{5, 12.5}, {9.5, 17}, {19, 7.5}}, Qt::white);
@@ -378,7 +383,7 @@ QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
 
 } // namespace
 
-QString build(const AppColors &c, const QString &assetDir)
+QString build(const AppColors &c, const QString &assetDir, Rules rules)
 {
     const bool dark = c.isDark();
     QHash<QString, QString> t;
@@ -452,10 +457,12 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"colorClasses"_s] = colorClasses;
 
     QString sheet = QString::fromUtf8(kSheet);
-    for (const char *rules : {feature_rules::shared, feature_rules::publishing, feature_rules::planning,
-                              feature_rules::knowledgeGrowth, feature_rules::settings, feature_rules::video,
-                              feature_rules::creation})
-        sheet += QString::fromUtf8(rules);
+    sheet += QString::fromUtf8(feature_rules::shared);
+    if (rules == Rules::all) {
+        for (const char *feature : {feature_rules::publishing, feature_rules::planning, feature_rules::knowledgeGrowth,
+                                    feature_rules::settings, feature_rules::video, feature_rules::creation})
+            sheet += QString::fromUtf8(feature);
+    }
     sheet += QString::fromUtf8(kFocusRing);
     // Class lists first: they contain tokens of their own.
     for (const QString &list : {u"textClasses"_s, u"colorClasses"_s})

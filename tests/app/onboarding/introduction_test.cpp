@@ -1,6 +1,9 @@
 #include "Onboarding/introduction_heroes.h"
 #include "Onboarding/onboarding_canvas.h"
 #include "Onboarding/vantrel_onboarding_page.h"
+#include "Theme/app_theme.h"
+#include "Theme/theme_controller.h"
+#include "UI/kit_settings.h"
 #include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -398,4 +402,40 @@ TEST(KeptPicture, IsPaintedOncePerSizeAndAgainForANewPainter)
     plain.shown();
     plain.shown();
     EXPECT_EQ(plain.painted, 2) << "a box that keeps nothing paints every time";
+}
+
+// The introduction's first frame is drawn before the feature rules are in: it must look as it
+// does with the whole sheet, wide and narrow, in both themes.
+TEST(IntroductionFirstFrame, LooksTheSameWithTheFirstScreenRulesAsWithTheWholeSheet)
+{
+    KitSettings::instance().setReducedMotion(true);
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    const auto restore = qScopeGuard([] {
+        LogoRevealVideoHero::setVideoPathForTesting({});
+        KitSettings::instance().setReducedMotion(false);
+        AppTheme::instance().clearForTesting(true);
+        qApp->setStyleSheet({});
+    });
+    auto picture = [](int width) {
+        auto *page = new VantrelOnboardingPage;
+        NavigatorHost host(page, QSize(width, 760));
+        auto *hero = page->findChild<LogoRevealVideoHero *>();
+        EXPECT_TRUE(waitUntil([&] { return hero && hero->isFailed(); }));
+        QApplication::processEvents();
+        return host.navigator.grab().toImage();
+    };
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        ThemeController::instance().setMode(mode);
+        for (const int width : {1000, 420}) {
+            SCOPED_TRACE(testing::Message() << (mode == ThemeMode::dark ? "dark " : "light ") << width);
+            AppTheme::instance().install(app_style_sheet::Rules::firstScreen);
+            ASSERT_FALSE(AppTheme::instance().hasWholeSheet());
+            const QImage first = picture(width);
+            AppTheme::instance().completeSheet();
+            const QImage whole = picture(width);
+            ASSERT_EQ(first.size(), whole.size());
+            EXPECT_EQ(largestDifference(first, whole), 0);
+            AppTheme::instance().clearForTesting(true);
+        }
+    }
 }
