@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImageReader>
 #include <QLibrary>
@@ -58,6 +59,12 @@ int main(int argc, char *argv[])
     std::jthread fontListing([&fontConfiguration] {
         fontConfiguration.join();
         QFontDatabase::families();
+        // A family that names a system alias ("monospace") is resolved by a fontconfig search
+        // that the database keeps for every thread: made here, the first text that asks for
+        // it finds the answer.
+        QFont alias(QStringLiteral("monospace"));
+        alias.setStyleHint(QFont::Monospace);
+        QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
     });
 
     int exitCode = 0;
