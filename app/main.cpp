@@ -30,6 +30,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +58,14 @@ void startGuarded(QCoro::Task<> task, const char *guardLine)
 
 QCoro::Task<> start(engine::AppHost *host);
 
+// Until the first frame is shown, a location other than the introduction brings in the whole
+// style sheet before its screen is built.
+QMetaObject::Connection &firstScreenSheetWatch()
+{
+    static QMetaObject::Connection watch;
+    return watch;
+}
+
 // Opens the screen of the first argument that is a preview or tool link.
 void openFirstLink(const QStringList &arguments)
 {
@@ -73,6 +82,7 @@ void openFirstLink(const QStringList &arguments)
 void showStartupError(engine::AppHost *host, const QString &reason)
 {
     qCWarning(lcApp).noquote() << "Identity client initialisation failed:" << reason;
+    AppTheme::instance().completeSheet();
     // Retry starts again from the event loop: the page that holds the button is replaced then.
     host->setRootView(new StartupErrorPage(reason, [host] { QTimer::singleShot(0, [host] { start(host); }); }));
 }
@@ -133,6 +143,9 @@ QCoro::Task<> start(engine::AppHost *host)
 
     auto *root = new MyApp;
     engine::whenFirstPainted(root, [root] {
+        QObject::disconnect(std::exchange(firstScreenSheetWatch(), {}));
+        // After the report of the frame: the whole sheet is the first work of the next turn.
+        QTimer::singleShot(0, root, [] { AppTheme::instance().completeSheet(); });
         startGuarded(AppConfigService::instance().initialize(), "AppConfigService.initialize failed (non-fatal): ");
         startGuarded(ConnectivityService::instance().initialize(), "ConnectivityService.initialize failed: ");
         startGuarded(OfflineCacheService::instance().init(), "OfflineCacheService.init failed: ");
@@ -157,6 +170,16 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
     // Made before anything can send a backend request: the clients take the privacy headers
     // from it.
     StudioPrivacyService::instance();
+    // The stored theme is read before the look is installed, so the first frame is drawn once,
+    // in the user's theme; reading preferences never waits.
+    startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
+    // The introduction's first frame is drawn with its own rules alone; the others follow it.
+    AppTheme::instance().install(app_style_sheet::Rules::firstScreen);
+    firstScreenSheetWatch() = QObject::connect(&AppRouter::router(), &AppRouter::locationChanged, &AppTheme::instance(),
+                                               [](const QString &location) {
+                                                   if (location != u"/onboarding"_s)
+                                                       AppTheme::instance().completeSheet();
+                                               });
     // A public preview link handed to the app opens that preview, signed in or not.
     if (arguments)
         openFirstLink(*arguments);
@@ -165,10 +188,6 @@ extern "C" Q_DECL_EXPORT void vantrel_app_entry(engine::AppHost *host, const QSt
         QObject::connect(deepLinks, &engine::DeepLinks::linkReceived, deepLinks,
                          [](const QUrl &url) { openFirstLink({url.toString()}); });
     }
-    // The stored theme is read before the look is installed, so the first frame is drawn once,
-    // in the user's theme; reading preferences never waits.
-    startGuarded(ThemeController::instance().init(), "ThemeController.init failed: ");
-    AppTheme::instance().install();
     // Before the first widget (the startup error page too): the kit follows the ergonomics
     // switches from their defaults on, and from what is stored once they are read.
     animations::followErgonomics();

@@ -14,8 +14,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QImageReader>
 #include <QLibrary>
+#include <QPixmap>
 #include <QPointer>
 
 #include <cstdio>
@@ -56,6 +59,12 @@ int main(int argc, char *argv[])
     std::jthread fontListing([&fontConfiguration] {
         fontConfiguration.join();
         QFontDatabase::families();
+        // A family that names a system alias ("monospace") is resolved by a fontconfig search
+        // that the database keeps for every thread: made here, the first text that asks for
+        // it finds the answer.
+        QFont alias(QStringLiteral("monospace"));
+        alias.setStyleHint(QFont::Monospace);
+        QFontMetrics(alias).horizontalAdvance(QStringLiteral("0"));
     });
 
     int exitCode = 0;
@@ -80,26 +89,32 @@ int main(int argc, char *argv[])
             return 1;
         }
 
-        // The icon theme's when the studio is installed, else the logo the app carries. Reading
-        // the logo loads every image-format plugin there is, and no part of the first frame
+        // The icon theme's when the studio is installed, else the logo the app carries, read as
+        // the PNG it is: a reader that may detect the format asks every image-format plugin
+        // there is, each loaded for it, even when told the format. No part of the first frame
         // shows the icon: it waits for that frame.
         engine::whenFirstPainted(&window, [] {
-            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrelai-studio"), QIcon(QStringLiteral(":/assets/logo.png"))));
+            QImageReader logo(QStringLiteral(":/assets/logo.png"), "png");
+            logo.setAutoDetectImageFormat(false);
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantrelai-studio"), QIcon(QPixmap::fromImage(logo.read()))));
         });
 
         engine::holdFillThreadsUntilFirstPainted(&window);
         engine::whenFirstPainted(&window, [&startHeap] { startHeap.release(); });
 
-        fontListing.join();
-        // The app may make its root view after an await of its start, so it is only missed at the end.
-        entry(&window, &arguments);
-        // A start with no session kept did not wait for the keychain: it is asked now.
+        // A start with no session kept did not wait for the keychain: it is asked once the first
+        // frame is painted. Watches made later are told of that frame first, so asked for here,
+        // before the app sets its root view, it comes after the report of that view's frame.
         if (QPointer identity = engine::Engine::instance().find<IdentityPlugin>()) {
             engine::whenFirstPainted(&window, [identity] {
                 if (identity)
                     identity->readDeferredStore();
             });
         }
+
+        fontListing.join();
+        // The app may make its root view after an await of its start, so it is only missed at the end.
+        entry(&window, &arguments);
         window.show();
         exitCode = application.exec();
         if (!window.centralWidget()) {

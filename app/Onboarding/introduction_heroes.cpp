@@ -700,32 +700,6 @@ void LogoRevealVideoHero::paintBacking(QPainter &p, const QRectF &frame) const
     p.drawRoundedRect(frame, kFrameRadius, kFrameRadius);
 }
 
-void LogoRevealVideoHero::paintGlow(QPainter &p, const QRectF &frame, int step) const
-{
-    paintHalos(p, frame, 0);
-    paintBacking(p, frame);
-    if (step > 0 && !_failed) {
-        // Faded in as one layer, as the kept pictures are; a first frame comes at the step of
-        // nought but for a view shown well before it is painted.
-        const QRect reach = glowRegion().boundingRect();
-        const qreal dpr = p.device()->devicePixelRatio();
-        QImage bright(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        bright.setDevicePixelRatio(dpr);
-        bright.fill(Qt::transparent);
-        {
-            QPainter layer(&bright);
-            layer.setRenderHint(QPainter::Antialiasing);
-            layer.translate(-reach.topLeft());
-            paintHalos(layer, frame, 1);
-            paintBacking(layer, frame);
-        }
-        p.save();
-        p.setOpacity(qreal(step) / kGlowSteps);
-        p.drawImage(reach.topLeft(), bright);
-        p.restore();
-    }
-}
-
 void LogoRevealVideoHero::paintEvent(QPaintEvent *event)
 {
     const QRectF frame = frameRect();
@@ -733,36 +707,33 @@ void LogoRevealVideoHero::paintEvent(QPaintEvent *event)
     takeFreshFrame();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!_glowPaintedOnce) {
-        // The first frame is painted straight onto the window; the copies start with the next.
-        _glowPaintedOnce = true;
-        paintGlow(p, frame, step);
-        paintFrame(p, frame);
-        return;
-    }
     // The breathing glow is the bright halos faded in over the faint ones: both are painted
-    // once per size, with the frame's shadow and backing, and each step only blends them.
+    // once per size, with the frame's shadow and backing, and each step only blends them. The
+    // first frame paints them too, rather than the glow straight onto the window and the same
+    // again into the layers; the bright one waits for the first step that shows it.
     const QRect reach = glowRegion().boundingRect();
     const qreal dpr = devicePixelRatioF();
     const QString key = QStringLiteral("%1x%2 %3x%4@%5 %6")
                             .arg(width()).arg(height()).arg(frame.width()).arg(frame.height()).arg(dpr).arg(_failed);
+    auto layer = [&](int extreme) {
+        QPixmap picture(reach.size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-reach.topLeft());
+        paintHalos(painter, frame, extreme);
+        paintBacking(painter, frame);
+        return picture;
+    };
     if (key != _glowKey) {
         _glowKey = key;
-        auto layer = [&](int extreme) {
-            QPixmap picture(reach.size() * dpr);
-            picture.setDevicePixelRatio(dpr);
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(-reach.topLeft());
-            paintHalos(painter, frame, extreme);
-            paintBacking(painter, frame);
-            return picture;
-        };
         _glowLow = layer(0);
-        _glowHigh = _failed ? QPixmap() : layer(1);
+        _glowHigh = QPixmap();
     }
     const qreal share = _failed ? 0 : qreal(step) / kGlowSteps;
+    if (share > 0 && _glowHigh.isNull())
+        _glowHigh = layer(1);
     // Rectangle by rectangle: a copy clipped to one rectangle is a plain blit, while under a
     // clip of several it is blended span by span and handed to worker threads.
     for (const QRect &area : event->region()) {

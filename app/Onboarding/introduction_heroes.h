@@ -135,9 +135,6 @@ private:
     // The halos at their faintest and smallest (0) or brightest and widest (1).
     void paintHalos(QPainter &p, const QRectF &frame, int extreme) const;
     void paintBacking(QPainter &p, const QRectF &frame) const;
-    // The glow at a step: the faint halos with the frame's shadow and backing, and the bright
-    // ones with the same faded in over them at the step's share.
-    void paintGlow(QPainter &p, const QRectF &frame, int step) const;
     QString cacheFile() const;
     bool loadKeptFrames();
     void saveKeptFrames() const;
@@ -170,11 +167,11 @@ private:
     QPixmap _overlayPicture;   // the overlay painted once per size and state
     QString _overlayKey;
     bool _overlayPaintedOnce = false;
-    // The two extremes of the halos, with the shadow and backing, painted once per size.
+    // The two extremes of the halos, with the shadow and backing, painted once per size (the
+    // bright one from the first step that shows it).
     QPixmap _glowLow;
     QPixmap _glowHigh;
     QString _glowKey;
     bool _fromDisk = false;
-    bool _glowPaintedOnce = false;
     int _glowStepShown = -1;
 };

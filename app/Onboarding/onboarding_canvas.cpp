@@ -124,6 +124,20 @@ QColor faded(QColor c, qreal a)
 
 } // namespace canvas_motion
 
+void KeptPicture::paint(QWidget *view, const std::function<void(QPainter &)> &draw)
+{
+    const qreal dpr = view->devicePixelRatioF();
+    if (_picture.isNull() || _picture.devicePixelRatio() != dpr || _picture.deviceIndependentSize() != QSizeF(view->size())) {
+        _picture = QPixmap(view->size() * dpr);
+        _picture.setDevicePixelRatio(dpr);
+        _picture.fill(Qt::transparent);
+        QPainter layer(&_picture);
+        draw(layer);
+    }
+    QPainter p(view);
+    p.drawPixmap(0, 0, _picture);
+}
+
 PaintedBox::PaintedBox(Painter painter, QWidget *parent)
     : QWidget(parent)
     , _painter(std::move(painter))
@@ -133,6 +147,14 @@ PaintedBox::PaintedBox(Painter painter, QWidget *parent)
 void PaintedBox::setPainter(Painter painter)
 {
     _painter = std::move(painter);
+    _kept.clear();
+    update();
+}
+
+void PaintedBox::setKeepsPicture(bool keeps)
+{
+    _keepsPicture = keeps;
+    _kept.clear();
     update();
 }
 
@@ -140,6 +162,14 @@ void PaintedBox::paintEvent(QPaintEvent *event)
 {
     if (!_painter)
         return;
+    if (_keepsPicture) {
+        _kept.paint(this, [this](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            _painter(p, QRectF(rect()));
+        });
+        return;
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

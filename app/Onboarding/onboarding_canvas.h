@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -58,6 +59,19 @@ void drawText(QPainter &p, const QRectF &rect, const QString &text, const QColor
 
 } // namespace canvas_motion
 
+// The picture of a view whose look changes only with its size, painted once per size and pixel
+// ratio and then copied: such a view is repainted whenever something moves behind it, and
+// laying out its text or filling its shapes again each time is what a frame would cost.
+class KeptPicture {
+public:
+    // Paints the view: draws its picture first when there is none of its size yet.
+    void paint(QWidget *view, const std::function<void(QPainter &)> &draw);
+    void clear() { _picture = QPixmap(); }
+
+private:
+    QPixmap _picture;
+};
+
 // A plain view painted by a function (bars, dots, pills of the onboarding screens).
 class PaintedBox final : public QWidget {
     Q_OBJECT
@@ -68,6 +82,8 @@ public:
     // Paints each rectangle of an update apart, the painter clipped to it: for painters that
     // only copy pictures, which a clip of one rectangle turns into plain blits.
     void setPaintsRectByRect(bool apart) { _rectByRect = apart; }
+    // For painters whose picture depends on the size alone: painted once, then copied.
+    void setKeepsPicture(bool keeps);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -75,4 +91,6 @@ protected:
 private:
     Painter _painter;
     bool _rectByRect = false;
+    bool _keepsPicture = false;
+    KeptPicture _kept;
 };

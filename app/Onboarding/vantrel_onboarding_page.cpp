@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -85,9 +84,28 @@ public:
     }
 
 protected:
+    // The glows drifting behind the sidebar repaint it several times a second; its text is
+    // laid out and painted once.
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p(this);
+        _picture.paint(this, [this](QPainter &p) { paintEntry(p); });
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            _picture.clear();
+        QWidget::changeEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (_onTap)
+            _onTap();
+    }
+
+private:
+    void paintEntry(QPainter &p) const
+    {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         if (_current) {
@@ -110,17 +128,11 @@ protected:
             text = metrics.elidedText(text, Qt::ElideRight, textRect.width() * 2 - 8);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text);
     }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (_onTap)
-            _onTap();
-    }
 
-private:
     OnboardData _page;
     bool _current;
     std::function<void()> _onTap;
+    KeptPicture _picture;
 };
 
 QPushButton *skipButton(std::function<void()> onTap, QWidget *parent)
@@ -267,7 +279,24 @@ void IntroCtaButton::mouseReleaseEvent(QMouseEvent *event)
 
 void IntroCtaButton::paintEvent(QPaintEvent *)
 {
+    // At rest it is repainted only for what moves behind it: painted once, then copied.
+    if (_scale == 1.0) {
+        _atRest.paint(this, [this](QPainter &p) { paintBar(p); });
+        return;
+    }
     QPainter p(this);
+    paintBar(p);
+}
+
+void IntroCtaButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        _atRest.clear();
+    QWidget::changeEvent(event);
+}
+
+void IntroCtaButton::paintBar(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bar(0, 2, width(), kHeight);
     p.translate(bar.center());
@@ -524,26 +553,13 @@ void VantrelOnboardingPage::advanceFrame()
 
 void VantrelOnboardingPage::paintEvent(QPaintEvent *event)
 {
-    QPainter p(this);
+    // The layers are painted once, by the first frame that needs them: painting that frame
+    // straight onto the window would paint the same backdrop twice.
     if (!backdropIsCurrent()) {
-        // Painted straight onto the window this once: the layers that later frames move are
-        // built just after, so the window's first frame does not wait for them.
         _glows = glowsAt(seconds());
-        const OnboardData &page = pages()[_currentIndex];
-        p.setRenderHint(QPainter::Antialiasing);
-        paintStill(p, size(), page);
-        paintGlow(p, _glows.first, page.first, kFirstGlowOpacity);
-        paintGlow(p, _glows.second, page.second, kSecondGlowOpacity);
-        if (!_backdropQueued) {
-            _backdropQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                _backdropQueued = false;
-                if (!backdropIsCurrent())
-                    refreshBackdrop();
-            });
-        }
-        return;
+        refreshBackdrop();
     }
+    QPainter p(this);
     // Rectangle by rectangle: a copy clipped to one rectangle is a plain blit, while under a
     // clip of several (the glows' old and new places, the hero's frame) it is blended span by
     // span and handed to worker threads.
@@ -583,6 +599,7 @@ QWidget *VantrelOnboardingPage::buildHeader(bool wide, QWidget *parent)
             p.drawRoundedRect(r, 9, 9);
             icons::paint(p, r.adjusted(7, 7, -7, -7), AppIcon::video, Qt::white);
         }, header);
+        mark->setKeepsPicture(true);
         mark->setFixedSize(32, 32);
         row->addWidget(mark);
         auto *wordmark = introLabel(u"VantrelAI"_s, 17, 800, 1.0, u"introWordmark"_s, header);
@@ -627,6 +644,7 @@ QWidget *VantrelOnboardingPage::buildTagPill(const OnboardData &page, QWidget *p
         p.setPen(QPen(QBrush(ink), 1));
         p.drawText(r, Qt::AlignCenter, page.tag);
     }, parent);
+    pill->setKeepsPicture(true);
     pill->setObjectName(u"introTag"_s);
     pill->setAccessibleName(page.tag);
     pill->setFixedSize(int(page.tag.size() * 10.5) + 36, 28);

@@ -52,10 +52,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void paintBar(QPainter &p) const;
     void pressTo(qreal scale);
     QString _label;
     AppIcon _icon;
@@ -64,6 +66,7 @@ private:
     std::function<void()> _onTap;
     qreal _scale = 1.0;
     QVariantAnimation *_press = nullptr;
+    KeptPicture _atRest;
 };
 
 // The first-run introduction: five pages that present the product and the way on to sign-in.
@@ -127,9 +130,8 @@ private:
     QPoint _pressAt;
     bool _pressed = false;
     // The backdrop: the window colour, band and grain painted once per size and page; the two
-    // glows painted once per page and moved over it.
+    // glows painted once per page and size and moved over it.
     QPixmap _still;
-    bool _backdropQueued = false;
     QPixmap _firstGlow;
     QPixmap _secondGlow;
     Glows _glows;

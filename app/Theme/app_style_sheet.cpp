@@ -309,12 +309,17 @@ QPushButton:focus, QToolButton:focus { border: 1px solid {primary}; }
 
 namespace app_style_sheet {
 
-QString writeAssets(const AppColors &c)
+QString assetFolder(const AppColors &c)
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (base.isEmpty())
         base = QDir::tempPath();
-    const QString dir = QDir(base).filePath(u"theme-assets/"_s + assetKey(c));
+    return QDir(base).filePath(u"theme-assets/"_s + assetKey(c));
+}
+
+QString writeAssets(const AppColors &c)
+{
+    const QString dir = assetFolder(c);
     QDir().mkpath(dir);
     writeImage(dir, u"check"_s, QSize(16, 16), [](QPainter &p) {
         paintGlyph(p, QRectF(1, 1, 14, 14), {{5, 12.5}, {9.5, 17}, {19, 7.5}}, Qt::white);
@@ -337,7 +342,48 @@ QString writeAssets(const AppColors &c)
     return dir;
 }
 
-QString build(const AppColors &c, const QString &assetDir)
+namespace {
+
+bool isTokenName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar ch : name) {
+        if (!(ch.isLetterOrNumber() || ch == u'_'))
+            return false;
+    }
+    return true;
+}
+
+// The text with each {token} it names replaced, in one pass: a pass over the whole sheet per
+// token was most of what building it cost. A brace that opens no known token stays as it is.
+QString withTokens(QStringView text, const QHash<QString, QString> &tokens)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    qsizetype at = 0;
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open + 1)) {
+        const qsizetype close = text.indexOf(u'}', open + 1);
+        if (close < 0)
+            break;
+        const QStringView name = text.sliced(open + 1, close - open - 1);
+        if (!isTokenName(name))
+            continue;
+        const auto found = tokens.constFind(name.toString());
+        if (found == tokens.cend())
+            continue;
+        out += text.sliced(at, open - at);
+        out += *found;
+        at = close + 1;
+        open = close;
+    }
+    out += text.sliced(at);
+    return out;
+}
+
+} // namespace
+
+QString build(const AppColors &c, const QString &assetDir, Rules rules)
 {
     const bool dark = c.isDark();
     QHash<QString, QString> t;
@@ -411,17 +457,18 @@ QString build(const AppColors &c, const QString &assetDir)
     t[u"colorClasses"_s] = colorClasses;
 
     QString sheet = QString::fromUtf8(kSheet);
-    for (const char *rules : {feature_rules::shared, feature_rules::publishing, feature_rules::planning,
-                              feature_rules::knowledgeGrowth, feature_rules::settings, feature_rules::video,
-                              feature_rules::creation, feature_rules::home})
-        sheet += QString::fromUtf8(rules);
+    sheet += QString::fromUtf8(feature_rules::shared);
+    if (rules == Rules::all) {
+        for (const char *feature : {feature_rules::publishing, feature_rules::planning, feature_rules::knowledgeGrowth,
+                                    feature_rules::settings, feature_rules::video, feature_rules::creation,
+                                    feature_rules::home})
+            sheet += QString::fromUtf8(feature);
+    }
     sheet += QString::fromUtf8(kFocusRing);
     // Class lists first: they contain tokens of their own.
-    sheet.replace(u"{textClasses}"_s, t.take(u"textClasses"_s));
-    sheet.replace(u"{colorClasses}"_s, t.take(u"colorClasses"_s));
-    for (auto it = t.cbegin(); it != t.cend(); ++it)
-        sheet.replace(QString(u"{"_s + it.key() + u"}"_s), it.value());
-    return sheet;
+    for (const QString &list : {u"textClasses"_s, u"colorClasses"_s})
+        t[list] = withTokens(t[list], t);
+    return withTokens(sheet, t);
 }
 
 } // namespace app_style_sheet

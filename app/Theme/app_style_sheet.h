@@ -7,9 +7,15 @@
 // The one style sheet of the application, generated from a colour set and the type scale.
 namespace app_style_sheet {
 
+// Which rules a sheet holds: every screen's, or only the base and shared rules that the first
+// screen (the introduction) is drawn with.
+enum class Rules { all, firstScreen };
+
 // The style sheet text; images (check marks, switch tracks, arrows) are written as PNG files
 // into assetDir, which the sheet references.
-QString build(const AppColors &colors, const QString &assetDir);
+QString build(const AppColors &colors, const QString &assetDir, Rules rules = Rules::all);
+// The folder of the images for these colours, without writing them.
+QString assetFolder(const AppColors &colors);
 // Writes the images that build() references for these colours; returns the folder.
 QString writeAssets(const AppColors &colors);
 

@@ -104,6 +104,18 @@ std::optional<bool> &portalSystemDark()
     return value;
 }
 
+// The colour set that the controller's mode selects now.
+AppColors currentColors()
+{
+    const ThemeController &controller = ThemeController::instance();
+    switch (controller.mode()) {
+    case ThemeMode::light: return controller.activeLightColors();
+    case ThemeMode::dark: return controller.activeDarkColors();
+    case ThemeMode::system: break;
+    }
+    return AppTheme::systemPrefersDark() ? controller.activeDarkColors() : controller.activeLightColors();
+}
+
 } // namespace
 
 AppTheme &AppTheme::instance()
@@ -141,12 +153,7 @@ bool AppTheme::systemPrefersDark()
 
 AppThemeData AppTheme::current()
 {
-    switch (ThemeController::instance().mode()) {
-    case ThemeMode::light: return light();
-    case ThemeMode::dark: return dark();
-    case ThemeMode::system: break;
-    }
-    return systemPrefersDark() ? dark() : light();
+    return build(currentColors());
 }
 
 void AppTheme::applyBaseFont()
@@ -158,7 +165,7 @@ void AppTheme::applyBaseFont()
     QApplication::setFont(base);
 }
 
-void AppTheme::install()
+void AppTheme::install(app_style_sheet::Rules rules)
 {
     if (_installed)
         return;
@@ -174,7 +181,17 @@ void AppTheme::install()
         polisher = new PopupPolisher(qApp);
         qApp->installEventFilter(polisher);
     }
-    apply(current());
+    if (rules == app_style_sheet::Rules::firstScreen) {
+        const AppColors colors = currentColors();
+        AppThemeData first;
+        first.colors = colors;
+        first.palette = buildPalette(colors);
+        first.styleSheet = app_style_sheet::build(colors, app_style_sheet::assetFolder(colors), rules);
+        apply(first);
+        _firstScreenOnly = true;
+    } else {
+        apply(current());
+    }
     followDesktopScheme();
     _following = connect(&ThemeController::instance(), &ThemeController::changed, this, [this] {
         followDesktopScheme();
@@ -200,8 +217,15 @@ void AppTheme::followDesktopScheme()
     });
 }
 
+void AppTheme::completeSheet()
+{
+    if (_firstScreenOnly)
+        apply(current());
+}
+
 void AppTheme::apply(const AppThemeData &theme)
 {
+    _firstScreenOnly = false;
     _active = theme.colors;
     QApplication::setPalette(theme.palette);
     qApp->setStyleSheet(theme.styleSheet);
@@ -214,6 +238,7 @@ void AppTheme::apply(const AppThemeData &theme)
 void AppTheme::clearForTesting(bool uninstall)
 {
     _active.reset();
+    _firstScreenOnly = false;
     if (uninstall && _installed) {
         disconnect(_following);
         _installed = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Theme/app_colors.h"
+#include "Theme/app_style_sheet.h"
 #include "Theme/app_typography.h"
 
 #include <QObject>
@@ -30,8 +31,13 @@ public:
     static AppThemeData build(const AppColors &colors);
 
     // Loads the fonts, applies the theme of the controller's mode and re-applies it on every
-    // change of the controller. Safe to call more than once.
-    void install();
+    // change of the controller. Safe to call more than once. With Rules::firstScreen the sheet
+    // holds the first screen's rules alone and its images are not written until completeSheet():
+    // a first frame need not parse the rules of screens it does not show.
+    void install(app_style_sheet::Rules rules = app_style_sheet::Rules::all);
+    // Applies the whole sheet where only the first screen's is in; does nothing otherwise.
+    void completeSheet();
+    bool hasWholeSheet() const { return !_firstScreenOnly; }
     // Applies one theme to the application now (the gallery switches themes this way).
     void apply(const AppThemeData &theme);
     // The theme that the controller's mode selects now; system follows the desktop.
@@ -56,6 +62,7 @@ private:
     void followDesktopScheme();
 
     bool _installed = false;
+    bool _firstScreenOnly = false;
     bool _followingDesktop = false;
     QMetaObject::Connection _following;
     std::optional<AppColors> _active;

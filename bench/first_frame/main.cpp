@@ -1,14 +1,20 @@
 // Start-up benchmark: the studio's time from exec to the first painted frame of its root view,
 // and its peak memory, against an empty Qt Widgets window (the floor). Both run offscreen,
 // alternately, each program in a home folder of its own that its first, uncounted run sets up:
-// the runs measured are a returning user's starts. The medians, their ratios and the quartiles
-// of the times are printed.
+// the runs measured are a returning user's starts. Each round's medians, their ratios and the
+// quartiles of the times are printed; the verdict takes the median of the rounds' ratios.
 //
 // With --idle, both programs are left running instead: once they have settled, the CPU time they
 // take over a window of that many seconds, as a share of one core, and their resident memory at
-// its end.
+// its end, on a first start (a fresh home each run) and on a returning one.
 //
-//   first_frame [--runs N] [--idle SECONDS]      from the build's bin folder, where both programs are
+// Times taken on a busy machine say nothing about the studio: the load average is printed, and
+// above kMostLoad no verdict is given.
+//
+//   first_frame [--runs N] [--rounds R] [--idle SECONDS]   from the build's bin folder
+//
+// Exit status: 0 within the targets, 3 beyond one, 4 no verdict (the machine was busy), 1 an
+// error.
 #include "host/first_frame.h"
 
 #include <algorithm>
@@ -44,8 +50,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDefaultRuns = 10;
+constexpr int kDefaultRuns = 30;
+constexpr int kDefaultRounds = 3;
 constexpr int kDefaultIdleRuns = 3;
+// The targets, as ratios to the floor.
+constexpr double kMostFirstFrameRatio = 2.0;
+constexpr double kMostPeakRatio = 2.5;
+constexpr double kMostIdleRatio = 3.0;
+// Above this one-minute load average the programs wait for the CPU more than they run.
+constexpr double kMostLoad = 2.0;
+constexpr int kExitBeyondTarget = 3;
+constexpr int kExitNoVerdict = 4;
 // Long enough for the studio's start-up work and the intro's first pass of its clip.
 constexpr std::chrono::seconds kIdleSettle{7};
 // A program that has not painted by then is stuck, not slow.
@@ -300,6 +315,7 @@ std::pair<double, double> quartiles(std::vector<double> values)
 
 struct Options {
     int runs = 0;
+    int rounds = kDefaultRounds;
     int idleSeconds = 0;   // 0: the start-up measurement
 };
 
@@ -312,12 +328,16 @@ Options parseOptions(int argc, char **argv)
             options.runs = std::atoi(argv[++i]);
             if (options.runs < 1)
                 fail("--runs needs a positive count");
+        } else if (argument == "--rounds" && i + 1 < argc) {
+            options.rounds = std::atoi(argv[++i]);
+            if (options.rounds < 1)
+                fail("--rounds needs a positive count");
         } else if (argument == "--idle" && i + 1 < argc) {
             options.idleSeconds = std::atoi(argv[++i]);
             if (options.idleSeconds < 1)
                 fail("--idle needs a positive number of seconds");
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--idle SECONDS]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--rounds R] [--idle SECONDS]\n", argv[0]);
             std::exit(2);
         }
     }
@@ -326,23 +346,137 @@ Options parseOptions(int argc, char **argv)
     return options;
 }
 
-void measureIdle(const Program &floor, const Program &studio, int runs, std::chrono::seconds window)
+// The one-minute load average; std::nullopt where the system does not say.
+std::optional<double> loadAverage()
 {
-    std::vector<double> floorCpu, studioCpu, floorMiB, studioMiB;
-    for (int run = 0; run < runs; ++run) {
-        const IdleSample f = idleOnce(floor, window);
-        const IdleSample s = idleOnce(studio, window);
-        floorCpu.push_back(f.corePercent);
-        studioCpu.push_back(s.corePercent);
-        floorMiB.push_back(f.residentMiB);
-        studioMiB.push_back(s.residentMiB);
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1)
+        return std::nullopt;
+    return load;
+}
+
+// Keeps the highest load seen over the measurement: taken between runs, so a burst of the
+// machine's other work in the middle is not missed.
+class LoadWatch {
+public:
+    void sample()
+    {
+        if (const auto load = loadAverage())
+            _highest = std::max(_highest.value_or(0.0), *load);
     }
-    const double fMiB = median(floorMiB), sMiB = median(studioMiB);
+    // Prints the figure and whether a verdict may be given.
+    bool allowsVerdict() const
+    {
+        if (!_highest) {
+            std::printf("load average: unknown\n");
+            return false;
+        }
+        std::printf("load average: %.2f at most (a verdict needs %.1f or less)\n", *_highest, kMostLoad);
+        return *_highest <= kMostLoad;
+    }
+
+private:
+    std::optional<double> _highest;
+};
+
+struct Check {
+    const char *what;
+    double ratio;
+    double most;
+};
+
+// Prints the verdict over the checks and gives the exit status.
+int verdict(const LoadWatch &load, const std::vector<Check> &checks)
+{
+    if (!load.allowsVerdict()) {
+        std::printf("verdict: none, the machine is too busy for times that mean anything\n");
+        return kExitNoVerdict;
+    }
+    bool within = true;
+    for (const Check &check : checks) {
+        const bool met = check.ratio <= check.most;
+        within = within && met;
+        std::printf("  %-26s %6.2fx  (at most %.1fx)  %s\n", check.what, check.ratio, check.most, met ? "met" : "MISSED");
+    }
+    std::printf("verdict: %s\n", within ? "within the targets" : "beyond a target");
+    return within ? 0 : kExitBeyondTarget;
+}
+
+// A home folder of its own for each run: a first start.
+IdleSample idleFirstStart(const Program &program, std::chrono::seconds window)
+{
+    Program fresh = program;
+    fresh.home = makeHome();
+    const IdleSample sample = idleOnce(fresh, window);
+    fs::remove_all(fresh.home);
+    return sample;
+}
+
+int measureIdle(const Program &floor, const Program &studio, int runs, std::chrono::seconds window)
+{
+    LoadWatch load;
+    load.sample();
+    struct Kind {
+        const char *label;
+        const char *check;
+        IdleSample (*run)(const Program &, std::chrono::seconds);
+        std::vector<double> floorCpu, studioCpu, floorMiB, studioMiB;
+    };
+    std::array<Kind, 2> kinds{Kind{"first start", "idle resident, first start", idleFirstStart, {}, {}, {}, {}},
+                              Kind{"returning start", "idle resident, returning", idleOnce, {}, {}, {}, {}}};
+    for (int run = 0; run < runs; ++run) {
+        for (Kind &kind : kinds) {
+            const IdleSample f = kind.run(floor, window);
+            const IdleSample s = kind.run(studio, window);
+            kind.floorCpu.push_back(f.corePercent);
+            kind.studioCpu.push_back(s.corePercent);
+            kind.floorMiB.push_back(f.residentMiB);
+            kind.studioMiB.push_back(s.residentMiB);
+            load.sample();
+        }
+    }
     std::printf("idle: %d interleaved runs each, offscreen, %lld s after %lld s of settling, medians\n", runs,
                 static_cast<long long>(window.count()), static_cast<long long>(kIdleSettle.count()));
-    std::printf("%-22s %10s %10s %8s\n", "", "floor", "studio", "ratio");
-    std::printf("%-22s %10.2f %10.2f\n", "CPU (% of one core)", median(floorCpu), median(studioCpu));
-    std::printf("%-22s %10.1f %10.1f %7.2fx\n", "resident (MiB)", fMiB, sMiB, sMiB / fMiB);
+    std::vector<Check> checks;
+    for (const Kind &kind : kinds) {
+        const double fMiB = median(kind.floorMiB), sMiB = median(kind.studioMiB);
+        std::printf("%s\n", kind.label);
+        std::printf("  %-20s %10s %10s %8s\n", "", "floor", "studio", "ratio");
+        std::printf("  %-20s %10.2f %10.2f\n", "CPU (% of one core)", median(kind.floorCpu), median(kind.studioCpu));
+        std::printf("  %-20s %10.1f %10.1f %7.2fx\n", "resident (MiB)", fMiB, sMiB, sMiB / fMiB);
+        checks.push_back({kind.check, sMiB / fMiB, kMostIdleRatio});
+    }
+    return verdict(load, checks);
+}
+
+struct Round {
+    double frameRatio = 0;
+    double peakRatio = 0;
+};
+
+Round measureRound(const Program &floor, const Program &studio, int round, int runs, LoadWatch &load)
+{
+    std::vector<double> floorMs, studioMs, floorMiB, studioMiB;
+    for (int run = 0; run < runs; ++run) {
+        const Sample f = runOnce(floor);
+        const Sample s = runOnce(studio);
+        floorMs.push_back(f.milliseconds);
+        studioMs.push_back(s.milliseconds);
+        floorMiB.push_back(f.peakMiB);
+        studioMiB.push_back(s.peakMiB);
+        load.sample();
+    }
+    const double fMs = median(floorMs), sMs = median(studioMs);
+    const double fMiB = median(floorMiB), sMiB = median(studioMiB);
+    std::printf("round %d: %d interleaved runs each, offscreen, medians\n", round, runs);
+    std::printf("  %-20s %10s %10s %8s\n", "", "floor", "studio", "ratio");
+    std::printf("  %-20s %10.1f %10.1f %7.2fx\n", "first frame (ms)", fMs, sMs, sMs / fMs);
+    const auto [fLow, fHigh] = quartiles(floorMs);
+    const auto [sLow, sHigh] = quartiles(studioMs);
+    std::printf("  %-20s %4.0f..%-5.0f %4.0f..%-5.0f\n", "  quartiles (ms)", fLow, fHigh, sLow, sHigh);
+    std::printf("  %-20s %10.1f %10.1f %7.2fx\n", "peak RSS (MiB)", fMiB, sMiB, sMiB / fMiB);
+    std::fflush(stdout);
+    return Round{sMs / fMs, sMiB / fMiB};
 }
 
 } // namespace
@@ -359,37 +493,28 @@ int main(int argc, char **argv)
             fail(program->path.string() + " is missing: build it first");
     }
 
+    if (const auto load = loadAverage())
+        std::printf("load average at the start: %.2f\n", *load);
     // One pair first: it fills the file cache and sets up each home; it is not counted.
     runOnce(floor);
     runOnce(studio);
+    int status = 0;
     if (options.idleSeconds) {
-        measureIdle(floor, studio, runs, std::chrono::seconds(options.idleSeconds));
-        fs::remove_all(floor.home);
-        fs::remove_all(studio.home);
-        return 0;
+        status = measureIdle(floor, studio, runs, std::chrono::seconds(options.idleSeconds));
+    } else {
+        LoadWatch load;
+        load.sample();
+        std::vector<double> frameRatios, peakRatios;
+        for (int round = 1; round <= options.rounds; ++round) {
+            const Round result = measureRound(floor, studio, round, runs, load);
+            frameRatios.push_back(result.frameRatio);
+            peakRatios.push_back(result.peakRatio);
+        }
+        std::printf("median of %d rounds\n", options.rounds);
+        status = verdict(load, {{"first frame", median(frameRatios), kMostFirstFrameRatio},
+                                {"peak resident", median(peakRatios), kMostPeakRatio}});
     }
-
-    std::vector<double> floorMs, studioMs, floorMiB, studioMiB;
-    for (int run = 0; run < runs; ++run) {
-        const Sample f = runOnce(floor);
-        const Sample s = runOnce(studio);
-        floorMs.push_back(f.milliseconds);
-        studioMs.push_back(s.milliseconds);
-        floorMiB.push_back(f.peakMiB);
-        studioMiB.push_back(s.peakMiB);
-    }
-
     fs::remove_all(floor.home);
     fs::remove_all(studio.home);
-
-    const double fMs = median(floorMs), sMs = median(studioMs);
-    const double fMiB = median(floorMiB), sMiB = median(studioMiB);
-    std::printf("first_frame: %d interleaved runs each, offscreen, medians\n", runs);
-    std::printf("%-22s %10s %10s %8s\n", "", "floor", "studio", "ratio");
-    std::printf("%-22s %10.1f %10.1f %7.2fx\n", "first frame (ms)", fMs, sMs, sMs / fMs);
-    const auto [fLow, fHigh] = quartiles(floorMs);
-    const auto [sLow, sHigh] = quartiles(studioMs);
-    std::printf("%-22s %4.0f..%-5.0f %4.0f..%-5.0f\n", "  quartiles (ms)", fLow, fHigh, sLow, sHigh);
-    std::printf("%-22s %10.1f %10.1f %7.2fx\n", "peak RSS (MiB)", fMiB, sMiB, sMiB / fMiB);
-    return 0;
+    return status;
 }

@@ -1,5 +1,9 @@
 #include "Onboarding/introduction_heroes.h"
+#include "Onboarding/onboarding_canvas.h"
 #include "Onboarding/vantrel_onboarding_page.h"
+#include "Theme/app_theme.h"
+#include "Theme/theme_controller.h"
+#include "UI/kit_settings.h"
 #include "app/onboarding/onboarding_fixture.h"
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
@@ -9,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -354,3 +359,83 @@ TEST(IntroductionFirstFrame, PaintsWhatTheKeptPicturesPaintAfterIt)
 }
 
 } // namespace
+
+namespace {
+
+// A box that fills itself with the colour it is given and counts how often it was painted.
+struct KeptPictureBox {
+    explicit KeptPictureBox(bool keeps)
+        : box([this](QPainter &p, const QRectF &r) {
+            ++painted;
+            p.fillRect(r, colour);
+        })
+    {
+        box.setKeepsPicture(keeps);
+        box.resize(40, 20);
+    }
+    QColor shown() { return box.grab().toImage().pixelColor(box.width() - 1, box.height() - 1); }
+
+    QColor colour = Qt::red;
+    int painted = 0;
+    PaintedBox box;
+};
+
+} // namespace
+
+TEST(KeptPicture, IsPaintedOncePerSizeAndAgainForANewPainter)
+{
+    KeptPictureBox kept(true);
+    EXPECT_EQ(kept.shown(), QColor(Qt::red));
+    EXPECT_EQ(kept.shown(), QColor(Qt::red));
+    EXPECT_EQ(kept.painted, 1) << "a repaint of the same size copies the picture";
+
+    kept.colour = Qt::blue;   // the picture stands until the size or the painter changes
+    EXPECT_EQ(kept.shown(), QColor(Qt::red));
+    kept.box.resize(60, 30);
+    EXPECT_EQ(kept.shown(), QColor(Qt::blue)) << "the new size is painted whole";
+    EXPECT_EQ(kept.painted, 2);
+
+    kept.box.setPainter([](QPainter &p, const QRectF &r) { p.fillRect(r, Qt::green); });
+    EXPECT_EQ(kept.shown(), QColor(Qt::green));
+
+    KeptPictureBox plain(false);
+    plain.shown();
+    plain.shown();
+    EXPECT_EQ(plain.painted, 2) << "a box that keeps nothing paints every time";
+}
+
+// The introduction's first frame is drawn before the feature rules are in: it must look as it
+// does with the whole sheet, wide and narrow, in both themes.
+TEST(IntroductionFirstFrame, LooksTheSameWithTheFirstScreenRulesAsWithTheWholeSheet)
+{
+    KitSettings::instance().setReducedMotion(true);
+    LogoRevealVideoHero::setVideoPathForTesting(u"/nonexistent/logo_reveal.mp4"_s);
+    const auto restore = qScopeGuard([] {
+        LogoRevealVideoHero::setVideoPathForTesting({});
+        KitSettings::instance().setReducedMotion(false);
+        AppTheme::instance().clearForTesting(true);
+        qApp->setStyleSheet({});
+    });
+    auto picture = [](int width) {
+        auto *page = new VantrelOnboardingPage;
+        NavigatorHost host(page, QSize(width, 760));
+        auto *hero = page->findChild<LogoRevealVideoHero *>();
+        EXPECT_TRUE(waitUntil([&] { return hero && hero->isFailed(); }));
+        QApplication::processEvents();
+        return host.navigator.grab().toImage();
+    };
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        ThemeController::instance().setMode(mode);
+        for (const int width : {1000, 420}) {
+            SCOPED_TRACE(testing::Message() << (mode == ThemeMode::dark ? "dark " : "light ") << width);
+            AppTheme::instance().install(app_style_sheet::Rules::firstScreen);
+            ASSERT_FALSE(AppTheme::instance().hasWholeSheet());
+            const QImage first = picture(width);
+            AppTheme::instance().completeSheet();
+            const QImage whole = picture(width);
+            ASSERT_EQ(first.size(), whole.size());
+            EXPECT_EQ(largestDifference(first, whole), 0);
+            AppTheme::instance().clearForTesting(true);
+        }
+    }
+}

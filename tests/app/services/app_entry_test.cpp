@@ -6,6 +6,7 @@
 #include "Services/State/studio_privacy_service.h"
 #include "Services/Storage/preferences.h"
 #include "Shell/my_app.h"
+#include "Theme/app_theme.h"
 #include "engine/engine.h"
 #include "engine/identity_client.h"
 #include "services_fixture.h"
@@ -13,6 +14,7 @@
 #include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -35,12 +37,14 @@ public:
         privacyLoadedFirst = StudioPrivacyService::instance().isLoaded();
         incognitoAtRoot = StudioPrivacyService::instance().incognitoMode();
         bootstrapStarted = AppConfigService::instance().isLoading();
+        wholeSheetAtRoot = AppTheme::instance().hasWholeSheet();
     }
     std::unique_ptr<QWidget> root;
     int views = 0;
     bool privacyLoadedFirst = false;
     bool incognitoAtRoot = false;
     bool bootstrapStarted = false;
+    bool wholeSheetAtRoot = false;
 };
 
 // An identity client whose start fails until told otherwise.
@@ -103,6 +107,8 @@ protected:
         ConnectivityService::instance().resetForTesting();
         OfflineCacheService::instance().resetForTesting();
         DesktopNleBridge::instance().resetForTesting();
+        AppTheme::instance().clearForTesting(true);
+        qApp->setStyleSheet({});
     }
     void clickRetry()
     {
@@ -197,4 +203,31 @@ TEST_F(AppEntryTest, TheNetworkMonitorAndTheLocalBoxesStartOnceTheRootViewHasPai
     }));
     EXPECT_TRUE(banner->bannerShown()) << "offline at start: the banner follows the monitor";
     EXPECT_NE(DesktopNleBridge::instance().scanTimerForTesting(), nullptr) << "the editor scan runs";
+}
+
+// The introduction's first frame is drawn before the feature rules are in; a start that shows
+// any other screen first has them before that screen is built.
+TEST_F(AppEntryTest, OnlyTheIntroductionIsShownBeforeTheWholeStyleSheetIsIn)
+{
+    ScopedFakeIdentity identity;
+    {
+        vantrel_app_entry(&host, &arguments);
+        ASSERT_TRUE(waitUntil([&] { return host.root != nullptr; }));
+        EXPECT_EQ(AppRouter::router().location(), u"/onboarding"_s);
+        EXPECT_FALSE(host.wholeSheetAtRoot) << "the introduction is drawn with its own rules";
+        EXPECT_FALSE(AppTheme::instance().hasWholeSheet());
+        host.root->resize(900, 700);
+        host.root->show();
+        EXPECT_TRUE(waitUntil([] { return AppTheme::instance().hasWholeSheet(); })) << "in once it is painted";
+    }
+    host.root.reset();
+    AppRouter::router().resetForTesting();
+    AppTheme::instance().clearForTesting(true);
+    {
+        const QStringList link{u"https://app.example/preview/tok"_s};
+        vantrel_app_entry(&host, &link);
+        ASSERT_TRUE(waitUntil([&] { return host.root != nullptr; }));
+        EXPECT_EQ(AppRouter::router().location(), u"/preview/tok"_s);
+        EXPECT_TRUE(host.wholeSheetAtRoot) << "a link's screen is built under the whole sheet";
+    }
 }

@@ -8,10 +8,13 @@
 #include "Theme/theme_controller.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -67,6 +70,22 @@ TEST_F(ThemeAssemblyTest, ClassesTakeTheirColoursFromTheColourSet)
     // The light scaffold stays #F8F9FA whatever the preset.
     EXPECT_EQ(hexText(AppTheme::light().palette.color(QPalette::Window)), u"#F8F9FA"_s);
     EXPECT_EQ(hexText(AppTheme::dark().palette.color(QPalette::Window)), u"#070E0B"_s);
+}
+
+TEST_F(ThemeAssemblyTest, EveryTokenIsReplacedAndTheRulesKeepTheirBraces)
+{
+    for (const bool dark : {true, false}) {
+        const AppColors colors = dark ? ThemeController::instance().activeDarkColors()
+                                      : ThemeController::instance().activeLightColors();
+        const QString sheet = AppTheme::build(colors).styleSheet;
+        const QRegularExpression token(u"\\{[A-Za-z0-9_]+\\}"_s);
+        EXPECT_FALSE(sheet.contains(token)) << "left unreplaced: " << qPrintable(token.match(sheet).captured());
+        EXPECT_EQ(sheet.count(u'{'), sheet.count(u'}'));
+        EXPECT_TRUE(sheet.contains(u"QToolTip {"_s));
+        // The class lists, and the tokens inside them, are filled in as well.
+        EXPECT_TRUE(sheet.contains(u"[class~=\""_s));
+        EXPECT_TRUE(sheet.contains(color_math::css(colors.textSecondary)));
+    }
 }
 
 TEST_F(ThemeAssemblyTest, TooltipsAreInvertedInLightMode)
@@ -134,6 +153,61 @@ TEST_F(ThemeAssemblyTest, InstalledThemeFollowsEveryChangeOfTheController)
     EXPECT_EQ(hexText(AppThemeContext::colors().primary), u"#7C3AED"_s);
     AppTheme::instance().clearForTesting(true);
     qApp->setStyleSheet({});
+}
+
+// The first frame's sheet is the whole sheet with the feature rules left out: what it holds
+// comes in the same order (the focus ring last), so no rule of it wins or loses differently.
+TEST_F(ThemeAssemblyTest, FirstScreenSheetIsTheWholeSheetLessTheFeatureRules)
+{
+    const AppColors dark = ThemeController::instance().activeDarkColors();
+    const QString folder = app_style_sheet::assetFolder(dark);
+    const QString whole = app_style_sheet::build(dark, folder);
+    const QString first = app_style_sheet::build(dark, folder, app_style_sheet::Rules::firstScreen);
+    EXPECT_LT(first.size(), whole.size() * 3 / 4);
+    const QStringList firstLines = first.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList wholeLines = whole.split(u'\n', Qt::SkipEmptyParts);
+    qsizetype at = 0;
+    for (const QString &line : firstLines) {
+        at = wholeLines.indexOf(line, at);
+        ASSERT_GE(at, 0) << "not in the whole sheet in this order: " << line.toStdString();
+        ++at;
+    }
+    EXPECT_EQ(firstLines.last(), wholeLines.last());
+    EXPECT_FALSE(ruleOf(first, u"QPushButton[class~=\"intro-skip\"]"_s).isEmpty());
+    EXPECT_TRUE(ruleOf(first, u"QFrame[class~=\"video-preview-frame\"]"_s).isEmpty());
+    EXPECT_FALSE(ruleOf(whole, u"QFrame[class~=\"video-preview-frame\"]"_s).isEmpty());
+}
+
+// Installed for the first screen, the sheet writes no image and holds the feature rules only
+// once it is completed; a theme applied meanwhile is whole at once.
+TEST_F(ThemeAssemblyTest, FirstScreenInstallCompletesOnceAndWritesImagesThen)
+{
+    // A primary of this test's own names an image folder that no other test writes.
+    ThemeController::instance().setMode(ThemeMode::dark);
+    ThemeController::instance().setCustomPrimary(fromArgb(0xFF123457));
+    const QString images = app_style_sheet::assetFolder(ThemeController::instance().activeDarkColors());
+    QDir(images).removeRecursively();
+    const auto restore = qScopeGuard([images] {
+        AppTheme::instance().clearForTesting(true);
+        qApp->setStyleSheet({});
+        QDir(images).removeRecursively();
+    });
+    const QString whole = app_style_sheet::build(ThemeController::instance().activeDarkColors(), images);
+
+    AppTheme::instance().install(app_style_sheet::Rules::firstScreen);
+    EXPECT_FALSE(AppTheme::instance().hasWholeSheet());
+    EXPECT_LT(qApp->styleSheet().size(), whole.size());
+    EXPECT_FALSE(QDir(images).exists());
+    AppTheme::instance().completeSheet();
+    EXPECT_TRUE(AppTheme::instance().hasWholeSheet());
+    EXPECT_EQ(qApp->styleSheet(), whole);
+    EXPECT_TRUE(QFileInfo::exists(QDir(images).filePath(u"check.png"_s)));
+    AppTheme::instance().clearForTesting(true);
+
+    AppTheme::instance().install(app_style_sheet::Rules::firstScreen);
+    ThemeController::instance().setMode(ThemeMode::light);
+    EXPECT_TRUE(AppTheme::instance().hasWholeSheet());
+    EXPECT_EQ(qApp->styleSheet(), AppTheme::light().styleSheet);
 }
 
 TEST(AppTextStylesTest, ColoursFollowTheSet)
