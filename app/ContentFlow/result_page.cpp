@@ -55,11 +55,10 @@ constexpr int kDecodeWidth = 960;
 // A push button whose words wrap onto more lines when the actions card is narrower than they are.
 class ResultPageWrappingButton final : public QPushButton {
 public:
-    ResultPageWrappingButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    ResultPageWrappingButton(const QString &text, int leastHeight, QWidget *parent)
+        : QPushButton(text, parent), _leastHeight(leastHeight)
     {
-        auto policy = sizePolicy();
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        setMinimumHeight(leastHeight);
     }
 
     QSize minimumSizeHint() const override
@@ -69,18 +68,20 @@ public:
             widest = qMax(widest, fontMetrics().horizontalAdvance(word));
         return {widest + padding().width(), minimumHeight()};
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QSize around = padding();
-        const int lines = fontMetrics()
-                              .boundingRect(QRect(0, 0, qMax(1, width - around.width()), 100000),
-                                            Qt::AlignCenter | Qt::TextWordWrap, text())
-                              .height();
-        return qMax(qMax(minimumHeight(), QPushButton::sizeHint().height()), lines + around.height());
-    }
 
 protected:
+    // The height follows the width it was given, so the card grows by the lines the words took.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        fitHeight();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fitHeight();
+    }
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);
@@ -94,6 +95,17 @@ protected:
     }
 
 private:
+    void fitHeight()
+    {
+        const QSize around = padding();
+        const int lines = fontMetrics()
+                              .boundingRect(QRect(0, 0, qMax(1, width() - around.width()), 100000),
+                                            Qt::AlignCenter | Qt::TextWordWrap, text())
+                              .height();
+        const int needed = qMax(_leastHeight, lines + around.height());
+        if (needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
     QRect contentsRect(const QStyleOptionButton &option) const
     {
         return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
@@ -107,14 +119,15 @@ private:
         const QRect inner = contentsRect(option);
         return {option.rect.width() - inner.width(), option.rect.height() - inner.height()};
     }
+
+    int _leastHeight;
 };
 
 QPushButton *outlined(const QString &text, QWidget *parent)
 {
-    auto *button = new ResultPageWrappingButton(text, parent);
+    auto *button = new ResultPageWrappingButton(text, 44, parent);
     button->setObjectName(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(44);
     return button;
 }
 
