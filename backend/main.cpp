@@ -69,8 +69,9 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("VANTREL_CHAT_STREAM_PACE_MS"))
         qputenv("VANTREL_CHAT_STREAM_PACE_MS", kChatStreamPaceMs);
     // Qt's HTML import, which turns fetched pages into text, needs a GUI application; the
-    // minimal platform gives one without a display, whatever the studio beside it uses.
-    qputenv("QT_QPA_PLATFORM", "minimal");
+    // minimal platform gives one without a display, whatever the studio beside it uses; with
+    // the machine's fonts, for the words painted on slides.
+    qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
     ensureRuntimeFolder();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel_backend"_s);

@@ -35,6 +35,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -50,12 +52,82 @@ constexpr int kPagerHeight = 260;
 constexpr int kBannerHeight = 200;
 constexpr int kDecodeWidth = 960;
 
+// A push button whose words wrap onto more lines when the actions card is narrower than they are.
+class ResultPageWrappingButton final : public QPushButton {
+public:
+    ResultPageWrappingButton(const QString &text, int leastHeight, QWidget *parent)
+        : QPushButton(text, parent), _leastHeight(leastHeight)
+    {
+        setMinimumHeight(leastHeight);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        int widest = 0;
+        for (const auto &word : text().split(u' ', Qt::SkipEmptyParts))
+            widest = qMax(widest, fontMetrics().horizontalAdvance(word));
+        return {widest + padding().width(), minimumHeight()};
+    }
+
+protected:
+    // The height follows the width it was given, so the card grows by the lines the words took.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        fitHeight();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fitHeight();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString words = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.drawItemText(contentsRect(option), Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), words,
+                             QPalette::ButtonText);
+    }
+
+private:
+    void fitHeight()
+    {
+        const QSize around = padding();
+        const int lines = fontMetrics()
+                              .boundingRect(QRect(0, 0, qMax(1, width() - around.width()), 100000),
+                                            Qt::AlignCenter | Qt::TextWordWrap, text())
+                              .height();
+        const int needed = qMax(_leastHeight, lines + around.height());
+        if (needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+    QRect contentsRect(const QStyleOptionButton &option) const
+    {
+        return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    }
+    // What the frame and padding take around the words.
+    QSize padding() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect = QRect(0, 0, 400, 100);
+        const QRect inner = contentsRect(option);
+        return {option.rect.width() - inner.width(), option.rect.height() - inner.height()};
+    }
+
+    int _leastHeight;
+};
+
 QPushButton *outlined(const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new ResultPageWrappingButton(text, 44, parent);
     button->setObjectName(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(44);
     return button;
 }
 

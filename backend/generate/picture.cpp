@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
@@ -69,7 +71,7 @@ QColor inkOn(const QColor &background)
 // The largest font (down to `smallest`) at which the text fits the box.
 QFont fittedFont(const QString &text, const QRect &box, int largest, int smallest, bool bold)
 {
-    QFont font(u"Sans"_s);
+    QFont font(textFamily());
     font.setBold(bold);
     for (int size = largest; size > smallest; size -= 4) {
         font.setPixelSize(size);
@@ -82,6 +84,21 @@ QFont fittedFont(const QString &text, const QRect &box, int largest, int smalles
 }
 
 } // namespace
+
+QString textFamily()
+{
+    // A family the machine lacks draws every letter as a box; its default sans does not.
+    static const QString family = [] {
+        const auto asked = u"Sans"_s;
+        if (QFontDatabase::hasFamily(asked))
+            return asked;
+        QFont sans(asked);
+        sans.setStyleHint(QFont::SansSerif);
+        const auto drawn = QFontInfo(sans).family();
+        return QFontDatabase::hasFamily(drawn) ? drawn : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
 
 QByteArray pngOf(const QImage &image)
 {
@@ -187,7 +204,7 @@ QByteArray paintSlide(const Slide &slide, QSize size)
     painter.fillRect(QRect(0, size.height() - band, size.width(), band), accent);
     painter.fillRect(QRect(margin, margin, size.width() / 6, band), accent);
 
-    QFont small(u"Sans"_s);
+    QFont small(textFamily());
     small.setPixelSize(qMax(10, size.width() / 30));
     painter.setFont(small);
     painter.setPen(ink);

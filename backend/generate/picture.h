@@ -14,6 +14,9 @@ struct ServerContext;
 
 namespace picture {
 
+// The family the pictures' words are written in: one the machine has.
+QString textFamily();
+
 // The image as PNG bytes.
 QByteArray pngOf(const QImage &image);
 

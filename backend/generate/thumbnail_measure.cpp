@@ -1,5 +1,7 @@
 #include "generate/thumbnail_measure.h"
 
+#include "generate/picture.h"
+
 #include <QColor>
 #include <QImage>
 #include <QJsonArray>
@@ -161,7 +163,7 @@ QImage sample(const QString &name)
 {
     QImage image(1280, 720, QImage::Format_RGB32);
     QPainter painter;
-    QFont font(u"Sans"_s);
+    QFont font(backend::picture::textFamily());
     font.setBold(true);
     font.setPixelSize(120);
     if (name == u"tech-experiment.png"_s) {

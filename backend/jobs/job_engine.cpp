@@ -171,25 +171,29 @@ ServerContext &JobEngine::context()
 void JobEngine::run(ServerContext &context)
 {
     _context = &context;
+    // The result an ended incognito job held went with the stopped run; nothing else of it stays.
+    context.database.exec(u"DELETE FROM jobs WHERE incognito = 1 AND status NOT IN ('queued', 'processing')"_s);
     auto query = context.database.exec(
-        u"SELECT id, feature, started_ms, input, content_kept, title FROM jobs WHERE status IN ('queued', 'processing') "
-        "ORDER BY started_ms, rowid"_s);
+        u"SELECT id, feature, started_ms, input, content_kept, title, incognito FROM jobs "
+        "WHERE status IN ('queued', 'processing') ORDER BY started_ms, rowid"_s);
     struct Left {
         QString id, feature;
         qint64 startedMs;
         QJsonObject input;
         bool contentKept;
         QString title;
+        bool incognito;
     };
     QList<Left> left;
     while (query.next())
         left.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toLongLong(),
-                     parsed(query.value(3).toString()).toObject(), query.value(4).toBool(), query.value(5).toString()});
+                     parsed(query.value(3).toString()).toObject(), query.value(4).toBool(), query.value(5).toString(),
+                     query.value(6).toBool()});
     query.finish();
     // Their work starts again: nothing of a stopped run is kept.
     for (const auto &job : left) {
         if (!job.contentKept)
-            _private.insert(job.id, Private{.title = job.title, .input = job.input});
+            _private.insert(job.id, Private{.title = job.title, .input = job.input, .incognito = job.incognito});
         track(job.id, job.feature, job.startedMs, job.input);
     }
 }
@@ -202,16 +206,17 @@ QJsonObject JobEngine::start(const QString &uid, const QString &workspaceId, con
     const auto now = stored::isoText(server.clock.now());
     const auto startedMs = server.clock.nowMs();
     const bool keep = kinds().value(feature).keepsContent || ContentPrivacy::current().keepsAiContent();
+    const bool incognito = !keep && ContentPrivacy::current().incognito;
     // A job that keeps no content stores its request only while it runs, so that a restarted
     // server can finish it.
     server.database.exec(
         u"INSERT INTO jobs (id, uid, workspace_id, feature, title, status, input, started_ms, created_at, "
-        "updated_at, content_kept, developer_app_id) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?, ?)"_s,
+        "updated_at, content_kept, developer_app_id, incognito) VALUES (?, ?, ?, ?, ?, 'queued', ?, ?, ?, ?, ?, ?, ?)"_s,
         {id, uid, workspaceId.isEmpty() ? QVariant() : QVariant(workspaceId), feature, title,
          stored::compact(input), startedMs, now, now, keep ? 1 : 0,
-         developerAppId.isEmpty() ? QVariant() : QVariant(developerAppId)});
+         developerAppId.isEmpty() ? QVariant() : QVariant(developerAppId), incognito ? 1 : 0});
     if (!keep)
-        _private.insert(id, Private{.title = title, .input = input, .incognito = ContentPrivacy::current().incognito});
+        _private.insert(id, Private{.title = title, .input = input, .incognito = incognito});
     track(id, feature, startedMs, input);
     return read(id);
 }
@@ -478,12 +483,15 @@ void JobEngine::forgetExpired()
     const qint64 now = context().clock.nowMs();
     const qint64 lifetime = std::chrono::milliseconds(privateContentLifetime).count();
     bool waiting = false;
+    QStringList gone;
     _private.removeIf([&](QHash<QString, Private>::iterator it) {
         if (it->endedMs == 0)
             return false;
         if (now - it->endedMs >= lifetime) {
             for (const auto &file : std::as_const(it->files))
                 QFile::remove(file);
+            if (it->incognito)
+                gone.append(it.key());
             return true;
         }
         waiting = true;
@@ -491,6 +499,9 @@ void JobEngine::forgetExpired()
     });
     if (!waiting)
         _forget->stop();
+    // Nothing of an incognito job outlives its result, not even that it ran.
+    for (const auto &id : std::as_const(gone))
+        context().database.exec(u"DELETE FROM jobs WHERE id = ?"_s, {id});
 }
 
 void JobEngine::dropRemoved()

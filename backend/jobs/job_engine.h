@@ -74,7 +74,7 @@ struct Kind {
     // of a saved cut), stored whatever the privacy switches say. Every other kind is AI work:
     // started under switches that keep no AI content, its title and input are stored only
     // while it runs and its result never; they stay in memory until privateContentLifetime
-    // after it ended, for the studio to fetch. An incognito job's files go with them.
+    // after it ended, for the studio to fetch. An incognito job's files and row go with them.
     bool keepsContent = false;
 };
 

@@ -791,6 +791,12 @@ const std::vector<Migration> &migrations()
              // jobs, and only those.
              u"ALTER TABLE jobs ADD COLUMN developer_app_id TEXT"_s,
          }},
+        {66,
+         {
+             // 1: the job was started in incognito mode: its row goes with its held result, or
+             // at start-up once it has ended, since that result went with the stopped server.
+             u"ALTER TABLE jobs ADD COLUMN incognito INTEGER NOT NULL DEFAULT 0"_s,
+         }},
     };
     return steps;
 }

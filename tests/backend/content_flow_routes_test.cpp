@@ -2,6 +2,7 @@
 #include "written_text.h"
 
 #include "clock.h"
+#include "generate/picture.h"
 #include "jobs/job_engine.h"
 #include "server.h"
 #include "server_context.h"
@@ -11,6 +12,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFontDatabase>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -376,6 +378,23 @@ TEST_F(ContentFlowRoutes, AShortVideoIsUpright)
                  u"-of"_s, u"csv=p=0"_s, QDir(backend.server().uploadsDir()).filePath(link.fileName())});
     ASSERT_TRUE(probe.waitForFinished(30000));
     EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "720,1280");
+}
+
+// Words are painted in a family the machine has: a missing one draws every letter as the same
+// box, so two words of one length would give one picture.
+TEST(CarouselSlidePainter, WritesItsWordsInAFontTheMachineHas)
+{
+    EXPECT_TRUE(QFontDatabase::hasFamily(backend::picture::textFamily())) << backend::picture::textFamily().toStdString();
+    const QSize size(540, 675);
+    const auto slide = [&](const QString &heading, const QString &text) {
+        return QImage::fromData(backend::picture::paintSlide({.heading = heading, .text = text}, size));
+    };
+    const auto blank = slide({}, {});
+    const auto tides = slide(u"Tides"_s, u"Rock pools fill twice a day"_s);
+    const auto waves = slide(u"Waves"_s, u"Kelp beds calm every swell"_s);
+    ASSERT_FALSE(blank.isNull() || tides.isNull() || waves.isNull());
+    EXPECT_NE(tides, blank);
+    EXPECT_NE(tides, waves);
 }
 
 // Each slide carries its words on the workspace's brand colour, and no two slides are alike.

@@ -200,21 +200,38 @@ TEST_F(StoredContent, RoutesKeepTheContentOnlyWhereTheSwitchesAllow)
     }
 }
 
+// A job that keeps no content can be fetched again while its result is held; then an incognito
+// one is gone altogether, while one without AI retention stays as an empty ended job.
 TEST_F(StoredContent, APrivateJobsResultCanBeFetchedAgainUntilItsLifetimeEnds)
 {
-    const auto id = send("POST", u"/generate/hashtags"_s, {{u"prompt"_s, kPrivacyMarker}}, kIncognitoHeaders)
-                        .object().value(u"job_id"_s).toString();
-    const auto first = fetchEnded(id, kIncognitoHeaders);
-    const auto again = send("GET", u"/jobs/"_s + id).object();
-    EXPECT_EQ(again.value(u"meta"_s).toObject().value(u"result"_s), first.value(u"meta"_s).toObject().value(u"result"_s));
-    EXPECT_TRUE(QJsonDocument(again).toJson().contains(kPrivacyMarker.toUtf8()));
-    EXPECT_EQ(holdingMarker(), QStringList());
+    struct Case {
+        const char *name;
+        Headers headers;
+        bool rowStays;
+    };
+    const Case cases[] = {{"incognito", kIncognitoHeaders, false}, {"no AI retention", kNoRetentionHeaders, true}};
+    for (const auto &c : cases) {
+        const auto id = send("POST", u"/generate/hashtags"_s, {{u"prompt"_s, kPrivacyMarker}}, c.headers)
+                            .object().value(u"job_id"_s).toString();
+        const auto first = fetchEnded(id, c.headers);
+        const auto again = send("GET", u"/jobs/"_s + id).object();
+        EXPECT_EQ(again.value(u"meta"_s).toObject().value(u"result"_s),
+                  first.value(u"meta"_s).toObject().value(u"result"_s)) << c.name;
+        EXPECT_TRUE(QJsonDocument(again).toJson().contains(kPrivacyMarker.toUtf8())) << c.name;
+        EXPECT_EQ(holdingMarker(), QStringList()) << c.name;
 
-    backend.server().clock().advance(backend::jobs::JobEngine::privateContentLifetime);
-    const auto later = send("GET", u"/jobs/"_s + id);
-    ASSERT_EQ(later.status, 200);
-    EXPECT_EQ(later.object().value(u"status"_s).toString(), u"completed"_s);
-    EXPECT_FALSE(later.body.contains(kPrivacyMarker.toUtf8())) << later.body.toStdString();
+        backend.server().clock().advance(backend::jobs::JobEngine::privateContentLifetime);
+        const auto later = send("GET", u"/jobs/"_s + id);
+        EXPECT_FALSE(later.body.contains(kPrivacyMarker.toUtf8())) << c.name << ": " << later.body.toStdString();
+        if (c.rowStays) {
+            ASSERT_EQ(later.status, 200) << c.name;
+            EXPECT_EQ(later.object().value(u"status"_s).toString(), u"completed"_s) << c.name;
+        } else {
+            EXPECT_EQ(later.status, 404) << c.name << ": " << later.body.toStdString();
+        }
+        EXPECT_EQ(backend.server().database().scalar(u"SELECT 1 FROM jobs WHERE id = ?"_s, {id}).isValid(), c.rowStays)
+            << c.name;
+    }
 }
 
 TEST_F(StoredContent, AToolRouteCalledWithADeveloperKeyKeepsWhatTheCallersSwitchesAllow)
@@ -496,6 +513,53 @@ TEST(IncognitoFiles, GoWhenTheServerStopsBeforeTheirLifetimeEnds)
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     for (const auto &file : std::as_const(kept))
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+// An ended incognito job's result went with the server that held it, so a restarted server
+// keeps no trace of that job; one still running is finished, so its row stays.
+TEST(IncognitoJobs, EndedOnesAreGoneAfterARestartRunningOnesStay)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    backend::Server::Options options;
+    options.dataDir = data.path();
+    Http http;
+    QString uid, ended, endedKept, running;
+    {
+        backend::Server server;
+        ASSERT_TRUE(server.start(options));
+        server.identity().settings().passwordCost = testing_support::kTestPasswordCost;
+        server.context().jobs.setTickInterval(std::chrono::milliseconds(5));
+        uid = server.identity().createAccount(u"restart-jobs@example.test"_s, u"secret-pass-1"_s, true).uid;
+        const auto token = server.identity().signInDirectly(uid).idToken;
+        const auto start = [&](const Headers &privacy) {
+            Headers headers = privacy;
+            headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer " + token.toUtf8())));
+            headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+            return http.send("POST", server.baseUrl() + u"/generate/hashtags"_s,
+                             QJsonDocument(QJsonObject{{u"prompt"_s, u"tide pools"_s}}).toJson(), headers)
+                .object().value(u"job_id"_s).toString();
+        };
+        ended = start(kIncognitoHeaders);
+        endedKept = start(kNoRetentionHeaders);
+        server.clock().advance(std::chrono::minutes(1));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return server.context().jobs.runningCount() == 0; }));
+        // Started on a clock ahead, it is still at its first stage when the server is back.
+        server.clock().advance(std::chrono::minutes(30));
+        running = start(kIncognitoHeaders);
+        ASSERT_FALSE(ended.isEmpty() || endedKept.isEmpty() || running.isEmpty());
+    }
+
+    backend::Server again;
+    ASSERT_TRUE(again.start(options));
+    const auto status = [&](const QString &id) {
+        return again.database().scalar(u"SELECT status FROM jobs WHERE id = ?"_s, {id});
+    };
+    EXPECT_FALSE(status(ended).isValid());
+    EXPECT_EQ(http.get(again.baseUrl() + u"/jobs/"_s + ended, again.identity().signInDirectly(uid).idToken).status, 404);
+    EXPECT_EQ(status(endedKept).toString(), u"completed"_s);
+    EXPECT_EQ(status(running).toString(), u"queued"_s);
+    EXPECT_EQ(again.context().jobs.runningCount(), 1);
 }
 
 } // namespace

@@ -500,6 +500,33 @@ TEST_F(ContentFlowScreens, ResultShowsRecordsByWhatTheyHold)
     }
 }
 
+// In a narrow panel every action of the result stays inside its card, and a label longer than
+// the card is wide wraps onto more lines rather than running past the edge.
+TEST_F(ContentFlowScreens, ActionsFitANarrowPanel)
+{
+    const QJsonObject record = QJsonDocument::fromJson(R"({"id":"r1","result_text":"Hello"})").object();
+    auto *page = host(new ZodezerOvudResultPage(kPost, {record}, kWorkspace, u"user_projects"_s), QSize(320, 800));
+    page->setEmbedded(true);
+    auto *card = findByObjectName<QWidget>(page, u"actionsCard"_s);
+    ASSERT_TRUE(waitUntil([&] { return card->width() <= 320; })) << card->width();
+    for (const auto *button : card->findChildren<QPushButton *>()) {
+        if (!button->isVisible())
+            continue;
+        const QRect inCard(button->mapTo(card, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(card->rect().contains(inCard)) << button->text().toStdString();
+    }
+    auto *repurpose = findByObjectName<QPushButton>(page, u"Repurpose for other platforms"_s);
+    // Lines taller than the button's least height, so that its height shows the wrap.
+    QFont large = repurpose->font();
+    large.setPixelSize(30);
+    repurpose->setFont(large);
+    const int oneLine = repurpose->fontMetrics().horizontalAdvance(repurpose->text());
+    EXPECT_LT(repurpose->minimumSizeHint().width(), oneLine);
+    ASSERT_TRUE(waitUntil([&] { return repurpose->width() < oneLine; })) << repurpose->width();
+    EXPECT_TRUE(waitUntil([&] { return repurpose->height() >= 2 * repurpose->fontMetrics().height(); }))
+        << repurpose->width() << " x " << repurpose->height();
+}
+
 TEST_F(ContentFlowScreens, DoneClosesTheWizardWithTrueAtItsAnchor)
 {
     auto *root = host(new QWidget);

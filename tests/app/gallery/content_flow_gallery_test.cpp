@@ -108,6 +108,12 @@ TEST_F(ContentFlowGallery, Result)
     gallery::expectWritten(gallery::render(u"content-flow-result"_s, [post] {
         return new ZodezerOvudResultPage(kPost, {post}, sunrise(), u"social_posts"_s);
     }, kContentFlowScreen));
+    // As the projects screen shows it, in its narrow detail panel.
+    gallery::expectWritten(gallery::render(u"content-flow-result-panel"_s, [post] {
+        auto *page = new ZodezerOvudResultPage(kPost, {post}, sunrise(), u"social_posts"_s);
+        page->setEmbedded(true);
+        return page;
+    }, kContentFlowScreen.withNarrowWidth(300).withWideWidth(420)));
     gallery::expectWritten(gallery::render(u"content-flow-result-empty"_s, [] {
         return new ZodezerOvudResultPage(kPost, {}, std::nullopt, u"user_projects"_s);
     }, kContentFlowScreen));
