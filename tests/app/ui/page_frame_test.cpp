@@ -7,6 +7,7 @@
 #include "UI/Layout/responsive.h"
 #include "UI/icons.h"
 #include "Utils/detached_task.h"
+#include "support/task_runner.h"
 #include "support/widget_helpers.h"
 
 #include <QApplication>
